@@ -1,0 +1,9 @@
+#include "builtins/Function_Families.h"
+#include "script/Code_Function.h"
+
+void Function_RegisterAll() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    // Families register in this fixed order; one line per family as it exists.
+}

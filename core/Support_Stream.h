@@ -1,0 +1,82 @@
+#pragma once
+// CStream: the one binary reader and writer. An in-memory byte buffer with a
+// position, typed little-endian reads and writes, nested plain and zlib
+// sub-streams, a stored bitmap, and a hexadecimal text form of the content.
+//
+// Every read that finds fewer bytes than it needs throws EReadError; every
+// length read from the data is checked against the bytes that remain before
+// anything is allocated.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Platform_Exception.h"
+
+struct TBitmap;
+
+class CStream {
+public:
+    // Upper bound on the size a compressed sub-stream may inflate to.
+    static constexpr std::size_t kMaxInflatedSize = std::size_t(512) << 20;
+
+    CStream() = default;
+    explicit CStream(std::vector<uint8_t> bytes) : s_data(std::move(bytes)) {}
+
+    // --- the memory-stream base ---
+    int64_t Position() const { return static_cast<int64_t>(s_pos); }
+    void SetPosition(int64_t pos);
+    int64_t Size() const { return static_cast<int64_t>(s_data.size()); }
+    void SetSize(int64_t size);
+    int64_t Remaining() const { return static_cast<int64_t>(s_data.size() - s_pos); }
+    void Clear();
+    void LoadFromFile(const std::string& path);  // throws EInOutError
+    void SaveToFile(const std::string& path) const;  // throws EInOutError
+    // Copies count bytes from src at its position (src advances).
+    void CopyFrom(CStream& src, int64_t count);
+    void ReadBuffer(void* dst, std::size_t count);
+    void WriteBuffer(const void* src, std::size_t count);
+    // Throws EReadError unless count bytes remain.
+    void Require(int64_t count) const;
+
+    const std::vector<uint8_t>& Bytes() const { return s_data; }
+    std::vector<uint8_t>& Bytes() { return s_data; }
+    const uint8_t* Data() const { return s_data.data(); }
+    uint8_t* Data() { return s_data.data(); }
+
+    // --- typed values ---
+    int32_t ReadInteger();
+    void WriteInteger(int32_t v);
+    double ReadReal();
+    void WriteReal(double v);
+    bool ReadBoolean();  // true when the stored Integer is > 0
+    void WriteBoolean(bool v);
+    std::string ReadString();  // count <= 0 gives "" and reads nothing more
+    void WriteString(std::string_view utf8);
+
+    std::unique_ptr<CStream> ReadStream();
+    void WriteStream(const CStream& src);
+    std::unique_ptr<CStream> ReadStreamC();
+    void WriteStreamC(const CStream& src);
+
+    // Boolean present, then a compressed BMP file image. A damaged image gives
+    // nullptr with the sub-stream consumed.
+    std::unique_ptr<TBitmap> ReadBitmap();
+    void WriteBitmap(const TBitmap* bmp);
+
+    std::string ConvertToString() const;
+    // Throws EConvertError at the first bad pair; the bytes before it stay.
+    void ConvertFromString(std::string_view hex);
+
+    // --- zlib helpers shared with the writers ---
+    static std::vector<uint8_t> Deflate(const uint8_t* data, std::size_t size);
+    // Throws EReadError unless the data inflates completely within maxSize.
+    static std::vector<uint8_t> Inflate(const uint8_t* data, std::size_t size,
+                                        std::size_t maxSize = kMaxInflatedSize);
+
+private:
+    std::vector<uint8_t> s_data;
+    std::size_t s_pos = 0;
+};

@@ -1,0 +1,38 @@
+#pragma once
+// Small services shared by many units: the frame clock and its wait, the trace
+// log, the system's one random generator, and text helpers.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// --- frame clock ---
+void Clock_Start();
+// Microseconds since Clock_Start, kept to the low 32 bits as a signed value
+// (it wraps after about 35.8 minutes; callers treat a step back as a restart).
+int64_t Clock_Microseconds();
+// Waits `us` microseconds while keeping the windows responsive.
+void Clock_Wait(int64_t us);
+
+// --- trace log ("Trace.log" beside the executable, CR LF line ends) ---
+extern bool Trace_Enabled;
+// Appends one line, always. Throws EInOutError when the file cannot be written.
+void Trace_Write(const std::string& text);
+// Trace_Write only when tracing is on.
+void Trace_Log(const std::string& text);
+// Where the trace log goes (tests may redirect it).
+std::string Trace_FilePath();
+void Trace_SetFilePath(const std::string& path);
+
+// --- the one random generator of the system ---
+// seed := seed * 134775813 + 1 (mod 2^32) before every draw.
+extern uint32_t Random_Seed;
+uint32_t Random_Next();                // advances and returns the new seed
+double Random_Fraction();              // [0, 1)
+uint32_t Random_Below(uint32_t n);     // 0 .. n-1 (n >= 1)
+void Random_Randomize();               // seeds from the clock
+
+// --- text helpers ---
+// "#" becomes a carriage return; "\#" becomes "#".
+std::string String_HashToLineBreak(std::string_view text);
+// Number of characters of a UTF-8 text by its lead bytes.
+int String_Utf8Length(std::string_view text);

@@ -1,0 +1,134 @@
+#include "platform/Platform_App.h"
+
+#include <SDL.h>
+#include <algorithm>
+
+#include "platform/Platform_System.h"
+
+TTimer::TTimer(int intervalMs, std::function<void()> handler, bool enabled)
+    : interval(intervalMs), OnTimer(std::move(handler)) {
+    Application().RegisterTimer(this);
+    SetEnabled(enabled);
+}
+
+TTimer::~TTimer() { Application().UnregisterTimer(this); }
+
+void TTimer::SetEnabled(bool on) {
+    t_enabled = on;
+    if (on) t_due = System_MonotonicMicroseconds() + static_cast<long long>(interval) * 1000;
+}
+
+TApplication::TApplication() = default;
+
+TApplication::~TApplication() {
+    if (a_video) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+TApplication& Application() {
+    static TApplication app;
+    return app;
+}
+
+bool TApplication::InitVideo() {
+    if (a_videoTried) return a_video;
+    a_videoTried = true;
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) {
+        a_video = true;
+    } else {
+        // No display: fall back to the offscreen driver so that windows and
+        // OpenGL still work headless.
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        a_video = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+    }
+    return a_video;
+}
+
+void TApplication::RegisterTimer(TTimer* t) { a_timers.push_back(t); }
+
+void TApplication::UnregisterTimer(TTimer* t) {
+    a_timers.erase(std::remove(a_timers.begin(), a_timers.end(), t), a_timers.end());
+}
+
+void TApplication::AddSink(TEventSink* sink) { a_sinks.push_back(sink); }
+
+void TApplication::RemoveSink(TEventSink* sink) {
+    a_sinks.erase(std::remove(a_sinks.begin(), a_sinks.end(), sink), a_sinks.end());
+}
+
+void TApplication::FireTimers() {
+    long long now = System_MonotonicMicroseconds();
+    // Copy: a handler may create or destroy timers.
+    std::vector<TTimer*> due;
+    for (TTimer* t : a_timers)
+        if (t->t_enabled && now >= t->t_due) due.push_back(t);
+    for (TTimer* t : due) {
+        if (std::find(a_timers.begin(), a_timers.end(), t) == a_timers.end() || !t->t_enabled) continue;
+        t->t_due = now + static_cast<long long>(t->interval) * 1000;
+        if (t->OnTimer) t->OnTimer();
+    }
+}
+
+long long TApplication::NextTimerDue() const {
+    long long next = -1;
+    for (const TTimer* t : a_timers)
+        if (t->t_enabled && (next < 0 || t->t_due < next)) next = t->t_due;
+    return next;
+}
+
+static unsigned EventWindowId(const SDL_Event& ev) {
+    switch (ev.type) {
+    case SDL_WINDOWEVENT: return ev.window.windowID;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: return ev.key.windowID;
+    case SDL_TEXTINPUT: return ev.text.windowID;
+    case SDL_MOUSEMOTION: return ev.motion.windowID;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: return ev.button.windowID;
+    case SDL_MOUSEWHEEL: return ev.wheel.windowID;
+    default: return 0;
+    }
+}
+
+void TApplication::Dispatch(const SDL_Event& ev) {
+    unsigned id = EventWindowId(ev);
+    std::vector<TEventSink*> sinks = a_sinks;
+    bool handled = false;
+    for (TEventSink* s : sinks) {
+        if (std::find(a_sinks.begin(), a_sinks.end(), s) == a_sinks.end()) continue;
+        unsigned sid = s->WindowId();
+        if ((id != 0 && sid == id) || (sid == 0)) {
+            s->HandleEvent(ev);
+            handled = true;
+        }
+    }
+    if (!handled && OnUnhandledEvent) OnUnhandledEvent(ev);
+}
+
+void TApplication::ProcessMessages() {
+    if (a_video) {
+        SDL_Event ev;
+        while (SDL_PollEvent(&ev)) Dispatch(ev);
+    }
+    FireTimers();
+}
+
+void TApplication::WaitMessages(int timeoutMs) {
+    long long next = NextTimerDue();
+    if (next >= 0) {
+        long long now = System_MonotonicMicroseconds();
+        long long until = (next - now + 999) / 1000;
+        if (until < timeoutMs) timeoutMs = static_cast<int>(std::max(0LL, until));
+    }
+    if (a_video) {
+        SDL_Event ev;
+        if (SDL_WaitEventTimeout(&ev, timeoutMs)) Dispatch(ev);
+    } else {
+        System_SleepMilliseconds(timeoutMs);
+    }
+    ProcessMessages();
+}
+
+void TApplication::Run() {
+    while (!a_terminated) WaitMessages(a_timers.empty() ? 100 : 50);
+}

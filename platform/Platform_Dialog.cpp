@@ -1,0 +1,72 @@
+#include "platform/Platform_Dialog.h"
+
+#include <SDL.h>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/Platform_App.h"
+#include "platform/Platform_System.h"
+
+bool Dialog_HaveDisplay() {
+    if (!Application().InitVideo()) return false;
+    const char* drv = SDL_GetCurrentVideoDriver();
+    return drv && std::strcmp(drv, "offscreen") != 0 && std::strcmp(drv, "dummy") != 0;
+}
+
+// The next scripted answer, or -2 when none is scripted.
+static int ScriptedAnswer(int count) {
+    static std::size_t next = 0;
+    auto answers = System_GetEnv("RUNNER_DIALOG_ANSWERS");
+    if (!answers) return -2;
+    std::vector<std::string> items;
+    std::string cur;
+    for (char c : *answers) {
+        if (c == ',') { items.push_back(cur); cur.clear(); } else cur += c;
+    }
+    items.push_back(cur);
+    if (next >= items.size()) return -2;
+    const std::string& a = items[next++];
+    if (a == "yes") return 0;
+    if (a == "no") return 1;
+    int v = std::atoi(a.c_str());
+    return v >= 0 && v < count ? v : -2;
+}
+
+int Dialog_Buttons(const std::string& title, const std::string& text, const std::string* buttons, int count,
+                   int defaultButton) {
+    int scripted = ScriptedAnswer(count);
+    if (!Dialog_HaveDisplay() || scripted != -2) {
+        std::fprintf(stderr, "runner: %s\n", text.c_str());
+        std::fflush(stderr);
+        return scripted != -2 ? scripted : defaultButton;
+    }
+    std::vector<SDL_MessageBoxButtonData> data(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        data[i].flags = i == defaultButton ? SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT : 0;
+        data[i].buttonid = i;
+        data[i].text = buttons[i].c_str();
+    }
+    SDL_MessageBoxData box{};
+    box.flags = SDL_MESSAGEBOX_INFORMATION;
+    box.title = title.c_str();
+    box.message = text.c_str();
+    box.numbuttons = count;
+    box.buttons = data.data();
+    int pressed = defaultButton;
+    if (SDL_ShowMessageBox(&box, &pressed) != 0 || pressed < 0) {
+        std::fprintf(stderr, "runner: %s\n", text.c_str());
+        return defaultButton;
+    }
+    return pressed;
+}
+
+void Dialog_Message(const std::string& text) {
+    const std::string ok[] = {"OK"};
+    Dialog_Buttons(Application().Title, text, ok, 1, 0);
+}
+
+bool Dialog_YesNo(const std::string& text, bool defaultYes) {
+    const std::string yn[] = {"Yes", "No"};
+    return Dialog_Buttons(Application().Title, text, yn, 2, defaultYes ? 0 : 1) == 0;
+}

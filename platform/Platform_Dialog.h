@@ -1,0 +1,18 @@
+#pragma once
+// Plain message boxes and Yes/No questions. Without a display (or with the
+// offscreen driver) they print one line "runner: <text>" to standard error and
+// take the default answer. Tests can script the answers with the environment
+// variable RUNNER_DIALOG_ANSWERS: a comma-separated list of "yes"/"no"/button
+// indices, taken one per question in order.
+#include <string>
+
+// Shows a plain message with an OK button.
+void Dialog_Message(const std::string& text);
+// Asks a Yes/No question; true for Yes. `defaultYes` is the headless answer.
+bool Dialog_YesNo(const std::string& text, bool defaultYes);
+// A box with custom buttons; returns the index of the button pressed.
+// `defaultButton` is the headless answer.
+int Dialog_Buttons(const std::string& title, const std::string& text,
+                   const std::string* buttons, int count, int defaultButton);
+// True when dialogs can be shown on a real display.
+bool Dialog_HaveDisplay();

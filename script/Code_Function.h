@@ -1,0 +1,38 @@
+#pragma once
+// The table of built-in functions: one row per function (name, handler,
+// argument count), filled once at start-up by the function families in their
+// fixed order, looked up by name by the compiler.
+#include <string>
+#include <string_view>
+
+#include "script/Code_Main.h"
+
+class CInstance;
+
+constexpr int kMaxFunctionArgs = 16;
+
+// The one handler signature: the calling instance, the other instance, the
+// argument count (0..16), exactly 16 argument values (the unused ones real 0)
+// and the result, preset to real 0.
+using TRoutine = void (*)(CInstance* self, CInstance* other, int argc, RValue* args, RValue& result);
+
+struct RFunction {
+    std::string f_name;  // at most 64 characters
+    TRoutine f_routine = nullptr;
+    int f_argnumb = 0;   // -1: any number 0..16
+};
+
+// Appends a row; the name is cut to 64 characters.
+void Function_Add(std::string_view name, TRoutine routine, int argnumb);
+// A script of that name (100000 + index), an extension function (500000 + id),
+// then the first row of that name (its index). False and id -1 when none.
+bool Function_Find(std::string_view name, int& id);
+// Extension ids: their count; script ids: -1; out of range: -100; else the row's.
+int Function_ArgCount(int id);
+int Function_Count();
+const RFunction& Function_Get(int id);  // id must be a valid row
+void Function_Clear();
+
+// Registers every function family in the system's order. Called once from
+// start-up (and by tests), before the game data is read.
+void Function_RegisterAll();

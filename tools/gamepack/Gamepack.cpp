@@ -1,0 +1,1 @@
+// The game data writer (library half of gamepack).
