@@ -5,10 +5,7 @@
 #include <cstring>
 
 #include "core/Support_Stream.h"
-#if __has_include("graphics/BM32_Bitmap.h")
 #include "graphics/BM32_Bitmap.h"
-#define MASK_HAVE_BM32 1
-#endif
 #include "platform/Platform_Exception.h"
 
 namespace {
@@ -78,13 +75,10 @@ inline uint64_t LowBits(int64_t n) { return n >= 64 ? ~uint64_t(0) : ((uint64_t(
 
 }  // namespace
 
-#ifdef MASK_HAVE_BM32
 TMask::TMask(const TBitmap32* bm, int bbmode, TRect bbox, int kind, int tolerance) {
     if (bm != nullptr && bm->Width() > 0 && bm->Height() > 0)
         Build(bm->Width(), bm->Height(), bm->Data(), bbmode, bbox, kind, tolerance);
 }
-
-#endif
 
 TMask::TMask(int w, int h, const uint32_t* pixels, int bbmode, TRect bbox, int kind, int tolerance) {
     if (pixels != nullptr && w > 0 && h > 0) Build(w, h, pixels, bbmode, bbox, kind, tolerance);
@@ -141,15 +135,12 @@ void TMask::Build(int w, int h, const uint32_t* pixels, int bbmode, TRect bbox, 
         }
 }
 
-#ifdef MASK_HAVE_BM32
 void TMask::Merge(const TBitmap32* bm, int bbmode, TRect bbox, int kind, int tolerance) {
     if (bm == nullptr)
         Merge(0, 0, nullptr, bbmode, bbox, kind, tolerance);
     else
         Merge(bm->Width(), bm->Height(), bm->Data(), bbmode, bbox, kind, tolerance);
 }
-
-#endif
 
 void TMask::Merge(int w, int h, const uint32_t* pixels, int bbmode, TRect bbox, int kind, int tolerance) {
     const TMask other(w, h, pixels, bbmode, bbox, kind, tolerance);

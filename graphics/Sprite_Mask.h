@@ -10,14 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/Platform_Rect.h"
 
-// A rectangle with inclusive bounds.
-struct TRect {
-    int Left = 0;
-    int Top = 0;
-    int Right = 0;
-    int Bottom = 0;
-};
 
 class CStream;
 class TBitmap32;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/Support_Stream.h"
+#include "graphics/BM32_Bitmap.h"
 #include "graphics/Sprite_Mask.h"
 #include "platform/Platform_Exception.h"
 
@@ -72,7 +73,14 @@ TEST(SpriteMask, TransparentImageHasAnEmptyAutomaticBoxAndNoCells) {
     const TMask m(img.w, img.h, img.px.data(), 0, TRect{}, 1, 0);
     EXPECT_GT(m.BoundingBox().Left, m.BoundingBox().Right);
     EXPECT_EQ(Cells(m), (std::vector<std::string>{"....", "...."}));
-    const TMask none(0, 0, nullptr, 0, TRect{}, 1, 0);
+    TBitmap32 bm(3, 2, 0xFF000000u);
+    bm.SetPixel(0, 0, 0);
+    const TMask fromBitmap(&bm, 0, TRect{}, 0, 0);
+    EXPECT_EQ(Cells(fromBitmap), (std::vector<std::string>{".##", "###"}));
+    TMask merged(&bm, 0, TRect{}, 0, 0);
+    merged.Merge(nullptr, 0, TRect{}, 0, 0);
+    EXPECT_EQ(Cells(merged), Cells(fromBitmap));
+    const TMask none(nullptr, 0, TRect{}, 1, 0);
     EXPECT_EQ(none.Width(), 0);
     EXPECT_EQ(none.Height(), 0);
 }
