@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "builtins/Function_Families.h"
+#include "platform/Platform_File.h"
 #include "platform/Platform_Registry.h"
 #include "script/Code_Error.h"
 #include "script/Code_Function.h"
@@ -739,11 +740,7 @@ const RRow kRows[] = {
 
 bool File_HasPath(std::string_view name) { return name.find_first_of("\\/") != std::string_view::npos; }
 
-std::string File_MapName(const std::string& name) {
-    std::string path = name;
-    std::replace(path.begin(), path.end(), '\\', '/');
-    return path;
-}
+std::string File_MapName(const std::string& name) { return FS_MapPath(name); }
 
 std::string File_RealText(double x) {
     std::string out = " ";

@@ -7,15 +7,14 @@
 #include <memory>
 
 #include "builtins/Function_File.h"
+#include "core/Runner_Form.h"
+#include "core/Support_File.h"
 #include "platform/Platform_Ini.h"
 #include "platform/Platform_Registry.h"
 #include "platform/Platform_System.h"
 #include "script/Code_Error.h"
 #include "script/Code_Function.h"
 
-// The game id from the game data header (the game data reader sets it).
-extern int32_t Game_Id;
-int32_t Game_Id __attribute__((weak)) = 0;
 
 namespace fs = std::filesystem;
 
@@ -25,16 +24,23 @@ void Report(const std::string& message) { Error_Runtime(message, false); }
 
 // --- programs, parameters, environment ---
 
+// The program's command line is split into arguments by the Windows rules
+// and started without a shell, so the argument text reaches the program as
+// it stands and never a command interpreter.
 void F_execute_program(CInstance*, CInstance*, int, RValue* args, RValue&) {
     const std::string& prog = args[0].str;
     if (SecureMode) return Report("In Secure mode you cannot execute program " + prog);
-    Report("Cannot execute " + prog);
+    if (!File_ExecuteProgram(File_MapName(prog), args[1].str, "", Value_IsTrue(args[2])))
+        Report("Cannot execute " + prog);
 }
 
+// A program is started as above; a document or address goes to the desktop's
+// opener as one argument.
 void F_execute_shell(CInstance*, CInstance*, int, RValue* args, RValue&) {
     const std::string& prog = args[0].str;
     if (SecureMode) return Report("In Secure mode you cannot execute program " + prog);
-    Report("Cannot execute " + prog);
+    std::string target = prog.find("://") == std::string::npos ? File_MapName(prog) : prog;
+    if (!File_ExecuteShell(target, args[1].str, "")) Report("Cannot execute " + prog);
 }
 
 void F_parameter_count(CInstance*, CInstance*, int, RValue*, RValue& result) {

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "builtins/Function_Families.h"
+#include "core/Runner_Form.h"
 #include "platform/Platform_Registry.h"
 #include "platform/Platform_System.h"
 #include "script/Code_Error.h"
 #include "script/Code_Function.h"
 
-extern int32_t Game_Id;
 
 namespace fs = std::filesystem;
 
@@ -616,6 +616,27 @@ TEST_F(FileBuiltins, ParametersEnvironmentAndDisks) {
     EXPECT_NEAR(Call("disk_free", {S("/usr")}).val, freeRoot, 64.0 * 1024 * 1024);
     EXPECT_EQ(Call("disk_free", {S("Q:")}).val, -1);
     EXPECT_EQ(Call("disk_size", {S("q")}).val, -1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FileBuiltins, ProgramsGetTheirArgumentsWithoutAShell) {
+    // Quotes group, and shell characters stay plain text.
+    Call("execute_program", {S("touch"), S("\"a b.txt\" c;d.txt $(x).txt"), 1.0});
+    EXPECT_EQ(Err(), "");
+    EXPECT_TRUE(fs::exists("a b.txt"));
+    EXPECT_TRUE(fs::exists("c;d.txt"));
+    EXPECT_TRUE(fs::exists("$(x).txt"));
+    Call("execute_program", {S("no_such_program_here"), S(""), 1.0});
+    Reported("Cannot execute no_such_program_here");
+
+    // An executable given to the shell verb is started with its parameters.
+    Call("execute_shell", {S("/usr/bin/touch"), S("shell.txt")});
+    EXPECT_EQ(Err(), "");
+    for (int i = 0; i < 200 && !fs::exists("shell.txt"); ++i) ::usleep(10000);
+    EXPECT_TRUE(fs::exists("shell.txt"));
 }
 
 }  // namespace
