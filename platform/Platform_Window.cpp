@@ -176,6 +176,12 @@ void TGameWindow::GetClientSize(int& w, int& h) const {
     if (w_window) SDL_GetWindowSize(w_window, &w, &h);
 }
 
+void TGameWindow::SetClientRect(int x, int y, int w, int h) {
+    if (!w_window) return;
+    SDL_SetWindowSize(w_window, w < 1 ? 1 : w, h < 1 ? 1 : h);
+    SDL_SetWindowPosition(w_window, x, y);
+}
+
 void TGameWindow::SetMinimumClientSize(int w, int h) {
     if (w_window) SDL_SetWindowMinimumSize(w_window, w < 1 ? 1 : w, h < 1 ? 1 : h);
 }
@@ -234,8 +240,7 @@ bool Display_SetMode(TGameWindow& window, const TDisplayMode& want) {
 void Display_RestoreMode(TGameWindow* window) {
     if (!g_modeChosen) return;
     g_modeChosen = false;
-    if (window && window->Handle() && (SDL_GetWindowFlags(window->Handle()) & SDL_WINDOW_FULLSCREEN) &&
-        !(SDL_GetWindowFlags(window->Handle()) & SDL_WINDOW_FULLSCREEN_DESKTOP & ~SDL_WINDOW_FULLSCREEN))
+    if (window && window->Handle() && (SDL_GetWindowFlags(window->Handle()) & SDL_WINDOW_FULLSCREEN))
         SDL_SetWindowFullscreen(window->Handle(), 0);
 }
 

@@ -57,6 +57,8 @@ public:
     // Screen position and size of the client area.
     void GetClientOrigin(int& x, int& y) const;
     void GetClientSize(int& w, int& h) const;
+    // Places the client area at screen (x, y) with size w x h.
+    void SetClientRect(int x, int y, int w, int h);
     // The smallest client size the user may drag the window to.
     void SetMinimumClientSize(int w, int h);
     // Asks for a repaint (an OnPaint from the next message pump).

@@ -519,27 +519,66 @@ void TD3DDevice::SetSwapInterval(bool vsync) {
     SDL_GL_SetSwapInterval(vsync ? 1 : 0);
 }
 
-HRESULT TD3DDevice::Present(const RECT* src, const RECT* dst, D3DCOLOR marginColor) {
-    Flush();
-    MakeCurrent();
-    int ww = 0, wh = 0;
-    SDL_GL_GetDrawableSize(d_window->Handle(), &ww, &wh);
-    RECT s = src ? *src : RECT{0, 0, static_cast<int32_t>(d_pp.BackBufferWidth), static_cast<int32_t>(d_pp.BackBufferHeight)};
-    RECT d = dst ? *dst : RECT{0, 0, ww, wh};
+// Draws the window's picture into the bound draw framebuffer (GL rows
+// bottom-up): margins, then the region.
+void TD3DDevice::Compose(unsigned drawFbo, int wh) {
+    const RECT& s = d_lastSrc;
+    const RECT& d = d_lastDst;
     BindReadFramebuffer(d_backBuffer.get());
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFbo);
     glDisable(GL_SCISSOR_TEST);
     float c[4];
-    ColorToFloats(marginColor, c);
+    ColorToFloats(d_lastMargin, c);
     glClearColor(c[0], c[1], c[2], 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     bool same = s.right - s.left == d.right - d.left && s.bottom - s.top == d.bottom - d.top;
     if (s.right > s.left && s.bottom > s.top && d.right != d.left && d.bottom != d.top)
         glBlitFramebuffer(s.left, s.top, s.right, s.bottom, d.left, wh - d.top, d.right, wh - d.bottom,
                           GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
-    SDL_GL_SwapWindow(d_window->Handle());
-    d_dirtyTarget = true;  // the draw framebuffer binding moved
+    d_dirtyTarget = true;  // the framebuffer bindings moved
     d_dirtyStates = true;  // scissor
+}
+
+HRESULT TD3DDevice::Present(const RECT* src, const RECT* dst, D3DCOLOR marginColor) {
+    Flush();
+    MakeCurrent();
+    int ww = 0, wh = 0;
+    SDL_GL_GetDrawableSize(d_window->Handle(), &ww, &wh);
+    d_lastSrc = src ? *src
+                    : RECT{0, 0, static_cast<int32_t>(d_pp.BackBufferWidth), static_cast<int32_t>(d_pp.BackBufferHeight)};
+    d_lastDst = dst ? *dst : RECT{0, 0, ww, wh};
+    d_lastMargin = marginColor;
+    d_lastW = ww;
+    d_lastH = wh;
+    Compose(0, wh);
+    SDL_GL_SwapWindow(d_window->Handle());
+    return D3D_OK;
+}
+
+HRESULT TD3DDevice::GetFrontBuffer(TD3DSurface* image) {
+    if (!image || image->s_kind != TD3DSurface::Kind::Image) return D3DERR_INVALIDCALL;
+    if (d_lastW <= 0 || d_lastH <= 0 || image->s_width < d_lastW || image->s_height < d_lastH)
+        return D3DERR_INVALIDCALL;
+    Flush();
+    MakeCurrent();
+    GLuint fbo = 0, rb = 0;
+    glGenFramebuffers(1, &fbo);
+    glGenRenderbuffers(1, &rb);
+    glBindRenderbuffer(GL_RENDERBUFFER, rb);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, d_lastW, d_lastH);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+    glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
+    Compose(fbo, d_lastH);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    // GL rows are bottom-up here: read them one by one, top row first.
+    for (int y = 0; y < d_lastH; ++y)
+        glReadPixels(0, d_lastH - 1 - y, d_lastW, 1, GL_BGRA, GL_UNSIGNED_BYTE,
+                     &image->s_pixels[static_cast<std::size_t>(y) * image->s_width]);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &fbo);
+    glDeleteRenderbuffers(1, &rb);
+    d_dirtyTarget = true;
     return D3D_OK;
 }
 
@@ -608,6 +647,10 @@ HRESULT TD3DDevice::Clear(uint32_t count, const RECT* rects, uint32_t flags, D3D
 HRESULT TD3DDevice::SetViewport(const D3DVIEWPORT8* vp) {
     if (!vp) return D3DERR_INVALIDCALL;
     if (std::memcmp(vp, &d_viewport, sizeof(D3DVIEWPORT8)) == 0) return D3D_OK;
+    TD3DSurface* t = d_target ? d_target : d_backBuffer.get();
+    if (static_cast<uint64_t>(vp->X) + vp->Width > static_cast<uint64_t>(t->s_width) ||
+        static_cast<uint64_t>(vp->Y) + vp->Height > static_cast<uint64_t>(t->s_height))
+        return D3DERR_INVALIDCALL;
     Flush();
     d_viewport = *vp;
     d_dirtyMatrices = true;

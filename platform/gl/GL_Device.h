@@ -150,6 +150,9 @@ public:
     // fills the rest of the client area with `marginColor` (0xAARRGGBB) and
     // shows the frame.
     HRESULT Present(const RECT* src, const RECT* dst, D3DCOLOR marginColor);
+    // The picture the last Present showed in the window, into an image
+    // surface of the client area's size at that time.
+    HRESULT GetFrontBuffer(TD3DSurface* image);
     // Waits for the vertical blank before each Present when on.
     void SetSwapInterval(bool vsync);
 
@@ -220,6 +223,7 @@ private:
     void ForgetSurface(TD3DSurface* s);
     void ForgetVertexBuffer(TD3DVertexBuffer* v);
     void DrawBatch();
+    void Compose(unsigned drawFbo, int windowH);
     void SetupArrays(const uint8_t* base, uint32_t fvf, uint32_t stride);
 
     TGameWindow* d_window = nullptr;
@@ -227,6 +231,11 @@ private:
     D3DPRESENT_PARAMETERS d_pp;
     D3DCAPS8 d_caps;
     int d_samples = 0;
+    // What the last Present showed: source, destination, margin colour and
+    // the client area's size.
+    RECT d_lastSrc{}, d_lastDst{};
+    D3DCOLOR d_lastMargin = 0;
+    int d_lastW = 0, d_lastH = 0;
 
     // The back buffer: a framebuffer with colour and depth, plus a resolve
     // framebuffer when multisampled.
