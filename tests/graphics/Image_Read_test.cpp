@@ -352,6 +352,9 @@ TEST_F(ImageRead, DamagedAndOversizedFilesAreRefused) {
     }
     const auto same = ForgedGif(g, 20, 20, 20, 20);
     EXPECT_TRUE(Image_ReadGIF(same.data(), same.size(), anim));
+    // Without its trailer byte the file still holds its image.
+    EXPECT_TRUE(Image_ReadGIF(g.data(), g.size() - 1, anim));
+    EXPECT_EQ(anim.frames.size(), 1u);
     // Garbage under every extension.
     const std::vector<uint8_t> junk(300, 0x5A);
     for (const char* name : {"junk.png", "junk.jpg", "junk.gif", "junk.bmp"}) {
