@@ -1,0 +1,279 @@
+#include "platform/Platform_File.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool IEqual(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+bool LExists(const std::string& p) {
+    struct stat st;
+    return ::lstat(p.c_str(), &st) == 0;
+}
+
+// The entry of `dir` that matches `name` without regard to case, or nothing.
+std::optional<std::string> MatchInDir(const std::string& dir, const std::string& name) {
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return std::nullopt;
+    std::optional<std::string> best;
+    while (dirent* e = ::readdir(d)) {
+        std::string_view n = e->d_name;
+        if (!IEqual(n, name)) continue;
+        if (n == name) {
+            best = std::string(n);
+            break;
+        }
+        if (!best || n < *best) best = std::string(n);
+    }
+    ::closedir(d);
+    return best;
+}
+
+RDirEntry EntryOf(const std::string& name, const struct stat& st, bool link) {
+    RDirEntry e;
+    e.name = name;
+    e.isDirectory = S_ISDIR(st.st_mode);
+    e.isSymlink = link;
+    e.readOnly = (st.st_mode & S_IWUSR) == 0;
+    e.size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
+    e.modified = static_cast<int64_t>(st.st_mtime);
+    return e;
+}
+
+}  // namespace
+
+std::string FS_MapPath(std::string_view path) {
+    std::string p(path);
+    std::replace(p.begin(), p.end(), '\\', '/');
+    if (p.empty() || LExists(p)) return p;
+
+    // Walk the components; `done` is the part resolved so far.
+    std::string done;
+    std::size_t i = 0;
+    if (p[0] == '/') {
+        done = "/";
+        while (i < p.size() && p[i] == '/') ++i;
+    }
+    while (i < p.size()) {
+        std::size_t j = p.find('/', i);
+        if (j == std::string::npos) j = p.size();
+        std::string comp = p.substr(i, j - i);
+        std::size_t next = j;
+        while (next < p.size() && p[next] == '/') ++next;
+        std::string joined = done.empty() ? comp : (done.back() == '/' ? done + comp : done + "/" + comp);
+        if (comp == "." || comp == ".." || LExists(joined)) {
+            done = joined;
+        } else if (auto m = MatchInDir(done, comp)) {
+            done = done.empty() ? *m : (done.back() == '/' ? done + *m : done + "/" + *m);
+        } else {
+            // Nothing matches: keep the rest as written.
+            return joined + p.substr(j);
+        }
+        if (j < p.size()) done += '/';
+        i = next;
+    }
+    return done;
+}
+
+bool FS_FileExists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool FS_DirectoryExists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool FS_Exists(const std::string& path) { return !path.empty() && LExists(path); }
+
+bool FS_CreateDirectory(const std::string& path, unsigned mode) {
+    return !path.empty() && ::mkdir(path.c_str(), static_cast<mode_t>(mode)) == 0;
+}
+
+bool FS_CreateDirectories(const std::string& path) {
+    if (path.empty()) return false;
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    return FS_DirectoryExists(path);
+}
+
+bool FS_DeleteFile(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    return ::unlink(path.c_str()) == 0;
+}
+
+bool FS_RemoveDirectory(const std::string& path) { return ::rmdir(path.c_str()) == 0; }
+
+bool FS_DeleteTree(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    std::error_code ec;
+    // remove_all removes symbolic links themselves and does not descend through them.
+    fs::remove_all(path, ec);
+    return !ec && !LExists(path);
+}
+
+bool FS_Rename(const std::string& from, const std::string& to) {
+    if (!LExists(from) || LExists(to)) return false;
+    return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool FS_CopyFile(const std::string& from, const std::string& to) {
+    if (!FS_FileExists(from)) return false;
+    std::error_code ec;
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+    return !ec;
+}
+
+std::vector<RDirEntry> FS_List(const std::string& dir) {
+    std::vector<RDirEntry> out;
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return out;
+    while (dirent* e = ::readdir(d)) {
+        std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        std::string full = FS_Join(dir.empty() ? "." : dir, name);
+        struct stat lst, st;
+        if (::lstat(full.c_str(), &lst) != 0) continue;
+        bool link = S_ISLNK(lst.st_mode);
+        if (!link || ::stat(full.c_str(), &st) != 0) st = lst;
+        out.push_back(EntryOf(name, st, link));
+    }
+    ::closedir(d);
+    std::sort(out.begin(), out.end(), [](const RDirEntry& a, const RDirEntry& b) { return a.name < b.name; });
+    return out;
+}
+
+std::optional<RDirEntry> FS_Stat(const std::string& path) {
+    struct stat lst, st;
+    if (path.empty() || ::lstat(path.c_str(), &lst) != 0) return std::nullopt;
+    bool link = S_ISLNK(lst.st_mode);
+    if (!link || ::stat(path.c_str(), &st) != 0) st = lst;
+    std::string name = path;
+    while (name.size() > 1 && name.back() == '/') name.pop_back();
+    auto slash = name.find_last_of('/');
+    if (slash != std::string::npos && name.size() > 1) name = name.substr(slash + 1);
+    return EntryOf(name, st, link);
+}
+
+std::optional<std::vector<uint8_t>> FS_ReadFile(const std::string& path, uint64_t maxBytes) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::vector<uint8_t> out;
+    if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= maxBytes)
+        out.reserve(static_cast<std::size_t>(st.st_size));
+    uint8_t buf[65536];
+    while (true) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 || out.size() + static_cast<std::size_t>(n) > maxBytes) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        out.insert(out.end(), buf, buf + n);
+    }
+    ::close(fd);
+    return out;
+}
+
+bool FS_WriteFile(const std::string& path, const void* data, std::size_t size, bool atomic) {
+    std::string target = path;
+    if (atomic) {
+        static std::mt19937 rng(std::random_device{}());
+        target = path + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(rng() % 1000000);
+    }
+    int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (atomic ? O_EXCL : 0), 0666);
+    if (fd < 0) return false;
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    std::size_t left = size;
+    bool ok = true;
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    if (atomic && ok) ok = ::fsync(fd) == 0;
+    if (::close(fd) != 0) ok = false;
+    if (atomic) {
+        if (ok) ok = std::rename(target.c_str(), path.c_str()) == 0;
+        if (!ok) ::unlink(target.c_str());
+    }
+    return ok;
+}
+
+std::string FS_Canonical(const std::string& path) {
+    std::error_code ec;
+    fs::path p = fs::weakly_canonical(fs::absolute(path.empty() ? "." : path, ec), ec);
+    std::string s = p.lexically_normal().string();
+    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    return s;
+}
+
+bool FS_IsWithin(const std::string& path, const std::string& dir) {
+    std::string p = FS_Canonical(path), d = FS_Canonical(dir);
+    if (p == d) return true;
+    if (d == "/") return !p.empty() && p[0] == '/';
+    return p.size() > d.size() && p.compare(0, d.size(), d) == 0 && p[d.size()] == '/';
+}
+
+std::string FS_CurrentDirectory() {
+    std::error_code ec;
+    std::string s = fs::current_path(ec).string();
+    return ec ? std::string(".") : s;
+}
+
+bool FS_SetCurrentDirectory(const std::string& path) { return ::chdir(path.c_str()) == 0; }
+
+std::string FS_DirName(std::string_view path) {
+    std::string p(path);
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    auto slash = p.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    std::string d = p.substr(0, slash);
+    while (d.size() > 1 && d.back() == '/') d.pop_back();
+    return d;
+}
+
+std::string FS_Join(std::string_view a, std::string_view b) {
+    if (a.empty() || (!b.empty() && b[0] == '/')) return std::string(b);
+    std::string s(a);
+    if (s.back() != '/') s += '/';
+    s += b;
+    return s;
+}
