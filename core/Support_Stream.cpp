@@ -1,9 +1,12 @@
 #include "core/Support_Stream.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <zlib.h>
+
+#include "core/Support_Scramble.h"
 
 #include "platform/Platform_Bitmap.h"
 
@@ -237,4 +240,66 @@ std::vector<uint8_t> CStream::Inflate(const uint8_t* data, std::size_t size, std
     if (rc != Z_STREAM_END) throw EReadError();
     out.resize(total);
     return out;
+}
+
+static void CheckStretch(int64_t size, int64_t from, int64_t count) {
+    if (from < 0 || count < 0 || from > size || count > size - from) throw EReadError();
+}
+
+void CStream::ScrambleBytes(uint32_t key, int64_t from, int64_t count) {
+    CheckStretch(Size(), from, count);
+    Scramble_Encode(s_data.data() + from, static_cast<std::size_t>(count), key);
+}
+
+void CStream::UnscrambleBytes(uint32_t key, int64_t from, int64_t count) {
+    CheckStretch(Size(), from, count);
+    Scramble_Decode(s_data.data() + from, static_cast<std::size_t>(count), key);
+}
+
+void CStream::ScramblePositional(uint32_t key, int64_t from, int64_t count) {
+    CheckStretch(Size(), from, count);
+    Scramble_EncodePositional(s_data.data() + from, static_cast<std::size_t>(count), key);
+}
+
+void CStream::UnscramblePositional(uint32_t key, int64_t from, int64_t count) {
+    CheckStretch(Size(), from, count);
+    Scramble_DecodePositional(s_data.data() + from, static_cast<std::size_t>(count), key);
+}
+
+uint32_t CStream::ScrambleStep(uint32_t state) { return Scramble_Step(state); }
+
+std::unique_ptr<CStream> CStream::ReadScrambledStream() {
+    uint32_t key = static_cast<uint32_t>(ReadInteger());
+    int32_t n = ReadInteger();
+    Require(n);
+    auto sub = std::make_unique<CStream>(
+        std::vector<uint8_t>(s_data.begin() + s_pos, s_data.begin() + s_pos + static_cast<std::size_t>(n)));
+    s_pos += static_cast<std::size_t>(n);
+    sub->UnscramblePositional(key, 0, n);
+    return sub;
+}
+
+void CStream::WriteScrambledStream(const CStream& src) {
+    uint32_t key = Scramble_SelfKey(src.s_data.data(), src.s_data.size());
+    WriteInteger(static_cast<int32_t>(key));
+    WriteInteger(static_cast<int32_t>(src.Size()));
+    int64_t at = Position();
+    WriteBuffer(src.s_data.data(), src.s_data.size());
+    ScramblePositional(key, at, src.Size());
+}
+
+bool CStream::FindGameBlock(int64_t& blockStart) const {
+    std::size_t start = 0;
+    if (!Scramble_FindBlock(s_data.data(), s_data.size(), start)) return false;
+    blockStart = static_cast<int64_t>(start);
+    return true;
+}
+
+void CStream::UnscrambleBlock(int64_t blockStart) {
+    std::size_t start = 0, size = 0;
+    if (blockStart < 0 ||
+        !Scramble_UnscrambleBlock(s_data.data(), s_data.size(), static_cast<std::size_t>(blockStart), start, size))
+        std::_Exit(3);
+    s_data.resize(start + size);
+    s_pos = start;
 }

@@ -70,6 +70,32 @@ public:
     // Throws EConvertError at the first bad pair; the bytes before it stay.
     void ConvertFromString(std::string_view hex);
 
+    // --- scrambling of the game data (tables and layout: core/Support_Scramble.h) ---
+    // Keyed byte substitution over the stretch [from, from + count) and its
+    // inverse (the inverse serves extension-package data). EReadError when the
+    // stretch is not inside the stream.
+    void ScrambleBytes(uint32_t key, int64_t from, int64_t count);
+    void UnscrambleBytes(uint32_t key, int64_t from, int64_t count);
+    // The position-dependent pair: a byte's substitute also depends on its
+    // place in the stretch.
+    void ScramblePositional(uint32_t key, int64_t from, int64_t count);
+    void UnscramblePositional(uint32_t key, int64_t from, int64_t count);
+    // The generator step behind the keys and tables.
+    static uint32_t ScrambleStep(uint32_t state);
+    // Self-keyed scrambled sub-stream: Integer key (derived from the content),
+    // Integer n, then the n content bytes scrambled positionally with the key.
+    // The read checks n against the bytes that remain and returns a new stream
+    // at position 0.
+    std::unique_ptr<CStream> ReadScrambledStream();
+    void WriteScrambledStream(const CStream& src);
+    // The whole-block unscrambler of a program file image: finds the game
+    // data block through the trailer at the end (false when there is none),
+    // unscrambles it in place and checks its 32-bit check value. On success
+    // the stream is cut to the plain content and positioned at its start. A
+    // failed check ends the program at once with exit status 3 and no output.
+    bool FindGameBlock(int64_t& blockStart) const;
+    void UnscrambleBlock(int64_t blockStart);
+
     // --- zlib helpers shared with the writers ---
     static std::vector<uint8_t> Deflate(const uint8_t* data, std::size_t size);
     // Throws EReadError unless the data inflates completely within maxSize.

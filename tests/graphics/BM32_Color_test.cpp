@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <string>
 
 #include "graphics/BM32_Color.h"
@@ -54,6 +56,83 @@ TEST(BM32Color, MergeRoundsTiesToEvenAndWraps) {
     EXPECT_EQ(BM32_MergeColor32(0x10203040u, 0x50607080u, 1.0), 0x50607080u);
     // Extrapolation keeps the low eight bits of each channel: 2 * 200 - 0 = 400.
     EXPECT_EQ(BM32_MergeColor(0x000000, 0x0000C8, 2.0), 400u & 0xFF);
+}
+
+}  // namespace
+
+namespace {
+
+// Runs a Python program and gives its standard output.
+std::string RunPython(const std::string& program) {
+    const std::string cmd = "python3 -c '" + program + "'";
+    std::FILE* p = popen(cmd.c_str(), "r");
+    if (p == nullptr) return {};
+    std::string out;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+// The byte of x * 255 truncated toward zero, or -1 when x * 255 lies so close
+// to a whole number that rounding errors of either side may decide it.
+int TruncatedByte(double scaled) {
+    const double nearest = std::nearbyint(scaled);
+    if (std::fabs(scaled - nearest) < 1e-9) return -1;
+    return static_cast<int>(scaled);
+}
+
+void ExpectByte(int ours, double scaled, const std::string& what) {
+    const int expected = TruncatedByte(scaled);
+    if (expected < 0) {
+        const int n = static_cast<int>(std::nearbyint(scaled));
+        EXPECT_TRUE(ours == n || ours == n - 1) << what << ": " << ours << " vs " << scaled;
+    } else {
+        EXPECT_EQ(ours, expected) << what << ": " << scaled;
+    }
+}
+
+TEST(BM32Color, HsvAgreesWithPythonColorsys) {
+    const std::string out = RunPython(
+        "import colorsys\n"
+        "vals = list(range(0, 256, 15)) + [1, 128, 254]\n"
+        "for r in vals:\n"
+        "  for g in vals:\n"
+        "    for b in vals:\n"
+        "      h, s, v = colorsys.rgb_to_hsv(r / 255, g / 255, b / 255)\n"
+        "      print(\"C\", r, g, b, repr(h * 255), repr(s * 255), repr(v * 255))\n"
+        "for h in range(0, 256, 5):\n"
+        "  for s in (0, 1, 77, 128, 200, 255):\n"
+        "    for v in (0, 3, 128, 255):\n"
+        "      rr, gg, bb = colorsys.hsv_to_rgb((h % 255) / 255, s / 255, v / 255)\n"
+        "      print(\"H\", h, s, v, repr(rr * 255), repr(gg * 255), repr(bb * 255))\n");
+    ASSERT_FALSE(out.empty()) << "python3 did not run";
+    std::istringstream in(out);
+    std::string tag;
+    int rows = 0;
+    while (in >> tag) {
+        int a, b, c;
+        double x, y, z;
+        in >> a >> b >> c >> x >> y >> z;
+        const std::string what = tag + " " + std::to_string(a) + "," + std::to_string(b) + "," + std::to_string(c);
+        if (tag == "C") {
+            uint8_t h, s, v;
+            BM32_ColorToHSV(BM32_MakeColorRGB(a, b, c), h, s, v);
+            ExpectByte(h, x, what + " hue");
+            ExpectByte(s, y, what + " sat");
+            ExpectByte(v, z, what + " val");
+        } else {
+            const TColor32 col = BM32_MakeColor32HSV(a, b, c, 77);
+            ExpectByte((col >> 16) & 0xFF, x, what + " red");
+            ExpectByte((col >> 8) & 0xFF, y, what + " green");
+            ExpectByte(col & 0xFF, z, what + " blue");
+            EXPECT_EQ(col >> 24, 77u);
+            EXPECT_EQ(BM32_MakeColorHSV(a, b, c), BM32_SwapRedBlue(col));
+        }
+        ++rows;
+    }
+    EXPECT_GT(rows, 8000);
 }
 
 }  // namespace

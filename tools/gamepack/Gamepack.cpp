@@ -1,1 +1,461 @@
-// The game data writer (library half of gamepack).
+#include "tools/gamepack/Gamepack.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+#include "core/Support_Scramble.h"
+#include "core/Support_Stream.h"
+#include "platform/Platform_Bitmap.h"
+#include "platform/Platform_System.h"
+
+namespace fs = std::filesystem;
+
+// --- checked JSON access ---
+
+static std::string Describe(const JValue& v) { return JValue::KindName(v.kind); }
+
+int32_t Json_ToInt(const JValue& v, const std::string& path) {
+    if (v.kind != JValue::Kind::Number) throw EGamepack(path, "an integer was expected, not " + Describe(v));
+    if (v.number != std::floor(v.number) || v.number < -2147483648.0 || v.number > 2147483647.0)
+        throw EGamepack(path, "an integer from -2147483648 to 2147483647 was expected");
+    return static_cast<int32_t>(v.number);
+}
+
+bool Json_ToBool(const JValue& v, const std::string& path) {
+    if (v.kind != JValue::Kind::Bool) throw EGamepack(path, "true or false was expected, not " + Describe(v));
+    return v.boolean;
+}
+
+std::string Json_ToString(const JValue& v, const std::string& path) {
+    if (v.kind != JValue::Kind::String) throw EGamepack(path, "a string was expected, not " + Describe(v));
+    return v.text;
+}
+
+JObjectReader::JObjectReader(const JValue& v, std::string path) : o_value(v), o_path(std::move(path)) {
+    if (v.kind != JValue::Kind::Object) throw EGamepack(o_path, "an object was expected, not " + Describe(v));
+}
+
+std::string JObjectReader::PathOf(std::string_view key) const {
+    return o_path.empty() ? std::string(key) : o_path + "." + std::string(key);
+}
+
+const JValue* JObjectReader::Get(std::string_view key) {
+    o_known.emplace(key);
+    return o_value.Find(key);
+}
+
+bool JObjectReader::Bool(std::string_view key, bool def) {
+    const JValue* v = Get(key);
+    return v ? Json_ToBool(*v, PathOf(key)) : def;
+}
+
+int32_t JObjectReader::Int(std::string_view key, int32_t def) {
+    const JValue* v = Get(key);
+    return v ? Json_ToInt(*v, PathOf(key)) : def;
+}
+
+double JObjectReader::Real(std::string_view key, double def) {
+    const JValue* v = Get(key);
+    if (!v) return def;
+    if (v->kind != JValue::Kind::Number) throw EGamepack(PathOf(key), "a number was expected, not " + Describe(*v));
+    return v->number;
+}
+
+std::string JObjectReader::String(std::string_view key, const std::string& def) {
+    const JValue* v = Get(key);
+    return v ? Json_ToString(*v, PathOf(key)) : def;
+}
+
+const JValue* JObjectReader::Array(std::string_view key) {
+    const JValue* v = Get(key);
+    if (v && v->kind != JValue::Kind::Array)
+        throw EGamepack(PathOf(key), "an array was expected, not " + Describe(*v));
+    return v;
+}
+
+void JObjectReader::Done() const {
+    for (const auto& m : o_value.members)
+        if (!o_known.count(m.first)) throw EGamepack(PathOf(m.first), "unknown key");
+}
+
+// --- context ---
+
+int32_t RPackContext::ResolveIndex(std::string_view kindKey, const JValue& v, const std::string& path) const {
+    if (v.kind == JValue::Kind::Number) return Json_ToInt(v, path);
+    if (v.kind != JValue::Kind::String)
+        throw EGamepack(path, "a resource index or name was expected, not " + Describe(v));
+    auto it = names.find(kindKey);
+    if (it != names.end()) {
+        for (std::size_t i = 0; i < it->second.size(); ++i)
+            if (!it->second[i].empty() && it->second[i] == v.text) return static_cast<int32_t>(i);
+    }
+    throw EGamepack(path, "no resource in " + std::string(kindKey) + " is named \"" + v.text + "\"");
+}
+
+std::vector<uint8_t> RPackContext::ReadAsset(const std::string& file, const std::string& path) const {
+    fs::path p = fs::path(file).is_absolute() ? fs::path(file) : fs::path(baseDir) / file;
+    std::ifstream in(p, std::ios::binary);
+    if (!in) throw EGamepack(path, "cannot read the file \"" + p.string() + "\"");
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string RPackContext::ReadCode(JObjectReader& r, const std::string& def) const {
+    const JValue* code = r.Get("code");
+    const JValue* file = r.Get("code_file");
+    if (code && file) throw EGamepack(r.PathOf("code_file"), "give either code or code_file, not both");
+    if (code) return Json_ToString(*code, r.PathOf("code"));
+    if (file) {
+        std::vector<uint8_t> bytes = ReadAsset(Json_ToString(*file, r.PathOf("code_file")), r.PathOf("code_file"));
+        return std::string(bytes.begin(), bytes.end());
+    }
+    return def;
+}
+
+// --- section helpers ---
+
+static const JValue* SectionList(RPackContext& ctx, std::string_view key) {
+    const JValue* v = ctx.game->Find(key);
+    if (v && v->kind != JValue::Kind::Array)
+        throw EGamepack(std::string(key), "an array was expected, not " + Describe(*v));
+    return v;
+}
+
+void Gamepack_WriteEmptySection(RPackContext& ctx, CStream& out, std::string_view key, int32_t version) {
+    const JValue* list = SectionList(ctx, key);
+    if (list && !list->items.empty())
+        throw EGamepack(std::string(key) + "[0]", "this kind of resource is not supported yet");
+    out.WriteInteger(version);
+    out.WriteInteger(0);
+}
+
+void Gamepack_WriteGenericSection(RPackContext& ctx, CStream& out, std::string_view key, int32_t version,
+                                  const TRecordWriter& record, bool named) {
+    const JValue* list = SectionList(ctx, key);
+    out.WriteInteger(version);
+    std::size_t count = list ? list->items.size() : 0;
+    out.WriteInteger(static_cast<int32_t>(count));
+    for (std::size_t i = 0; i < count; ++i) {
+        const JValue& entry = list->items[i];
+        std::string path = std::string(key) + "[" + std::to_string(i) + "]";
+        CStream item;
+        if (entry.IsNull()) {
+            item.WriteBoolean(false);
+        } else {
+            JObjectReader r(entry, path);
+            item.WriteBoolean(true);
+            if (named) item.WriteString(ctx.names[std::string(key)][i]);
+            r.Get("name");
+            record(ctx, r, item);
+            r.Done();
+        }
+        out.WriteStreamC(item);
+    }
+}
+
+// --- the header parts ---
+
+static std::unique_ptr<TBitmap> ReadPicture(RPackContext& ctx, JObjectReader& r, std::string_view key) {
+    const JValue* v = r.Get(key);
+    if (!v || v->IsNull()) return nullptr;
+    std::string file = Json_ToString(*v, r.PathOf(key));
+    std::vector<uint8_t> bytes = ctx.ReadAsset(file, r.PathOf(key));
+    auto bmp = std::make_unique<TBitmap>();
+    if (!Bitmap_ReadBMP(bytes.data(), bytes.size(), *bmp))
+        throw EGamepack(r.PathOf(key), "\"" + file + "\" is not a BMP image");
+    return bmp;
+}
+
+static void WriteSettings(RPackContext& ctx, CStream& out) {
+    JValue empty;
+    empty.kind = JValue::Kind::Object;
+    const JValue* v = ctx.game->Find("settings");
+    JObjectReader r(v ? *v : empty, "settings");
+    CStream s;
+    for (const char* key : {"fullscreen", "interpolate", "noborder"}) s.WriteBoolean(r.Bool(key, false));
+    s.WriteBoolean(r.Bool("showcursor", true));
+    s.WriteInteger(r.Int("scale", 100));
+    s.WriteBoolean(r.Bool("sizeable", false));
+    s.WriteBoolean(r.Bool("stayontop", false));
+    s.WriteInteger(r.Int("windowcolor", 0xFFFFFF));
+    s.WriteBoolean(r.Bool("changeresolution", false));
+    for (const char* key : {"colordepth", "resolution", "frequency"}) s.WriteInteger(r.Int(key, 0));
+    s.WriteBoolean(r.Bool("nobuttons", false));
+    s.WriteBoolean(r.Bool("vsync", false));
+    for (const char* key : {"noscreensaver", "keyf4", "keyf1", "keyesc", "keyf5f6", "keyf9", "closeasesc"})
+        s.WriteBoolean(r.Bool(key, true));
+    s.WriteInteger(r.Int("priority", 0));
+    s.WriteBoolean(r.Bool("freezeinactive", false));
+    bool showprogress = r.Bool("showprogress", true);
+    s.WriteBoolean(showprogress);
+    std::unique_ptr<TBitmap> back = ReadPicture(ctx, r, "progressback");
+    std::unique_ptr<TBitmap> front = ReadPicture(ctx, r, "progressfront");
+    if (showprogress) {
+        s.WriteBitmap(back.get());
+        s.WriteBitmap(front.get());
+    }
+    std::unique_ptr<TBitmap> load = ReadPicture(ctx, r, "loadimage");
+    s.WriteBitmap(load.get());
+    s.WriteBoolean(r.Bool("loadtransparent", false));
+    s.WriteInteger(r.Int("loadalpha", 255));
+    s.WriteBoolean(r.Bool("scaleprogress", true));
+    s.WriteBoolean(r.Bool("showerrors", true));
+    s.WriteBoolean(r.Bool("logerrors", false));
+    s.WriteBoolean(r.Bool("aborterrors", false));
+    int32_t flags = (r.Bool("undefinedzero", false) ? 1 : 0) | (r.Bool("argumenterrors", true) ? 2 : 0);
+    s.WriteInteger(flags);
+    r.Done();
+    out.WriteInteger(800);
+    out.WriteStreamC(s);
+}
+
+static void ReadGuid(const JValue* v, uint8_t guid[16]) {
+    for (int i = 0; i < 16; ++i) guid[i] = 0;
+    if (!v) return;
+    std::string hex = Json_ToString(*v, "guid");
+    std::string digits;
+    for (char c : hex)
+        if (c != '-' && c != '{' && c != '}') digits += c;
+    if (digits.size() != 32) throw EGamepack("guid", "32 hexadecimal digits were expected");
+    CStream bytes;
+    try {
+        bytes.ConvertFromString(digits);
+    } catch (const EConvertError&) {
+        throw EGamepack("guid", "32 hexadecimal digits were expected");
+    }
+    for (int i = 0; i < 16; ++i) guid[i] = bytes.Bytes()[static_cast<std::size_t>(i)];
+}
+
+// --- the sections ---
+
+static void WriteExtensions(RPackContext& ctx, CStream& out) { Gamepack_WriteEmptySection(ctx, out, "extensions", 700); }
+static void WriteTriggers(RPackContext& ctx, CStream& out) { Gamepack_WriteEmptySection(ctx, out, "triggers", 800); }
+static void WriteSounds(RPackContext& ctx, CStream& out) { Gamepack_WriteEmptySection(ctx, out, "sounds", 800); }
+static void WriteSprites(RPackContext& ctx, CStream& out) { Gamepack_WriteEmptySection(ctx, out, "sprites", 800); }
+static void WriteBackgrounds(RPackContext& ctx, CStream& out) {
+    Gamepack_WriteEmptySection(ctx, out, "backgrounds", 800);
+}
+static void WritePaths(RPackContext& ctx, CStream& out) { Gamepack_WriteEmptySection(ctx, out, "paths", 800); }
+static void WriteFonts(RPackContext& ctx, CStream& out) { Gamepack_WriteEmptySection(ctx, out, "fonts", 800); }
+static void WriteTimeLines(RPackContext& ctx, CStream& out) { Gamepack_WriteEmptySection(ctx, out, "timelines", 800); }
+static void WriteObjects(RPackContext& ctx, CStream& out) { Gamepack_WriteEmptySection(ctx, out, "objects", 800); }
+static void WriteIncludedFiles(RPackContext& ctx, CStream& out) {
+    Gamepack_WriteEmptySection(ctx, out, "included_files", 800);
+}
+
+static void WriteConstants(RPackContext& ctx, CStream& out) {
+    const JValue* list = SectionList(ctx, "constants");
+    out.WriteInteger(800);
+    std::size_t count = list ? list->items.size() : 0;
+    out.WriteInteger(static_cast<int32_t>(count));
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string path = "constants[" + std::to_string(i) + "]";
+        const JValue& c = list->items[i];
+        if (c.kind != JValue::Kind::Array || c.items.size() != 2)
+            throw EGamepack(path, "a pair [name, value text] was expected");
+        out.WriteString(Json_ToString(c.items[0], path + "[0]"));
+        out.WriteString(Json_ToString(c.items[1], path + "[1]"));
+    }
+}
+
+static void WriteScripts(RPackContext& ctx, CStream& out) {
+    Gamepack_WriteGenericSection(ctx, out, "scripts", 800, [](RPackContext& c, JObjectReader& r, CStream& rec) {
+        rec.WriteInteger(800);
+        rec.WriteString(c.ReadCode(r));
+    });
+}
+
+static void WriteRooms(RPackContext& ctx, CStream& out) {
+    Gamepack_WriteEmptySection(ctx, out, "rooms", 800);
+    out.WriteInteger(100000);    // last instance id
+    out.WriteInteger(10000000);  // last tile id
+}
+
+static void WriteGameInfo(RPackContext& ctx, CStream& out) {
+    const JValue* v = ctx.game->Find("game_information");
+    if (v) JObjectReader(*v, "game_information").Done();
+    CStream rec;
+    rec.WriteInteger(0xE1FFFF);  // background colour
+    rec.WriteBoolean(false);     // show in game window
+    rec.WriteString("Game Information");
+    rec.WriteInteger(-1);
+    rec.WriteInteger(-1);
+    rec.WriteInteger(600);
+    rec.WriteInteger(400);
+    rec.WriteBoolean(true);   // border
+    rec.WriteBoolean(true);   // sizeable
+    rec.WriteBoolean(false);  // top-most
+    rec.WriteBoolean(true);   // modal
+    rec.WriteStream(CStream());
+    out.WriteInteger(800);
+    out.WriteStreamC(rec);
+}
+
+static void WriteInitCode(RPackContext& ctx, CStream& out) {
+    const JValue* list = SectionList(ctx, "init_code");
+    out.WriteInteger(500);
+    std::size_t count = list ? list->items.size() : 0;
+    out.WriteInteger(static_cast<int32_t>(count));
+    for (std::size_t i = 0; i < count; ++i)
+        out.WriteString(Json_ToString(list->items[i], "init_code[" + std::to_string(i) + "]"));
+}
+
+static void WriteRoomOrder(RPackContext& ctx, CStream& out) {
+    const JValue* list = SectionList(ctx, "room_order");
+    std::vector<int32_t> order;
+    if (list) {
+        for (std::size_t i = 0; i < list->items.size(); ++i)
+            order.push_back(ctx.ResolveIndex("rooms", list->items[i], "room_order[" + std::to_string(i) + "]"));
+    } else {
+        const std::vector<std::string>& rooms = ctx.names["rooms"];
+        for (std::size_t i = 0; i < rooms.size(); ++i)
+            if (!rooms[i].empty()) order.push_back(static_cast<int32_t>(i));
+    }
+    out.WriteInteger(700);
+    out.WriteInteger(static_cast<int32_t>(order.size()));
+    for (int32_t room : order) out.WriteInteger(room);
+}
+
+const RSectionWriter Gamepack_Sections[kGamepackSectionCount] = {
+    {"extensions", WriteExtensions},   {"triggers", WriteTriggers},
+    {"constants", WriteConstants},     {"sounds", WriteSounds},
+    {"sprites", WriteSprites},         {"backgrounds", WriteBackgrounds},
+    {"paths", WritePaths},             {"scripts", WriteScripts},
+    {"fonts", WriteFonts},             {"timelines", WriteTimeLines},
+    {"objects", WriteObjects},         {"rooms", WriteRooms},
+    {"included_files", WriteIncludedFiles}, {"game_information", WriteGameInfo},
+    {"init_code", WriteInitCode},      {"room_order", WriteRoomOrder},
+};
+
+// The kinds whose resources have names, with the prefix of an unnamed one.
+static const std::pair<const char*, const char*> kNamedKinds[] = {
+    {"triggers", "trigger"}, {"sounds", "sound"}, {"sprites", "sprite"}, {"backgrounds", "background"},
+    {"paths", "path"},       {"scripts", "script"}, {"fonts", "font"},   {"timelines", "timeline"},
+    {"objects", "object"},   {"rooms", "room"},
+};
+
+static void CollectNames(RPackContext& ctx) {
+    for (const auto& [key, prefix] : kNamedKinds) {
+        std::vector<std::string>& names = ctx.names[key];
+        const JValue* list = SectionList(ctx, key);
+        if (!list) continue;
+        for (std::size_t i = 0; i < list->items.size(); ++i) {
+            const JValue& e = list->items[i];
+            std::string path = std::string(key) + "[" + std::to_string(i) + "]";
+            if (e.IsNull()) {
+                names.emplace_back();
+                continue;
+            }
+            if (e.kind != JValue::Kind::Object) throw EGamepack(path, "an object or null was expected");
+            const JValue* n = e.Find("name");
+            names.push_back(n ? Json_ToString(*n, path + ".name") : prefix + std::to_string(i));
+        }
+    }
+}
+
+std::vector<uint8_t> Gamepack_BuildContent(const JValue& game, const std::string& baseDir) {
+    JObjectReader top(game, "");
+    RPackContext ctx;
+    ctx.game = &game;
+    ctx.baseDir = baseDir;
+    bool debug = top.Bool("debug", false);
+    int32_t gameId = top.Int("game_id", 0);
+    uint8_t guid[16];
+    ReadGuid(top.Get("guid"), guid);
+    top.Get("settings");
+    for (const RSectionWriter& w : Gamepack_Sections) top.Get(w.key);
+    top.Done();
+    CollectNames(ctx);
+
+    CStream content;
+    content.WriteInteger(810);
+    content.WriteBoolean(debug);
+    WriteSettings(ctx, content);
+    content.WriteString("D3DX8.dll");
+    content.WriteStreamC(CStream());  // the library record: the runner brings its own helpers
+
+    CStream res;
+    res.WriteInteger(0);  // reserved list
+    res.WriteInteger(gameId);
+    res.WriteBuffer(guid, sizeof guid);
+    for (const RSectionWriter& w : Gamepack_Sections) w.write(ctx, res);
+    content.WriteScrambledStream(res);
+    return content.Bytes();
+}
+
+std::vector<uint8_t> Gamepack_BuildContentFromText(std::string_view json, const std::string& baseDir) {
+    JValue game;
+    try {
+        game = Json_Parse(json);
+    } catch (const EJsonSyntax& e) {
+        throw EGamepack("", std::string("not valid JSON: ") + e.what());
+    }
+    return Gamepack_BuildContent(game, baseDir);
+}
+
+std::vector<uint8_t> Gamepack_StripGame(std::vector<uint8_t> runner) {
+    std::size_t block = 0;
+    if (Scramble_FindBlock(runner.data(), runner.size(), block)) runner.resize(block);
+    return runner;
+}
+
+static std::vector<uint8_t> ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read \"" + path + "\"");
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void Gamepack_Pack(const std::string& jsonPath, const std::string& outPath, const std::string& runnerPath) {
+    std::vector<uint8_t> json = ReadWholeFile(jsonPath);
+    std::string baseDir = fs::path(jsonPath).parent_path().string();
+    if (baseDir.empty()) baseDir = ".";
+    std::vector<uint8_t> content =
+        Gamepack_BuildContentFromText(std::string_view(reinterpret_cast<const char*>(json.data()), json.size()), baseDir);
+    std::vector<uint8_t> image = Gamepack_StripGame(ReadWholeFile(runnerPath));
+    std::vector<uint8_t> block = Scramble_MakeContainer(content, image.size());
+    image.insert(image.end(), block.begin(), block.end());
+
+    std::string tmp = outPath + ".gamepack-tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        if (!out) throw std::runtime_error("cannot write \"" + tmp + "\"");
+        out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+        if (!out.flush()) {
+            out.close();
+            std::remove(tmp.c_str());
+            throw std::runtime_error("cannot write \"" + tmp + "\"");
+        }
+    }
+    ::chmod(tmp.c_str(), 0755);
+    std::error_code ec;
+    fs::rename(tmp, outPath, ec);
+    if (ec) {
+        std::remove(tmp.c_str());
+        throw std::runtime_error("cannot write \"" + outPath + "\": " + ec.message());
+    }
+}
+
+int Gamepack_Main(int argc, char** argv) {
+    std::string json, out, runner;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "-o" && i + 1 < argc) out = argv[++i];
+        else if (a == "--runner" && i + 1 < argc) runner = argv[++i];
+        else if (json.empty() && !a.empty() && a[0] != '-') json = a;
+        else json.clear(), out.clear(), i = argc;
+    }
+    if (json.empty() || out.empty()) {
+        std::fprintf(stderr, "usage: gamepack GAME.json -o OUT [--runner PATH]\n");
+        return 2;
+    }
+    if (runner.empty()) runner = System_ExeDir() + "/runner";
+    try {
+        Gamepack_Pack(json, out, runner);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "gamepack: %s: %s\n", json.c_str(), e.what());
+        return 1;
+    }
+    return 0;
+}

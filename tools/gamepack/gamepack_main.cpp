@@ -1,7 +1,5 @@
-// gamepack GAME.json -o OUT [--runner PATH]
-#include <cstdio>
+// gamepack GAME.json -o OUT [--runner PATH]: packs a game description into a
+// copy of the runner.
+#include "tools/gamepack/Gamepack.h"
 
-int main(int, char**) {
-    std::fprintf(stderr, "gamepack: not built yet\n");
-    return 2;
-}
+int main(int argc, char** argv) { return Gamepack_Main(argc, argv); }

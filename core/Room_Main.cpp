@@ -1,0 +1,42 @@
+#include "core/Room_Main.h"
+
+#include "core/Runner_Sections.h"
+#include "core/Support_Stream.h"
+
+int32_t Room_LastInstanceId = 100000;
+int32_t Room_LastTileId = 10000000;
+std::vector<int32_t> Room_Order;
+
+bool Room_LoadAll(CStream& s) {
+    if (!Section_ReadNotBuilt(s, 800)) return false;
+    Room_LastInstanceId = s.ReadInteger();
+    Room_LastTileId = s.ReadInteger();
+    return true;
+}
+
+bool Room_LoadOrder(CStream& s) {
+    Room_Order.clear();
+    if (s.ReadInteger() != 700) return false;
+    int32_t count = s.ReadInteger();
+    if (count <= 0) return false;
+    s.Require(int64_t(count) * 4);
+    Room_Order.resize(static_cast<std::size_t>(count));
+    for (int32_t& room : Room_Order) room = s.ReadInteger();
+    return true;
+}
+
+int32_t Room_First() { return Room_Order.empty() ? -1 : Room_Order.front(); }
+int32_t Room_Last() { return Room_Order.empty() ? -1 : Room_Order.back(); }
+
+int32_t Room_Previous(int32_t room) {
+    for (std::size_t i = 1; i < Room_Order.size(); ++i)
+        if (Room_Order[i] == room) return Room_Order[i - 1];
+    return -1;
+}
+
+int32_t Room_Next(int32_t room) {
+    if (Room_Order.size() < 2) return -1;
+    for (std::size_t i = Room_Order.size() - 1; i-- > 0;)
+        if (Room_Order[i] == room) return Room_Order[i + 1];
+    return -1;
+}

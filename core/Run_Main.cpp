@@ -1,0 +1,5 @@
+#include "core/Run_Main.h"
+
+// Placeholder until the main loop exists: the game ends at once.
+bool Run_GameRunning = false;
+void Run_Game() { Run_GameRunning = false; }

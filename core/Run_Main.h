@@ -1,0 +1,6 @@
+#pragma once
+// Running the game. Until the main loop exists, the game ends at once.
+// True while the game runs (the debug-mode end timer waits for false).
+extern bool Run_GameRunning;
+// Runs the game until it ends or, in debug mode, is paused or stopped.
+void Run_Game();

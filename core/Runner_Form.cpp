@@ -1,0 +1,253 @@
+#include "core/Runner_Form.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "core/DataNew_Main.h"
+#include "core/IO_Main.h"
+#include "core/Object_Main.h"
+#include "core/Option_Main.h"
+#include "core/Run_Main.h"
+#include "core/Runner_Load.h"
+#include "core/Runner_Sections.h"
+#include "core/Support_File.h"
+#include "core/Support_Stream.h"
+#include "core/Support_Various.h"
+#include "core/TimeLine_Main.h"
+#include "core/Trigger_Main.h"
+#include "extensions/Extension_Main.h"
+#include "platform/Platform_Dialog.h"
+#include "platform/Platform_Exception.h"
+#include "platform/Platform_Process.h"
+#include "platform/Platform_System.h"
+#include "script/Constant_Main.h"
+#include "script/Script_Main.h"
+#include "sound/Sound_DirectX.h"
+#include "sound/Sound_Main.h"
+
+bool GR_D3DX8_Load();  // the built-in D3DX helpers (graphics)
+
+bool Game_DebugMode = false;
+int32_t Game_Id = 0;
+uint8_t Game_Guid[16] = {};
+
+std::unique_ptr<TRunnerForm> RunnerForm;
+static std::vector<std::unique_ptr<TPlaceholderForm>> g_forms;
+
+// --- the game data reader ---
+
+static std::string ProgramTitle(const std::string& path) {
+    std::string name = path.substr(path.find_last_of('/') + 1);
+    auto dot = name.find_last_of('.');
+    if (dot != std::string::npos && dot > 0) name.resize(dot);
+    return name;
+}
+
+bool Runner_LoadGameData() { return Runner_LoadGameData(System_ExePath()); }
+
+bool Runner_LoadGameData(const std::string& path) {
+    Application().Title = ProgramTitle(path);
+    CStream file;
+    try {
+        file.LoadFromFile(path);
+    } catch (const EInOutError&) {
+        Dialog_Message("Error: Cannot read the game file.");
+        return false;
+    }
+    int64_t block = 0;
+    if (!file.FindGameBlock(block)) {
+        Dialog_Message("Error: Not a valid game file.");
+        return false;
+    }
+    file.UnscrambleBlock(block);
+    return Runner_ReadGame(file);
+}
+
+bool Runner_ReadGame(CStream& s) {
+    if (s.ReadInteger() != 810) {
+        Dialog_Message("Error: Wrong version number.");
+        return false;
+    }
+    Game_DebugMode = s.ReadBoolean();
+    if (!Option_LoadFromStream(s)) {
+        Dialog_Message("Error: Error in resource data.");
+        return false;
+    }
+    LoadForm_SetProgress(1, "Reading data");
+    LoadForm_Prepare(Game_DebugMode);
+    // The library record is read and discarded: its code is never written
+    // out or run, and its name never chooses a path.
+    s.ReadString();
+    s.ReadStreamC();
+    if (!GR_D3DX8_Load()) {
+        Dialog_Message("Error: Failed to initialize D3DX.");
+        return false;
+    }
+    return Runner_ReadResources(s);
+}
+
+bool Runner_ReadResources(CStream& s) {
+    std::unique_ptr<CStream> r = s.ReadScrambledStream();
+    int32_t reserved = r->ReadInteger();
+    r->Require(int64_t(reserved) * 4);
+    r->SetPosition(r->Position() + int64_t(reserved) * 4);
+    Game_Id = r->ReadInteger();
+    r->ReadBuffer(Game_Guid, sizeof Game_Guid);
+    for (const RSection& section : Runner_Sections) {
+        LoadForm_SetProgress(section.percent, section.text);
+        if (!section.read(*r)) {
+            Dialog_Message("Error: Error in resource data.");
+            return false;
+        }
+    }
+    return true;
+}
+
+// --- start-up ---
+
+bool Runner_TraceSwitch() {
+    auto env = System_GetEnv("QXLOG_TRACE");
+    if (env && *env == "1") return true;
+    const auto& args = System_Args();
+    return std::find(args.begin() + std::min<std::size_t>(1, args.size()), args.end(), "--QXTrace") != args.end();
+}
+
+void Runner_SetPriority() { Process_SetPriority(GameSettings.priority == 1 || GameSettings.priority == 2 ? GameSettings.priority : 0); }
+
+void Runner_EnableMMCSS() {
+    // The multimedia scheduling service has no counterpart here: absence is no failure.
+}
+
+namespace {
+struct RPrepareStep {
+    int percent;
+    const char* text;
+    bool (*run)();
+    const char* failure;
+};
+
+bool PrepareSounds() {
+    Sound_Init(Sound_Count() > 0 ? 1 : 0);
+    return Sound_PrepareAll();
+}
+
+const RPrepareStep kPrepareSteps[] = {
+    {50, "Extracting included files", DataFile_ExportAll, "Failed to extract the included files."},
+    {55, "Preparing extension pacakges", Extension_Prepare, "Failed to prepare extension packages."},
+    {60, "Preparing constants", Constant_PrepareAll, "Failed to define the constants."},
+    {61, "Preparing triggers", Trigger_PrepareAll, "Failed to prepare triggers."},
+    {62, "Compiling scripts", Script_CompileAll, "Failed to compile the scripts."},
+    {70, "Compiling time line actions", TimeLine_CompileAll, "Failed to compile the actions in the time lines."},
+    {72, "Compiling object actions", Object_CompileAll, "Failed to compile the actions in the objects."},
+    {80, "Preparing sounds", PrepareSounds, "Failed to prepare the sounds."},
+};
+}  // namespace
+
+bool Runner_Prepare() {
+    Runner_SetPriority();
+    for (const RPrepareStep& step : kPrepareSteps) {
+        LoadForm_SetProgress(step.percent, step.text);
+        if (!step.run()) {
+            Dialog_Message(step.failure);
+            return false;
+        }
+    }
+    LoadForm_SetProgress(90, "Preparing graphics");
+    if (!Runner_InitGraphics()) {
+        Sound_End();
+        return false;
+    }
+    IO_HookForm(*RunnerForm);
+    LoadForm_SetProgress(100, "Ready");
+    LoadForm_Close();
+    return true;
+}
+
+bool Runner_Start() {
+    try {
+        if (!Runner_LoadGameData()) return false;
+    } catch (const std::exception& e) {
+        Trace_Log(std::string("Load failed: ") + e.what());
+        Dialog_Message("Failed to load the game data. File seems corrupted.");
+        return false;
+    }
+    try {
+        if (!Runner_Prepare()) return false;
+        if (!Game_DebugMode) {
+            g_forms.erase(std::remove_if(g_forms.begin(), g_forms.end(),
+                                         [](const auto& f) { return f->Name == "TDebugForm"; }),
+                          g_forms.end());
+        }
+        Run_Game();
+        return true;
+    } catch (const std::exception& e) {
+        Trace_Log(std::string("Run failed: ") + e.what());
+        Dialog_Message("Unexpected error occured when running the game.");
+        return false;
+    }
+}
+
+void Runner_Cleanup() {
+    Runner_CleanupGraphics();
+    Sound_End();
+    DataFile_RemoveAll();
+}
+
+TRunnerForm::TRunnerForm()
+    : StartTimer(100, [this] { StartTimerTimer(); }, true), EndTimer(100, [this] { EndTimerTimer(); }, false) {}
+
+void TRunnerForm::FormCreate() {
+    Left = Top = Width = Height = 0;
+}
+
+void TRunnerForm::StartTimerTimer() {
+    StartTimer.SetEnabled(false);
+    Hide();
+    if (!Runner_Start()) {
+        ExitStatus = 1;
+        Application().Terminate();
+        return;
+    }
+    if (Game_DebugMode) {
+        EndTimer.SetEnabled(true);
+        return;
+    }
+    Runner_Cleanup();
+    Hide();
+    Application().Terminate();
+}
+
+void TRunnerForm::EndTimerTimer() {
+    if (Run_GameRunning) return;
+    EndTimer.SetEnabled(false);
+    Runner_Cleanup();
+    Hide();
+    Application().Terminate();
+}
+
+int Runner_Main(int argc, char** argv) {
+    System_SetArgs(argc, argv);
+    Trace_Enabled = Runner_TraceSwitch();
+    int status = 0;
+    try {
+        File_InitTempDirectory();
+        Application().InitVideo();
+        RunnerForm = std::make_unique<TRunnerForm>();
+        RunnerForm->FormCreate();
+        for (const char* name : {"THelpForm", "TDebugForm", "TScoreForm", "TSplashForm", "TLoadForm",
+                                 "TMessageForm", "TParticleForm", "TErrorForm"})
+            g_forms.push_back(std::make_unique<TPlaceholderForm>(TPlaceholderForm{name}));
+        Application().Run();
+        status = RunnerForm->ExitStatus;
+    } catch (const Exception& e) {
+        try {
+            Trace_Write(std::string("Unhandled Exception - ") + e.what());
+        } catch (const Exception&) {
+        }
+        status = 1;
+    }
+    g_forms.clear();
+    RunnerForm.reset();
+    File_DeleteTempDirectory();
+    return status;
+}

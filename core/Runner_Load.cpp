@@ -1,0 +1,96 @@
+#include "core/Runner_Load.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/Option_Main.h"
+#include "core/Support_Various.h"
+#include "platform/Platform_App.h"
+
+TLoadForm LoadForm;
+
+namespace {
+
+// Draws `src` into `dst` over `r`, stretched to it or (stretch false) at its
+// natural size and cut at the rectangle.
+void DrawPicture(TBitmap& dst, const TBitmap& src, const RRect& r, bool stretch) {
+    if (src.width <= 0 || src.height <= 0 || r.width <= 0 || r.height <= 0) return;
+    for (int y = 0; y < r.height; ++y) {
+        int dy = r.top + y;
+        if (dy < 0 || dy >= dst.height) continue;
+        int sy = stretch ? static_cast<int>(int64_t(y) * src.height / r.height) : y;
+        if (sy >= src.height) continue;
+        for (int x = 0; x < r.width; ++x) {
+            int dx = r.left + x;
+            if (dx < 0 || dx >= dst.width) continue;
+            int sx = stretch ? static_cast<int>(int64_t(x) * src.width / r.width) : x;
+            if (sx >= src.width) break;
+            dst.At(dx, dy) = src.At(sx, sy);
+        }
+    }
+}
+
+}  // namespace
+
+TBitmap TLoadForm::Compose() const {
+    TBitmap out;
+    out.width = std::max(ClientWidth, 0);
+    out.height = std::max(ClientHeight, 0);
+    out.pixels.assign(static_cast<std::size_t>(out.width) * out.height, 0xFFF0F0F0u);
+    if (LoadImage) DrawPicture(out, *LoadImage, RRect{0, 0, LoadImage->width, LoadImage->height}, false);
+    if (BarsVisible) {
+        if (EmptyPicture) DrawPicture(out, *EmptyPicture, LoadEmptyShape, true);
+        if (FullPicture) DrawPicture(out, *FullPicture, LoadFullShape, StretchFull);
+    }
+    return out;
+}
+
+void LoadForm_SetProgress(int percent, const std::string& text) {
+    double width = std::nearbyint(static_cast<double>(percent) * LoadForm.LoadEmptyShape.width / 100.0);
+    LoadForm.LoadFullShape.width = static_cast<int>(std::clamp(width, 0.0, 1e9));
+    LoadForm.LabelText = text;
+    Trace_Log(text);
+    Application().ProcessMessages();
+}
+
+void LoadForm_Prepare(bool labelFlag) { LoadForm_Prepare(labelFlag, 0, 0); }
+
+void LoadForm_Prepare(bool labelFlag, int screenWidth, int screenHeight) {
+    TLoadForm& f = LoadForm;
+    GameSettings_t& g = GameSettings;
+    f.LoadImage = std::move(g.loadimage);
+    bool picture = f.LoadImage && f.LoadImage->width > 0 && f.LoadImage->height > 0;
+    // The transparent colour is the bottom-left pixel; without a picture
+    // there is no such pixel and nothing is transparent.
+    f.TransparentColorOn = g.loadtransparent && picture;
+    if (f.TransparentColorOn) f.TransparentColor = f.LoadImage->At(0, f.LoadImage->height - 1);
+    f.AlphaBlend = g.loadalpha < 255;
+    f.AlphaBlendValue = f.AlphaBlend ? std::clamp(g.loadalpha, 0, 254) : 255;
+    if (g.showprogress) {
+        f.EmptyPicture = std::move(g.progressback);
+        f.FullPicture = std::move(g.progressfront);
+    }
+    g.progressback.reset();
+    g.progressfront.reset();
+    f.BarsVisible = g.showprogress;
+    f.StretchFull = g.scaleprogress;
+    f.LabelVisible = labelFlag && g.showprogress;
+    f.ClientWidth = picture ? f.LoadImage->width : TLoadForm::kDefaultWidth;
+    f.ClientHeight = picture ? f.LoadImage->height : TLoadForm::kDefaultHeight;
+    f.Left = (screenWidth - f.ClientWidth) / 2;
+    f.Top = (screenHeight - f.ClientHeight) / 2;
+    int top = f.ClientHeight - 32;
+    f.LoadEmptyShape = RRect{TLoadForm::kBarLeft, top, std::max(0, f.ClientWidth - 2 * TLoadForm::kBarLeft),
+                             TLoadForm::kBarHeight};
+    f.LoadFullShape = RRect{TLoadForm::kBarLeft, top, 0, TLoadForm::kBarHeight};
+    f.LabelTop = top;
+    LoadForm_SetProgress(0, "Loading");
+    f.Shown = true;
+}
+
+void LoadForm_Close() {
+    LoadForm.Shown = false;
+    LoadForm.LoadImage.reset();
+    LoadForm.EmptyPicture.reset();
+    LoadForm.FullPicture.reset();
+}

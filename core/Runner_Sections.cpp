@@ -1,0 +1,57 @@
+#include "core/Runner_Sections.h"
+
+#include "core/Room_Main.h"
+#include "core/Support_Stream.h"
+#include "script/Constant_Main.h"
+#include "script/Script_Main.h"
+
+const RSection Runner_Sections[kSectionCount] = {
+    {0, "Loading extension packages", Runner_ReadExtensions},
+    {5, "Loading triggers", Runner_ReadTriggers},
+    {6, "Loading constants", Runner_ReadConstants},
+    {7, "Loading sounds", Runner_ReadSounds},
+    {10, "Loading sprites", Runner_ReadSprites},
+    {23, "Loading backgrounds", Runner_ReadBackgrounds},
+    {30, "Loading paths", Runner_ReadPaths},
+    {32, "Loading scripts", Runner_ReadScripts},
+    {34, "Loading fonts", Runner_ReadFonts},
+    {36, "Loading time lines", Runner_ReadTimeLines},
+    {38, "Loading objects", Runner_ReadObjects},
+    {40, "Loading rooms", Runner_ReadRooms},
+    {43, "Loading included files", Runner_ReadIncludedFiles},
+    {45, "Loading help", Runner_ReadGameInfo},
+    {47, "Loading library init code", Runner_ReadInitCode},
+    {49, "Loading room order", Runner_ReadRoomOrder},
+};
+
+bool Section_ReadNotBuilt(CStream& s, int32_t version) {
+    if (s.ReadInteger() != version) return false;
+    return s.ReadInteger() == 0;
+}
+
+// --- kinds read now ---
+bool Runner_ReadConstants(CStream& s) { return Constant_LoadAll(s); }
+bool Runner_ReadScripts(CStream& s) { return Script_LoadAll(s); }
+bool Runner_ReadRooms(CStream& s) { return Room_LoadAll(s); }
+bool Runner_ReadRoomOrder(CStream& s) { return Room_LoadOrder(s); }
+
+// The game information record is read and set aside until the game
+// information window exists (then: Help_LoadFromStream).
+bool Runner_ReadGameInfo(CStream& s) {
+    if (s.ReadInteger() != 800) return false;
+    s.ReadStreamC();
+    return true;
+}
+
+// --- kinds not read yet: replace each body with the kind's loader ---
+bool Runner_ReadExtensions(CStream& s) { return Section_ReadNotBuilt(s, 700); }  // Extension_LoadAll
+bool Runner_ReadTriggers(CStream& s) { return Section_ReadNotBuilt(s, 800); }    // Trigger_LoadAll
+bool Runner_ReadSounds(CStream& s) { return Section_ReadNotBuilt(s, 800); }      // Sound_LoadAll
+bool Runner_ReadSprites(CStream& s) { return Section_ReadNotBuilt(s, 800); }     // Sprite_LoadAll
+bool Runner_ReadBackgrounds(CStream& s) { return Section_ReadNotBuilt(s, 800); } // Background_LoadAll
+bool Runner_ReadPaths(CStream& s) { return Section_ReadNotBuilt(s, 800); }       // Path_LoadAll
+bool Runner_ReadFonts(CStream& s) { return Section_ReadNotBuilt(s, 800); }       // Font_LoadAll
+bool Runner_ReadTimeLines(CStream& s) { return Section_ReadNotBuilt(s, 800); }   // TimeLine_LoadAll
+bool Runner_ReadObjects(CStream& s) { return Section_ReadNotBuilt(s, 800); }     // Object_LoadAll
+bool Runner_ReadIncludedFiles(CStream& s) { return Section_ReadNotBuilt(s, 800); } // DataFile_LoadAll
+bool Runner_ReadInitCode(CStream& s) { return Section_ReadNotBuilt(s, 500); }    // Library_LoadInitCode

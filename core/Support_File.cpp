@@ -1,0 +1,131 @@
+#include "core/Support_File.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <system_error>
+
+#include "core/Support_Various.h"
+#include "platform/Platform_App.h"
+#include "platform/Platform_Dialog.h"
+#include "platform/Platform_Process.h"
+#include "platform/Platform_System.h"
+
+namespace fs = std::filesystem;
+
+static std::string g_base;
+static std::string g_runFolder;
+
+std::string File_TempDirectory() { return g_runFolder; }
+std::string File_TempBase() { return g_base; }
+
+static std::string FirstLine(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    std::getline(in, line);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+static std::string ChooseBase() {
+    std::string beside = System_ExeDir() + "/tempdir.txt";
+    std::error_code ec;
+    if (fs::is_regular_file(beside, ec)) return FirstLine(beside);
+    for (const char* name : {"TMPDIR", "TEMP", "TMP"}) {
+        auto v = System_GetEnv(name);
+        if (v && !v->empty()) return *v;
+    }
+    return "/tmp";
+}
+
+bool File_MakeTempDirectory(const std::string& base) {
+    if (base.empty()) return false;
+    g_base = base;
+    std::error_code ec;
+    fs::create_directories(base, ec);
+    if (!fs::is_directory(base, ec)) return false;
+    std::string root = base;
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        std::string candidate = root + "/vq_ttt_" + std::to_string(Random_Below(100000));
+        if (::mkdir(candidate.c_str(), 0700) == 0) {
+            g_runFolder = candidate;
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+void File_InitTempDirectory() {
+    Random_Randomize();
+    if (File_MakeTempDirectory(ChooseBase())) return;
+    if (File_MakeTempDirectory("/tmp")) return;
+    std::error_code ec;
+    if (File_MakeTempDirectory(fs::current_path(ec).string())) return;
+    g_runFolder.clear();
+    Dialog_Message("Failed to create temp dir. This can cause serious problems with sounds, etc.");
+}
+
+std::string File_UniqueTempName(const std::string& extension) {
+    std::error_code ec;
+    while (true) {
+        std::string name = g_runFolder + "/a" + std::to_string(Random_Below(100000)) + extension;
+        if (!fs::exists(fs::symlink_status(name, ec))) return name;
+    }
+}
+
+// True when `path` (canonical) is the run folder or lies inside it.
+static bool InsideRunFolder(const fs::path& path) {
+    if (g_runFolder.empty()) return false;
+    std::error_code ec;
+    fs::path run = fs::weakly_canonical(g_runFolder, ec);
+    if (ec) return false;
+    std::string r = run.string(), p = path.string();
+    return p == r || (p.size() > r.size() && p.compare(0, r.size(), r) == 0 && p[r.size()] == '/');
+}
+
+// `dir` is a real folder (not a link), given by its canonical path.
+static void DeleteTree(const fs::path& dir) {
+    bool inside = InsideRunFolder(dir);
+    std::error_code ec;
+    std::vector<fs::path> entries;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) entries.push_back(it->path());
+    for (const fs::path& entry : entries) {
+        fs::file_status st = fs::symlink_status(entry, ec);
+        if (ec) continue;
+        if (fs::is_directory(st)) DeleteTree(entry);
+        else if (inside) fs::remove(entry, ec);  // a link is removed itself, never its target
+    }
+    fs::remove(dir, ec);  // fails, and is left, when not empty
+}
+
+void File_DeleteDirectory(const std::string& folder) {
+    if (folder.empty()) return;
+    std::error_code ec;
+    if (!fs::is_directory(fs::symlink_status(folder, ec))) return;
+    fs::path canonical = fs::canonical(folder, ec);
+    if (ec) return;
+    DeleteTree(canonical);
+}
+
+void File_DeleteTempDirectory() {
+    File_DeleteDirectory(g_runFolder);
+    g_runFolder.clear();
+    g_base.clear();
+}
+
+bool File_ExecuteShell(const std::string& file, const std::string& parameters, const std::string& folder) {
+    return Process_Open(file, parameters, folder);
+}
+
+bool File_ExecuteProgram(const std::string& program, const std::string& arguments, const std::string& folder,
+                         bool wait) {
+    std::vector<std::string> argv = Process_SplitCommandLine(program + " " + arguments);
+    int pid = 0;
+    if (!Process_Spawn(argv, folder, pid)) return false;
+    if (wait) Process_Wait(pid, [] { Application().ProcessMessages(); });
+    else Process_Release(pid);
+    return true;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The run's private temporary folder, and starting other programs and
+// documents.
+//
+// The base folder is the first line of "tempdir.txt" beside the program,
+// else $TMPDIR, $TEMP or $TMP, else /tmp. The run folder is base +
+// "/vq_ttt_" + n (n random below 100000), made atomically with mode 0700; a
+// name that exists already is never reused.
+#include <string>
+
+// Chooses the base and makes the run folder (program start). When no folder
+// can be made under the base, under /tmp or under the current folder, shows
+// "Failed to create temp dir. This can cause serious problems with sounds,
+// etc." and the run goes on without one.
+void File_InitTempDirectory();
+// Makes a new run folder under the base (and the base's missing parents).
+bool File_MakeTempDirectory(const std::string& base);
+// The run folder (no trailing separator); empty when there is none.
+std::string File_TempDirectory();
+// The base folder the run folder was made in.
+std::string File_TempBase();
+// Run folder + "/a" + n + extension, n random below 100000, naming no
+// existing file; nothing is created.
+std::string File_UniqueTempName(const std::string& extension);
+// Deletes the folder's sub-folders (recursively) and then the folder. Files
+// are deleted only inside the run folder (canonical paths compared on a
+// separator boundary); symbolic links are never followed: inside the run
+// folder a link is removed itself, elsewhere it stays. Folders that are not
+// empty stay.
+void File_DeleteDirectory(const std::string& folder);
+// Deletes the run folder with everything in it (program end) and clears both paths.
+void File_DeleteTempDirectory();
+// Opens a file, program or web address the desktop's way (see
+// Process_Open); true when it could be started.
+bool File_ExecuteShell(const std::string& file, const std::string& parameters, const std::string& folder);
+// Starts the command line program + " " + arguments (split by the Windows
+// rules, no shell) in the folder; false when it cannot be started. With wait
+// it returns only after the program has ended, taking the window messages
+// off the queue meanwhile.
+bool File_ExecuteProgram(const std::string& program, const std::string& arguments, const std::string& folder,
+                         bool wait);

@@ -1,0 +1,37 @@
+#pragma once
+// Starting other programs without a shell, waiting for them while the
+// windows stay responsive, opening documents, and the process's priority.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Splits a command line into arguments by the Windows rules: blanks and tabs
+// separate arguments outside double quotes; a double quote toggles quoting
+// (two double quotes inside a quoted stretch give one literal quote); 2n
+// backslashes before a double quote give n backslashes and the quote acts,
+// 2n+1 give n backslashes and a literal quote; other backslashes are literal.
+std::vector<std::string> Process_SplitCommandLine(std::string_view commandLine);
+
+// Starts argv[0] (searched on PATH when it holds no "/") with the arguments,
+// in `folder` when it is not empty, without a shell. False when it cannot be
+// started; else pid is the new process.
+bool Process_Spawn(const std::vector<std::string>& argv, const std::string& folder, int& pid);
+
+// Waits for the process to end, calling `pump` every 50 ms meanwhile (the
+// window messages). Returns its exit status (128 + signal when killed), -1
+// when it cannot be waited for.
+int Process_Wait(int pid, const std::function<void()>& pump);
+
+// Leaves the process to run; it is reaped once it has ended.
+void Process_Release(int pid);
+
+// Opens a file, folder or web address the desktop's way: an executable file
+// is started with `parameters` split as a command line; anything else goes
+// to "xdg-open" as its one argument (parameters are then not used). True
+// when the program could be started.
+bool Process_Open(const std::string& target, const std::string& parameters, const std::string& folder);
+
+// 0 normal; 1 above normal; 2 high. Raising needs privileges: a refused
+// change is silently ignored.
+void Process_SetPriority(int level);

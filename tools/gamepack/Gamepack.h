@@ -1,0 +1,101 @@
+#pragma once
+// gamepack: turns a game description (JSON, see tools/gamepack/README.md) into
+// the game data block and appends it to a copy of the runner.
+//
+// Adding a resource kind: write its section writer (usually a record writer
+// passed to Gamepack_WriteGenericSection) and put it in place of the kind's
+// entry in Gamepack_Sections (Gamepack.cpp).
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tools/gamepack/Gamepack_Json.h"
+
+class CStream;
+
+// A bad description: the message begins with the JSON path of the culprit.
+class EGamepack : public std::runtime_error {
+public:
+    EGamepack(const std::string& path, const std::string& message)
+        : std::runtime_error((path.empty() ? std::string("(top level)") : path) + ": " + message) {}
+};
+
+// Reads the members of one JSON object with type checks; Done() rejects every
+// key that was not asked for.
+class JObjectReader {
+public:
+    JObjectReader(const JValue& v, std::string path);
+
+    const std::string& Path() const { return o_path; }
+    std::string PathOf(std::string_view key) const;
+    const JValue* Get(std::string_view key);  // marks the key as known
+    bool Bool(std::string_view key, bool def);
+    int32_t Int(std::string_view key, int32_t def);
+    double Real(std::string_view key, double def);
+    std::string String(std::string_view key, const std::string& def);
+    // An array member (absent gives nullptr).
+    const JValue* Array(std::string_view key);
+    void Done() const;
+
+private:
+    const JValue& o_value;
+    std::string o_path;
+    std::set<std::string, std::less<>> o_known;
+};
+
+// Checked conversions of single values (path for the error).
+int32_t Json_ToInt(const JValue& v, const std::string& path);
+bool Json_ToBool(const JValue& v, const std::string& path);
+std::string Json_ToString(const JValue& v, const std::string& path);
+
+struct RPackContext {
+    const JValue* game = nullptr;  // the top-level object
+    std::string baseDir;           // asset files are relative to it
+    // Each kind's resource names by slot ("" for a deleted slot), by the
+    // kind's top-level key ("objects", "rooms", ...), collected before writing.
+    std::map<std::string, std::vector<std::string>, std::less<>> names;
+
+    // A resource index given as a number (written as given) or as a name of
+    // the kind (an error when no resource bears it); -1 stays "none".
+    int32_t ResolveIndex(std::string_view kindKey, const JValue& v, const std::string& path) const;
+    // Text that is code: "code" inline or "code_file" (relative to baseDir).
+    std::string ReadCode(JObjectReader& r, const std::string& def = std::string()) const;
+    // A file's bytes, relative to baseDir.
+    std::vector<uint8_t> ReadAsset(const std::string& file, const std::string& path) const;
+};
+
+// Writes one section of the resource block from ctx.game.
+using TSectionWriter = void (*)(RPackContext& ctx, CStream& out);
+struct RSectionWriter {
+    const char* key;  // the top-level key of the description
+    TSectionWriter write;
+};
+inline constexpr int kGamepackSectionCount = 16;
+extern const RSectionWriter Gamepack_Sections[kGamepackSectionCount];
+
+// The generic section: Integer version, Integer count, then per slot a
+// compressed item: Boolean exists, [String name,] record. `record` writes the
+// record of one existing resource from its JSON object ("name" is read here).
+using TRecordWriter = std::function<void(RPackContext& ctx, JObjectReader& entry, CStream& record)>;
+void Gamepack_WriteGenericSection(RPackContext& ctx, CStream& out, std::string_view key, int32_t version,
+                                  const TRecordWriter& record, bool named = true);
+// A section of a kind gamepack does not write yet: an error unless the
+// description's list is empty or absent; writes version and count 0.
+void Gamepack_WriteEmptySection(RPackContext& ctx, CStream& out, std::string_view key, int32_t version);
+
+// The plain game content (what the runner reads after unscrambling).
+std::vector<uint8_t> Gamepack_BuildContent(const JValue& game, const std::string& baseDir);
+std::vector<uint8_t> Gamepack_BuildContentFromText(std::string_view json, const std::string& baseDir);
+// A runner image without any game block it may already carry.
+std::vector<uint8_t> Gamepack_StripGame(std::vector<uint8_t> runner);
+// Packs GAME.json into OUT: a copy of the runner with the block appended.
+// Nothing is written when the description is bad (EGamepack) or a file
+// cannot be read (std::runtime_error).
+void Gamepack_Pack(const std::string& jsonPath, const std::string& outPath, const std::string& runnerPath);
+// The command line: gamepack GAME.json -o OUT [--runner PATH]. Exit status.
+int Gamepack_Main(int argc, char** argv);
