@@ -165,6 +165,7 @@ bool Bitmap_ReadBMP(const uint8_t* data, std::size_t size, TBitmap& out) {
         pos += n * palEntry;
     }
 
+    if (offBits != 0 && offBits < 14 + hs) return false;  // pixels inside the header
     std::size_t start = offBits != 0 ? offBits : pos;
     if (compression == BI_RLE8 || compression == BI_RLE4) {
         if (start > size) return false;

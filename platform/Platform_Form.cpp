@@ -557,6 +557,8 @@ void TForm::Show() {
 }
 
 void TForm::Hide() {
+    HideHint();
+    f_hintFor = nullptr;
     f_visible = false;
     f_capture = nullptr;
     if (f_hover) f_hover->MouseLeave();
@@ -623,7 +625,44 @@ void TForm::Render() {
     if (OnPaint) OnPaint(f_buffer);
     for (auto& c : f_controls)
         if (c->visible) c->Paint(f_buffer);
+    if (f_hintShown) PaintHint();
     f_dirty = false;
+}
+
+void TForm::HoverChanged(TControl* c, int x, int y) {
+    HideHint();
+    f_hintFor = c && c->showHint && !c->hint.empty() ? c : nullptr;
+    if (!f_hintFor) return;
+    f_hintX = x;
+    f_hintY = y + 20;
+    if (!f_hintTimer) {
+        f_hintTimer = std::make_unique<TTimer>(kHintDelayMs, [this] {
+            if (f_hintFor && f_visible) {
+                f_hintShown = true;
+                f_dirty = true;
+            }
+        });
+        f_hintTimer->oneShot = true;
+    }
+    f_hintTimer->SetEnabled(true);
+}
+
+void TForm::HideHint() {
+    if (f_hintTimer) f_hintTimer->SetEnabled(false);
+    if (f_hintShown) f_dirty = true;
+    f_hintShown = false;
+}
+
+void TForm::PaintHint() {
+    TFontFace* f = TFontSpec{}.Face();
+    if (!f || !f_hintFor) return;
+    const std::string& text = f_hintFor->hint;
+    int w = f->TextWidth(text) + 8, h = f->Height() + 4;
+    int x = std::clamp(f_hintX, 0, std::max(0, f_width - w));
+    int y = f_hintY + h > f_height ? std::max(0, f_hintY - 40 - h / 2) : f_hintY;
+    FillRect(f_buffer, x, y, x + w, y + h, 0xFFFFE1);
+    FrameRect(f_buffer, x, y, x + w, y + h, 0x767676);
+    f->DrawText(f_buffer, x + 4, y + 2, text, 0x000000, 255, x + 1, y + 1, x + w - 1, y + h - 1);
 }
 
 void TForm::Repaint() {
@@ -696,6 +735,7 @@ void TForm::HandleEvent(const SDL_Event& ev) {
         case SDL_WINDOWEVENT_LEAVE:
             if (f_hover) f_hover->MouseLeave();
             f_hover = nullptr;
+            HoverChanged(nullptr, 0, 0);
             break;
         default: break;
         }
@@ -710,12 +750,14 @@ void TForm::HandleEvent(const SDL_Event& ev) {
         if (c != f_hover) {
             if (f_hover) f_hover->MouseLeave();
             f_hover = c;
+            HoverChanged(c, x, y);
         }
         if (c && c->enabled) c->MouseMove(x, y);
         break;
     }
     case SDL_MOUSEBUTTONDOWN: {
         int x = ev.button.x, y = ev.button.y;
+        HideHint();
         TControl* c = ControlAt(x, y);
         if (c && c->enabled && c->MouseDown(x, y, ev.button.button)) {
             f_capture = c;
@@ -741,11 +783,18 @@ void TForm::HandleEvent(const SDL_Event& ev) {
     case SDL_KEYDOWN: {
         int key = ev.key.keysym.sym;
         unsigned mods = ev.key.keysym.mod;
+        HideHint();
         if (OnKeyDown && OnKeyDown(key, mods)) break;
         if (f_focus && f_focus->visible && f_focus->enabled && f_focus->KeyDown(key, mods)) break;
         HandleDialogKey(key, mods);
         break;
     }
+    case SDL_KEYUP:
+        if (OnKeyUp) OnKeyUp(ev.key.keysym.sym, ev.key.keysym.mod);
+        break;
+    case SDL_TEXTINPUT:
+        if (OnTextInput) OnTextInput(ev.text.text);
+        break;
     default: break;
     }
 }

@@ -53,7 +53,8 @@ public:
     int left = 0, top = 0, width = 0, height = 0;
     bool visible = true;
     bool enabled = true;
-    std::string hint;  // recorded; forms do not show hint windows
+    std::string hint;
+    bool showHint = false;  // the hint appears beside the mouse after it rests on the control
 
     void SetBounds(int l, int t, int w, int h);
     bool Contains(int x, int y) const { return x >= left && y >= top && x < left + width && y < top + height; }
@@ -270,6 +271,8 @@ public:
     std::function<void(TBitmap&)> OnPaint;           // after the background, before the controls
     std::function<bool(int key, unsigned mods)> OnKeyDown;  // first look at keys (key preview); true = handled
     std::function<void(int x, int y, int button)> OnMouseDown;  // clicks not taken by a control
+    std::function<void(int key, unsigned mods)> OnKeyUp;
+    std::function<void(const std::string& utf8)> OnTextInput;  // typed characters
     std::function<void()> OnClose;
     std::function<void()> OnResize;
 
@@ -287,6 +290,9 @@ public:
 
     TControl* FocusedControl() const { return f_focus; }
     void SetFocus(TControl* c) { f_focus = c; }
+    // The control whose hint is showing, or nullptr.
+    TControl* HintControl() const { return f_hintShown ? f_hintFor : nullptr; }
+    static constexpr int kHintDelayMs = 500;
 
 protected:
     // Looks of the buttons' keys: Enter, Escape and access keys.
@@ -294,6 +300,9 @@ protected:
 
 private:
     void CreateWindowNow();
+    void HoverChanged(TControl* c, int x, int y);
+    void HideHint();
+    void PaintHint();
     void ApplyOpacity();
     void ResizeBuffer();
     TControl* ControlAt(int x, int y) const;
@@ -320,4 +329,8 @@ private:
     TControl* f_capture = nullptr;  // the control that took the mouse button
     TControl* f_hover = nullptr;
     TControl* f_focus = nullptr;
+    TControl* f_hintFor = nullptr;  // the control the hint timer runs for
+    bool f_hintShown = false;
+    int f_hintX = 0, f_hintY = 0;
+    std::unique_ptr<TTimer> f_hintTimer;
 };

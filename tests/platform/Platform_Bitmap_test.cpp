@@ -212,6 +212,7 @@ TEST_F(BitmapTest, DamagedHeadersAreRefused) {
     } cases[] = {
         {"signature", 0, 0x4D42 ^ 0x0101},
         {"pixel offset past the end", 10, 0x7FFFFFF0},
+        {"pixel offset inside the header", 10, 30},
         {"header size past the end", 14, 0x10000},
         {"header size between core and info", 14, 20},
         {"huge width", 18, 0x7FFFFFFF},

@@ -272,6 +272,43 @@ TEST(Form, ModalLoopReturnsTheClickedButtonsResult) {
     ::unsetenv("RUNNER_DIALOG_ANSWERS");
 }
 
+TEST(Form, HintAppearsAfterTheMouseRestsAndGoesOnClick) {
+    TForm form;
+    form.SetClientSize(200, 100);
+    TButton& b = form.Add<TButton>();
+    b.SetBounds(10, 10, 75, 25);
+    b.caption = "&Copy";
+    b.hint = "Copy the error messages to the clipboard";
+    b.showHint = true;
+    TButton& quiet = form.Add<TButton>();
+    quiet.SetBounds(100, 10, 75, 25);
+    quiet.hint = "not shown";
+    form.Show();
+    auto hintPixels = [&] {
+        form.Render();
+        int n = 0;
+        for (uint32_t p : form.Buffer().pixels) n += (p & 0xFFFFFF) == 0xFFFFE1;
+        return n;
+    };
+    PushMouse(form, SDL_MOUSEMOTION, 20, 20);
+    Application().ProcessMessages();
+    EXPECT_EQ(form.HintControl(), nullptr);  // not yet
+    long long start = System_MonotonicMicroseconds();
+    while (!form.HintControl() && System_MonotonicMicroseconds() - start < 3000000) Application().WaitMessages(100);
+    EXPECT_EQ(form.HintControl(), &b);
+    EXPECT_GT(hintPixels(), 100);
+    PushMouse(form, SDL_MOUSEBUTTONDOWN, 20, 20);
+    Application().ProcessMessages();
+    EXPECT_EQ(form.HintControl(), nullptr);
+    EXPECT_EQ(hintPixels(), 0);
+    // A control without showHint never shows one.
+    PushMouse(form, SDL_MOUSEMOTION, 120, 20);
+    Application().ProcessMessages();
+    System_SleepMilliseconds(TForm::kHintDelayMs + 50);
+    Application().ProcessMessages();
+    EXPECT_EQ(form.HintControl(), nullptr);
+}
+
 TEST(Form, PropertiesAndCentring) {
     TForm form;
     form.SetClientSize(0, 0);
