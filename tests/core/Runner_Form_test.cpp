@@ -10,6 +10,7 @@
 #include "core/Support_Scramble.h"
 #include "core/Support_Stream.h"
 #include "core/Support_Various.h"
+#include "platform/Platform_System.h"
 #include "script/Constant_Main.h"
 #include "script/Script_Main.h"
 #include "tests/support/Test_Run.h"
@@ -243,6 +244,28 @@ TEST(Reader, TraceShowsTheSectionsInOrder) {
     EXPECT_EQ(lines.back(), "Loading room order");
     std::string raw = testrun::ReadText(dir / "Trace.log");
     EXPECT_EQ(raw.substr(0, 28), "Loading extension packages\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TraceSwitch, ExactArgumentOrEnvironmentValueOne) {
+    struct Case { std::vector<const char*> args; const char* env; bool on; } cases[] = {
+        {{"game", "--QXTrace"}, nullptr, true},   {{"game", "--qxtrace"}, nullptr, false},
+        {{"game", "x", "--QXTrace"}, nullptr, true}, {{"--QXTrace"}, nullptr, false},
+        {{"game"}, "1", true},                    {{"game"}, "1 ", false},
+        {{"game"}, "true", false},                {{"game"}, nullptr, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<char*> argv;
+        for (const char* a : c.args) argv.push_back(const_cast<char*>(a));
+        System_SetArgs(static_cast<int>(argv.size()), argv.data());
+        if (c.env) setenv("QXLOG_TRACE", c.env, 1);
+        else unsetenv("QXLOG_TRACE");
+        EXPECT_EQ(Runner_TraceSwitch(), c.on) << (c.args.size() > 1 ? c.args[1] : "") << " " << (c.env ? c.env : "-");
+    }
+    unsetenv("QXLOG_TRACE");
 }
 
 }  // namespace
