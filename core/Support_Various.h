@@ -36,3 +36,13 @@ void Random_Randomize();               // seeds from the clock
 std::string String_HashToLineBreak(std::string_view text);
 // Number of characters of a UTF-8 text by its lead bytes.
 int String_Utf8Length(std::string_view text);
+
+// --- UTF-16 views of UTF-8 text (positions the system counts in UTF-16 units) ---
+// Decodes UTF-8 into UTF-16 code units. A byte that does not start a valid
+// sequence stands for itself (as a Windows-1252-free Latin-1 code).
+std::u16string String_Utf8ToUtf16(std::string_view text);
+// Encodes UTF-16 code units as UTF-8; a lone surrogate becomes U+FFFD.
+std::string String_Utf16ToUtf8(std::u16string_view text);
+// Ordinal comparison of two UTF-8 texts unit by unit as UTF-16 code units, a
+// prefix sorting first: negative, 0 or positive.
+int String_CompareUtf16(std::string_view a, std::string_view b);

@@ -1,6 +1,7 @@
 #include "graphics/BM32_Misc.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "graphics/BM32_Bitmap.h"
@@ -152,20 +153,23 @@ public:
     }
 
     // A pixel belongs to the ellipse when its centre lies inside the ellipse
-    // inscribed in the box.
+    // inscribed in the box; each row is filled as one span.
     void FillEllipse(long long l, long long t, long long r, long long b, TColor col) {
         if (r <= l || b <= t) return;
         const TColor32 c = BM32_ColorToColor32(col, 255);
         const double cx = (l + r) / 2.0, cy = (t + b) / 2.0;
         const double rx = (r - l) / 2.0, ry = (b - t) / 2.0;
         const long long y0 = std::max(0LL, t), y1 = std::min<long long>(c_bm.Height(), b);
-        const long long x0 = std::max(0LL, l), x1 = std::min<long long>(c_bm.Width(), r);
+        const long long w = c_bm.Width();
         for (long long y = y0; y < y1; ++y) {
             const double fy = (y + 0.5 - cy) / ry;
-            for (long long x = x0; x < x1; ++x) {
-                const double fx = (x + 0.5 - cx) / rx;
-                if (fx * fx + fy * fy <= 1.0) c_bm.SetPixel(static_cast<int>(x), static_cast<int>(y), c);
-            }
+            const double rest = 1.0 - fy * fy;
+            if (rest < 0) continue;
+            const double half = rx * std::sqrt(rest);
+            const long long x0 = std::max({0LL, l, static_cast<long long>(std::ceil(cx - half - 0.5))});
+            const long long x1 = std::min({w - 1, r - 1, static_cast<long long>(std::floor(cx + half - 0.5))});
+            if (x1 < x0) continue;
+            c_bm.FillRect(static_cast<int>(x0), static_cast<int>(y), static_cast<int>(x1 - x0 + 1), 1, c, 0);
         }
     }
 

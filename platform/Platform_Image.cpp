@@ -242,7 +242,12 @@ bool Image_ReadGIF(const uint8_t* data, std::size_t size, TGifImage& out) {
     std::vector<GifPixelType> line;
     for (;;) {
         GifRecordType type;
-        if (DGifGetRecordType(gif, &type) == GIF_ERROR) return false;
+        if (DGifGetRecordType(gif, &type) == GIF_ERROR) {
+            // A file that ends after a complete image without its trailer
+            // byte still holds every image.
+            if (src.pos == src.size && !out.frames.empty()) break;
+            return false;
+        }
         if (type == TERMINATE_RECORD_TYPE) break;
         if (type == EXTENSION_RECORD_TYPE) {
             int code = 0;

@@ -22,8 +22,8 @@
 
 #include "platform/Platform_Bitmap.h"
 
-constexpr long long Image_MaxPixels = 1LL << 26;
-constexpr int Image_MaxSide = 65535;
+constexpr long long Image_MaxPixels = Bitmap_MaxPixels;
+constexpr int Image_MaxSide = Bitmap_MaxSide;
 
 // Reads the file by its extension (compared without regard to case): ".png";
 // ".jpg", ".jpeg"; ".gif" (its first image drawn onto its logical screen);

@@ -1,30 +1,127 @@
 #include "script/Code_Error.h"
 
 #include <cstdio>
+#include <string>
 
-// Minimal reporting until the error form and event context exist: the
-// message goes to standard error.
+#include "core/Option_Main.h"
+#include "core/Support_Various.h"
+#include "platform/Platform_Dialog.h"
+#include "script/Code_Main.h"
+
 bool ErrorPending = false;
 std::string ErrorText;
 bool Error_Aborting = false;
 bool Error_LogFirst = true;
 std::string Error_Last;
 bool Error_Occurred = false;
+RErrorHooks Error_Hooks;
 
-void Error_InCode(const CCode*, int, const std::string& message) {
+namespace {
+std::string g_memo;
+}
+
+const std::string& Error_FormMemo() { return g_memo; }
+void Error_ClearFormMemo() { g_memo.clear(); }
+
+void Error_InCode(const CCode* code, int position, const std::string& message) {
     if (ErrorPending) return;
     ErrorPending = true;
-    ErrorText = message;
+    ErrorText.clear();
+    static const std::u16string kEmpty;
+    const std::u16string& t = code ? code->Text16() : kEmpty;
+    const int len = static_cast<int>(t.size());
+    // An empty text has no character to point at: line 1, column 0.
+    int p = position < 1 ? 1 : position;
+    if (p > len) p = len;
+    int line = 1, col = 0;
+    for (int i = 0; i < p; ++i) {
+        char16_t c = t[static_cast<std::size_t>(i)];
+        if (c == 13 || (c == 10 && (i == 0 || t[static_cast<std::size_t>(i - 1)] != 13))) {
+            ++line;
+            col = 0;
+        } else {
+            ++col;
+        }
+    }
+    if (code == nullptr || code->Kind() == 1) {
+        int start = 0;
+        for (int i = p - 2; i >= 0; --i)
+            if (t[static_cast<std::size_t>(i)] == 13) {
+                start = i + 1;
+                break;
+            }
+        int end = start;
+        while (end < len && t[static_cast<std::size_t>(end)] != 13) ++end;
+        std::string shown = String_Utf16ToUtf8(std::u16string_view(t).substr(static_cast<std::size_t>(start),
+                                                                             static_cast<std::size_t>(end - start)));
+        ErrorText = "Error in code at line " + std::to_string(line) + ":\r   " + shown + "\r" +
+                    std::string(static_cast<std::size_t>(col + 1), ' ') + "^\rat position " + std::to_string(col) +
+                    ": " + message;
+    } else {
+        ErrorText = "Error in expression:" + code->GetText() + "\r position " + std::to_string(col) + ": " + message;
+    }
+}
+
+bool Error_ShowForm(const std::string& message, bool allowIgnore) {
+    g_memo += "\r\n" + std::string(43, '_') + "\r\n";
+    for (char c : message) {
+        if (c == '\n') continue;
+        if (c == '\r') g_memo += "\r\n";
+        else g_memo += c;
+    }
+    g_memo += "\r\n";
+    std::string shown;
+    for (char c : message) {
+        if (c == '\n') continue;
+        shown += c == '\r' ? '\n' : c;
+    }
+    if (allowIgnore) {
+        const std::string buttons[] = {"Abort", "Ignore"};
+        return Dialog_Buttons("Error Messages", shown, buttons, 2, 0) != 1;
+    }
+    const std::string buttons[] = {"Abort"};
+    Dialog_Buttons("Error Messages", shown, buttons, 1, 0);
+    return true;
 }
 
 void Error_Show(const std::string& message, bool abort) {
     if (Error_Aborting) return;
-    std::fprintf(stderr, "runner: %s\n", message.c_str());
+    if (GameSettings.aborterrors) abort = true;
+    if (GameSettings.showerrors) {
+        if (abort) Error_ShowForm(message, false);
+        else abort = Error_ShowForm(message, true);
+    }
+    if (Error_Hooks.clearInput) Error_Hooks.clearInput();
+    if (GameSettings.logerrors) {
+        std::FILE* f = std::fopen(kErrorLogName, Error_LogFirst ? "wb" : "ab");
+        if (f) {
+            std::string line = message + "\r\n\r\n\r\n";
+            std::fwrite(line.data(), 1, line.size(), f);
+            std::fclose(f);
+        }
+        Error_LogFirst = false;
+    }
     Error_Last = message;
     Error_Occurred = true;
-    if (abort) Error_Aborting = true;
+    if (abort) {
+        Error_Aborting = true;
+        if (Error_Hooks.abort) Error_Hooks.abort();
+    }
 }
 
 void Error_Runtime(const std::string& message, bool fatal) {
-    Error_Show(std::string(fatal ? "FATAL " : "") + "ERROR in\r\n\r\n" + message, fatal);
+    int object = -1, type = 0, number = 0, action = 0;
+    if (Error_Hooks.context) Error_Hooks.context(object, type, number, action);
+    auto name = [](std::string (*hook)(int), int index) { return hook ? hook(index) : std::string("<undefined>"); };
+    std::string text = fatal ? "FATAL " : "";
+    text += "ERROR in\r\naction number " + std::to_string(action + 1) + "\r\n";
+    if (type == 100000) {
+        text += "at time step " + std::to_string(number) + "\r\nof time line " + name(Error_Hooks.timeLineName, object) +
+                ":";
+    } else {
+        std::string event = Error_Hooks.eventName ? Error_Hooks.eventName(type, number) : std::string("<undefined>");
+        text += "of " + event + "\r\nfor object " + name(Error_Hooks.objectName, object) + ":";
+    }
+    text += "\r\n\r\n" + message;
+    Error_Show(text, fatal);
 }

@@ -1,9 +1,12 @@
 #pragma once
 // RValue, the scripting language's value: a real or a UTF-8 string, and the
-// conversions every unit uses to turn a real into an integer.
+// conversions every unit uses to turn a real into an integer; the compiled
+// code (CCode) and its tree of RToken nodes.
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 struct RValue {
     int32_t kind = 0;  // 0 real, 1 string
@@ -53,3 +56,138 @@ inline int64_t Value_TruncInt64(double v) {
     if (v <= -9223372036854775808.0) return INT64_MIN;
     return static_cast<int64_t>(v);
 }
+
+// ---------------------------------------------------------------------------
+// Compiled code.
+// One code space for lexer symbols, resolved tokens and tree nodes.
+enum TTokenKind : int {
+    tkEnd = -2,       // end of the text; as a tree node: an empty program
+    tkNone = -1,      // a character that begins no token; as a node: the empty statement
+    tkIdent = 0,      // identifier (lexer only)
+    tkNumber = 1,     // number literal (lexer only)
+    tkString = 2,     // string literal (lexer only)
+    tkConst = 5,      // constant: value
+    tkCall = 6,       // call: ind = callable id; children = arguments
+    tkVar = 7,        // variable: ind = variable id; [0] qualifier, [1],[2] indexes
+    tkFixedVar = 8,   // variable with a fixed qualifier: ind = id, ind2 = qualifier
+    tkBegin = 11,
+    tkEndBlock = 12,
+    tkIf = 13,
+    tkThen = 14,
+    tkElse = 15,
+    tkWhile = 16,
+    tkDo = 17,
+    tkFor = 18,
+    tkUntil = 19,
+    tkRepeat = 20,
+    tkExit = 21,
+    tkBreak = 22,
+    tkContinue = 23,
+    tkWith = 24,
+    tkReturn = 25,
+    tkSwitch = 26,
+    tkCase = 27,
+    tkDefault = 28,
+    tkVarDecl = 29,
+    tkGlobalVar = 30,
+    tkAssign = 101,   // = or :=; as a node: an assignment (ind = its operator)
+    tkAddAssign = 102,
+    tkSubAssign = 103,
+    tkMulAssign = 104,
+    tkDivAssign = 105,
+    tkOpen = 106,
+    tkClose = 107,
+    tkSemicolon = 108,
+    tkComma = 109,
+    tkOpenIndex = 110,
+    tkCloseIndex = 111,
+    tkDot = 112,
+    tkColon = 113,
+    tkOrAssign = 114,
+    tkAndAssign = 115,
+    tkXorAssign = 116,
+    opAnd = 201,
+    opOr = 202,
+    opNot = 203,
+    opLess = 204,
+    opLessEqual = 205,
+    opEqual = 206,
+    opNotEqual = 207,
+    opGreaterEqual = 208,
+    opGreater = 209,
+    opPlus = 210,
+    opMinus = 211,
+    opMul = 212,
+    opDiv = 213,
+    opIntDiv = 214,
+    opMod = 215,
+    opXor = 216,
+    opBitOr = 217,
+    opBitAnd = 218,
+    opBitXor = 219,
+    opBitNot = 220,
+    opShl = 221,
+    opShr = 222,
+    tkBlock = 1000,   // statement list: the statements in order
+    tkUnary = 1010,   // unary operation: ind = operator; [0] operand
+    tkBinary = 1011,  // binary operation: ind = operator; [0] left, [1] right
+};
+
+// Qualifier ids of variables and with statements.
+constexpr int kSelf = -1, kOther = -2, kAll = -3, kNoone = -4, kGlobal = -5, kUnqualified = -6, kLocal = -7;
+
+// One node of a compiled tree. A node owns its children.
+struct RToken {
+    int kind = tkNone;
+    int ind = 0;
+    int ind2 = 0;
+    RValue value;
+    std::vector<RToken> items;  // the children (itemnumb = items.size())
+    int position = 0;           // 1-based character position errors point to
+
+    int itemnumb() const { return static_cast<int>(items.size()); }
+};
+using RTokenList = std::vector<RToken>;
+
+struct RExecProgram;  // the executor's compact form of a tree (Code_Exec)
+
+// A piece of the game's code: its text, and once compiled its tree.
+class CCode {
+public:
+    // Keeps the text; not compiled. Kind 2 when isexp, else 1.
+    CCode(std::string str, bool isexp);
+    ~CCode();
+    CCode(const CCode&) = delete;
+    CCode& operator=(const CCode&) = delete;
+
+    // Runs the four phases; false with the error pending (ErrorText) on failure.
+    bool Compile();
+
+    const std::string& GetText() const { return i_str; }
+    int Kind() const { return i_kind; }          // 1 program, 2 expression, 3 folded constant
+    bool Compiled() const { return i_compiled; }
+    const RToken& Token() const { return i_token; }
+    const RValue& Value() const { return i_value; }
+    int Args() const { return i_Args; }          // highest argumentN used + 1
+    bool ArgsArray() const { return i_ArgArray; }  // the name `argument` is used
+
+    // The text as UTF-16 units, as positions count them (for error texts).
+    const std::u16string& Text16() const;
+    const RExecProgram* Exec() const { return i_exec.get(); }
+
+private:
+    int i_kind;
+    bool i_compiled = false;
+    std::string i_str;
+    RToken i_token;
+    RValue i_value;
+    int i_Args = 0;
+    bool i_ArgArray = false;
+    mutable std::u16string i_text16;
+    mutable bool i_haveText16 = false;
+    std::unique_ptr<RExecProgram> i_exec;
+};
+
+// Per-compile state raised by name resolution (the argument names used).
+extern int Code_HighestArgument;   // -1 when no argumentN is used
+extern bool Code_ArgumentArray;

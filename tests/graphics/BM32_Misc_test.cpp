@@ -127,6 +127,17 @@ TEST(BM32Misc, GradientKinds) {
     EXPECT_EQ(br->GetPixel(3, 3), px(BM32_GradientColor(c2, c1, 0.25)));
     EXPECT_EQ(br->GetPixel(0, 0), px(c1));
 
+    auto ell = BM32_CreateGradient(9, 9, c1, c2, 3);
+    EXPECT_EQ(ell->GetPixel(4, 4), px(c2));
+    EXPECT_EQ(ell->GetPixel(0, 0), px(c1));
+    EXPECT_EQ(ell->GetPixel(0, 4), px(c1));
+    EXPECT_EQ(ell->GetPixel(1, 4), px(BM32_GradientColor(c1, c2, 0.25)));
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 9; ++x) {
+            EXPECT_EQ(ell->GetPixel(x, y), ell->GetPixel(8 - x, y)) << x << "," << y;
+            EXPECT_EQ(ell->GetPixel(x, y), ell->GetPixel(y, x)) << x << "," << y;
+        }
+
     auto diag = BM32_CreateGradient(4, 4, c1, c2, 6);
     EXPECT_EQ(diag->GetPixel(0, 0), px(c1));
     EXPECT_EQ(diag->GetPixel(3, 3), px(c1));

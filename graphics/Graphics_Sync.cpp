@@ -1,0 +1,3 @@
+#include "graphics/Graphics_Sync.h"
+
+void GR_Sync_WaitVerticalBlank() {}

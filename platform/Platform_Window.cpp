@@ -1,0 +1,266 @@
+#include "platform/Platform_Window.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+
+namespace {
+// The mode chosen for full screen (none: the desktop mode).
+bool g_modeChosen = false;
+SDL_DisplayMode g_chosenMode{};
+
+int DepthOf(uint32_t format) {
+    int bpp = SDL_BITSPERPIXEL(format);
+    // X servers report 24 bits for the usual 32-bit pixel layout.
+    return bpp == 24 ? 32 : bpp;
+}
+
+TDisplayMode FromSdl(const SDL_DisplayMode& m) {
+    return TDisplayMode{m.w, m.h, m.refresh_rate, DepthOf(m.format)};
+}
+
+SDL_SystemCursor SystemCursorOf(int cr) {
+    switch (cr) {
+    case -3: return SDL_SYSTEM_CURSOR_CROSSHAIR;
+    case -4: return SDL_SYSTEM_CURSOR_IBEAM;
+    case -6: return SDL_SYSTEM_CURSOR_SIZENESW;
+    case -7:
+    case -15: return SDL_SYSTEM_CURSOR_SIZENS;
+    case -8: return SDL_SYSTEM_CURSOR_SIZENWSE;
+    case -9:
+    case -14: return SDL_SYSTEM_CURSOR_SIZEWE;
+    case -11:
+    case -17: return SDL_SYSTEM_CURSOR_WAIT;
+    case -19: return SDL_SYSTEM_CURSOR_WAITARROW;
+    case -13:
+    case -18: return SDL_SYSTEM_CURSOR_NO;
+    case -21: return SDL_SYSTEM_CURSOR_HAND;
+    case -22:
+    case -12:
+    case -16: return SDL_SYSTEM_CURSOR_SIZEALL;
+    default: return SDL_SYSTEM_CURSOR_ARROW;
+    }
+}
+}  // namespace
+
+TGameWindow::TGameWindow() {
+    if (!Application().InitVideo()) return;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    w_window = SDL_CreateWindow("", 100, 100, 640, 480, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    if (!w_window) return;
+    Application().AddSink(this);
+}
+
+TGameWindow::~TGameWindow() {
+    if (!w_window) return;
+    Application().RemoveSink(this);
+    SDL_DestroyWindow(w_window);
+    if (w_sdlCursor) SDL_FreeCursor(w_sdlCursor);
+}
+
+unsigned TGameWindow::WindowId() const { return w_window ? SDL_GetWindowID(w_window) : 0xFFFFFFFFu; }
+
+void TGameWindow::HandleEvent(const SDL_Event& ev) {
+    if (ev.type == SDL_WINDOWEVENT) {
+        switch (ev.window.event) {
+        case SDL_WINDOWEVENT_EXPOSED:
+            w_paintPending = false;
+            if (OnPaint) OnPaint();
+            return;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_MOVED:
+            if (OnResize) OnResize();
+            return;
+        case SDL_WINDOWEVENT_CLOSE:
+            if (OnClose) OnClose();
+            return;
+        default: break;
+        }
+    }
+    if (ev.type == SDL_USEREVENT && ev.user.code == 0x50414E54 && w_paintPending) {
+        w_paintPending = false;
+        if (OnPaint) OnPaint();
+        return;
+    }
+    if (OnEvent) OnEvent(ev);
+}
+
+void TGameWindow::Invalidate() {
+    if (!w_window || w_paintPending) return;
+    w_paintPending = true;
+    SDL_Event ev{};
+    ev.type = SDL_USEREVENT;
+    ev.user.windowID = SDL_GetWindowID(w_window);
+    ev.user.code = 0x50414E54;
+    SDL_PushEvent(&ev);
+}
+
+void TGameWindow::SetVisible(bool on) {
+    if (!w_window) return;
+    w_visible = on;
+    if (on) SDL_ShowWindow(w_window);
+    else SDL_HideWindow(w_window);
+}
+
+void TGameWindow::SetBorderStyle(TBorderStyle style) {
+    w_border = style;
+    if (!w_window) return;
+    SDL_SetWindowBordered(w_window, style == TBorderStyle::None ? SDL_FALSE : SDL_TRUE);
+    SDL_SetWindowResizable(w_window, style == TBorderStyle::Sizeable ? SDL_TRUE : SDL_FALSE);
+}
+
+void TGameWindow::SetBorderIcons(bool, bool, bool) {}
+
+void TGameWindow::SetStayOnTop(bool on) {
+    w_stayOnTop = on;
+    if (w_window) SDL_SetWindowAlwaysOnTop(w_window, on ? SDL_TRUE : SDL_FALSE);
+}
+
+void TGameWindow::SetCaption(const std::string& text) {
+    w_caption = text;
+    if (w_window) SDL_SetWindowTitle(w_window, text.c_str());
+}
+
+void TGameWindow::SetCursor(int cursor) {
+    w_cursor = cursor;
+    if (!w_window) return;
+    if (cursor == -1) {
+        SDL_ShowCursor(SDL_DISABLE);
+        return;
+    }
+    SDL_ShowCursor(SDL_ENABLE);
+    SDL_Cursor* c = SDL_CreateSystemCursor(SystemCursorOf(cursor));
+    if (!c) return;
+    SDL_SetCursor(c);
+    if (w_sdlCursor) SDL_FreeCursor(w_sdlCursor);
+    w_sdlCursor = c;
+}
+
+void TGameWindow::FrameExtents(int& left, int& top, int& right, int& bottom) const {
+    left = top = right = bottom = 0;
+    if (w_window && SDL_GetWindowBordersSize(w_window, &top, &left, &bottom, &right) != 0)
+        left = top = right = bottom = 0;
+}
+
+void TGameWindow::SetBounds(int left, int top, int width, int height) {
+    if (!w_window) return;
+    int l, t, r, b;
+    FrameExtents(l, t, r, b);
+    int cw = width - l - r, ch = height - t - b;
+    if (cw < 1) cw = 1;
+    if (ch < 1) ch = 1;
+    SDL_SetWindowSize(w_window, cw, ch);
+    SDL_SetWindowPosition(w_window, left + l, top + t);
+}
+
+void TGameWindow::GetBounds(int& left, int& top, int& width, int& height) const {
+    int x, y, w, h;
+    GetClientOrigin(x, y);
+    GetClientSize(w, h);
+    int l, t, r, b;
+    FrameExtents(l, t, r, b);
+    left = x - l;
+    top = y - t;
+    width = w + l + r;
+    height = h + t + b;
+}
+
+void TGameWindow::GetClientOrigin(int& x, int& y) const {
+    x = y = 0;
+    if (w_window) SDL_GetWindowPosition(w_window, &x, &y);
+}
+
+void TGameWindow::GetClientSize(int& w, int& h) const {
+    w = h = 0;
+    if (w_window) SDL_GetWindowSize(w_window, &w, &h);
+}
+
+void TGameWindow::SetClientRect(int x, int y, int w, int h) {
+    if (!w_window) return;
+    SDL_SetWindowSize(w_window, w < 1 ? 1 : w, h < 1 ? 1 : h);
+    SDL_SetWindowPosition(w_window, x, y);
+}
+
+void TGameWindow::SetMinimumClientSize(int w, int h) {
+    if (w_window) SDL_SetWindowMinimumSize(w_window, w < 1 ? 1 : w, h < 1 ? 1 : h);
+}
+
+// ---------------------------------------------------------------- display
+
+TDisplayMode Display_DesktopMode() {
+    SDL_DisplayMode m{};
+    if (!Application().InitVideo() || SDL_GetDesktopDisplayMode(0, &m) != 0) return {};
+    return FromSdl(m);
+}
+
+TDisplayMode Display_CurrentMode() {
+    SDL_DisplayMode m{};
+    if (!Application().InitVideo() || SDL_GetCurrentDisplayMode(0, &m) != 0) return {};
+    return FromSdl(m);
+}
+
+static bool FindMode(const TDisplayMode& want, SDL_DisplayMode& found) {
+    if (!Application().InitVideo()) return false;
+    SDL_DisplayMode cur{};
+    if (SDL_GetCurrentDisplayMode(0, &cur) != 0) return false;
+    int n = SDL_GetNumDisplayModes(0);
+    for (int i = 0; i < n; ++i) {
+        SDL_DisplayMode m{};
+        if (SDL_GetDisplayMode(0, i, &m) != 0) continue;
+        int w = want.width > 0 ? want.width : cur.w;
+        int h = want.height > 0 ? want.height : cur.h;
+        if (m.w != w || m.h != h) continue;
+        if (want.frequency > 0 && m.refresh_rate != 0 && m.refresh_rate != want.frequency) continue;
+        if (want.depth > 0 && DepthOf(m.format) != want.depth) continue;
+        found = m;
+        return true;
+    }
+    return false;
+}
+
+bool Display_HasMode(const TDisplayMode& want) {
+    SDL_DisplayMode m{};
+    return FindMode(want, m);
+}
+
+bool Display_SetMode(TGameWindow& window, const TDisplayMode& want) {
+    SDL_DisplayMode m{};
+    if (!FindMode(want, m)) return false;
+    g_modeChosen = true;
+    g_chosenMode = m;
+    if (window.Handle()) {
+        SDL_SetWindowDisplayMode(window.Handle(), &m);
+        if (SDL_GetWindowFlags(window.Handle()) & SDL_WINDOW_FULLSCREEN)
+            SDL_SetWindowFullscreen(window.Handle(), SDL_WINDOW_FULLSCREEN);
+    }
+    return true;
+}
+
+void Display_RestoreMode(TGameWindow* window) {
+    if (!g_modeChosen) return;
+    g_modeChosen = false;
+    if (window && window->Handle() && (SDL_GetWindowFlags(window->Handle()) & SDL_WINDOW_FULLSCREEN))
+        SDL_SetWindowFullscreen(window->Handle(), 0);
+}
+
+void Display_SetWindowFullScreen(TGameWindow& window, bool on) {
+    if (!window.Handle()) return;
+    // Only a chosen display mode needs a real full-screen window; otherwise
+    // full screen is a borderless window of the screen's size.
+    if (on && g_modeChosen) {
+        SDL_SetWindowDisplayMode(window.Handle(), &g_chosenMode);
+        SDL_SetWindowFullscreen(window.Handle(), SDL_WINDOW_FULLSCREEN);
+    } else if (!on && (SDL_GetWindowFlags(window.Handle()) & SDL_WINDOW_FULLSCREEN)) {
+        SDL_SetWindowFullscreen(window.Handle(), 0);
+    }
+}
+
+void Display_GetMouse(int& x, int& y) {
+    x = y = 0;
+    if (Application().InitVideo()) SDL_GetGlobalMouseState(&x, &y);
+}
+
+void Display_SetMouse(int x, int y) {
+    if (Application().InitVideo()) SDL_WarpMouseGlobal(x, y);
+}

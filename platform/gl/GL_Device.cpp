@@ -1,0 +1,1296 @@
+#include "platform/gl/GL_Device.h"
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/Platform_Window.h"
+
+namespace {
+
+int g_maxSamples = 0;  // learnt when the first device is made
+
+float AsFloat(uint32_t bits) {
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+uint32_t FloatBits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+
+D3DMATRIX Identity() {
+    D3DMATRIX m{};
+    for (int i = 0; i < 4; ++i) m.m[i][i] = 1.0f;
+    return m;
+}
+
+D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
+    D3DMATRIX r{};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            float s = 0;
+            for (int k = 0; k < 4; ++k) s += a.m[i][k] * b.m[k][j];
+            r.m[i][j] = s;
+        }
+    return r;
+}
+
+uint32_t FvfStride(uint32_t fvf) {
+    uint32_t s = 0;
+    if (fvf & D3DFVF_XYZ) s += 12;
+    if (fvf & D3DFVF_NORMAL) s += 12;
+    if (fvf & D3DFVF_DIFFUSE) s += 4;
+    if (fvf & D3DFVF_TEX1) s += 8;
+    return s;
+}
+
+void ColorToFloats(D3DCOLOR c, float out[4]) {
+    out[0] = ((c >> 16) & 0xFF) / 255.0f;
+    out[1] = ((c >> 8) & 0xFF) / 255.0f;
+    out[2] = (c & 0xFF) / 255.0f;
+    out[3] = ((c >> 24) & 0xFF) / 255.0f;
+}
+
+GLenum BlendFactor(uint32_t b) {
+    switch (b) {
+    case D3DBLEND_ZERO: return GL_ZERO;
+    case D3DBLEND_ONE: return GL_ONE;
+    case D3DBLEND_SRCCOLOR: return GL_SRC_COLOR;
+    case D3DBLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
+    case D3DBLEND_SRCALPHA: return GL_SRC_ALPHA;
+    case D3DBLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
+    case D3DBLEND_DESTALPHA: return GL_DST_ALPHA;
+    case D3DBLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
+    case D3DBLEND_DESTCOLOR: return GL_DST_COLOR;
+    case D3DBLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
+    case D3DBLEND_SRCALPHASAT: return GL_SRC_ALPHA_SATURATE;
+    default: return GL_ONE;
+    }
+}
+
+GLenum CompareFunc(uint32_t f) {
+    switch (f) {
+    case D3DCMP_NEVER: return GL_NEVER;
+    case D3DCMP_LESS: return GL_LESS;
+    case D3DCMP_EQUAL: return GL_EQUAL;
+    case D3DCMP_LESSEQUAL: return GL_LEQUAL;
+    case D3DCMP_GREATER: return GL_GREATER;
+    case D3DCMP_NOTEQUAL: return GL_NOTEQUAL;
+    case D3DCMP_GREATEREQUAL: return GL_GEQUAL;
+    default: return GL_ALWAYS;
+    }
+}
+
+GLint AddressMode(uint32_t a) {
+    switch (a) {
+    case D3DTADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
+    case D3DTADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
+    case D3DTADDRESS_BORDER: return GL_CLAMP_TO_BORDER;
+    default: return GL_REPEAT;
+    }
+}
+
+GLint FilterMode(uint32_t f) { return f == D3DTEXF_POINT || f == D3DTEXF_NONE ? GL_NEAREST : GL_LINEAR; }
+
+// A texture argument as a combiner source and operand.
+void TextureArg(uint32_t arg, bool alpha, GLint& source, GLint& operand) {
+    switch (arg & 0xF) {
+    case D3DTA_TEXTURE: source = GL_TEXTURE; break;
+    case D3DTA_TFACTOR: source = GL_CONSTANT; break;
+    default: source = GL_PRIMARY_COLOR; break;  // diffuse, or "current" at stage 0
+    }
+    bool complement = arg & 0x10, replicate = arg & 0x20;
+    if (alpha || replicate)
+        operand = complement ? GL_ONE_MINUS_SRC_ALPHA : GL_SRC_ALPHA;
+    else
+        operand = complement ? GL_ONE_MINUS_SRC_COLOR : GL_SRC_COLOR;
+}
+
+// Sets one channel group (colour or alpha) of the texture environment.
+void SetCombiner(bool alpha, uint32_t op, uint32_t arg1, uint32_t arg2) {
+    GLenum combine = alpha ? GL_COMBINE_ALPHA : GL_COMBINE_RGB;
+    GLenum src0 = alpha ? GL_SRC0_ALPHA : GL_SRC0_RGB, src1 = alpha ? GL_SRC1_ALPHA : GL_SRC1_RGB;
+    GLenum opd0 = alpha ? GL_OPERAND0_ALPHA : GL_OPERAND0_RGB, opd1 = alpha ? GL_OPERAND1_ALPHA : GL_OPERAND1_RGB;
+    GLenum scale = alpha ? GL_ALPHA_SCALE : GL_RGB_SCALE;
+    GLint s1, o1, s2, o2;
+    TextureArg(arg1, alpha, s1, o1);
+    TextureArg(arg2, alpha, s2, o2);
+    GLint mode = GL_MODULATE;
+    GLfloat sc = 1.0f;
+    switch (op) {
+    case D3DTOP_DISABLE:
+        mode = GL_REPLACE;
+        s1 = GL_PRIMARY_COLOR;
+        o1 = alpha ? GL_SRC_ALPHA : GL_SRC_COLOR;
+        break;
+    case D3DTOP_SELECTARG1: mode = GL_REPLACE; break;
+    case D3DTOP_SELECTARG2:
+        mode = GL_REPLACE;
+        s1 = s2;
+        o1 = o2;
+        break;
+    case D3DTOP_MODULATE2X: sc = 2.0f; break;
+    case D3DTOP_MODULATE4X: sc = 4.0f; break;
+    case D3DTOP_ADD: mode = GL_ADD; break;
+    case D3DTOP_ADDSIGNED: mode = GL_ADD_SIGNED; break;
+    case D3DTOP_SUBTRACT: mode = GL_SUBTRACT; break;
+    default: break;
+    }
+    glTexEnvi(GL_TEXTURE_ENV, combine, mode);
+    glTexEnvi(GL_TEXTURE_ENV, src0, s1);
+    glTexEnvi(GL_TEXTURE_ENV, opd0, o1);
+    glTexEnvi(GL_TEXTURE_ENV, src1, s2);
+    glTexEnvi(GL_TEXTURE_ENV, opd1, o2);
+    glTexEnvf(GL_TEXTURE_ENV, scale, sc);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- surfaces
+
+TD3DSurface::TD3DSurface(TD3DDevice* dev, Kind kind, int w, int h, D3DFORMAT fmt)
+    : s_device(dev), s_kind(kind), s_width(w), s_height(h), s_format(fmt) {
+    if (s_device) s_device->d_surfaces.push_back(this);
+}
+
+TD3DSurface::~TD3DSurface() {
+    if (!s_device) return;
+    s_device->ForgetSurface(this);
+    if (s_kind == Kind::DepthStencil && s_renderbuffer && s_device->d_autoDepth.get() != this) {
+        s_device->MakeCurrent();
+        glDeleteRenderbuffers(1, &s_renderbuffer);
+    }
+}
+
+HRESULT TD3DSurface::GetDesc(D3DSURFACE_DESC* desc) const {
+    if (!desc) return D3DERR_INVALIDCALL;
+    desc->Format = s_format;
+    desc->Width = static_cast<uint32_t>(s_width);
+    desc->Height = static_cast<uint32_t>(s_height);
+    desc->Usage = s_kind == Kind::DepthStencil ? D3DUSAGE_DEPTHSTENCIL
+                  : (s_kind == Kind::BackBuffer || (s_texture && s_texture->IsRenderTarget())) ? D3DUSAGE_RENDERTARGET
+                                                                                                : 0;
+    desc->Pool = s_kind == Kind::Image ? D3DPOOL_SYSTEMMEM : s_texture ? s_texture->t_pool : D3DPOOL_DEFAULT;
+    return D3D_OK;
+}
+
+HRESULT TD3DSurface::LockRect(D3DLOCKED_RECT* out, const RECT* rect, uint32_t flags) {
+    if (!out || s_locked) return D3DERR_INVALIDCALL;
+    RECT r = rect ? *rect : RECT{0, 0, s_width, s_height};
+    if (r.left < 0 || r.top < 0 || r.right > s_width || r.bottom > s_height || r.left >= r.right ||
+        r.top >= r.bottom)
+        return D3DERR_INVALIDCALL;
+    if (s_kind == Kind::Image) {
+        out->Pitch = s_width * 4;
+        out->pBits = s_pixels.data() + static_cast<std::size_t>(r.top) * s_width + r.left;
+        s_lockRect = r;
+        s_locked = true;
+        s_lockReadOnly = flags & D3DLOCK_READONLY;
+        return D3D_OK;
+    }
+    if (s_kind != Kind::TextureLevel || !s_device || !s_texture) return D3DERR_INVALIDCALL;
+    int w = r.right - r.left, h = r.bottom - r.top;
+    s_pixels.assign(static_cast<std::size_t>(w) * h, 0);
+    if (!(flags & D3DLOCK_DISCARD)) {
+        s_device->Flush();
+        s_device->BindReadFramebuffer(this);
+        glReadPixels(r.left, r.top, w, h, GL_BGRA, GL_UNSIGNED_BYTE, s_pixels.data());
+    }
+    out->Pitch = w * 4;
+    out->pBits = s_pixels.data();
+    s_lockRect = r;
+    s_locked = true;
+    s_lockReadOnly = flags & D3DLOCK_READONLY;
+    return D3D_OK;
+}
+
+HRESULT TD3DSurface::UnlockRect() {
+    if (!s_locked) return D3DERR_INVALIDCALL;
+    s_locked = false;
+    if (s_kind == Kind::TextureLevel && s_device && s_texture) {
+        if (!s_lockReadOnly) {
+            s_device->Flush();
+            s_device->MakeCurrent();
+            glBindTexture(GL_TEXTURE_2D, s_texture->t_name);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, s_lockRect.left, s_lockRect.top, s_lockRect.right - s_lockRect.left,
+                            s_lockRect.bottom - s_lockRect.top, GL_BGRA, GL_UNSIGNED_BYTE, s_pixels.data());
+            s_device->d_dirtyTexture = true;
+        }
+        s_pixels.clear();
+        s_pixels.shrink_to_fit();
+    }
+    return D3D_OK;
+}
+
+// ---------------------------------------------------------------- textures
+
+TD3DTexture::TD3DTexture(TD3DDevice* dev, int w, int h, uint32_t usage, D3DPOOL pool)
+    : t_device(dev), t_width(w), t_height(h), t_usage(usage), t_pool(pool) {
+    dev->d_textures.push_back(this);
+    t_level0.reset(new TD3DSurface(dev, TD3DSurface::Kind::TextureLevel, w, h, D3DFMT_A8R8G8B8));
+    t_level0->s_texture = this;
+}
+
+TD3DTexture::~TD3DTexture() {
+    if (!t_device) return;
+    t_device->ForgetTexture(this);
+    t_device->MakeCurrent();
+    if (t_fbo) glDeleteFramebuffers(1, &t_fbo);
+    if (t_name) glDeleteTextures(1, &t_name);
+}
+
+HRESULT TD3DTexture::GetSurfaceLevel(unsigned level, TD3DSurface** out) {
+    if (level != 0 || !out) return D3DERR_INVALIDCALL;
+    *out = t_level0.get();
+    return D3D_OK;
+}
+
+HRESULT TD3DTexture::GetLevelDesc(unsigned level, D3DSURFACE_DESC* desc) const {
+    if (level != 0) return D3DERR_INVALIDCALL;
+    return t_level0->GetDesc(desc);
+}
+
+uint32_t TD3DTexture::SetPriority(uint32_t priority) {
+    uint32_t old = t_priority;
+    t_priority = priority;
+    return old;
+}
+
+// ---------------------------------------------------------------- vertex buffers
+
+TD3DVertexBuffer::TD3DVertexBuffer(TD3DDevice* dev, unsigned length, uint32_t fvf)
+    : v_device(dev), v_fvf(fvf), v_data(length) {
+    dev->d_buffers.push_back(this);
+}
+
+TD3DVertexBuffer::~TD3DVertexBuffer() {
+    if (!v_device) return;
+    v_device->ForgetVertexBuffer(this);
+    v_device->MakeCurrent();
+    if (v_name) glDeleteBuffers(1, &v_name);
+}
+
+HRESULT TD3DVertexBuffer::Lock(unsigned offset, unsigned size, uint8_t** data, uint32_t) {
+    if (!data || v_locked || offset > v_data.size()) return D3DERR_INVALIDCALL;
+    if (size == 0) size = static_cast<unsigned>(v_data.size()) - offset;
+    if (size > v_data.size() - offset) return D3DERR_INVALIDCALL;
+    *data = v_data.data() + offset;
+    v_locked = true;
+    return D3D_OK;
+}
+
+HRESULT TD3DVertexBuffer::Unlock() {
+    if (!v_locked) return D3DERR_INVALIDCALL;
+    v_locked = false;
+    if (!v_device) return D3D_OK;
+    v_device->Flush();
+    v_device->MakeCurrent();
+    if (!v_name) glGenBuffers(1, &v_name);
+    glBindBuffer(GL_ARRAY_BUFFER, v_name);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(v_data.size()), v_data.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    return D3D_OK;
+}
+
+// ---------------------------------------------------------------- device
+
+TD3DDevice::~TD3DDevice() {
+    if (d_context) {
+        MakeCurrent();
+        FreeBackBuffer();
+    }
+    // Objects the caller still holds become empty shells.
+    for (TD3DTexture* t : d_textures) {
+        t->t_device = nullptr;
+        t->t_level0->s_device = nullptr;
+    }
+    for (TD3DSurface* s : d_surfaces) s->s_device = nullptr;
+    for (TD3DVertexBuffer* v : d_buffers) v->v_device = nullptr;
+    if (d_context) {
+        if (d_window && d_window->Handle()) SDL_GL_MakeCurrent(d_window->Handle(), nullptr);
+        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(d_context));
+    }
+}
+
+void TD3DDevice::MakeCurrent() {
+    if (d_context && SDL_GL_GetCurrentContext() != d_context)
+        SDL_GL_MakeCurrent(d_window->Handle(), static_cast<SDL_GLContext>(d_context));
+}
+
+void TD3DDevice::ForgetTexture(TD3DTexture* t) {
+    if (d_texture == t) {
+        Flush();
+        d_texture = nullptr;
+        d_dirtyTexture = true;
+    }
+    if (d_target == t->t_level0.get()) {
+        Flush();
+        d_target = d_backBuffer.get();
+        d_targetDepth = d_autoDepth.get();
+        d_dirtyTarget = true;
+    }
+    d_textures.erase(std::remove(d_textures.begin(), d_textures.end(), t), d_textures.end());
+}
+
+void TD3DDevice::ForgetSurface(TD3DSurface* s) {
+    if (d_targetDepth == s) {
+        Flush();
+        d_targetDepth = nullptr;
+        d_dirtyTarget = true;
+    }
+    d_surfaces.erase(std::remove(d_surfaces.begin(), d_surfaces.end(), s), d_surfaces.end());
+}
+
+void TD3DDevice::ForgetVertexBuffer(TD3DVertexBuffer* v) {
+    if (d_stream == v) d_stream = nullptr;
+    d_buffers.erase(std::remove(d_buffers.begin(), d_buffers.end(), v), d_buffers.end());
+}
+
+bool TD3DDevice::Init(TGameWindow* window, const D3DPRESENT_PARAMETERS& pp) {
+    d_window = window;
+    d_pp = pp;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GLContext ctx = SDL_GL_CreateContext(window->Handle());
+    if (!ctx) return false;
+    d_context = ctx;
+    MakeCurrent();
+    SDL_GL_SetSwapInterval(0);
+    GLint maxTex = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTex);
+    glGetIntegerv(GL_MAX_SAMPLES, &g_maxSamples);
+    d_caps.RasterCaps = D3DPRASTERCAPS_FOGTABLE | D3DPRASTERCAPS_FOGVERTEX | D3DPRASTERCAPS_FOGRANGE;
+    d_caps.TextureCaps = 0;  // any size
+    d_caps.MaxTextureWidth = d_caps.MaxTextureHeight = static_cast<uint32_t>(maxTex);
+    d_caps.MaxPrimitiveCount = 0xFFFFF;
+    d_caps.MaxVertexIndex = 0xFFFFFF;
+    d_caps.MaxActiveLights = kLights;
+    if (!MakeBackBuffer(pp.MultiSampleType)) return false;
+    SetDefaultStates();
+    return true;
+}
+
+bool TD3DDevice::MakeBackBuffer(int samples) {
+    MakeCurrent();
+    if (samples < 2 || samples > g_maxSamples) samples = 0;
+    d_samples = samples;
+    GLsizei w = static_cast<GLsizei>(d_pp.BackBufferWidth), h = static_cast<GLsizei>(d_pp.BackBufferHeight);
+    bool d16 = d_pp.AutoDepthStencilFormat == D3DFMT_D16;
+    glGenFramebuffers(1, &d_fbo);
+    glGenRenderbuffers(1, &d_colorRb);
+    glGenRenderbuffers(1, &d_depthRb);
+    glBindRenderbuffer(GL_RENDERBUFFER, d_colorRb);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGB8, w, h);
+    glBindRenderbuffer(GL_RENDERBUFFER, d_depthRb);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, d16 ? GL_DEPTH_COMPONENT16 : GL_DEPTH24_STENCIL8, w,
+                                     h);
+    glBindFramebuffer(GL_FRAMEBUFFER, d_fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, d_colorRb);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, d16 ? GL_DEPTH_ATTACHMENT : GL_DEPTH_STENCIL_ATTACHMENT,
+                              GL_RENDERBUFFER, d_depthRb);
+    bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (ok && samples) {
+        glGenFramebuffers(1, &d_resolveFbo);
+        glGenRenderbuffers(1, &d_resolveRb);
+        glBindRenderbuffer(GL_RENDERBUFFER, d_resolveRb);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, w, h);
+        glBindFramebuffer(GL_FRAMEBUFFER, d_resolveFbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, d_resolveRb);
+        ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, d_fbo);
+    if (!d_backBuffer)
+        d_backBuffer.reset(new TD3DSurface(this, TD3DSurface::Kind::BackBuffer, w, h, d_pp.BackBufferFormat));
+    if (!d_autoDepth)
+        d_autoDepth.reset(new TD3DSurface(this, TD3DSurface::Kind::DepthStencil, w, h,
+                                          d16 ? D3DFMT_D16 : D3DFMT_D24S8));
+    d_autoDepth->s_renderbuffer = d_depthRb;
+    d_target = d_backBuffer.get();
+    d_targetDepth = d_autoDepth.get();
+    d_dirtyTarget = true;
+    // The first picture is black, as a new swap chain is.
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0, 0, 0, 1);
+    glClearDepth(1.0);
+    glClearStencil(0);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    d_glFirst = true;
+    return ok;
+}
+
+void TD3DDevice::FreeBackBuffer() {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    unsigned fbos[2] = {d_fbo, d_resolveFbo};
+    unsigned rbs[3] = {d_colorRb, d_depthRb, d_resolveRb};
+    glDeleteFramebuffers(2, fbos);
+    glDeleteRenderbuffers(3, rbs);
+    d_fbo = d_resolveFbo = d_colorRb = d_depthRb = d_resolveRb = 0;
+}
+
+void TD3DDevice::SetDefaultStates() {
+    d_rs.fill(0);
+    d_rs[D3DRS_ZENABLE] = d_pp.EnableAutoDepthStencil ? 1 : 0;
+    d_rs[D3DRS_ZWRITEENABLE] = 1;
+    d_rs[D3DRS_ZFUNC] = D3DCMP_LESSEQUAL;
+    d_rs[D3DRS_ALPHAFUNC] = D3DCMP_ALWAYS;
+    d_rs[D3DRS_SRCBLEND] = D3DBLEND_ONE;
+    d_rs[D3DRS_DESTBLEND] = D3DBLEND_ZERO;
+    d_rs[D3DRS_CULLMODE] = D3DCULL_CCW;
+    d_rs[D3DRS_SHADEMODE] = D3DSHADE_GOURAUD;
+    d_rs[D3DRS_LIGHTING] = 1;
+    d_rs[D3DRS_FOGSTART] = FloatBits(0.0f);
+    d_rs[D3DRS_FOGEND] = FloatBits(1.0f);
+    d_rs[D3DRS_FOGDENSITY] = FloatBits(1.0f);
+    d_tss.fill(0);
+    d_tss[D3DTSS_COLOROP] = D3DTOP_MODULATE;
+    d_tss[D3DTSS_COLORARG1] = D3DTA_TEXTURE;
+    d_tss[D3DTSS_COLORARG2] = D3DTA_CURRENT;
+    d_tss[D3DTSS_ALPHAOP] = D3DTOP_SELECTARG1;
+    d_tss[D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
+    d_tss[D3DTSS_ALPHAARG2] = D3DTA_CURRENT;
+    d_tss[D3DTSS_ADDRESSU] = D3DTADDRESS_WRAP;
+    d_tss[D3DTSS_ADDRESSV] = D3DTADDRESS_WRAP;
+    d_tss[D3DTSS_MAGFILTER] = D3DTEXF_POINT;
+    d_tss[D3DTSS_MINFILTER] = D3DTEXF_POINT;
+    d_world = d_view = d_proj = Identity();
+    d_viewport = {0, 0, d_pp.BackBufferWidth, d_pp.BackBufferHeight, 0.0f, 1.0f};
+    d_texture = nullptr;
+    d_fvf = 0;
+    d_material = D3DMATERIAL8{};
+    d_lights.fill(D3DLIGHT8{});
+    d_lightOn.fill(false);
+    d_stream = nullptr;
+    d_target = d_backBuffer.get();
+    d_targetDepth = d_autoDepth.get();
+    d_dirtyStates = d_dirtyMatrices = d_dirtyTarget = d_dirtyLights = d_dirtyTexture = true;
+    d_glFirst = true;
+}
+
+HRESULT TD3DDevice::GetDeviceCaps(D3DCAPS8* caps) const {
+    if (!caps) return D3DERR_INVALIDCALL;
+    *caps = d_caps;
+    return D3D_OK;
+}
+
+HRESULT TD3DDevice::GetDisplayMode(D3DDISPLAYMODE* mode) const {
+    TDirect3D8 d3d;
+    return d3d.GetAdapterDisplayMode(0, mode);
+}
+
+HRESULT TD3DDevice::Reset(D3DPRESENT_PARAMETERS* pp) {
+    if (!pp) return D3DERR_INVALIDCALL;
+    Flush();
+    MakeCurrent();
+    FreeBackBuffer();
+    d_pp.MultiSampleType = pp->MultiSampleType;
+    d_pp.SwapEffect = pp->SwapEffect;
+    if (!MakeBackBuffer(pp->MultiSampleType)) return D3DERR_NOTAVAILABLE;
+    SetDefaultStates();
+    return D3D_OK;
+}
+
+HRESULT TD3DDevice::BeginScene() {
+    if (d_inScene) return D3DERR_INVALIDCALL;
+    d_inScene = true;
+    return D3D_OK;
+}
+
+HRESULT TD3DDevice::EndScene() {
+    if (!d_inScene) return D3DERR_INVALIDCALL;
+    Flush();
+    d_inScene = false;
+    return D3D_OK;
+}
+
+void TD3DDevice::SetSwapInterval(bool vsync) {
+    MakeCurrent();
+    SDL_GL_SetSwapInterval(vsync ? 1 : 0);
+}
+
+// Draws the window's picture into the bound draw framebuffer (GL rows
+// bottom-up): margins, then the region.
+void TD3DDevice::Compose(unsigned drawFbo, int wh) {
+    const RECT& s = d_lastSrc;
+    const RECT& d = d_lastDst;
+    BindReadFramebuffer(d_backBuffer.get());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFbo);
+    glDisable(GL_SCISSOR_TEST);
+    float c[4];
+    ColorToFloats(d_lastMargin, c);
+    glClearColor(c[0], c[1], c[2], 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    bool same = s.right - s.left == d.right - d.left && s.bottom - s.top == d.bottom - d.top;
+    if (s.right > s.left && s.bottom > s.top && d.right != d.left && d.bottom != d.top)
+        glBlitFramebuffer(s.left, s.top, s.right, s.bottom, d.left, wh - d.top, d.right, wh - d.bottom,
+                          GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
+    d_dirtyTarget = true;  // the framebuffer bindings moved
+    d_dirtyStates = true;  // scissor
+}
+
+HRESULT TD3DDevice::Present(const RECT* src, const RECT* dst, D3DCOLOR marginColor) {
+    Flush();
+    MakeCurrent();
+    int ww = 0, wh = 0;
+    SDL_GL_GetDrawableSize(d_window->Handle(), &ww, &wh);
+    d_lastSrc = src ? *src
+                    : RECT{0, 0, static_cast<int32_t>(d_pp.BackBufferWidth), static_cast<int32_t>(d_pp.BackBufferHeight)};
+    d_lastDst = dst ? *dst : RECT{0, 0, ww, wh};
+    d_lastMargin = marginColor;
+    d_lastW = ww;
+    d_lastH = wh;
+    Compose(0, wh);
+    SDL_GL_SwapWindow(d_window->Handle());
+    return D3D_OK;
+}
+
+HRESULT TD3DDevice::GetFrontBuffer(TD3DSurface* image) {
+    if (!image || image->s_kind != TD3DSurface::Kind::Image) return D3DERR_INVALIDCALL;
+    if (d_lastW <= 0 || d_lastH <= 0 || image->s_width < d_lastW || image->s_height < d_lastH)
+        return D3DERR_INVALIDCALL;
+    Flush();
+    MakeCurrent();
+    GLuint fbo = 0, rb = 0;
+    glGenFramebuffers(1, &fbo);
+    glGenRenderbuffers(1, &rb);
+    glBindRenderbuffer(GL_RENDERBUFFER, rb);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, d_lastW, d_lastH);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+    glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
+    Compose(fbo, d_lastH);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    // GL rows are bottom-up here: read them one by one, top row first.
+    for (int y = 0; y < d_lastH; ++y)
+        glReadPixels(0, d_lastH - 1 - y, d_lastW, 1, GL_BGRA, GL_UNSIGNED_BYTE,
+                     &image->s_pixels[static_cast<std::size_t>(y) * image->s_width]);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &fbo);
+    glDeleteRenderbuffers(1, &rb);
+    d_dirtyTarget = true;
+    return D3D_OK;
+}
+
+void TD3DDevice::BindReadFramebuffer(TD3DSurface* s) {
+    MakeCurrent();
+    if (s->s_kind == TD3DSurface::Kind::BackBuffer) {
+        if (d_samples) {
+            GLint w = static_cast<GLint>(d_pp.BackBufferWidth), h = static_cast<GLint>(d_pp.BackBufferHeight);
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, d_fbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, d_resolveFbo);
+            glDisable(GL_SCISSOR_TEST);
+            glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, d_resolveFbo);
+            d_dirtyTarget = d_dirtyStates = true;
+        } else {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, d_fbo);
+        }
+    } else if (s->s_kind == TD3DSurface::Kind::TextureLevel && s->s_texture) {
+        TD3DTexture* t = s->s_texture;
+        if (!t->t_fbo) {
+            glGenFramebuffers(1, &t->t_fbo);
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, t->t_fbo);
+            glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->t_name, 0);
+        }
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, t->t_fbo);
+    }
+}
+
+HRESULT TD3DDevice::Clear(uint32_t count, const RECT* rects, uint32_t flags, D3DCOLOR color, float z,
+                          uint32_t stencil) {
+    Flush();
+    MakeCurrent();
+    ApplyTarget();
+    GLbitfield bits = 0;
+    if (flags & D3DCLEAR_TARGET) bits |= GL_COLOR_BUFFER_BIT;
+    if ((flags & D3DCLEAR_ZBUFFER) && d_targetDepth) bits |= GL_DEPTH_BUFFER_BIT;
+    if ((flags & D3DCLEAR_STENCIL) && d_targetDepth) bits |= GL_STENCIL_BUFFER_BIT;
+    if (!bits) return D3D_OK;
+    float c[4];
+    ColorToFloats(color, c);
+    glClearColor(c[0], c[1], c[2], c[3]);
+    glClearDepth(z);
+    glClearStencil(static_cast<GLint>(stencil));
+    glDepthMask(GL_TRUE);
+    glEnable(GL_SCISSOR_TEST);
+    int vx0 = static_cast<int>(d_viewport.X), vy0 = static_cast<int>(d_viewport.Y);
+    int vx1 = vx0 + static_cast<int>(d_viewport.Width), vy1 = vy0 + static_cast<int>(d_viewport.Height);
+    auto clearPart = [&](int x0, int y0, int x1, int y1) {
+        x0 = std::max(x0, vx0);
+        y0 = std::max(y0, vy0);
+        x1 = std::min(x1, vx1);
+        y1 = std::min(y1, vy1);
+        if (x1 <= x0 || y1 <= y0) return;
+        glScissor(x0, y0, x1 - x0, y1 - y0);
+        glClear(bits);
+    };
+    if (count == 0 || !rects)
+        clearPart(vx0, vy0, vx1, vy1);
+    else
+        for (uint32_t i = 0; i < count; ++i) clearPart(rects[i].left, rects[i].top, rects[i].right, rects[i].bottom);
+    d_glRs[D3DRS_ZWRITEENABLE] = 1;  // the depth mask is on now
+    d_dirtyStates = true;            // scissor back to the viewport
+    return D3D_OK;
+}
+
+HRESULT TD3DDevice::SetViewport(const D3DVIEWPORT8* vp) {
+    if (!vp) return D3DERR_INVALIDCALL;
+    if (std::memcmp(vp, &d_viewport, sizeof(D3DVIEWPORT8)) == 0) return D3D_OK;
+    TD3DSurface* t = d_target ? d_target : d_backBuffer.get();
+    if (static_cast<uint64_t>(vp->X) + vp->Width > static_cast<uint64_t>(t->s_width) ||
+        static_cast<uint64_t>(vp->Y) + vp->Height > static_cast<uint64_t>(t->s_height))
+        return D3DERR_INVALIDCALL;
+    Flush();
+    d_viewport = *vp;
+    d_dirtyMatrices = true;
+    return D3D_OK;
+}
+
+HRESULT TD3DDevice::GetViewport(D3DVIEWPORT8* vp) const {
+    if (!vp) return D3DERR_INVALIDCALL;
+    *vp = d_viewport;
+    return D3D_OK;
+}
+
+HRESULT TD3DDevice::SetTransform(D3DTRANSFORMSTATETYPE which, const D3DMATRIX* m) {
+    if (!m) return D3DERR_INVALIDCALL;
+    D3DMATRIX* slot = which == D3DTS_WORLD ? &d_world : which == D3DTS_VIEW ? &d_view
+                                                    : which == D3DTS_PROJECTION ? &d_proj : nullptr;
+    if (!slot) return D3DERR_INVALIDCALL;
+    if (std::memcmp(slot, m, sizeof(D3DMATRIX)) == 0) return D3D_OK;
+    Flush();
+    *slot = *m;
+    d_dirtyMatrices = true;
+    if (which == D3DTS_VIEW) d_dirtyLights = true;
+    return D3D_OK;
+}
+
+HRESULT TD3DDevice::GetTransform(D3DTRANSFORMSTATETYPE which, D3DMATRIX* m) const {
+    if (!m) return D3DERR_INVALIDCALL;
+    if (which == D3DTS_WORLD) *m = d_world;
+    else if (which == D3DTS_VIEW) *m = d_view;
+    else if (which == D3DTS_PROJECTION) *m = d_proj;
+    else return D3DERR_INVALIDCALL;
+    return D3D_OK;
+}
+
+HRESULT TD3DDevice::SetRenderState(D3DRENDERSTATETYPE state, uint32_t value) {
+    if (state < 0 || state >= D3DRS_COUNT) return D3DERR_INVALIDCALL;
+    if (d_rs[state] == value) return D3D_OK;
+    Flush();
+    d_rs[state] = value;
+    d_dirtyStates = true;
+    if (state == D3DRS_LIGHTING || state == D3DRS_AMBIENT) d_dirtyLights = true;
+    return D3D_OK;
+}
+
+HRESULT TD3DDevice::GetRenderState(D3DRENDERSTATETYPE state, uint32_t* value) const {
+    if (state < 0 || state >= D3DRS_COUNT || !value) return D3DERR_INVALIDCALL;
+    *value = d_rs[state];
+    return D3D_OK;
+}
+
+HRESULT TD3DDevice::SetTextureStageState(uint32_t stage, D3DTEXTURESTAGESTATETYPE type, uint32_t value) {
+    if (type < 0 || type >= D3DTSS_COUNT) return D3DERR_INVALIDCALL;
+    if (stage != 0) return D3D_OK;  // one stage is all the engine uses
+    if (d_tss[type] == value) return D3D_OK;
+    Flush();
+    d_tss[type] = value;
+    d_dirtyTexture = true;
+    return D3D_OK;
+}
+
+HRESULT TD3DDevice::GetTextureStageState(uint32_t stage, D3DTEXTURESTAGESTATETYPE type, uint32_t* value) const {
+    if (type < 0 || type >= D3DTSS_COUNT || !value) return D3DERR_INVALIDCALL;
+    *value = stage == 0 ? d_tss[type] : 0;
+    return D3D_OK;
+}
+
+HRESULT TD3DDevice::SetTexture(uint32_t stage, TD3DTexture* tex) {
+    if (stage != 0) return D3D_OK;
+    if (tex && tex->t_device != this) return D3DERR_INVALIDCALL;
+    if (d_texture == tex) return D3D_OK;
+    Flush();
+    d_texture = tex;
+    d_dirtyTexture = true;
+    return D3D_OK;
+}
+
+HRESULT TD3DDevice::SetVertexShader(uint32_t fvf) {
+    if (d_fvf == fvf) return D3D_OK;
+    Flush();
+    d_fvf = fvf;
+    d_dirtyLights = true;  // colour material follows the diffuse component
+    return D3D_OK;
+}
+
+HRESULT TD3DDevice::SetMaterial(const D3DMATERIAL8* m) {
+    if (!m) return D3DERR_INVALIDCALL;
+    if (std::memcmp(m, &d_material, sizeof(D3DMATERIAL8)) == 0) return D3D_OK;
+    Flush();
+    d_material = *m;
+    d_dirtyLights = true;
+    return D3D_OK;
+}
+
+HRESULT TD3DDevice::SetLight(uint32_t index, const D3DLIGHT8* light) {
+    if (!light) return D3DERR_INVALIDCALL;
+    if (index >= kLights) return D3D_OK;
+    Flush();
+    d_lights[index] = *light;
+    d_dirtyLights = true;
+    return D3D_OK;
+}
+
+HRESULT TD3DDevice::LightEnable(uint32_t index, bool on) {
+    if (index >= kLights) return D3D_OK;
+    if (d_lightOn[index] == on) return D3D_OK;
+    Flush();
+    d_lightOn[index] = on;
+    d_dirtyLights = true;
+    return D3D_OK;
+}
+
+void TD3DDevice::ApplyTarget() {
+    if (!d_dirtyTarget) return;
+    d_dirtyTarget = false;
+    if (!d_target || d_target->s_kind == TD3DSurface::Kind::BackBuffer) {
+        glBindFramebuffer(GL_FRAMEBUFFER, d_fbo);
+        return;
+    }
+    TD3DTexture* t = d_target->s_texture;
+    if (!t->t_fbo) {
+        glGenFramebuffers(1, &t->t_fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, t->t_fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->t_name, 0);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, t->t_fbo);
+    unsigned depth = d_targetDepth ? d_targetDepth->s_renderbuffer : 0;
+    if (t->t_fboDepth != depth) {
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
+        if (depth) {
+            bool d16 = d_targetDepth->s_format == D3DFMT_D16;
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, d16 ? GL_DEPTH_ATTACHMENT : GL_DEPTH_STENCIL_ATTACHMENT,
+                                      GL_RENDERBUFFER, depth);
+        }
+        t->t_fboDepth = depth;
+    }
+}
+
+void TD3DDevice::ApplySampler(TD3DTexture* t) {
+    GLint mag = FilterMode(d_tss[D3DTSS_MAGFILTER]), min = FilterMode(d_tss[D3DTSS_MINFILTER]);
+    GLint ws = AddressMode(d_tss[D3DTSS_ADDRESSU]), wt = AddressMode(d_tss[D3DTSS_ADDRESSV]);
+    if (t->t_glMag != mag) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, t->t_glMag = mag);
+    if (t->t_glMin != min) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, t->t_glMin = min);
+    if (t->t_glWrapS != ws) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, t->t_glWrapS = ws);
+    if (t->t_glWrapT != wt) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, t->t_glWrapT = wt);
+}
+
+void TD3DDevice::ApplyLights() {
+    bool lighting = d_rs[D3DRS_LIGHTING] != 0;
+    bool colorMaterial = lighting && (d_fvf & D3DFVF_DIFFUSE);
+    if (colorMaterial) {
+        glColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
+        glEnable(GL_COLOR_MATERIAL);
+    } else {
+        glDisable(GL_COLOR_MATERIAL);
+    }
+    const D3DMATERIAL8& m = d_material;
+    GLfloat diffuse[4] = {m.Diffuse.r, m.Diffuse.g, m.Diffuse.b, m.Diffuse.a};
+    GLfloat ambient[4] = {m.Ambient.r, m.Ambient.g, m.Ambient.b, m.Ambient.a};
+    GLfloat emissive[4] = {m.Emissive.r, m.Emissive.g, m.Emissive.b, m.Emissive.a};
+    GLfloat none[4] = {0, 0, 0, 1};
+    if (!colorMaterial) glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ambient);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, emissive);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, none);  // specular highlights are off
+    float amb[4];
+    ColorToFloats(d_rs[D3DRS_AMBIENT], amb);
+    amb[3] = 1.0f;
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, amb);
+    // Light positions and directions are in world space: send them through
+    // the view matrix alone.
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(&d_view.m[0][0]);
+    for (int i = 0; i < kLights; ++i) {
+        GLenum L = GL_LIGHT0 + static_cast<GLenum>(i);
+        if (!d_lightOn[i]) {
+            glDisable(L);
+            continue;
+        }
+        const D3DLIGHT8& l = d_lights[i];
+        GLfloat dif[4] = {l.Diffuse.r, l.Diffuse.g, l.Diffuse.b, l.Diffuse.a};
+        GLfloat amb2[4] = {l.Ambient.r, l.Ambient.g, l.Ambient.b, l.Ambient.a};
+        glLightfv(L, GL_DIFFUSE, dif);
+        glLightfv(L, GL_AMBIENT, amb2);
+        glLightfv(L, GL_SPECULAR, none);
+        if (l.Type == D3DLIGHT_DIRECTIONAL) {
+            GLfloat pos[4] = {-l.Direction.x, -l.Direction.y, -l.Direction.z, 0.0f};
+            glLightfv(L, GL_POSITION, pos);
+            glLightf(L, GL_SPOT_CUTOFF, 180.0f);
+            glLightf(L, GL_CONSTANT_ATTENUATION, 1.0f);
+            glLightf(L, GL_LINEAR_ATTENUATION, 0.0f);
+            glLightf(L, GL_QUADRATIC_ATTENUATION, 0.0f);
+        } else {
+            GLfloat pos[4] = {l.Position.x, l.Position.y, l.Position.z, 1.0f};
+            glLightfv(L, GL_POSITION, pos);
+            if (l.Type == D3DLIGHT_SPOT) {
+                GLfloat dir[3] = {l.Direction.x, l.Direction.y, l.Direction.z};
+                glLightfv(L, GL_SPOT_DIRECTION, dir);
+                glLightf(L, GL_SPOT_CUTOFF, std::clamp(l.Phi * 0.5f * 57.2957795f, 0.0f, 90.0f));
+                glLightf(L, GL_SPOT_EXPONENT, std::clamp(l.Falloff, 0.0f, 128.0f));
+            } else {
+                glLightf(L, GL_SPOT_CUTOFF, 180.0f);
+            }
+            glLightf(L, GL_CONSTANT_ATTENUATION, l.Attenuation0);
+            glLightf(L, GL_LINEAR_ATTENUATION, l.Attenuation1);
+            glLightf(L, GL_QUADRATIC_ATTENUATION, l.Attenuation2);
+        }
+        glEnable(L);
+    }
+    d_dirtyMatrices = true;  // the model-view matrix was borrowed
+}
+
+void TD3DDevice::ApplyState() {
+    MakeCurrent();
+    ApplyTarget();
+    if (d_glFirst) {
+        glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+        glFrontFace(GL_CCW);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+        glFogi(GL_FOG_MODE, GL_LINEAR);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    }
+    if (d_dirtyStates || d_glFirst) {
+        auto changed = [&](int s) { return d_glFirst || d_glRs[s] != d_rs[s]; };
+        const auto& rs = d_rs;
+        if (changed(D3DRS_ZENABLE)) rs[D3DRS_ZENABLE] ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
+        if (changed(D3DRS_ZWRITEENABLE)) glDepthMask(rs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
+        if (changed(D3DRS_ZFUNC)) glDepthFunc(CompareFunc(rs[D3DRS_ZFUNC]));
+        if (changed(D3DRS_ALPHATESTENABLE))
+            rs[D3DRS_ALPHATESTENABLE] ? glEnable(GL_ALPHA_TEST) : glDisable(GL_ALPHA_TEST);
+        if (changed(D3DRS_ALPHAFUNC) || changed(D3DRS_ALPHAREF))
+            glAlphaFunc(CompareFunc(rs[D3DRS_ALPHAFUNC]), (rs[D3DRS_ALPHAREF] & 0xFF) / 255.0f);
+        if (changed(D3DRS_ALPHABLENDENABLE)) rs[D3DRS_ALPHABLENDENABLE] ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
+        if (changed(D3DRS_SRCBLEND) || changed(D3DRS_DESTBLEND))
+            glBlendFunc(BlendFactor(rs[D3DRS_SRCBLEND]), BlendFactor(rs[D3DRS_DESTBLEND]));
+        if (changed(D3DRS_CULLMODE)) {
+            // Inside the device y grows downwards like Direct3D's screen, so
+            // Direct3D's counter-clockwise faces are GL's clockwise ones.
+            uint32_t c = rs[D3DRS_CULLMODE];
+            if (c == D3DCULL_CCW || c == D3DCULL_CW) {
+                glEnable(GL_CULL_FACE);
+                glCullFace(c == D3DCULL_CCW ? GL_BACK : GL_FRONT);
+            } else {
+                glDisable(GL_CULL_FACE);
+            }
+        }
+        if (changed(D3DRS_SHADEMODE)) glShadeModel(rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT ? GL_FLAT : GL_SMOOTH);
+        if (changed(D3DRS_LIGHTING)) rs[D3DRS_LIGHTING] ? glEnable(GL_LIGHTING) : glDisable(GL_LIGHTING);
+        if (changed(D3DRS_NORMALIZENORMALS))
+            rs[D3DRS_NORMALIZENORMALS] ? glEnable(GL_NORMALIZE) : glDisable(GL_NORMALIZE);
+        if (changed(D3DRS_DITHERENABLE)) rs[D3DRS_DITHERENABLE] ? glEnable(GL_DITHER) : glDisable(GL_DITHER);
+        if (changed(D3DRS_FOGENABLE) || changed(D3DRS_FOGTABLEMODE) || changed(D3DRS_FOGVERTEXMODE)) {
+            uint32_t mode = rs[D3DRS_FOGTABLEMODE] ? rs[D3DRS_FOGTABLEMODE] : rs[D3DRS_FOGVERTEXMODE];
+            if (rs[D3DRS_FOGENABLE] && mode != D3DFOG_NONE) {
+                glEnable(GL_FOG);
+                glFogi(GL_FOG_MODE, mode == D3DFOG_EXP ? GL_EXP : mode == D3DFOG_EXP2 ? GL_EXP2 : GL_LINEAR);
+            } else {
+                glDisable(GL_FOG);
+            }
+        }
+        if (changed(D3DRS_FOGCOLOR)) {
+            float c[4];
+            ColorToFloats(rs[D3DRS_FOGCOLOR], c);
+            glFogfv(GL_FOG_COLOR, c);
+        }
+        if (changed(D3DRS_FOGSTART)) glFogf(GL_FOG_START, AsFloat(rs[D3DRS_FOGSTART]));
+        if (changed(D3DRS_FOGEND)) glFogf(GL_FOG_END, AsFloat(rs[D3DRS_FOGEND]));
+        if (changed(D3DRS_FOGDENSITY)) glFogf(GL_FOG_DENSITY, AsFloat(rs[D3DRS_FOGDENSITY]));
+        d_glRs = d_rs;
+        d_dirtyStates = false;
+        d_dirtyMatrices = true;  // scissor
+    }
+    if (d_dirtyTexture || d_glFirst) {
+        bool textured = d_texture && d_tss[D3DTSS_COLOROP] != D3DTOP_DISABLE;
+        if (textured) {
+            glEnable(GL_TEXTURE_2D);
+            glBindTexture(GL_TEXTURE_2D, d_texture->t_name);
+            ApplySampler(d_texture);
+            if (d_glFirst || d_glTss != d_tss) {
+                SetCombiner(false, d_tss[D3DTSS_COLOROP], d_tss[D3DTSS_COLORARG1], d_tss[D3DTSS_COLORARG2]);
+                SetCombiner(true, d_tss[D3DTSS_ALPHAOP], d_tss[D3DTSS_ALPHAARG1], d_tss[D3DTSS_ALPHAARG2]);
+                d_glTss = d_tss;
+            }
+        } else {
+            glDisable(GL_TEXTURE_2D);
+        }
+        d_dirtyTexture = false;
+    }
+    if (d_dirtyLights || d_glFirst) {
+        ApplyLights();
+        d_dirtyLights = false;
+    }
+    if (d_dirtyMatrices || d_glFirst) {
+        const D3DVIEWPORT8& vp = d_viewport;
+        GLsizei w = static_cast<GLsizei>(std::max<uint32_t>(vp.Width, 1));
+        GLsizei h = static_cast<GLsizei>(std::max<uint32_t>(vp.Height, 1));
+        glViewport(static_cast<GLint>(vp.X), static_cast<GLint>(vp.Y), w, h);
+        glDepthRange(vp.MinZ, vp.MaxZ);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(static_cast<GLint>(vp.X), static_cast<GLint>(vp.Y), static_cast<GLsizei>(vp.Width),
+                  static_cast<GLsizei>(vp.Height));
+        // After Direct3D's projection: z from [0, w] to GL's [-w, w], y turned
+        // (rows are kept top first) and half a pixel to the right and down,
+        // where GL has the pixel centres.
+        D3DMATRIX c = Identity();
+        c.m[1][1] = -1.0f;
+        c.m[2][2] = 2.0f;
+        c.m[3][2] = -1.0f;
+        c.m[3][0] = 1.0f / static_cast<float>(w);
+        c.m[3][1] = 1.0f / static_cast<float>(h);
+        D3DMATRIX p = Multiply(d_proj, c);
+        glMatrixMode(GL_PROJECTION);
+        glLoadMatrixf(&p.m[0][0]);
+        D3DMATRIX mv = Multiply(d_world, d_view);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadMatrixf(&mv.m[0][0]);
+        d_dirtyMatrices = false;
+    }
+    d_glFirst = false;
+}
+
+void TD3DDevice::SetupArrays(const uint8_t* base, uint32_t fvf, uint32_t stride) {
+    GLsizei st = static_cast<GLsizei>(stride);
+    uint32_t off = 0;
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, st, base);
+    off += 12;
+    if (fvf & D3DFVF_NORMAL) {
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glNormalPointer(GL_FLOAT, st, base + off);
+        off += 12;
+    } else {
+        glDisableClientState(GL_NORMAL_ARRAY);
+        glNormal3f(0, 0, 0);
+    }
+    if (fvf & D3DFVF_DIFFUSE) {
+        glEnableClientState(GL_COLOR_ARRAY);
+        glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, st, base + off);
+        off += 4;
+    } else {
+        glDisableClientState(GL_COLOR_ARRAY);
+        glColor4f(1, 1, 1, 1);
+    }
+    if (fvf & D3DFVF_TEX1) {
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(2, GL_FLOAT, st, base + off);
+    } else {
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoord2f(0, 0);
+    }
+}
+
+static uint32_t VertexCount(D3DPRIMITIVETYPE type, uint32_t count) {
+    switch (type) {
+    case D3DPT_POINTLIST: return count;
+    case D3DPT_LINELIST: return count * 2;
+    case D3DPT_LINESTRIP: return count + 1;
+    case D3DPT_TRIANGLELIST: return count * 3;
+    case D3DPT_TRIANGLESTRIP:
+    case D3DPT_TRIANGLEFAN: return count + 2;
+    default: return 0;
+    }
+}
+
+HRESULT TD3DDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, uint32_t count, const void* data, uint32_t stride) {
+    if (!data || type < D3DPT_POINTLIST || type > D3DPT_TRIANGLEFAN) return D3DERR_INVALIDCALL;
+    if (!(d_fvf & D3DFVF_XYZ) || stride < FvfStride(d_fvf)) return D3DERR_INVALIDCALL;
+    if (count == 0) return D3D_OK;
+    if (count > d_caps.MaxPrimitiveCount) return D3DERR_INVALIDCALL;
+    int kind = type == D3DPT_POINTLIST ? 1 : type <= D3DPT_LINESTRIP ? 2 : 3;
+    if (d_batchCount && (kind != d_batchKind || d_fvf != d_batchFvf || stride != d_batchStride)) Flush();
+    if (d_batchCount > (1u << 20)) Flush();
+    uint32_t n = VertexCount(type, count);
+    uint32_t base = d_batchCount;
+    d_batchKind = kind;
+    d_batchFvf = d_fvf;
+    d_batchStride = stride;
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    d_batchVerts.insert(d_batchVerts.end(), bytes, bytes + static_cast<std::size_t>(n) * stride);
+    d_batchCount += n;
+    auto& ix = d_batchIndex;
+    switch (type) {
+    case D3DPT_POINTLIST:
+    case D3DPT_LINELIST:
+    case D3DPT_TRIANGLELIST:
+        for (uint32_t i = 0; i < n; ++i) ix.push_back(base + i);
+        break;
+    case D3DPT_LINESTRIP:
+        for (uint32_t i = 0; i < count; ++i) {
+            ix.push_back(base + i);
+            ix.push_back(base + i + 1);
+        }
+        break;
+    case D3DPT_TRIANGLESTRIP:
+        // Every second triangle turned back, so that all face one way; each
+        // begins with the vertex that flat shading takes its colour from.
+        for (uint32_t i = 0; i < count; ++i) {
+            ix.push_back(base + i);
+            ix.push_back(base + i + ((i & 1) ? 2 : 1));
+            ix.push_back(base + i + ((i & 1) ? 1 : 2));
+        }
+        break;
+    case D3DPT_TRIANGLEFAN:
+        for (uint32_t i = 0; i < count; ++i) {
+            ix.push_back(base + i + 1);
+            ix.push_back(base + i + 2);
+            ix.push_back(base);
+        }
+        break;
+    }
+    return D3D_OK;
+}
+
+void TD3DDevice::Flush() {
+    if (!d_batchCount) return;
+    DrawBatch();
+}
+
+void TD3DDevice::DrawBatch() {
+    ApplyState();
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    SetupArrays(d_batchVerts.data(), d_batchFvf, d_batchStride);
+    GLenum mode = d_batchKind == 1 ? GL_POINTS : d_batchKind == 2 ? GL_LINES : GL_TRIANGLES;
+    glDrawElements(mode, static_cast<GLsizei>(d_batchIndex.size()), GL_UNSIGNED_INT, d_batchIndex.data());
+    ++d_drawCalls;
+    d_batchVerts.clear();
+    d_batchIndex.clear();
+    d_batchCount = 0;
+    d_batchKind = 0;
+}
+
+HRESULT TD3DDevice::SetStreamSource(uint32_t stream, TD3DVertexBuffer* vb, uint32_t stride) {
+    if (stream != 0) return D3DERR_INVALIDCALL;
+    d_stream = vb;
+    d_streamStride = stride;
+    return D3D_OK;
+}
+
+HRESULT TD3DDevice::DrawPrimitive(D3DPRIMITIVETYPE type, uint32_t start, uint32_t count) {
+    if (!d_stream || !d_stream->v_name || type < D3DPT_POINTLIST || type > D3DPT_TRIANGLEFAN)
+        return D3DERR_INVALIDCALL;
+    uint32_t n = VertexCount(type, count);
+    if (n == 0) return D3D_OK;
+    if (d_streamStride < FvfStride(d_fvf) ||
+        (static_cast<uint64_t>(start) + n) * d_streamStride > d_stream->v_data.size())
+        return D3DERR_INVALIDCALL;
+    Flush();
+    ApplyState();
+    glBindBuffer(GL_ARRAY_BUFFER, d_stream->v_name);
+    SetupArrays(nullptr, d_fvf, d_streamStride);
+    static const GLenum modes[] = {0, GL_POINTS, GL_LINES, GL_LINE_STRIP, GL_TRIANGLES, GL_TRIANGLE_STRIP,
+                                   GL_TRIANGLE_FAN};
+    glDrawArrays(modes[type], static_cast<GLint>(start), static_cast<GLsizei>(n));
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    ++d_drawCalls;
+    return D3D_OK;
+}
+
+HRESULT TD3DDevice::CreateTexture(uint32_t w, uint32_t h, uint32_t, uint32_t usage, D3DFORMAT fmt, D3DPOOL pool,
+                                  std::unique_ptr<TD3DTexture>* out) {
+    if (!out || w == 0 || h == 0 || w > d_caps.MaxTextureWidth || h > d_caps.MaxTextureHeight)
+        return D3DERR_INVALIDCALL;
+    if (fmt != D3DFMT_A8R8G8B8 && fmt != D3DFMT_X8R8G8B8) return D3DERR_INVALIDCALL;
+    if ((usage & D3DUSAGE_RENDERTARGET) && pool != D3DPOOL_DEFAULT) return D3DERR_INVALIDCALL;
+    Flush();
+    MakeCurrent();
+    std::unique_ptr<TD3DTexture> t(new TD3DTexture(this, static_cast<int>(w), static_cast<int>(h), usage, pool));
+    glGenTextures(1, &t->t_name);
+    glBindTexture(GL_TEXTURE_2D, t->t_name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0, GL_BGRA,
+                 GL_UNSIGNED_BYTE, nullptr);
+    d_dirtyTexture = true;
+    if (glGetError() != GL_NO_ERROR) return D3DERR_OUTOFVIDEOMEMORY;
+    *out = std::move(t);
+    return D3D_OK;
+}
+
+HRESULT TD3DDevice::CreateDepthStencilSurface(uint32_t w, uint32_t h, D3DFORMAT fmt, int,
+                                              std::unique_ptr<TD3DSurface>* out) {
+    if (!out || w == 0 || h == 0 || (fmt != D3DFMT_D24S8 && fmt != D3DFMT_D16)) return D3DERR_INVALIDCALL;
+    if (w > d_caps.MaxTextureWidth * 2 || h > d_caps.MaxTextureHeight * 2) return D3DERR_OUTOFVIDEOMEMORY;
+    MakeCurrent();
+    std::unique_ptr<TD3DSurface> s(
+        new TD3DSurface(this, TD3DSurface::Kind::DepthStencil, static_cast<int>(w), static_cast<int>(h), fmt));
+    glGenRenderbuffers(1, &s->s_renderbuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, s->s_renderbuffer);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glRenderbufferStorage(GL_RENDERBUFFER, fmt == D3DFMT_D16 ? GL_DEPTH_COMPONENT16 : GL_DEPTH24_STENCIL8,
+                          static_cast<GLsizei>(w), static_cast<GLsizei>(h));
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    if (glGetError() != GL_NO_ERROR) return D3DERR_OUTOFVIDEOMEMORY;
+    *out = std::move(s);
+    return D3D_OK;
+}
+
+HRESULT TD3DDevice::CreateImageSurface(uint32_t w, uint32_t h, D3DFORMAT fmt, std::unique_ptr<TD3DSurface>* out) {
+    if (!out || w == 0 || h == 0 || w > 65536 || h > 65536) return D3DERR_INVALIDCALL;
+    if (fmt != D3DFMT_A8R8G8B8 && fmt != D3DFMT_X8R8G8B8) return D3DERR_INVALIDCALL;
+    std::unique_ptr<TD3DSurface> s(
+        new TD3DSurface(this, TD3DSurface::Kind::Image, static_cast<int>(w), static_cast<int>(h), fmt));
+    s->s_pixels.assign(static_cast<std::size_t>(w) * h, 0);
+    *out = std::move(s);
+    return D3D_OK;
+}
+
+HRESULT TD3DDevice::CreateVertexBuffer(uint32_t length, uint32_t, uint32_t fvf, D3DPOOL,
+                                       std::unique_ptr<TD3DVertexBuffer>* out) {
+    if (!out || length == 0) return D3DERR_INVALIDCALL;
+    out->reset(new TD3DVertexBuffer(this, length, fvf));
+    return D3D_OK;
+}
+
+HRESULT TD3DDevice::GetBackBuffer(uint32_t index, int, TD3DSurface** out) {
+    if (index != 0 || !out) return D3DERR_INVALIDCALL;
+    *out = d_backBuffer.get();
+    return D3D_OK;
+}
+
+HRESULT TD3DDevice::SetRenderTarget(TD3DSurface* color, TD3DSurface* depth) {
+    if (color && color->s_kind != TD3DSurface::Kind::BackBuffer &&
+        !(color->s_kind == TD3DSurface::Kind::TextureLevel && color->s_texture &&
+          color->s_texture->IsRenderTarget()))
+        return D3DERR_INVALIDCALL;
+    if (depth && depth->s_kind != TD3DSurface::Kind::DepthStencil) return D3DERR_INVALIDCALL;
+    if (color && color->s_device != this) return D3DERR_INVALIDCALL;
+    Flush();
+    TD3DSurface* c = color ? color : d_target;
+    if (c->s_kind == TD3DSurface::Kind::BackBuffer && depth == nullptr) depth = d_autoDepth.get();
+    d_target = c;
+    d_targetDepth = depth;
+    d_dirtyTarget = true;
+    d_viewport = {0, 0, static_cast<uint32_t>(c->s_width), static_cast<uint32_t>(c->s_height), 0.0f, 1.0f};
+    d_dirtyMatrices = true;
+    return D3D_OK;
+}
+
+HRESULT TD3DDevice::GetRenderTarget(TD3DSurface** out) {
+    if (!out) return D3DERR_INVALIDCALL;
+    *out = d_target;
+    return D3D_OK;
+}
+
+HRESULT TD3DDevice::GetDepthStencilSurface(TD3DSurface** out) {
+    if (!out) return D3DERR_INVALIDCALL;
+    *out = d_targetDepth;
+    return d_targetDepth ? D3D_OK : D3DERR_NOTAVAILABLE;
+}
+
+HRESULT TD3DDevice::CopyRects(TD3DSurface* src, const RECT* srcRects, uint32_t count, TD3DSurface* dst,
+                              const POINT* dstPoints) {
+    using K = TD3DSurface::Kind;
+    if (!src || !dst || src == dst) return D3DERR_INVALIDCALL;
+    if (src->s_kind == K::DepthStencil || dst->s_kind == K::DepthStencil || dst->s_kind == K::BackBuffer)
+        return D3DERR_INVALIDCALL;
+    RECT whole{0, 0, src->s_width, src->s_height};
+    if (!srcRects) count = 1;
+    Flush();
+    MakeCurrent();
+    for (uint32_t i = 0; i < count; ++i) {
+        RECT r = srcRects ? srcRects[i] : whole;
+        POINT p = dstPoints ? dstPoints[i] : POINT{r.left, r.top};
+        if (!srcRects && !dstPoints) p = POINT{0, 0};
+        int w = r.right - r.left, h = r.bottom - r.top;
+        if (r.left < 0 || r.top < 0 || w <= 0 || h <= 0 || r.right > src->s_width || r.bottom > src->s_height)
+            return D3DERR_INVALIDCALL;
+        if (p.x < 0 || p.y < 0 || p.x + w > dst->s_width || p.y + h > dst->s_height) return D3DERR_INVALIDCALL;
+        if (dst->s_kind == K::Image) {
+            if (src->s_kind == K::Image) {
+                for (int y = 0; y < h; ++y)
+                    std::memcpy(&dst->s_pixels[static_cast<std::size_t>(p.y + y) * dst->s_width + p.x],
+                                &src->s_pixels[static_cast<std::size_t>(r.top + y) * src->s_width + r.left],
+                                static_cast<std::size_t>(w) * 4);
+                continue;
+            }
+            BindReadFramebuffer(src);
+            glPixelStorei(GL_PACK_ROW_LENGTH, dst->s_width);
+            glReadPixels(r.left, r.top, w, h, GL_BGRA, GL_UNSIGNED_BYTE,
+                         &dst->s_pixels[static_cast<std::size_t>(p.y) * dst->s_width + p.x]);
+            glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+        } else {  // into a texture level
+            TD3DTexture* t = dst->s_texture;
+            if (!t) return D3DERR_INVALIDCALL;
+            if (src->s_kind == K::Image) {
+                glBindTexture(GL_TEXTURE_2D, t->t_name);
+                glPixelStorei(GL_UNPACK_ROW_LENGTH, src->s_width);
+                glTexSubImage2D(GL_TEXTURE_2D, 0, p.x, p.y, w, h, GL_BGRA, GL_UNSIGNED_BYTE,
+                                &src->s_pixels[static_cast<std::size_t>(r.top) * src->s_width + r.left]);
+                glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+            } else if (src->s_kind == K::TextureLevel && src->s_texture) {
+                glCopyImageSubData(src->s_texture->t_name, GL_TEXTURE_2D, 0, r.left, r.top, 0, t->t_name,
+                                   GL_TEXTURE_2D, 0, p.x, p.y, 0, w, h, 1);
+            } else {
+                BindReadFramebuffer(src);
+                glBindTexture(GL_TEXTURE_2D, t->t_name);
+                glCopyTexSubImage2D(GL_TEXTURE_2D, 0, p.x, p.y, r.left, r.top, w, h);
+            }
+            d_dirtyTexture = true;
+        }
+    }
+    return D3D_OK;
+}
+
+// ---------------------------------------------------------------- Direct3D object
+
+std::unique_ptr<TDirect3D8> Direct3DCreate8(unsigned sdkVersion) {
+    if (sdkVersion != D3D_SDK_VERSION) return nullptr;
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && !Application().InitVideo()) return nullptr;
+    return std::make_unique<TDirect3D8>();
+}
+
+HRESULT TDirect3D8::GetAdapterDisplayMode(unsigned adapter, D3DDISPLAYMODE* mode) const {
+    if (adapter != 0 || !mode) return D3DERR_INVALIDCALL;
+    TDisplayMode m = Display_CurrentMode();
+    if (m.width <= 0) return D3DERR_NOTAVAILABLE;
+    mode->Width = static_cast<uint32_t>(m.width);
+    mode->Height = static_cast<uint32_t>(m.height);
+    mode->RefreshRate = static_cast<uint32_t>(m.frequency);
+    mode->Format = m.depth == 32 ? D3DFMT_X8R8G8B8 : m.depth == 16 ? D3DFMT_R5G6B5 : D3DFMT_UNKNOWN;
+    return D3D_OK;
+}
+
+HRESULT TDirect3D8::CheckDeviceMultiSampleType(unsigned adapter, D3DDEVTYPE, D3DFORMAT, bool, int multisample) const {
+    if (adapter != 0) return D3DERR_INVALIDCALL;
+    if (multisample == 0) return D3D_OK;
+    if (multisample < 2 || multisample > 16 || multisample > g_maxSamples) return D3DERR_NOTAVAILABLE;
+    return D3D_OK;
+}
+
+HRESULT TDirect3D8::CreateDevice(unsigned adapter, D3DDEVTYPE type, TGameWindow* window, uint32_t,
+                                 D3DPRESENT_PARAMETERS* pp, std::unique_ptr<TD3DDevice>* out) {
+    if (adapter != 0 || type != D3DDEVTYPE_HAL || !window || !window->Valid() || !pp || !out)
+        return D3DERR_INVALIDCALL;
+    if (pp->BackBufferWidth == 0 || pp->BackBufferHeight == 0) return D3DERR_INVALIDCALL;
+    std::unique_ptr<TD3DDevice> dev(new TD3DDevice());
+    if (!dev->Init(window, *pp)) return D3DERR_NOTAVAILABLE;
+    *out = std::move(dev);
+    return D3D_OK;
+}

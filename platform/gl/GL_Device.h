@@ -1,0 +1,295 @@
+#pragma once
+// The Direct3D 8 stand-in: a device with the part of the Direct3D 8 interface
+// the graphics engine calls, on OpenGL (compatibility profile, fixed function)
+// through SDL.
+//
+// How it maps:
+// - The back buffer is an offscreen framebuffer of the size given at creation
+//   (the desktop's). Present copies a source rectangle of it, scaled, into a
+//   destination rectangle of the window and fills the rest of the window with
+//   a margin colour.
+// - Every framebuffer (back buffer, render-target textures) is kept with its
+//   top row at GL row 0, so Direct3D's downward y holds everywhere inside the
+//   device; only Present turns the picture over for the window. Textures keep
+//   their top row first too, so v = 0 is the top.
+// - Matrices are Direct3D's (row vectors, left-handed, z from 0 to 1 after
+//   projection); the device converts them for GL and puts pixel centres where
+//   Direct3D 8 has them (a vertex at whole x, y lies on a pixel centre).
+// - Clear covers only the viewport.
+// - Consecutive DrawPrimitiveUP calls that share the render states, texture,
+//   transforms, viewport and vertex format go to GL as one draw. A change of
+//   any of them (to a different value) ends the batch first; setting a value
+//   that is already set costs nothing. Reading pixels, clearing, presenting and
+//   changing the target also end the batch.
+// - Lights, materials and fog are fixed-function GL.
+//
+// Ownership: the caller owns textures, depth surfaces, image surfaces and
+// vertex buffers it creates (unique_ptr). Surfaces handed out by
+// GetSurfaceLevel, GetBackBuffer, GetRenderTarget and GetDepthStencilSurface
+// belong to their texture or device and must not outlive it. Destroying the
+// device first leaves the caller's objects empty but safe to destroy.
+// All calls on the thread that made the device.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/gl/D3D_Types.h"
+
+class TGameWindow;
+class TD3DDevice;
+class TD3DTexture;
+
+// A two-dimensional pixel area: a texture level, the back buffer, a depth
+// buffer, or an image surface in main memory.
+class TD3DSurface {
+public:
+    ~TD3DSurface();
+    TD3DSurface(const TD3DSurface&) = delete;
+    TD3DSurface& operator=(const TD3DSurface&) = delete;
+
+    HRESULT GetDesc(D3DSURFACE_DESC* desc) const;
+    // Image surfaces and texture levels can be locked; a texture level's
+    // changes reach the texture on UnlockRect (the locked part only).
+    HRESULT LockRect(D3DLOCKED_RECT* out, const RECT* rect, uint32_t flags);
+    HRESULT UnlockRect();
+
+    int Width() const { return s_width; }
+    int Height() const { return s_height; }
+
+private:
+    friend class TD3DDevice;
+    friend class TD3DTexture;
+    enum class Kind { BackBuffer, TextureLevel, DepthStencil, Image };
+    TD3DSurface(TD3DDevice* dev, Kind kind, int w, int h, D3DFORMAT fmt);
+
+    TD3DDevice* s_device;
+    Kind s_kind;
+    int s_width, s_height;
+    D3DFORMAT s_format;
+    TD3DTexture* s_texture = nullptr;  // for a texture level
+    unsigned s_renderbuffer = 0;       // for a depth buffer
+    std::vector<uint32_t> s_pixels;    // image surface memory / lock staging
+    RECT s_lockRect{};
+    bool s_locked = false;
+    bool s_lockReadOnly = false;
+};
+
+class TD3DTexture {
+public:
+    ~TD3DTexture();
+    TD3DTexture(const TD3DTexture&) = delete;
+    TD3DTexture& operator=(const TD3DTexture&) = delete;
+
+    // Level 0 only; the surface belongs to the texture.
+    HRESULT GetSurfaceLevel(unsigned level, TD3DSurface** out);
+    HRESULT GetLevelDesc(unsigned level, D3DSURFACE_DESC* desc) const;
+    void PreLoad() {}
+    uint32_t SetPriority(uint32_t priority);
+
+    int Width() const { return t_width; }
+    int Height() const { return t_height; }
+    bool IsRenderTarget() const { return t_usage & D3DUSAGE_RENDERTARGET; }
+
+private:
+    friend class TD3DDevice;
+    friend class TD3DSurface;
+    TD3DTexture(TD3DDevice* dev, int w, int h, uint32_t usage, D3DPOOL pool);
+
+    TD3DDevice* t_device;
+    int t_width, t_height;
+    uint32_t t_usage;
+    D3DPOOL t_pool;
+    uint32_t t_priority = 0;
+    unsigned t_name = 0;  // GL texture
+    unsigned t_fbo = 0;   // GL framebuffer, for a render target
+    unsigned t_fboDepth = 0;  // depth renderbuffer attached to t_fbo now
+    // Sampler values last given to GL for this texture.
+    int t_glMag = -1, t_glMin = -1, t_glWrapS = -1, t_glWrapT = -1;
+    std::unique_ptr<TD3DSurface> t_level0;
+};
+
+class TD3DVertexBuffer {
+public:
+    ~TD3DVertexBuffer();
+    TD3DVertexBuffer(const TD3DVertexBuffer&) = delete;
+    TD3DVertexBuffer& operator=(const TD3DVertexBuffer&) = delete;
+
+    HRESULT Lock(unsigned offset, unsigned size, uint8_t** data, uint32_t flags);
+    HRESULT Unlock();
+    unsigned Length() const { return static_cast<unsigned>(v_data.size()); }
+
+private:
+    friend class TD3DDevice;
+    TD3DVertexBuffer(TD3DDevice* dev, unsigned length, uint32_t fvf);
+    TD3DDevice* v_device;
+    uint32_t v_fvf;
+    std::vector<uint8_t> v_data;
+    unsigned v_name = 0;  // GL buffer
+    bool v_locked = false;
+};
+
+class TD3DDevice {
+public:
+    ~TD3DDevice();
+    TD3DDevice(const TD3DDevice&) = delete;
+    TD3DDevice& operator=(const TD3DDevice&) = delete;
+
+    HRESULT GetDeviceCaps(D3DCAPS8* caps) const;
+    HRESULT GetDisplayMode(D3DDISPLAYMODE* mode) const;
+    // Rebuilds the back buffer with the multisampling of `pp` and sets every
+    // render state, stage state, transform and the viewport back to its
+    // default, as Direct3D does. Textures and vertex buffers stay.
+    HRESULT Reset(D3DPRESENT_PARAMETERS* pp);
+
+    HRESULT BeginScene();
+    HRESULT EndScene();
+    // Copies `src` of the back buffer (null: all of it) into `dst` of the
+    // window's client area (null: all of it), scaled with linear filtering,
+    // fills the rest of the client area with `marginColor` (0xAARRGGBB) and
+    // shows the frame.
+    HRESULT Present(const RECT* src, const RECT* dst, D3DCOLOR marginColor);
+    // The picture the last Present showed in the window, into an image
+    // surface of the client area's size at that time.
+    HRESULT GetFrontBuffer(TD3DSurface* image);
+    // Waits for the vertical blank before each Present when on.
+    void SetSwapInterval(bool vsync);
+
+    // Clears the viewport (or, with rects, those parts of it).
+    HRESULT Clear(uint32_t count, const RECT* rects, uint32_t flags, D3DCOLOR color, float z, uint32_t stencil);
+    HRESULT SetViewport(const D3DVIEWPORT8* vp);
+    HRESULT GetViewport(D3DVIEWPORT8* vp) const;
+    HRESULT SetTransform(D3DTRANSFORMSTATETYPE which, const D3DMATRIX* m);
+    HRESULT GetTransform(D3DTRANSFORMSTATETYPE which, D3DMATRIX* m) const;
+    HRESULT SetRenderState(D3DRENDERSTATETYPE state, uint32_t value);
+    HRESULT GetRenderState(D3DRENDERSTATETYPE state, uint32_t* value) const;
+    HRESULT SetTextureStageState(uint32_t stage, D3DTEXTURESTAGESTATETYPE type, uint32_t value);
+    HRESULT GetTextureStageState(uint32_t stage, D3DTEXTURESTAGESTATETYPE type, uint32_t* value) const;
+    // Stage 0 only; null for none.
+    HRESULT SetTexture(uint32_t stage, TD3DTexture* tex);
+    HRESULT SetVertexShader(uint32_t fvf);
+    HRESULT SetMaterial(const D3DMATERIAL8* m);
+    HRESULT SetLight(uint32_t index, const D3DLIGHT8* light);
+    HRESULT LightEnable(uint32_t index, bool on);
+
+    // Draws `count` primitives of `type` from caller memory (copied at once).
+    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, uint32_t count, const void* data, uint32_t stride);
+    HRESULT SetStreamSource(uint32_t stream, TD3DVertexBuffer* vb, uint32_t stride);
+    HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, uint32_t start, uint32_t count);
+
+    HRESULT CreateTexture(uint32_t w, uint32_t h, uint32_t levels, uint32_t usage, D3DFORMAT fmt, D3DPOOL pool,
+                          std::unique_ptr<TD3DTexture>* out);
+    HRESULT CreateDepthStencilSurface(uint32_t w, uint32_t h, D3DFORMAT fmt, int multisample,
+                                      std::unique_ptr<TD3DSurface>* out);
+    HRESULT CreateImageSurface(uint32_t w, uint32_t h, D3DFORMAT fmt, std::unique_ptr<TD3DSurface>* out);
+    HRESULT CreateVertexBuffer(uint32_t length, uint32_t usage, uint32_t fvf, D3DPOOL pool,
+                               std::unique_ptr<TD3DVertexBuffer>* out);
+
+    HRESULT GetBackBuffer(uint32_t index, int type, TD3DSurface** out);
+    // `color` is the back buffer or a render-target texture level; `depth` a
+    // depth surface or null (the back buffer's own depth goes with it).
+    HRESULT SetRenderTarget(TD3DSurface* color, TD3DSurface* depth);
+    HRESULT GetRenderTarget(TD3DSurface** out);
+    HRESULT GetDepthStencilSurface(TD3DSurface** out);
+    // Copies rectangles between surfaces without blending (back buffer or
+    // texture level to image surface or texture level; image surface to
+    // texture level). Null rects: the whole source to (0, 0).
+    HRESULT CopyRects(TD3DSurface* src, const RECT* srcRects, uint32_t count, TD3DSurface* dst,
+                      const POINT* dstPoints);
+
+    // Ends the batch now (tests and benchmarks; Present does it anyway).
+    void Flush();
+    // Number of GL draw calls issued since creation (for tests of batching).
+    uint64_t DrawCallCount() const { return d_drawCalls; }
+
+private:
+    friend class TDirect3D8;
+    friend class TD3DSurface;
+    friend class TD3DTexture;
+    friend class TD3DVertexBuffer;
+    TD3DDevice() = default;
+    bool Init(TGameWindow* window, const D3DPRESENT_PARAMETERS& pp);
+    bool MakeBackBuffer(int samples);
+    void FreeBackBuffer();
+    void SetDefaultStates();
+    void MakeCurrent();
+    void ApplyState();  // brings GL in line with the stored state
+    void ApplyTarget();
+    void ApplySampler(TD3DTexture* tex);
+    void ApplyLights();
+    void BindReadFramebuffer(TD3DSurface* s);
+    void ForgetTexture(TD3DTexture* t);
+    void ForgetSurface(TD3DSurface* s);
+    void ForgetVertexBuffer(TD3DVertexBuffer* v);
+    void DrawBatch();
+    void Compose(unsigned drawFbo, int windowH);
+    void SetupArrays(const uint8_t* base, uint32_t fvf, uint32_t stride);
+
+    TGameWindow* d_window = nullptr;
+    void* d_context = nullptr;  // SDL_GLContext
+    D3DPRESENT_PARAMETERS d_pp;
+    D3DCAPS8 d_caps;
+    int d_samples = 0;
+    // What the last Present showed: source, destination, margin colour and
+    // the client area's size.
+    RECT d_lastSrc{}, d_lastDst{};
+    D3DCOLOR d_lastMargin = 0;
+    int d_lastW = 0, d_lastH = 0;
+
+    // The back buffer: a framebuffer with colour and depth, plus a resolve
+    // framebuffer when multisampled.
+    unsigned d_fbo = 0, d_colorRb = 0, d_depthRb = 0, d_resolveFbo = 0, d_resolveRb = 0;
+    std::unique_ptr<TD3DSurface> d_backBuffer;
+    std::unique_ptr<TD3DSurface> d_autoDepth;
+
+    // Stored state, as the caller set it.
+    std::array<uint32_t, D3DRS_COUNT> d_rs{};
+    std::array<uint32_t, D3DTSS_COUNT> d_tss{};
+    D3DMATRIX d_world{}, d_view{}, d_proj{};
+    D3DVIEWPORT8 d_viewport{};
+    TD3DTexture* d_texture = nullptr;
+    uint32_t d_fvf = 0;
+    D3DMATERIAL8 d_material{};
+    static constexpr int kLights = 8;
+    std::array<D3DLIGHT8, kLights> d_lights{};
+    std::array<bool, kLights> d_lightOn{};
+    TD3DSurface* d_target = nullptr;
+    TD3DSurface* d_targetDepth = nullptr;
+    TD3DVertexBuffer* d_stream = nullptr;
+    uint32_t d_streamStride = 0;
+
+    // What GL has now (a change marks it dirty; ApplyState sends it).
+    bool d_dirtyStates = true, d_dirtyMatrices = true, d_dirtyTarget = true, d_dirtyLights = true;
+    bool d_dirtyTexture = true;
+    std::array<uint32_t, D3DRS_COUNT> d_glRs{};
+    std::array<uint32_t, D3DTSS_COUNT> d_glTss{};
+    bool d_glFirst = true;
+    bool d_inScene = false;
+
+    // The batch: vertices as the caller laid them out, and indices that turn
+    // strips and fans into lists.
+    std::vector<uint8_t> d_batchVerts;
+    std::vector<uint32_t> d_batchIndex;
+    uint32_t d_batchFvf = 0, d_batchStride = 0, d_batchCount = 0;
+    int d_batchKind = 0;  // 0 none, 1 points, 2 lines, 3 triangles
+    uint64_t d_drawCalls = 0;
+
+    std::vector<TD3DTexture*> d_textures;
+    std::vector<TD3DSurface*> d_surfaces;
+    std::vector<TD3DVertexBuffer*> d_buffers;
+};
+
+// The Direct3D object: adapter queries and device creation.
+class TDirect3D8 {
+public:
+    HRESULT GetAdapterDisplayMode(unsigned adapter, D3DDISPLAYMODE* mode) const;
+    HRESULT CheckDeviceMultiSampleType(unsigned adapter, D3DDEVTYPE type, D3DFORMAT fmt, bool windowed,
+                                       int multisample) const;
+    // Makes the OpenGL context on `window` and the back buffer of pp's size.
+    HRESULT CreateDevice(unsigned adapter, D3DDEVTYPE type, TGameWindow* window, uint32_t behaviour,
+                         D3DPRESENT_PARAMETERS* pp, std::unique_ptr<TD3DDevice>* out);
+};
+
+// Null when no display can be had.
+std::unique_ptr<TDirect3D8> Direct3DCreate8(unsigned sdkVersion);

@@ -1,0 +1,51 @@
+#pragma once
+// Running compiled code for an instance (self) and another one (other).
+// Errors are not exceptions: the first one is the pending error (ErrorText)
+// and the run returns false.
+#include <string>
+
+#include "script/Code_Main.h"
+
+class CInstance;
+
+// Runs the code; the result value is that of the last return, call statement
+// or assignment executed (or what the caller preset). False on an error.
+bool Code_Execute(CInstance* self, CInstance* other, const CCode* code, RValue& result);
+// Code_Execute; on failure reports ErrorText through Error_Runtime (not
+// fatal) and clears the pending error.
+bool Code_ExecuteAndReport(CInstance* self, CInstance* other, const CCode* code, RValue& result);
+// Code_Execute; on failure the result is the string "ERROR" and the error
+// stays pending for the caller to report.
+bool Code_Evaluate(CInstance* self, CInstance* other, const CCode* code, RValue& result);
+
+// --- script calls ---
+// The deepest nesting of script calls and with statements.
+constexpr int kMaxCallDepth = 1000;
+
+// What a call needs of a script: its compiled code and its name.
+struct RScriptRef {
+    const CCode* code = nullptr;
+    const std::string* name = nullptr;
+};
+// The script registry answers for an index (false for a bad index or an
+// empty slot). Installed by the script registry; the test world installs its own.
+using ScriptLookup = bool (*)(int index, RScriptRef& out);
+extern ScriptLookup Code_ScriptLookup;
+
+// Calls a script: saves and sets the call state (arguments, count, name),
+// evaluates the code with `self` and `other`, wraps a failure as "In script
+// <name>:", applies the argument-count check (with `check` and the
+// argumenterrors setting), and restores the call state. `args` holds at
+// least `argc` values (at most 16 are used).
+bool Code_CallScript(const RScriptRef& script, CInstance* self, CInstance* other, int argc, const RValue* args,
+                     bool check, RValue& result);
+
+// The call state the argument variables read: the 16 argument values of the
+// running script (real 0 outside any script), their count and the name.
+RValue* Script_ArgumentValues();
+int Script_ArgumentCount();
+const std::string& Script_CurrentName();  // "<unknown>" outside any script
+
+// --- extension functions ---
+using ExtensionCaller = bool (*)(int id, CInstance* self, CInstance* other, int argc, RValue* args, RValue& result);
+extern ExtensionCaller Code_ExtensionCall;

@@ -1,0 +1,70 @@
+#pragma once
+// The executor's compact form of a compiled tree: one array of nodes whose
+// children are index ranges of a second array. Built once at compile time;
+// never changed by running (only the per-node lookup caches move).
+#include <cstdint>
+#include <vector>
+
+#include "script/Code_Main.h"
+
+enum XOp : uint8_t {
+    xConstReal,   // d
+    xConst,       // c = index of the value in consts
+    xCall,        // a = callable id; children = arguments
+    xLocal,       // a = variable id, b = local slot (plain local variable)
+    xFixed,       // a = variable id, b = the fixed qualifier (array index 0)
+    xVar,         // a = variable id, b = local slot or -1; [0] qualifier, [1], [2] indexes
+    xUnary,       // sub = operator; [0] operand
+    xBinary,      // sub = operator; [0] left, [1] right
+    xBinaryRC,    // sub = operator; [0] left; d = the right operand, a real constant
+    xBlock,       // children = statements
+    xAssign,      // sub = assignment operator; [0] target, [1] value
+    xIf,          // [0] condition, [1] statement, [2] optional else statement
+    xWhile,       // [0] condition, [1] statement
+    xDo,          // [0] statement, [1] condition
+    xFor,         // [0] initial, [1] condition, [2] step, [3] body
+    xRepeat,      // [0] count, [1] statement
+    xExit,
+    xBreak,
+    xContinue,
+    xWith,        // [0] object expression, [1] statement
+    xReturn,      // [0] value
+    xSwitch,      // [0] value, then the body's statements
+    xCase,        // [0] case value
+    xDefault,
+    xVarDecl,     // nothing at run time
+    xGlobalVar,   // children: one xConstReal per name, a = variable id
+    xEmpty,       // the empty statement
+    xEmptyProgram,
+    xOther,       // a node kind no statement or expression has
+};
+
+struct XNode {
+    XOp op = xOther;
+    uint8_t pad = 0;
+    uint16_t sub = 0;      // operator code
+    int32_t n = 0;         // number of children
+    int32_t first = 0;     // index of the first child in kids
+    int32_t a = 0;
+    int32_t b = 0;
+    int32_t pos = 0;       // the error position of the node
+    int32_t c = 0;
+    mutable int32_t cache = -1;  // remembered position in a variable list
+    double d = 0;
+};
+
+struct RExecProgram {
+    std::vector<XNode> nodes;
+    std::vector<int32_t> kids;
+    std::vector<RValue> consts;
+    std::vector<int32_t> localIds;  // the variable id of each local slot
+    int32_t root = 0;
+
+    const XNode& Kid(const XNode& n, int k) const {
+        return nodes[static_cast<std::size_t>(kids[static_cast<std::size_t>(n.first + k)])];
+    }
+    int32_t KidIndex(const XNode& n, int k) const { return kids[static_cast<std::size_t>(n.first + k)]; }
+};
+
+// Builds the compact form of a post-passed tree.
+std::unique_ptr<RExecProgram> Code_Lower(const RToken& root);

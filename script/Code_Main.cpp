@@ -1,0 +1,50 @@
+#include "script/Code_Main.h"
+
+#include "core/Support_Various.h"
+#include "script/Code_Error.h"
+#include "script/Code_ExecProgram.h"
+#include "script/Code_Phases.h"
+
+int Code_HighestArgument = -1;
+bool Code_ArgumentArray = false;
+
+CCode::CCode(std::string str, bool isexp) : i_kind(isexp ? 2 : 1), i_str(std::move(str)) {}
+
+CCode::~CCode() = default;
+
+const std::u16string& CCode::Text16() const {
+    if (!i_haveText16) {
+        i_text16 = String_Utf8ToUtf16(i_str);
+        i_haveText16 = true;
+    }
+    return i_text16;
+}
+
+bool CCode::Compile() {
+    Code_HighestArgument = -1;
+    Code_ArgumentArray = false;
+    if (i_compiled) {
+        ErrorPending = false;
+        Error_InCode(this, 0, "Internal Error: Recompiling compiled code.");
+        return false;
+    }
+    RTokenList1 tokens1;
+    if (!Code_Phase1(this, Text16(), tokens1)) return false;
+    RTokenList2 tokens2;
+    if (!Code_Phase2(this, tokens1, tokens2)) return false;
+    tokens1.clear();
+    RToken root;
+    if (!Code_Phase3(this, tokens2, i_kind == 2, root)) return false;
+    tokens2.clear();
+    if (!Code_Phase4(this, root)) return false;
+    i_token = std::move(root);
+    if (i_kind == 2 && i_token.kind == tkConst) {
+        i_value = i_token.value;
+        i_kind = 3;
+    }
+    i_exec = Code_Lower(i_token);
+    i_compiled = true;
+    i_Args = Code_HighestArgument + 1;
+    i_ArgArray = Code_ArgumentArray;
+    return true;
+}

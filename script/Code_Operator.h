@@ -1,0 +1,22 @@
+#pragma once
+// The language's unary and binary operators on values, shared by constant
+// folding and the executor so that both give the same results and texts.
+#include <cstddef>
+
+#include "script/Code_Main.h"
+
+// The longest string the repetition operator builds (bytes).
+constexpr std::size_t kMaxRepeatLength = std::size_t(1) << 28;
+
+// Applies a unary operator (203, 210, 211, 220) to `value` in place. On
+// failure records the error with Error_InCode at `position`, leaves the value
+// unchanged and returns false.
+bool Operator_Unary(const CCode* code, int position, int op, RValue& value);
+// Applies a binary operator: the result replaces `left`. On failure records
+// the error at `position`, leaves `left` unchanged and returns false.
+bool Operator_Binary(const CCode* code, int position, int op, const RValue& right, RValue& left);
+
+// The real-valued cores, for callers that already know both operands are reals.
+double Operator_Shift(double left, double right, bool toLeft);
+double Operator_IntDivQuotient(double left, double right);  // the truncated 32-bit quotient
+bool Operator_Compare(int op, double d);  // the test of a comparison on the difference d

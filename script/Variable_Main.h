@@ -1,0 +1,64 @@
+#pragma once
+// The global variables, the table of built-in variables (ids 0..9999) and the
+// routines that read and write a variable of an instance, of the global scope,
+// or of every instance of an object or of the room; the saved-game records.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "script/Variable_Class.h"
+
+class CInstance;
+class CStream;
+
+constexpr int kMaxBuiltInVariables = 500;
+
+// A built-in variable's getter and setter: the instance (ignored by global
+// rows), the combined array index, the value. True on success.
+using TVariableGetter = bool (*)(CInstance* inst, int arr, RValue& val);
+using TVariableSetter = bool (*)(CInstance* inst, int arr, const RValue& val);
+
+struct RBuiltInVariable {
+    std::string name;  // at most 64 characters
+    TVariableGetter getter = nullptr;
+    TVariableSetter setter = nullptr;  // absent for a read-only row
+    bool settable = false;
+};
+
+extern CVariableList GlobalVariables;
+extern std::vector<bool> DeclaredGlobal;  // by user variable id - 100000
+
+void Variable_ResetGlobals();
+void Variable_DeclareGlobal(int id);
+inline bool Variable_IsGlobal(int id) {
+    std::size_t k = static_cast<std::size_t>(id) - 100000u;
+    return id >= 100000 && k < DeclaredGlobal.size() && DeclaredGlobal[k];
+}
+bool Variable_GetGlobal(int id, int arr, RValue& val);
+void Variable_SetGlobal(int id, int arr, const RValue& val);
+
+// Appends a row and returns its index; with the table full it shows
+// "INTERNAL ERROR: Adding too many variables" and returns 0.
+int Variable_AddBuiltIn(std::string_view name, TVariableGetter getter, TVariableSetter setter, bool settable);
+int Variable_FindBuiltIn(std::string_view name);  // first row of that name, -1
+std::string Variable_GetBuiltInName(int id);     // "<unknown built-in variable>"
+int Variable_BuiltInCount();
+const RBuiltInVariable& Variable_BuiltIn(int id);  // id must be a row
+void Variable_ClearBuiltIns();                     // for tests
+
+// A variable of one instance: built-in rows through their getter/setter,
+// user variables in the instance's list.
+bool Variable_Get(CInstance* inst, int id, int arr, RValue& val);
+bool Variable_Set(CInstance* inst, int id, int arr, const RValue& val);
+
+// The instance with that id in the current room's active list (two
+// remembered positions, then a search from the end), nullptr when none.
+CInstance* Variable_FindInstance(int id);
+// q = all (-3), an object index (0..99999) or an instance id (100000 on).
+bool Variable_GetById(int q, int id, int arr, RValue& val);
+bool Variable_SetById(int q, int id, int arr, const RValue& val);
+
+// The globals record (version 700 holding a version 440 list and the flags).
+void Variable_SaveGlobals(CStream& str);
+// False on a wrong version (nothing more is read, nothing changes).
+bool Variable_LoadGlobals(CStream& str);

@@ -1,0 +1,286 @@
+// Pixel tests of the device on the headless OpenGL driver: what lands in the
+// drawing region is read back through the capture and compared exactly (no
+// filtering is involved in these cases).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "graphics/Graphics_D3D.h"
+#include "graphics/Graphics_D3DX8.h"
+#include "graphics/Graphics_Draw.h"
+#include "graphics/Graphics_Texture.h"
+#include "graphics/Graphics_Window.h"
+#include "platform/Platform_Bitmap.h"
+#include "platform/Platform_Window.h"
+#include "platform/gl/GL_Device.h"
+
+namespace {
+
+class DeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TGameWindow* form = GR_Window_MakeForm();
+        ASSERT_TRUE(form && form->Valid());
+        GR_Window_Init(form);
+        ASSERT_TRUE(GR_D3D_Init(form, 640, 480, false));
+        ASSERT_TRUE(GR_D3D_Start_Frame());
+        GR_Draw_SetAlpha(1.0);
+        GR_D3D_Set_Blend_Mode(0);
+    }
+    void TearDown() override {
+        GR_D3D_Free();
+        GR_Window_FreeForm();
+    }
+    // TColor at region (x, y).
+    static uint32_t Px(int x, int y) { return GR_D3D_Get_Pixel(x, y); }
+};
+
+constexpr uint32_t kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000, kWhite = 0xFFFFFF;
+
+TEST_F(DeviceTest, ClearCoversOnlyTheViewport) {
+    GR_Draw_Clear(kBlue);
+    GR_D3D_Set_Viewport(10, 20, 30, 40);
+    GR_Draw_Clear(kRed);
+    EXPECT_EQ(Px(10, 20), kRed);
+    EXPECT_EQ(Px(39, 59), kRed);
+    EXPECT_EQ(Px(9, 20), kBlue);
+    EXPECT_EQ(Px(10, 19), kBlue);
+    EXPECT_EQ(Px(40, 59), kBlue);
+    EXPECT_EQ(Px(39, 60), kBlue);
+}
+
+TEST_F(DeviceTest, FilledRectangleIncludesTheWholeNumberRightAndBottomEdges) {
+    GR_Draw_Clear(0);
+    GR_Draw_SetColor(kWhite);
+    // (10, 10)..(20, 20) spans 10 .. 20.01: pixel centres 10 to 20 inside.
+    GR_Draw_Rectangle(10, 10, 20, 20, false);
+    EXPECT_EQ(Px(10, 10), kWhite);
+    EXPECT_EQ(Px(20, 20), kWhite);
+    EXPECT_EQ(Px(20, 10), kWhite);
+    EXPECT_EQ(Px(9, 10), 0u);
+    EXPECT_EQ(Px(21, 15), 0u);
+    EXPECT_EQ(Px(15, 9), 0u);
+    EXPECT_EQ(Px(15, 21), 0u);
+    // A fractional right edge gets no extra: 30 .. 40.5 covers centres 30..40.
+    GR_Draw_Rectangle(40.5, 30, 30, 30.5, false);
+    EXPECT_EQ(Px(30, 30), kWhite);
+    EXPECT_EQ(Px(40, 30), kWhite);
+    EXPECT_EQ(Px(41, 30), 0u);
+    EXPECT_EQ(Px(35, 31), 0u);
+}
+
+TEST_F(DeviceTest, OutlinedRectangleLiesOnItsEdgePixels) {
+    GR_Draw_Clear(0);
+    GR_Draw_SetColor(kGreen);
+    GR_Draw_Rectangle(50, 60, 70, 80, true);
+    for (int x = 51; x < 70; ++x) {
+        EXPECT_EQ(Px(x, 60), kGreen) << x;
+        EXPECT_EQ(Px(x, 80), kGreen) << x;
+    }
+    for (int y = 61; y < 80; ++y) {
+        EXPECT_EQ(Px(50, y), kGreen) << y;
+        EXPECT_EQ(Px(70, y), kGreen) << y;
+    }
+    EXPECT_EQ(Px(60, 70), 0u);
+    EXPECT_EQ(Px(49, 70), 0u);
+    EXPECT_EQ(Px(71, 70), 0u);
+    EXPECT_EQ(Px(60, 59), 0u);
+    EXPECT_EQ(Px(60, 81), 0u);
+}
+
+TEST_F(DeviceTest, PointsLandOnTheirPixel) {
+    GR_Draw_Clear(0);
+    GR_Draw_SetColor(kWhite);
+    GR_Draw_Point(5, 5);
+    GR_Draw_PointColor(7, 9, kRed);
+    EXPECT_EQ(Px(5, 5), kWhite);
+    EXPECT_EQ(Px(4, 5), 0u);
+    EXPECT_EQ(Px(5, 6), 0u);
+    EXPECT_EQ(Px(7, 9), kRed);
+}
+
+TEST_F(DeviceTest, TexelsFallOnPixelCentresWithFilteringOn) {
+    // 4 x 3 texels, each different; bilinear filtering must give them back
+    // exactly when drawn unscaled.
+    std::vector<uint32_t> pix(12);
+    for (int i = 0; i < 12; ++i) pix[i] = 0xFF000000u | static_cast<uint32_t>(i * 20) << 16 | (255 - i * 20);
+    int id = GR_Texture_CreateFromPixels(4, 3, pix.data());
+    ASSERT_GE(id, 0);
+    GR_D3D_Set_Interpolation(true);
+    GR_Draw_Clear(0);
+    GR_Texture_DrawSimple(id, 100, 200);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(Px(100 + x, 200 + y), GR_ARGBToColor(pix[y * 4 + x])) << x << "," << y;
+    EXPECT_EQ(Px(99, 200), 0u);
+    EXPECT_EQ(Px(104, 200), 0u);
+    EXPECT_EQ(Px(100, 203), 0u);
+    // Scaled by 2 with point sampling: each texel covers 2 x 2 pixels.
+    GR_D3D_Set_Interpolation(false);
+    GR_Texture_Draw(id, kWhite, 0, 0, 300, 300, 2, 2, 0, 1);
+    EXPECT_EQ(Px(300, 300), GR_ARGBToColor(pix[0]));
+    EXPECT_EQ(Px(301, 301), GR_ARGBToColor(pix[0]));
+    EXPECT_EQ(Px(302, 300), GR_ARGBToColor(pix[1]));
+    EXPECT_EQ(Px(307, 305), GR_ARGBToColor(pix[11]));
+    EXPECT_EQ(Px(308, 305), 0u);
+}
+
+// Each blend mode of a half-transparent colour over a known background,
+// against the blend equations worked out by hand.
+TEST_F(DeviceTest, BlendModesOnAKnownBackground) {
+    struct Case {
+        int mode;
+        uint32_t expect;  // TColor
+    };
+    // Background (R, G, B) = (200, 100, 40); source (R, G, B) = (80, 160, 255), alpha 0.5 (128/255).
+    auto chan = [](double v) { return static_cast<uint32_t>(v < 0 ? 0 : v > 255 ? 255 : v + 0.5); };
+    const double a = 128.0 / 255.0;
+    const double bg[3] = {200, 100, 40}, src[3] = {80, 160, 255};
+    auto mk = [&](auto f) {
+        uint32_t c = 0;
+        for (int i = 0; i < 3; ++i) c |= chan(f(src[i], bg[i])) << (8 * i);
+        return c;
+    };
+    const Case cases[] = {
+        {0, mk([&](double s, double d) { return s * a + d * (1 - a); })},
+        {1, mk([&](double s, double d) { return s * a + d; })},
+        {2, mk([&](double s, double d) { return s * a + d * (1 - s / 255); })},
+        {3, mk([&](double s, double d) { return d * (1 - s / 255); })},
+        {7, mk([&](double s, double d) { return s * a + d * (1 - a); })},
+    };
+    for (const Case& c : cases) {
+        GR_D3D_Set_Blend_Mode(0);
+        GR_Draw_SetAlpha(1.0);
+        GR_Draw_Clear(0x2864C8);  // (200, 100, 40)
+        GR_D3D_Set_Blend_Mode(c.mode);
+        GR_Draw_SetAlpha(0.5);
+        GR_Draw_SetColor(0xFFA050);  // (80, 160, 255)
+        GR_Draw_Rectangle(0, 0, 10, 10, false);
+        uint32_t got = Px(5, 5);
+        for (int i = 0; i < 3; ++i) {
+            int g = (got >> (8 * i)) & 0xFF, e = (c.expect >> (8 * i)) & 0xFF;
+            EXPECT_NEAR(g, e, 1) << "mode " << c.mode << " channel " << i;
+        }
+    }
+}
+
+TEST_F(DeviceTest, RegionScaledIntoALargerWindowWithMarginsInTheWindowColour) {
+    // Keep-aspect scale in a 1000 x 600 client with a 640 x 480 region: scale
+    // 1.25, region rectangle (100, 0, 800, 600).
+    GR_Window_SetRegionScale(false, -1);
+    GR_Window_SetSize(1000, 600);
+    GR_Window_SetColor(kGreen);
+    int l, t, w, h;
+    GR_Window_GetRegionRect(l, t, w, h);
+    EXPECT_EQ(l, 100);
+    EXPECT_EQ(t, 0);
+    EXPECT_EQ(w, 800);
+    EXPECT_EQ(h, 600);
+    GR_Draw_Clear(kRed);
+    GR_D3D_Set_Viewport(0, 0, 320, 480);
+    GR_Draw_Clear(kBlue);  // left half of the region blue
+    GR_D3D_Set_Viewport(0, 0, 640, 480);
+    ASSERT_TRUE(GR_D3D_Finish_Frame());
+    std::unique_ptr<TD3DSurface> img;
+    ASSERT_EQ(GR_D3D_Device->CreateImageSurface(1000, 600, D3DFMT_X8R8G8B8, &img), D3D_OK);
+    ASSERT_EQ(GR_D3D_Device->GetFrontBuffer(img.get()), D3D_OK);
+    D3DLOCKED_RECT lr;
+    ASSERT_EQ(img->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+    auto at = [&](int x, int y) {
+        return GR_ARGBToColor(static_cast<const uint32_t*>(lr.pBits)[y * (lr.Pitch / 4) + x]);
+    };
+    EXPECT_EQ(at(0, 300), kGreen);
+    EXPECT_EQ(at(99, 300), kGreen);
+    EXPECT_EQ(at(102, 300), kBlue);
+    EXPECT_EQ(at(498, 300), kBlue);
+    EXPECT_EQ(at(502, 300), kRed);
+    EXPECT_EQ(at(797, 300), kRed);
+    EXPECT_EQ(at(900, 300), kGreen);
+    EXPECT_EQ(at(999, 599), kGreen);
+    img->UnlockRect();
+    GR_D3D_Start_Frame();
+}
+
+TEST_F(DeviceTest, CaptureCutsAtTheRegionEdgesInsteadOfShifting) {
+    GR_Draw_Clear(0);
+    GR_Draw_SetColor(kWhite);
+    GR_Draw_Point(0, 0);
+    auto bmp = GR_D3D_Capture_Screen_Part(-2, -3, 5, 5);
+    ASSERT_TRUE(bmp);
+    EXPECT_EQ(bmp->width, 3);
+    EXPECT_EQ(bmp->height, 2);
+    EXPECT_EQ(bmp->At(0, 0), 0xFFFFFFFFu);  // region (0, 0)
+    EXPECT_EQ(bmp->At(1, 0), 0xFF000000u);
+    EXPECT_FALSE(GR_D3D_Capture_Screen_Part(640, 0, 5, 5));
+    EXPECT_FALSE(GR_D3D_Capture_Screen_Part(-5, 0, 5, 5));
+    EXPECT_EQ(GR_D3D_Get_Pixel(-1, 0), 0u);
+    EXPECT_EQ(GR_D3D_Get_Pixel(640, 0), 0u);
+    auto whole = GR_D3D_Capture_Screen();
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->width, 640);
+    EXPECT_EQ(whole->height, 480);
+}
+
+TEST_F(DeviceTest, QuadsSharingTextureAndStateGoOutAsOneDraw) {
+    uint32_t pix = 0xFFFFFFFFu;
+    int a = GR_Texture_CreateFromPixels(1, 1, &pix), b = GR_Texture_CreateFromPixels(1, 1, &pix);
+    GR_Draw_Clear(0);
+    GR_D3D_Device->Flush();
+    uint64_t before = GR_D3D_Device->DrawCallCount();
+    for (int i = 0; i < 100; ++i) GR_Texture_DrawSimple(a, i, 0);
+    GR_D3D_Device->Flush();
+    EXPECT_EQ(GR_D3D_Device->DrawCallCount() - before, 1u);
+    before = GR_D3D_Device->DrawCallCount();
+    for (int i = 0; i < 10; ++i) GR_Texture_DrawSimple(i % 2 ? a : b, i, 0);
+    GR_D3D_Device->Flush();
+    EXPECT_EQ(GR_D3D_Device->DrawCallCount() - before, 10u);
+}
+
+TEST_F(DeviceTest, ResetKeepsTexturesAndReappliesTheSettings) {
+    uint32_t pix = 0xFF00FF00u;
+    int id = GR_Texture_CreateFromPixels(1, 1, &pix);
+    GR_D3D_Set_Interpolation(false);
+    GR_D3D_Set_Blend_Mode(1);
+    ASSERT_TRUE(GR_D3D_Reset());
+    uint32_t v = 0;
+    GR_D3D_Device->GetTextureStageState(0, D3DTSS_MAGFILTER, &v);
+    EXPECT_EQ(v, static_cast<uint32_t>(D3DTEXF_POINT));
+    GR_D3D_Device->GetRenderState(D3DRS_DESTBLEND, &v);
+    EXPECT_EQ(v, static_cast<uint32_t>(D3DBLEND_ONE));
+    GR_D3D_Device->GetRenderState(D3DRS_ALPHABLENDENABLE, &v);
+    EXPECT_EQ(v, 1u);
+    GR_D3D_Set_Blend_Mode(0);
+    GR_Draw_Clear(0);
+    GR_Texture_DrawSimple(id, 3, 3);
+    EXPECT_EQ(Px(3, 3), kGreen);
+}
+
+TEST_F(DeviceTest, RegionSizeIsClampedToTheDisplay) {
+    GR_D3D_Set_Region_Size(100000, 200);
+    int w, h;
+    GR_D3D_Get_Region_Size(w, h);
+    EXPECT_EQ(w, Display_CurrentMode().width);
+    EXPECT_EQ(h, 200);
+}
+
+TEST(D3DX8, MatricesAreRowVectorLeftHanded) {
+    D3DMATRIX m;
+    D3DXMatrixTranslation(&m, 1, 2, 3);
+    EXPECT_FLOAT_EQ(m.m[3][0], 1);
+    EXPECT_FLOAT_EQ(m.m[3][2], 3);
+    D3DXMatrixRotationZ(&m, static_cast<float>(M_PI / 2));
+    // The x axis turns into y (row vector times matrix).
+    EXPECT_NEAR(m.m[0][1], 1, 1e-6);
+    D3DVECTOR eye{0, 0, -5}, at{0, 0, 0}, up{0, 1, 0};
+    D3DXMatrixLookAtLH(&m, &eye, &at, &up);
+    // The eye looks down +z: the origin is 5 ahead.
+    EXPECT_NEAR(m.m[3][2], 5, 1e-6);
+    D3DXMatrixOrthoLH(&m, 640, -480, 1, 32000);
+    EXPECT_NEAR(m.m[1][1], -2.0 / 480, 1e-9);
+    EXPECT_TRUE(GR_D3DX8_Load());
+    EXPECT_TRUE(GR_D3DX8_Free());
+    EXPECT_FALSE(GR_D3DX8_Free());
+}
+
+}  // namespace
