@@ -126,3 +126,20 @@ TEST(RoomOrder, VersionAndCountAreChecked) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RoomRegistry, AddNamesTheSlotByItsIndex) {
+    Room_ClearAll();
+    EXPECT_EQ(Room_Add(), 0);
+    EXPECT_EQ(Room_Add(), 1);
+    EXPECT_EQ(Room_GetName(1), "__newroom1");
+    EXPECT_EQ(Room_Find("__newroom1"), 1);
+    EXPECT_NE(Room_Get(0), nullptr);
+    EXPECT_EQ(Room_Get(2), nullptr);
+    EXPECT_EQ(Room_GetName(-1), "<undefined>");
+    Room_ClearAll();
+    EXPECT_EQ(Room_Count(), 0);
+}
+
+}  // namespace
