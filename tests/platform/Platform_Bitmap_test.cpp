@@ -38,8 +38,9 @@ protected:
     }
     // Runs convert with the arguments; returns the bytes of the output file.
     std::vector<uint8_t> Convert(const std::string& args, const std::string& out) {
-        std::string cmd = "cd '" + dir.string() + "' && convert " + args + " " + out + " 2>/dev/null";
+        std::string cmd = "cd '" + dir.string() + "' && convert -limit thread 1 " + args + " " + out + " 2>/dev/null";
         EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        if (out == "null:") return {};
         std::string file = out.substr(out.find(':') + 1);
         return ReadFile((dir / file).string());
     }
@@ -99,9 +100,10 @@ TEST_F(BitmapTest, ReadsEveryDepthAndHeaderThatImageMagickWrites) {
         {"24-bit V5 header", "six.ppm", "BMP:c.bmp", 3, 2, &kSix, 0, false},
         {"4-bit palette", "six.ppm -type palette", "BMP3:d.bmp", 3, 2, &kSix, 0, false},
         {"4-bit palette V5", "six.ppm -type palette", "BMP:d2.bmp", 3, 2, &kSix, 0, false},
-        {"8-bit palette", "forty.ppm -type palette -compress none", "BMP3:e.bmp", 20, 2, &grey, 0, false},
+        {"8-bit palette run-length, runs", "forty.ppm -scale 200%x100% -type palette", "BMP3:e3.bmp", 40, 2, &wide, 0,
+         false},
         {"8-bit palette run-length", "forty.ppm -type palette", "BMP3:e2.bmp", 20, 2, &grey, 0, false},
-        {"8-bit palette run-length, runs", "forty.ppm -scale 200%x100% -type palette", "BMP3:e3.bmp", 40, 2, &wide, 0, false},
+        {"8-bit palette", "forty.ppm -type palette", "-compress none BMP3:e.bmp", 20, 2, &grey, 0, false},
         {"1-bit palette", "bw.ppm -type bilevel", "BMP3:f.bmp", 5, 3, &bw, 0, false},
         {"1-bit core header", "bw.ppm -type bilevel", "BMP2:f2.bmp", 5, 3, &bw, 0, false},
         {"16-bit 565 bit fields", "six.ppm -define bmp:subtype=RGB565", "BMP:g.bmp", 3, 2, &kSix, 8, false},
@@ -114,8 +116,25 @@ TEST_F(BitmapTest, ReadsEveryDepthAndHeaderThatImageMagickWrites) {
         {"32-bit BI_RGB opaque", "six.ppm -alpha set -define bmp3:alpha=true", "BMP3:k.bmp", 3, 2, &kSix, 0,
          false},
     };
+    // One convert run writes every file (a process per file is slow, and so is
+    // each palette reduction): neighbours with the same arguments share one
+    // image, written once per case. `out` may carry write options before the
+    // file. Settings outlive the parentheses, so the defines are undone.
+    std::string all;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        if (i == 0 || cases[i - 1].args != c.args) all += "\\( " + c.args + " ";
+        std::size_t sp = c.out.rfind(' ');
+        all += (sp == std::string::npos ? "" : c.out.substr(0, sp + 1)) + "-write " + c.out.substr(sp + 1) + " ";
+        if (i + 1 == std::size(cases) || cases[i + 1].args != c.args) {
+            all += "+delete \\) ";
+            for (const char* def : {"bmp:subtype", "bmp3:alpha"})
+                if (c.args.find(def) != std::string::npos) all += std::string("+define ") + def + " ";
+        }
+    }
+    Convert(all + "xc:", "null:");
     for (const Case& c : cases) {
-        std::vector<uint8_t> file = Convert(c.args, c.out);
+        std::vector<uint8_t> file = ReadFile((dir / c.out.substr(c.out.find(':') + 1)).string());
         TBitmap b;
         ASSERT_TRUE(Bitmap_ReadBMP(file.data(), file.size(), b)) << c.what;
         ExpectPixels(b, c.w, c.h, *c.px, c.tol, c.alpha, c.what);
