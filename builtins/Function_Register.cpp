@@ -6,5 +6,6 @@ void Function_RegisterAll() {
     if (done) return;
     done = true;
     // Families register in this fixed order; one line per family as it exists.
+    Function_Math_Register();
     Function_File_Register();
 }
