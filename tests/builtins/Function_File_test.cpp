@@ -62,6 +62,7 @@ protected:
         RValue args[16];
         for (std::size_t i = 0; i < in.size(); ++i) args[i] = in[i];
         RValue result;
+        Error_Aborting = false;  // the headless error form answers Abort
         Function_Get(id).f_routine(nullptr, nullptr, static_cast<int>(in.size()), args, result);
         return result;
     }
