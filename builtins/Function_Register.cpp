@@ -6,4 +6,5 @@ void Function_RegisterAll() {
     if (done) return;
     done = true;
     // Families register in this fixed order; one line per family as it exists.
+    Function_Math_Register();
 }

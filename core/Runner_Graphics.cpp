@@ -5,10 +5,12 @@
 #include "core/Option_Main.h"
 #include "core/Runner_Form.h"
 #include "core/Support_Various.h"
+#include "graphics/Background_Main.h"
 #include "graphics/Graphics_D3D.h"
 #include "graphics/Graphics_D3DX8.h"
 #include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_Window.h"
+#include "graphics/Sprite_Main.h"
 #include "platform/Platform_Dialog.h"
 
 namespace {
@@ -74,7 +76,9 @@ bool Runner_InitGraphics() {
     GR_D3D_Set_Interpolation(s.interpolate);
 
     Trace_Log("Init_Graphics :: Background_InitTextures");
+    Background_InitTextures();
     Trace_Log("Init_Graphics :: Sprite_InitTextures");
+    Sprite_InitTextures();
     Trace_Log("Init_Graphics :: Background_FontTextures");
 
     Trace_Log("Init_Graphics :: GR_D3D_Start_Frame");

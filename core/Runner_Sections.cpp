@@ -2,6 +2,8 @@
 
 #include "core/Room_Main.h"
 #include "core/Support_Stream.h"
+#include "graphics/Background_Main.h"
+#include "graphics/Sprite_Main.h"
 #include "script/Constant_Main.h"
 #include "script/Script_Main.h"
 
@@ -47,8 +49,8 @@ bool Runner_ReadGameInfo(CStream& s) {
 bool Runner_ReadExtensions(CStream& s) { return Section_ReadNotBuilt(s, 700); }  // Extension_LoadAll
 bool Runner_ReadTriggers(CStream& s) { return Section_ReadNotBuilt(s, 800); }    // Trigger_LoadAll
 bool Runner_ReadSounds(CStream& s) { return Section_ReadNotBuilt(s, 800); }      // Sound_LoadAll
-bool Runner_ReadSprites(CStream& s) { return Section_ReadNotBuilt(s, 800); }     // Sprite_LoadAll
-bool Runner_ReadBackgrounds(CStream& s) { return Section_ReadNotBuilt(s, 800); } // Background_LoadAll
+bool Runner_ReadSprites(CStream& s) { return Sprite_LoadAll(s); }
+bool Runner_ReadBackgrounds(CStream& s) { return Background_LoadAll(s); }
 bool Runner_ReadPaths(CStream& s) { return Section_ReadNotBuilt(s, 800); }       // Path_LoadAll
 bool Runner_ReadFonts(CStream& s) { return Section_ReadNotBuilt(s, 800); }       // Font_LoadAll
 bool Runner_ReadTimeLines(CStream& s) { return Section_ReadNotBuilt(s, 800); }   // TimeLine_LoadAll

@@ -111,8 +111,8 @@ public:
     // Mode 0 stores col everywhere; any other mode is FillRect of the whole.
     void Fill(TColor32 col, int blendmode);
     // Composes the part (xo, yo, wo, ho) of bm at (x, y), clipped to both
-    // bitmaps; nullptr is ignored. bm may be this bitmap only when the part and
-    // the target do not overlap.
+    // bitmaps; nullptr is ignored. bm may be this bitmap: the part is then read
+    // as it was before drawing.
     void DrawPart(int x, int y, const TBitmap32* bm, int xo, int yo, int wo, int ho, int blendmode);
     void Draw(int x, int y, const TBitmap32* bm, int blendmode);
     // Paints col through the alpha of a part of bm: alpha 0 skips, 255 stores

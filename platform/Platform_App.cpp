@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <algorithm>
 
+#include "platform/Platform_Dialog.h"
+#include "platform/Platform_Exception.h"
 #include "platform/Platform_System.h"
 
 TTimer::TTimer(int intervalMs, std::function<void()> handler, bool enabled)
@@ -11,7 +13,9 @@ TTimer::TTimer(int intervalMs, std::function<void()> handler, bool enabled)
     SetEnabled(enabled);
 }
 
-TTimer::~TTimer() { Application().UnregisterTimer(this); }
+TTimer::~TTimer() {
+    Application().UnregisterTimer(this);
+}
 
 void TTimer::SetEnabled(bool on) {
     t_enabled = on;
@@ -33,6 +37,9 @@ bool TApplication::InitVideo() {
     if (a_videoTried) return a_video;
     a_videoTried = true;
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // Forms copy their own pixel buffer to the window; the driver's plain
+    // framebuffer does that without starting a renderer for each window.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) {
         a_video = true;
     } else {
@@ -44,16 +51,37 @@ bool TApplication::InitVideo() {
     return a_video;
 }
 
-void TApplication::RegisterTimer(TTimer* t) { a_timers.push_back(t); }
+void TApplication::RegisterTimer(TTimer* t) {
+    a_timers.push_back(t);
+}
 
 void TApplication::UnregisterTimer(TTimer* t) {
     a_timers.erase(std::remove(a_timers.begin(), a_timers.end(), t), a_timers.end());
 }
 
-void TApplication::AddSink(TEventSink* sink) { a_sinks.push_back(sink); }
+void TApplication::AddSink(TEventSink* sink) {
+    a_sinks.push_back(sink);
+}
 
 void TApplication::RemoveSink(TEventSink* sink) {
     a_sinks.erase(std::remove(a_sinks.begin(), a_sinks.end(), sink), a_sinks.end());
+    a_modal.erase(std::remove(a_modal.begin(), a_modal.end(), sink), a_modal.end());
+}
+
+void TApplication::PushModal(TEventSink* sink) {
+    a_modal.push_back(sink);
+}
+
+void TApplication::PopModal(TEventSink* sink) {
+    auto it = std::find(a_modal.rbegin(), a_modal.rend(), sink);
+    if (it != a_modal.rend()) a_modal.erase(std::next(it).base());
+}
+
+void TApplication::HandleException(const Exception& e) {
+    if (OnException)
+        OnException(e);
+    else
+        Dialog_Message(e.what());
 }
 
 void TApplication::FireTimers() {
@@ -62,10 +90,17 @@ void TApplication::FireTimers() {
     std::vector<TTimer*> due;
     for (TTimer* t : a_timers)
         if (t->t_enabled && now >= t->t_due) due.push_back(t);
+    std::stable_sort(due.begin(), due.end(),
+                     [](const TTimer* a, const TTimer* b) { return a->t_due < b->t_due; });
     for (TTimer* t : due) {
         if (std::find(a_timers.begin(), a_timers.end(), t) == a_timers.end() || !t->t_enabled) continue;
         t->t_due = now + static_cast<long long>(t->interval) * 1000;
-        if (t->OnTimer) t->OnTimer();
+        if (t->oneShot) t->t_enabled = false;
+        try {
+            if (t->OnTimer) t->OnTimer();
+        } catch (const Exception& e) {
+            HandleException(e);
+        }
     }
 }
 
@@ -76,30 +111,60 @@ long long TApplication::NextTimerDue() const {
     return next;
 }
 
+static bool IsInputEvent(const SDL_Event& ev) {
+    switch (ev.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+    case SDL_TEXTINPUT:
+    case SDL_TEXTEDITING:
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEWHEEL:
+        return true;
+    default:
+        return false;
+    }
+}
+
 static unsigned EventWindowId(const SDL_Event& ev) {
     switch (ev.type) {
-    case SDL_WINDOWEVENT: return ev.window.windowID;
+    case SDL_WINDOWEVENT:
+        return ev.window.windowID;
     case SDL_KEYDOWN:
-    case SDL_KEYUP: return ev.key.windowID;
-    case SDL_TEXTINPUT: return ev.text.windowID;
-    case SDL_MOUSEMOTION: return ev.motion.windowID;
+    case SDL_KEYUP:
+        return ev.key.windowID;
+    case SDL_TEXTINPUT:
+        return ev.text.windowID;
+    case SDL_MOUSEMOTION:
+        return ev.motion.windowID;
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: return ev.button.windowID;
-    case SDL_MOUSEWHEEL: return ev.wheel.windowID;
-    default: return 0;
+    case SDL_MOUSEBUTTONUP:
+        return ev.button.windowID;
+    case SDL_MOUSEWHEEL:
+        return ev.wheel.windowID;
+    default:
+        return 0;
     }
 }
 
 void TApplication::Dispatch(const SDL_Event& ev) {
     unsigned id = EventWindowId(ev);
     std::vector<TEventSink*> sinks = a_sinks;
+    TEventSink* modal = ModalSink();
+    bool input = IsInputEvent(ev);
     bool handled = false;
     for (TEventSink* s : sinks) {
         if (std::find(a_sinks.begin(), a_sinks.end(), s) == a_sinks.end()) continue;
         unsigned sid = s->WindowId();
         if ((id != 0 && sid == id) || (sid == 0)) {
-            s->HandleEvent(ev);
             handled = true;
+            if (input && modal && s != modal) continue;
+            try {
+                s->HandleEvent(ev);
+            } catch (const Exception& e) {
+                HandleException(e);
+            }
         }
     }
     if (!handled && OnUnhandledEvent) OnUnhandledEvent(ev);
@@ -108,9 +173,13 @@ void TApplication::Dispatch(const SDL_Event& ev) {
 void TApplication::ProcessMessages() {
     if (a_video) {
         SDL_Event ev;
-        while (SDL_PollEvent(&ev)) Dispatch(ev);
+        while (SDL_PollEvent(&ev))
+            Dispatch(ev);
     }
     FireTimers();
+    std::vector<TEventSink*> sinks = a_sinks;
+    for (TEventSink* s : sinks)
+        if (std::find(a_sinks.begin(), a_sinks.end(), s) != a_sinks.end()) s->PaintPending();
 }
 
 void TApplication::WaitMessages(int timeoutMs) {
@@ -130,5 +199,6 @@ void TApplication::WaitMessages(int timeoutMs) {
 }
 
 void TApplication::Run() {
-    while (!a_terminated) WaitMessages(a_timers.empty() ? 100 : 50);
+    while (!a_terminated)
+        WaitMessages(a_timers.empty() ? 100 : 50);
 }

@@ -8,38 +8,46 @@
 
 union SDL_Event;
 
-// A timer checked by the application's pump. A one-shot timer is simply one
-// whose handler disables it.
+class Exception;
+
+// A timer checked by the application's pump (ProcessMessages, WaitMessages,
+// Run): once enabled, its handler runs each time `interval` milliseconds have
+// passed, counted from when it was enabled and then from each firing. Timers
+// due in the same pump fire in the order they fell due. A one-shot timer
+// (oneShot set, or a handler that disables it) fires once.
 class TTimer {
-public:
+  public:
     TTimer(int intervalMs, std::function<void()> handler, bool enabled = false);
     ~TTimer();
     TTimer(const TTimer&) = delete;
     TTimer& operator=(const TTimer&) = delete;
 
-    int interval;  // milliseconds
+    int interval; // milliseconds
     std::function<void()> OnTimer;
+    bool oneShot = false; // disabled just before its handler runs
 
     bool Enabled() const { return t_enabled; }
-    void SetEnabled(bool on);  // (re)starts the interval when switched on
+    void SetEnabled(bool on); // (re)starts the interval when switched on
 
-private:
+  private:
     friend class TApplication;
     bool t_enabled = false;
-    long long t_due = 0;  // monotonic microseconds
+    long long t_due = 0; // monotonic microseconds
 };
 
 // Something that wants the SDL events of its window (a form, the game window).
 class TEventSink {
-public:
+  public:
     virtual ~TEventSink() = default;
-    // The SDL window id this sink owns, or 0 for "all events without a window".
+    // The SDL window id this sink owns, or 0 to receive every event.
     virtual unsigned WindowId() const = 0;
     virtual void HandleEvent(const SDL_Event& ev) = 0;
+    // Called by the pump after the queue has been drained (forms repaint here).
+    virtual void PaintPending() {}
 };
 
 class TApplication {
-public:
+  public:
     TApplication();
     ~TApplication();
 
@@ -67,7 +75,21 @@ public:
     // Handler for events that no sink claimed (SDL_QUIT and the like).
     std::function<void(const SDL_Event&)> OnUnhandledEvent;
 
-private:
+    // While a modal sink is set (a form shown modally), keyboard and mouse
+    // events of every other sink are dropped; window events still go to all.
+    // Modal forms nest: PushModal / PopModal.
+    void PushModal(TEventSink* sink);
+    void PopModal(TEventSink* sink);
+    TEventSink* ModalSink() const { return a_modal.empty() ? nullptr : a_modal.back(); }
+
+    // An exception of the runtime's hierarchy (class Exception) thrown by an
+    // event handler or a timer handler is caught by the pump and passed here;
+    // the default shows its text in a message box and the program goes on.
+    // Other exceptions pass through.
+    std::function<void(const Exception&)> OnException;
+    void HandleException(const Exception& e);
+
+  private:
     friend class TTimer;
     void Dispatch(const SDL_Event& ev);
     void FireTimers();
@@ -80,6 +102,7 @@ private:
     bool a_videoTried = false;
     std::vector<TTimer*> a_timers;
     std::vector<TEventSink*> a_sinks;
+    std::vector<TEventSink*> a_modal;
 };
 
 // The one application object of the process (created on first use).

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -14,21 +15,32 @@ bool Dialog_HaveDisplay() {
     return drv && std::strcmp(drv, "offscreen") != 0 && std::strcmp(drv, "dummy") != 0;
 }
 
-// The next scripted answer, or -2 when none is scripted.
-static int ScriptedAnswer(int count) {
+std::optional<std::string> Dialog_NextScriptedAnswer() {
     static std::size_t next = 0;
     auto answers = System_GetEnv("RUNNER_DIALOG_ANSWERS");
-    if (!answers) return -2;
+    if (!answers) return std::nullopt;
     std::vector<std::string> items;
     std::string cur;
     for (char c : *answers) {
-        if (c == ',') { items.push_back(cur); cur.clear(); } else cur += c;
+        if (c == ',') {
+            items.push_back(cur);
+            cur.clear();
+        } else
+            cur += c;
     }
     items.push_back(cur);
-    if (next >= items.size()) return -2;
-    const std::string& a = items[next++];
+    if (next >= items.size()) return std::nullopt;
+    return items[next++];
+}
+
+// The next scripted answer as a button index, or -2 when none is scripted.
+static int ScriptedAnswer(int count) {
+    auto item = Dialog_NextScriptedAnswer();
+    if (!item) return -2;
+    const std::string& a = *item;
     if (a == "yes") return 0;
-    if (a == "no") return 1;
+    if (a == "no") return count > 1 ? 1 : -2;
+    if (a.empty() || a.size() > 6 || a.find_first_not_of("0123456789") != std::string::npos) return -2;
     int v = std::atoi(a.c_str());
     return v >= 0 && v < count ? v : -2;
 }

@@ -4,6 +4,7 @@
 // take the default answer. Tests can script the answers with the environment
 // variable RUNNER_DIALOG_ANSWERS: a comma-separated list of "yes"/"no"/button
 // indices, taken one per question in order.
+#include <optional>
 #include <string>
 
 // Shows a plain message with an OK button.
@@ -12,7 +13,11 @@ void Dialog_Message(const std::string& text);
 bool Dialog_YesNo(const std::string& text, bool defaultYes);
 // A box with custom buttons; returns the index of the button pressed.
 // `defaultButton` is the headless answer.
-int Dialog_Buttons(const std::string& title, const std::string& text,
-                   const std::string* buttons, int count, int defaultButton);
+int Dialog_Buttons(const std::string& title, const std::string& text, const std::string* buttons, int count,
+                   int defaultButton);
 // True when dialogs can be shown on a real display.
 bool Dialog_HaveDisplay();
+// Takes the next scripted answer off RUNNER_DIALOG_ANSWERS (the raw item, e.g.
+// "yes", "2", "ignore"), or nothing when none is left. Message boxes and modal
+// forms share the one list.
+std::optional<std::string> Dialog_NextScriptedAnswer();

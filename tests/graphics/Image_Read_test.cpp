@@ -207,6 +207,9 @@ TEST_F(ImageRead, GifFramesKeepPlacementDisposalAndTransparency) {
     // ImageMagick's view of each frame: page size, own size, offset, disposal, alpha.
     std::istringstream id(Run("identify -format '%W %H %w %h %X %Y %D %A\\n' " + gif));
     const std::map<std::string, int> disposal = {{"Undefined", 0}, {"None", 1}, {"Background", 2}, {"Previous", 3}};
+    // Every frame at its own size, one after the other.
+    const std::vector<uint32_t> all = Decode(gif);
+    std::size_t at = 0;
     for (std::size_t i = 0; i < img.frames.size(); ++i) {
         int pw, ph, fw, fh, fx, fy;
         std::string d, a;
@@ -218,7 +221,11 @@ TEST_F(ImageRead, GifFramesKeepPlacementDisposalAndTransparency) {
         EXPECT_EQ(f.top, fy) << i;
         EXPECT_EQ(f.disposal, disposal.at(d)) << i;
         EXPECT_EQ(f.transparent, a == "True") << i;
-        ExpectSame(f.image, Decode(gif + "[" + std::to_string(i) + "]"), 0, "frame " + std::to_string(i));
+        const std::size_t n = std::size_t(fw) * fh;
+        ASSERT_LE(at + n, all.size());
+        ExpectSame(f.image, std::vector<uint32_t>(all.begin() + at, all.begin() + at + n), 0,
+                   "frame " + std::to_string(i));
+        at += n;
     }
     EXPECT_EQ(img.frames[2].image.At(0, 0), 0xFF0000FFu);
     EXPECT_EQ(img.frames[2].image.At(5, 3) >> 24, 0u);

@@ -88,6 +88,19 @@ void Gamepack_WriteGenericSection(RPackContext& ctx, CStream& out, std::string_v
 // description's list is empty or absent; writes version and count 0.
 void Gamepack_WriteEmptySection(RPackContext& ctx, CStream& out, std::string_view key, int32_t version);
 
+// The graphics kinds (Gamepack_Graphics.cpp): sprites, backgrounds, fonts.
+void Gamepack_WriteSprites(RPackContext& ctx, CStream& out);
+void Gamepack_WriteBackgrounds(RPackContext& ctx, CStream& out);
+void Gamepack_WriteFonts(RPackContext& ctx, CStream& out);
+// Stand-alone sprite (".vqspr") and background (".vqbck") files; throw
+// EInOutError when the file cannot be written.
+class CSprite;
+class CBackground;
+struct TRect;
+void Gamepack_WriteSpriteFile(const std::string& path, const CSprite& spr, int kind, int tolerance, bool sepmasks,
+                              int bbmode, const TRect& box);
+void Gamepack_WriteBackgroundFile(const std::string& path, const CBackground& back);
+
 // The plain game content (what the runner reads after unscrambling).
 std::vector<uint8_t> Gamepack_BuildContent(const JValue& game, const std::string& baseDir);
 std::vector<uint8_t> Gamepack_BuildContentFromText(std::string_view json, const std::string& baseDir);

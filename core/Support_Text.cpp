@@ -1,0 +1,500 @@
+#include "core/Support_Text.h"
+
+#include <iconv.h>
+#include <locale.h>
+#include <wctype.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <utility>
+#include <vector>
+
+TextCodePageSource Text_CurrentFontCodePage = nullptr;
+
+int Text_FontCodePage() { return Text_CurrentFontCodePage ? Text_CurrentFontCodePage() : kTextAnsiCodePage; }
+
+namespace {
+
+using Byte = unsigned char;
+
+inline const Byte* Bytes(std::string_view s) { return reinterpret_cast<const Byte*>(s.data()); }
+inline bool IsContinuation(Byte b) { return (b & 0xC0) == 0x80; }
+
+// Length (1..4) of the well-formed UTF-8 sequence at p and its code point, or
+// 0 when the byte at p starts none.
+int SequenceAt(const Byte* s, std::size_t n, std::size_t p, char32_t& cp) {
+    Byte b = s[p];
+    if (b < 0x80) {
+        cp = b;
+        return 1;
+    }
+    std::size_t rest = n - p;
+    if (b >= 0xC2 && b <= 0xDF) {
+        if (rest < 2 || !IsContinuation(s[p + 1])) return 0;
+        cp = (char32_t(b & 0x1F) << 6) | (s[p + 1] & 0x3F);
+        return 2;
+    }
+    if (b >= 0xE0 && b <= 0xEF) {
+        if (rest < 3) return 0;
+        Byte lo = b == 0xE0 ? 0xA0 : 0x80;
+        Byte hi = b == 0xED ? 0x9F : 0xBF;
+        if (s[p + 1] < lo || s[p + 1] > hi || !IsContinuation(s[p + 2])) return 0;
+        cp = (char32_t(b & 0x0F) << 12) | (char32_t(s[p + 1] & 0x3F) << 6) | (s[p + 2] & 0x3F);
+        return 3;
+    }
+    if (b >= 0xF0 && b <= 0xF4) {
+        if (rest < 4) return 0;
+        Byte lo = b == 0xF0 ? 0x90 : 0x80;
+        Byte hi = b == 0xF4 ? 0x8F : 0xBF;
+        if (s[p + 1] < lo || s[p + 1] > hi || !IsContinuation(s[p + 2]) || !IsContinuation(s[p + 3])) return 0;
+        cp = (char32_t(b & 0x07) << 18) | (char32_t(s[p + 1] & 0x3F) << 12) | (char32_t(s[p + 2] & 0x3F) << 6) |
+             (s[p + 3] & 0x3F);
+        return 4;
+    }
+    return 0;
+}
+
+// Bytes of the character at p (a lone byte is one) and its UTF-16 units.
+inline void CharAt(const Byte* s, std::size_t n, std::size_t p, std::size_t& bytes, int& units) {
+    char32_t cp;
+    int len = SequenceAt(s, n, p, cp);
+    bytes = len == 0 ? 1 : static_cast<std::size_t>(len);
+    units = len == 4 ? 2 : 1;
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+constexpr char kReplacement[] = "\xEF\xBF\xBD";
+
+// Length of the leading run of ASCII bytes, eight at a time.
+std::size_t AsciiPrefix(const Byte* s, std::size_t n) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 64 <= n; i += 64) {
+        const __m128i* p = reinterpret_cast<const __m128i*>(s + i);
+        __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(p), _mm_loadu_si128(p + 1)),
+                                   _mm_or_si128(_mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3)));
+        if (_mm_movemask_epi8(any)) break;
+    }
+#endif
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, s + i, 8);
+        if (w & 0x8080808080808080ull) break;
+    }
+    while (i < n && s[i] < 0x80) ++i;
+    return i;
+}
+
+// Whether byte offset p starts a character (or is the end).
+bool IsBoundary(const Byte* s, std::size_t n, std::size_t p) {
+    if (p == 0 || p >= n || !IsContinuation(s[p])) return true;
+    for (std::size_t j = 1; j <= 3 && j <= p; ++j) {
+        if (IsContinuation(s[p - j])) continue;
+        char32_t cp;
+        return static_cast<std::size_t>(SequenceAt(s, n, p - j, cp)) <= j;
+    }
+    return true;
+}
+
+// Maps code-unit positions of one text to byte offsets and back. The ASCII
+// prefix maps one to one; after it a mark every kStride characters lets a
+// lookup walk at most that many characters.
+class TUtf16Map {
+  public:
+    static constexpr std::size_t kStride = 32;
+
+    void Build(std::string_view text, std::size_t ascii) {
+        const Byte* s = Bytes(text);
+        std::size_t n = text.size();
+        i_ascii = ascii;
+        i_marks.clear();
+        std::size_t p = ascii;
+        int64_t unit = static_cast<int64_t>(ascii);
+        std::size_t count = 0;
+        while (p < n) {
+            if (count++ % kStride == 0) i_marks.emplace_back(unit, p);
+            std::size_t bytes;
+            int units;
+            CharAt(s, n, p, bytes, units);
+            p += bytes;
+            unit += units;
+        }
+        if (i_marks.empty()) i_marks.emplace_back(unit, p);
+        i_length = unit;
+    }
+
+    int64_t Length() const { return i_length; }
+
+    // The character holding unit u (0 .. length): its byte offset, and whether
+    // u is the second unit of its surrogate pair.
+    std::pair<std::size_t, bool> Locate(std::string_view text, int64_t u) const {
+        if (u <= static_cast<int64_t>(i_ascii)) return {static_cast<std::size_t>(u), false};
+        auto it = std::upper_bound(i_marks.begin(), i_marks.end(), u,
+                                   [](int64_t v, const std::pair<int64_t, std::size_t>& m) { return v < m.first; });
+        --it;
+        const Byte* s = Bytes(text);
+        std::size_t n = text.size();
+        int64_t k = it->first;
+        std::size_t p = it->second;
+        while (p < n) {
+            std::size_t bytes;
+            int units;
+            CharAt(s, n, p, bytes, units);
+            if (u < k + units) return {p, u != k};
+            p += bytes;
+            k += units;
+        }
+        return {n, false};
+    }
+
+    int64_t UnitsBefore(std::string_view text, std::size_t byte) const {
+        if (byte <= i_ascii) return static_cast<int64_t>(byte);
+        auto it = std::upper_bound(i_marks.begin(), i_marks.end(), byte,
+                                   [](std::size_t v, const std::pair<int64_t, std::size_t>& m) { return v < m.second; });
+        --it;
+        const Byte* s = Bytes(text);
+        std::size_t n = text.size();
+        int64_t k = it->first;
+        std::size_t p = it->second;
+        while (p < byte && p < n) {
+            std::size_t bytes;
+            int units;
+            CharAt(s, n, p, bytes, units);
+            p += bytes;
+            k += units;
+        }
+        return k;
+    }
+
+  private:
+    std::size_t i_ascii = 0;
+    int64_t i_length = 0;
+    std::vector<std::pair<int64_t, std::size_t>> i_marks;  // (unit, byte) at character starts
+};
+
+constexpr std::size_t kCacheMinBytes = 256;
+
+struct TMapCache {
+    std::string text;  // the text the long map belongs to
+    TUtf16Map longMap;
+    TUtf16Map shortMap;
+};
+
+TMapCache& MapCache() {
+    static TMapCache cache;
+    return cache;
+}
+
+const TUtf16Map& MapOf(std::string_view text) {
+    TMapCache& cache = MapCache();
+    std::size_t ascii = AsciiPrefix(Bytes(text), text.size());
+    if (ascii == text.size() || text.size() < kCacheMinBytes) {
+        cache.shortMap.Build(text, ascii);
+        return cache.shortMap;
+    }
+    if (cache.text != text) {
+        cache.text.assign(text);
+        cache.longMap.Build(text, ascii);
+    }
+    return cache.longMap;
+}
+
+// The UTF-16 units of a text one at a time (escaped bytes as 0xDC00 + byte).
+class TUnitReader {
+  public:
+    TUnitReader(std::string_view text, std::size_t start) : i_s(Bytes(text)), i_n(text.size()), i_p(start) {}
+    bool Next(char16_t& unit) {
+        if (i_low) {
+            unit = i_low;
+            i_low = 0;
+            return true;
+        }
+        if (i_p >= i_n) return false;
+        char32_t cp;
+        int len = SequenceAt(i_s, i_n, i_p, cp);
+        if (len == 0) {
+            unit = static_cast<char16_t>(0xDC00 + i_s[i_p]);
+            ++i_p;
+            return true;
+        }
+        i_p += static_cast<std::size_t>(len);
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            unit = static_cast<char16_t>(0xD800 + (cp >> 10));
+            i_low = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+        } else {
+            unit = static_cast<char16_t>(cp);
+        }
+        return true;
+    }
+
+  private:
+    const Byte* i_s;
+    std::size_t i_n;
+    std::size_t i_p;
+    char16_t i_low = 0;
+};
+
+locale_t CaseLocale() {
+    static locale_t loc = [] {
+        locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+        if (!l) l = newlocale(LC_CTYPE_MASK, "C.utf8", static_cast<locale_t>(nullptr));
+        return l;
+    }();
+    return loc;
+}
+
+std::string MapCase(std::string_view text, bool upper) {
+    const Byte* s = Bytes(text);
+    std::size_t n = text.size();
+    std::string out;
+    out.reserve(n);
+    locale_t loc = CaseLocale();
+    std::size_t p = 0;
+    while (p < n) {
+        Byte b = s[p];
+        if (b < 0x80) {
+            if (upper && b >= 'a' && b <= 'z') b = static_cast<Byte>(b - 32);
+            if (!upper && b >= 'A' && b <= 'Z') b = static_cast<Byte>(b + 32);
+            out += static_cast<char>(b);
+            ++p;
+            continue;
+        }
+        char32_t cp;
+        int len = SequenceAt(s, n, p, cp);
+        if (len == 0 || !loc) {
+            out.append(text.substr(p, len == 0 ? 1 : static_cast<std::size_t>(len)));
+            p += len == 0 ? 1 : static_cast<std::size_t>(len);
+            continue;
+        }
+        wint_t mapped = upper ? towupper_l(static_cast<wint_t>(cp), loc) : towlower_l(static_cast<wint_t>(cp), loc);
+        if (mapped > 0x10FFFF || (mapped >= 0xD800 && mapped <= 0xDFFF)) mapped = static_cast<wint_t>(cp);
+        AppendUtf8(out, static_cast<char32_t>(mapped));
+        p += static_cast<std::size_t>(len);
+    }
+    return out;
+}
+
+bool IsKnownCodePage(int cp) {
+    switch (cp) {
+    case 874: case 932: case 936: case 949: case 950: case 1250: case 1251: case 1252: case 1253:
+    case 1254: case 1255: case 1256: case 1257: case 1258: case 1361:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// One converter per code page and direction, opened on first use.
+iconv_t Converter(int codePage, bool toUtf8) {
+    static std::map<std::pair<int, bool>, iconv_t> converters;
+    if (!IsKnownCodePage(codePage)) codePage = kTextAnsiCodePage;
+    auto key = std::make_pair(codePage, toUtf8);
+    auto it = converters.find(key);
+    if (it != converters.end()) return it->second;
+    std::string name = "CP" + std::to_string(codePage);
+    iconv_t cd = toUtf8 ? iconv_open("UTF-8", name.c_str()) : iconv_open(name.c_str(), "UTF-8");
+    converters.emplace(key, cd);
+    return cd;
+}
+
+// Single bytes of code page 932 that the converter lacks: 0x80 and the three
+// bytes after the double-byte range map to the characters Windows gives them.
+char32_t Cp932SingleByte(Byte b) {
+    if (b == 0x80) return 0x80;
+    if (b == 0xA0) return 0xF8F0;
+    if (b >= 0xFD) return 0xF8F1 + (b - 0xFD);
+    return 0;
+}
+
+bool ConverterOk(iconv_t cd) { return cd != reinterpret_cast<iconv_t>(-1); }
+
+}  // namespace
+
+int64_t Text_Utf16Length(std::string_view text) { return MapOf(text).Length(); }
+
+std::string Text_Utf16Slice(std::string_view text, int64_t from, int64_t to) {
+    const TUtf16Map& map = MapOf(text);
+    int64_t length = map.Length();
+    from = std::clamp<int64_t>(from, 0, length);
+    to = std::clamp<int64_t>(to, 0, length);
+    if (from >= to) return {};
+    auto [startByte, startInside] = map.Locate(text, from);
+    auto [endByte, endInside] = map.Locate(text, to);
+    std::string out;
+    if (startInside) {
+        out += kReplacement;
+        startByte += 4;
+    }
+    if (endByte > startByte) out.append(text.substr(startByte, endByte - startByte));
+    if (endInside) out += kReplacement;
+    return out;
+}
+
+std::string Text_Utf16Splice(std::string_view text, int64_t from, int64_t to, std::string_view insert) {
+    const TUtf16Map& map = MapOf(text);
+    int64_t length = map.Length();
+    from = std::clamp<int64_t>(from, 0, length);
+    to = std::clamp<int64_t>(to, from, length);
+    auto [headEnd, headCut] = map.Locate(text, from);
+    auto [tailStart, tailCut] = map.Locate(text, to);
+    std::string out;
+    out.reserve(text.size() + insert.size() + 6);
+    out.append(text.substr(0, headEnd));
+    if (headCut && tailCut && insert.empty()) {
+        // The first unit of the pair at headEnd and the second of the one at tailStart.
+        char32_t a, b;
+        SequenceAt(Bytes(text), text.size(), headEnd, a);
+        SequenceAt(Bytes(text), text.size(), tailStart, b);
+        AppendUtf8(out, (a & ~char32_t(0x3FF)) | (b & 0x3FF));
+    } else {
+        if (headCut) out += kReplacement;
+        out.append(insert);
+        if (tailCut) out += kReplacement;
+    }
+    if (tailCut) tailStart += 4;
+    out.append(text.substr(tailStart));
+    return out;
+}
+
+int64_t Text_Utf16UnitsBefore(std::string_view text, std::size_t byteOffset) {
+    return MapOf(text).UnitsBefore(text, std::min(byteOffset, text.size()));
+}
+
+std::size_t Text_Find(std::string_view text, std::string_view needle, std::size_t start) {
+    if (needle.empty()) return std::string_view::npos;
+    const Byte* s = Bytes(text);
+    std::size_t n = text.size();
+    std::size_t pos = text.find(needle, start);
+    while (pos != std::string_view::npos) {
+        if (IsBoundary(s, n, pos) && IsBoundary(s, n, pos + needle.size())) return pos;
+        pos = text.find(needle, pos + 1);
+    }
+    return pos;
+}
+
+int Text_CompareUtf16(std::string_view a, std::string_view b) {
+    std::size_t common = std::min(a.size(), b.size());
+    std::size_t d = 0;
+    while (d < common && a[d] == b[d]) ++d;
+    if (d == a.size() || d == b.size()) {
+        if (a.size() == b.size()) return 0;
+        return a.size() < b.size() ? -1 : 1;
+    }
+    // Step back to a byte that starts a character in both texts.
+    std::size_t q = d >= 4 ? d - 4 : 0;
+    while (q > 0 && IsContinuation(static_cast<Byte>(a[q]))) --q;
+    TUnitReader ra(a, q), rb(b, q);
+    while (true) {
+        char16_t ua, ub;
+        bool ha = ra.Next(ua), hb = rb.Next(ub);
+        if (!ha || !hb) return ha == hb ? 0 : (ha ? 1 : -1);
+        if (ua != ub) return ua < ub ? -1 : 1;
+    }
+}
+
+std::string Text_Lower(std::string_view text) { return MapCase(text, false); }
+std::string Text_Upper(std::string_view text) { return MapCase(text, true); }
+
+std::string Text_FromCodePage(std::string_view bytes, int codePage) {
+    std::string out;
+    out.reserve(bytes.size());
+    iconv_t cd = Converter(codePage, true);
+    char buffer[256];
+    // Converts from p as far as the converter goes, then writes out what it
+    // holds back (code pages with combining marks wait for the next byte).
+    auto convert = [&](std::size_t& p) {
+        char* in = const_cast<char*>(bytes.data() + p);
+        std::size_t inLeft = bytes.size() - p;
+        std::size_t r;
+        int err;
+        do {
+            char* outPtr = buffer;
+            std::size_t outLeft = sizeof buffer;
+            r = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+            err = errno;
+            out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
+        } while (r == static_cast<std::size_t>(-1) && err == E2BIG);
+        char* outPtr = buffer;
+        std::size_t outLeft = sizeof buffer;
+        iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
+        out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
+        p = static_cast<std::size_t>(in - bytes.data());
+        return r != static_cast<std::size_t>(-1);
+    };
+    std::size_t p = 0;
+    while (p < bytes.size()) {
+        Byte b = static_cast<Byte>(bytes[p]);
+        if (b < 0x80 && codePage != 1361) {
+            out += static_cast<char>(b);
+            ++p;
+            continue;
+        }
+        if (ConverterOk(cd) && convert(p)) continue;
+        char32_t single = codePage == 932 ? Cp932SingleByte(static_cast<Byte>(bytes[p])) : 0;
+        if (single) AppendUtf8(out, single);
+        else out += kReplacement;
+        ++p;
+    }
+    return out;
+}
+
+std::string Text_ToCodePage(std::string_view text, int codePage) {
+    std::string out;
+    out.reserve(text.size());
+    iconv_t cd = Converter(codePage, false);
+    const Byte* s = Bytes(text);
+    std::size_t n = text.size();
+    std::size_t p = 0;
+    while (p < n) {
+        if (s[p] < 0x80 && codePage != 1361) {
+            out += static_cast<char>(s[p]);
+            ++p;
+            continue;
+        }
+        char32_t cp;
+        int len = SequenceAt(s, n, p, cp);
+        if (len == 0 || !ConverterOk(cd)) {
+            out += '?';
+            p += len == 0 ? 1 : static_cast<std::size_t>(len);
+            continue;
+        }
+        char* in = const_cast<char*>(text.data() + p);
+        std::size_t inLeft = static_cast<std::size_t>(len);
+        char buffer[16];
+        char* outPtr = buffer;
+        std::size_t outLeft = sizeof buffer;
+        std::size_t r = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        if (r == static_cast<std::size_t>(-1)) {
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            out += '?';
+        } else {
+            out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
+        }
+        p += static_cast<std::size_t>(len);
+    }
+    return out;
+}

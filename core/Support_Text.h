@@ -1,0 +1,61 @@
+#pragma once
+// Text positions, comparison, case and code pages of the UTF-8 texts that
+// values hold.
+//
+// Character positions that games see are UTF-16 code units. A UTF-8 text is
+// read as follows: each well-formed UTF-8 sequence is one character, one code
+// unit in the Basic Multilingual Plane and two (a surrogate pair) above it;
+// every other byte is a character of its own of one code unit, and a piece cut
+// from the text keeps that byte as it is. Where a cut falls between the two
+// units of a pair, the half that is kept becomes U+FFFD.
+//
+// ASCII text maps positions to bytes directly; for other long texts the
+// position map of the last text seen is kept, so that walking a text position
+// by position costs no more than reading it.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Number of UTF-16 code units of the text.
+int64_t Text_Utf16Length(std::string_view text);
+// The UTF-8 text of the code units [from, to) (0-based; both are clamped to
+// 0 .. length, and an empty range gives the empty text).
+std::string Text_Utf16Slice(std::string_view text, int64_t from, int64_t to);
+// The text with the code units [from, to) replaced by `insert` (both clamped
+// to 0 .. length, `to` to at least `from`). Halves of pairs left alone become
+// U+FFFD, except that when nothing is inserted a first half and a second half
+// that come to stand side by side form a pair again.
+std::string Text_Utf16Splice(std::string_view text, int64_t from, int64_t to, std::string_view insert);
+// Number of code units before a byte offset that starts a character.
+int64_t Text_Utf16UnitsBefore(std::string_view text, std::size_t byteOffset);
+// Byte offset of the first occurrence of `needle` in `text` at or after byte
+// `start` that begins and ends on character boundaries; npos when none (and
+// for an empty needle).
+std::size_t Text_Find(std::string_view text, std::string_view needle, std::size_t start = 0);
+
+// Ordinal comparison of the UTF-16 code units of the two texts, a prefix
+// sorting first: negative, 0 or positive. A byte outside any well-formed
+// sequence compares as the unit 0xDC00 + byte.
+int Text_CompareUtf16(std::string_view a, std::string_view b);
+
+// Lower and upper case by the simple Unicode case mapping, the same for every
+// user (no locale-specific rules); bytes outside well-formed sequences stay.
+std::string Text_Lower(std::string_view text);
+std::string Text_Upper(std::string_view text);
+
+// The system's ANSI code page.
+constexpr int kTextAnsiCodePage = 1252;
+// Decodes bytes of a Windows code page (874, 932, 936, 949, 950, 1250-1258,
+// 1361; any other number is read as the ANSI code page) into UTF-8. A byte or
+// sequence without a character becomes U+FFFD.
+std::string Text_FromCodePage(std::string_view bytes, int codePage);
+// Encodes UTF-8 text into a Windows code page; a character that the code page
+// lacks becomes "?".
+std::string Text_ToCodePage(std::string_view text, int codePage);
+
+// The code page of the font that text drawing uses now. The text drawing unit
+// installs its own; until then (and when it is null) the ANSI code page holds.
+using TextCodePageSource = int (*)();
+extern TextCodePageSource Text_CurrentFontCodePage;
+int Text_FontCodePage();

@@ -1,0 +1,31 @@
+#pragma once
+// Reals as text and text as reals, the same for every process locale ("." is
+// always the decimal point). Roundings to a number of decimals are those of
+// the exact binary value, ties to even.
+#include <string>
+#include <string_view>
+
+// The text of a real as the built-in `string` writes it: an integral value as
+// its integer digits ("-" when negative); any other value rounded to two
+// decimals and at most 10 significant digits and written with exactly two
+// decimals ("3.14", "0.50"), or in scientific notation ("1.23456789E+10") when
+// it has more than 10 digits before the point. NaN, infinities and values
+// outside the 64-bit integer range give "ERROR".
+std::string Value_RealToString(double x);
+
+// The text of a real in fixed notation with `decimals` decimals (clamped to
+// 0 .. 18), rounded to at most 18 significant digits, padded on the left with
+// blanks to at least `width` characters (the width is capped at
+// kValueMaxTextBytes). NaN and infinities give "ERROR", padded alike.
+std::string Value_FormatReal(double x, long long width, long long decimals);
+
+// Reads a decimal number: optional blanks (bytes up to the space character),
+// an optional sign, digits with an optional "." part, an optional exponent
+// after "E" or "e", optional blanks. Empty or blank text gives 0. False for
+// anything else, and for a value too large for a real; values too small for a
+// real give 0.
+bool Value_StringToReal(std::string_view text, double& out);
+
+// The longest text that built-in functions build from a count the game gives
+// (repetitions, padding): larger counts are cut down to it.
+constexpr long long kValueMaxTextBytes = 16LL * 1024 * 1024;

@@ -1,0 +1,133 @@
+// The sprites, backgrounds and fonts sections of gamepack, and the writers of
+// stand-alone sprite and background files. Images are read and fonts
+// rasterised with the runtime's own code, so a packed game holds exactly what
+// the runtime would make of the same files.
+#include <filesystem>
+
+#include "core/Support_Stream.h"
+#include "graphics/Background_Class.h"
+#include "graphics/Sprite_Class.h"
+#include "platform/Platform_Exception.h"
+#include "tools/gamepack/Gamepack.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string AssetPath(const RPackContext& ctx, const std::string& file, const std::string& path) {
+    fs::path p = fs::path(file).is_absolute() ? fs::path(file) : fs::path(ctx.baseDir) / file;
+    std::error_code ec;
+    if (!fs::is_regular_file(p, ec)) throw EGamepack(path, "cannot read the file \"" + p.string() + "\"");
+    return p.string();
+}
+
+void WriteSpriteRecord(const CSprite& spr, CStream& record) {
+    record.WriteInteger(800);
+    record.WriteInteger(spr.XOrigin());
+    record.WriteInteger(spr.YOrigin());
+    record.WriteInteger(spr.Count());
+    for (int i = 0; i < spr.Count(); ++i) spr.Frame(i)->SaveToStream(record);
+    record.WriteBoolean(spr.SeparateMasks());
+    if (spr.Count() > 0)
+        for (int i = 0; i < spr.MaskCount(); ++i) spr.Mask(i)->SaveToStream(record);
+}
+
+// sprites[i]: images (files; a GIF gives all its images, any other file
+// imgnumb frames side by side), origin, load options and mask settings.
+void SpriteRecord(RPackContext& ctx, JObjectReader& r, CStream& record) {
+    const int imgnumb = r.Int("imgnumb", 1);
+    const bool removeback = r.Bool("removeback", false);
+    const bool smooth = r.Bool("smooth", false);
+    CSprite spr;
+    if (const JValue* images = r.Array("images")) {
+        for (std::size_t i = 0; i < images->items.size(); ++i) {
+            const std::string path = r.PathOf("images") + "[" + std::to_string(i) + "]";
+            const std::string file = AssetPath(ctx, Json_ToString(images->items[i], path), path);
+            CSprite part;
+            if (!part.LoadFromFile(file, imgnumb, removeback, smooth, 0, 0))
+                throw EGamepack(path, "the image \"" + file + "\" cannot be read");
+            for (int f = 0; f < part.Count(); ++f) {
+                const TBitmap32* frame = part.Frame(f);
+                if (spr.Count() > 0 && (frame->Width() != spr.Width() || frame->Height() != spr.Height()))
+                    throw EGamepack(path, "every frame must have the size of the first (" + std::to_string(spr.Width()) +
+                                              " x " + std::to_string(spr.Height()) + ")");
+                spr.AppendFrame(*frame);
+            }
+        }
+    }
+    spr.SetXOrigin(r.Int("xorig", 0));
+    spr.SetYOrigin(r.Int("yorig", 0));
+    const bool sepmasks = r.Bool("sepmasks", false);
+    const int kind = r.Int("kind", 0);
+    const int tolerance = r.Int("tolerance", 0);
+    const int bbmode = r.Int("bbmode", 0);
+    TRect box;
+    box.Left = r.Int("left", 0);
+    box.Right = r.Int("right", spr.Width() - 1);
+    box.Bottom = r.Int("bottom", spr.Height() - 1);
+    box.Top = r.Int("top", 0);
+    spr.ComputeMask(sepmasks, bbmode, box, kind, tolerance);
+    WriteSpriteRecord(spr, record);
+}
+
+// backgrounds[i]: an image file (none: an empty image) and its load options.
+void BackgroundRecord(RPackContext& ctx, JObjectReader& r, CStream& record) {
+    const bool removeback = r.Bool("removeback", false);
+    const bool smooth = r.Bool("smooth", false);
+    CBackground back;
+    if (const JValue* image = r.Get("image"); image && !image->IsNull()) {
+        const std::string path = r.PathOf("image");
+        const std::string file = AssetPath(ctx, Json_ToString(*image, path), path);
+        if (!back.LoadFromFile(file, removeback, smooth))
+            throw EGamepack(path, "the image \"" + file + "\" cannot be read");
+    }
+    record.WriteInteger(710);
+    back.Bitmap().SaveToStream(record);
+}
+
+void WriteFile(CStream& body, const std::string& path) {
+    CStream file;
+    file.WriteInteger(CSprite::kFileMagic);
+    file.WriteStreamC(body);
+    file.SaveToFile(path);
+}
+
+}  // namespace
+
+void Gamepack_WriteSprites(RPackContext& ctx, CStream& out) {
+    Gamepack_WriteGenericSection(ctx, out, "sprites", 800, SpriteRecord);
+}
+
+void Gamepack_WriteBackgrounds(RPackContext& ctx, CStream& out) {
+    Gamepack_WriteGenericSection(ctx, out, "backgrounds", 800, BackgroundRecord);
+}
+
+void Gamepack_WriteFonts(RPackContext& ctx, CStream& out) { Gamepack_WriteEmptySection(ctx, out, "fonts", 800); }
+
+void Gamepack_WriteSpriteFile(const std::string& path, const CSprite& spr, int kind, int tolerance, bool sepmasks,
+                              int bbmode, const TRect& box) {
+    CStream body;
+    body.WriteInteger(800);
+    body.WriteInteger(spr.XOrigin());
+    body.WriteInteger(spr.YOrigin());
+    body.WriteInteger(spr.Count());
+    for (int i = 0; i < spr.Count(); ++i) spr.Frame(i)->SaveToStream(body);
+    body.WriteInteger(kind);
+    body.WriteInteger(tolerance);
+    body.WriteBoolean(sepmasks);
+    body.WriteInteger(bbmode);
+    body.WriteInteger(box.Left);
+    body.WriteInteger(box.Right);
+    body.WriteInteger(box.Bottom);
+    body.WriteInteger(box.Top);
+    WriteFile(body, path);
+}
+
+void Gamepack_WriteBackgroundFile(const std::string& path, const CBackground& back) {
+    CStream body;
+    body.WriteInteger(710);
+    body.WriteBoolean(false);
+    for (int i = 0; i < 6; ++i) body.WriteInteger(0);
+    back.Bitmap().SaveToStream(body);
+    WriteFile(body, path);
+}

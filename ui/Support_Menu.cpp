@@ -1,0 +1,7 @@
+#include "ui/Support_Menu.h"
+
+#include "platform/Platform_App.h"
+
+void Support_ProcessMessages() {
+    Application().ProcessMessages();
+}
