@@ -65,7 +65,10 @@ std::string Value_RealToString(double x) {
             while (mantissa.size() > 1 && mantissa.back() == '0') mantissa.pop_back();
             std::string out = x < 0 ? "-" : "";
             out += mantissa[0];
-            if (mantissa.size() > 1) out += "." + mantissa.substr(1);
+            if (mantissa.size() > 1) {
+                out += '.';
+                out.append(mantissa, 1, std::string::npos);
+            }
             out += exponent < 0 ? "E-" : "E+";
             int a = std::abs(exponent);
             if (a < 10) out += '0';
@@ -103,13 +106,19 @@ std::string Value_FormatReal(double x, long long width, long long decimals) {
             int e;
             Significant(x, 18, m, e);
             int whole = e + 1;
-            s = x < 0 ? "-" : "";
+            if (x < 0) s += '-';
             if (whole >= 18) {
-                s += m + std::string(static_cast<std::size_t>(whole - 18), '0');
-                if (dec > 0) s += "." + std::string(static_cast<std::size_t>(dec), '0');
+                s += m;
+                s.append(static_cast<std::size_t>(whole - 18), '0');
+                if (dec > 0) {
+                    s += '.';
+                    s.append(static_cast<std::size_t>(dec), '0');
+                }
             } else {
-                s += m.substr(0, static_cast<std::size_t>(whole)) + "." + m.substr(static_cast<std::size_t>(whole));
-                s += std::string(static_cast<std::size_t>(dec - (18 - whole)), '0');
+                s.append(m, 0, static_cast<std::size_t>(whole));
+                s += '.';
+                s.append(m, static_cast<std::size_t>(whole), std::string::npos);
+                s.append(static_cast<std::size_t>(dec - (18 - whole)), '0');
             }
         }
         DropNegativeZero(s);

@@ -6,6 +6,8 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -273,13 +275,35 @@ TEST_F(MathFunctions, TextAsReals) {
     EXPECT_EQ(Num("real", {7.5}), 7.5);
 }
 
+// Makes a locale whose decimal point is a comma (with localedef, into a
+// temporary folder) and selects it for numbers; false when that cannot be done.
+bool SelectCommaLocale() {
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") || std::setlocale(LC_NUMERIC, "fr_FR.UTF-8")) return true;
+    std::string dir = ::testing::TempDir() + "comma_locale";
+    std::string source = dir + ".src";
+    FILE* f = std::fopen(source.c_str(), "w");
+    if (!f) return false;
+    std::fputs("LC_NUMERIC\ndecimal_point \"<U002C>\"\nthousands_sep \"<U002E>\"\ngrouping 3;3\nEND LC_NUMERIC\n", f);
+    std::fclose(f);
+    std::string command = "mkdir -p '" + dir + "' && localedef -c -i '" + source + "' -f UTF-8 '" + dir +
+                          "/xx_XX.UTF-8' >/dev/null 2>&1";
+    if (std::system(command.c_str()) == -1) return false;
+    setenv("LOCPATH", dir.c_str(), 1);
+    return std::setlocale(LC_NUMERIC, "xx_XX.UTF-8") != nullptr;
+}
+
 TEST_F(MathFunctions, TextConversionIgnoresTheProcessLocale) {
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8") && !std::setlocale(LC_ALL, "fr_FR.UTF-8"))
-        GTEST_SKIP() << "no locale with a decimal comma on this machine";
+    if (!SelectCommaLocale()) GTEST_SKIP() << "no locale with a decimal comma can be made here";
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 2.5);
+    ASSERT_STREQ(probe, "2,5");
     EXPECT_EQ(Str("string", {3.14159}), "3.14");
+    EXPECT_EQ(Str("string", {12345678901.5}), "1.23456789E+10");
     EXPECT_EQ(Str("string_format", {2.5, 0, 1}), "2.5");
     EXPECT_EQ(Num("real", {S("1.5")}), 1.5);
-    std::setlocale(LC_ALL, "C");
+    EXPECT_EQ(Num("real", {S("1,5")}), 0);
+    EXPECT_TRUE(Reported("Error in function real()."));
+    std::setlocale(LC_NUMERIC, "C");
 }
 
 TEST_F(MathFunctions, StringPositionsMatchPythonUtf16) {
