@@ -176,7 +176,7 @@ TEST(Reader, ResourceBlockReadsIdsGuidAndEveryEmptySection) {
 }
 
 TEST(Reader, NonEmptySectionOfAKindNotReadYetFails) {
-    for (int section : {0, 1, 3, 4, 5, 6, 8, 9, 10, 11, 12, 14}) {
+    for (int section : {0, 1, 3, 6, 8, 9, 10, 11, 12, 14}) {
         CStream r = Resources([section](int i, CStream& s) {
             if (i != section) return false;
             s.WriteInteger(i == 0 ? 700 : i == 14 ? 500 : 800);
