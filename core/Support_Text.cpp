@@ -330,6 +330,13 @@ char32_t Cp932SingleByte(Byte b) {
     return 0;
 }
 
+int Cp932ByteOf(char32_t cp) {
+    if (cp == 0x80) return 0x80;
+    if (cp == 0xF8F0) return 0xA0;
+    if (cp >= 0xF8F1 && cp <= 0xF8F3) return static_cast<int>(0xFD + (cp - 0xF8F1));
+    return 0;
+}
+
 bool ConverterOk(iconv_t cd) { return cd != reinterpret_cast<iconv_t>(-1); }
 
 }  // namespace
@@ -490,7 +497,8 @@ std::string Text_ToCodePage(std::string_view text, int codePage) {
         std::size_t r = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
         if (r == static_cast<std::size_t>(-1)) {
             iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            out += '?';
+            int single = codePage == 932 ? Cp932ByteOf(cp) : 0;
+            out += single ? static_cast<char>(single) : '?';
         } else {
             out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
         }

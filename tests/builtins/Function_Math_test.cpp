@@ -253,6 +253,13 @@ TEST_F(MathFunctions, RealsAsText) {
     EXPECT_EQ(Str("string_format", {1, 1e18, 0}).size(), std::size_t(kValueMaxTextBytes));
 }
 
+TEST_F(MathFunctions, RealsAsTextMatchPythonFormatting) {
+    for (const RTextCase& c : kTextCases) {
+        EXPECT_EQ(Str("string", {c.x}), c.text) << c.x;
+        EXPECT_EQ(Str("string_format", {c.x, 0, static_cast<double>(c.dec)}), c.formatted) << c.x << " " << c.dec;
+    }
+}
+
 TEST_F(MathFunctions, TextAsReals) {
     struct Case {
         const char* text;
@@ -403,6 +410,10 @@ TEST_F(MathFunctions, CodePagesMatchPythonCodecs) {
     for (const RCodePageCase& c : kCodePageCases) {
         std::string byte(1, static_cast<char>(c.byte));
         EXPECT_EQ(Text_FromCodePage(byte, c.codePage), c.utf8) << c.codePage << " " << c.byte;
+        // Every character of a single byte goes back to that byte.
+        if (std::string(c.utf8) != "\xEF\xBF\xBD") {
+            EXPECT_EQ(Text_ToCodePage(c.utf8, c.codePage), byte) << c.codePage << " " << c.byte;
+        }
     }
     // chr reads the byte in the code page of the current font.
     Text_CurrentFontCodePage = [] { return 1251; };
