@@ -5,6 +5,7 @@
 #include "Graphics_TestDevice.h"
 #include "graphics/BM32_Bitmap.h"
 #include "graphics/Graphics_Texture.h"
+#include "platform/gl/GL_Device.h"
 
 namespace {
 
@@ -115,6 +116,31 @@ TEST_F(TextureTest, TilingStartsBelowTheAreaAndStopsAtItsEdge) {
     GR_Draw_Clear(0);
     GR_Texture_DrawTiled(id, true, true, 0, 0, 0, 0, 0.01, 1, 0, 0, 100, 100, 0xFFFFFF, 1);
     EXPECT_EQ(Px(8, 0), 0u);
+}
+
+TEST_F(TextureTest, AnImageSmallerThanItsTextureRepeatsItsLastColumnAndRow) {
+    // This device makes textures of any size; a slot whose texture is larger
+    // than its image (as on devices that demand powers of two) is made by
+    // hand: a 4 x 4 texture holding a 3 x 2 image.
+    int id = GR_Texture_Create(4, 4, false);
+    ASSERT_GE(id, 0);
+    GR_Textures[id].w = 3;
+    GR_Textures[id].h = 2;
+    EXPECT_DOUBLE_EQ(GR_Texture_GetWidth(id), 0.75);
+    EXPECT_DOUBLE_EQ(GR_Texture_GetHeight(id), 0.5);
+    const uint32_t img[6] = {0xFF000001u, 0xFF000002u, 0xFF000003u, 0xFF000004u, 0xFF000005u, 0xFF000006u};
+    ASSERT_TRUE(GR_Texture_SetData(id, img));
+    std::unique_ptr<TD3DSurface> out;
+    ASSERT_EQ(GR_D3D_Device->CreateImageSurface(4, 4, D3DFMT_A8R8G8B8, &out), D3D_OK);
+    ASSERT_EQ(GR_D3D_Device->CopyRects(GR_Texture_GetSurface(id), nullptr, 0, out.get(), nullptr), D3D_OK);
+    D3DLOCKED_RECT lr;
+    ASSERT_EQ(out->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+    const uint32_t* p = static_cast<const uint32_t*>(lr.pBits);
+    EXPECT_EQ(p[0 * 4 + 3], 0xFF000003u);  // column 3 repeats column 2
+    EXPECT_EQ(p[1 * 4 + 3], 0xFF000006u);
+    EXPECT_EQ(p[2 * 4 + 0], 0xFF000004u);  // row 2 repeats row 1
+    EXPECT_EQ(p[2 * 4 + 3], 0xFF000006u);
+    out->UnlockRect();
 }
 
 TEST_F(TextureTest, QuadsLeaveClampAddressingOnTheDevice) {

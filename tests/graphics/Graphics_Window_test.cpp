@@ -103,6 +103,21 @@ TEST_F(WindowTest, RotatedViewMappingsInvertEachOther) {
     EXPECT_EQ(y, 120);
 }
 
+TEST_F(WindowTest, FullScreenCoversTheScreenAndLeavingItRestoresTheBounds) {
+    GR_Window_SetRectangle(120, 90, 700, 500);
+    GR_Window_SetFullScreen(true);
+    EXPECT_TRUE(GR_Window_GetFullScreen());
+    EXPECT_EQ(GR_Window_GetWidth(), Display_GetWidth());
+    EXPECT_EQ(GR_Window_GetHeight(), Display_GetHeight());
+    EXPECT_EQ(GR_Window_GetX(), 0);
+    GR_Window_SetFullScreen(true);  // unchanged: nothing
+    GR_Window_SetFullScreen(false);
+    EXPECT_EQ(GR_Window_GetWidth(), 700);
+    EXPECT_EQ(GR_Window_GetHeight(), 500);
+    EXPECT_EQ(GR_Window_GetX(), 120);
+    EXPECT_EQ(GR_Window_GetY(), 90);
+}
+
 TEST(Display, ReportsTheModeAndTestsModes) {
     EXPECT_GT(Display_GetWidth(), 0);
     EXPECT_GT(Display_GetHeight(), 0);
