@@ -24,7 +24,7 @@ FT_Library FreeType() {
     return lib;
 }
 
-}  // namespace
+} // namespace
 
 RFontFile Font_Find(const std::string& family, bool bold, bool italic) {
     static bool ok = FcInit() == FcTrue;
@@ -149,8 +149,8 @@ int TFontFace::Kerning(uint32_t left, uint32_t right) {
     FT_Face face = f_impl->face;
     if (!FT_HAS_KERNING(face)) return 0;
     FT_Vector d{0, 0};
-    if (FT_Get_Kerning(face, FT_Get_Char_Index(face, left), FT_Get_Char_Index(face, right), FT_KERNING_DEFAULT,
-                       &d) != 0)
+    if (FT_Get_Kerning(face, FT_Get_Char_Index(face, left), FT_Get_Char_Index(face, right),
+                       FT_KERNING_DEFAULT, &d) != 0)
         return 0;
     return static_cast<int>((d.x + 32) >> 6);
 }
@@ -210,7 +210,8 @@ TFontFace* Font_GetFace(const std::string& family, double points, bool bold, boo
         long long size64;
         bool emb, obl;
         bool operator<(const Key& o) const {
-            return std::tie(path, index, size64, emb, obl) < std::tie(o.path, o.index, o.size64, o.emb, o.obl);
+            return std::tie(path, index, size64, emb, obl) <
+                   std::tie(o.path, o.index, o.size64, o.emb, o.obl);
         }
     };
     static std::map<std::string, TFontFace*> byRequest;

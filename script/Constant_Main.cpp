@@ -8,6 +8,7 @@
 #include "core/TimeLine_Main.h"
 #include "core/Trigger_Main.h"
 #include "graphics/Background_Main.h"
+#include "graphics/Font_Main.h"
 #include "graphics/Sprite_Main.h"
 #include "platform/Platform_Dialog.h"
 #include "script/Code_Constant.h"
@@ -56,7 +57,7 @@ bool Constant_Find(std::string_view name, RValue& value) {
         Constant_ResourceHooks.sound,
         &Background_Find,
         Constant_ResourceHooks.path,
-        Constant_ResourceHooks.font,
+        &Font_Find,
         &TimeLine_Find,
         &Script_Find,
         Constant_ResourceHooks.room,

@@ -19,7 +19,6 @@ extern std::vector<std::string> Constant_LoadedValues;
 struct RConstantResourceHooks {
     int (*sound)(std::string_view name) = nullptr;
     int (*path)(std::string_view name) = nullptr;
-    int (*font)(std::string_view name) = nullptr;
     int (*room)(std::string_view name) = nullptr;
 };
 extern RConstantResourceHooks Constant_ResourceHooks;

@@ -1,0 +1,295 @@
+// The executor: statements, result codes, variables by qualifier, with,
+// switch, scripts and their arguments, limits.
+#include <gtest/gtest.h>
+
+#include "script/Code_Function.h"
+#include "tests/script/ScriptWorld.h"
+
+namespace {
+
+std::string MessageOf(const std::string& error) {
+    auto p = error.rfind("position ");
+    if (p == std::string::npos) return error;
+    return error.substr(error.find(": ", p) + 2);
+}
+
+struct RunCase {
+    const char* program;
+    const char* variable;  // checked on self after the run (nullptr: none)
+    RValue expected;
+    const char* message;   // the run-time error (nullptr: must succeed)
+};
+
+TEST(Executor, StatementsAndResultCodes) {
+    const RunCase cases[] = {
+        {"a = 1; exit; a = 2", "a", 1.0, nullptr},
+        {"a = 1; break; a = 2", "a", 1.0, nullptr},
+        {"a = 1; continue; a = 2", "a", 1.0, nullptr},
+        {"n = 0; repeat (2.5) n += 1", "n", 2.0, nullptr},
+        {"n = 0; repeat (3.5) n += 1", "n", 4.0, nullptr},
+        {"n = 0; repeat (-1) n += 1", "n", 0.0, nullptr},
+        {"n = 0; repeat (\"a\") n += 1", nullptr, {}, "Repeat count must be a number"},
+        {"while (\"a\") {}", nullptr, {}, "Boolean expression expected"},
+        {"do {} until (\"a\")", nullptr, {}, "Boolean expression expected"},
+        {"if (\"a\") {}", nullptr, {}, "Expression expected"},
+        {"for (i = 0; \"a\"; i += 1) {}", nullptr, {}, "Expression expected"},
+        {"s = 0; for (i = 0; i < 3; i += 1) { if i == 1 continue; s += i }", "s", 2.0, nullptr},
+        {"s = 0; for (i = 0; i < 10; i += 1) { if i == 4 break; s += i }", "s", 6.0, nullptr},
+        {"i = 0; while (i < 5) i += 1", "i", 5.0, nullptr},
+        {"i = 0; do i += 1 until i >= 3", "i", 3.0, nullptr},
+        {"i = 0; do { i += 1; if i > 100 break } until 0", "i", 101.0, nullptr},
+        {"n = 0; repeat 5 { n += 1; if n == 2 break }", "n", 2.0, nullptr},
+        {"if 0.5 a = 1 else a = 2", "a", 1.0, nullptr},
+        {"if 0.4999 a = 1 else a = 2", "a", 2.0, nullptr},
+        {"case 1: a = 1", nullptr, {}, "Case statement only allowed inside switch statement."},
+        {"default: a = 1", nullptr, {}, "Default statement only allowed inside switch statement."},
+        {"switch (2) { case 1: a = 1; case 2: b = 1; case 3: c = 1; break; default: d = 1 }", "c", 1.0, nullptr},
+        {"a = 0; switch (2) { case 1: a = 1; case 2: b = 1; case 3: c = 1; break; default: d = 1 }", "a", 0.0,
+         nullptr},
+        {"a = 0; switch (1) { { case 1: a = 1 } }", "a", 0.0, nullptr},
+        {"switch (5) { default: d = 1; case 5: e = 1 }", "d", 1.0, nullptr},
+        {"switch (5) { default: d = 1; case 5: e = 1 }", "e", 1.0, nullptr},
+        {"e = 0; switch (\"5\") { case 5: e = 1 }", "e", 0.0, nullptr},
+        {"e = 0; switch (\"ab\") { case \"ab\": e = 1 }", "e", 1.0, nullptr},
+        {"x = 1 + 0.00000000000001; e = 0; switch (x) { case 1: e = 1 }", "e", 0.0, nullptr},
+        {"s = 0; for (i = 0; i < 3; i += 1) switch (i) { case 1: continue; default: s += 10 }", "s", 20.0, nullptr},
+        {"q = 1; r = q", nullptr, {}, nullptr},
+        {"r = qq", nullptr, {}, "Unknown variable qq"},
+        {"qa = 1; r = qa[3]", nullptr, {}, "Unknown variable qa or array index out of bounds"},
+        {"x = 1; x += \"a\"", "x", 1.0, "Wrong type of arguments to +."},
+        {"a[32000] = 1", nullptr, {}, "Array index >= 32000"},
+        {"a[-1] = 1", nullptr, {}, "Negative array index"},
+        {"a[\"1\"] = 1", nullptr, {}, "Wrong type of array index"},
+        {"a[0, 5] = 3; r = a[5]", "r", 3.0, nullptr},
+        {"a = 4; r = a[0] + a[0, 0]", "r", 8.0, nullptr},
+        {"a[1, 0] = 1; r = a[40]", nullptr, {}, "Unknown variable a or array index out of bounds"},
+        {"a[5] = 1; r = a[3] + a", "r", 0.0, nullptr},
+        {"noone.x = 1", nullptr, {}, "Cannot assign to the variable"},
+        {"obj = 7; obj.x = 1", nullptr, {}, nullptr},
+        {"r = noone.x", nullptr, {}, "Unknown variable x"},
+        {"q = \"a\"; r = q.x", nullptr, {}, "Wrong type of variable index"},
+        {"global.g = 5; r = global.g", "r", 5.0, nullptr},
+        {"r = 1; r = 2 * r + 1", "r", 3.0, nullptr},
+        {"x = 1; var x; x = 2; r = self.x", "r", 1.0, nullptr},
+        {"var t; r = t", nullptr, {}, "Unknown variable t"},
+        {"var t; t[3] = 2; r = t + t[3]", "r", 2.0, nullptr},
+        {"var t; t = 1; local.t += 1; r = t", "r", 2.0, nullptr},
+        {"var t; t = 1; q = local; r = q.t[0]", "r", 1.0, nullptr},
+        {"q = local; q.zz[0] = 4; r = q.zz[0]", "r", 4.0, nullptr},
+        {"with (global) x = 0", nullptr, {}, "Cannot use global in with statement."},
+        {"with (local) x = 0", nullptr, {}, "Cannot use local in with statement."},
+        {"with (\"a\") x = 0", nullptr, {}, "Object id expected"},
+        {"with (noone) x = 0", nullptr, {}, nullptr},
+        {"with (-100) x = 0", nullptr, {}, nullptr},
+        {"x = 1; x |= 6; x &= 3; x ^= 1", "x", 2.0, nullptr},
+        {"x = 6; x /= 4; x *= 2; x -= 1", "x", 2.0, nullptr},
+        {"x = 6; x /= 0", "x", 6.0, "Division by 0."},
+        {"s = \"a\"; s += \"b\"; s += \"c\"", "s", RValue(std::string("abc")), nullptr},
+    };
+    for (const RunCase& c : cases) {
+        ScriptWorld w;
+        CInstance* a = w.Add(0);
+        auto r = w.Run(c.program, a);
+        if (c.message) {
+            EXPECT_FALSE(r.ok) << c.program;
+            EXPECT_EQ(MessageOf(r.error), c.message) << c.program << "\n" << r.error;
+        } else {
+            EXPECT_TRUE(r.ok) << c.program << "\n" << r.error;
+        }
+        if (c.variable) {
+            RValue v = w.Get(a, c.variable);
+            EXPECT_EQ(v.kind, c.expected.kind) << c.program;
+            if (c.expected.kind == 1) EXPECT_EQ(v.str, c.expected.str) << c.program;
+            else EXPECT_EQ(v.val, c.expected.val) << c.program;
+        }
+    }
+}
+
+TEST(Executor, ErrorPositionsPointIntoTheSource) {
+    ScriptWorld w;
+    auto r = w.Run("a = 1;\r\nb = qq + 1");
+    EXPECT_EQ(r.error, "Error in code at line 2:\r   \nb = qq + 1\r       ^\rat position 6: Unknown variable qq");
+    auto e = w.Eval("1 + zz");
+    EXPECT_EQ(e.error, "Error in expression:1 + zz\r position 5: Unknown variable zz");
+}
+
+TEST(Executor, UndefinedZero) {
+    ScriptWorld w;
+    GameSettings.undefinedzero = true;
+    CInstance* a = w.Add(0);
+    auto r = w.Run("r = q + q[3]; q += 1; z[2] += 5", a);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(w.Get(a, "r").val, 0);
+    EXPECT_EQ(w.Get(a, "q").val, 1);
+    EXPECT_EQ(w.Get(a, "z", 2).val, 5);
+}
+
+TEST(Executor, ResultValue) {
+    ScriptWorld w;
+    if (Function_Count() == 0)
+        Function_Add("seven", [](CInstance*, CInstance*, int, RValue*, RValue& r) { r = RValue(7.0); }, 0);
+    EXPECT_EQ(w.Run("x = 5").value.val, 5);
+    EXPECT_EQ(w.Run("y = seven()").value.val, 7);
+    EXPECT_EQ(w.Run("seven()").value.val, 7);
+    EXPECT_EQ(w.Run("").value.val, 0);
+    EXPECT_EQ(w.Run("x = 1; return x + 1; x = 9").value.val, 2);
+    EXPECT_EQ(w.Run("for (i = 0; i < 3; i += 1) {}").value.val, 0);  // for parts use a scratch value
+    EXPECT_EQ(w.Run("s = \"ab\"; if s == \"ab\" {}").value.str, "ab");
+}
+
+TEST(Executor, NonCompiledAndNilInstance) {
+    ScriptWorld w;
+    CCode code("x = 1", false);
+    RValue r;
+    EXPECT_FALSE(Code_Execute(w.Throwaway(), w.Throwaway(), &code, r));
+    EXPECT_NE(ErrorText.find("Internal Error: Executing non-compiled code."), std::string::npos);
+    ASSERT_TRUE(code.Compile());
+    EXPECT_FALSE(Code_Execute(nullptr, w.Throwaway(), &code, r));
+    EXPECT_NE(ErrorText.find("Internal Error: Executing code for nil instance."), std::string::npos);
+    CCode constant("1 + 1", true);
+    ASSERT_TRUE(constant.Compile());
+    EXPECT_TRUE(Code_Execute(nullptr, nullptr, &constant, r));  // a constant needs no instance
+    EXPECT_EQ(r.val, 2);
+    CCode bad("zz", true);
+    ASSERT_TRUE(bad.Compile());
+    EXPECT_FALSE(Code_Evaluate(w.Throwaway(), w.Throwaway(), &bad, r));
+    EXPECT_EQ(r.str, "ERROR");
+    EXPECT_TRUE(ErrorPending);
+    GameSettings.showerrors = false;
+    EXPECT_FALSE(Code_ExecuteAndReport(w.Throwaway(), w.Throwaway(), &bad, r));
+    EXPECT_FALSE(ErrorPending);
+    EXPECT_NE(Error_Last.find("Unknown variable zz"), std::string::npos);
+}
+
+TEST(Executor, GlobalVar) {
+    ScriptWorld w;
+    CInstance* a = w.Add(0);
+    ASSERT_TRUE(w.Run("g = 1", a).ok);  // before the declaration: the instance's
+    ASSERT_TRUE(w.Run("globalvar g; g = 2", a).ok);
+    EXPECT_EQ(w.Get(a, "g").val, 1);
+    EXPECT_EQ(w.Global("g").val, 2);
+    auto r = w.Run("r = g + global.g", a);  // another code: g is global now
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(w.Get(a, "r").val, 4);
+}
+
+TEST(With, AllObjectsIdsSelfAndOther) {
+    ScriptWorld w;
+    CInstance* runner = w.Add(9);
+    CInstance* a = w.Add(1);
+    CInstance* b = w.Add(1);
+    CInstance* c = w.Add(2);
+    w.DefineConstant("obj1", RValue(1.0));
+    ASSERT_TRUE(w.Run("with (all) x = 0", runner).ok);
+    for (CInstance* i : {runner, a, b, c}) EXPECT_EQ(w.Get(i, "x").val, 0);
+    ASSERT_TRUE(w.Run("tag = 5; with (obj1) x = other.tag", runner).ok);
+    EXPECT_EQ(w.Get(a, "x").val, 5);
+    EXPECT_EQ(w.Get(b, "x").val, 5);
+    EXPECT_EQ(w.Get(c, "x").val, 0);
+    ASSERT_TRUE(w.Run("n = 0; with (obj1) { other.n += 1; break }", runner).ok);
+    EXPECT_EQ(w.Get(runner, "n").val, 1);
+    ASSERT_TRUE(w.Run("with (" + std::to_string(c->i_id) + ") x = 9", runner).ok);
+    EXPECT_EQ(w.Get(c, "x").val, 9);
+    ASSERT_TRUE(w.Run("with (999999) x = 9", runner).ok);
+    ASSERT_TRUE(w.Run("z = 3; with (self) z += 1; with (other) w2 = 1", runner, a).ok);
+    EXPECT_EQ(w.Get(runner, "z").val, 4);
+    EXPECT_TRUE(w.Has(a, "w2"));
+    // a break inside a single-instance with passes out to the loop
+    ASSERT_TRUE(w.Run("k = 0; repeat 5 { k += 1; with (self) break }", runner).ok);
+    EXPECT_EQ(w.Get(runner, "k").val, 1);
+    // marked instances are skipped
+    b->i_marked = true;
+    ASSERT_TRUE(w.Run("with (obj1) x = 7", runner).ok);
+    EXPECT_EQ(w.Get(a, "x").val, 7);
+    EXPECT_EQ(w.Get(b, "x").val, 5);
+    // qualified access to objects and ids
+    auto r = w.Run("r = obj1.x; obj1.x = 8; s = (" + std::to_string(c->i_id) + ").x", runner);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(w.Get(runner, "r").val, 7);
+    EXPECT_EQ(w.Get(a, "x").val, 8);
+    EXPECT_EQ(w.Get(runner, "s").val, 9);
+    EXPECT_FALSE(w.Run("r = 55.x", runner).ok);  // object 55 has no instance
+}
+
+void CreateOne(CInstance*, CInstance*, int, RValue*, RValue&) {
+    CInstance* inst = Run_CurrentRoom->AddInstance(0, 0, 1);
+    inst->i_vars.SetVar(Variable_GetIndex("x"), 0, RValue(-1.0));
+}
+void DestroyNext(CInstance* self, CInstance*, int, RValue*, RValue&) {
+    // destroys the instance after self and deactivates the one after that
+    CRoom* room = Run_CurrentRoom;
+    for (int k = 0; k + 1 < room->Number(); ++k)
+        if (room->Instance(k) == self) {
+            room->Instance(k + 1)->i_marked = true;
+            if (k + 2 < room->Number()) room->Instance(k + 2)->i_deactivated = true;
+            room->UpdateActive();
+            break;
+        }
+}
+
+TEST(With, TheBodyMayCreateDestroyAndDeactivate) {
+    ScriptWorld w;
+    Function_Add("create_one", CreateOne, 0);
+    Function_Add("destroy_next", DestroyNext, 0);
+    w.DefineConstant("obj1", RValue(1.0));
+    CInstance* runner = w.Add(9);
+    std::vector<CInstance*> insts;
+    for (int k = 0; k < 6; ++k) insts.push_back(w.Add(1));
+    auto r = w.Run("n = 0; with (obj1) { other.n += 1; create_one() }", runner);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(w.Get(runner, "n").val, 6);  // the new ones are not visited
+    r = w.Run("n = 0; with (all) { other.n += 1; destroy_next() }", runner);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_LT(w.Get(runner, "n").val, 13);
+}
+
+TEST(Scripts, CallsArgumentsAndChecks) {
+    ScriptWorld w;
+    ScriptWorld::RegisterArgumentVariables();
+    ASSERT_GE(w.AddScript("five", "x = 5"), 0);
+    ASSERT_GE(w.AddScript("empty", ""), 0);
+    ASSERT_GE(w.AddScript("add", "return argument0 + argument1"), 0);
+    ASSERT_GE(w.AddScript("arr", "return argument[0] + argument2"), 0);
+    ASSERT_GE(w.AddScript("fails", "return zz"), 0);
+    ASSERT_GE(w.AddScript("outer", "a = add(argument0, 1); return argument0 * 100 + argument_count * 10 + a"), 0);
+    ASSERT_GE(w.AddScript("fib", "if (argument0 < 2) return argument0; return fib(argument0 - 1) + fib(argument0 - 2)"), 0);
+    CInstance* a = w.Add(0);
+    EXPECT_EQ(w.Eval("five()", a).value.val, 5);
+    EXPECT_EQ(w.Eval("empty()", a).value.val, 0);
+    EXPECT_EQ(w.Eval("add(2, 3)", a).value.val, 5);
+    EXPECT_EQ(w.Eval("outer(4)", a).value.val, 415);
+    EXPECT_EQ(w.Eval("fib(15)", a).value.val, 610);
+    EXPECT_EQ(w.Eval("arr(1, 2, 3, 4)", a).value.val, 4);
+    auto r = w.Eval("add(1)", a);
+    EXPECT_EQ(r.error, "Illegal argument count calling script \"add\".\rScript requires 2 arguments, 1 have been supplied.");
+    r = w.Eval("arr(1, 2)", a);
+    EXPECT_EQ(r.error,
+              "Illegal argument count calling script \"arr\".\rScript requires at least 3 arguments, 2 have been supplied.");
+    r = w.Run("v = fails(); w = 1", a);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error.rfind("In script fails:\rError in code at line 1:", 0), 0u) << r.error;
+    EXPECT_FALSE(w.Has(a, "w"));
+    GameSettings.argumenterrors = false;
+    EXPECT_EQ(w.Eval("add(1)", a).value.val, 1);
+    EXPECT_EQ(Script_CurrentName(), "<unknown>");
+    EXPECT_EQ(Script_ArgumentCount(), 0);
+}
+
+TEST(Scripts, DeepRecursionIsARunTimeError) {
+    ScriptWorld w;
+    ScriptWorld::RegisterArgumentVariables();
+    GameSettings.argumenterrors = false;
+    ASSERT_GE(w.AddScript("down", "return down(argument0 + 1)"), 0);
+    auto r = w.Eval("down(0)");
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("Script calls nested too deeply."), std::string::npos) << r.error.substr(0, 300);
+    ASSERT_GE(w.AddScript("nest", "with (self) nest()"), 0);
+    r = w.Run("nest()");
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.find("nested too deeply.") != std::string::npos) << r.error.substr(0, 300);
+    // a moderate depth works
+    ASSERT_GE(w.AddScript("count", "if argument0 <= 0 return 0; return 1 + count(argument0 - 1)"), 0);
+    EXPECT_EQ(w.Eval("count(200)").value.val, 200);
+}
+
+}  // namespace
