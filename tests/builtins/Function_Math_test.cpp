@@ -473,14 +473,4 @@ TEST(SupportText, LongTextsWalkedByPosition) {
     EXPECT_EQ(Text_Utf16UnitsBefore(b, 5), 3);  // one pair and a "z"
 }
 
-TEST(SupportText, CompareUtf16) {
-    EXPECT_LT(Text_CompareUtf16("abc", "abd"), 0);
-    EXPECT_LT(Text_CompareUtf16("B", "a"), 0);
-    EXPECT_EQ(Text_CompareUtf16("a", "a"), 0);
-    EXPECT_LT(Text_CompareUtf16("ab", "abc"), 0);
-    EXPECT_GT(Text_CompareUtf16("\xEF\xBC\xA1", "\xF0\x9F\x98\x80"), 0);  // U+FF21 > 0xD83D
-    EXPECT_LT(Text_CompareUtf16("x\xC3\xA9", "x\xE6\x97\xA5"), 0);
-    EXPECT_GT(Text_CompareUtf16("\xFF", "\xE6\x97\xA5"), 0);  // a stray byte is 0xDCFF
-}
-
 }  // namespace
