@@ -31,6 +31,7 @@ enum class TAccess { Read, Write, ReadWrite };
 
 struct RBinarySlot {
     TFilePtr f;
+    std::string name;  // as the game gave it
     std::string path;
     TAccess access = TAccess::Read;
     bool lastWrite = false;  // the last transfer wrote (stdio needs a seek between directions)
@@ -113,6 +114,7 @@ void F_file_bin_open(CInstance*, CInstance*, int, RValue* args, RValue& result) 
     if (!f) return Report("Error opening binary file.");
     RBinarySlot& s = g_binary[static_cast<std::size_t>(slot)];
     s.f = std::move(f);
+    s.name = fname;
     s.path = path;
     s.access = mode == 0 ? TAccess::Read : mode == 1 ? TAccess::Write : TAccess::ReadWrite;
     s.lastWrite = false;
@@ -122,10 +124,15 @@ void F_file_bin_open(CInstance*, CInstance*, int, RValue* args, RValue& result) 
 void F_file_bin_rewrite(CInstance*, CInstance*, int, RValue* args, RValue&) {
     RBinarySlot* s = BinarySlot(args[0]);
     if (!s) return Report("Trying to rewrite unopened file.");
-    std::error_code ec;
-    if (s->access == TAccess::Read || std::fflush(s->f.get()) != 0) return Report("Error rewriting file.");
-    fs::resize_file(s->path, 0, ec);
-    if (ec || std::fseek(s->f.get(), 0, SEEK_SET) != 0) return Report("Error rewriting file.");
+    // Emptying a file is writing it, also when it was opened for reading.
+    if (SecureMode && s->access == TAccess::Read && File_HasPath(s->name))
+        return Report("In secure mode you cannot write file " + s->name);
+    std::fflush(s->f.get());
+    TFilePtr f(std::fopen(s->path.c_str(), "w+b"));
+    if (!f) return Report("Error rewriting file.");
+    s->f = std::move(f);
+    if (s->access == TAccess::Read) s->access = TAccess::ReadWrite;
+    s->lastWrite = false;
 }
 
 void F_file_bin_close(CInstance*, CInstance*, int, RValue* args, RValue&) {
@@ -133,6 +140,7 @@ void F_file_bin_close(CInstance*, CInstance*, int, RValue* args, RValue&) {
     if (!s) return Report("Trying to close unopened file.");
     s->f.reset();
     s->path.clear();
+    s->name.clear();
 }
 
 void F_file_bin_position(CInstance*, CInstance*, int, RValue* args, RValue& result) {

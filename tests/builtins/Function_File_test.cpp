@@ -277,6 +277,12 @@ TEST_F(FileBuiltins, BinaryFilesReadAndWriteBytes) {
     EXPECT_EQ(Call("file_bin_size", {rw}).val, 1);
     Call("file_bin_close", {rw});
     EXPECT_EQ(Slurp("new.bin"), "\x09");
+    // Emptying a file opened for reading makes it writable.
+    RValue r = Call("file_bin_open", {S("new.bin"), 0.0});
+    Call("file_bin_rewrite", {r});
+    Call("file_bin_write_byte", {r, 1.0});
+    Call("file_bin_close", {r});
+    EXPECT_EQ(Slurp("new.bin"), "\x01");
     EXPECT_EQ(Err(), "");
 }
 
@@ -356,6 +362,11 @@ TEST_F(FileBuiltins, SecureModeRefusesEverythingOutsideTheGameFolder) {
     }
     Call("file_delete", {S("sub/keep.txt")});
     Reported("In Secure mode you cannot delete file sub/keep.txt");
+    RValue kept = Call("file_bin_open", {S("sub/keep.txt"), 0.0});  // reading is allowed ...
+    Call("file_bin_rewrite", {kept});                                  // ... emptying is not
+    Reported("In secure mode you cannot write file sub/keep.txt");
+    Call("file_bin_close", {kept});
+    EXPECT_EQ(Slurp("sub/keep.txt"), "K");
     EXPECT_TRUE(fs::exists("sub/keep.txt"));
     EXPECT_TRUE(fs::exists("a.txt"));
 
