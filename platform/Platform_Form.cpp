@@ -1,6 +1,7 @@
 #include "platform/Platform_Form.h"
 
 #include <SDL.h>
+#include <SDL_shape.h>
 
 #include <algorithm>
 #include <cctype>
@@ -557,7 +558,18 @@ void TForm::CreateWindowNow() {
     if (f_external) flags |= SDL_WINDOW_OPENGL;
     int x = f_positioned ? f_left : static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
     int y = f_positioned ? f_top : static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
-    f_window = SDL_CreateWindow(f_caption.c_str(), x, y, f_width, f_height, flags);
+    if (f_keyOn && !f_external) {
+        // A shaped window waits off screen until its first shape and then
+        // moves to the position given here, so give a real one.
+        if (!f_positioned) CenterOnScreen();
+        f_window = SDL_CreateShapedWindow(f_caption.c_str(), static_cast<unsigned>(f_left),
+                                          static_cast<unsigned>(f_top), static_cast<unsigned>(f_width),
+                                          static_cast<unsigned>(f_height), flags);
+        f_shaped = f_window != nullptr;
+        x = f_left;
+        y = f_top;
+    }
+    if (!f_window) f_window = SDL_CreateWindow(f_caption.c_str(), x, y, f_width, f_height, flags);
     if (!f_window) return;
     Application().AddSink(this);
     ApplyOpacity();
@@ -596,7 +608,6 @@ void TForm::Close() {
 
 TModalResult TForm::ShowModal() {
     f_modalResult = TModalResult::None;
-    if (Dialog_HaveDisplay()) return RunModalLoop();
     std::vector<TButton*> buttons;
     TButton* def = nullptr;
     for (auto& c : f_controls)
@@ -619,6 +630,7 @@ TModalResult TForm::ShowModal() {
             if (f_modalResult != TModalResult::None) return f_modalResult;
         }
     }
+    if (Dialog_HaveDisplay()) return RunModalLoop();
     f_modalResult = def && def->modalResult != TModalResult::None ? def->modalResult : TModalResult::Cancel;
     return f_modalResult;
 }
@@ -691,18 +703,32 @@ void TForm::PaintHint() {
 
 void TForm::Repaint() {
     if (f_external) return;
+    bool rendered = f_dirty;
     if (f_dirty) Render();
     if (!f_window || !f_visible) return;
-    SDL_Surface* ws = SDL_GetWindowSurface(f_window);
-    if (!ws) return;
     SDL_Surface* src =
         SDL_CreateRGBSurfaceWithFormatFrom(f_buffer.pixels.data(), f_buffer.width, f_buffer.height, 32,
                                            f_buffer.width * 4, SDL_PIXELFORMAT_ARGB8888);
     if (!src) return;
-    SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
-    SDL_BlitSurface(src, nullptr, ws, nullptr);
+    if (f_shaped && rendered) {
+        SDL_WindowShapeMode mode{};
+        if (f_keyOn) {
+            mode.mode = ShapeModeColorKey;
+            mode.parameters.colorKey = {static_cast<Uint8>(f_key >> 16), static_cast<Uint8>(f_key >> 8),
+                                        static_cast<Uint8>(f_key), 255};
+        } else {
+            mode.mode = ShapeModeBinarizeAlpha; // every pixel is opaque
+            mode.parameters.binarizationCutoff = 1;
+        }
+        SDL_SetWindowShape(f_window, src, &mode);
+        SDL_SetWindowPosition(f_window, f_left, f_top);
+    }
+    if (SDL_Surface* ws = SDL_GetWindowSurface(f_window)) {
+        SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
+        SDL_BlitSurface(src, nullptr, ws, nullptr);
+        SDL_UpdateWindowSurface(f_window);
+    }
     SDL_FreeSurface(src);
-    SDL_UpdateWindowSurface(f_window);
 }
 
 void TForm::PaintPending() {

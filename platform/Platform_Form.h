@@ -227,11 +227,15 @@ class TForm : public TEventSink {
     void SetAlphaBlend(bool on, int alpha);
     bool AlphaBlend() const { return f_alphaOn; }
     int AlphaBlendValue() const { return f_alpha; }
-    // A colour key that should make the form's pixels of that colour see-
-    // through. Recorded only: SDL cannot shape an ordinary window, so the key
+    // A colour key: the form's pixels of that colour are see-through. Where
+    // the video driver can shape windows (X11), a form whose key is on when
+    // its window is made gets a shaped (and therefore borderless) window whose
+    // shape follows the painted buffer. Elsewhere (the offscreen driver,
+    // Wayland), and for a key switched on after the window was made, the key
     // colour is drawn as it is.
     void SetTransparentColor(bool on, uint32_t rgb);
     bool TransparentColor() const { return f_keyOn; }
+    bool Shaped() const { return f_shaped; }
     uint32_t TransparentColorValue() const { return f_key; }
     void SetCursor(TCursor c);
     void SetStayOnTop(bool on);
@@ -240,12 +244,14 @@ class TForm : public TEventSink {
     void Show();
     void Hide();
     bool Visible() const { return f_visible; }
-    // Shows the form modally and returns its modal result. Without a real
-    // display (Dialog_HaveDisplay false) nothing waits: the answer is the next
-    // scripted one (RUNNER_DIALOG_ANSWERS: a visible button's caption without
-    // "&", any case, or its index among the visible buttons) or else the
-    // default button's result (Cancel when there is none); the caller prints
-    // what the form would have said.
+    // Shows the form modally and returns its modal result. A scripted answer
+    // (RUNNER_DIALOG_ANSWERS, shared with the message boxes: a visible
+    // button's caption without "&", in any case, or its index among the
+    // visible buttons) clicks that button and, when it has a modal result,
+    // answers without waiting. Otherwise, with a real display the modal loop
+    // runs; without one (Dialog_HaveDisplay false) nothing waits and the
+    // answer is the default button's result (Cancel when there is none). The
+    // caller prints what the form would have said when headless.
     TModalResult ShowModal();
     // The modal loop itself, whatever the display: shows the form and pumps
     // messages until ModalResult is set (a button, closing the window gives
@@ -330,6 +336,7 @@ class TForm : public TEventSink {
     bool f_stayOnTop = false;
     bool f_visible = false;
     bool f_external = false;
+    bool f_shaped = false; // the window was made as a shaped window
     bool f_dirty = true;
     bool f_inModal = false;
     TModalResult f_modalResult = TModalResult::None;

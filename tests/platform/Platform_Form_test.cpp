@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "platform/Platform_Dialog.h"
 #include "platform/Platform_Font.h"
 #include "platform/Platform_Form.h"
 #include "platform/Platform_System.h"
@@ -265,6 +266,7 @@ TEST(Form, ModalLoopReturnsTheClickedButtonsResult) {
     closer.oneShot = true;
     EXPECT_EQ(form.RunModalLoop(), TModalResult::Cancel);
 
+    if (Dialog_HaveDisplay()) GTEST_SKIP() << "the rest is headless";
     // Headless ShowModal does not wait: scripted answers by caption or index, else the default.
     ::setenv("RUNNER_DIALOG_ANSWERS", "IGNORE,0,7", 1);
     EXPECT_EQ(form.ShowModal(), TModalResult::Ignore);
@@ -291,6 +293,8 @@ TEST(Form, HintAppearsAfterTheMouseRestsAndGoesOnClick) {
     quiet.SetBounds(100, 10, 75, 25);
     quiet.hint = "not shown";
     form.Show();
+    for (int i = 0; i < 3; ++i)
+        Application().WaitMessages(30); // a real display's own enter and motion events
     auto hintPixels = [&] {
         form.Render();
         int n = 0;
