@@ -164,7 +164,7 @@ void MinMax(int argc, Args a, RValue& r, bool wantMax) {
     for (int i = 1; i < argc; ++i) {
         if (r.kind == 0 && (wantMax ? Real(a[i]) > r.val : Real(a[i]) < r.val)) r = a[i];
         if (r.kind == 1) {
-            int c = Text_CompareUtf16(Text(a[i]), r.str);
+            int c = String_CompareUtf16(Text(a[i]), r.str);
             if (wantMax ? c > 0 : c < 0) r = a[i];
         }
     }

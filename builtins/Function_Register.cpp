@@ -7,4 +7,5 @@ void Function_RegisterAll() {
     done = true;
     // Families register in this fixed order; one line per family as it exists.
     Function_Math_Register();
+    Function_File_Register();
 }

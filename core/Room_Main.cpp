@@ -1,13 +1,25 @@
 #include "core/Room_Main.h"
 
+#include "core/Room_Class.h"
 #include "core/Runner_Sections.h"
 #include "core/Support_Stream.h"
 
-int32_t Room_LastInstanceId = 100000;
+// Room_LastInstanceId lives with CRoom (core/Room_Class.cpp), which hands the ids out.
 int32_t Room_LastTileId = 10000000;
 std::vector<int32_t> Room_Order;
 
+CRegistry<CRoom> Room_Registry;
+
+void Room_ClearAll() { Room_Registry.Clear(); }
+int Room_Count() { return Room_Registry.Count(); }
+bool Room_Exists(int64_t index) { return Room_Registry.Exists(index); }
+std::string Room_GetName(int64_t index) { return Room_Registry.GetName(index); }
+int Room_Find(std::string_view name) { return Room_Registry.Find(name); }
+CRoom* Room_Get(int64_t index) { return Room_Registry.Get(index); }
+int Room_Add() { return Room_Registry.AppendNamed(std::make_unique<CRoom>(), "__newroom"); }
+
 bool Room_LoadAll(CStream& s) {
+    Room_ClearAll();
     if (!Section_ReadNotBuilt(s, 800)) return false;
     Room_LastInstanceId = s.ReadInteger();
     Room_LastTileId = s.ReadInteger();

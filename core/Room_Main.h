@@ -3,12 +3,31 @@
 // and tile ids handed out, and the room order that first, last, previous and
 // next follow.
 //
-// The room registry itself (CRegistry<CRoom>, Room_Exists, Room_Find, ...)
-// joins this unit with CRoom; until then the rooms section must be empty.
+// Rooms are not read from the game data yet (CRoom has no record reader):
+// the rooms section must be empty until then.
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "core/Support_Registry.h"
+
 class CStream;
+class CRoom;
+
+// The room registry: index-addressed, owning its rooms (core/Support_Registry.h).
+extern CRegistry<CRoom> Room_Registry;
+void Room_ClearAll();
+int Room_Count();
+bool Room_Exists(int64_t index);
+// The name, "<undefined>" for a bad index or an empty slot.
+std::string Room_GetName(int64_t index);
+// The first slot holding a room of exactly that name; -1 when none.
+int Room_Find(std::string_view name);
+// The room of the slot; nullptr for an empty slot or an index out of range.
+CRoom* Room_Get(int64_t index);
+// Appends a slot with a new default room named "__newroom" + index; returns the index.
+int Room_Add();
 
 extern int32_t Room_LastInstanceId;
 extern int32_t Room_LastTileId;

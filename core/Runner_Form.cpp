@@ -16,6 +16,7 @@
 #include "core/TimeLine_Main.h"
 #include "core/Trigger_Main.h"
 #include "extensions/Extension_Main.h"
+#include "graphics/Graphics_D3DX8.h"
 #include "platform/Platform_Dialog.h"
 #include "platform/Platform_Exception.h"
 #include "platform/Platform_Process.h"
@@ -25,7 +26,7 @@
 #include "sound/Sound_DirectX.h"
 #include "sound/Sound_Main.h"
 
-bool GR_D3DX8_Load();  // the built-in D3DX helpers (graphics)
+
 
 bool Game_DebugMode = false;
 int32_t Game_Id = 0;

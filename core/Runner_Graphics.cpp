@@ -6,6 +6,7 @@
 #include "core/Runner_Form.h"
 #include "core/Support_Various.h"
 #include "graphics/Background_Main.h"
+#include "graphics/Font_Main.h"
 #include "graphics/Graphics_D3D.h"
 #include "graphics/Graphics_D3DX8.h"
 #include "graphics/Graphics_Display.h"
@@ -80,6 +81,7 @@ bool Runner_InitGraphics() {
     Trace_Log("Init_Graphics :: Sprite_InitTextures");
     Sprite_InitTextures();
     Trace_Log("Init_Graphics :: Background_FontTextures");
+    Font_InitTextures();
 
     Trace_Log("Init_Graphics :: GR_D3D_Start_Frame");
     GR_D3D_Start_Frame();

@@ -3,6 +3,7 @@
 #include "core/Room_Main.h"
 #include "core/Support_Stream.h"
 #include "graphics/Background_Main.h"
+#include "graphics/Font_Main.h"
 #include "graphics/Sprite_Main.h"
 #include "script/Constant_Main.h"
 #include "script/Script_Main.h"
@@ -52,7 +53,7 @@ bool Runner_ReadSounds(CStream& s) { return Section_ReadNotBuilt(s, 800); }     
 bool Runner_ReadSprites(CStream& s) { return Sprite_LoadAll(s); }
 bool Runner_ReadBackgrounds(CStream& s) { return Background_LoadAll(s); }
 bool Runner_ReadPaths(CStream& s) { return Section_ReadNotBuilt(s, 800); }       // Path_LoadAll
-bool Runner_ReadFonts(CStream& s) { return Section_ReadNotBuilt(s, 800); }       // Font_LoadAll
+bool Runner_ReadFonts(CStream& s) { return Font_LoadAll(s); }
 bool Runner_ReadTimeLines(CStream& s) { return Section_ReadNotBuilt(s, 800); }   // TimeLine_LoadAll
 bool Runner_ReadObjects(CStream& s) { return Section_ReadNotBuilt(s, 800); }     // Object_LoadAll
 bool Runner_ReadIncludedFiles(CStream& s) { return Section_ReadNotBuilt(s, 800); } // DataFile_LoadAll

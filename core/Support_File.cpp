@@ -28,8 +28,8 @@ static std::string FirstLine(const std::string& path) {
     return line;
 }
 
-static std::string ChooseBase() {
-    std::string beside = System_ExeDir() + "/tempdir.txt";
+std::string File_ChooseBase(const std::string& programFolder) {
+    std::string beside = programFolder + "/tempdir.txt";
     std::error_code ec;
     if (fs::is_regular_file(beside, ec)) return FirstLine(beside);
     for (const char* name : {"TMPDIR", "TEMP", "TMP"}) {
@@ -60,7 +60,7 @@ bool File_MakeTempDirectory(const std::string& base) {
 
 void File_InitTempDirectory() {
     Random_Randomize();
-    if (File_MakeTempDirectory(ChooseBase())) return;
+    if (File_MakeTempDirectory(File_ChooseBase(System_ExeDir()))) return;
     if (File_MakeTempDirectory("/tmp")) return;
     std::error_code ec;
     if (File_MakeTempDirectory(fs::current_path(ec).string())) return;

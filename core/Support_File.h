@@ -13,6 +13,8 @@
 // "Failed to create temp dir. This can cause serious problems with sounds,
 // etc." and the run goes on without one.
 void File_InitTempDirectory();
+// The base folder for a program in `programFolder` (see above).
+std::string File_ChooseBase(const std::string& programFolder);
 // Makes a new run folder under the base (and the base's missing parents).
 bool File_MakeTempDirectory(const std::string& base);
 // The run folder (no trailing separator); empty when there is none.

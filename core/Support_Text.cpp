@@ -222,42 +222,6 @@ const TUtf16Map& MapOf(std::string_view text) {
     return cache.longMap;
 }
 
-// The UTF-16 units of a text one at a time (escaped bytes as 0xDC00 + byte).
-class TUnitReader {
-  public:
-    TUnitReader(std::string_view text, std::size_t start) : i_s(Bytes(text)), i_n(text.size()), i_p(start) {}
-    bool Next(char16_t& unit) {
-        if (i_low) {
-            unit = i_low;
-            i_low = 0;
-            return true;
-        }
-        if (i_p >= i_n) return false;
-        char32_t cp;
-        int len = SequenceAt(i_s, i_n, i_p, cp);
-        if (len == 0) {
-            unit = static_cast<char16_t>(0xDC00 + i_s[i_p]);
-            ++i_p;
-            return true;
-        }
-        i_p += static_cast<std::size_t>(len);
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            unit = static_cast<char16_t>(0xD800 + (cp >> 10));
-            i_low = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-        } else {
-            unit = static_cast<char16_t>(cp);
-        }
-        return true;
-    }
-
-  private:
-    const Byte* i_s;
-    std::size_t i_n;
-    std::size_t i_p;
-    char16_t i_low = 0;
-};
-
 locale_t CaseLocale() {
     static locale_t loc = [] {
         locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
@@ -330,6 +294,13 @@ char32_t Cp932SingleByte(Byte b) {
     return 0;
 }
 
+int Cp932ByteOf(char32_t cp) {
+    if (cp == 0x80) return 0x80;
+    if (cp == 0xF8F0) return 0xA0;
+    if (cp >= 0xF8F1 && cp <= 0xF8F3) return static_cast<int>(0xFD + (cp - 0xF8F1));
+    return 0;
+}
+
 bool ConverterOk(iconv_t cd) { return cd != reinterpret_cast<iconv_t>(-1); }
 
 }  // namespace
@@ -394,26 +365,6 @@ std::size_t Text_Find(std::string_view text, std::string_view needle, std::size_
         pos = text.find(needle, pos + 1);
     }
     return pos;
-}
-
-int Text_CompareUtf16(std::string_view a, std::string_view b) {
-    std::size_t common = std::min(a.size(), b.size());
-    std::size_t d = 0;
-    while (d < common && a[d] == b[d]) ++d;
-    if (d == a.size() || d == b.size()) {
-        if (a.size() == b.size()) return 0;
-        return a.size() < b.size() ? -1 : 1;
-    }
-    // Step back to a byte that starts a character in both texts.
-    std::size_t q = d >= 4 ? d - 4 : 0;
-    while (q > 0 && IsContinuation(static_cast<Byte>(a[q]))) --q;
-    TUnitReader ra(a, q), rb(b, q);
-    while (true) {
-        char16_t ua, ub;
-        bool ha = ra.Next(ua), hb = rb.Next(ub);
-        if (!ha || !hb) return ha == hb ? 0 : (ha ? 1 : -1);
-        if (ua != ub) return ua < ub ? -1 : 1;
-    }
 }
 
 std::string Text_Lower(std::string_view text) { return MapCase(text, false); }
@@ -490,7 +441,8 @@ std::string Text_ToCodePage(std::string_view text, int codePage) {
         std::size_t r = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
         if (r == static_cast<std::size_t>(-1)) {
             iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            out += '?';
+            int single = codePage == 932 ? Cp932ByteOf(cp) : 0;
+            out += single ? static_cast<char>(single) : '?';
         } else {
             out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
         }

@@ -1,5 +1,5 @@
 #pragma once
-// Text positions, comparison, case and code pages of the UTF-8 texts that
+// Text positions, case and code pages of the UTF-8 texts that
 // values hold.
 //
 // Character positions that games see are UTF-16 code units. A UTF-8 text is
@@ -11,7 +11,8 @@
 //
 // ASCII text maps positions to bytes directly; for other long texts the
 // position map of the last text seen is kept, so that walking a text position
-// by position costs no more than reading it.
+// by position costs no more than reading it. (Comparison by UTF-16 code units
+// is String_CompareUtf16 in core/Support_Various.h.)
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -33,11 +34,6 @@ int64_t Text_Utf16UnitsBefore(std::string_view text, std::size_t byteOffset);
 // `start` that begins and ends on character boundaries; npos when none (and
 // for an empty needle).
 std::size_t Text_Find(std::string_view text, std::string_view needle, std::size_t start = 0);
-
-// Ordinal comparison of the UTF-16 code units of the two texts, a prefix
-// sorting first: negative, 0 or positive. A byte outside any well-formed
-// sequence compares as the unit 0xDC00 + byte.
-int Text_CompareUtf16(std::string_view a, std::string_view b);
 
 // Lower and upper case by the simple Unicode case mapping, the same for every
 // user (no locale-specific rules); bytes outside well-formed sequences stay.

@@ -27,9 +27,9 @@ void Trace_SetFilePath(const std::string& path);
 // seed := seed * 134775813 + 1 (mod 2^32) before every draw.
 extern uint32_t Random_Seed;
 uint32_t Random_Next();                // advances and returns the new seed
-double Random_Fraction();              // [0, 1)
-uint32_t Random_Below(uint32_t n);     // 0 .. n-1 (n >= 1)
-void Random_Randomize();               // seeds from the clock
+double Random_Fraction();              // the new seed × 2^-32: [0, 1)
+uint32_t Random_Below(uint32_t n);     // upper 32 bits of new seed × n: 0 .. n-1 (0 for n = 0)
+void Random_Randomize();               // seeds from the low 32 bits of the monotonic clock
 
 // --- text helpers ---
 // "#" becomes a carriage return; "\#" becomes "#".

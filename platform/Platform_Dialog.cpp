@@ -22,7 +22,11 @@ std::optional<std::string> Dialog_NextScriptedAnswer() {
     std::vector<std::string> items;
     std::string cur;
     for (char c : *answers) {
-        if (c == ',') { items.push_back(cur); cur.clear(); } else cur += c;
+        if (c == ',') {
+            items.push_back(cur);
+            cur.clear();
+        } else
+            cur += c;
     }
     items.push_back(cur);
     if (next >= items.size()) return std::nullopt;

@@ -13,8 +13,8 @@ void Dialog_Message(const std::string& text);
 bool Dialog_YesNo(const std::string& text, bool defaultYes);
 // A box with custom buttons; returns the index of the button pressed.
 // `defaultButton` is the headless answer.
-int Dialog_Buttons(const std::string& title, const std::string& text,
-                   const std::string* buttons, int count, int defaultButton);
+int Dialog_Buttons(const std::string& title, const std::string& text, const std::string* buttons, int count,
+                   int defaultButton);
 // True when dialogs can be shown on a real display.
 bool Dialog_HaveDisplay();
 // Takes the next scripted answer off RUNNER_DIALOG_ANSWERS (the raw item, e.g.

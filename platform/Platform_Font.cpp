@@ -24,7 +24,7 @@ FT_Library FreeType() {
     return lib;
 }
 
-}  // namespace
+} // namespace
 
 RFontFile Font_Find(const std::string& family, bool bold, bool italic) {
     static bool ok = FcInit() == FcTrue;
@@ -149,8 +149,8 @@ int TFontFace::Kerning(uint32_t left, uint32_t right) {
     FT_Face face = f_impl->face;
     if (!FT_HAS_KERNING(face)) return 0;
     FT_Vector d{0, 0};
-    if (FT_Get_Kerning(face, FT_Get_Char_Index(face, left), FT_Get_Char_Index(face, right), FT_KERNING_DEFAULT,
-                       &d) != 0)
+    if (FT_Get_Kerning(face, FT_Get_Char_Index(face, left), FT_Get_Char_Index(face, right),
+                       FT_KERNING_DEFAULT, &d) != 0)
         return 0;
     return static_cast<int>((d.x + 32) >> 6);
 }
@@ -203,22 +203,23 @@ int TFontFace::DrawText(TBitmap& dst, int x, int y, std::string_view utf8, uint3
     return x;
 }
 
-TFontFace* Font_GetFace(const std::string& family, double points, bool bold, bool italic) {
+TFontFace* Font_GetFacePixels(const std::string& family, double px, bool bold, bool italic) {
     struct Key {
         std::string path;
         int index;
         long long size64;
         bool emb, obl;
         bool operator<(const Key& o) const {
-            return std::tie(path, index, size64, emb, obl) < std::tie(o.path, o.index, o.size64, o.emb, o.obl);
+            return std::tie(path, index, size64, emb, obl) <
+                   std::tie(o.path, o.index, o.size64, o.emb, o.obl);
         }
     };
     static std::map<std::string, TFontFace*> byRequest;
     static std::map<Key, std::unique_ptr<TFontFace>> faces;
-    std::string req = family + '\x01' + std::to_string(points) + (bold ? "b" : "") + (italic ? "i" : "");
+    if (!(px > 0 && px <= 2000)) return nullptr;
+    std::string req = family + '\x01' + std::to_string(px) + (bold ? "b" : "") + (italic ? "i" : "");
     auto it = byRequest.find(req);
     if (it != byRequest.end()) return it->second;
-    double px = points * 96.0 / 72.0;
     RFontFile file = Font_Find(family, bold, italic);
     Key key{file.path, file.index, std::llround(px * 64), file.embolden, file.oblique};
     auto fit = faces.find(key);
@@ -231,4 +232,8 @@ TFontFace* Font_GetFace(const std::string& family, double points, bool bold, boo
     }
     if (face) byRequest.emplace(req, face);
     return face;
+}
+
+TFontFace* Font_GetFace(const std::string& family, double points, bool bold, bool italic) {
+    return Font_GetFacePixels(family, points * 96.0 / 72.0, bold, italic);
 }

@@ -1,6 +1,7 @@
 #include "platform/Platform_Form.h"
 
 #include <SDL.h>
+#include <SDL_shape.h>
 
 #include <algorithm>
 #include <cctype>
@@ -12,7 +13,9 @@ namespace {
 
 constexpr uint32_t kOpaque = 0xFF000000u;
 
-uint32_t Px(uint32_t rgb) { return (rgb & 0xFFFFFFu) | kOpaque; }
+uint32_t Px(uint32_t rgb) {
+    return (rgb & 0xFFFFFFu) | kOpaque;
+}
 
 // Fills the part of [x0, x1) x [y0, y1) inside the buffer.
 void FillRect(TBitmap& b, int x0, int y0, int x1, int y1, uint32_t rgb) {
@@ -21,7 +24,8 @@ void FillRect(TBitmap& b, int x0, int y0, int x1, int y1, uint32_t rgb) {
     x1 = std::min(x1, b.width);
     y1 = std::min(y1, b.height);
     uint32_t p = Px(rgb);
-    for (int y = y0; y < y1; ++y) std::fill(&b.At(x0, y), &b.At(x0, y) + std::max(0, x1 - x0), p);
+    for (int y = y0; y < y1; ++y)
+        std::fill(&b.At(x0, y), &b.At(x0, y) + std::max(0, x1 - x0), p);
 }
 
 void FrameRect(TBitmap& b, int x0, int y0, int x1, int y1, uint32_t rgb) {
@@ -65,13 +69,16 @@ SDL_Cursor* SystemCursor(TCursor c) {
 }
 
 std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
-}  // namespace
+} // namespace
 
-TFontFace* TFontSpec::Face() const { return Font_GetFace(family, size, bold, italic); }
+TFontFace* TFontSpec::Face() const {
+    return Font_GetFace(family, size, bold, italic);
+}
 
 void Screen_Size(int& width, int& height) {
     width = 1024;
@@ -118,7 +125,9 @@ void TControl::Invalidate() {
 
 // --- TImage ---
 
-void TImage::SetPicture(const TBitmap& bmp) { SetPicture(std::make_unique<TBitmap>(bmp)); }
+void TImage::SetPicture(const TBitmap& bmp) {
+    SetPicture(std::make_unique<TBitmap>(bmp));
+}
 
 void TImage::SetPicture(std::unique_ptr<TBitmap> bmp) {
     i_picture = std::move(bmp);
@@ -146,7 +155,8 @@ void TImage::Paint(TBitmap& buf) {
     for (int y = y0; y < y1; ++y) {
         int sy = stretch ? static_cast<int>(static_cast<long long>(y - top) * pic.height / height) : y - top;
         for (int x = x0; x < x1; ++x) {
-            int sx = stretch ? static_cast<int>(static_cast<long long>(x - left) * pic.width / width) : x - left;
+            int sx =
+                stretch ? static_cast<int>(static_cast<long long>(x - left) * pic.width / width) : x - left;
             uint32_t s = pic.At(sx, sy);
             buf.At(x, y) = pic.hasAlpha ? Blend(buf.At(x, y), s) : (s | kOpaque);
         }
@@ -214,7 +224,7 @@ void TButton::Click() {
     TForm* form = Owner();
     TModalResult r = modalResult;
     if (OnClick) {
-        auto handler = OnClick;  // the handler may replace itself
+        auto handler = OnClick; // the handler may replace itself
         handler();
     }
     if (r != TModalResult::None && form) form->SetModalResult(r);
@@ -294,7 +304,9 @@ int TMemo::LineHeight() const {
     return f ? std::max(1, f->Height()) : 16;
 }
 
-int TMemo::VisibleLines() const { return std::max(1, (height - 4) / LineHeight()); }
+int TMemo::VisibleLines() const {
+    return std::max(1, (height - 4) / LineHeight());
+}
 
 void TMemo::Append(const std::string& line) {
     m_lines.push_back(line);
@@ -326,7 +338,9 @@ void TMemo::SetTopLine(int line) {
     }
 }
 
-void TMemo::ScrollToEnd() { SetTopLine(static_cast<int>(m_lines.size())); }
+void TMemo::ScrollToEnd() {
+    SetTopLine(static_cast<int>(m_lines.size()));
+}
 
 void TMemo::SelectAll() {
     m_selectAll = true;
@@ -355,8 +369,8 @@ void TMemo::Paint(TBitmap& buf) {
         for (int i = m_top; i < static_cast<int>(m_lines.size()) && y < y1 - 2; ++i, y += lh) {
             uint32_t ink = font.color;
             if (m_selectAll) {
-                FillRect(buf, x0 + 2, y, std::min(barX, x0 + 3 + f->TextWidth(m_lines[i])), std::min(y + lh, y1 - 2),
-                         0x0078D7);
+                FillRect(buf, x0 + 2, y, std::min(barX, x0 + 3 + f->TextWidth(m_lines[i])),
+                         std::min(y + lh, y1 - 2), 0x0078D7);
                 ink = 0xFFFFFF;
             }
             f->DrawText(buf, x0 + 3, y, m_lines[i], ink, 255, x0 + 1, y0 + 1, barX, y1 - 1);
@@ -406,7 +420,9 @@ bool TMemo::MouseDown(int x, int y, int button) {
     return true;
 }
 
-void TMemo::MouseUp(int, int, int) { m_dragFrom = -1; }
+void TMemo::MouseUp(int, int, int) {
+    m_dragFrom = -1;
+}
 
 void TMemo::MouseMove(int, int y) {
     if (m_dragFrom < 0) return;
@@ -448,14 +464,18 @@ bool TMemo::KeyDown(int key, unsigned mods) {
 
 // --- TForm ---
 
-TForm::TForm() { f_buffer.SetSize(f_width, f_height, Px(f_color)); }
+TForm::TForm() {
+    f_buffer.SetSize(f_width, f_height, Px(f_color));
+}
 
 TForm::~TForm() {
     Application().RemoveSink(this);
     if (f_window) SDL_DestroyWindow(f_window);
 }
 
-unsigned TForm::WindowId() const { return f_window ? SDL_GetWindowID(f_window) : 0xFFFFFFFFu; }
+unsigned TForm::WindowId() const {
+    return f_window ? SDL_GetWindowID(f_window) : 0xFFFFFFFFu;
+}
 
 void TForm::SetCaption(const std::string& text) {
     f_caption = text;
@@ -473,7 +493,9 @@ void TForm::SetClientSize(int w, int h) {
 }
 
 void TForm::ResizeBuffer() {
-    if (f_buffer.width != f_width || f_buffer.height != f_height) f_buffer.SetSize(f_width, f_height, Px(f_color));
+    if (f_external) return;
+    if (f_buffer.width != f_width || f_buffer.height != f_height)
+        f_buffer.SetSize(f_width, f_height, Px(f_color));
     f_dirty = true;
 }
 
@@ -537,13 +559,26 @@ void TForm::CreateWindowNow() {
     if (f_external) flags |= SDL_WINDOW_OPENGL;
     int x = f_positioned ? f_left : static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
     int y = f_positioned ? f_top : static_cast<int>(SDL_WINDOWPOS_UNDEFINED);
-    f_window = SDL_CreateWindow(f_caption.c_str(), x, y, f_width, f_height, flags);
+    if (f_keyOn && !f_external) {
+        // A shaped window waits off screen until its first shape and then
+        // moves to the position given here, so give a real one.
+        if (!f_positioned) CenterOnScreen();
+        f_window = SDL_CreateShapedWindow(f_caption.c_str(), static_cast<unsigned>(f_left),
+                                          static_cast<unsigned>(f_top), static_cast<unsigned>(f_width),
+                                          static_cast<unsigned>(f_height), flags);
+        f_shaped = f_window != nullptr;
+        x = f_left;
+        y = f_top;
+    }
+    if (!f_window) f_window = SDL_CreateWindow(f_caption.c_str(), x, y, f_width, f_height, flags);
     if (!f_window) return;
     Application().AddSink(this);
     ApplyOpacity();
 }
 
-void TForm::HandleNeeded() { CreateWindowNow(); }
+void TForm::HandleNeeded() {
+    CreateWindowNow();
+}
 
 void TForm::Show() {
     CreateWindowNow();
@@ -557,6 +592,8 @@ void TForm::Show() {
 }
 
 void TForm::Hide() {
+    HideHint();
+    f_hintFor = nullptr;
     f_visible = false;
     f_capture = nullptr;
     if (f_hover) f_hover->MouseLeave();
@@ -572,7 +609,6 @@ void TForm::Close() {
 
 TModalResult TForm::ShowModal() {
     f_modalResult = TModalResult::None;
-    if (Dialog_HaveDisplay()) return RunModalLoop();
     std::vector<TButton*> buttons;
     TButton* def = nullptr;
     for (auto& c : f_controls)
@@ -585,7 +621,8 @@ TModalResult TForm::ShowModal() {
         TButton* chosen = nullptr;
         for (TButton* b : buttons)
             if (Lower(Form_StripAccessKey(b->caption)) == a) chosen = chosen ? chosen : b;
-        if (!chosen && !a.empty() && std::all_of(a.begin(), a.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        if (!chosen && !a.empty() &&
+            std::all_of(a.begin(), a.end(), [](char c) { return c >= '0' && c <= '9'; })) {
             std::size_t i = std::stoul(a.substr(0, 6));
             if (i < buttons.size()) chosen = buttons[i];
         }
@@ -594,6 +631,7 @@ TModalResult TForm::ShowModal() {
             if (f_modalResult != TModalResult::None) return f_modalResult;
         }
     }
+    if (Dialog_HaveDisplay()) return RunModalLoop();
     f_modalResult = def && def->modalResult != TModalResult::None ? def->modalResult : TModalResult::Cancel;
     return f_modalResult;
 }
@@ -604,7 +642,8 @@ TModalResult TForm::RunModalLoop() {
     f_inModal = true;
     TApplication& app = Application();
     app.PushModal(this);
-    while (f_modalResult == TModalResult::None && !app.Terminated()) app.WaitMessages(50);
+    while (f_modalResult == TModalResult::None && !app.Terminated())
+        app.WaitMessages(50);
     app.PopModal(this);
     f_inModal = false;
     Hide();
@@ -623,22 +662,74 @@ void TForm::Render() {
     if (OnPaint) OnPaint(f_buffer);
     for (auto& c : f_controls)
         if (c->visible) c->Paint(f_buffer);
+    if (f_hintShown) PaintHint();
     f_dirty = false;
+}
+
+void TForm::HoverChanged(TControl* c, int x, int y) {
+    HideHint();
+    f_hintFor = c && c->showHint && !c->hint.empty() ? c : nullptr;
+    if (!f_hintFor) return;
+    f_hintX = x;
+    f_hintY = y + 20;
+    if (!f_hintTimer) {
+        f_hintTimer = std::make_unique<TTimer>(kHintDelayMs, [this] {
+            if (f_hintFor && f_visible) {
+                f_hintShown = true;
+                f_dirty = true;
+            }
+        });
+        f_hintTimer->oneShot = true;
+    }
+    f_hintTimer->SetEnabled(true);
+}
+
+void TForm::HideHint() {
+    if (f_hintTimer) f_hintTimer->SetEnabled(false);
+    if (f_hintShown) f_dirty = true;
+    f_hintShown = false;
+}
+
+void TForm::PaintHint() {
+    TFontFace* f = TFontSpec{}.Face();
+    if (!f || !f_hintFor) return;
+    const std::string& text = f_hintFor->hint;
+    int w = f->TextWidth(text) + 8, h = f->Height() + 4;
+    int x = std::clamp(f_hintX, 0, std::max(0, f_width - w));
+    int y = f_hintY + h > f_height ? std::max(0, f_hintY - 40 - h / 2) : f_hintY;
+    FillRect(f_buffer, x, y, x + w, y + h, 0xFFFFE1);
+    FrameRect(f_buffer, x, y, x + w, y + h, 0x767676);
+    f->DrawText(f_buffer, x + 4, y + 2, text, 0x000000, 255, x + 1, y + 1, x + w - 1, y + h - 1);
 }
 
 void TForm::Repaint() {
     if (f_external) return;
+    bool rendered = f_dirty;
     if (f_dirty) Render();
     if (!f_window || !f_visible) return;
-    SDL_Surface* ws = SDL_GetWindowSurface(f_window);
-    if (!ws) return;
-    SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(f_buffer.pixels.data(), f_buffer.width, f_buffer.height, 32,
-                                                          f_buffer.width * 4, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* src =
+        SDL_CreateRGBSurfaceWithFormatFrom(f_buffer.pixels.data(), f_buffer.width, f_buffer.height, 32,
+                                           f_buffer.width * 4, SDL_PIXELFORMAT_ARGB8888);
     if (!src) return;
-    SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
-    SDL_BlitSurface(src, nullptr, ws, nullptr);
+    if (f_shaped && rendered) {
+        SDL_WindowShapeMode mode{};
+        if (f_keyOn) {
+            mode.mode = ShapeModeColorKey;
+            mode.parameters.colorKey = {static_cast<Uint8>(f_key >> 16), static_cast<Uint8>(f_key >> 8),
+                                        static_cast<Uint8>(f_key), 255};
+        } else {
+            mode.mode = ShapeModeBinarizeAlpha; // every pixel is opaque
+            mode.parameters.binarizationCutoff = 1;
+        }
+        SDL_SetWindowShape(f_window, src, &mode);
+        SDL_SetWindowPosition(f_window, f_left, f_top);
+    }
+    if (SDL_Surface* ws = SDL_GetWindowSurface(f_window)) {
+        SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
+        SDL_BlitSurface(src, nullptr, ws, nullptr);
+        SDL_UpdateWindowSurface(f_window);
+    }
     SDL_FreeSurface(src);
-    SDL_UpdateWindowSurface(f_window);
 }
 
 void TForm::PaintPending() {
@@ -654,7 +745,8 @@ TControl* TForm::ControlAt(int x, int y) const {
 bool TForm::HandleDialogKey(int key, unsigned mods) {
     auto find = [&](auto pred) -> TButton* {
         for (auto& c : f_controls)
-            if (auto* b = dynamic_cast<TButton*>(c.get()); b && b->visible && b->enabled && pred(*b)) return b;
+            if (auto* b = dynamic_cast<TButton*>(c.get()); b && b->visible && b->enabled && pred(*b))
+                return b;
         return nullptr;
     };
     TButton* b = nullptr;
@@ -678,7 +770,9 @@ void TForm::HandleEvent(const SDL_Event& ev) {
     switch (ev.type) {
     case SDL_WINDOWEVENT:
         switch (ev.window.event) {
-        case SDL_WINDOWEVENT_EXPOSED: f_dirty = true; break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            f_dirty = true;
+            break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             f_width = std::max(1, ev.window.data1);
             f_height = std::max(1, ev.window.data2);
@@ -689,15 +783,19 @@ void TForm::HandleEvent(const SDL_Event& ev) {
             f_left = ev.window.data1;
             f_top = ev.window.data2;
             break;
-        case SDL_WINDOWEVENT_CLOSE: Close(); break;
+        case SDL_WINDOWEVENT_CLOSE:
+            Close();
+            break;
         case SDL_WINDOWEVENT_ENTER:
             if (SDL_Cursor* cur = SystemCursor(f_cursor)) SDL_SetCursor(cur);
             break;
         case SDL_WINDOWEVENT_LEAVE:
             if (f_hover) f_hover->MouseLeave();
             f_hover = nullptr;
+            HoverChanged(nullptr, 0, 0);
             break;
-        default: break;
+        default:
+            break;
         }
         break;
     case SDL_MOUSEMOTION: {
@@ -710,12 +808,14 @@ void TForm::HandleEvent(const SDL_Event& ev) {
         if (c != f_hover) {
             if (f_hover) f_hover->MouseLeave();
             f_hover = c;
+            HoverChanged(c, x, y);
         }
         if (c && c->enabled) c->MouseMove(x, y);
         break;
     }
     case SDL_MOUSEBUTTONDOWN: {
         int x = ev.button.x, y = ev.button.y;
+        HideHint();
         TControl* c = ControlAt(x, y);
         if (c && c->enabled && c->MouseDown(x, y, ev.button.button)) {
             f_capture = c;
@@ -741,11 +841,19 @@ void TForm::HandleEvent(const SDL_Event& ev) {
     case SDL_KEYDOWN: {
         int key = ev.key.keysym.sym;
         unsigned mods = ev.key.keysym.mod;
+        HideHint();
         if (OnKeyDown && OnKeyDown(key, mods)) break;
         if (f_focus && f_focus->visible && f_focus->enabled && f_focus->KeyDown(key, mods)) break;
         HandleDialogKey(key, mods);
         break;
     }
-    default: break;
+    case SDL_KEYUP:
+        if (OnKeyUp) OnKeyUp(ev.key.keysym.sym, ev.key.keysym.mod);
+        break;
+    case SDL_TEXTINPUT:
+        if (OnTextInput) OnTextInput(ev.text.text);
+        break;
+    default:
+        break;
     }
 }

@@ -24,7 +24,16 @@ class TFontFace;
 
 enum class TBorderStyle { None, Dialog, Sizeable };
 // The modal results (the numbers are the classic ones).
-enum class TModalResult : int { None = 0, Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
+enum class TModalResult : int {
+    None = 0,
+    Ok = 1,
+    Cancel = 2,
+    Abort = 3,
+    Retry = 4,
+    Ignore = 5,
+    Yes = 6,
+    No = 7
+};
 enum class TAlignment { Left, Center, Right };
 enum class TCursor { Default, HourGlass, Hand, IBeam };
 
@@ -36,7 +45,7 @@ struct TFontSpec {
     bool bold = false;
     bool italic = false;
     uint32_t color = 0x000000;
-    TFontFace* Face() const;  // cached; nullptr only without any font
+    TFontFace* Face() const; // cached; nullptr only without any font
 };
 
 // The size of the primary display (1024 x 768 when there is no display).
@@ -48,15 +57,18 @@ void Screen_Size(int& width, int& height);
 std::string Form_StripAccessKey(const std::string& caption, int* accessIndex = nullptr);
 
 class TControl {
-public:
+  public:
     virtual ~TControl() = default;
     int left = 0, top = 0, width = 0, height = 0;
     bool visible = true;
     bool enabled = true;
-    std::string hint;  // recorded; forms do not show hint windows
+    std::string hint;
+    bool showHint = false; // the hint appears beside the mouse after it rests on the control
 
     void SetBounds(int l, int t, int w, int h);
-    bool Contains(int x, int y) const { return x >= left && y >= top && x < left + width && y < top + height; }
+    bool Contains(int x, int y) const {
+        return x >= left && y >= top && x < left + width && y < top + height;
+    }
     void Invalidate();
     TForm* Owner() const { return c_owner; }
 
@@ -73,7 +85,7 @@ public:
     virtual bool KeyDown(int /*key*/, unsigned /*mods*/) { return false; }
     virtual bool Focusable() const { return false; }
 
-private:
+  private:
     friend class TForm;
     TForm* c_owner = nullptr;
 };
@@ -82,7 +94,7 @@ private:
 // control, or stretched over it. With autoSize the control takes the
 // picture's size when the picture is set.
 class TImage : public TControl {
-public:
+  public:
     bool stretch = false;
     bool autoSize = false;
     void SetPicture(const TBitmap& bmp);
@@ -91,14 +103,14 @@ public:
     const TBitmap* Picture() const { return i_picture.get(); }
     void Paint(TBitmap& buf) override;
 
-private:
+  private:
     std::unique_ptr<TBitmap> i_picture;
 };
 
 // One line of text (lines break at "\n"). Transparent labels draw the text
 // only; opaque ones fill their rectangle with `color` first.
 class TLabel : public TControl {
-public:
+  public:
     std::string caption;
     TFontSpec font;
     bool transparent = true;
@@ -116,7 +128,7 @@ public:
 // A click calls OnClick and then, when modalResult is not None, sets the
 // form's ModalResult.
 class TButton : public TControl {
-public:
+  public:
     std::string caption;
     TFontSpec font;
     bool isDefault = false;
@@ -124,7 +136,7 @@ public:
     TModalResult modalResult = TModalResult::None;
     std::function<void()> OnClick;
 
-    void Click();  // as if clicked (does nothing while disabled or hidden)
+    void Click(); // as if clicked (does nothing while disabled or hidden)
     bool Hovered() const { return b_hover; }
     bool Pressed() const { return b_pressed && b_hover; }
     // The access key of the caption, lower-cased, or 0.
@@ -137,7 +149,7 @@ public:
     void MouseLeave() override;
     bool Focusable() const override { return true; }
 
-private:
+  private:
     bool b_hover = false;
     bool b_pressed = false;
 };
@@ -147,7 +159,7 @@ private:
 // scroll; Ctrl+A selects everything and Ctrl+C copies the selection to the
 // clipboard.
 class TMemo : public TControl {
-public:
+  public:
     TFontSpec font{"Courier New", 10};
     uint32_t color = 0xFFFFFF;
 
@@ -158,7 +170,7 @@ public:
     std::string Text() const;
 
     int TopLine() const { return m_top; }
-    void SetTopLine(int line);  // clamped to 0 .. LineCount - VisibleLines
+    void SetTopLine(int line); // clamped to 0 .. LineCount - VisibleLines
     int VisibleLines() const;
     void ScrollToEnd();
 
@@ -179,17 +191,17 @@ public:
 
     static constexpr int kBarWidth = 17;
 
-private:
+  private:
     int LineHeight() const;
     std::vector<std::string> m_lines;
     int m_top = 0;
     bool m_selectAll = false;
-    int m_dragFrom = -1;  // y where a thumb drag began, or -1
+    int m_dragFrom = -1; // y where a thumb drag began, or -1
     int m_dragTop = 0;
 };
 
 class TForm : public TEventSink {
-public:
+  public:
     TForm();
     ~TForm() override;
     TForm(const TForm&) = delete;
@@ -198,7 +210,7 @@ public:
     // --- properties (changes apply at once when the window exists) ---
     void SetCaption(const std::string& text);
     const std::string& Caption() const { return f_caption; }
-    void SetClientSize(int w, int h);  // at least 1 x 1
+    void SetClientSize(int w, int h); // at least 1 x 1
     int ClientWidth() const { return f_width; }
     int ClientHeight() const { return f_height; }
     void SetPosition(int left, int top);
@@ -215,11 +227,15 @@ public:
     void SetAlphaBlend(bool on, int alpha);
     bool AlphaBlend() const { return f_alphaOn; }
     int AlphaBlendValue() const { return f_alpha; }
-    // A colour key that should make the form's pixels of that colour see-
-    // through. Recorded only: SDL cannot shape an ordinary window, so the key
+    // A colour key: the form's pixels of that colour are see-through. Where
+    // the video driver can shape windows (X11), a form whose key is on when
+    // its window is made gets a shaped (and therefore borderless) window whose
+    // shape follows the painted buffer. Elsewhere (the offscreen driver,
+    // Wayland), and for a key switched on after the window was made, the key
     // colour is drawn as it is.
     void SetTransparentColor(bool on, uint32_t rgb);
     bool TransparentColor() const { return f_keyOn; }
+    bool Shaped() const { return f_shaped; }
     uint32_t TransparentColorValue() const { return f_key; }
     void SetCursor(TCursor c);
     void SetStayOnTop(bool on);
@@ -228,12 +244,14 @@ public:
     void Show();
     void Hide();
     bool Visible() const { return f_visible; }
-    // Shows the form modally and returns its modal result. Without a real
-    // display (Dialog_HaveDisplay false) nothing waits: the answer is the next
-    // scripted one (RUNNER_DIALOG_ANSWERS: a visible button's caption without
-    // "&", any case, or its index among the visible buttons) or else the
-    // default button's result (Cancel when there is none); the caller prints
-    // what the form would have said.
+    // Shows the form modally and returns its modal result. A scripted answer
+    // (RUNNER_DIALOG_ANSWERS, shared with the message boxes: a visible
+    // button's caption without "&", in any case, or its index among the
+    // visible buttons) clicks that button and, when it has a modal result,
+    // answers without waiting. Otherwise, with a real display the modal loop
+    // runs; without one (Dialog_HaveDisplay false) nothing waits and the
+    // answer is the default button's result (Cancel when there is none). The
+    // caller prints what the form would have said when headless.
     TModalResult ShowModal();
     // The modal loop itself, whatever the display: shows the form and pumps
     // messages until ModalResult is set (a button, closing the window gives
@@ -248,8 +266,7 @@ public:
     void Close();
 
     // --- controls (the form owns them; painted in the order added) ---
-    template <class T>
-    T& Add() {
+    template <class T> T& Add() {
         auto c = std::make_unique<T>();
         T& ref = *c;
         AddControl(std::move(c));
@@ -267,9 +284,11 @@ public:
     const TBitmap& Buffer() const { return f_buffer; }
 
     // --- handlers ---
-    std::function<void(TBitmap&)> OnPaint;           // after the background, before the controls
-    std::function<bool(int key, unsigned mods)> OnKeyDown;  // first look at keys (key preview); true = handled
-    std::function<void(int x, int y, int button)> OnMouseDown;  // clicks not taken by a control
+    std::function<void(TBitmap&)> OnPaint;                 // after the background, before the controls
+    std::function<bool(int key, unsigned mods)> OnKeyDown; // first look at keys (key preview); true = handled
+    std::function<void(int x, int y, int button)> OnMouseDown; // clicks not taken by a control
+    std::function<void(int key, unsigned mods)> OnKeyUp;
+    std::function<void(const std::string& utf8)> OnTextInput; // typed characters
     std::function<void()> OnClose;
     std::function<void()> OnResize;
 
@@ -287,13 +306,19 @@ public:
 
     TControl* FocusedControl() const { return f_focus; }
     void SetFocus(TControl* c) { f_focus = c; }
+    // The control whose hint is showing, or nullptr.
+    TControl* HintControl() const { return f_hintShown ? f_hintFor : nullptr; }
+    static constexpr int kHintDelayMs = 500;
 
-protected:
+  protected:
     // Looks of the buttons' keys: Enter, Escape and access keys.
     bool HandleDialogKey(int key, unsigned mods);
 
-private:
+  private:
     void CreateWindowNow();
+    void HoverChanged(TControl* c, int x, int y);
+    void HideHint();
+    void PaintHint();
     void ApplyOpacity();
     void ResizeBuffer();
     TControl* ControlAt(int x, int y) const;
@@ -311,13 +336,18 @@ private:
     bool f_stayOnTop = false;
     bool f_visible = false;
     bool f_external = false;
+    bool f_shaped = false; // the window was made as a shaped window
     bool f_dirty = true;
     bool f_inModal = false;
     TModalResult f_modalResult = TModalResult::None;
     SDL_Window* f_window = nullptr;
     TBitmap f_buffer;
     std::vector<std::unique_ptr<TControl>> f_controls;
-    TControl* f_capture = nullptr;  // the control that took the mouse button
+    TControl* f_capture = nullptr; // the control that took the mouse button
     TControl* f_hover = nullptr;
     TControl* f_focus = nullptr;
+    TControl* f_hintFor = nullptr; // the control the hint timer runs for
+    bool f_hintShown = false;
+    int f_hintX = 0, f_hintY = 0;
+    std::unique_ptr<TTimer> f_hintTimer;
 };

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <vector>
 
 namespace {
 // The mode chosen for full screen (none: the desktop mode).
@@ -204,12 +205,17 @@ static bool FindMode(const TDisplayMode& want, SDL_DisplayMode& found) {
     if (!Application().InitVideo()) return false;
     SDL_DisplayMode cur{};
     if (SDL_GetCurrentDisplayMode(0, &cur) != 0) return false;
+    std::vector<SDL_DisplayMode> modes;
     int n = SDL_GetNumDisplayModes(0);
     for (int i = 0; i < n; ++i) {
         SDL_DisplayMode m{};
-        if (SDL_GetDisplayMode(0, i, &m) != 0) continue;
-        int w = want.width > 0 ? want.width : cur.w;
-        int h = want.height > 0 ? want.height : cur.h;
+        if (SDL_GetDisplayMode(0, i, &m) == 0 && m.w > 0 && m.h > 0) modes.push_back(m);
+    }
+    // Some drivers (the offscreen one) list no real mode: the current one is then the only one.
+    if (modes.empty()) modes.push_back(cur);
+    int w = want.width > 0 ? want.width : cur.w;
+    int h = want.height > 0 ? want.height : cur.h;
+    for (const SDL_DisplayMode& m : modes) {
         if (m.w != w || m.h != h) continue;
         if (want.frequency > 0 && m.refresh_rate != 0 && m.refresh_rate != want.frequency) continue;
         if (want.depth > 0 && DepthOf(m.format) != want.depth) continue;

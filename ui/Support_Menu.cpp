@@ -2,4 +2,6 @@
 
 #include "platform/Platform_App.h"
 
-void Support_ProcessMessages() { Application().ProcessMessages(); }
+void Support_ProcessMessages() {
+    Application().ProcessMessages();
+}

@@ -253,6 +253,13 @@ TEST_F(MathFunctions, RealsAsText) {
     EXPECT_EQ(Str("string_format", {1, 1e18, 0}).size(), std::size_t(kValueMaxTextBytes));
 }
 
+TEST_F(MathFunctions, RealsAsTextMatchPythonFormatting) {
+    for (const RTextCase& c : kTextCases) {
+        EXPECT_EQ(Str("string", {c.x}), c.text) << c.x;
+        EXPECT_EQ(Str("string_format", {c.x, 0, static_cast<double>(c.dec)}), c.formatted) << c.x << " " << c.dec;
+    }
+}
+
 TEST_F(MathFunctions, TextAsReals) {
     struct Case {
         const char* text;
@@ -403,6 +410,10 @@ TEST_F(MathFunctions, CodePagesMatchPythonCodecs) {
     for (const RCodePageCase& c : kCodePageCases) {
         std::string byte(1, static_cast<char>(c.byte));
         EXPECT_EQ(Text_FromCodePage(byte, c.codePage), c.utf8) << c.codePage << " " << c.byte;
+        // Every character of a single byte goes back to that byte.
+        if (std::string(c.utf8) != "\xEF\xBF\xBD") {
+            EXPECT_EQ(Text_ToCodePage(c.utf8, c.codePage), byte) << c.codePage << " " << c.byte;
+        }
     }
     // chr reads the byte in the code page of the current font.
     Text_CurrentFontCodePage = [] { return 1251; };
@@ -460,16 +471,6 @@ TEST(SupportText, LongTextsWalkedByPosition) {
     EXPECT_EQ(rb, b);
     EXPECT_EQ(Text_Utf16UnitsBefore(b, b.size()), nb);
     EXPECT_EQ(Text_Utf16UnitsBefore(b, 5), 3);  // one pair and a "z"
-}
-
-TEST(SupportText, CompareUtf16) {
-    EXPECT_LT(Text_CompareUtf16("abc", "abd"), 0);
-    EXPECT_LT(Text_CompareUtf16("B", "a"), 0);
-    EXPECT_EQ(Text_CompareUtf16("a", "a"), 0);
-    EXPECT_LT(Text_CompareUtf16("ab", "abc"), 0);
-    EXPECT_GT(Text_CompareUtf16("\xEF\xBC\xA1", "\xF0\x9F\x98\x80"), 0);  // U+FF21 > 0xD83D
-    EXPECT_LT(Text_CompareUtf16("x\xC3\xA9", "x\xE6\x97\xA5"), 0);
-    EXPECT_GT(Text_CompareUtf16("\xFF", "\xE6\x97\xA5"), 0);  // a stray byte is 0xDCFF
 }
 
 }  // namespace

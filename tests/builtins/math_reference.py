@@ -316,4 +316,63 @@ for cp in [874, 932, 936, 949, 950, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 12
         w("    {%d, %d, %s}," % (cp, b, c_bytes(bytes([b]).decode("cp%d" % cp, "replace").encode())))
 w("};")
 
+# --- reals as text: the rules written with Python's exact formatting ---
+
+
+def string_of(x):
+    if math.isnan(x) or math.isinf(x) or x >= 2.0 ** 63 or x < -2.0 ** 63:
+        return "ERROR"
+    if x == round(x):
+        return str(int(x))
+    dec = 2
+    t = "%.*f" % (dec, x)
+    while True:
+        whole = t.lstrip("-").split(".")[0]
+        digits = 0 if whole == "0" else len(whole)
+        if digits > 10:
+            m, e = ("%.9e" % abs(x)).split("e")
+            m = m.rstrip("0").rstrip(".")
+            return ("-" if x < 0 else "") + m + "E" + ("-" if int(e) < 0 else "+") + "%02d" % abs(int(e))
+        want = min(2, 10 - digits)
+        if want >= dec:
+            break
+        dec = want
+        t = "%.*f" % (dec, x)
+    t += ".00" if dec == 0 else ("0" if dec == 1 else "")
+    if t.startswith("-") and not any(ch in "123456789" for ch in t):
+        t = t[1:]
+    return t
+
+
+def format_of(x, dec):
+    whole = 0 if abs(x) < 1 else int(("%.16e" % abs(x)).split("e")[1]) + 1
+    if whole + dec <= 18:
+        t = "%.*f" % (dec, x)
+    else:
+        m, e = ("%.17e" % abs(x)).split("e")
+        m = m.replace(".", "")
+        whole = int(e) + 1
+        if whole >= 18:
+            t = m + "0" * (whole - 18) + ("." + "0" * dec if dec else "")
+        else:
+            t = m[:whole] + "." + m[whole:] + "0" * (dec - (18 - whole))
+        t = ("-" if x < 0 else "") + t
+    if t.startswith("-") and not any(ch in "123456789" for ch in t):
+        t = t[1:]
+    return t
+
+
+import random as pyrandom
+rng = pyrandom.Random(8107)
+values = [0.125, 0.625, 2.5, -2.5, 1e-3, 9999999999.994, 9999999999.996, 999999999.995, 4503599627370495.5,
+          -4503599627370495.5, 1e16, 0.1 + 0.2, 1 / 3, -2 / 3, 123.455, 5e-324]
+for i in range(120):
+    values.append(rng.choice([1, -1]) * rng.random() * 10.0 ** rng.randint(-6, 22))
+w("struct RTextCase { double x; const char* text; int dec; const char* formatted; };")
+w("static const RTextCase kTextCases[] = {")
+for x in values:
+    dec = rng.randint(0, 18)
+    w('    {%s, "%s", %d, "%s"},' % (c_double(x), string_of(x), dec, format_of(x, dec)))
+w("};")
+
 sys.stdout.write("\n".join(out) + "\n")

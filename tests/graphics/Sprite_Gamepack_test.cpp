@@ -12,6 +12,7 @@
 #include "core/Support_Stream.h"
 #include "graphics/BM32_Bitmap.h"
 #include "graphics/Background_Main.h"
+#include "graphics/Font_Main.h"
 #include "graphics/Sprite_Main.h"
 #include "tools/gamepack/Gamepack.h"
 #include "tools/gamepack/Gamepack_Json.h"
@@ -173,6 +174,40 @@ TEST(SpriteGamepack, StandAloneFilesMatchAnIndependentWriter) {
     CBackground again;
     ASSERT_TRUE(again.LoadFromBackgroundFile(dir / "ours.vqbck"));
     EXPECT_EQ(again.Bitmap().GetPixel(1, 1), 0xFFAABBCCu);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SpriteGamepack, FontsAreRasterisedIntoTheirRecords) {
+    const std::string json = R"({"fonts": [
+        {"name": "fnt_big", "fontname": "Arial", "size": 20, "bold": true, "first": 48, "last": 57},
+        null,
+        {"name": "fnt_cyr", "charset": 204, "antialias": 1}
+    ]})";
+    CStream fonts = WriteSection(json, "fonts", ".", Gamepack_WriteFonts);
+    ASSERT_TRUE(Font_LoadAll(fonts));
+    ASSERT_EQ(Font_Count(), 3);
+    const CFont* big = Font_Get(Font_Find("fnt_big"));
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(big->Size(), 20);
+    EXPECT_TRUE(big->Bold());
+    EXPECT_EQ(big->First(), 48);
+    EXPECT_EQ(big->Last(), 57);
+    EXPECT_GT(big->FontHeight(), 20);
+    EXPECT_GT(big->TextWidth("0123"), 40);
+    // The same code made it: the atlas is what the runtime rasterises.
+    CFont same;
+    same.CreateFont("Arial", 20, true, false, 48, 57);
+    EXPECT_EQ(big->AtlasBytes(), same.AtlasBytes());
+    const CFont* cyr = Font_Get(2);
+    EXPECT_EQ(cyr->Charset(), 204);
+    EXPECT_EQ(cyr->AntiAlias(), 1);
+    EXPECT_EQ(cyr->CodePage(), 1251);
+    EXPECT_GT(cyr->TextWidth("\xD0\x96"), 0);  // Zhe is byte 0xC6 there, outside 32..127: the space's advance
+    EXPECT_THROW(WriteSection(R"({"fonts": [{"first": 300}]})", "fonts", ".", Gamepack_WriteFonts), EGamepack);
+    Font_ClearAll();
 }
 
 }  // namespace

@@ -6,8 +6,9 @@
 
 #include <cstdlib>
 
-#include "platform/Platform_Form.h"
+#include "platform/Platform_Dialog.h"
 #include "platform/Platform_Font.h"
+#include "platform/Platform_Form.h"
 #include "platform/Platform_System.h"
 
 namespace {
@@ -17,7 +18,8 @@ constexpr uint32_t kBack = 0xF0F0F0;
 int CountNot(const TBitmap& b, int x0, int y0, int x1, int y1, uint32_t rgb) {
     int n = 0;
     for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) n += (b.At(x, y) & 0xFFFFFF) != rgb;
+        for (int x = x0; x < x1; ++x)
+            n += (b.At(x, y) & 0xFFFFFF) != rgb;
     return n;
 }
 
@@ -74,10 +76,10 @@ TEST(Form, LabelAndButtonPaintAndAClickReachesTheHandler) {
     const TBitmap& buf = form.Buffer();
     ASSERT_EQ(buf.width, 200);
     ASSERT_EQ(buf.height, 100);
-    EXPECT_GT(CountNot(buf, 10, 10, 130, 30, kBack), 30);      // text ink in the label
-    EXPECT_EQ(CountNot(buf, 140, 0, 200, 45, kBack), 0);        // nothing beside it
+    EXPECT_GT(CountNot(buf, 10, 10, 130, 30, kBack), 30); // text ink in the label
+    EXPECT_EQ(CountNot(buf, 140, 0, 200, 45, kBack), 0);  // nothing beside it
     EXPECT_EQ(CountNot(buf, 100, 50, 200, 100, kBack), 0);
-    EXPECT_NE(buf.At(10, 50) & 0xFFFFFF, kBack);                // the button's frame
+    EXPECT_NE(buf.At(10, 50) & 0xFFFFFF, kBack); // the button's frame
     // The access key is underlined: the same caption without "&" looks different.
     TBitmap with = buf;
     button.caption = "Click";
@@ -134,11 +136,12 @@ TEST(Form, LabelAlignmentAndTransparency) {
     l.SetCaption("Loading");
     form.Render();
     const TBitmap& b = form.Buffer();
-    EXPECT_EQ(CountNot(b, 0, 0, 150, 60, kBack), 0);   // all ink on the right
+    EXPECT_EQ(CountNot(b, 0, 0, 150, 60, kBack), 0); // all ink on the right
     EXPECT_GT(CountNot(b, 200, 15, 300, 45, kBack), 20);
-    EXPECT_EQ(CountNot(b, 0, 0, 300, 12, kBack), 0);   // centred vertically
+    EXPECT_EQ(CountNot(b, 0, 0, 300, 12, kBack), 0); // centred vertically
     bool red = false;
-    for (uint32_t p : b.pixels) red |= ((p >> 16) & 255) > 200 && ((p >> 8) & 255) < 60 && (p & 255) < 60;
+    for (uint32_t p : b.pixels)
+        red |= ((p >> 16) & 255) > 200 && ((p >> 8) & 255) < 60 && (p & 255) < 60;
     EXPECT_TRUE(red);
     l.transparent = false;
     l.color = 0x00FF00;
@@ -152,7 +155,7 @@ TEST(Form, ImagesStretchOrCutAtNaturalSize) {
     form.SetColor(0x000000);
     TBitmap red(4, 4, 0xFFFF0000u);
     TImage& natural = form.Add<TImage>();
-    natural.SetBounds(0, 0, 8, 3);  // cut: 4 wide, 3 high
+    natural.SetBounds(0, 0, 8, 3); // cut: 4 wide, 3 high
     natural.SetPicture(red);
     TImage& stretched = form.Add<TImage>();
     stretched.stretch = true;
@@ -186,7 +189,8 @@ TEST(Form, MemoScrollsSelectsAndCopies) {
     form.SetClientSize(300, 200);
     TMemo& memo = form.Add<TMemo>();
     memo.SetBounds(8, 8, 280, 180);
-    for (int i = 0; i < 100; ++i) memo.Append("line " + std::to_string(i));
+    for (int i = 0; i < 100; ++i)
+        memo.Append("line " + std::to_string(i));
     int vis = memo.VisibleLines();
     ASSERT_GT(vis, 3);
     ASSERT_LT(vis, 100);
@@ -214,8 +218,8 @@ TEST(Form, MemoScrollsSelectsAndCopies) {
     Application().ProcessMessages();
     EXPECT_EQ(memo.TopLine(), 7 + vis);
 
-    EXPECT_FALSE(memo.CopyToClipboard());  // nothing selected
-    ClickAt(form, 50, 50);                 // focus
+    EXPECT_FALSE(memo.CopyToClipboard()); // nothing selected
+    ClickAt(form, 50, 50);                // focus
     PushKey(form, SDLK_a, KMOD_LCTRL);
     PushKey(form, SDLK_c, KMOD_LCTRL);
     Application().ProcessMessages();
@@ -242,34 +246,80 @@ TEST(Form, ModalLoopReturnsTheClickedButtonsResult) {
     ignore.SetBounds(96, 8, 75, 25);
     ignore.caption = "&Ignore";
     ignore.modalResult = TModalResult::Ignore;
-    TTimer clicker(20, [&] { ClickAt(form, 120, 20); }, true);
+    TTimer clicker(
+        20, [&] { ClickAt(form, 120, 20); }, true);
     clicker.oneShot = true;
     EXPECT_EQ(form.RunModalLoop(), TModalResult::Ignore);
     EXPECT_FALSE(form.Visible());
 
     // Closing the window counts as Cancel.
-    TTimer closer(20, [&] {
-        SDL_Event ev{};
-        ev.type = SDL_WINDOWEVENT;
-        ev.window.windowID = form.WindowId();
-        ev.window.event = SDL_WINDOWEVENT_CLOSE;
-        SDL_PushEvent(&ev);
-    }, true);
+    TTimer closer(
+        20,
+        [&] {
+            SDL_Event ev{};
+            ev.type = SDL_WINDOWEVENT;
+            ev.window.windowID = form.WindowId();
+            ev.window.event = SDL_WINDOWEVENT_CLOSE;
+            SDL_PushEvent(&ev);
+        },
+        true);
     closer.oneShot = true;
     EXPECT_EQ(form.RunModalLoop(), TModalResult::Cancel);
 
+    if (Dialog_HaveDisplay()) GTEST_SKIP() << "the rest is headless";
     // Headless ShowModal does not wait: scripted answers by caption or index, else the default.
     ::setenv("RUNNER_DIALOG_ANSWERS", "IGNORE,0,7", 1);
     EXPECT_EQ(form.ShowModal(), TModalResult::Ignore);
     EXPECT_EQ(form.ShowModal(), TModalResult::Abort);
     ignore.isDefault = true;
     abort.isDefault = false;
-    EXPECT_EQ(form.ShowModal(), TModalResult::Ignore);  // 7 is no button
+    EXPECT_EQ(form.ShowModal(), TModalResult::Ignore); // 7 is no button
     ignore.visible = false;
     abort.isDefault = false;
     ignore.isDefault = false;
     EXPECT_EQ(form.ShowModal(), TModalResult::Cancel);
     ::unsetenv("RUNNER_DIALOG_ANSWERS");
+}
+
+TEST(Form, HintAppearsAfterTheMouseRestsAndGoesOnClick) {
+    TForm form;
+    form.SetClientSize(200, 100);
+    TButton& b = form.Add<TButton>();
+    b.SetBounds(10, 10, 75, 25);
+    b.caption = "&Copy";
+    b.hint = "Copy the error messages to the clipboard";
+    b.showHint = true;
+    TButton& quiet = form.Add<TButton>();
+    quiet.SetBounds(100, 10, 75, 25);
+    quiet.hint = "not shown";
+    form.Show();
+    for (int i = 0; i < 3; ++i)
+        Application().WaitMessages(30); // a real display's own enter and motion events
+    auto hintPixels = [&] {
+        form.Render();
+        int n = 0;
+        for (uint32_t p : form.Buffer().pixels)
+            n += (p & 0xFFFFFF) == 0xFFFFE1;
+        return n;
+    };
+    PushMouse(form, SDL_MOUSEMOTION, 20, 20);
+    Application().ProcessMessages();
+    EXPECT_EQ(form.HintControl(), nullptr); // not yet
+    long long start = System_MonotonicMicroseconds();
+    while (!form.HintControl() && System_MonotonicMicroseconds() - start < 3000000)
+        Application().WaitMessages(100);
+    EXPECT_EQ(form.HintControl(), &b);
+    EXPECT_GT(hintPixels(), 100);
+    PushMouse(form, SDL_MOUSEBUTTONDOWN, 20, 20);
+    Application().ProcessMessages();
+    EXPECT_EQ(form.HintControl(), nullptr);
+    EXPECT_EQ(hintPixels(), 0);
+    // A control without showHint never shows one.
+    PushMouse(form, SDL_MOUSEMOTION, 120, 20);
+    Application().ProcessMessages();
+    System_SleepMilliseconds(TForm::kHintDelayMs + 50);
+    Application().ProcessMessages();
+    EXPECT_EQ(form.HintControl(), nullptr);
 }
 
 TEST(Form, PropertiesAndCentring) {
@@ -283,7 +333,7 @@ TEST(Form, PropertiesAndCentring) {
     EXPECT_EQ(form.Left(), (sw - 100) / 2);
     EXPECT_EQ(form.Top(), (sh - 50) / 2);
     form.SetBorderStyle(TBorderStyle::None);
-    form.SetAlphaBlend(true, 254);  // the offscreen driver has no opacity: ignored
+    form.SetAlphaBlend(true, 254); // the offscreen driver has no opacity: ignored
     form.SetTransparentColor(true, 0x123456);
     form.SetCursor(TCursor::HourGlass);
     form.Show();
@@ -303,8 +353,9 @@ TEST(Font, LookupFindsFilesForWindowsFamiliesAndStyles) {
     struct Case {
         const char* family;
         bool bold, italic;
-    } cases[] = {{"Arial", false, false},        {"Arial", true, true},      {"Courier New", false, false},
-                 {"Times New Roman", false, true}, {"MS Sans Serif", false, false}, {"No Such Family 123", true, false}};
+    } cases[] = {{"Arial", false, false},         {"Arial", true, true},
+                 {"Courier New", false, false},   {"Times New Roman", false, true},
+                 {"MS Sans Serif", false, false}, {"No Such Family 123", true, false}};
     for (const Case& c : cases) {
         std::string path = Font_FindFile(c.family, c.bold, c.italic);
         EXPECT_FALSE(path.empty()) << c.family;
@@ -318,12 +369,16 @@ TEST(Font, LookupFindsFilesForWindowsFamiliesAndStyles) {
     TFontFace* arial = Font_GetFace("Arial", 12);
     ASSERT_NE(arial, nullptr);
     EXPECT_LT(arial->TextWidth("iiii"), arial->TextWidth("MMMM"));
-    EXPECT_EQ(Font_GetFace("Arial", 12), arial);  // cached
+    EXPECT_EQ(Font_GetFace("Arial", 12), arial); // cached
+    EXPECT_EQ(Font_GetFacePixels("Arial", 16), arial);
+    EXPECT_EQ(Font_GetFace("Arial", 0), nullptr);
+    EXPECT_EQ(Font_GetFace("Arial", -3), nullptr);
+    EXPECT_EQ(Font_GetFacePixels("Arial", 1e300), nullptr);
     EXPECT_GT(Font_GetFace("Arial", 12, true)->TextWidth("Hello"), arial->TextWidth("Hello"));
 }
 
 TEST(Font, MetricsAtNinetySixDpiAndBlendedDrawing) {
-    TFontFace* f = Font_GetFace("Arial", 12);  // a 16-pixel em
+    TFontFace* f = Font_GetFace("Arial", 12); // a 16-pixel em
     ASSERT_NE(f, nullptr);
     EXPECT_DOUBLE_EQ(f->PixelSize(), 16.0);
     EXPECT_GE(f->Height(), 16);
@@ -331,19 +386,21 @@ TEST(Font, MetricsAtNinetySixDpiAndBlendedDrawing) {
     EXPECT_GT(f->Ascent(), f->Descent());
     TBitmap b(60, 30, 0xFFFFFFFFu);
     f->DrawText(b, 2, 2, "Hg", 0x000000, 0);
-    EXPECT_EQ(CountNot(b, 0, 0, 60, 30, 0xFFFFFF), 0);  // alpha 0 draws nothing
+    EXPECT_EQ(CountNot(b, 0, 0, 60, 30, 0xFFFFFF), 0); // alpha 0 draws nothing
     int end = f->DrawText(b, 2, 2, "Hg", 0x0000FF, 255);
     EXPECT_EQ(end, 2 + f->TextWidth("Hg"));
     int ink = CountNot(b, 0, 0, 60, 30, 0xFFFFFF);
     EXPECT_GT(ink, 20);
-    EXPECT_EQ(CountNot(b, 0, 0, 60, 2, 0xFFFFFF), 0);  // nothing above the top
+    EXPECT_EQ(CountNot(b, 0, 0, 60, 2, 0xFFFFFF), 0); // nothing above the top
     bool fullBlue = false;
-    for (uint32_t p : b.pixels) fullBlue |= p == 0xFF0000FFu;
+    for (uint32_t p : b.pixels)
+        fullBlue |= p == 0xFF0000FFu;
     EXPECT_TRUE(fullBlue);
     // Half alpha gives lighter ink.
     TBitmap h(60, 30, 0xFFFFFFFFu);
     f->DrawText(h, 2, 2, "Hg", 0x0000FF, 128);
-    for (uint32_t p : h.pixels) EXPECT_GE((p >> 16) & 255, 120u);
+    for (uint32_t p : h.pixels)
+        EXPECT_GE((p >> 16) & 255, 120u);
     // Drawing partly or wholly outside, and with a clip, stays inside the bitmap.
     TBitmap c(10, 10, 0xFFFFFFFFu);
     f->DrawText(c, -7, -9, "WWWW", 0, 255);
@@ -362,16 +419,19 @@ TEST(Font, Utf8Decoding) {
     } cases[] = {
         {"A\xC3\xA9", {0x41, 0xE9}},
         {"\xE2\x82\xAC\xF0\x9F\x98\x80", {0x20AC, 0x1F600}},
-        {"\xC3", {0xFFFD}},                  // cut short
-        {"\xC0\xAF", {0xFFFD, 0xFFFD}},      // overlong
-        {"\xED\xA0\x80", {0xFFFD, 0xFFFD, 0xFFFD}},  // a surrogate
-        {"\xFF" "a", {0xFFFD, 0x61}},
+        {"\xC3", {0xFFFD}},                         // cut short
+        {"\xC0\xAF", {0xFFFD, 0xFFFD}},             // overlong
+        {"\xED\xA0\x80", {0xFFFD, 0xFFFD, 0xFFFD}}, // a surrogate
+        {"\xFF"
+         "a",
+         {0xFFFD, 0x61}},
     };
     for (const Case& c : cases) {
         std::vector<uint32_t> got;
-        for (std::size_t pos = 0; pos < c.text.size();) got.push_back(Font_NextCodepoint(c.text, pos));
+        for (std::size_t pos = 0; pos < c.text.size();)
+            got.push_back(Font_NextCodepoint(c.text, pos));
         EXPECT_EQ(got, c.cps) << c.text;
     }
 }
 
-}  // namespace
+} // namespace

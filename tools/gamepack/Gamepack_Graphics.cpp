@@ -6,6 +6,7 @@
 
 #include "core/Support_Stream.h"
 #include "graphics/Background_Class.h"
+#include "graphics/Font_Class.h"
 #include "graphics/Sprite_Class.h"
 #include "platform/Platform_Exception.h"
 #include "tools/gamepack/Gamepack.h"
@@ -85,6 +86,26 @@ void BackgroundRecord(RPackContext& ctx, JObjectReader& r, CStream& record) {
     back.Bitmap().SaveToStream(record);
 }
 
+// fonts[i]: a system font rasterised into the record's atlas.
+void FontRecord(RPackContext&, JObjectReader& r, CStream& record) {
+    const std::string family = r.String("fontname", "Arial");
+    const int size = r.Int("size", 12);
+    const bool bold = r.Bool("bold", false);
+    const bool italic = r.Bool("italic", false);
+    const int first = r.Int("first", 32);
+    const int last = r.Int("last", 127);
+    const int charset = r.Int("charset", 1);
+    const int antialias = r.Int("antialias", 3);
+    if (first < 0 || first > 255 || last < 0 || last > 255)
+        throw EGamepack(r.PathOf("first"), "first and last must lie within 0..255");
+    if (charset < 0 || charset > 255) throw EGamepack(r.PathOf("charset"), "a character set 0..255 was expected");
+    if (antialias < 0 || antialias > 254) throw EGamepack(r.PathOf("antialias"), "a level 0..254 was expected");
+    if (size < 1 || size > 1000) throw EGamepack(r.PathOf("size"), "a size of 1 to 1000 points was expected");
+    CFont font;
+    font.CreateFont(family, size, bold, italic, first, last, charset, antialias);
+    font.SaveToStream(record);
+}
+
 void WriteFile(CStream& body, const std::string& path) {
     CStream file;
     file.WriteInteger(CSprite::kFileMagic);
@@ -102,7 +123,9 @@ void Gamepack_WriteBackgrounds(RPackContext& ctx, CStream& out) {
     Gamepack_WriteGenericSection(ctx, out, "backgrounds", 800, BackgroundRecord);
 }
 
-void Gamepack_WriteFonts(RPackContext& ctx, CStream& out) { Gamepack_WriteEmptySection(ctx, out, "fonts", 800); }
+void Gamepack_WriteFonts(RPackContext& ctx, CStream& out) {
+    Gamepack_WriteGenericSection(ctx, out, "fonts", 800, FontRecord);
+}
 
 void Gamepack_WriteSpriteFile(const std::string& path, const CSprite& spr, int kind, int tolerance, bool sepmasks,
                               int bbmode, const TRect& box) {

@@ -1,0 +1,271 @@
+// The game data reader: the bad-input table run through the real runner, and
+// the resource block read in-process.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "core/Room_Main.h"
+#include "core/Runner_Form.h"
+#include "core/Support_Scramble.h"
+#include "core/Support_Stream.h"
+#include "core/Support_Various.h"
+#include "platform/Platform_System.h"
+#include "script/Constant_Main.h"
+#include "script/Script_Main.h"
+#include "tests/support/Test_Run.h"
+#include "tools/gamepack/Gamepack.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* kGame = R"({"game_id": 42, "constants": [["A", "1"]],
+  "scripts": [{"name": "a", "code": "x"}, null, {"name": "c", "code": "y"}], "room_order": [0, 3]})";
+
+// The game content split at the resource block: header bytes, and the plain resource block.
+struct RSplit {
+    std::vector<uint8_t> header;
+    std::unique_ptr<CStream> resources;
+    int64_t settingsAt = 0;
+};
+
+RSplit Split(const std::vector<uint8_t>& content) {
+    CStream s(content);
+    RSplit r;
+    s.ReadInteger();
+    s.ReadBoolean();
+    r.settingsAt = s.Position();
+    s.ReadInteger();
+    s.ReadStreamC();
+    s.ReadString();
+    s.ReadStreamC();
+    r.header.assign(content.begin(), content.begin() + s.Position());
+    r.resources = s.ReadScrambledStream();
+    return r;
+}
+
+std::vector<uint8_t> Join(const std::vector<uint8_t>& header, const CStream& resources) {
+    CStream out(header);
+    out.SetPosition(out.Size());
+    out.WriteScrambledStream(resources);
+    return out.Bytes();
+}
+
+struct RBadInput {
+    const char* name;
+    std::function<std::vector<uint8_t>(std::vector<uint8_t> runner)> make;  // the whole game file
+    int exitStatus;
+    std::vector<std::string> stderrLines;
+};
+
+std::vector<uint8_t> Packed(std::vector<uint8_t> runner, const std::vector<uint8_t>& content) {
+    std::vector<uint8_t> block = Scramble_MakeContainer(content, runner.size());
+    runner.insert(runner.end(), block.begin(), block.end());
+    return runner;
+}
+
+std::vector<uint8_t> Content(const std::string& json = kGame) { return Gamepack_BuildContentFromText(json, "."); }
+
+const std::string kCorrupt = "runner: Failed to load the game data. File seems corrupted.";
+const std::string kResource = "runner: Error: Error in resource data.";
+
+std::vector<RBadInput> BadInputs() {
+    return {
+        {"good", [](auto r) { return Packed(r, Content()); }, 0, {}},
+        {"no_block", [](auto r) { return r; }, 1, {"runner: Error: Not a valid game file."}},
+        {"flipped_byte",
+         [](auto r) {
+             auto f = Packed(r, Content());
+             f[r.size() + kBlockHeaderSize + 40] ^= 0x01;
+             return f;
+         },
+         3, {}},
+        {"version_809",
+         [](auto r) {
+             auto c = Content();
+             c[0] = 809 & 0xFF;  // 810 = 0x32A, 809 = 0x329
+             return Packed(r, c);
+         },
+         1, {"runner: Error: Wrong version number."}},
+        {"settings_version_799",
+         [](auto r) {
+             auto c = Content();
+             RSplit s = Split(c);
+             c[s.settingsAt] = 799 & 0xFF;  // 800 = 0x320, 799 = 0x31F
+             return Packed(r, c);
+         },
+         1, {kResource}},
+        {"room_order_of_0_entries",
+         [](auto r) { return Packed(r, Content(R"({"room_order": []})")); }, 1, {kResource}},
+        {"truncated_integer",
+         [](auto r) {
+             RSplit s = Split(Content());
+             const std::vector<uint8_t>& all = s.resources->Bytes();
+             // The last room index keeps two of its four bytes.
+             CStream cut(std::vector<uint8_t>(all.begin(), all.end() - 2));
+             return Packed(r, Join(s.header, cut));
+         },
+         1, {kCorrupt}},
+        {"damaged_zlib",
+         [](auto r) {
+             auto c = Content();
+             RSplit s = Split(c);
+             // Inside the settings' zlib data (past its length and zlib header).
+             for (int i = 10; i < 14; ++i) c[s.settingsAt + 4 + 4 + i] ^= 0xFF;
+             return Packed(r, c);
+         },
+         1, {kCorrupt}},
+    };
+}
+
+class BadInput : public ::testing::TestWithParam<int> {};
+
+TEST_P(BadInput, EndsWithItsMessage) {
+    const RBadInput c = BadInputs()[static_cast<std::size_t>(GetParam())];
+    fs::path dir = testrun::ScratchDir(std::string("bad_input/") + c.name);
+    std::vector<uint8_t> runner = Gamepack_StripGame(testrun::ReadBytes(TEST_RUNNER_PATH));
+    testrun::WriteBytes(dir / "game", c.make(runner));
+    fs::permissions(dir / "game", fs::perms::owner_all);
+    testrun::Result r = testrun::Run({(dir / "game").string()}, dir);
+    EXPECT_EQ(r.exitStatus, c.exitStatus) << r.err;
+    EXPECT_EQ(testrun::Lines(r.err), c.stderrLines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BadInput, ::testing::Range(0, static_cast<int>(BadInputs().size())),
+                         [](const auto& info) { return std::string(BadInputs()[info.param].name); });
+
+// A resource block written section by section; `custom` may write a section
+// itself (returning true) instead of the empty default.
+CStream Resources(const std::function<bool(int, CStream&)>& custom = nullptr) {
+    CStream r;
+    r.WriteInteger(2);  // reserved list of two
+    r.WriteInteger(-1);
+    r.WriteInteger(-2);
+    r.WriteInteger(77);
+    for (int i = 0; i < 16; ++i) r.WriteBuffer("\x01", 1);
+    const int versions[16] = {700, 800, 800, 800, 800, 800, 800, 800, 800, 800, 800, 800, 800, 800, 500, 700};
+    for (int i = 0; i < 16; ++i) {
+        if (custom && custom(i, r)) continue;
+        r.WriteInteger(versions[i]);
+        if (i == 13) {  // game information: a compressed record
+            r.WriteStreamC(CStream());
+            continue;
+        }
+        r.WriteInteger(i == 15 ? 1 : 0);
+        if (i == 11) r.WriteInteger(100005), r.WriteInteger(10000009);
+        if (i == 15) r.WriteInteger(0);
+    }
+    return r;
+}
+
+bool ReadBlock(const CStream& resources) {
+    CStream s;
+    s.WriteScrambledStream(resources);
+    s.SetPosition(0);
+    return Runner_ReadResources(s);
+}
+
+TEST(Reader, ResourceBlockReadsIdsGuidAndEveryEmptySection) {
+    ASSERT_TRUE(ReadBlock(Resources()));
+    EXPECT_EQ(Game_Id, 77);
+    EXPECT_EQ(Game_Guid[15], 1);
+    EXPECT_EQ(Room_LastInstanceId, 100005);
+    EXPECT_EQ(Room_LastTileId, 10000009);
+    EXPECT_EQ(Room_Order, std::vector<int32_t>{0});
+}
+
+TEST(Reader, NonEmptySectionOfAKindNotReadYetFails) {
+    for (int section : {0, 1, 3, 6, 8, 9, 10, 11, 12, 14}) {
+        CStream r = Resources([section](int i, CStream& s) {
+            if (i != section) return false;
+            s.WriteInteger(i == 0 ? 700 : i == 14 ? 500 : 800);
+            s.WriteInteger(1);
+            CStream item;
+            item.WriteBoolean(false);
+            s.WriteStreamC(item);
+            return true;
+        });
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(ReadBlock(r)) << section;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), kResource + "\n") << section;
+    }
+}
+
+TEST(Reader, DeletedSlotKeepsTheIndexOfTheNextScript) {
+    RSplit s = Split(Content());
+    CStream plain = *s.resources;
+    ASSERT_TRUE(ReadBlock(plain));
+    EXPECT_EQ(Script_Count(), 3);
+    EXPECT_TRUE(Script_Exists(0));
+    EXPECT_FALSE(Script_Exists(1));
+    EXPECT_EQ(Script_GetName(1), "<undefined>");
+    EXPECT_EQ(Script_Find("c"), 2);
+    EXPECT_EQ(Script_Get(2)->Text(), "y");
+    EXPECT_EQ(Constant_LoadedNames, std::vector<std::string>{"A"});
+    EXPECT_EQ(Room_Order, (std::vector<int32_t>{0, 3}));
+}
+
+TEST(Reader, WrongSectionVersionsAndCountsFail) {
+    struct Case { int section; int32_t version; int32_t count; } cases[] = {
+        {2, 801, 0}, {7, 799, 0}, {15, 701, 1}, {15, 700, -1}, {14, 800, 0}, {0, 800, 0}};
+    for (const Case& c : cases) {
+        CStream r = Resources([&c](int i, CStream& s) {
+            if (i != c.section) return false;
+            s.WriteInteger(c.version);
+            s.WriteInteger(c.count);
+            if (c.count > 0) s.WriteInteger(0);
+            return true;
+        });
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(ReadBlock(r)) << c.section << " " << c.version;
+        testing::internal::GetCapturedStderr();
+    }
+    // A count far beyond the bytes left is a read error, not an allocation.
+    CStream r = Resources([](int i, CStream& s) {
+        if (i != 7) return false;
+        s.WriteInteger(800);
+        s.WriteInteger(0x7FFFFFFF);
+        return true;
+    });
+    EXPECT_THROW(ReadBlock(r), EReadError);
+}
+
+TEST(Reader, TraceShowsTheSectionsInOrder) {
+    fs::path dir = testrun::ScratchDir("reader_trace");
+    Trace_SetFilePath((dir / "Trace.log").string());
+    Trace_Enabled = true;
+    ASSERT_TRUE(ReadBlock(Resources()));
+    Trace_Enabled = false;
+    std::vector<std::string> lines = testrun::Lines(testrun::ReadText(dir / "Trace.log"));
+    ASSERT_EQ(lines.size(), 16u);
+    EXPECT_EQ(lines.front(), "Loading extension packages");
+    EXPECT_EQ(lines[7], "Loading scripts");
+    EXPECT_EQ(lines.back(), "Loading room order");
+    std::string raw = testrun::ReadText(dir / "Trace.log");
+    EXPECT_EQ(raw.substr(0, 28), "Loading extension packages\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TraceSwitch, ExactArgumentOrEnvironmentValueOne) {
+    struct Case { std::vector<const char*> args; const char* env; bool on; } cases[] = {
+        {{"game", "--QXTrace"}, nullptr, true},   {{"game", "--qxtrace"}, nullptr, false},
+        {{"game", "x", "--QXTrace"}, nullptr, true}, {{"--QXTrace"}, nullptr, false},
+        {{"game"}, "1", true},                    {{"game"}, "1 ", false},
+        {{"game"}, "true", false},                {{"game"}, nullptr, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<char*> argv;
+        for (const char* a : c.args) argv.push_back(const_cast<char*>(a));
+        System_SetArgs(static_cast<int>(argv.size()), argv.data());
+        if (c.env) setenv("QXLOG_TRACE", c.env, 1);
+        else unsetenv("QXLOG_TRACE");
+        EXPECT_EQ(Runner_TraceSwitch(), c.on) << (c.args.size() > 1 ? c.args[1] : "") << " " << (c.env ? c.env : "-");
+    }
+    unsetenv("QXLOG_TRACE");
+}
+
+}  // namespace

@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include "core/Support_Various.h"
+#include "platform/Platform_System.h"
+
+namespace {
+
+TEST(Text, HashBecomesALineBreakUnlessEscaped) {
+    struct Case { const char* in; const char* out; } cases[] = {
+        {"a#b", "a\rb"}, {"a\\#b", "a#b"}, {"a\\\\#b", "a\\#b"}, {"#", "\r"}, {"\\#", "#"}, {"##", "\r\r"},
+        {"a\\b", "a\\b"}, {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(String_HashToLineBreak(c.in), c.out) << c.in;
+}
+
+TEST(Text, Utf8LengthCountsByLeadBytes) {
+    struct Case { std::string text; int length; } cases[] = {
+        {"\xC3\xA9", 1}, {"\xC3", 1}, {"\x80\x80", 2}, {"abc", 3}, {"\xE2\x82\xAC!", 2},
+        {"\xF0\x9F\x98\x80", 1}, {"\xFC\x80\x80\x80\x80\x80" "a", 2}, {"\xFE\xFF", 2}, {"\xC1\x80", 2}, {"", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(String_Utf8Length(c.text), c.length) << c.text;
+}
+
+TEST(Clock, WaitReturnsAtOnceForNothingAndWaitsAtLeastTheTime) {
+    Clock_Start();
+    long long t0 = System_MonotonicMicroseconds();
+    Clock_Wait(0);
+    Clock_Wait(-5);
+    EXPECT_LT(System_MonotonicMicroseconds() - t0, 1000);
+    t0 = System_MonotonicMicroseconds();
+    Clock_Wait(3000);
+    EXPECT_GE(System_MonotonicMicroseconds() - t0, 3000);
+    int64_t a = Clock_Microseconds();
+    int64_t b = Clock_Microseconds();
+    EXPECT_GE(b, a);
+    EXPECT_GE(a, 0);
+}
+
+TEST(Random, TheGeneratorStepIsTheSystemsOne) {
+    Random_Seed = 1;
+    EXPECT_EQ(Random_Next(), 134775814u);
+    Random_Seed = 0xFFFFFFFFu;
+    EXPECT_EQ(Random_Next(), 0xFFFFFFFFu * 134775813u + 1u);
+    for (int i = 0; i < 1000; ++i) EXPECT_LT(Random_Below(7), 7u);
+}
+
+}  // namespace

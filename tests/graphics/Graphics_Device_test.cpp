@@ -1,0 +1,168 @@
+// The device's 3D side as later drawing relies on it: face culling, the
+// z-buffer, fog, lights, render-target textures and vertex buffers.
+#include <cstring>
+#include <memory>
+
+#include "Graphics_TestDevice.h"
+#include "graphics/Graphics_3D.h"
+#include "graphics/Graphics_Texture.h"
+
+namespace {
+
+constexpr uint32_t kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000, kWhite = 0xFFFFFF;
+
+class DeviceStateTest : public GraphicsDeviceTest {
+protected:
+    void TearDown() override {
+        GR_3D_Mode = false;
+        GR_3D_Depth = 0;
+        GraphicsDeviceTest::TearDown();
+    }
+};
+
+TEST_F(DeviceStateTest, CullingRemovesCounterClockwiseTrianglesOnTheScreen) {
+    GR_D3D_Set_Culling(true);
+    GR_Draw_SetColor(kWhite);
+    // Clockwise on the screen (y grows downwards): kept.
+    GR_Draw_Triangle(10, 10, 30, 10, 10, 30, false);
+    // The same corners counter-clockwise: culled.
+    GR_Draw_Triangle(50, 10, 50, 30, 70, 10, false);
+    EXPECT_EQ(Px(13, 13), kWhite);
+    EXPECT_EQ(Px(53, 13), 0u);
+    GR_D3D_Set_Culling(false);
+    GR_Draw_Triangle(50, 10, 50, 30, 70, 10, false);
+    EXPECT_EQ(Px(53, 13), kWhite);
+}
+
+TEST_F(DeviceStateTest, DepthBufferKeepsTheNearerShapeIn3DMode) {
+    GR_3D_Mode = true;
+    GR_D3D_Set_Hidden(true);
+    GR_Draw_Clear(0);
+    GR_3D_Depth = 100;  // nearer (the eye looks down +z)
+    GR_Draw_SetColor(kRed);
+    GR_Draw_Rectangle(10, 10, 20, 20, false);
+    GR_3D_Depth = 200;
+    GR_Draw_SetColor(kBlue);
+    GR_Draw_Rectangle(15, 15, 25, 25, false);
+    EXPECT_EQ(Px(17, 17), kRed);
+    EXPECT_EQ(Px(23, 23), kBlue);
+    // Off: the later shape covers.
+    GR_3D_Mode = false;
+    GR_D3D_Set_Hidden(true);
+    GR_Draw_Rectangle(15, 15, 25, 25, false);
+    EXPECT_EQ(Px(17, 17), kBlue);
+}
+
+TEST_F(DeviceStateTest, LinearFogReachesFullStrengthPastItsEnd) {
+    // The 2D projection puts the eye 16000 in front of depth 0: past the end.
+    GR_D3D_Set_Fog(true, kGreen, 0.0f, 100.0f);
+    GR_Draw_SetColor(kRed);
+    GR_Draw_Rectangle(10, 10, 20, 20, false);
+    EXPECT_EQ(Px(15, 15), kGreen);
+    GR_D3D_Set_Fog(true, kGreen, 20000.0f, 30000.0f);  // before the start: no fog
+    GR_Draw_Rectangle(10, 10, 20, 20, false);
+    EXPECT_EQ(Px(15, 15), kRed);
+    GR_D3D_Set_Fog(false, 0, 0, 1);
+}
+
+struct RVertex3D {
+    float x, y, z, nx, ny, nz;
+    uint32_t color;
+    float u, v;
+};
+
+TEST_F(DeviceStateTest, DirectionalLightShinesAlongItsDirection) {
+    // A quad facing the eye (normal -z) lit by a light that travels +z.
+    RVertex3D quad[4] = {{10, 10, 0, 0, 0, -1, 0xFFFFFFFF, 0, 0},
+                         {30, 10, 0, 0, 0, -1, 0xFFFFFFFF, 0, 0},
+                         {30, 30, 0, 0, 0, -1, 0xFFFFFFFF, 0, 0},
+                         {10, 30, 0, 0, 0, -1, 0xFFFFFFFF, 0, 0}};
+    D3DLIGHT8 light{};
+    light.Type = D3DLIGHT_DIRECTIONAL;
+    light.Diffuse = {1, 1, 1, 0};
+    light.Direction = {0, 0, 1};
+    D3DMATERIAL8 mat{};
+    mat.Diffuse = mat.Ambient = {1, 1, 1, 1};
+    GR_D3D_Device->SetMaterial(&mat);
+    GR_D3D_Device->SetLight(0, &light);
+    GR_D3D_Device->LightEnable(0, true);
+    GR_D3D_Set_Lighting(true);
+    GR_D3D_Device->SetTexture(0, nullptr);
+    GR_D3D_Device->SetVertexShader(0x152);
+    GR_D3D_Device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(RVertex3D));
+    EXPECT_EQ(Px(20, 20), kWhite);
+    // Turned away: only the (black) ambient light.
+    light.Direction = {0, 0, -1};
+    GR_D3D_Device->SetLight(0, &light);
+    GR_D3D_Device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(RVertex3D));
+    EXPECT_EQ(Px(20, 20), 0u);
+    GR_D3D_Set_Lighting(false);
+}
+
+TEST_F(DeviceStateTest, RenderTargetTextureWithItsOwnDepthBuffer) {
+    int id = GR_Texture_Create(100, 60, true);
+    ASSERT_GE(id, 0);
+    TD3DSurface* level = GR_Texture_GetSurface(id);
+    std::unique_ptr<TD3DSurface> depth;
+    ASSERT_EQ(GR_D3D_Device->CreateDepthStencilSurface(128, 64, D3DFMT_D24S8, 0, &depth), D3D_OK);
+    TD3DSurface *savedColor = nullptr, *savedDepth = nullptr;
+    GR_D3D_Device->GetRenderTarget(&savedColor);
+    GR_D3D_Device->GetDepthStencilSurface(&savedDepth);
+    ASSERT_EQ(GR_D3D_Device->SetRenderTarget(level, depth.get()), D3D_OK);
+    GR_D3D_Set_Viewport(0, 0, 100, 60);
+    GR_D3D_Set_Projection(0, 0, 100, 60, 0);
+    GR_Draw_Clear(kBlue);
+    GR_Draw_SetColor(kRed);
+    GR_Draw_Point(3, 2);
+    // Read back through an image surface: rows top first.
+    std::unique_ptr<TD3DSurface> img;
+    ASSERT_EQ(GR_D3D_Device->CreateImageSurface(100, 60, D3DFMT_A8R8G8B8, &img), D3D_OK);
+    ASSERT_EQ(GR_D3D_Device->CopyRects(level, nullptr, 0, img.get(), nullptr), D3D_OK);
+    D3DLOCKED_RECT lr;
+    ASSERT_EQ(img->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+    const uint32_t* p = static_cast<const uint32_t*>(lr.pBits);
+    EXPECT_EQ(p[2 * 100 + 3], 0xFFFF0000u);
+    EXPECT_EQ(p[0], 0xFF0000FFu);
+    img->UnlockRect();
+    ASSERT_EQ(GR_D3D_Device->SetRenderTarget(savedColor, savedDepth), D3D_OK);
+    GR_D3D_Set_Viewport(0, 0, 640, 480);
+    GR_D3D_Set_Projection(0, 0, 640, 480, 0);
+    GR_Draw_Clear(0);
+    GR_D3D_Set_Interpolation(false);
+    GR_Texture_DrawSimple(id, 200, 100);
+    EXPECT_EQ(Px(203, 102), kRed);
+    EXPECT_EQ(Px(200, 100), kBlue);
+    EXPECT_EQ(Px(299, 159), kBlue);
+    EXPECT_EQ(Px(300, 100), 0u);
+}
+
+TEST_F(DeviceStateTest, VertexBuffersDrawWhatWasWrittenIntoThem) {
+    struct RV {
+        float x, y, z;
+        uint32_t color;
+    };
+    const RV tri[3] = {{100, 100, 0, 0xFF00FF00u}, {140, 100, 0, 0xFF00FF00u}, {100, 140, 0, 0xFF00FF00u}};
+    std::unique_ptr<TD3DVertexBuffer> vb;
+    ASSERT_EQ(GR_D3D_Device->CreateVertexBuffer(sizeof tri, D3DUSAGE_WRITEONLY, 0x42, D3DPOOL_MANAGED, &vb), D3D_OK);
+    uint8_t* data = nullptr;
+    ASSERT_EQ(vb->Lock(0, 0, &data, D3DLOCK_DISCARD), D3D_OK);
+    std::memcpy(data, tri, sizeof tri);
+    ASSERT_EQ(vb->Unlock(), D3D_OK);
+    GR_D3D_Device->SetTexture(0, nullptr);
+    GR_D3D_Device->SetVertexShader(0x42);
+    GR_D3D_Device->SetStreamSource(0, vb.get(), sizeof(RV));
+    ASSERT_EQ(GR_D3D_Device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3D_OK);
+    EXPECT_EQ(Px(105, 105), kGreen);
+    EXPECT_EQ(Px(135, 135), 0u);
+    EXPECT_NE(GR_D3D_Device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2), D3D_OK);  // past the end
+}
+
+TEST_F(DeviceStateTest, FlatShadingTakesTheFirstVertexColourOfEachTriangle) {
+    GR_D3D_Set_Shading(false);
+    GR_Draw_TriangleColor(10, 10, 40, 10, 10, 40, kRed, kGreen, kBlue, false);
+    EXPECT_EQ(Px(30, 12), kRed);
+    EXPECT_EQ(Px(12, 30), kRed);
+    GR_D3D_Set_Shading(true);
+}
+
+}  // namespace
