@@ -22,7 +22,8 @@ inline const std::string& Text(const RValue& v) {
 }
 inline int64_t Int(const RValue& v) { return Value_RoundInt64(Real(v)); }
 
-// A result of a function marked for errors: a finite value, or the report.
+// The result of a function that reports invalid and overflowing computations:
+// a finite value, or the report and 0.
 void Checked(RValue& result, double value, const char* message) {
     if (std::isfinite(value)) {
         result.SetReal(value);
@@ -33,7 +34,9 @@ void Checked(RValue& result, double value, const char* message) {
 }
 
 using Args = RValue*;
-#define ROUTINE(name) void name(CInstance*, CInstance*, [[maybe_unused]] int argc, [[maybe_unused]] Args a, [[maybe_unused]] RValue& r)
+#define ROUTINE(name)                                                                  \
+    void name(CInstance*, CInstance*, [[maybe_unused]] int argc, [[maybe_unused]] Args a, \
+              [[maybe_unused]] RValue& r)
 
 // floor(x) as a 64-bit integer, saturating.
 int64_t Floor64(double x) { return Value_TruncInt64(std::floor(x)); }
@@ -62,7 +65,8 @@ ROUTINE(F_IRandomRange) {
     int64_t x = Floor64(Real(a[0])), y = Floor64(Real(a[1]));
     int64_t lo = std::min(x, y), hi = std::max(x, y);
     uint64_t span = static_cast<uint64_t>(hi) - static_cast<uint64_t>(lo);
-    r.SetReal(static_cast<double>(lo) + RandomBelow(span >= 0xFFFFFFFFu ? 0xFFFFFFFFLL : static_cast<int64_t>(span) + 1));
+    int64_t n = span >= 0xFFFFFFFFu ? 0xFFFFFFFFLL : static_cast<int64_t>(span) + 1;
+    r.SetReal(static_cast<double>(lo) + RandomBelow(n));
 }
 ROUTINE(F_RandomSetSeed) { Random_Seed = static_cast<uint32_t>(static_cast<uint64_t>(Int(a[0]))); }
 ROUTINE(F_RandomGetSeed) { r.SetReal(static_cast<double>(static_cast<int32_t>(Random_Seed))); }
@@ -350,7 +354,8 @@ ROUTINE(F_StringCount) {
     const std::string& needle = Text(a[0]);
     const std::string& s = Text(a[1]);
     int64_t count = 0;
-    for (std::size_t at = Text_Find(s, needle); at != std::string::npos; at = Text_Find(s, needle, at + needle.size()))
+    for (std::size_t at = Text_Find(s, needle); at != std::string::npos;
+         at = Text_Find(s, needle, at + needle.size()))
         ++count;
     r.SetReal(static_cast<double>(count));
 }

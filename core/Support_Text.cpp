@@ -52,9 +52,10 @@ int SequenceAt(const Byte* s, std::size_t n, std::size_t p, char32_t& cp) {
         if (rest < 4) return 0;
         Byte lo = b == 0xF0 ? 0x90 : 0x80;
         Byte hi = b == 0xF4 ? 0x8F : 0xBF;
-        if (s[p + 1] < lo || s[p + 1] > hi || !IsContinuation(s[p + 2]) || !IsContinuation(s[p + 3])) return 0;
-        cp = (char32_t(b & 0x07) << 18) | (char32_t(s[p + 1] & 0x3F) << 12) | (char32_t(s[p + 2] & 0x3F) << 6) |
-             (s[p + 3] & 0x3F);
+        if (s[p + 1] < lo || s[p + 1] > hi) return 0;
+        if (!IsContinuation(s[p + 2]) || !IsContinuation(s[p + 3])) return 0;
+        cp = (char32_t(b & 0x07) << 18) | (char32_t(s[p + 1] & 0x3F) << 12) |
+             (char32_t(s[p + 2] & 0x3F) << 6) | (s[p + 3] & 0x3F);
         return 4;
     }
     return 0;
@@ -125,6 +126,7 @@ bool IsBoundary(const Byte* s, std::size_t n, std::size_t p) {
 class TUtf16Map {
   public:
     static constexpr std::size_t kStride = 32;
+    using RMark = std::pair<int64_t, std::size_t>;  // (unit, byte) at a character start
 
     void Build(std::string_view text, std::size_t ascii) {
         const Byte* s = Bytes(text);
@@ -153,7 +155,7 @@ class TUtf16Map {
     std::pair<std::size_t, bool> Locate(std::string_view text, int64_t u) const {
         if (u <= static_cast<int64_t>(i_ascii)) return {static_cast<std::size_t>(u), false};
         auto it = std::upper_bound(i_marks.begin(), i_marks.end(), u,
-                                   [](int64_t v, const std::pair<int64_t, std::size_t>& m) { return v < m.first; });
+                                   [](int64_t v, const RMark& m) { return v < m.first; });
         --it;
         const Byte* s = Bytes(text);
         std::size_t n = text.size();
@@ -173,7 +175,7 @@ class TUtf16Map {
     int64_t UnitsBefore(std::string_view text, std::size_t byte) const {
         if (byte <= i_ascii) return static_cast<int64_t>(byte);
         auto it = std::upper_bound(i_marks.begin(), i_marks.end(), byte,
-                                   [](std::size_t v, const std::pair<int64_t, std::size_t>& m) { return v < m.second; });
+                                   [](std::size_t v, const RMark& m) { return v < m.second; });
         --it;
         const Byte* s = Bytes(text);
         std::size_t n = text.size();
@@ -192,7 +194,7 @@ class TUtf16Map {
   private:
     std::size_t i_ascii = 0;
     int64_t i_length = 0;
-    std::vector<std::pair<int64_t, std::size_t>> i_marks;  // (unit, byte) at character starts
+    std::vector<RMark> i_marks;
 };
 
 constexpr std::size_t kCacheMinBytes = 256;
@@ -254,7 +256,8 @@ std::string MapCase(std::string_view text, bool upper) {
             p += len == 0 ? 1 : static_cast<std::size_t>(len);
             continue;
         }
-        wint_t mapped = upper ? towupper_l(static_cast<wint_t>(cp), loc) : towlower_l(static_cast<wint_t>(cp), loc);
+        wint_t c = static_cast<wint_t>(cp);
+        wint_t mapped = upper ? towupper_l(c, loc) : towlower_l(c, loc);
         if (mapped > 0x10FFFF || (mapped >= 0xD800 && mapped <= 0xDFFF)) mapped = static_cast<wint_t>(cp);
         AppendUtf8(out, static_cast<char32_t>(mapped));
         p += static_cast<std::size_t>(len);

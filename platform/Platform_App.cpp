@@ -45,7 +45,7 @@ bool TApplication::InitVideo() {
     } else {
         // No display: fall back to the offscreen driver so that windows and
         // OpenGL still work headless.
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
         a_video = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
     }
     return a_video;

@@ -203,7 +203,7 @@ int TFontFace::DrawText(TBitmap& dst, int x, int y, std::string_view utf8, uint3
     return x;
 }
 
-TFontFace* Font_GetFace(const std::string& family, double points, bool bold, bool italic) {
+TFontFace* Font_GetFacePixels(const std::string& family, double px, bool bold, bool italic) {
     struct Key {
         std::string path;
         int index;
@@ -216,10 +216,10 @@ TFontFace* Font_GetFace(const std::string& family, double points, bool bold, boo
     };
     static std::map<std::string, TFontFace*> byRequest;
     static std::map<Key, std::unique_ptr<TFontFace>> faces;
-    std::string req = family + '\x01' + std::to_string(points) + (bold ? "b" : "") + (italic ? "i" : "");
+    if (!(px > 0 && px <= 2000)) return nullptr;
+    std::string req = family + '\x01' + std::to_string(px) + (bold ? "b" : "") + (italic ? "i" : "");
     auto it = byRequest.find(req);
     if (it != byRequest.end()) return it->second;
-    double px = points * 96.0 / 72.0;
     RFontFile file = Font_Find(family, bold, italic);
     Key key{file.path, file.index, std::llround(px * 64), file.embolden, file.oblique};
     auto fit = faces.find(key);
@@ -232,4 +232,8 @@ TFontFace* Font_GetFace(const std::string& family, double points, bool bold, boo
     }
     if (face) byRequest.emplace(req, face);
     return face;
+}
+
+TFontFace* Font_GetFace(const std::string& family, double points, bool bold, bool italic) {
+    return Font_GetFacePixels(family, points * 96.0 / 72.0, bold, italic);
 }

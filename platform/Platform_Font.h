@@ -78,6 +78,9 @@ class TFontFace {
 // A face for a family, style and point size (at 96 dpi), cached for the run;
 // nullptr only when no font can be loaded at all. Not owned by the caller.
 TFontFace* Font_GetFace(const std::string& family, double points, bool bold = false, bool italic = false);
+// The same with the em given in pixels.
+TFontFace* Font_GetFacePixels(const std::string& family, double pixels, bool bold = false,
+                              bool italic = false);
 
 // Decodes the next code point of UTF-8 text at `pos` and advances it; a bad
 // sequence gives U+FFFD and skips one byte.

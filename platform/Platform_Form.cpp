@@ -493,6 +493,7 @@ void TForm::SetClientSize(int w, int h) {
 }
 
 void TForm::ResizeBuffer() {
+    if (f_external) return;
     if (f_buffer.width != f_width || f_buffer.height != f_height)
         f_buffer.SetSize(f_width, f_height, Px(f_color));
     f_dirty = true;

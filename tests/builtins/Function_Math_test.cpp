@@ -256,7 +256,8 @@ TEST_F(MathFunctions, RealsAsText) {
 TEST_F(MathFunctions, RealsAsTextMatchPythonFormatting) {
     for (const RTextCase& c : kTextCases) {
         EXPECT_EQ(Str("string", {c.x}), c.text) << c.x;
-        EXPECT_EQ(Str("string_format", {c.x, 0, static_cast<double>(c.dec)}), c.formatted) << c.x << " " << c.dec;
+        EXPECT_EQ(Str("string_format", {c.x, 0, static_cast<double>(c.dec)}), c.formatted)
+            << c.x << " " << c.dec;
     }
 }
 
@@ -290,7 +291,9 @@ bool SelectCommaLocale() {
     std::string source = dir + ".src";
     FILE* f = std::fopen(source.c_str(), "w");
     if (!f) return false;
-    std::fputs("LC_NUMERIC\ndecimal_point \"<U002C>\"\nthousands_sep \"<U002E>\"\ngrouping 3;3\nEND LC_NUMERIC\n", f);
+    std::fputs("LC_NUMERIC\ndecimal_point \"<U002C>\"\nthousands_sep \"<U002E>\"\n"
+               "grouping 3;3\nEND LC_NUMERIC\n",
+               f);
     std::fclose(f);
     std::string command = "mkdir -p '" + dir + "' && localedef -c -i '" + source + "' -f UTF-8 '" + dir +
                           "/xx_XX.UTF-8' >/dev/null 2>&1";
@@ -317,7 +320,8 @@ TEST_F(MathFunctions, StringPositionsMatchPythonUtf16) {
     for (const RStringCase& c : kStringCases) {
         std::string fn = c.fn;
         RValue s0 = S(c.s0, c.n0), s1 = S(c.s1, c.n1);
-        SCOPED_TRACE(fn + " '" + s0.str + "' '" + s1.str + "' " + std::to_string(c.x1) + " " + std::to_string(c.x2));
+        SCOPED_TRACE(fn + " '" + s0.str + "' '" + s1.str + "' " + std::to_string(c.x1) + " " +
+                     std::to_string(c.x2));
         if (fn == "@utf16_length") {
             EXPECT_EQ(Text_Utf16Length(s0.str), static_cast<int64_t>(c.number));
             continue;
@@ -464,7 +468,8 @@ TEST(SupportText, LongTextsWalkedByPosition) {
         if (i < nb) {
             std::string unit = Text_Utf16Slice(b, i, i + 1);
             rb += unit == "\xEF\xBF\xBD" ? "" : unit;
-            if (unit == "\xEF\xBF\xBD" && Text_Utf16Slice(b, i - 1, i) == "\xEF\xBF\xBD") rb += "\xF0\x9F\x98\x80";
+            if (unit == "\xEF\xBF\xBD" && Text_Utf16Slice(b, i - 1, i) == "\xEF\xBF\xBD")
+                rb += "\xF0\x9F\x98\x80";
         }
     }
     EXPECT_EQ(ra, a);

@@ -370,6 +370,10 @@ TEST(Font, LookupFindsFilesForWindowsFamiliesAndStyles) {
     ASSERT_NE(arial, nullptr);
     EXPECT_LT(arial->TextWidth("iiii"), arial->TextWidth("MMMM"));
     EXPECT_EQ(Font_GetFace("Arial", 12), arial); // cached
+    EXPECT_EQ(Font_GetFacePixels("Arial", 16), arial);
+    EXPECT_EQ(Font_GetFace("Arial", 0), nullptr);
+    EXPECT_EQ(Font_GetFace("Arial", -3), nullptr);
+    EXPECT_EQ(Font_GetFacePixels("Arial", 1e300), nullptr);
     EXPECT_GT(Font_GetFace("Arial", 12, true)->TextWidth("Hello"), arial->TextWidth("Hello"));
 }
 
