@@ -3,6 +3,8 @@
 // drawing the same scene (bench/draw_quads/main.lua) in the same run.
 // Prints both rates and their ratio. Set BENCH_QUADS, BENCH_WARMUP and
 // BENCH_FRAMES to change the scene size and the measured frames.
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -25,16 +27,29 @@ int EnvInt(const char* name, int fallback) {
     return v && *v ? std::atoi(v) : fallback;
 }
 
+// Processor seconds used so far by this process (with its rasteriser
+// threads) or by its finished children.
+double CpuSeconds(int who) {
+    rusage u{};
+    getrusage(who, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+struct RRate {
+    double fps = 0;
+    double cpuPerFrame = 0;  // processor seconds per frame, all threads
+};
+
 uint32_t g_seed = 12345;
 int NextRandom(int n) {
     g_seed = g_seed * 134775813u + 1u;
     return static_cast<int>(static_cast<double>(g_seed) / 4294967296.0 * n);
 }
 
-double OurRate(int quads, int warmup, int frames) {
+RRate OurRate(int quads, int warmup, int frames) {
     TGameWindow* form = GR_Window_MakeForm();
     GR_Window_Init(form);
-    if (!GR_D3D_Init(form, 640, 480, false)) return 0;
+    if (!GR_D3D_Init(form, 640, 480, false)) return {};
     GR_Window_SetVisible(true);
     std::vector<uint32_t> pix(32 * 32);
     for (int y = 0; y < 32; ++y)
@@ -46,6 +61,7 @@ double OurRate(int quads, int warmup, int frames) {
         }
     int tex = GR_Texture_CreateFromPixels(32, 32, pix.data());
     std::vector<int> xs(quads), ys(quads);
+    g_seed = 12345;
     for (int i = 0; i < quads; ++i) {
         xs[i] = NextRandom(640 - 32);
         ys[i] = NextRandom(480 - 32);
@@ -54,32 +70,46 @@ double OurRate(int quads, int warmup, int frames) {
     GR_D3D_Set_Blend_Mode(0);
     GR_D3D_Start_Frame();
     auto t0 = std::chrono::steady_clock::now();
+    double c0 = 0;
     for (int f = 0; f < warmup + frames; ++f) {
-        if (f == warmup) t0 = std::chrono::steady_clock::now();
+        if (f == warmup) {
+            // Reading a pixel waits until the warm-up frames are drawn.
+            GR_D3D_Get_Pixel(0, 0);
+            t0 = std::chrono::steady_clock::now();
+            c0 = CpuSeconds(RUSAGE_SELF);
+        }
         GR_Draw_Clear(0);
         for (int i = 0; i < quads; ++i) GR_Texture_Draw(tex, 0xFFFFFF, 0, 0, xs[i], ys[i], 1, 1, 0, 1);
         GR_D3D_Finish_Frame();
         GR_D3D_Start_Frame();
     }
+    // And here until the last frame is drawn.
+    uint32_t check = GR_D3D_Get_Pixel(xs[0] + 16, ys[0] + 16);
     double dt = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    // The checksum pixel also waits for the last frame to be drawn.
-    std::printf("check pixel (%d, %d) = %06X\n", xs[0] + 16, ys[0] + 16, GR_D3D_Get_Pixel(xs[0] + 16, ys[0] + 16));
+    double cpu = CpuSeconds(RUSAGE_SELF) - c0;
+    std::printf("check pixel (%d, %d) = %06X\n", xs[0] + 16, ys[0] + 16, check);
     GR_D3D_Free();
     GR_Window_FreeForm();
-    return frames / dt;
+    return {frames / dt, cpu / frames};
 }
 
-double LoveRate(int quads, int warmup, int frames) {
+// LÖVE's rate as it measures it, and its processor time per frame over the
+// whole run (start-up included, so a little high).
+RRate LoveRate(int quads, int warmup, int frames) {
     std::string cmd = "BENCH_QUADS=" + std::to_string(quads) + " BENCH_WARMUP=" + std::to_string(warmup) +
                       " BENCH_FRAMES=" + std::to_string(frames) + " love '" BENCH_SOURCE_DIR "/draw_quads' 2>/dev/null";
+    double c0 = CpuSeconds(RUSAGE_CHILDREN);
     FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return 0;
+    if (!p) return {};
     double fps = 0;
     char line[256];
     while (std::fgets(line, sizeof line, p))
         if (std::sscanf(line, "fps %lf", &fps) == 1) break;
+    while (std::fgets(line, sizeof line, p)) {
+    }
     pclose(p);
-    return fps;
+    if (fps <= 0) return {};
+    return {fps, (CpuSeconds(RUSAGE_CHILDREN) - c0) / (warmup + frames)};
 }
 
 }  // namespace
@@ -89,20 +119,26 @@ int main() {
         frames = EnvInt("BENCH_FRAMES", 100), rounds = EnvInt("BENCH_ROUNDS", 2);
     std::printf("draw_quads: %d textured alpha-blended 32x32 quads per frame, 640x480, %d frames measured, best of %d\n",
                 quads, frames, rounds);
-    // The two take turns, so that a busy moment of the machine hurts both.
-    double ours = 0, love = 0;
+    // The two take turns, so that a busy moment of the machine hurts both;
+    // the best round of each counts. Processor time per frame is the steadier
+    // figure on a shared machine.
+    RRate ours, love;
     for (int r = 0; r < rounds; ++r) {
-        double o = OurRate(quads, warmup, frames), l = LoveRate(quads, warmup, frames);
-        std::printf("round %d: runner %.2f frames/s, love %.2f frames/s\n", r + 1, o, l);
-        ours = std::max(ours, o);
-        love = std::max(love, l);
+        RRate o = OurRate(quads, warmup, frames), l = LoveRate(quads, warmup, frames);
+        std::printf("round %d: runner %.2f frames/s (%.3f cpu s/frame), love %.2f frames/s (%.3f cpu s/frame)\n", r + 1,
+                    o.fps, o.cpuPerFrame, l.fps, l.cpuPerFrame);
+        if (o.fps > ours.fps) ours.fps = o.fps;
+        if (l.fps > love.fps) love.fps = l.fps;
+        if (o.cpuPerFrame > 0 && (ours.cpuPerFrame == 0 || o.cpuPerFrame < ours.cpuPerFrame)) ours.cpuPerFrame = o.cpuPerFrame;
+        if (l.cpuPerFrame > 0 && (love.cpuPerFrame == 0 || l.cpuPerFrame < love.cpuPerFrame)) love.cpuPerFrame = l.cpuPerFrame;
     }
-    std::printf("runner: %.2f frames/s\n", ours);
-    if (love <= 0) {
+    std::printf("runner: %.2f frames/s, %.3f cpu s/frame\n", ours.fps, ours.cpuPerFrame);
+    if (love.fps <= 0) {
         std::printf("love: not available\n");
         return 0;
     }
-    std::printf("love:   %.2f frames/s\n", love);
-    std::printf("ratio runner/love: %.2f\n", ours / love);
+    std::printf("love:   %.2f frames/s, %.3f cpu s/frame\n", love.fps, love.cpuPerFrame);
+    std::printf("ratio runner/love: %.2f frames/s, %.2f cpu time per frame\n", ours.fps / love.fps,
+                ours.cpuPerFrame / love.cpuPerFrame);
     return 0;
 }

@@ -1,7 +1,11 @@
 #include "core/Runner_Sections.h"
 
+#include "core/Event_Action.h"
+#include "core/Object_Main.h"
 #include "core/Room_Main.h"
 #include "core/Support_Stream.h"
+#include "core/TimeLine_Main.h"
+#include "core/Trigger_Main.h"
 #include "graphics/Background_Main.h"
 #include "graphics/Font_Main.h"
 #include "graphics/Sprite_Main.h"
@@ -48,13 +52,13 @@ bool Runner_ReadGameInfo(CStream& s) {
 
 // --- kinds not read yet: replace each body with the kind's loader ---
 bool Runner_ReadExtensions(CStream& s) { return Section_ReadNotBuilt(s, 700); }  // Extension_LoadAll
-bool Runner_ReadTriggers(CStream& s) { return Section_ReadNotBuilt(s, 800); }    // Trigger_LoadAll
+bool Runner_ReadTriggers(CStream& s) { return Trigger_LoadAll(s); }
 bool Runner_ReadSounds(CStream& s) { return Section_ReadNotBuilt(s, 800); }      // Sound_LoadAll
 bool Runner_ReadSprites(CStream& s) { return Sprite_LoadAll(s); }
 bool Runner_ReadBackgrounds(CStream& s) { return Background_LoadAll(s); }
 bool Runner_ReadPaths(CStream& s) { return Section_ReadNotBuilt(s, 800); }       // Path_LoadAll
 bool Runner_ReadFonts(CStream& s) { return Font_LoadAll(s); }
-bool Runner_ReadTimeLines(CStream& s) { return Section_ReadNotBuilt(s, 800); }   // TimeLine_LoadAll
-bool Runner_ReadObjects(CStream& s) { return Section_ReadNotBuilt(s, 800); }     // Object_LoadAll
+bool Runner_ReadTimeLines(CStream& s) { return TimeLine_LoadAll(s); }
+bool Runner_ReadObjects(CStream& s) { return Object_LoadAll(s); }
 bool Runner_ReadIncludedFiles(CStream& s) { return Section_ReadNotBuilt(s, 800); } // DataFile_LoadAll
-bool Runner_ReadInitCode(CStream& s) { return Section_ReadNotBuilt(s, 500); }    // Library_LoadInitCode
+bool Runner_ReadInitCode(CStream& s) { return Library_LoadInitCode(s); }

@@ -48,6 +48,13 @@ public:
         return Exists(index) ? r_names[static_cast<std::size_t>(index)] : std::string(missing);
     }
 
+    // The stored name of a slot, by reference (empty for an empty slot or an
+    // index out of range); stays valid until the registry grows or is cleared.
+    const std::string& NameRef(int64_t index) const {
+        static const std::string kNone;
+        return InRange(index) ? r_names[static_cast<std::size_t>(index)] : kNone;
+    }
+
     // First slot holding a resource of exactly this name; -1 when none.
     int Find(std::string_view name) const {
         if (r_indexDirty) RebuildIndex();

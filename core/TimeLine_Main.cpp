@@ -1,4 +1,34 @@
 #include "core/TimeLine_Main.h"
 
-// Placeholder until timelines are read: nothing to prepare.
-bool TimeLine_CompileAll() { return true; }
+#include "core/Event_Main.h"
+#include "core/Support_Stream.h"
+
+CRegistry<CTimeLine> TimeLine_Registry;
+
+void TimeLine_ClearAll() { TimeLine_Registry.Clear(); }
+
+bool TimeLine_LoadAll(CStream& s) {
+    return Registry_LoadSection<CTimeLine>(s, TimeLine_Registry, 800, [](CStream& item) {
+        auto tl = std::make_unique<CTimeLine>();
+        if (!tl->LoadFromStream(item)) tl.reset();
+        return tl;
+    });
+}
+
+bool TimeLine_CompileAll() {
+    for (int i = 0; i < TimeLine_Count(); ++i) {
+        CTimeLine* tl = TimeLine_Get(i);
+        if (!tl) continue;
+        Event_Object = i;
+        if (!tl->Compile()) return false;
+    }
+    return true;
+}
+
+int TimeLine_Count() { return TimeLine_Registry.Count(); }
+bool TimeLine_Exists(int64_t index) { return TimeLine_Registry.Exists(index); }
+CTimeLine* TimeLine_Get(int64_t index) { return TimeLine_Registry.Get(index); }
+std::string TimeLine_GetName(int64_t index) { return TimeLine_Registry.GetName(index); }
+int TimeLine_Find(std::string_view name) { return TimeLine_Registry.Find(name); }
+int TimeLine_Add() { return TimeLine_Registry.AppendNamed(std::make_unique<CTimeLine>(), "__newtimeline"); }
+bool TimeLine_Delete(int64_t index) { return TimeLine_Registry.Delete(index); }

@@ -8,6 +8,7 @@
 #include "core/Support_Registry.h"
 #include "script/Script_Class.h"
 
+class CInstance;
 class CStream;
 
 extern CRegistry<CScript> Script_Registry;
@@ -26,7 +27,16 @@ int Script_Find(std::string_view name);
 // The script, nullptr for a bad index or an empty slot.
 CScript* Script_Get(int64_t index);
 
-// Compiles every existing script in index order (start-up step "Compiling
-// scripts"); false at the first failure. Until the compiler lands this
-// accepts every script.
+// Compiles every existing script not compiled yet, in index order (start-up
+// step "Compiling scripts"). At the first failure reports "COMPILATION ERROR
+// in Script: " + name + CR + the compiler's text with abort and gives false.
 bool Script_CompileAll();
+// Calls script `index` for self and other with argc values of args (at most
+// 16 used); `check` asks for the argument-count check. False for a bad index
+// or an empty slot (nothing happens), a run-time error or a failed check
+// (the error is then pending for the caller to report). A script called
+// before "Compiling scripts" (from a constant's value) is compiled then.
+bool Script_Call(int64_t index, CInstance* self, CInstance* other, int argc, const RValue* args, bool check,
+                 RValue& result);
+// Installs the executor's view of the registry (Script_LoadAll does it).
+void Script_InstallHooks();

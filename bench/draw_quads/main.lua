@@ -37,17 +37,21 @@ function love.load()
     love.graphics.setBlendMode("alpha")
 end
 
+-- A screenshot reads the finished picture back, so it waits until every
+-- frame before it is drawn: one ends the warm-up, one the measured frames.
 function love.draw()
     frame = frame + 1
-    if frame == WARMUP + 1 then t0 = love.timer.getTime() end
-    if frame == WARMUP + FRAMES + 1 then
-        local dt = love.timer.getTime() - t0
-        io.write(string.format("fps %.3f\n", FRAMES / dt))
-        io.flush()
-        love.event.quit()
-        return
-    end
     love.graphics.clear(0, 0, 0, 1)
     love.graphics.setColor(1, 1, 1, 1)
     for i = 1, QUADS do love.graphics.draw(img, xs[i], ys[i]) end
+    if frame == WARMUP then
+        love.graphics.captureScreenshot(function() t0 = love.timer.getTime() end)
+    elseif frame == WARMUP + FRAMES then
+        love.graphics.captureScreenshot(function()
+            local dt = love.timer.getTime() - t0
+            io.write(string.format("fps %.3f\n", FRAMES / dt))
+            io.flush()
+            love.event.quit()
+        end)
+    end
 end

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* kGame = R"({"game_id": 42, "constants": [["A", "1"]],
-  "scripts": [{"name": "a", "code": "x"}, null, {"name": "c", "code": "y"}], "room_order": [0, 3]})";
+  "scripts": [{"name": "a", "code": "x = 1;"}, null, {"name": "c", "code": "y = 2;"}], "room_order": [0, 3]})";
 
 // The game content split at the resource block: header bytes, and the plain resource block.
 struct RSplit {
@@ -176,7 +176,7 @@ TEST(Reader, ResourceBlockReadsIdsGuidAndEveryEmptySection) {
 }
 
 TEST(Reader, NonEmptySectionOfAKindNotReadYetFails) {
-    for (int section : {0, 1, 3, 6, 8, 9, 10, 11, 12, 14}) {
+    for (int section : {0, 3, 6, 11, 12}) {
         CStream r = Resources([section](int i, CStream& s) {
             if (i != section) return false;
             s.WriteInteger(i == 0 ? 700 : i == 14 ? 500 : 800);
@@ -201,7 +201,7 @@ TEST(Reader, DeletedSlotKeepsTheIndexOfTheNextScript) {
     EXPECT_FALSE(Script_Exists(1));
     EXPECT_EQ(Script_GetName(1), "<undefined>");
     EXPECT_EQ(Script_Find("c"), 2);
-    EXPECT_EQ(Script_Get(2)->Text(), "y");
+    EXPECT_EQ(Script_Get(2)->Text(), "y = 2;");
     EXPECT_EQ(Constant_LoadedNames, std::vector<std::string>{"A"});
     EXPECT_EQ(Room_Order, (std::vector<int32_t>{0, 3}));
 }

@@ -1,0 +1,271 @@
+#include "core/Event_Main.h"
+
+#include <unordered_map>
+
+#include "core/Event_Action.h"
+#include "core/Event_Name.h"
+#include "core/Instance_Class.h"
+#include "core/Object_Main.h"
+#include "core/Room_Class.h"
+#include "core/Run_Main.h"
+#include "core/TimeLine_Main.h"
+#include "script/Code_Error.h"
+#include "script/Code_Exec.h"
+
+int Event_Object = -1;
+int Event_Type = 0;
+int Event_Number = 0;
+int Event_Action = 0;
+
+namespace {
+
+struct RFound {
+    CEvent* event;
+    int owner;
+};
+std::unordered_map<uint64_t, RFound> g_cache;
+bool g_cacheValid = true;
+
+// Nested blocks, questions and repeats of an action list deeper than this end
+// the event (a damaged list must not exhaust the stack).
+constexpr int kMaxNesting = 2000;
+int g_nesting = 0;
+
+bool RoomPending() { return Run_NewRoom != -1; }
+
+// Along the chain from `start` (index `startIndex`, -1 when unknown).
+CEvent* FindAlongChain(const CObject* start, int startIndex, int type, int number, int* owner) {
+    const CObject* o = start;
+    int index = startIndex;
+    for (int guard = 0; o && guard <= Object_Count(); ++guard) {
+        if (CEvent* ev = o->GetEventDirect(type, number)) {
+            if (owner) *owner = index;
+            return ev;
+        }
+        index = o->o_parent;
+        o = Object_Get(index);
+    }
+    return nullptr;
+}
+
+CEvent* FindUncached(const CObject* obj, int objIndex, int type, int number, int* owner) {
+    if (CEvent* ev = FindAlongChain(obj, objIndex, type, number, owner)) return ev;
+    if (type == 4 && Object_Exists(number)) {
+        int a = Object_Get(number)->o_parent;
+        for (int guard = 0; Object_Exists(a) && guard <= Object_Count(); ++guard) {
+            if (CEvent* ev = FindAlongChain(obj, objIndex, type, a, owner)) return ev;
+            a = Object_Get(a)->o_parent;
+        }
+    }
+    return nullptr;
+}
+
+struct NestingGuard {
+    bool ok;
+    NestingGuard() : ok(++g_nesting <= kMaxNesting) {}
+    ~NestingGuard() { --g_nesting; }
+};
+
+// Performs the action for self and other, or for every unmarked instance of
+// the object `who` and its descendants.
+void ApplyPerform(CInstance* self, CInstance* other, const CAction* a) {
+    if (!a->act_useapplyto || a->act_who == -1) {
+        Action_Perform(self, other, a);
+    } else if (a->act_who == -2) {
+        Action_Perform(other, self, a);
+    } else if (a->act_who >= 0 && a->act_who < Object_Count()) {
+        CRoom* room = Run_CurrentRoom;
+        if (!room) return;
+        int n = room->Obj_Number_Recursive(a->act_who);
+        for (int i = 0; i < n; ++i) {
+            CInstance* inst = room->Obj_Instance_Recursive(a->act_who, i);
+            if (!inst) break;
+            if (inst->i_marked) continue;
+            Action_Perform(inst, other, a);
+            if (RoomPending()) return;
+        }
+    }
+}
+
+bool ApplyQuestion(CInstance* self, CInstance* other, const CAction* a) {
+    if (!a->act_useapplyto || a->act_who == -1) return Action_Question(self, other, a);
+    if (a->act_who == -2) return Action_Question(other, self, a);
+    if (a->act_who >= 0 && a->act_who < Object_Count()) {
+        CRoom* room = Run_CurrentRoom;
+        if (!room) return true;
+        int n = room->Obj_Number_Recursive(a->act_who);
+        for (int i = 0; i < n; ++i) {
+            CInstance* inst = room->Obj_Instance_Recursive(a->act_who, i);
+            if (!inst) break;
+            if (inst->i_marked) continue;
+            if (!Action_Question(inst, other, a)) return false;
+        }
+        return true;
+    }
+    return true;
+}
+
+int ExecNormal(CInstance* self, CInstance* other, const CAction* a, int index) {
+    Event_Action = index;
+    if (a->act_kind == 4) return kEventStop;
+    ApplyPerform(self, other, a);
+    return index + 1;
+}
+
+int ExecQuestion(CInstance* self, CInstance* other, const CEvent* event, const CAction* a, int index) {
+    Event_Action = index;
+    bool answer = ApplyQuestion(self, other, a);
+    if (RoomPending()) return kEventStop;
+    int next = answer ? Event_ExecuteAction(self, other, event, index + 1) : Event_SkipAction(event, index + 1);
+    const CAction* after = event->GetAction(next);
+    if (after && after->act_kind == 3)
+        next = answer ? Event_SkipAction(event, next + 1) : Event_ExecuteAction(self, other, event, next + 1);
+    return next;
+}
+
+int ExecRepeat(CInstance* self, CInstance* other, const CEvent* event, const CAction* a, int index) {
+    Event_Action = index;
+    RValue v;
+    Action_ArgumentValue(self, other, a, 0, v);
+    int64_t count = v.IsReal() ? Value_RoundInt64(v.val) : 0;
+    for (int64_t i = 0; i < count; ++i) {
+        int r = Event_ExecuteAction(self, other, event, index + 1);
+        if (r == kEventStop || RoomPending()) return kEventStop;
+    }
+    return Event_SkipAction(event, index + 1);
+}
+
+int ExecBlock(CInstance* self, CInstance* other, const CEvent* event, int index) {
+    int i = index + 1;
+    while (i < event->Count() && event->GetAction(i)->act_kind != 2) {
+        i = Event_ExecuteAction(self, other, event, i);
+        if (i == kEventStop || RoomPending()) return kEventStop;
+    }
+    return i + 1;
+}
+
+std::string TimeLineNameHook(int index) { return TimeLine_GetName(index); }
+std::string ObjectNameHook(int index) { return Object_GetName(index); }
+
+}  // namespace
+
+void Event_InstallHooks() {
+    Error_Hooks.context = [](int& object, int& type, int& number, int& action) {
+        object = Event_Object;
+        type = Event_Type;
+        number = Event_Number;
+        action = Event_Action;
+    };
+    Error_Hooks.eventName = &Event_GetName;
+    Error_Hooks.objectName = &ObjectNameHook;
+    Error_Hooks.timeLineName = &TimeLineNameHook;
+}
+
+void Event_ListsChanged() { g_cacheValid = false; }
+
+CEvent* Event_Find(int object, int type, int number, int* owner) {
+    if (!g_cacheValid) {
+        g_cache.clear();
+        g_cacheValid = true;
+    }
+    if (type < 0 || type >= kEventTypeCount || number < 0 || !Object_Exists(object)) return nullptr;
+    uint64_t key = (uint64_t(uint32_t(object)) << 36) | (uint64_t(type) << 32) | uint32_t(number);
+    auto it = g_cache.find(key);
+    if (it == g_cache.end()) {
+        RFound f{nullptr, -1};
+        f.event = FindUncached(Object_Get(object), object, type, number, &f.owner);
+        it = g_cache.emplace(key, f).first;
+    }
+    if (owner) *owner = it->second.owner;
+    return it->second.event;
+}
+
+CEvent* Event_FindFrom(const CObject* obj, int type, int number, int* owner) {
+    if (!obj) return nullptr;
+    return FindUncached(obj, -1, type, number, owner);
+}
+
+void Event_PerformEvent(CInstance* self, CInstance* other, const CEvent* event) {
+    int index = 0;
+    while (index < event->Count()) index = Event_ExecuteAction(self, other, event, index);
+}
+
+void Event_PerformObject(CInstance* self, CInstance* other, int object, int type, int number) {
+    if (RoomPending() || !self) return;
+    int owner = -1;
+    CEvent* ev = Event_Find(object, type, number, &owner);
+    if (!ev) return;
+    int so = Event_Object, st = Event_Type, sn = Event_Number;
+    Event_Object = owner;
+    Event_Type = type;
+    Event_Number = number;
+    Event_PerformEvent(self, other, ev);
+    Event_Object = so;
+    Event_Type = st;
+    Event_Number = sn;
+}
+
+void Event_Perform(CInstance* self, CInstance* other, int type, int number) {
+    if (!self) return;
+    Event_PerformObject(self, other, self->i_objectindex, type, number);
+}
+
+void Event_PerformAll(int type, int number) {
+    CRoom* room = Run_CurrentRoom;
+    if (!room) return;
+    int n = room->Number();
+    for (int i = 0; i < n && i < room->Number(); ++i) {
+        if (RoomPending()) return;
+        CInstance* inst = room->Instance(i);
+        if (!inst || inst->i_marked) continue;
+        Event_PerformObject(inst, inst, inst->i_objectindex, type, number);
+    }
+}
+
+void Event_PerformMoment(CInstance* self, CInstance* other, int timeline, int moment) {
+    if (RoomPending()) return;
+    CTimeLine* tl = TimeLine_Get(timeline);
+    if (!tl) return;
+    const CEvent* ev = tl->Event(moment);
+    if (!ev) return;
+    int so = Event_Object, st = Event_Type, sn = Event_Number;
+    Event_Object = timeline;
+    Event_Type = kEventTimeLine;
+    Event_Number = tl->Step(moment);
+    Event_PerformEvent(self, other, ev);
+    Event_Object = so;
+    Event_Type = st;
+    Event_Number = sn;
+}
+
+int Event_ExecuteAction(CInstance* self, CInstance* other, const CEvent* event, int index) {
+    const CAction* a = event->GetAction(index);
+    if (!a || RoomPending()) return kEventStop;
+    NestingGuard nest;
+    if (!nest.ok) return kEventStop;
+    int r;
+    if (a->act_kind == 1) r = ExecBlock(self, other, event, index);
+    else if (a->act_kind == 5) r = ExecRepeat(self, other, event, a, index);
+    else if (a->act_isquestion) r = ExecQuestion(self, other, event, a, index);
+    else r = ExecNormal(self, other, a, index);
+    return RoomPending() ? kEventStop : r;
+}
+
+int Event_SkipAction(const CEvent* event, int index) {
+    const CAction* a = event->GetAction(index);
+    if (!a) return kEventStop;
+    NestingGuard nest;
+    if (!nest.ok) return kEventStop;
+    if (a->act_kind == 1) return Event_SkipBlock(event, index);
+    if (a->act_isquestion || a->act_kind == 5) return Event_SkipAction(event, index + 1);
+    return index + 1;
+}
+
+int Event_SkipBlock(const CEvent* event, int index) {
+    int i = index + 1;
+    while (i < event->Count() && event->GetAction(i)->act_kind != 2) {
+        i = Event_SkipAction(event, i);
+        if (i == kEventStop) return kEventStop;
+    }
+    return i + 1;
+}
