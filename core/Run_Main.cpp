@@ -1,6 +1,407 @@
 #include "core/Run_Main.h"
 
-// Placeholder until the main loop exists: the game ends at once.
-bool Run_GameRunning = false;
-void Run_Game() { Run_GameRunning = false; }
-int Run_NewRoom = -1;
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "core/Event_Action.h"
+#include "core/Event_Main.h"
+#include "core/IO_Main.h"
+#include "core/Instance_Class.h"
+#include "core/Object_Lists.h"
+#include "core/Option_Main.h"
+#include "core/Room_Class.h"
+#include "core/Room_Main.h"
+#include "core/Run_Handle_Collision.h"
+#include "core/Run_Handle_Interaction.h"
+#include "core/Run_Handle_Others.h"
+#include "core/Runner_Form.h"
+#include "core/Support_Various.h"
+#include "graphics/BM32_Bitmap.h"
+#include "graphics/BM32_PNG.h"
+#include "graphics/Graphics_D3D.h"
+#include "graphics/Graphics_Display.h"
+#include "graphics/Graphics_Window.h"
+#include "graphics/Room_Draw.h"
+#include "platform/Platform_Bitmap.h"
+#include "platform/Platform_InputScript.h"
+#include "platform/Platform_Window.h"
+#include "script/Code_Error.h"
+#include "script/Code_Exec.h"
+#include "script/Variable_Main.h"
+#include "ui/Support_Menu.h"
+
+namespace {
+
+// Compiles and runs a creation code for self and other; errors are reported
+// (without aborting) under the given heading.
+void RunCreationCode(const std::string& text, CInstance* self, const std::string& where) {
+    if (text.empty()) return;
+    CCode code(text, false);
+    if (!code.Compile()) {
+        std::string err = ErrorText;
+        ErrorPending = false;
+        Error_Show("COMPILATION ERROR in " + where + "\r" + err, false);
+        return;
+    }
+    RValue result;
+    if (!Code_Execute(self, self, &code, result)) {
+        std::string err = ErrorText;
+        ErrorPending = false;
+        Error_Show("EXECUTION ERROR in " + where + "\r" + err, false);
+    }
+}
+
+void InstallHooks() {
+    Error_Hooks.abort = [] { Run_SetRequest(kRunAbort); };
+}
+
+void FinishFrameAndBegin() {
+    GR_D3D_Finish_Frame();
+    if (Display_ResetPending) {
+        Display_Restore();
+        GR_D3D_Reset();
+        Display_ResetPending = false;
+    }
+    GR_D3D_Start_Frame();
+}
+
+void ProcessMessages() {
+    if (TGameWindow* w = GR_Window_GetForm()) InputScript_Push(Run_StepCount + 1, w->WindowId());
+    Support_ProcessMessages();
+}
+
+}  // namespace
+
+void Run_Game() {
+    if (!Run_GameRunning) {
+        Run_GameRunning = true;
+        Run_GameStart();
+    }
+    Run_GameRunning = true;
+    Run_GamePaused = false;
+    Run_MainLoop();
+    if (!Run_GameRunning) Run_GameEnd();
+}
+
+void Run_GameStart() {
+    InstallHooks();
+    Run_ClearRequest();
+    ObjectLists_Build();
+    Variable_ResetGlobals();
+    Run_Score = 0;
+    Run_Lives = -1;
+    Run_CursorSprite = -1;
+    Run_CursorImageCounter = 0;
+    Run_TransitionKind = 0;
+    Random_Randomize();
+    Library_RunInitCode();
+    // The extension packages' initialisation runs here once packages are
+    // read; a failure stops the game start (its abort request ends the game).
+    GR_Window_SetCursor(GameSettings.showcursor ? 0 : -1);
+    Run_Rooms.clear();
+    Run_Rooms.resize(static_cast<std::size_t>(std::max(0, Room_Count())));
+    Run_PersistentInstances.clear();
+    int first = Room_First();
+    if (first < 0) {
+        Run_SetRequest(kRunEndGame);
+        return;
+    }
+    Run_RoomStart(first, true);
+}
+
+void Run_RoomStart(int index, bool gameStart) {
+    if (index < 0) return;
+    Run_ClearRequest();
+    IO_Clear();
+    // ParticleEffect_Clear: the ready-made effects' particles go here once
+    // the particle systems exist.
+    if (Run_Rooms.size() <= static_cast<std::size_t>(index)) Run_Rooms.resize(static_cast<std::size_t>(index) + 1);
+    bool fresh = !Run_Rooms[static_cast<std::size_t>(index)];
+    if (fresh) {
+        auto room = std::make_unique<CRoom>();
+        room->Assign(Room_Get(index));
+        Run_Rooms[static_cast<std::size_t>(index)] = std::move(room);
+    }
+    CRoom* room = Run_Rooms[static_cast<std::size_t>(index)].get();
+    Run_CurrentRoom = room;
+    Run_CurrentRoomIndex = index;
+
+    Room_UpdateWindowSize();
+    if (gameStart) GR_Window_SetVisible(true);
+
+    const int before = room->Number();
+    for (auto& copy : Run_PersistentInstances) {
+        for (int i = 0; i < room->Number(); ++i)
+            if (CInstance* inst = room->Instance(i); inst->i_id == copy->i_id) inst->i_marked = true;
+        CInstance* inst = room->AddInstance(copy->i_x, copy->i_y, copy->i_objectindex);
+        inst->Assign(*copy);
+    }
+    Run_PersistentInstances.clear();
+
+    if (fresh) {
+        const std::string roomName = Room_GetName(index);
+        for (int i = 0; i < before && i < room->Number(); ++i) {
+            CInstance* inst = room->Instance(i);
+            if (inst->i_marked) continue;
+            RunCreationCode(inst->i_initcode, inst,
+                            "creation code for instance " + std::to_string(inst->i_id) + " in room " + roomName);
+            Event_PerformObject(inst, inst, inst->i_objectindex, 0, 0);
+        }
+    }
+    if (gameStart) Event_PerformAll(7, 2);
+    if (fresh) {
+        auto temp = std::make_unique<CInstance>(0, 0, 0, 0);
+        RunCreationCode(room->r_code, temp.get(), "creation code of room " + Room_GetName(index));
+    }
+    Event_PerformAll(7, 4);
+
+    if (!Run_RequestPending() && Run_AutomaticDraw) {
+        Room_DrawAll();
+        // The room transition plays here (it ends the frame itself) once
+        // transitions exist; without one the frame simply ends.
+        GR_D3D_Finish_Frame();
+        GR_D3D_Start_Frame();
+        Run_TransitionKind = 0;
+    }
+}
+
+void Run_RoomEnd(bool gameEnd) {
+    CRoom* room = Run_CurrentRoom;
+    if (!room) return;
+    // The transition of Run_TransitionKind is prepared here (the old room is
+    // captured) once transitions exist.
+    room->RemoveMarked();
+
+    const int saved = Run_NewRoom;
+    Run_ClearRequest();
+    Event_PerformAll(7, 5);
+    if (gameEnd) Event_PerformAll(7, 3);
+    if (Run_NewRoom != kRunAbort) Run_NewRoom = saved;
+
+    for (int i = 0; i < room->Number(); ++i) {
+        CInstance* inst = room->Instance(i);
+        if (!inst->i_persistent || inst->i_marked) continue;
+        auto copy = std::make_unique<CInstance>(inst->i_x, inst->i_y, inst->i_id, inst->i_objectindex);
+        copy->Assign(*inst);
+        Run_PersistentInstances.push_back(std::move(copy));
+        inst->i_marked = true;
+    }
+
+    if (!room->r_persistent) {
+        for (auto& slot : Run_Rooms)
+            if (slot.get() == room) slot.reset();
+        Run_CurrentRoom = nullptr;
+    }
+}
+
+void Run_RoomChange(int index) {
+    Run_RoomEnd(false);
+    Run_RoomStart(index, false);
+}
+
+void Run_GameEnd() {
+    Run_RoomEnd(true);
+    Run_CurrentRoom = nullptr;
+    Run_CurrentRoomIndex = -1;
+    Run_Rooms.clear();
+    Run_PersistentInstances.clear();
+    // The extension packages' finalisation runs here once packages are read;
+    // when it succeeds the cursor returns to the default arrow.
+    GR_Window_SetCursor(0);
+}
+
+void Run_LoadGame() {
+    Run_ClearRequest();
+    IO_Clear();
+    // Loading the saved game named by Run_LoadFileName comes with saved games.
+}
+
+bool Run_HandleRequest() {
+    switch (Run_NewRoom) {
+    case kRunNone:
+        return true;
+    case kRunEndGame:
+    case kRunAbort:
+        Run_GameRunning = false;
+        return false;
+    case kRunLoadGame:
+        Run_LoadGame();
+        return true;
+    case kRunRestart:
+        Run_GameEnd();
+        Run_GameStart();
+        return true;
+    default:
+        if (Run_NewRoom < 0) {
+            // No request of the loop has this value: it is dropped.
+            Run_ClearRequest();
+            return true;
+        }
+        Run_RoomChange(Run_NewRoom);
+        return true;
+    }
+}
+
+std::string Run_ScreenshotName() {
+    for (int n = 100;; ++n) {
+        std::string name = "screenshot" + std::to_string(n) + ".png";
+        std::error_code ec;
+        if (!std::filesystem::exists(name, ec)) return name;
+    }
+}
+
+void Run_FunctionKeys() {
+    const int key = IO_GetKeyboardLastKey();
+    const GameSettings_t& s = GameSettings;
+    if (key == 112 && s.keyf1) {
+        IO_SetKeyboardLastKey(0);
+        // The game information is shown here once it exists.
+        IO_Clear();
+    } else if (key == 27 && s.keyesc) {
+        IO_SetKeyboardLastKey(0);
+        Run_SetRequest(kRunEndGame);
+    } else if (key == 115 && s.keyf4) {
+        IO_SetKeyboardLastKey(0);
+        GR_Window_SetFullScreen(!GR_Window_GetFullScreen());
+    } else if (key == 116 && s.keyf5f6) {
+        IO_SetKeyboardLastKey(0);
+        // Saving to "_save" + game id + ".sav" comes with saved games.
+    } else if (key == 117 && s.keyf5f6) {
+        IO_SetKeyboardLastKey(0);
+        // Loading from "_save" + game id + ".sav" comes with saved games.
+    } else if (key == 120 && s.keyf9) {
+        IO_SetKeyboardLastKey(0);
+        if (auto shot = GR_D3D_Capture_Screen()) BM32_PNG_Save(TBitmap32(shot.get(), false), Run_ScreenshotName());
+    }
+}
+
+void Run_Step() {
+    CRoom* room = Run_CurrentRoom;
+    if (!room || Run_RequestPending()) return;
+    // The step is skipped while the game information or a splash screen is
+    // shown inside the game window, and while the window is inactive with
+    // freezeinactive on, once those exist.
+    ++Run_StepCount;
+    Run_FunctionKeys();
+
+    const int n = room->Number();
+    for (int i = 0; i < n; ++i) {
+        CInstance* inst = room->Instance(i);
+        inst->i_xprevious = inst->i_x;
+        inst->i_yprevious = inst->i_y;
+        inst->i_pathpositionprevious = inst->i_pathposition;
+    }
+    Handle_Step(1);
+    if (Run_RequestPending()) return;
+    Handle_TimeLines();
+    if (Run_RequestPending()) return;
+    Handle_Alarms();
+    if (Run_RequestPending()) return;
+    Handle_Keyboard();
+    if (Run_RequestPending()) return;
+    Handle_Joystick();
+    if (Run_RequestPending()) return;
+    Handle_Mouse();
+    if (Run_RequestPending()) return;
+    Handle_Step(0);
+    if (Run_RequestPending()) return;
+
+    const int m = room->Number();
+    for (int i = 0; i < m && i < room->Number(); ++i) {
+        CInstance* inst = room->Instance(i);
+        inst->Adapt_Speed();
+        if (inst->Adapt_Path()) Event_Perform(inst, inst, 7, 8);
+        inst->SetPosition(inst->i_x + inst->i_hspeed, inst->i_y + inst->i_vspeed);
+    }
+
+    Handle_Outside();
+    if (Run_RequestPending()) return;
+    Handle_Collisions();
+    if (Run_RequestPending()) return;
+    Handle_Step(2);
+    if (Run_RequestPending()) return;
+
+    // ParticleSystem_UpdateAll: the automatically updated particle systems
+    // are updated here once they exist.
+    room->RemoveMarked();
+    if (Run_AutomaticDraw) Room_DrawAll();
+    room->ScrollBackground();
+
+    const int k = room->Number();
+    for (int i = 0; i < k && i < room->Number(); ++i) {
+        CInstance* inst = room->Instance(i);
+        inst->i_imageindex += inst->i_imagespeed;
+        const int images = inst->ImageNumber();
+        if (std::floor(inst->i_imageindex) >= images) {
+            inst->i_imageindex -= images;
+            Event_Perform(inst, inst, 7, 7);
+        }
+    }
+
+    ++Run_CursorImageCounter;
+    // In debug mode the debugger is refreshed here (Debug_Refresh) once it exists.
+    IO_ClearStepState();
+}
+
+void Run_MainLoop() {
+    if (!Run_HandleRequest()) return;
+    Clock_Start();
+    int64_t u = Clock_Microseconds();
+    int64_t v = u;
+    Run_Fps = 0;
+    int frames = 0;
+    ProcessMessages();
+    while (Run_GameRunning && !Run_GamePaused) {
+        try {
+            Run_Step();
+            int64_t w = Clock_Microseconds();
+            if (w < u) u = w;
+            CRoom* room = Run_CurrentRoom;
+            if (room && room->r_speed < 1) room->r_speed = 1;
+            const int speed = room ? room->r_speed : 30;
+            int64_t d = 1000000 / speed - (w - u);
+            if (d < 0) d = 0;
+            if (d >= 1000000) d = 1000000;
+            Clock_Wait(d);
+            u = w + d;
+            if (u < v) v = u;
+            if (u / 1000000 > v / 1000000) {
+                Run_Fps = frames;
+                frames = 0;
+                v = u;
+            }
+            ++frames;
+            if (!Run_RequestPending() && Run_AutomaticDraw) FinishFrameAndBegin();
+            if (!Run_HandleRequest()) break;
+            ProcessMessages();
+        } catch (...) {
+            // An exception ends the round; the loop goes on.
+        }
+    }
+}
+
+void Run_OneStep() {
+    ProcessMessages();
+    Run_Step();
+    if (!Run_RequestPending() && Run_AutomaticDraw) {
+        GR_D3D_Finish_Frame();
+        GR_D3D_Start_Frame();
+    }
+    Run_HandleRequest();
+    ProcessMessages();
+}
+
+void Run_PauseGame() { Run_GamePaused = true; }
+
+void Run_StepGame() {
+    if (Run_GameRunning && Run_GamePaused) Run_OneStep();
+}
+
+void Run_StopGame() {
+    if (Run_GamePaused) Run_GameEnd();
+    Run_GameRunning = false;
+    Run_GamePaused = false;
+}

@@ -1,0 +1,28 @@
+#pragma once
+// Per event type and number, the objects that have that event (their own or
+// inherited, with at least one action), and the pairs of objects with a
+// collision event between them. The step dispatches through these lists so
+// that a phase costs only the instances of objects that have the event.
+#include <array>
+#include <vector>
+
+struct TColPair {
+    int obj1 = 0;  // obj1 <= obj2
+    int obj2 = 0;
+};
+
+// For each event type 0 to 11, indexed by event number 0 to the type's
+// highest number: the object indices in increasing order. Highest numbers:
+// create, destroy and draw 0; alarm 12; step 16; keyboard, mouse, other, key
+// press and key release 128; trigger the trigger count - 1; collision none.
+extern std::array<std::vector<std::vector<int>>, 12> Object_EventLists;
+// Every pair (obj1 ascending, then obj2 ascending from obj1, an object with
+// itself included) of which either object has a collision event with the
+// other, inherited events and events with an ancestor of the other included.
+extern std::vector<TColPair> Object_CollisionPairs;
+
+// Rebuilds both structures from the object registry: at game start and
+// whenever objects change their events or parents while the game runs.
+void ObjectLists_Build();
+// The objects listed for an event; an empty list outside the lists.
+const std::vector<int>& ObjectLists_Get(int type, int number);

@@ -1,0 +1,108 @@
+#include "core/Run_Handle_Interaction.h"
+
+#include "core/Event_Main.h"
+#include "core/IO_Main.h"
+#include "core/Instance_Class.h"
+#include "core/Object_Lists.h"
+#include "core/Room_Class.h"
+#include "core/Run_Global.h"
+#include "core/Run_Handle_Others.h"
+#include "graphics/Graphics_Window.h"
+#include "platform/Platform_Joystick.h"
+
+int Handle_MouseXPrevious = 0, Handle_MouseYPrevious = 0;
+int Handle_MouseX = 0, Handle_MouseY = 0;
+
+namespace {
+
+// The keys of one kind (held or pressed, pressed, released) perform their
+// events of `type`, then the no-key (0) or any-key (1) event.
+template <class Check>
+void KeyEvents(int type, Check check) {
+    bool any = false;
+    for (int code = 8; code <= 255; ++code) {
+        if (!check(code)) continue;
+        any = true;
+        if (code <= 128) Handle_Dispatch(type, code);
+        if (Run_RequestPending()) return;
+    }
+    Handle_Dispatch(type, any ? 1 : 0);
+}
+
+template <class Test>
+void MouseWhere(int number, Test test) {
+    CRoom* room = Run_CurrentRoom;
+    for (int obj : ObjectLists_Get(6, number)) {
+        const int n = room->Obj_Number(obj);
+        for (int i = 0; i < n; ++i) {
+            if (Run_RequestPending()) return;
+            CInstance* inst = room->Obj_Instance(obj, i);
+            if (!inst || inst->i_marked) continue;
+            if (test(inst)) Event_Perform(inst, inst, 6, number);
+        }
+    }
+}
+
+bool AtMouse(const CInstance* inst) { return inst->Collision_Point(Handle_MouseX, Handle_MouseY, true); }
+bool AtOldMouse(const CInstance* inst) {
+    return inst->Collision_Point(Handle_MouseXPrevious, Handle_MouseYPrevious, true);
+}
+
+}  // namespace
+
+void Handle_Keyboard() {
+    KeyEvents(5, [](int c) { return IO_KeyboardCheck(c) || IO_KeyboardCheckPressed(c); });
+    if (Run_RequestPending()) return;
+    KeyEvents(9, [](int c) { return IO_KeyboardCheckPressed(c); });
+    if (Run_RequestPending()) return;
+    KeyEvents(10, [](int c) { return IO_KeyboardCheckReleased(c); });
+}
+
+void Handle_Joystick() {
+    static const int kBase[2] = {16, 31};
+    for (int j = 0; j < 2; ++j) {
+        RJoystickState s;
+        if (!Joystick_Read(j + 1, s)) continue;
+        const int base = kBase[j];
+        if (s.x < 20000) Handle_Dispatch(6, base);
+        if (s.x > 44000) Handle_Dispatch(6, base + 1);
+        if (s.y < 20000) Handle_Dispatch(6, base + 2);
+        if (s.y > 44000) Handle_Dispatch(6, base + 3);
+        for (int b = 0; b < 8; ++b)
+            if (s.buttons & (1u << b)) Handle_Dispatch(6, base + 5 + b);
+        if (Run_RequestPending()) return;
+    }
+}
+
+void Handle_Mouse() {
+    if (!Run_CurrentRoom) return;
+    Handle_MouseXPrevious = Handle_MouseX;
+    Handle_MouseYPrevious = Handle_MouseY;
+    Handle_MouseX = GR_Window_GetViewsMouseX();
+    Handle_MouseY = GR_Window_GetViewsMouseY();
+
+    bool anyHeld = false;
+    for (int b = 1; b <= 3; ++b) {
+        if (!IO_MouseCheckButton(b) && !IO_MouseCheckButtonPressed(b)) continue;
+        anyHeld = true;
+        MouseWhere(b - 1, AtMouse);
+        Handle_Dispatch(6, 49 + b);
+    }
+    if (!anyHeld) MouseWhere(3, AtMouse);
+    for (int b = 1; b <= 3; ++b) {
+        if (!IO_MouseCheckButtonPressed(b)) continue;
+        MouseWhere(3 + b, AtMouse);
+        Handle_Dispatch(6, 12);
+        Handle_Dispatch(6, 52 + b);
+    }
+    for (int b = 1; b <= 3; ++b) {
+        if (!IO_MouseCheckButtonReleased(b)) continue;
+        MouseWhere(6 + b, AtMouse);
+        Handle_Dispatch(6, 13);
+        Handle_Dispatch(6, 55 + b);
+    }
+    MouseWhere(10, [](const CInstance* inst) { return AtMouse(inst) && !AtOldMouse(inst); });
+    MouseWhere(11, [](const CInstance* inst) { return AtOldMouse(inst) && !AtMouse(inst); });
+    if (IO_MouseWheelUp()) Handle_Dispatch(6, 60);
+    if (IO_MouseWheelDown()) Handle_Dispatch(6, 61);
+}

@@ -1,0 +1,162 @@
+#include "core/Run_Handle_Others.h"
+
+#include "core/Event_Main.h"
+#include "core/Instance_Class.h"
+#include "core/Object_Lists.h"
+#include "core/Room_Class.h"
+#include "core/Run_Global.h"
+#include "core/TimeLine_Main.h"
+#include "core/Trigger_Main.h"
+#include "graphics/Sprite_Main.h"
+#include "script/Code_Error.h"
+#include "script/Code_Exec.h"
+
+void Handle_Dispatch(int type, int number) {
+    CRoom* room = Run_CurrentRoom;
+    if (!room) return;
+    for (int obj : ObjectLists_Get(type, number)) {
+        const int n = room->Obj_Number(obj);
+        for (int i = 0; i < n; ++i) {
+            if (Run_RequestPending()) return;
+            CInstance* inst = room->Obj_Instance(obj, i);
+            if (!inst || inst->i_marked) continue;
+            Event_Perform(inst, inst, type, number);
+        }
+    }
+}
+
+void Handle_Step(int moment) {
+    CRoom* room = Run_CurrentRoom;
+    if (!room) return;
+    const int triggers = Trigger_Count();
+    for (int t = 0; t < triggers; ++t) {
+        const CTrigger* trig = Trigger_Get(t);
+        if (!trig || trig->i_moment != moment) continue;
+        const std::vector<int>& objects = ObjectLists_Get(11, t);
+        for (int obj : objects) {
+            const int n = room->Obj_Number(obj);
+            for (int i = 0; i < n; ++i) {
+                if (Run_RequestPending()) return;
+                CInstance* inst = room->Obj_Instance(obj, i);
+                if (!inst || inst->i_marked) continue;
+                RValue value;
+                if (!trig->Code() || !Code_Execute(inst, inst, trig->Code(), value)) {
+                    if (!trig->Code()) continue;
+                    std::string err = ErrorText;
+                    ErrorPending = false;
+                    Error_Show("ERROR in trigger " + trig->i_name + "\r\n" + err, false);
+                    continue;
+                }
+                if (value.IsReal() && value.val >= 0.5) Event_Perform(inst, inst, 11, t);
+            }
+        }
+    }
+    Handle_Dispatch(3, moment);
+}
+
+void Handle_TimeLines() {
+    CRoom* room = Run_CurrentRoom;
+    if (!room) return;
+    const int n = room->Number();
+    for (int i = 0; i < n && i < room->Number(); ++i) {
+        if (Run_RequestPending()) return;
+        CInstance* inst = room->Instance(i);
+        if (inst->i_marked || !inst->i_timelinerunning || inst->i_timelinespeed == 0) continue;
+        const int index = inst->i_timelineindex;
+        const CTimeLine* tl = index >= 0 ? TimeLine_Get(index) : nullptr;
+        if (!tl || tl->Count() == 0) continue;
+        const double speed = inst->i_timelinespeed;
+        if (speed > 0) {
+            const int b = tl->FindLarger(inst->i_timelineposition);
+            inst->i_timelineposition += speed;
+            const int c = tl->FindLarger(inst->i_timelineposition);
+            for (int m = b; m < c; ++m) Event_PerformMoment(inst, inst, index, m);
+            if (tl->Step(tl->Count() - 1) < inst->i_timelineposition && inst->i_timelineloop)
+                inst->i_timelineposition = 0;
+        } else {
+            const int b = tl->FindSmaller(inst->i_timelineposition);
+            inst->i_timelineposition += speed;
+            const int c = tl->FindSmaller(inst->i_timelineposition);
+            for (int m = b; m > c; --m) Event_PerformMoment(inst, inst, index, m);
+            if (inst->i_timelineposition < 0 && inst->i_timelineloop)
+                inst->i_timelineposition = tl->Step(tl->Count() - 1);
+        }
+    }
+}
+
+void Handle_Alarms() {
+    CRoom* room = Run_CurrentRoom;
+    if (!room) return;
+    for (int a = 0; a < 12; ++a) {
+        for (int obj : ObjectLists_Get(2, a)) {
+            const int n = room->Obj_Number(obj);
+            for (int i = 0; i < n; ++i) {
+                if (Run_RequestPending()) return;
+                CInstance* inst = room->Obj_Instance(obj, i);
+                if (!inst || inst->i_marked) continue;
+                int32_t& timer = inst->i_timer[static_cast<std::size_t>(a)];
+                if (timer < 0) continue;
+                if (--timer == 0) Event_Perform(inst, inst, 2, a);
+            }
+        }
+    }
+}
+
+namespace {
+
+struct RArea {
+    double left, top, right, bottom;
+};
+
+bool HasShape(const CInstance* inst) {
+    return Sprite_Exists(inst->i_spriteindex) || Sprite_Exists(inst->i_maskindex);
+}
+
+// The box (or, without a shape, the position) touches the area.
+bool Touches(const CInstance* inst, const RArea& a) {
+    if (HasShape(inst)) {
+        const RBBox& b = inst->i_bbox;
+        return b.Right >= a.left && b.Left <= a.right && b.Bottom >= a.top && b.Top <= a.bottom;
+    }
+    return a.left <= inst->i_x && inst->i_x <= a.right && a.top <= inst->i_y && inst->i_y <= a.bottom;
+}
+
+// The box lies wholly inside the area; without a shape, as Touches.
+bool Inside(const CInstance* inst, const RArea& a) {
+    if (!HasShape(inst)) return Touches(inst, a);
+    const RBBox& b = inst->i_bbox;
+    return b.Left >= a.left && b.Right <= a.right && b.Top >= a.top && b.Bottom <= a.bottom;
+}
+
+template <class Test>
+void DispatchWhere(int number, Test test) {
+    CRoom* room = Run_CurrentRoom;
+    for (int obj : ObjectLists_Get(7, number)) {
+        const int n = room->Obj_Number(obj);
+        for (int i = 0; i < n; ++i) {
+            if (Run_RequestPending()) return;
+            CInstance* inst = room->Obj_Instance(obj, i);
+            if (!inst || inst->i_marked) continue;
+            if (test(inst)) Event_Perform(inst, inst, 7, number);
+        }
+    }
+}
+
+}  // namespace
+
+void Handle_Outside() {
+    CRoom* room = Run_CurrentRoom;
+    if (!room) return;
+    const RArea whole{0, 0, double(room->r_width), double(room->r_height)};
+    DispatchWhere(0, [&](const CInstance* inst) { return !Touches(inst, whole); });
+    DispatchWhere(1, [&](const CInstance* inst) { return !Inside(inst, whole); });
+    if (!room->r_enableviews) return;
+    for (int v = 0; v < 8; ++v) {
+        const CView* view = room->View(v);
+        if (!view || !view->visible) continue;
+        const RArea area{double(view->xview), double(view->yview), double(view->xview) + view->wview,
+                         double(view->yview) + view->hview};
+        DispatchWhere(40 + v, [&](const CInstance* inst) { return !Touches(inst, area); });
+        DispatchWhere(50 + v, [&](const CInstance* inst) { return !Inside(inst, area); });
+    }
+}
