@@ -256,6 +256,22 @@ TEST_F(DeviceTest, ResetKeepsTexturesAndReappliesTheSettings) {
     EXPECT_EQ(Px(3, 3), kGreen);
 }
 
+TEST_F(DeviceTest, ResetWithMultisamplingStillDrawsAndCaptures) {
+    GR_D3D_MultiSampleType = 4;
+    GR_D3D_SwapEffect = D3DSWAPEFFECT_DISCARD;
+    ASSERT_TRUE(GR_D3D_Reset());
+    GR_Draw_Clear(0);
+    GR_Draw_SetColor(kRed);
+    GR_Draw_Rectangle(10, 10, 20, 20, false);
+    EXPECT_EQ(Px(15, 15), kRed);
+    EXPECT_EQ(Px(30, 30), 0u);
+    // A sample count the device does not offer falls back to none and copy.
+    GR_D3D_MultiSampleType = 64;
+    ASSERT_TRUE(GR_D3D_Reset());
+    EXPECT_EQ(GR_D3D_MultiSampleType, 0);
+    EXPECT_EQ(GR_D3D_SwapEffect, static_cast<int>(D3DSWAPEFFECT_COPY));
+}
+
 TEST_F(DeviceTest, RegionSizeIsClampedToTheDisplay) {
     GR_D3D_Set_Region_Size(100000, 200);
     int w, h;
