@@ -116,7 +116,7 @@ RRate LoveRate(int quads, int warmup, int frames) {
 
 int main() {
     int quads = EnvInt("BENCH_QUADS", 20000), warmup = EnvInt("BENCH_WARMUP", 10),
-        frames = EnvInt("BENCH_FRAMES", 100), rounds = EnvInt("BENCH_ROUNDS", 2);
+        frames = EnvInt("BENCH_FRAMES", 60), rounds = EnvInt("BENCH_ROUNDS", 2);
     std::printf("draw_quads: %d textured alpha-blended 32x32 quads per frame, 640x480, %d frames measured, best of %d\n",
                 quads, frames, rounds);
     // The two take turns, so that a busy moment of the machine hurts both;

@@ -79,8 +79,9 @@ std::size_t g_localTop = 0;
 std::vector<CInstance*> g_withStack;
 
 // --- the stack guard: deep recursion reports an error instead of overflowing ---
+// Code runs on the main thread only; the limit is that thread's.
 const char* StackLimit() {
-    thread_local const char* limit = [] {
+    static const char* limit = [] {
         pthread_attr_t attr;
         void* addr = nullptr;
         std::size_t size = 0;
@@ -95,11 +96,15 @@ const char* StackLimit() {
     return limit;
 }
 
-bool StackLow() {
+const char* g_stackLimit = nullptr;
+
+inline bool StackLow() {
     char here = 0;
-    const char* limit = StackLimit();
-    return limit && &here < limit;
+    return &here < g_stackLimit;
 }
+
+bool CallScript(const RScriptRef& script, CInstance* self, CInstance* other, int argc, RValue* values, bool check,
+                RValue& result);
 
 class Executor {
 public:
@@ -145,6 +150,15 @@ private:
 
     // A condition: a real into d, or the message for a string.
     bool Condition(const XNode& n, const char* message, bool& truth) {
+        if (n.pure) {
+            double d;
+            int r = Num(n, d);
+            if (r < 0) return false;
+            if (r > 0) {
+                truth = d >= 0.5;
+                return true;
+            }
+        }
         RValue v;
         if (!Eval(n, v)) return false;
         if (v.kind != 0) return FailB(n.pos, message);
@@ -152,92 +166,161 @@ private:
         return true;
     }
 
-    // Runs a statement whose result value goes to a scratch value.
-    int ExecScratch(const XNode& n) {
-        RValue scratch;
-        RValue* saved = e_result;
-        e_result = &scratch;
-        int r = Exec(n);
-        e_result = saved;
-        return r;
-    }
-
     // --- statements ---
+    // Statements: a thin dispatcher, each statement kind in its own routine.
     int Exec(const XNode& n) {
         switch (n.op) {
-            case xBlock:
-                for (int k = 0; k < n.n; ++k) {
-                    int r = Exec(Kid(n, k));
-                    if (r != rcNormal) return r;
-                }
-                return rcNormal;
+            case xBlock: return ExecBlock(n);
             case xAssign: return Assign(n);
+            case xAsgLocal: return ExecAsgLocal(n);
+            case xAsgSelf: return ExecAsgSelf(n);
             case xCall: return Eval(n, *e_result) ? rcNormal : rcError;
-            case xIf: {
-                bool t;
-                if (!Condition(Kid(n, 0), "Expression expected", t)) return rcError;
-                if (t) return Exec(Kid(n, 1));
-                if (n.n > 2) return Exec(Kid(n, 2));
-                return rcNormal;
-            }
-            case xWhile:
-                for (;;) {
-                    bool t;
-                    if (!Condition(Kid(n, 0), "Boolean expression expected", t)) return rcError;
-                    if (!t) return rcNormal;
-                    int r = Exec(Kid(n, 1));
-                    if (r == rcBreak) return rcNormal;
-                    if (r == rcError || r == rcExit) return r;
-                }
-            case xDo:
-                for (;;) {
-                    int r = Exec(Kid(n, 0));
-                    if (r == rcBreak) return rcNormal;
-                    if (r == rcError || r == rcExit) return r;
-                    bool t;
-                    if (!Condition(Kid(n, 1), "Boolean expression expected", t)) return rcError;
-                    if (t) return rcNormal;
-                }
-            case xFor: {
-                int r = ExecScratch(Kid(n, 0));
-                if (r != rcNormal) return r;
-                for (;;) {
-                    bool t;
-                    if (!Condition(Kid(n, 1), "Expression expected", t)) return rcError;
-                    if (!t) return rcNormal;
-                    r = Exec(Kid(n, 3));
-                    if (r == rcBreak) return rcNormal;
-                    if (r == rcError || r == rcExit) return r;
-                    r = ExecScratch(Kid(n, 2));
-                    if (r != rcNormal) return r;
-                }
-            }
-            case xRepeat: {
-                RValue v;
-                const XNode& cn = Kid(n, 0);
-                if (!Eval(cn, v)) return rcError;
-                if (v.kind != 0) return Fail(cn.pos, "Repeat count must be a number");
-                int32_t count = Value_RoundInt32(v.val);
-                for (int32_t k = 0; k < count; ++k) {
-                    int r = Exec(Kid(n, 1));
-                    if (r == rcBreak) return rcNormal;
-                    if (r == rcError || r == rcExit) return r;
-                }
-                return rcNormal;
-            }
+            case xIf: return ExecIf(n);
+            case xWhile: return ExecWhile(n);
+            case xDo: return ExecDo(n);
+            case xFor: return ExecFor(n);
+            case xRepeat: return ExecRepeat(n);
             case xExit: return rcExit;
             case xReturn: return Eval(Kid(n, 0), *e_result) ? rcExit : rcError;
             case xBreak: return rcBreak;
             case xContinue: return rcContinue;
             case xWith: return With(n);
             case xSwitch: return Switch(n);
+            case xVarDecl:
+            case xEmpty: return rcNormal;
+            default: return ExecOther(n);
+        }
+    }
+
+    [[gnu::noinline]] int ExecBlock(const XNode& n) {
+        for (int k = 0; k < n.n; ++k) {
+            int r = Exec(Kid(n, k));
+            if (r != rcNormal) return r;
+        }
+        return rcNormal;
+    }
+
+    [[gnu::noinline]] int ExecAsgLocal(const XNode& n) {
+        const XNode& vn = Kid(n, 1);
+        double d;
+        int r = vn.pure ? Num(vn, d) : 0;
+        if (r < 0) return rcError;
+        if (r > 0) {
+            const XNode& target = Kid(n, 0);
+            LocalSlot& s = Local(target.b);
+            if (n.sub == tkAssign) {
+                s.defined = true;
+                s.var.ind = target.a;
+                SetReal(s.var.simplevalue, d);
+                SetReal(*e_result, d);
+                return rcNormal;
+            }
+            RValue& v = s.var.simplevalue;
+            if (s.defined && v.kind == 0 && ApplyNum(n.c, v.val, d) > 0) {
+                SetReal(*e_result, v.val);
+                return rcNormal;
+            }
+        }
+        return Assign(n);
+    }
+
+    [[gnu::noinline]] int ExecAsgSelf(const XNode& n) {
+        const XNode& vn = Kid(n, 1);
+        double d;
+        int r = vn.pure ? Num(vn, d) : 0;
+        if (r < 0) return rcError;
+        const XNode& target = Kid(n, 0);
+        if (r > 0 && !Variable_IsGlobal(target.a)) {
+            if (n.sub == tkAssign) {
+                SetReal(e_self->i_vars.Slot(target.a, 0, target.cache), d);
+                SetReal(*e_result, d);
+                return rcNormal;
+            }
+            RValue* v = e_self->i_vars.Lookup(target.a, 0, target.cache);
+            if (v && v->kind == 0 && ApplyNum(n.c, v->val, d) > 0) {
+                SetReal(*e_result, v->val);
+                return rcNormal;
+            }
+        }
+        return Assign(n);
+    }
+
+    [[gnu::noinline]] int ExecIf(const XNode& n) {
+        bool t;
+        if (!Condition(Kid(n, 0), "Expression expected", t)) return rcError;
+        if (t) return Exec(Kid(n, 1));
+        if (n.n > 2) return Exec(Kid(n, 2));
+        return rcNormal;
+    }
+
+    [[gnu::noinline]] int ExecWhile(const XNode& n) {
+        for (;;) {
+            bool t;
+            if (!Condition(Kid(n, 0), "Boolean expression expected", t)) return rcError;
+            if (!t) return rcNormal;
+            int r = Exec(Kid(n, 1));
+            if (r == rcBreak) return rcNormal;
+            if (r == rcError || r == rcExit) return r;
+        }
+    }
+
+    [[gnu::noinline]] int ExecDo(const XNode& n) {
+        for (;;) {
+            int r = Exec(Kid(n, 0));
+            if (r == rcBreak) return rcNormal;
+            if (r == rcError || r == rcExit) return r;
+            bool t;
+            if (!Condition(Kid(n, 1), "Boolean expression expected", t)) return rcError;
+            if (t) return rcNormal;
+        }
+    }
+
+    // The initial and step statements write a scratch value, not the result.
+    [[gnu::noinline]] int ExecFor(const XNode& n) {
+        RValue scratch;
+        RValue* saved = e_result;
+        e_result = &scratch;
+        int r = Exec(Kid(n, 0));
+        e_result = saved;
+        if (r != rcNormal) return r;
+        const XNode& cond = Kid(n, 1);
+        const XNode& step = Kid(n, 2);
+        const XNode& body = Kid(n, 3);
+        for (;;) {
+            bool t;
+            if (!Condition(cond, "Expression expected", t)) return rcError;
+            if (!t) return rcNormal;
+            r = Exec(body);
+            if (r == rcBreak) return rcNormal;
+            if (r == rcError || r == rcExit) return r;
+            e_result = &scratch;
+            r = Exec(step);
+            e_result = saved;
+            if (r != rcNormal) return r;
+        }
+    }
+
+    [[gnu::noinline]] int ExecRepeat(const XNode& n) {
+        RValue v;
+        const XNode& cn = Kid(n, 0);
+        if (!Eval(cn, v)) return rcError;
+        if (v.kind != 0) return Fail(cn.pos, "Repeat count must be a number");
+        int32_t count = Value_RoundInt32(v.val);
+        for (int32_t k = 0; k < count; ++k) {
+            int r = Exec(Kid(n, 1));
+            if (r == rcBreak) return rcNormal;
+            if (r == rcError || r == rcExit) return r;
+        }
+        return rcNormal;
+    }
+
+    [[gnu::noinline]] int ExecOther(const XNode& n) {
+        switch (n.op) {
             case xCase: return Fail(n.pos, "Case statement only allowed inside switch statement.");
             case xDefault: return Fail(n.pos, "Default statement only allowed inside switch statement.");
-            case xVarDecl: return rcNormal;
             case xGlobalVar:
                 for (int k = 0; k < n.n; ++k) Variable_DeclareGlobal(Kid(n, k).a);
                 return rcNormal;
-            case xEmpty: return rcNormal;
             default: return Fail(n.pos, "Statement expected.");
         }
     }
@@ -335,7 +418,7 @@ private:
             arr = 0;
             return true;
         }
-        if (n.op == xFixed) {
+        if (n.op == xFixed || n.op == xBuiltin) {
             q = n.b;
             arr = 0;
             return true;
@@ -353,7 +436,10 @@ private:
         for (int k = 1; k < n.n; ++k) {
             const XNode& in = Kid(n, k);
             double d;
-            if (in.op == xConstReal) {
+            int fast = in.pure ? Num(in, d) : 0;
+            if (fast < 0) return false;
+            if (fast > 0) {
+            } else if (in.op == xConstReal) {
                 d = in.d;
             } else {
                 RValue v;
@@ -486,13 +572,198 @@ private:
         }
     }
 
+    bool StoredDirectly(const XNode& target, int32_t q) const {
+        return q == kLocal || q == kGlobal || ((q == kSelf || q == kOther || q == kUnqualified) && target.a >= 10000);
+    }
+
+    // An assignment of a real d to a directly stored variable; false when the
+    // general path must do it (another store, or a value that is not real).
+    bool AssignReal(const XNode& n, const XNode& target, int32_t q, int32_t arr, double d) {
+        if (!StoredDirectly(target, q)) return false;
+        const int op = n.sub;
+        if (op == tkAssign) {
+            RValue* slot = DirectSlot(target, q, arr);
+            SetReal(*slot, d);
+            SetReal(*e_result, d);
+            return true;
+        }
+        RValue* slot = nullptr;
+        if (q == kLocal) {
+            LocalSlot* s = LocalById(target, target.a, false);
+            if (s) slot = const_cast<RValue*>(Variable_ElementIfAny(s->var, arr));
+        } else {
+            CVariableList& list = (q == kGlobal || (q == kUnqualified && Variable_IsGlobal(target.a)))
+                                      ? GlobalVariables
+                                      : (q == kOther ? e_other->i_vars : e_self->i_vars);
+            slot = list.Lookup(target.a, arr, target.cache);
+        }
+        if (!slot || slot->kind != 0) return false;
+        double a = slot->val;
+        if (ApplyNum(BinaryOf(op), a, d) <= 0) return false;
+        slot->val = a;
+        SetReal(*e_result, a);
+        return true;
+    }
+
+    // --- numbers first ---
+    // Applies a binary operator to two reals; 0 when the general path must
+    // (a zero divisor, so that it reports the error).
+    static inline int ApplyNum(int op, double& a, double b) {
+        switch (op) {
+            case opPlus: a += b; return 1;
+            case opMinus: a -= b; return 1;
+            case opMul: a *= b; return 1;
+            case opDiv:
+                if (b == 0) return 0;
+                a /= b;
+                return 1;
+            case opIntDiv:
+                if (b == 0) return 0;
+                a = Operator_IntDivQuotient(a, b);
+                return 1;
+            case opMod:
+                if (b == 0) return 0;
+                a = a - Operator_IntDivQuotient(a, b) * b;
+                return 1;
+            case opAnd: a = (a >= 0.5 && b >= 0.5) ? 1.0 : 0.0; return 1;
+            case opOr: a = (a >= 0.5 || b >= 0.5) ? 1.0 : 0.0; return 1;
+            case opXor: a = ((a >= 0.5) != (b >= 0.5)) ? 1.0 : 0.0; return 1;
+            case opBitOr: a = static_cast<double>(Value_RoundInt64(a) | Value_RoundInt64(b)); return 1;
+            case opBitAnd: a = static_cast<double>(Value_RoundInt64(a) & Value_RoundInt64(b)); return 1;
+            case opBitXor: a = static_cast<double>(Value_RoundInt64(a) ^ Value_RoundInt64(b)); return 1;
+            case opShl: a = Operator_Shift(a, b, true); return 1;
+            case opShr: a = Operator_Shift(a, b, false); return 1;
+            case tkAssign:
+            case opLess:
+            case opLessEqual:
+            case opEqual:
+            case opNotEqual:
+            case opGreaterEqual:
+            case opGreater: a = Operator_Compare(op, a - b) ? 1.0 : 0.0; return 1;
+            default: return 0;
+        }
+    }
+
+    // Reads a variable of a pure node as a number: 1 with d, 0 when it is a
+    // string (the general path reads it again), -1 with the error pending.
+    int ReadNum(const XNode& n, int32_t q, double& d) {
+        if (q == kUnqualified && n.a >= 10000 && !Variable_IsGlobal(n.a)) {
+            if (const RValue* v = e_self->i_vars.Lookup(n.a, 0, n.cache)) {
+                if (v->kind != 0) return 0;
+                d = v->val;
+                return 1;
+            }
+        }
+        if ((q == kUnqualified || q == kSelf) && n.a >= 0 && n.a < 10000 && n.a < Variable_BuiltInCount()) {
+            const RBuiltInVariable& row = Variable_BuiltIn(n.a);
+            if (row.getter && row.getter(e_self, 0, e_scratch)) {
+                if (e_scratch.kind != 0) return 0;
+                d = e_scratch.val;
+                return 1;
+            }
+        }
+        if (!ReadOrReport(n, q, 0, e_scratch)) return -1;
+        if (e_scratch.kind != 0) return 0;
+        d = e_scratch.val;
+        return 1;
+    }
+
+    // A built-in variable whose getter failed: real 0 under undefinedzero,
+    // else the executor's message (the getter is not asked again).
+    bool BuiltinMissing(const XNode& n) {
+        if (GameSettings.undefinedzero) return true;
+        return FailB(n.pos, "Unknown variable " + Variable_GetName(n.a));
+    }
+    int BuiltinNum(const XNode& n, double& d) {
+        if (e_p.getters[static_cast<std::size_t>(n.c)](e_self, 0, e_scratch)) {
+            if (e_scratch.kind != 0) return 0;
+            d = e_scratch.val;
+            return 1;
+        }
+        if (!BuiltinMissing(n)) return -1;
+        d = 0;
+        return 1;
+    }
+
+    // The common leaves inline, the rest through TryNum.
+    inline int Num(const XNode& n, double& d) {
+        if (n.op == xConstReal) {
+            d = n.d;
+            return 1;
+        }
+        if (n.op == xLocal) {
+            const LocalSlot& s = Local(n.b);
+            if (s.defined && s.var.simplevalue.kind == 0) {
+                d = s.var.simplevalue.val;
+                return 1;
+            }
+        } else if (n.op == xBuiltin) {
+            return BuiltinNum(n, d);
+        } else if (n.op == xBinaryRC) {
+            int r = Num(e_p.Kid(n, 0), d);
+            if (r <= 0) return r;
+            return ApplyNum(n.sub, d, n.d);
+        }
+        return TryNum(n, d);
+    }
+
+    // Evaluates a pure subtree as a number: 1 with d; 0 when an operand is
+    // not a real or an operator needs the general path (nothing has changed,
+    // so the caller evaluates it again the general way); -1 on an error.
+    int TryNum(const XNode& n, double& d) {
+        switch (n.op) {
+            case xConstReal: d = n.d; return 1;
+            case xLocal: {
+                const LocalSlot& s = Local(n.b);
+                if (!s.defined) return ReadNum(n, kLocal, d);
+                if (s.var.simplevalue.kind != 0) return 0;
+                d = s.var.simplevalue.val;
+                return 1;
+            }
+            case xFixed: return ReadNum(n, n.b, d);
+            case xBuiltin: return BuiltinNum(n, d);
+            case xBinaryRC: {
+                int r = Num(Kid(n, 0), d);
+                if (r <= 0) return r;
+                return ApplyNum(n.sub, d, n.d);
+            }
+            case xBinary: {
+                int r = Num(Kid(n, 0), d);
+                if (r <= 0) return r;
+                double b;
+                r = Num(Kid(n, 1), b);
+                if (r <= 0) return r;
+                return ApplyNum(n.sub, d, b);
+            }
+            case xUnary: {
+                int r = Num(Kid(n, 0), d);
+                if (r <= 0) return r;
+                if (n.sub == opMinus) d = -d;
+                else if (n.sub == opNot) d = d < 0.5 ? 1.0 : 0.0;
+                return 1;
+            }
+            default: return 0;
+        }
+    }
+
     int Assign(const XNode& n) {
         const XNode& target = Kid(n, 0);
         int32_t q, arr;
         if (!Target(target, q, arr)) return rcError;
-        RValue value;
-        if (!Eval(Kid(n, 1), value)) return rcError;
+        const XNode& vn = Kid(n, 1);
         const int op = n.sub;
+        RValue value;
+        int fast = 0;
+        if (vn.pure) {
+            double d;
+            fast = Num(vn, d);
+            if (fast < 0) return rcError;
+            if (fast > 0) {
+                if (AssignReal(n, target, q, arr, d)) return rcNormal;
+                value.val = d;
+            }
+        }
+        if (fast == 0 && !Eval(vn, value)) return rcError;
         if (op == tkAssign) {
             CopyValue(*e_result, value);
             if (RValue* slot = DirectSlot(target, q, arr)) {
@@ -503,9 +774,8 @@ private:
             return rcNormal;
         }
         // A compound assignment changes a directly stored value in place.
-        if (q == kLocal || q == kGlobal || ((q == kSelf || q == kOther || q == kUnqualified) && target.a >= 10000)) {
+        if (StoredDirectly(target, q) || q == kGlobal || ((q == kSelf || q == kOther || q == kUnqualified) && target.a >= 10000)) {
             RValue* slot = nullptr;
-            RValue current;
             if (q == kLocal) {
                 LocalSlot* s = LocalById(target, target.a, false);
                 if (s) slot = const_cast<RValue*>(Variable_ElementIfAny(s->var, arr));
@@ -576,12 +846,26 @@ private:
                     }
                 }
                 return ReadOrReport(n, n.b, 0, out);
+            case xBuiltin:
+                if (e_p.getters[static_cast<std::size_t>(n.c)](e_self, 0, out)) return true;
+                if (!BuiltinMissing(n)) return false;
+                SetReal(out, 0);
+                return true;
             case xVar: {
                 int32_t q, arr;
                 if (!Target(n, q, arr)) return false;
                 return ReadOrReport(n, q, arr, out);
             }
             case xBinaryRC: {
+                if (n.pure) {
+                    double d;
+                    int r = TryNum(n, d);
+                    if (r < 0) return false;
+                    if (r > 0) {
+                        SetReal(out, d);
+                        return true;
+                    }
+                }
                 if (!Eval(Kid(n, 0), out)) return false;
                 if (out.kind == 0) {
                     const double b = n.d;
@@ -604,6 +888,15 @@ private:
                 return Operator_Binary(e_code, n.c, n.sub, r, out);
             }
             case xBinary: {
+                if (n.pure) {
+                    double d;
+                    int r = TryNum(n, d);
+                    if (r < 0) return false;
+                    if (r > 0) {
+                        SetReal(out, d);
+                        return true;
+                    }
+                }
                 if (!Eval(Kid(n, 0), out)) return false;
                 const XNode& rn = Kid(n, 1);
                 RValue r;
@@ -657,7 +950,7 @@ private:
             RScriptRef script;
             if (!Code_ScriptLookup || !Code_ScriptLookup(id - 100000, script)) return false;
             if (g_callDepth >= kMaxCallDepth || StackLow()) return FailB(n.pos, "Script calls nested too deeply.");
-            return Code_CallScript(script, e_self, e_other, n.n, args, true, out);
+            return CallScript(script, e_self, e_other, n.n, args, true, out);
         }
         SetReal(out, 0);
         if (TRoutine routine = Function_Get(id).f_routine) routine(e_self, e_other, n.n, args, out);
@@ -672,12 +965,14 @@ private:
     std::size_t e_base = 0;
     std::size_t e_nlocals = 0;
     std::unique_ptr<std::vector<LocalSlot>> e_extraLocals;
+    RValue e_scratch;  // the value a number read goes through
 };
 
 }  // namespace
 
 bool Code_Execute(CInstance* self, CInstance* other, const CCode* code, RValue& result) {
     ErrorPending = false;
+    if (!g_stackLimit) g_stackLimit = StackLimit();
     if (!code || !code->Compiled()) {
         Error_InCode(code, 0, "Internal Error: Executing non-compiled code.");
         return false;
@@ -712,30 +1007,11 @@ RValue* Script_ArgumentValues() { return g_argumentValues; }
 int Script_ArgumentCount() { return g_argumentCount; }
 const std::string& Script_CurrentName() { return *g_scriptName; }
 
-bool Code_CallScript(const RScriptRef& script, CInstance* self, CInstance* other, int argc, const RValue* args,
-                     bool check, RValue& result) {
-    if (!script.code || !script.name) return false;
-    if (g_callDepth >= kMaxCallDepth || StackLow()) {
-        ErrorPending = true;
-        ErrorText = "Script calls nested too deeply.";
-        return false;
-    }
-    if (argc < 0) argc = 0;
-    const int used = argc < kMaxFunctionArgs ? argc : kMaxFunctionArgs;
-    // The executor's own frames already hold real 0 after the arguments; other
-    // callers' arrays are copied into a fresh frame.
-    RValue* frame = nullptr;
-    RValue* values = nullptr;
-    bool own = g_argTop > 0 && args >= g_argChunks[(g_argTop - 1) / kFramesPerChunk].get() &&
-               args == g_argChunks[(g_argTop - 1) / kFramesPerChunk].get() +
-                           ((g_argTop - 1) % kFramesPerChunk) * kMaxFunctionArgs;
-    if (own) {
-        values = const_cast<RValue*>(args);
-    } else {
-        frame = AcquireFrame();
-        for (int k = 0; k < used; ++k) frame[k] = args[k];
-        values = frame;
-    }
+namespace {
+// A script call with `values` already a frame of 16 values (real 0 after
+// the arguments).
+bool CallScript(const RScriptRef& script, CInstance* self, CInstance* other, int argc, RValue* values, bool check,
+                RValue& result) {
     RValue* savedValues = g_argumentValues;
     int savedCount = g_argumentCount;
     const std::string* savedName = g_scriptName;
@@ -745,7 +1021,15 @@ bool Code_CallScript(const RScriptRef& script, CInstance* self, CInstance* other
     ++g_callDepth;
 
     SetReal(result, 0);
-    bool ok = Code_Evaluate(self, other, script.code, result);
+    bool ok;
+    if (script.code->Compiled() && script.code->Kind() == 1 && self && other) {
+        ErrorPending = false;
+        Executor e(self, other, script.code, result);
+        ok = e.RunProgram() != rcError;
+        if (!ok) result.SetString("ERROR");
+    } else {
+        ok = Code_Evaluate(self, other, script.code, result);
+    }
     if (!ok) ErrorText = "In script " + *script.name + ":\r" + ErrorText;
     if (check && GameSettings.argumenterrors) {
         const int need = script.code->Args();
@@ -763,6 +1047,24 @@ bool Code_CallScript(const RScriptRef& script, CInstance* self, CInstance* other
     g_argumentValues = savedValues;
     g_argumentCount = savedCount;
     g_scriptName = savedName;
-    if (frame) ReleaseFrame(frame, kMaxFunctionArgs);
+    return ok;
+}
+}  // namespace
+
+bool Code_CallScript(const RScriptRef& script, CInstance* self, CInstance* other, int argc, const RValue* args,
+                     bool check, RValue& result) {
+    if (!script.code || !script.name) return false;
+    if (!g_stackLimit) g_stackLimit = StackLimit();
+    if (g_callDepth >= kMaxCallDepth || StackLow()) {
+        ErrorPending = true;
+        ErrorText = "Script calls nested too deeply.";
+        return false;
+    }
+    if (argc < 0) argc = 0;
+    const int used = argc < kMaxFunctionArgs ? argc : kMaxFunctionArgs;
+    RValue* frame = AcquireFrame();
+    for (int k = 0; k < used; ++k) frame[k] = args[k];
+    bool ok = CallScript(script, self, other, argc, frame, check, result);
+    ReleaseFrame(frame, kMaxFunctionArgs);
     return ok;
 }

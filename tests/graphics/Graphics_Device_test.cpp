@@ -136,6 +136,34 @@ TEST_F(DeviceStateTest, RenderTargetTextureWithItsOwnDepthBuffer) {
     EXPECT_EQ(Px(300, 100), 0u);
 }
 
+TEST_F(DeviceStateTest, CopyRectsBetweenTexturesAndFromMemoryCopyPixelsUnblended) {
+    int a = GR_Texture_Create(8, 8, true), b = GR_Texture_Create(8, 8, true);
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    std::unique_ptr<TD3DSurface> img;
+    ASSERT_EQ(GR_D3D_Device->CreateImageSurface(8, 8, D3DFMT_A8R8G8B8, &img), D3D_OK);
+    D3DLOCKED_RECT lr;
+    ASSERT_EQ(img->LockRect(&lr, nullptr, 0), D3D_OK);
+    uint32_t* p = static_cast<uint32_t*>(lr.pBits);
+    for (int i = 0; i < 64; ++i) p[i] = 0x80000000u | static_cast<uint32_t>(i);
+    img->UnlockRect();
+    // Memory to texture a, then a's rectangle (2, 3)..(5, 5) to (0, 0) of b.
+    ASSERT_EQ(GR_D3D_Device->CopyRects(img.get(), nullptr, 0, GR_Texture_GetSurface(a), nullptr), D3D_OK);
+    RECT r{2, 3, 5, 5};
+    POINT at{0, 0};
+    ASSERT_EQ(GR_D3D_Device->CopyRects(GR_Texture_GetSurface(a), &r, 1, GR_Texture_GetSurface(b), &at), D3D_OK);
+    std::unique_ptr<TD3DSurface> out;
+    ASSERT_EQ(GR_D3D_Device->CreateImageSurface(8, 8, D3DFMT_A8R8G8B8, &out), D3D_OK);
+    ASSERT_EQ(GR_D3D_Device->CopyRects(GR_Texture_GetSurface(b), nullptr, 0, out.get(), nullptr), D3D_OK);
+    ASSERT_EQ(out->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+    const uint32_t* q = static_cast<const uint32_t*>(lr.pBits);
+    EXPECT_EQ(q[0], 0x80000000u | (3 * 8 + 2));  // half-transparent texels copied as they are
+    EXPECT_EQ(q[1 * 8 + 2], 0x80000000u | (4 * 8 + 4));
+    out->UnlockRect();
+    RECT outside{6, 6, 9, 9};
+    EXPECT_NE(GR_D3D_Device->CopyRects(GR_Texture_GetSurface(a), &outside, 1, GR_Texture_GetSurface(b), &at), D3D_OK);
+}
+
 TEST_F(DeviceStateTest, VertexBuffersDrawWhatWasWrittenIntoThem) {
     struct RV {
         float x, y, z;

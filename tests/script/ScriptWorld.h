@@ -165,7 +165,10 @@ private:
     }
     template <int N>
     static bool Arg(CInstance*, int, RValue& v) {
-        v = Script_ArgumentValues()[N];
+        const RValue& a = Script_ArgumentValues()[N];
+        v.kind = a.kind;
+        v.val = a.val;
+        if (a.kind == 1) v.str = a.str;
         return true;
     }
     template <int N>
