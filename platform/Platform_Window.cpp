@@ -95,21 +95,17 @@ void TGameWindow::HandleEvent(const SDL_Event& ev) {
             break;
         }
     }
-    if (ev.type == SDL_USEREVENT && ev.user.code == 0x50414E54 && w_paintPending) {
-        w_paintPending = false;
-        if (OnPaint) OnPaint();
-        return;
-    }
     if (OnEvent) OnEvent(ev);
 }
 
 void TGameWindow::Invalidate() {
     if (!w_window || w_paintPending) return;
     w_paintPending = true;
+    // The same event the system sends when the window must be drawn again.
     SDL_Event ev{};
-    ev.type = SDL_USEREVENT;
-    ev.user.windowID = SDL_GetWindowID(w_window);
-    ev.user.code = 0x50414E54;
+    ev.type = SDL_WINDOWEVENT;
+    ev.window.windowID = SDL_GetWindowID(w_window);
+    ev.window.event = SDL_WINDOWEVENT_EXPOSED;
     SDL_PushEvent(&ev);
 }
 

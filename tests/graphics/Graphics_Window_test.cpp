@@ -4,6 +4,7 @@
 
 #include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_Window.h"
+#include "platform/Platform_App.h"
 #include "platform/Platform_Window.h"
 
 namespace {
@@ -116,6 +117,15 @@ TEST_F(WindowTest, FullScreenCoversTheScreenAndLeavingItRestoresTheBounds) {
     EXPECT_EQ(GR_Window_GetHeight(), 500);
     EXPECT_EQ(GR_Window_GetX(), 120);
     EXPECT_EQ(GR_Window_GetY(), 90);
+}
+
+TEST_F(WindowTest, ARepaintRequestReachesThePaintHandlerOnce) {
+    int paints = 0;
+    form->OnPaint = [&] { ++paints; };
+    form->Invalidate();
+    form->Invalidate();
+    Application().ProcessMessages();
+    EXPECT_EQ(paints, 1);
 }
 
 TEST(Display, ReportsTheModeAndTestsModes) {
