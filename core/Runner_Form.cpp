@@ -247,6 +247,7 @@ int Runner_Main(int argc, char** argv) {
         }
         status = 1;
     }
+    LoadForm_Free();
     g_forms.clear();
     RunnerForm.reset();
     File_DeleteTempDirectory();

@@ -9,6 +9,7 @@
 #include "core/Support_Scramble.h"
 #include "core/Support_Stream.h"
 #include "platform/Platform_Bitmap.h"
+#include "platform/Platform_Image.h"
 #include "platform/Platform_System.h"
 
 namespace fs = std::filesystem;
@@ -161,10 +162,11 @@ static std::unique_ptr<TBitmap> ReadPicture(RPackContext& ctx, JObjectReader& r,
     const JValue* v = r.Get(key);
     if (!v || v->IsNull()) return nullptr;
     std::string file = Json_ToString(*v, r.PathOf(key));
-    std::vector<uint8_t> bytes = ctx.ReadAsset(file, r.PathOf(key));
+    ctx.ReadAsset(file, r.PathOf(key));  // a missing file is named as such
+    fs::path p = fs::path(file).is_absolute() ? fs::path(file) : fs::path(ctx.baseDir) / file;
     auto bmp = std::make_unique<TBitmap>();
-    if (!Bitmap_ReadBMP(bytes.data(), bytes.size(), *bmp))
-        throw EGamepack(r.PathOf(key), "\"" + file + "\" is not a BMP image");
+    if (!Image_LoadFile(p.string(), *bmp))
+        throw EGamepack(r.PathOf(key), "\"" + file + "\" is not a PNG, JPEG, GIF or BMP image");
     return bmp;
 }
 
