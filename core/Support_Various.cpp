@@ -21,13 +21,16 @@ void Clock_Wait(int64_t us) {
     if (us <= 0) return;
     int64_t start = Clock_Microseconds();
     int64_t target = start + us;
-    if (us >= 2000) System_SleepMilliseconds(static_cast<int>((us - 1000) / 1000));
-    int64_t now = Clock_Microseconds();
-    if (now >= target) return;
+    // Blocks for events and due timers (dispatching them) for all but the
+    // last millisecond, then turns the rest over the pump.
     while (true) {
-        Application().ProcessMessages();
-        now = Clock_Microseconds();
+        int64_t now = Clock_Microseconds();
         if (now >= target || now < start) return;
+        int64_t left = target - now;
+        if (left >= 2000)
+            Application().WaitMessages(static_cast<int>((left - 1000) / 1000));
+        else
+            Application().ProcessMessages();
     }
 }
 
