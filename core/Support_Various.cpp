@@ -4,6 +4,7 @@
 
 #include "platform/Platform_App.h"
 #include "platform/Platform_Exception.h"
+#include "platform/Platform_Form.h"
 #include "platform/Platform_System.h"
 
 // --- frame clock ---
@@ -287,13 +288,23 @@ std::unique_ptr<RTextFont> String_ToFont(std::string_view text) {
     std::vector<std::string> items = String_SplitCommaText(text);
     if (items.size() < 7) throw EConvertError("List index out of bounds (" + std::to_string(items.size()) + ")");
     auto f = std::make_unique<RTextFont>();
-    f->font.family = items[0];
-    f->font.size = ParseFontInteger(items[1]);
+    f->family = items[0];
+    f->size = ParseFontInteger(items[1]);
     uint32_t bgr = static_cast<uint32_t>(ParseFontInteger(items[2]));
-    f->font.color = (bgr & 0xFF) << 16 | (bgr & 0xFF00) | (bgr >> 16 & 0xFF);
-    f->font.bold = items[3] == "1";
-    f->font.italic = items[4] == "1";
+    f->color = (bgr & 0xFF) << 16 | (bgr & 0xFF00) | (bgr >> 16 & 0xFF);
+    f->bold = items[3] == "1";
+    f->italic = items[4] == "1";
     f->underline = items[5] == "1";
     f->strikeout = items[6] == "1";
     return f;
+}
+
+TFontSpec RTextFont::Spec() const {
+    TFontSpec spec;
+    spec.family = family;
+    spec.size = size;
+    spec.bold = bold;
+    spec.italic = italic;
+    spec.color = color;
+    return spec;
 }

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Platform_Form.h"
+struct TFontSpec;
 
 // --- frame clock ---
 void Clock_Start();
@@ -50,9 +50,12 @@ std::vector<std::string> String_SplitCommaText(std::string_view text);
 // integers; the four styles are on when they equal "1"). Fewer than seven
 // items, or a size or colour that is not an integer, throw EConvertError.
 struct RTextFont {
-    TFontSpec font;  // colour as 0xRRGGBB
-    bool underline = false;
-    bool strikeout = false;
+    std::string family;
+    int size = 0;          // points
+    uint32_t color = 0;    // 0xRRGGBB
+    bool bold = false, italic = false, underline = false, strikeout = false;
+    // The platform's font of these (underline and strike-out aside).
+    TFontSpec Spec() const;
 };
 std::unique_ptr<RTextFont> String_ToFont(std::string_view text);
 

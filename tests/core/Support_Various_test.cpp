@@ -66,15 +66,15 @@ TEST(Text, CommaTextSplitsLikeTheListClass) {
 
 TEST(Text, FontFromCommaText) {
     auto f = String_ToFont("Arial,12,255,1,0,0,0");
-    EXPECT_EQ(f->font.family, "Arial");
-    EXPECT_EQ(f->font.size, 12);
-    EXPECT_EQ(f->font.color, 0xFF0000u);  // red
-    EXPECT_TRUE(f->font.bold);
-    EXPECT_FALSE(f->font.italic);
+    EXPECT_EQ(f->family, "Arial");
+    EXPECT_EQ(f->size, 12);
+    EXPECT_EQ(f->color, 0xFF0000u);  // red
+    EXPECT_TRUE(f->bold);
+    EXPECT_FALSE(f->italic);
     auto g = String_ToFont("\"Courier New\",9,16711680,0,1,1,1");
-    EXPECT_EQ(g->font.family, "Courier New");
-    EXPECT_EQ(g->font.color, 0x0000FFu);  // blue
-    EXPECT_TRUE(g->font.italic && g->underline && g->strikeout);
+    EXPECT_EQ(g->family, "Courier New");
+    EXPECT_EQ(g->color, 0x0000FFu);  // blue
+    EXPECT_TRUE(g->italic && g->underline && g->strikeout);
     EXPECT_THROW(String_ToFont("Courier New,9,0,0,0,0,0"), EConvertError);  // the name splits: "New" is no size
     EXPECT_THROW(String_ToFont("Arial,12,255,1,0,0"), EConvertError);
     EXPECT_THROW(String_ToFont("Arial,1.5,255,1,0,0,0"), EConvertError);
