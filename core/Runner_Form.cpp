@@ -182,6 +182,9 @@ bool Runner_Start() {
                                          [](const auto& f) { return f->Name == "TDebugForm"; }),
                           g_forms.end());
         }
+        // The screen saver and monitor power-down stay off while the game runs
+        // when the settings ask for it.
+        Application().SetScreenSaverAllowed(!GameSettings.noscreensaver);
         Run_Game();
         return true;
     } catch (const std::exception& e) {
