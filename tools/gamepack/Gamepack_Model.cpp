@@ -58,7 +58,6 @@ void WriteAction(RPackContext& ctx, const JValue& v, const std::string& path, CS
     if (exetype < 0 || exetype > 2) throw EGamepack(r.PathOf("exetype"), "an execution type from 0 to 2 was expected");
     s.WriteInteger(exetype);
     std::string function = r.String("function", "");
-    if (exetype == 1 && function.empty()) throw EGamepack(r.PathOf("function"), "a function name was expected");
     s.WriteString(function);
     s.WriteString(r.String("codestring", ""));
     std::vector<std::string> args;
@@ -87,7 +86,8 @@ void WriteAction(RPackContext& ctx, const JValue& v, const std::string& path, CS
     s.WriteInteger(static_cast<int32_t>(args.size()));
     for (const std::string& a : args) s.WriteString(a);
     s.WriteBoolean(r.Bool("isnot", false));
-    r.Done();
+    r.Done();  // a misspelt key is named before what it leaves missing
+    if (exetype == 1 && function.empty()) throw EGamepack(r.PathOf("function"), "a function name was expected");
 }
 
 // An event record: version 400, the action count, the actions.
