@@ -48,26 +48,46 @@ int g_argumentCount = 0;
 const std::string kUnknownScript = "<unknown>";
 const std::string* g_scriptName = &kUnknownScript;
 int g_callDepth = 0;
+bool g_argumentsWritten = false;  // the running script wrote one of its arguments
 
 // --- pooled storage: argument frames, local slots, with snapshots ---
 // Argument frames of 16 values live in fixed chunks so that a frame never
 // moves while a call runs; unused values are kept at real 0.
 constexpr std::size_t kFramesPerChunk = 64;
 std::vector<std::unique_ptr<RValue[]>> g_argChunks;
-std::size_t g_argTop = 0;
+std::size_t g_argChunk = 0;      // the chunk frames are taken from
+RValue* g_argNext = nullptr;      // its next free frame
+RValue* g_argEnd = nullptr;       // its end
 
-RValue* AcquireFrame() {
-    std::size_t chunk = g_argTop / kFramesPerChunk;
-    if (chunk >= g_argChunks.size()) g_argChunks.push_back(std::make_unique<RValue[]>(kFramesPerChunk * kMaxFunctionArgs));
-    RValue* frame = g_argChunks[chunk].get() + (g_argTop % kFramesPerChunk) * kMaxFunctionArgs;
-    ++g_argTop;
-    return frame;
-}
+// A frame of 16 values for one call; released in reverse order.
+struct ArgFrame {
+    RValue* values;
+    int used = 0;
+    std::size_t savedChunk;
+    RValue* savedNext;
+    RValue* savedEnd;
 
-void ReleaseFrame(RValue* frame, int used) {
-    for (int k = 0; k < used; ++k) SetReal(frame[k], 0);
-    --g_argTop;
-}
+    ArgFrame() : savedChunk(g_argChunk), savedNext(g_argNext), savedEnd(g_argEnd) {
+        if (g_argNext == g_argEnd) {
+            std::size_t chunk = g_argNext ? g_argChunk + 1 : 0;
+            if (chunk >= g_argChunks.size())
+                g_argChunks.push_back(std::make_unique<RValue[]>(kFramesPerChunk * kMaxFunctionArgs));
+            g_argChunk = chunk;
+            g_argNext = g_argChunks[chunk].get();
+            g_argEnd = g_argNext + kFramesPerChunk * kMaxFunctionArgs;
+        }
+        values = g_argNext;
+        g_argNext += kMaxFunctionArgs;
+    }
+    ~ArgFrame() {
+        for (int k = 0; k < used; ++k) SetReal(values[k], 0);
+        g_argChunk = savedChunk;
+        g_argNext = savedNext;
+        g_argEnd = savedEnd;
+    }
+    ArgFrame(const ArgFrame&) = delete;
+    ArgFrame& operator=(const ArgFrame&) = delete;
+};
 
 struct LocalSlot {
     bool defined = false;
@@ -989,12 +1009,8 @@ private:
     }
 
     bool Call(const XNode& n, RValue& out) {
-        RValue* args = AcquireFrame();
-        struct FrameGuard {
-            RValue* f;
-            int used;
-            ~FrameGuard() { ReleaseFrame(f, used); }
-        } guard{args, 0};
+        ArgFrame guard;
+        RValue* args = guard.values;
         for (int k = 0; k < n.n; ++k) {
             guard.used = k + 1;
             const XNode& a = Kid(n, k);
@@ -1018,7 +1034,13 @@ private:
             RScriptRef script;
             if (!Code_ScriptLookup || !Code_ScriptLookup(id - 100000, script)) return false;
             if (g_callDepth >= kMaxCallDepth || StackLow()) return FailB(n.pos, "Script calls nested too deeply.");
-            return CallScript(script, e_self, e_other, n.n, args, true, out);
+            bool written = g_argumentsWritten;
+            g_argumentsWritten = false;
+            bool ok = CallScript(script, e_self, e_other, n.n, args, true, out);
+            // A script that wrote its arguments may have set any of the 16.
+            if (g_argumentsWritten) guard.used = kMaxFunctionArgs;
+            g_argumentsWritten = written;
+            return ok;
         }
         SetReal(out, 0);
         if (TRoutine routine = Function_Get(id).f_routine) routine(e_self, e_other, n.n, args, out);
@@ -1074,6 +1096,11 @@ bool Code_Evaluate(CInstance* self, CInstance* other, const CCode* code, RValue&
 }
 
 RValue* Script_ArgumentValues() { return g_argumentValues; }
+void Script_SetArgument(int index, const RValue& value) {
+    if (index < 0 || index >= kMaxFunctionArgs) return;
+    g_argumentValues[index] = value;
+    g_argumentsWritten = true;
+}
 int Script_ArgumentCount() { return g_argumentCount; }
 const std::string& Script_CurrentName() { return *g_scriptName; }
 
@@ -1132,9 +1159,11 @@ bool Code_CallScript(const RScriptRef& script, CInstance* self, CInstance* other
     }
     if (argc < 0) argc = 0;
     const int used = argc < kMaxFunctionArgs ? argc : kMaxFunctionArgs;
-    RValue* frame = AcquireFrame();
-    for (int k = 0; k < used; ++k) frame[k] = args[k];
-    bool ok = CallScript(script, self, other, argc, frame, check, result);
-    ReleaseFrame(frame, kMaxFunctionArgs);
+    ArgFrame frame;
+    frame.used = kMaxFunctionArgs;
+    for (int k = 0; k < used; ++k) frame.values[k] = args[k];
+    bool written = g_argumentsWritten;
+    bool ok = CallScript(script, self, other, argc, frame.values, check, result);
+    g_argumentsWritten = written;
     return ok;
 }

@@ -347,3 +347,26 @@ TEST(Executor, NumberFastPathsKeepTheGeneralResults) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Scripts, ArgumentsWrittenByAScriptDoNotLeakIntoTheNextCall) {
+    ScriptWorld w;
+    ScriptWorld::RegisterArgumentVariables();
+    GameSettings.argumenterrors = false;
+    ASSERT_GE(w.AddScript("writer", "argument5 = 9; argument0 = \"s\""), 0);
+    ASSERT_GE(w.AddScript("reader", "return argument5 + argument0"), 0);
+    auto r = w.Eval("writer(1) + reader()");
+    EXPECT_FALSE(r.ok);  // "s" + 0: the writer's result is the string it stored
+    EXPECT_EQ(w.Run("writer(1); v = reader()").ok, true);
+    CInstance* a = w.Throwaway();
+    EXPECT_EQ(w.Get(a, "v").val, 0);
+    RValue args[2] = {RValue(1.0), RValue(2.0)};
+    RValue out;
+    RScriptRef ref;
+    ASSERT_TRUE(Code_ScriptLookup(1, ref));
+    EXPECT_TRUE(Code_CallScript(ref, a, a, 2, args, false, out));
+    EXPECT_EQ(out.val, 1);
+}
+
+}  // namespace
