@@ -471,7 +471,9 @@ private:
             return true;
         }
         const XNode& qn = Kid(n, 0);
-        if (qn.op == xConstReal) {
+        if (n.vk == 1) {
+            q = n.v;
+        } else if (qn.op == xConstReal) {
             q = Value_RoundInt32(qn.d);
         } else {
             RValue v;
@@ -483,7 +485,15 @@ private:
         for (int k = 1; k < n.n; ++k) {
             const XNode& in = Kid(n, k);
             double d;
-            int fast = in.pure ? Num(in, d) : 0;
+            int fast = 0;
+            if (in.op == xLocal) {
+                const LocalSlot& ls = e_locals[in.b];
+                if (ls.defined && ls.var.simplevalue.kind == 0) {
+                    d = ls.var.simplevalue.val;
+                    fast = 1;
+                }
+            }
+            if (!fast && in.pure) fast = Num(in, d);
             if (fast < 0) return false;
             if (fast > 0) {
             } else if (in.op == xConstReal) {
@@ -721,7 +731,7 @@ private:
         if (GameSettings.undefinedzero) return true;
         return FailB(n.pos, "Unknown variable " + Variable_GetName(n.a));
     }
-    int BuiltinNum(const XNode& n, double& d) {
+    inline int BuiltinNum(const XNode& n, double& d) {
         if (e_p.getters[static_cast<std::size_t>(n.c)](e_self, 0, g_scratch)) {
             if (g_scratch.kind != 0) return 0;
             d = g_scratch.val;
@@ -747,7 +757,8 @@ private:
         } else if (n.op == xBuiltin) {
             return BuiltinNum(n, d);
         } else if (n.op == xBinaryRC) {
-            int r = Num(Kid(n, 0), d);
+            const XNode& k = Kid(n, 0);
+            int r = k.op == xBuiltin ? BuiltinNum(k, d) : Num(k, d);
             if (r <= 0) return r;
             return ApplyNum(n.sub, d, n.d);
         }

@@ -57,6 +57,7 @@ struct XNode {
     double d = 0;
     // Plain local assignments (xAsgLocal): the target's slot, and the value
     // when it is a real constant (vk 1, in d) or a plain local (vk 2, slot v).
+    // Variables (xVar): vk 1 when the qualifier is a constant, v its integer.
     int32_t slot = -1;
     int32_t v = -1;
     uint8_t vk = 0;

@@ -63,7 +63,12 @@ public:
             case tkVar:
                 n.op = xVar;
                 n.b = -1;
-                if (count > 0 && IsRealConst(kids[0]) && kids[0].value.val == kLocal) n.b = Slot(t.ind);
+                if (count > 0 && IsRealConst(kids[0])) {
+                    // a constant qualifier is taken once, as an integer
+                    n.vk = 1;
+                    n.v = Value_RoundInt32(kids[0].value.val);
+                    if (kids[0].value.val == kLocal) n.b = Slot(t.ind);
+                }
                 break;
             case tkUnary: n.op = xUnary; break;
             case tkBinary:
