@@ -10,6 +10,7 @@
 #include "graphics/Graphics_D3D.h"
 #include "graphics/Graphics_D3DX8.h"
 #include "graphics/Graphics_Display.h"
+#include "graphics/Graphics_Text.h"
 #include "graphics/Graphics_Window.h"
 #include "graphics/Sprite_Main.h"
 #include "platform/Platform_Dialog.h"
@@ -97,6 +98,11 @@ bool Runner_InitGraphics() {
 }
 
 void Runner_CleanupGraphics() {
+    // The graphic resources hold textures: they go before the device.
+    GR_Text_Reset();
+    Font_ClearAll();
+    Sprite_ClearAll();
+    Background_ClearAll();
     GR_D3DX8_Free();
     GR_D3D_Free();
     Display_Restore();
