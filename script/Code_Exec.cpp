@@ -198,6 +198,14 @@ private:
                     truth = a >= 0.5;
                     return true;
                 }
+            } else if (l.op == xBuiltin) {
+                double a;
+                int r = BuiltinNum(l, a);
+                if (r < 0) return false;
+                if (r > 0 && ApplyNum(n.sub, a, n.d) > 0) {
+                    truth = a >= 0.5;
+                    return true;
+                }
             }
         }
         if (n.pure) {
