@@ -27,7 +27,6 @@
 #include "graphics/Room_Draw.h"
 #include "platform/Platform_Bitmap.h"
 #include "platform/Platform_InputScript.h"
-#include "platform/Platform_Window.h"
 #include "script/Code_Error.h"
 #include "script/Code_Exec.h"
 #include "script/Variable_Main.h"
@@ -69,7 +68,7 @@ void FinishFrameAndBegin() {
 }
 
 void ProcessMessages() {
-    if (TGameWindow* w = GR_Window_GetForm()) InputScript_Push(Run_StepCount + 1, w->WindowId());
+    InputScript_Push(Run_StepCount + 1, GR_Window_GetForm());
     Support_ProcessMessages();
 }
 

@@ -166,9 +166,7 @@ bool Runner_Prepare() {
 }
 
 bool Runner_Start() {
-    // The built-in functions are registered before the game data is read:
-    // compiling the game's code resolves their names, and the file family
-    // decides secure mode.
+    // Action records resolve their function names while the objects are read.
     Function_RegisterAll();
     try {
         if (!Runner_LoadGameData()) return false;
@@ -184,6 +182,9 @@ bool Runner_Start() {
                                          [](const auto& f) { return f->Name == "TDebugForm"; }),
                           g_forms.end());
         }
+        // The screen saver and monitor power-down stay off while the game runs
+        // when the settings ask for it.
+        Application().SetScreenSaverAllowed(!GameSettings.noscreensaver);
         Run_Game();
         return true;
     } catch (const std::exception& e) {

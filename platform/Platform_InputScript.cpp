@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/Platform_Joystick.h"
+#include "platform/Platform_Window.h"
 
 namespace {
 
@@ -142,8 +143,10 @@ void InputScript_LoadText(const std::string& text) {
     Parse(text);
 }
 
-void InputScript_Push(long long step, unsigned windowId) {
+void InputScript_Push(long long step, const TGameWindow* window) {
     InputScript_Load();
+    if (!window || !window->Valid()) return;
+    const unsigned windowId = window->WindowId();
     while (g_next < g_events.size() && g_events[g_next].step <= step) PushOne(g_events[g_next++], windowId);
 }
 

@@ -18,12 +18,14 @@
 // A line that cannot be read is reported on standard error and skipped.
 #include <string>
 
+class TGameWindow;
+
 // Reads the script named by the environment (once; later calls do nothing).
 void InputScript_Load();
 // Reads a script from text (tests); replaces any script read before.
 void InputScript_LoadText(const std::string& text);
 // Pushes every event not yet pushed whose step is at most `step`, addressed
-// to the window with that SDL id.
-void InputScript_Push(long long step, unsigned windowId);
+// to that window (nothing without one).
+void InputScript_Push(long long step, const TGameWindow* window);
 // True while events remain to be pushed.
 bool InputScript_Pending();
