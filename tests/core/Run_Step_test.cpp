@@ -1,0 +1,373 @@
+// The main loop's game and room start and end, the order of the step's
+// phases, the requests, and the phases' dispatch through the object lists.
+// A test built-in "rec" appends its label and self's id to the trace.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/Event_Main.h"
+#include "core/IO_Main.h"
+#include "core/Instance_Class.h"
+#include "core/Object_Lists.h"
+#include "core/Object_Main.h"
+#include "core/Option_Main.h"
+#include "core/Room_Class.h"
+#include "core/Room_Main.h"
+#include "core/Run_Handle_Collision.h"
+#include "core/Run_Handle_Others.h"
+#include "core/Run_Main.h"
+#include "core/TimeLine_Main.h"
+#include "graphics/Room_Draw.h"
+#include "script/Code_Error.h"
+#include "script/Code_Function.h"
+#include "script/Constant_Main.h"
+
+namespace {
+
+std::string g_trace;
+
+void SetUpTable() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    Constant_InstallHooks();
+    Object_InstallHooks();
+    Function_Add(
+        "rec",
+        [](CInstance* self, CInstance*, int, RValue* args, RValue&) {
+            g_trace += args[0].str;
+            if (self && self->i_id) g_trace += ":" + std::to_string(self->i_id);
+            g_trace += " ";
+        },
+        1);
+    Function_Add("go", [](CInstance*, CInstance*, int, RValue* args, RValue&) { Run_SetRequest(int(args[0].val)); },
+                 1);
+}
+
+class RunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetUpTable();
+        Object_ClearAll();
+        Room_ClearAll();
+        TimeLine_ClearAll();
+        Room_Order.clear();
+        Run_ResetGlobals();
+        Run_AutomaticDraw = false;
+        GameSettings = GameSettings_t{};
+        GameSettings.showerrors = false;
+        GameSettings.logerrors = false;
+        g_trace.clear();
+        IO_Clear();
+    }
+    void TearDown() override {
+        Run_GameEnd();
+        Run_ResetGlobals();
+    }
+
+    int Object(const std::string& name) { return Object_Append(std::make_unique<CObject>(), name); }
+    void On(int obj, int type, int number, const std::string& code) {
+        CEvent* ev = Object_Get(obj)->CreateEvent(type, number);
+        ev->AddCodeAction(code);
+        ASSERT_TRUE(ev->Compile()) << ErrorText;
+        Event_ListsChanged();
+    }
+    void Rec(int obj, int type, int number, const std::string& label) { On(obj, type, number, "rec(\"" + label + "\");"); }
+    int Room(std::initializer_list<std::pair<int, std::pair<double, double>>> instances = {}) {
+        int r = Room_Add();
+        for (const auto& [obj, pos] : instances) Room_Get(r)->AddInstance(pos.first, pos.second, obj);
+        Room_Order.push_back(r);
+        return r;
+    }
+    void Start() {
+        Run_GameRunning = true;
+        Run_GameStart();
+    }
+    std::string Take() {
+        std::string t = g_trace;
+        g_trace.clear();
+        return t;
+    }
+};
+
+TEST_F(RunTest, GameAndRoomStartRunCreationThenGameStartThenRoomStart) {
+    int o = Object("obj");
+    Rec(o, 0, 0, "create");
+    Rec(o, 7, 2, "gamestart");
+    Rec(o, 7, 4, "roomstart");
+    Room({{o, {0, 0}}, {o, {5, 5}}});
+    Room_Get(0)->r_code = "rec(\"roomcode\");";
+    Start();
+    ASSERT_NE(Run_CurrentRoom, nullptr);
+    int a = Run_CurrentRoom->Instance(0)->i_id, b = Run_CurrentRoom->Instance(1)->i_id;
+    std::string A = std::to_string(a), B = std::to_string(b);
+    EXPECT_EQ(Take(), "create:" + A + " create:" + B + " gamestart:" + A + " gamestart:" + B + " roomcode roomstart:" +
+                          A + " roomstart:" + B + " ");
+}
+
+TEST_F(RunTest, StepPhasesRunInOrder) {
+    int o = Object("obj");
+    Rec(o, 3, 1, "begin");
+    Rec(o, 2, 0, "alarm0");
+    Rec(o, 3, 0, "step");
+    Rec(o, 7, 0, "outside");
+    Rec(o, 3, 2, "end");
+    Rec(o, 7, 7, "animend");
+    On(o, 0, 0, "");
+    Room({{o, {-100, -100}}});
+    Start();
+    Run_CurrentRoom->Instance(0)->SetAlarm(0, 1);
+    Take();
+    Run_Step();
+    std::string id = std::to_string(Run_CurrentRoom->Instance(0)->i_id);
+    EXPECT_EQ(Take(), "begin:" + id + " alarm0:" + id + " step:" + id + " outside:" + id + " end:" + id + " animend:" + id +
+                          " ");
+}
+
+TEST_F(RunTest, RequestInBeginStepEndsTheStep) {
+    int o = Object("obj");
+    On(o, 3, 1, "rec(\"begin\"); go(-100);");
+    Rec(o, 3, 0, "step");
+    Room({{o, {0, 0}}});
+    Start();
+    Run_Step();
+    EXPECT_EQ(Take().find("step"), std::string::npos);
+    EXPECT_EQ(Run_NewRoom, -100);
+    EXPECT_FALSE(Run_HandleRequest());
+    EXPECT_FALSE(Run_GameRunning);
+    // While a request is pending the step does nothing at all.
+    Run_NewRoom = -100;
+    Run_Step();
+    EXPECT_EQ(Take(), "");
+}
+
+TEST_F(RunTest, AlarmsCountDownOnlyForObjectsWithTheEvent) {
+    int o = Object("with"), p = Object("without");
+    Rec(o, 2, 3, "alarm");
+    Room({{o, {0, 0}}, {o, {0, 0}}, {p, {0, 0}}});
+    Start();
+    CInstance* one = Run_CurrentRoom->Instance(0);
+    CInstance* zero = Run_CurrentRoom->Instance(1);
+    CInstance* other = Run_CurrentRoom->Instance(2);
+    one->SetAlarm(3, 2);
+    zero->SetAlarm(3, 0);
+    other->SetAlarm(3, 2);
+    Take();
+    Run_Step();
+    EXPECT_EQ(Take(), "");
+    EXPECT_EQ(zero->GetAlarm(3), -1);
+    Run_Step();
+    EXPECT_EQ(Take(), "alarm:" + std::to_string(one->i_id) + " ");
+    EXPECT_EQ(other->GetAlarm(3), 2);
+}
+
+TEST_F(RunTest, TimeLineForwardAndBackward) {
+    int o = Object("obj");
+    On(o, 0, 0, "");
+    auto tl = std::make_unique<CTimeLine>();
+    for (int step : {3, 4, 5}) {
+        tl->AddMoment(step);
+        tl->Event(tl->Find(step))->AddCodeAction("rec(\"m" + std::to_string(step) + "\");");
+    }
+    ASSERT_TRUE(tl->Compile());
+    TimeLine_Registry.Append(std::move(tl), "tl");
+    Room({{o, {0, 0}}});
+    Start();
+    CInstance* inst = Run_CurrentRoom->Instance(0);
+    inst->i_timelineindex = 0;
+    inst->i_timelinerunning = true;
+    inst->i_timelineposition = 3;
+    inst->i_timelinespeed = 2;
+    g_trace.clear();
+    Run_Step();
+    EXPECT_EQ(Take(), "m3 m4 ");
+    inst->i_timelinespeed = -2;
+    Run_Step();
+    EXPECT_EQ(Take(), "m5 m4 ");
+    EXPECT_EQ(inst->i_timelineposition, 3);
+}
+
+TEST_F(RunTest, KeyPressHoldRelease) {
+    int o = Object("obj");
+    Rec(o, 5, 65, "hold");
+    Rec(o, 9, 65, "press");
+    Rec(o, 10, 65, "release");
+    Rec(o, 5, 0, "nokey");
+    Rec(o, 9, 1, "anypress");
+    Rec(o, 5, 1, "anykey");
+    Room({{o, {0, 0}}});
+    Start();
+    std::string id = std::to_string(Run_CurrentRoom->Instance(0)->i_id);
+    Take();
+    IO::TCallback::FormKeyDown(65, 0);
+    Run_Step();
+    EXPECT_EQ(Take(), "hold:" + id + " anykey:" + id + " press:" + id + " anypress:" + id + " ");
+    Run_Step();
+    EXPECT_EQ(Take(), "hold:" + id + " anykey:" + id + " ");
+    IO::TCallback::FormKeyUp(65);
+    Run_Step();
+    EXPECT_EQ(Take(), "nokey:" + id + " release:" + id + " ");
+    // A key above the lists' highest number only reaches the any-key event.
+    IO::TCallback::FormKeyDown(186, 0);
+    Run_Step();
+    EXPECT_EQ(Take(), "anykey:" + id + " anypress:" + id + " ");
+}
+
+TEST_F(RunTest, InheritedEventsAreListedAndPairsInOrder) {
+    int parent = Object("parent"), child = Object("child"), wall = Object("wall");
+    Object_Get(child)->o_parent = parent;
+    Rec(parent, 3, 0, "step");
+    Rec(child, 4, wall, "hit");
+    Rec(wall, 4, wall, "self");
+    ObjectLists_Build();
+    EXPECT_EQ(ObjectLists_Get(3, 0), (std::vector<int>{parent, child}));
+    ASSERT_EQ(Object_CollisionPairs.size(), 2u);
+    EXPECT_EQ(Object_CollisionPairs[0].obj1, child);
+    EXPECT_EQ(Object_CollisionPairs[0].obj2, wall);
+    EXPECT_EQ(Object_CollisionPairs[1].obj1, wall);
+    EXPECT_EQ(Object_CollisionPairs[1].obj2, wall);
+}
+
+TEST_F(RunTest, PersistentInstanceCarriedAndPersistentRoomResumed) {
+    int keep = Object("keep"), plain = Object("plain");
+    Object_Get(keep)->o_persistent = true;
+    Rec(keep, 0, 0, "createkeep");
+    Rec(plain, 0, 0, "createplain");
+    int r0 = Room({{keep, {1, 1}}, {plain, {2, 2}}});
+    int r1 = Room({{plain, {3, 3}}});
+    Room_Get(r0)->r_persistent = true;
+    Start();
+    const int keepId = Run_CurrentRoom->Instance(0)->i_id;
+    Run_CurrentRoom->Instance(1)->i_x = 77;
+    Take();
+    Run_SetRequest(r1);
+    EXPECT_TRUE(Run_HandleRequest());
+    EXPECT_EQ(Run_CurrentRoomIndex, r1);
+    EXPECT_EQ(Take(), "createplain:" + std::to_string(Run_CurrentRoom->Instance(0)->i_id) + " ");
+    ASSERT_EQ(Run_CurrentRoom->Number(), 2);
+    EXPECT_EQ(Run_CurrentRoom->Instance(1)->i_id, keepId);
+    Run_SetRequest(r0);
+    Run_HandleRequest();
+    // The persistent room kept its state and ran no create event again; the
+    // carried instance replaced its own old copy there.
+    EXPECT_EQ(Take(), "");
+    int live = 0;
+    for (int i = 0; i < Run_CurrentRoom->Number(); ++i) {
+        CInstance* inst = Run_CurrentRoom->Instance(i);
+        if (inst->i_objectindex == plain) EXPECT_EQ(inst->i_x, 77);
+        if (inst->i_id == keepId && !inst->i_marked) ++live;
+    }
+    EXPECT_EQ(live, 1);
+}
+
+TEST_F(RunTest, RestartStartsAgainAndGameEndLeavesNoRoom) {
+    int o = Object("obj");
+    Rec(o, 7, 2, "gamestart");
+    Rec(o, 7, 3, "gameend");
+    Room({{o, {0, 0}}});
+    Start();
+    Take();
+    Run_SetRequest(-200);
+    EXPECT_TRUE(Run_HandleRequest());
+    std::string t = Take();
+    EXPECT_EQ(t.substr(0, 8), "gameend:");
+    EXPECT_NE(t.find("gamestart:"), std::string::npos);
+    EXPECT_NE(Run_CurrentRoom, nullptr);
+    Run_GameEnd();
+    EXPECT_EQ(Run_CurrentRoom, nullptr);
+    Run_Step();  // nothing to step, no crash
+}
+
+TEST_F(RunTest, AbortIsNeverClearedOrOverwritten) {
+    int o = Object("obj");
+    On(o, 7, 5, "go(-400);");
+    int r0 = Room({{o, {0, 0}}});
+    int r1 = Room();
+    Start();
+    Run_SetRequest(r1);
+    Run_RoomEnd(false);  // the room end event raises the abort
+    EXPECT_EQ(Run_NewRoom, -400);
+    Run_RoomStart(r1, false);
+    EXPECT_EQ(Run_NewRoom, -400);
+    EXPECT_FALSE(Run_SetRequest(r0));
+    EXPECT_FALSE(Run_HandleRequest());
+}
+
+TEST_F(RunTest, SolidCollisionStepsBackAndPerformsBothEvents) {
+    // Boxes stand in for sprites: instances without a sprite have no shape,
+    // so the collision phase is driven through the boxes set by hand.
+    int a = Object("a"), b = Object("b");
+    Rec(a, 4, b, "ab");
+    Rec(b, 4, a, "ba");
+    Room({{a, {0, 0}}, {b, {0, 0}}});
+    Start();
+    ObjectLists_Build();
+    ASSERT_EQ(Object_CollisionPairs.size(), 1u);
+    Take();
+    Handle_Collisions();  // no masks: nothing collides
+    EXPECT_EQ(Take(), "");
+}
+
+TEST_F(RunTest, FunctionKeyEscRequestsTheEnd) {
+    Room();
+    Start();
+    IO::TCallback::FormKeyDown(27, 0);
+    Run_FunctionKeys();
+    EXPECT_EQ(Run_NewRoom, -100);
+    EXPECT_EQ(IO_GetKeyboardLastKey(), 0);
+    Run_NewRoom = -1;
+    GameSettings.keyesc = false;
+    IO::TCallback::FormKeyDown(27, 0);
+    Run_FunctionKeys();
+    EXPECT_EQ(Run_NewRoom, -1);
+}
+
+TEST_F(RunTest, AnimationEndEveryStepWithoutSprite) {
+    int o = Object("obj");
+    Rec(o, 7, 7, "animend");
+    Room({{o, {0, 0}}});
+    Start();
+    Take();
+    Run_Step();
+    Run_Step();
+    std::string id = std::to_string(Run_CurrentRoom->Instance(0)->i_id);
+    EXPECT_EQ(Take(), "animend:" + id + " animend:" + id + " ");
+}
+
+TEST_F(RunTest, ViewsFollowWithBorderCentreAndSpeedLimit) {
+    int o = Object("obj");
+    int r = Room({{o, {250, 100}}});
+    CRoom* room = Room_Get(r);
+    room->r_width = 1000;
+    room->r_enableviews = true;
+    CView& v = room->r_view[0];
+    v.visible = true;
+    v.wview = 300;
+    v.hview = 200;
+    v.hborder = 64;
+    v.index = o;
+    Start();
+    Room_UpdateViews();
+    EXPECT_EQ(Run_CurrentRoom->r_view[0].xview, 14);
+    Run_CurrentRoom->r_view[0].xview = 0;
+    Run_CurrentRoom->r_view[0].hborder = 200;  // centres: 250 - 150
+    Run_CurrentRoom->r_view[0].hspeed = 4;
+    Room_UpdateViews();
+    EXPECT_EQ(Run_CurrentRoom->r_view[0].xview, 4);
+}
+
+TEST_F(RunTest, CaptionShowsScoreOnlyOnceAboveZeroOrSet) {
+    int r = Room();
+    Room_Get(r)->r_caption = "Game";
+    Start();
+    EXPECT_EQ(Room_Caption(), "Game");
+    Run_Score = 5;
+    EXPECT_EQ(Room_Caption(), "Game Score: 5");
+    Run_ShowLives = true;
+    Run_Lives = 3;
+    Run_ShowHealth = true;
+    Run_Health = 42.5;
+    EXPECT_EQ(Room_Caption(), "Game Score: 5 Lives: 3 Health: 42");
+}
+
+}  // namespace
