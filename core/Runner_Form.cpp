@@ -21,6 +21,7 @@
 #include "platform/Platform_Exception.h"
 #include "platform/Platform_Process.h"
 #include "platform/Platform_System.h"
+#include "script/Code_Function.h"
 #include "script/Constant_Main.h"
 #include "script/Script_Main.h"
 #include "sound/Sound_DirectX.h"
@@ -165,6 +166,8 @@ bool Runner_Prepare() {
 }
 
 bool Runner_Start() {
+    // Action records resolve their function names while the objects are read.
+    Function_RegisterAll();
     try {
         if (!Runner_LoadGameData()) return false;
     } catch (const std::exception& e) {
