@@ -48,35 +48,62 @@ int g_argumentCount = 0;
 const std::string kUnknownScript = "<unknown>";
 const std::string* g_scriptName = &kUnknownScript;
 int g_callDepth = 0;
+bool g_argumentsWritten = false;  // the running script wrote one of its arguments
 
 // --- pooled storage: argument frames, local slots, with snapshots ---
 // Argument frames of 16 values live in fixed chunks so that a frame never
 // moves while a call runs; unused values are kept at real 0.
 constexpr std::size_t kFramesPerChunk = 64;
 std::vector<std::unique_ptr<RValue[]>> g_argChunks;
-std::size_t g_argTop = 0;
+std::size_t g_argChunk = 0;      // the chunk frames are taken from
+RValue* g_argNext = nullptr;      // its next free frame
+RValue* g_argEnd = nullptr;       // its end
 
-RValue* AcquireFrame() {
-    std::size_t chunk = g_argTop / kFramesPerChunk;
-    if (chunk >= g_argChunks.size()) g_argChunks.push_back(std::make_unique<RValue[]>(kFramesPerChunk * kMaxFunctionArgs));
-    RValue* frame = g_argChunks[chunk].get() + (g_argTop % kFramesPerChunk) * kMaxFunctionArgs;
-    ++g_argTop;
-    return frame;
-}
+// A frame of 16 values for one call; released in reverse order.
+struct ArgFrame {
+    RValue* values;
+    int used = 0;
+    std::size_t savedChunk;
+    RValue* savedNext;
+    RValue* savedEnd;
 
-void ReleaseFrame(RValue* frame, int used) {
-    for (int k = 0; k < used; ++k) SetReal(frame[k], 0);
-    --g_argTop;
-}
+    ArgFrame() : savedChunk(g_argChunk), savedNext(g_argNext), savedEnd(g_argEnd) {
+        if (g_argNext == g_argEnd) {
+            std::size_t chunk = g_argNext ? g_argChunk + 1 : 0;
+            if (chunk >= g_argChunks.size())
+                g_argChunks.push_back(std::make_unique<RValue[]>(kFramesPerChunk * kMaxFunctionArgs));
+            g_argChunk = chunk;
+            g_argNext = g_argChunks[chunk].get();
+            g_argEnd = g_argNext + kFramesPerChunk * kMaxFunctionArgs;
+        }
+        values = g_argNext;
+        g_argNext += kMaxFunctionArgs;
+    }
+    ~ArgFrame() {
+        for (int k = 0; k < used; ++k) SetReal(values[k], 0);
+        g_argChunk = savedChunk;
+        g_argNext = savedNext;
+        g_argEnd = savedEnd;
+    }
+    ArgFrame(const ArgFrame&) = delete;
+    ArgFrame& operator=(const ArgFrame&) = delete;
+};
 
 struct LocalSlot {
     bool defined = false;
     RVariable var;
 };
-std::vector<LocalSlot> g_localPool;
-std::size_t g_localTop = 0;
+// Local slots come from fixed chunks (a frame never moves while its code
+// runs); a code with more locals than a chunk holds gets its own array.
+constexpr std::size_t kLocalChunk = 256;
+std::vector<std::unique_ptr<LocalSlot[]>> g_localChunks;
+std::size_t g_localChunk = 0;  // the chunk frames are taken from
+std::size_t g_localUsed = 0;   // slots in use in it
 
 std::vector<CInstance*> g_withStack;
+
+// The value a number read goes through (getters never run code).
+RValue g_scratch;
 
 // --- the stack guard: deep recursion reports an error instead of overflowing ---
 // Code runs on the main thread only; the limit is that thread's.
@@ -109,23 +136,34 @@ bool CallScript(const RScriptRef& script, CInstance* self, CInstance* other, int
 class Executor {
 public:
     Executor(CInstance* self, CInstance* other, const CCode* code, RValue& result)
-        : e_self(self), e_other(other), e_code(code), e_p(*code->Exec()), e_result(&result) {
+        : e_self(self), e_other(other), e_code(code), e_p(*code->Exec()), e_kids(e_p.kidp.data()), e_result(&result) {
         e_nlocals = e_p.localIds.size();
-        if (e_nlocals) {
-            e_base = g_localTop;
-            g_localTop += e_nlocals;
-            if (g_localPool.size() < g_localTop) g_localPool.resize(g_localTop);
+        if (!e_nlocals) return;
+        if (e_nlocals > kLocalChunk) {
+            e_ownLocals = std::make_unique<LocalSlot[]>(e_nlocals);
+            e_locals = e_ownLocals.get();
+            return;
         }
+        e_savedChunk = g_localChunk;
+        e_savedUsed = g_localUsed;
+        if (g_localUsed + e_nlocals > kLocalChunk) {
+            ++g_localChunk;
+            g_localUsed = 0;
+        }
+        if (g_localChunk >= g_localChunks.size()) g_localChunks.push_back(std::make_unique<LocalSlot[]>(kLocalChunk));
+        e_locals = g_localChunks[g_localChunk].get() + g_localUsed;
+        g_localUsed += e_nlocals;
     }
     ~Executor() {
-        if (!e_nlocals) return;
+        if (!e_nlocals || e_ownLocals) return;
         for (std::size_t k = 0; k < e_nlocals; ++k) {
-            LocalSlot& s = g_localPool[e_base + k];
+            LocalSlot& s = e_locals[k];
             s.defined = false;
             SetReal(s.var.simplevalue, 0);
             s.var.value.clear();
         }
-        g_localTop = e_base;
+        g_localChunk = e_savedChunk;
+        g_localUsed = e_savedUsed;
     }
 
     int RunProgram() {
@@ -145,11 +183,31 @@ private:
         Error_InCode(e_code, pos, message);
         return false;
     }
-    const XNode& Kid(const XNode& n, int k) const { return e_p.Kid(n, k); }
-    LocalSlot& Local(int slot) { return g_localPool[e_base + static_cast<std::size_t>(slot)]; }
+    const XNode& Kid(const XNode& n, int k) const { return *e_kids[n.first + k]; }
+    LocalSlot& Local(int slot) { return e_locals[slot]; }
 
     // A condition: a real into d, or the message for a string.
     bool Condition(const XNode& n, const char* message, bool& truth) {
+        if (n.op == xBinaryRC) {
+            // the common loop test: a local compared with a constant
+            const XNode& l = Kid(n, 0);
+            if (l.op == xLocal) {
+                const LocalSlot& s = e_locals[l.b];
+                double a = s.var.simplevalue.val;
+                if (s.defined && s.var.simplevalue.kind == 0 && ApplyNum(n.sub, a, n.d) > 0) {
+                    truth = a >= 0.5;
+                    return true;
+                }
+            } else if (l.op == xBuiltin) {
+                double a;
+                int r = BuiltinNum(l, a);
+                if (r < 0) return false;
+                if (r > 0 && ApplyNum(n.sub, a, n.d) > 0) {
+                    truth = a >= 0.5;
+                    return true;
+                }
+            }
+        }
         if (n.pure) {
             double d;
             int r = Num(n, d);
@@ -201,6 +259,23 @@ private:
     }
 
     [[gnu::noinline]] int ExecAsgLocal(const XNode& n) {
+        if (n.vk != 0) {
+            double d;
+            bool have = true;
+            if (n.vk == 1) {
+                d = n.d;
+            } else {
+                const LocalSlot& v = e_locals[n.v];
+                have = v.defined && v.var.simplevalue.kind == 0;
+                d = v.var.simplevalue.val;
+            }
+            LocalSlot& s = e_locals[n.slot];
+            RValue& t = s.var.simplevalue;
+            if (have && s.defined && t.kind == 0 && n.sub != tkAssign && ApplyNum(n.c, t.val, d) > 0) {
+                SetReal(*e_result, t.val);
+                return rcNormal;
+            }
+        }
         const XNode& vn = Kid(n, 1);
         double d;
         int r = vn.pure ? Num(vn, d) : 0;
@@ -424,7 +499,9 @@ private:
             return true;
         }
         const XNode& qn = Kid(n, 0);
-        if (qn.op == xConstReal) {
+        if (n.vk == 1) {
+            q = n.v;
+        } else if (qn.op == xConstReal) {
             q = Value_RoundInt32(qn.d);
         } else {
             RValue v;
@@ -436,7 +513,15 @@ private:
         for (int k = 1; k < n.n; ++k) {
             const XNode& in = Kid(n, k);
             double d;
-            int fast = in.pure ? Num(in, d) : 0;
+            int fast = 0;
+            if (in.op == xLocal) {
+                const LocalSlot& ls = e_locals[in.b];
+                if (ls.defined && ls.var.simplevalue.kind == 0) {
+                    d = ls.var.simplevalue.val;
+                    fast = 1;
+                }
+            }
+            if (!fast && in.pure) fast = Num(in, d);
             if (fast < 0) return false;
             if (fast > 0) {
             } else if (in.op == xConstReal) {
@@ -608,7 +693,7 @@ private:
     // --- numbers first ---
     // Applies a binary operator to two reals; 0 when the general path must
     // (a zero divisor, so that it reports the error).
-    static inline int ApplyNum(int op, double& a, double b) {
+    [[gnu::always_inline]] static inline int ApplyNum(int op, double& a, double b) {
         switch (op) {
             case opPlus: a += b; return 1;
             case opMinus: a -= b; return 1;
@@ -656,15 +741,15 @@ private:
         }
         if ((q == kUnqualified || q == kSelf) && n.a >= 0 && n.a < 10000 && n.a < Variable_BuiltInCount()) {
             const RBuiltInVariable& row = Variable_BuiltIn(n.a);
-            if (row.getter && row.getter(e_self, 0, e_scratch)) {
-                if (e_scratch.kind != 0) return 0;
-                d = e_scratch.val;
+            if (row.getter && row.getter(e_self, 0, g_scratch)) {
+                if (g_scratch.kind != 0) return 0;
+                d = g_scratch.val;
                 return 1;
             }
         }
-        if (!ReadOrReport(n, q, 0, e_scratch)) return -1;
-        if (e_scratch.kind != 0) return 0;
-        d = e_scratch.val;
+        if (!ReadOrReport(n, q, 0, g_scratch)) return -1;
+        if (g_scratch.kind != 0) return 0;
+        d = g_scratch.val;
         return 1;
     }
 
@@ -674,10 +759,10 @@ private:
         if (GameSettings.undefinedzero) return true;
         return FailB(n.pos, "Unknown variable " + Variable_GetName(n.a));
     }
-    int BuiltinNum(const XNode& n, double& d) {
-        if (e_p.getters[static_cast<std::size_t>(n.c)](e_self, 0, e_scratch)) {
-            if (e_scratch.kind != 0) return 0;
-            d = e_scratch.val;
+    inline int BuiltinNum(const XNode& n, double& d) {
+        if (e_p.getters[static_cast<std::size_t>(n.c)](e_self, 0, g_scratch)) {
+            if (g_scratch.kind != 0) return 0;
+            d = g_scratch.val;
             return 1;
         }
         if (!BuiltinMissing(n)) return -1;
@@ -700,7 +785,8 @@ private:
         } else if (n.op == xBuiltin) {
             return BuiltinNum(n, d);
         } else if (n.op == xBinaryRC) {
-            int r = Num(e_p.Kid(n, 0), d);
+            const XNode& k = Kid(n, 0);
+            int r = k.op == xBuiltin ? BuiltinNum(k, d) : Num(k, d);
             if (r <= 0) return r;
             return ApplyNum(n.sub, d, n.d);
         }
@@ -931,15 +1017,21 @@ private:
     }
 
     bool Call(const XNode& n, RValue& out) {
-        RValue* args = AcquireFrame();
-        struct FrameGuard {
-            RValue* f;
-            int used;
-            ~FrameGuard() { ReleaseFrame(f, used); }
-        } guard{args, 0};
+        ArgFrame guard;
+        RValue* args = guard.values;
         for (int k = 0; k < n.n; ++k) {
             guard.used = k + 1;
-            if (!Eval(Kid(n, k), args[k])) return false;
+            const XNode& a = Kid(n, k);
+            if (a.pure) {
+                double d;
+                int r = Num(a, d);
+                if (r < 0) return false;
+                if (r > 0) {
+                    SetReal(args[k], d);
+                    continue;
+                }
+            }
+            if (!Eval(a, args[k])) return false;
         }
         const int id = n.a;
         if (id >= 500000) {
@@ -950,7 +1042,13 @@ private:
             RScriptRef script;
             if (!Code_ScriptLookup || !Code_ScriptLookup(id - 100000, script)) return false;
             if (g_callDepth >= kMaxCallDepth || StackLow()) return FailB(n.pos, "Script calls nested too deeply.");
-            return CallScript(script, e_self, e_other, n.n, args, true, out);
+            bool written = g_argumentsWritten;
+            g_argumentsWritten = false;
+            bool ok = CallScript(script, e_self, e_other, n.n, args, true, out);
+            // A script that wrote its arguments may have set any of the 16.
+            if (g_argumentsWritten) guard.used = kMaxFunctionArgs;
+            g_argumentsWritten = written;
+            return ok;
         }
         SetReal(out, 0);
         if (TRoutine routine = Function_Get(id).f_routine) routine(e_self, e_other, n.n, args, out);
@@ -961,11 +1059,13 @@ private:
     CInstance* e_other;
     const CCode* e_code;
     const RExecProgram& e_p;
+    const XNode* const* e_kids;
     RValue* e_result;
-    std::size_t e_base = 0;
+    LocalSlot* e_locals = nullptr;
+    std::unique_ptr<LocalSlot[]> e_ownLocals;
+    std::size_t e_savedChunk = 0, e_savedUsed = 0;
     std::size_t e_nlocals = 0;
     std::unique_ptr<std::vector<LocalSlot>> e_extraLocals;
-    RValue e_scratch;  // the value a number read goes through
 };
 
 }  // namespace
@@ -1004,6 +1104,11 @@ bool Code_Evaluate(CInstance* self, CInstance* other, const CCode* code, RValue&
 }
 
 RValue* Script_ArgumentValues() { return g_argumentValues; }
+void Script_SetArgument(int index, const RValue& value) {
+    if (index < 0 || index >= kMaxFunctionArgs) return;
+    g_argumentValues[index] = value;
+    g_argumentsWritten = true;
+}
 int Script_ArgumentCount() { return g_argumentCount; }
 const std::string& Script_CurrentName() { return *g_scriptName; }
 
@@ -1062,9 +1167,11 @@ bool Code_CallScript(const RScriptRef& script, CInstance* self, CInstance* other
     }
     if (argc < 0) argc = 0;
     const int used = argc < kMaxFunctionArgs ? argc : kMaxFunctionArgs;
-    RValue* frame = AcquireFrame();
-    for (int k = 0; k < used; ++k) frame[k] = args[k];
-    bool ok = CallScript(script, self, other, argc, frame, check, result);
-    ReleaseFrame(frame, kMaxFunctionArgs);
+    ArgFrame frame;
+    frame.used = kMaxFunctionArgs;
+    for (int k = 0; k < used; ++k) frame.values[k] = args[k];
+    bool written = g_argumentsWritten;
+    bool ok = CallScript(script, self, other, argc, frame.values, check, result);
+    g_argumentsWritten = written;
     return ok;
 }

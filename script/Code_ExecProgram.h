@@ -55,11 +55,18 @@ struct XNode {
     int32_t c = 0;
     mutable int32_t cache = -1;  // remembered position in a variable list
     double d = 0;
+    // Plain local assignments (xAsgLocal): the target's slot, and the value
+    // when it is a real constant (vk 1, in d) or a plain local (vk 2, slot v).
+    // Variables (xVar): vk 1 when the qualifier is a constant, v its integer.
+    int32_t slot = -1;
+    int32_t v = -1;
+    uint8_t vk = 0;
 };
 
 struct RExecProgram {
     std::vector<XNode> nodes;
     std::vector<int32_t> kids;
+    std::vector<const XNode*> kidp;  // the same children as node pointers
     std::vector<RValue> consts;
     std::vector<int32_t> localIds;  // the variable id of each local slot
     std::vector<TVariableGetter> getters;  // of xBuiltin nodes

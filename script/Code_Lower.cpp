@@ -63,7 +63,12 @@ public:
             case tkVar:
                 n.op = xVar;
                 n.b = -1;
-                if (count > 0 && IsRealConst(kids[0]) && kids[0].value.val == kLocal) n.b = Slot(t.ind);
+                if (count > 0 && IsRealConst(kids[0])) {
+                    // a constant qualifier is taken once, as an integer
+                    n.vk = 1;
+                    n.v = Value_RoundInt32(kids[0].value.val);
+                    if (kids[0].value.val == kLocal) n.b = Slot(t.ind);
+                }
                 break;
             case tkUnary: n.op = xUnary; break;
             case tkBinary:
@@ -116,7 +121,18 @@ public:
         l_p.kids.insert(l_p.kids.end(), children.begin(), children.end());
         if (n.op == xAssign) {
             const XNode& target = l_p.nodes[static_cast<std::size_t>(children[0])];
-            if (target.op == xLocal) n.op = xAsgLocal;
+            if (target.op == xLocal) {
+                n.op = xAsgLocal;
+                n.slot = target.b;
+                const XNode& value = l_p.nodes[static_cast<std::size_t>(children[1])];
+                if (value.op == xConstReal) {
+                    n.vk = 1;
+                    n.d = value.d;
+                } else if (value.op == xLocal) {
+                    n.vk = 2;
+                    n.v = value.b;
+                }
+            }
             else if (target.op == xFixed && target.b == kUnqualified && target.a >= 100000) n.op = xAsgSelf;
             else if (target.op == xBuiltin) l_p.nodes[static_cast<std::size_t>(children[0])].op = xFixed;
         }
@@ -155,5 +171,7 @@ std::unique_ptr<RExecProgram> Code_Lower(const RToken& root) {
     auto p = std::make_unique<RExecProgram>();
     Lowering l(*p);
     p->root = l.Lower(root);
+    p->kidp.reserve(p->kids.size());
+    for (int32_t k : p->kids) p->kidp.push_back(&p->nodes[static_cast<std::size_t>(k)]);
     return p;
 }

@@ -20,7 +20,7 @@ bool Operator_Binary(const CCode* code, int position, int op, const RValue& righ
 double Operator_Shift(double left, double right, bool toLeft);
 double Operator_IntDivQuotient(double left, double right);  // the truncated 32-bit quotient
 // The test of a comparison on the difference d (tolerance 1e-13).
-inline bool Operator_Compare(int op, double d) {
+[[gnu::always_inline]] inline bool Operator_Compare(int op, double d) {
     constexpr double e = 1e-13;
     switch (op) {
         case opLess: return d < -e;

@@ -432,6 +432,18 @@ bool TD3DDevice::Init(TGameWindow* window, const D3DPRESENT_PARAMETERS& pp) {
     return true;
 }
 
+// A texture that a framebuffer draws into and Present draws from.
+static unsigned MakePictureTexture(GLsizei w, GLsizei h) {
+    unsigned tex = 0;
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, w, h, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+    return tex;
+}
+
 bool TD3DDevice::MakeBackBuffer(int samples) {
     MakeCurrent();
     if (samples < 2 || samples > g_maxSamples) samples = 0;
@@ -439,28 +451,33 @@ bool TD3DDevice::MakeBackBuffer(int samples) {
     GLsizei w = static_cast<GLsizei>(d_pp.BackBufferWidth), h = static_cast<GLsizei>(d_pp.BackBufferHeight);
     bool d16 = d_pp.AutoDepthStencilFormat == D3DFMT_D16;
     glGenFramebuffers(1, &d_fbo);
-    glGenRenderbuffers(1, &d_colorRb);
     glGenRenderbuffers(1, &d_depthRb);
-    glBindRenderbuffer(GL_RENDERBUFFER, d_colorRb);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGB8, w, h);
     glBindRenderbuffer(GL_RENDERBUFFER, d_depthRb);
     glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples,
                                      d16 ? GL_DEPTH_COMPONENT16 : GL_DEPTH24_STENCIL8, w, h);
     glBindFramebuffer(GL_FRAMEBUFFER, d_fbo);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, d_colorRb);
+    if (samples) {
+        glGenRenderbuffers(1, &d_colorRb);
+        glBindRenderbuffer(GL_RENDERBUFFER, d_colorRb);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGB8, w, h);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, d_colorRb);
+    } else {
+        d_pictureTex = MakePictureTexture(w, h);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, d_pictureTex, 0);
+    }
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, d16 ? GL_DEPTH_ATTACHMENT : GL_DEPTH_STENCIL_ATTACHMENT,
                               GL_RENDERBUFFER, d_depthRb);
     bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     if (ok && samples) {
+        // Multisampled pictures are resolved into a plain one to be shown or read.
         glGenFramebuffers(1, &d_resolveFbo);
-        glGenRenderbuffers(1, &d_resolveRb);
-        glBindRenderbuffer(GL_RENDERBUFFER, d_resolveRb);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, w, h);
+        d_pictureTex = MakePictureTexture(w, h);
         glBindFramebuffer(GL_FRAMEBUFFER, d_resolveFbo);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, d_resolveRb);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, d_pictureTex, 0);
         ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     }
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, d_fbo);
     if (!d_backBuffer)
         d_backBuffer.reset(new TD3DSurface(this, TD3DSurface::Kind::BackBuffer, w, h, d_pp.BackBufferFormat));
@@ -485,10 +502,11 @@ bool TD3DDevice::MakeBackBuffer(int samples) {
 void TD3DDevice::FreeBackBuffer() {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     unsigned fbos[2] = {d_fbo, d_resolveFbo};
-    unsigned rbs[3] = {d_colorRb, d_depthRb, d_resolveRb};
+    unsigned rbs[2] = {d_colorRb, d_depthRb};
     glDeleteFramebuffers(2, fbos);
-    glDeleteRenderbuffers(3, rbs);
-    d_fbo = d_resolveFbo = d_colorRb = d_depthRb = d_resolveRb = 0;
+    glDeleteRenderbuffers(2, rbs);
+    if (d_pictureTex) glDeleteTextures(1, &d_pictureTex);
+    d_fbo = d_resolveFbo = d_colorRb = d_depthRb = d_pictureTex = 0;
 }
 
 void TD3DDevice::SetDefaultStates() {
@@ -573,22 +591,58 @@ void TD3DDevice::SetSwapInterval(bool vsync) {
 
 // Draws the window's picture into the bound draw framebuffer (GL rows
 // bottom-up): margins, then the region.
-void TD3DDevice::Compose(unsigned drawFbo, int wh) {
+// Draws the window's picture into a framebuffer of ww x wh (GL rows
+// bottom-up): the margins, then the region as one textured quad. Drawing
+// from the picture, rather than copying it, lets the rasteriser go on with
+// this frame while the next one is being built.
+void TD3DDevice::Compose(unsigned drawFbo, int ww, int wh) {
     const RECT& s = d_lastSrc;
     const RECT& d = d_lastDst;
-    BindReadFramebuffer(d_backBuffer.get());
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFbo);
+    if (d_samples) BindReadFramebuffer(d_backBuffer.get()); // resolves into the picture
+    glBindFramebuffer(GL_FRAMEBUFFER, drawFbo);
     glDisable(GL_SCISSOR_TEST);
     float c[4];
     ColorToFloats(d_lastMargin, c);
     glClearColor(c[0], c[1], c[2], 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
-    bool same = s.right - s.left == d.right - d.left && s.bottom - s.top == d.bottom - d.top;
-    if (s.right > s.left && s.bottom > s.top && d.right != d.left && d.bottom != d.top)
-        glBlitFramebuffer(s.left, s.top, s.right, s.bottom, d.left, wh - d.top, d.right, wh - d.bottom,
-                          GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
-    d_dirtyTarget = true; // the framebuffer bindings moved
-    d_dirtyStates = true; // scissor
+    if (s.right > s.left && s.bottom > s.top && d.right != d.left && d.bottom != d.top && ww > 0 && wh > 0) {
+        bool same = s.right - s.left == d.right - d.left && s.bottom - s.top == d.bottom - d.top;
+        glViewport(0, 0, ww, wh);
+        glDepthRange(0, 1);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glDisable(GL_ALPHA_TEST);
+        glDisable(GL_FOG);
+        glDisable(GL_LIGHTING);
+        glDisable(GL_CULL_FACE);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, d_pictureTex);
+        GLint filter = same ? GL_NEAREST : GL_LINEAR;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+        float bw = static_cast<float>(d_pp.BackBufferWidth), bh = static_cast<float>(d_pp.BackBufferHeight);
+        float u0 = s.left / bw, u1 = s.right / bw, t0 = s.top / bh, t1 = s.bottom / bh;
+        float x0 = 2.0f * d.left / ww - 1, x1 = 2.0f * d.right / ww - 1;
+        float y0 = 1 - 2.0f * d.top / wh, y1 = 1 - 2.0f * d.bottom / wh;
+        glBegin(GL_TRIANGLE_STRIP);
+        glTexCoord2f(u0, t0);
+        glVertex2f(x0, y0);
+        glTexCoord2f(u1, t0);
+        glVertex2f(x1, y0);
+        glTexCoord2f(u0, t1);
+        glVertex2f(x0, y1);
+        glTexCoord2f(u1, t1);
+        glVertex2f(x1, y1);
+        glEnd();
+    }
+    // Every GL state the device keeps is sent again before the next draw.
+    d_glFirst = true;
+    d_dirtyTarget = d_dirtyStates = d_dirtyMatrices = d_dirtyTexture = d_dirtyLights = true;
 }
 
 HRESULT TD3DDevice::Present(const RECT* src, const RECT* dst, D3DCOLOR marginColor) {
@@ -603,7 +657,7 @@ HRESULT TD3DDevice::Present(const RECT* src, const RECT* dst, D3DCOLOR marginCol
     d_lastMargin = marginColor;
     d_lastW = ww;
     d_lastH = wh;
-    Compose(0, wh);
+    Compose(0, ww, wh);
     SDL_GL_SwapWindow(d_window->Handle());
     return D3D_OK;
 }
@@ -622,7 +676,7 @@ HRESULT TD3DDevice::GetFrontBuffer(TD3DSurface* image) {
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
     glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
-    Compose(fbo, d_lastH);
+    Compose(fbo, d_lastW, d_lastH);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
     // GL rows are bottom-up here: read them one by one, top row first.
     for (int y = 0; y < d_lastH; ++y)
@@ -642,7 +696,7 @@ void TD3DDevice::BindReadFramebuffer(TD3DSurface* s) {
             GLint w = static_cast<GLint>(d_pp.BackBufferWidth), h = static_cast<GLint>(d_pp.BackBufferHeight);
             glBindFramebuffer(GL_READ_FRAMEBUFFER, d_fbo);
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, d_resolveFbo);
-            glDisable(GL_SCISSOR_TEST);
+            glDisable(GL_SCISSOR_TEST); // the blit obeys the scissor
             glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
             glBindFramebuffer(GL_READ_FRAMEBUFFER, d_resolveFbo);
             d_dirtyTarget = d_dirtyStates = true;

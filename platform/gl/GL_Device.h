@@ -224,7 +224,7 @@ class TD3DDevice {
     void ForgetSurface(TD3DSurface* s);
     void ForgetVertexBuffer(TD3DVertexBuffer* v);
     void DrawBatch();
-    void Compose(unsigned drawFbo, int windowH);
+    void Compose(unsigned drawFbo, int windowW, int windowH);
     void SetupArrays(const uint8_t* base, uint32_t fvf, uint32_t stride);
 
     TGameWindow* d_window = nullptr;
@@ -239,8 +239,10 @@ class TD3DDevice {
     int d_lastW = 0, d_lastH = 0;
 
     // The back buffer: a framebuffer with colour and depth, plus a resolve
-    // framebuffer when multisampled.
-    unsigned d_fbo = 0, d_colorRb = 0, d_depthRb = 0, d_resolveFbo = 0, d_resolveRb = 0;
+    // framebuffer when multisampled; the colour (or the resolved colour) is a
+    // texture that Present draws.
+    unsigned d_fbo = 0, d_colorRb = 0, d_depthRb = 0, d_resolveFbo = 0;
+    unsigned d_pictureTex = 0; // the picture: colour of d_fbo, or of d_resolveFbo when multisampled
     std::unique_ptr<TD3DSurface> d_backBuffer;
     std::unique_ptr<TD3DSurface> d_autoDepth;
 

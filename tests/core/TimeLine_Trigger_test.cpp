@@ -5,11 +5,16 @@
 #include <array>
 
 #include "core/Event_Main.h"
+#include "core/Instance_Class.h"
+#include "core/Object_Main.h"
+#include "core/Room_Class.h"
+#include "core/Run_Main.h"
 #include "core/Option_Main.h"
 #include "core/Support_Stream.h"
 #include "core/TimeLine_Main.h"
 #include "core/Trigger_Main.h"
 #include "script/Code_Error.h"
+#include "script/Code_Variable.h"
 #include "script/Constant_Main.h"
 
 namespace {
@@ -168,6 +173,58 @@ TEST(Trigger, ConditionThatDoesNotCompileStopsPreparing) {
     EXPECT_FALSE(Trigger_PrepareAll());
     EXPECT_EQ(Error_Last.rfind("COMPILATION ERROR in condition of trigger first\r", 0), 0u) << Error_Last;
     EXPECT_FALSE(Trigger_Get(1)->Code());
+}
+
+// Testing in the step: the condition runs per unmarked instance of the
+// objects with the trigger event (inherited too); a string result or a real
+// below 0.5 does not fire; a run-time failure is reported and testing goes on.
+TEST(Trigger, TestAllFiresPerInstance) {
+    Constant_InstallHooks();
+    Object_InstallHooks();
+    Option_SetDefaults();
+    GameSettings.showerrors = false;
+    Error_Aborting = false;
+    CStream s = TriggerSection({{"big", "return v;", "trg_big"}, {"broken", "return missing_var;", "trg_broken"}});
+    ASSERT_TRUE(Trigger_LoadAll(s));
+    Trigger_Get(0)->i_moment = 1;
+    Trigger_Get(1)->i_moment = 1;
+    ASSERT_TRUE(Trigger_PrepareAll());
+    Object_ClearAll();
+    int parent = Object_Append(std::make_unique<CObject>(), "obj_parent");
+    int child = Object_Append(std::make_unique<CObject>(), "obj_child");
+    int plain = Object_Append(std::make_unique<CObject>(), "obj_plain");
+    Object_Get(child)->o_parent = parent;
+    Object_Get(parent)->CreateEvent(11, 0)->AddCodeAction("fired += 1;");
+    Object_Get(parent)->CreateEvent(11, 1)->AddCodeAction("fired += 100;");
+    ASSERT_TRUE(Object_CompileAll());
+    CRoom room;
+    Run_CurrentRoom = &room;
+    Run_NewRoom = -1;
+    const RValue values[] = {RValue(1.0), RValue(0.4), RValue(std::string("yes")), RValue(0.5), RValue(1.0)};
+    const int objects[] = {parent, parent, child, child, plain};
+    std::vector<CInstance*> insts;
+    for (int k = 0; k < 5; ++k) {
+        CInstance* inst = room.AddInstance(0, 0, objects[k]);
+        int id = Variable_GetIndex("v");
+        inst->i_vars.SetVar(id, 0, values[k]);
+        inst->i_vars.SetVar(Variable_GetIndex("fired"), 0, RValue(0.0));
+        insts.push_back(inst);
+    }
+    room.AddInstance(0, 0, child)->i_marked = true;
+    Trigger_TestAll(0);  // not this moment
+    Trigger_TestAll(1);
+    auto fired = [](CInstance* inst) {
+        int cache = -1;
+        const RValue* v = inst->i_vars.Lookup(Variable_GetIndex("fired"), 0, cache);
+        return v ? v->val : -1;
+    };
+    EXPECT_EQ(fired(insts[0]), 1);
+    EXPECT_EQ(fired(insts[1]), 0);
+    EXPECT_EQ(fired(insts[2]), 0);
+    EXPECT_EQ(fired(insts[3]), 1);
+    EXPECT_EQ(fired(insts[4]), 0);
+    EXPECT_EQ(Error_Last.rfind("ERROR in trigger broken\r\n", 0), 0u) << Error_Last;
+    Run_CurrentRoom = nullptr;
 }
 
 }  // namespace

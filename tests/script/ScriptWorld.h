@@ -140,7 +140,7 @@ public:
                 return true;
             },
             [](CInstance*, int arr, const RValue& v) {
-                Script_ArgumentValues()[arr < 0 || arr > 15 ? 0 : arr] = v;
+                Script_SetArgument(arr < 0 || arr > 15 ? 0 : arr, v);
                 return true;
             },
             true);
@@ -173,7 +173,7 @@ private:
     }
     template <int N>
     static bool SetArg(CInstance*, int, const RValue& v) {
-        Script_ArgumentValues()[N] = v;
+        Script_SetArgument(N, v);
         return true;
     }
 

@@ -233,14 +233,14 @@ static void ReadGuid(const JValue* v, uint8_t guid[16]) {
 // --- the sections ---
 
 static void WriteExtensions(RPackContext& ctx, CStream& out) { Gamepack_WriteEmptySection(ctx, out, "extensions", 700); }
-static void WriteTriggers(RPackContext& ctx, CStream& out) { Gamepack_WriteEmptySection(ctx, out, "triggers", 800); }
+static void WriteTriggers(RPackContext& ctx, CStream& out) { Gamepack_WriteTriggers(ctx, out); }
 static void WriteSounds(RPackContext& ctx, CStream& out) { Gamepack_WriteEmptySection(ctx, out, "sounds", 800); }
 static void WriteSprites(RPackContext& ctx, CStream& out) { Gamepack_WriteSprites(ctx, out); }
 static void WriteBackgrounds(RPackContext& ctx, CStream& out) { Gamepack_WriteBackgrounds(ctx, out); }
 static void WritePaths(RPackContext& ctx, CStream& out) { Gamepack_WriteEmptySection(ctx, out, "paths", 800); }
 static void WriteFonts(RPackContext& ctx, CStream& out) { Gamepack_WriteFonts(ctx, out); }
-static void WriteTimeLines(RPackContext& ctx, CStream& out) { Gamepack_WriteEmptySection(ctx, out, "timelines", 800); }
-static void WriteObjects(RPackContext& ctx, CStream& out) { Gamepack_WriteEmptySection(ctx, out, "objects", 800); }
+static void WriteTimeLines(RPackContext& ctx, CStream& out) { Gamepack_WriteTimeLines(ctx, out); }
+static void WriteObjects(RPackContext& ctx, CStream& out) { Gamepack_WriteObjects(ctx, out); }
 static void WriteIncludedFiles(RPackContext& ctx, CStream& out) {
     Gamepack_WriteEmptySection(ctx, out, "included_files", 800);
 }
