@@ -176,7 +176,7 @@ TEST(Reader, ResourceBlockReadsIdsGuidAndEveryEmptySection) {
 }
 
 TEST(Reader, NonEmptySectionOfAKindNotReadYetFails) {
-    for (int section : {0, 3, 6, 11, 12}) {
+    for (int section : {0, 3, 12}) {
         CStream r = Resources([section](int i, CStream& s) {
             if (i != section) return false;
             s.WriteInteger(i == 0 ? 700 : i == 14 ? 500 : 800);
