@@ -37,7 +37,7 @@ double CpuSeconds(int who) {
 
 struct RRate {
     double fps = 0;
-    double cpuPerFrame = 0;  // processor seconds per frame, all threads
+    double cpuPerFrame = 0; // processor seconds per frame, all threads
 };
 
 uint32_t g_seed = 12345;
@@ -79,7 +79,8 @@ RRate OurRate(int quads, int warmup, int frames) {
             c0 = CpuSeconds(RUSAGE_SELF);
         }
         GR_Draw_Clear(0);
-        for (int i = 0; i < quads; ++i) GR_Texture_Draw(tex, 0xFFFFFF, 0, 0, xs[i], ys[i], 1, 1, 0, 1);
+        for (int i = 0; i < quads; ++i)
+            GR_Texture_Draw(tex, 0xFFFFFF, 0, 0, xs[i], ys[i], 1, 1, 0, 1);
         GR_D3D_Finish_Frame();
         GR_D3D_Start_Frame();
     }
@@ -97,7 +98,8 @@ RRate OurRate(int quads, int warmup, int frames) {
 // whole run (start-up included, so a little high).
 RRate LoveRate(int quads, int warmup, int frames) {
     std::string cmd = "BENCH_QUADS=" + std::to_string(quads) + " BENCH_WARMUP=" + std::to_string(warmup) +
-                      " BENCH_FRAMES=" + std::to_string(frames) + " love '" BENCH_SOURCE_DIR "/draw_quads' 2>/dev/null";
+                      " BENCH_FRAMES=" + std::to_string(frames) +
+                      " love '" BENCH_SOURCE_DIR "/draw_quads' 2>/dev/null";
     double c0 = CpuSeconds(RUSAGE_CHILDREN);
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return {};
@@ -112,12 +114,13 @@ RRate LoveRate(int quads, int warmup, int frames) {
     return {fps, (CpuSeconds(RUSAGE_CHILDREN) - c0) / (warmup + frames)};
 }
 
-}  // namespace
+} // namespace
 
 int main() {
     int quads = EnvInt("BENCH_QUADS", 20000), warmup = EnvInt("BENCH_WARMUP", 10),
-        frames = EnvInt("BENCH_FRAMES", 100), rounds = EnvInt("BENCH_ROUNDS", 2);
-    std::printf("draw_quads: %d textured alpha-blended 32x32 quads per frame, 640x480, %d frames measured, best of %d\n",
+        frames = EnvInt("BENCH_FRAMES", 60), rounds = EnvInt("BENCH_ROUNDS", 2);
+    std::printf("draw_quads: %d textured alpha-blended 32x32 quads per frame, 640x480, %d frames measured, "
+                "best of %d\n",
                 quads, frames, rounds);
     // The two take turns, so that a busy moment of the machine hurts both;
     // the best round of each counts. Processor time per frame is the steadier
@@ -125,12 +128,15 @@ int main() {
     RRate ours, love;
     for (int r = 0; r < rounds; ++r) {
         RRate o = OurRate(quads, warmup, frames), l = LoveRate(quads, warmup, frames);
-        std::printf("round %d: runner %.2f frames/s (%.3f cpu s/frame), love %.2f frames/s (%.3f cpu s/frame)\n", r + 1,
-                    o.fps, o.cpuPerFrame, l.fps, l.cpuPerFrame);
+        std::printf(
+            "round %d: runner %.2f frames/s (%.3f cpu s/frame), love %.2f frames/s (%.3f cpu s/frame)\n",
+            r + 1, o.fps, o.cpuPerFrame, l.fps, l.cpuPerFrame);
         if (o.fps > ours.fps) ours.fps = o.fps;
         if (l.fps > love.fps) love.fps = l.fps;
-        if (o.cpuPerFrame > 0 && (ours.cpuPerFrame == 0 || o.cpuPerFrame < ours.cpuPerFrame)) ours.cpuPerFrame = o.cpuPerFrame;
-        if (l.cpuPerFrame > 0 && (love.cpuPerFrame == 0 || l.cpuPerFrame < love.cpuPerFrame)) love.cpuPerFrame = l.cpuPerFrame;
+        if (o.cpuPerFrame > 0 && (ours.cpuPerFrame == 0 || o.cpuPerFrame < ours.cpuPerFrame))
+            ours.cpuPerFrame = o.cpuPerFrame;
+        if (l.cpuPerFrame > 0 && (love.cpuPerFrame == 0 || l.cpuPerFrame < love.cpuPerFrame))
+            love.cpuPerFrame = l.cpuPerFrame;
     }
     std::printf("runner: %.2f frames/s, %.3f cpu s/frame\n", ours.fps, ours.cpuPerFrame);
     if (love.fps <= 0) {

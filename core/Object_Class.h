@@ -61,8 +61,9 @@ public:
     bool o_visible = true;
     int32_t o_depth = 0;
     bool o_persistent = false;
-    int32_t o_parent = -1;
+    int32_t o_parent = -1;  // whoever changes it calls Event_ListsChanged
     int32_t o_mask = -1;
     // Per type, indexed by event number; an empty slot is an empty event.
+    // Changes made here directly are followed by Event_ListsChanged.
     std::array<std::vector<std::unique_ptr<CEvent>>, kEventTypeCount> o_events;
 };

@@ -21,6 +21,7 @@
 #include "platform/Platform_Exception.h"
 #include "platform/Platform_Process.h"
 #include "platform/Platform_System.h"
+#include "script/Code_Function.h"
 #include "script/Constant_Main.h"
 #include "script/Script_Main.h"
 #include "sound/Sound_DirectX.h"
@@ -165,6 +166,8 @@ bool Runner_Prepare() {
 }
 
 bool Runner_Start() {
+    // Action records resolve their function names while the objects are read.
+    Function_RegisterAll();
     try {
         if (!Runner_LoadGameData()) return false;
     } catch (const std::exception& e) {
@@ -179,6 +182,9 @@ bool Runner_Start() {
                                          [](const auto& f) { return f->Name == "TDebugForm"; }),
                           g_forms.end());
         }
+        // The screen saver and monitor power-down stay off while the game runs
+        // when the settings ask for it.
+        Application().SetScreenSaverAllowed(!GameSettings.noscreensaver);
         Run_Game();
         return true;
     } catch (const std::exception& e) {
@@ -247,6 +253,7 @@ int Runner_Main(int argc, char** argv) {
         }
         status = 1;
     }
+    LoadForm_Free();
     g_forms.clear();
     RunnerForm.reset();
     File_DeleteTempDirectory();

@@ -10,6 +10,7 @@
 #include "graphics/Graphics_D3D.h"
 #include "graphics/Graphics_D3DX8.h"
 #include "graphics/Graphics_Display.h"
+#include "graphics/Graphics_Text.h"
 #include "graphics/Graphics_Window.h"
 #include "graphics/Sprite_Main.h"
 #include "platform/Platform_Dialog.h"
@@ -28,11 +29,17 @@ RDisplayWish SettingsDisplayWish() {
     if (!s.changeresolution) return w;
     w.change = true;
     switch (s.colordepth) {
-    case 1: w.depth = 16; break;
-    case 2: w.depth = 32; break;
-    default: break;
+    case 1:
+        w.depth = 16;
+        break;
+    case 2:
+        w.depth = 32;
+        break;
+    default:
+        break;
     }
-    static const int sizes[][2] = {{320, 240}, {640, 480}, {800, 600}, {1024, 768}, {1280, 1024}, {1600, 1200}};
+    static const int sizes[][2] = {{320, 240},  {640, 480},   {800, 600},
+                                   {1024, 768}, {1280, 1024}, {1600, 1200}};
     if (s.resolution >= 1 && s.resolution <= 6) {
         w.width = sizes[s.resolution - 1][0];
         w.height = sizes[s.resolution - 1][1];
@@ -42,7 +49,7 @@ RDisplayWish SettingsDisplayWish() {
     return w;
 }
 
-}  // namespace
+} // namespace
 
 bool Runner_InitGraphics() {
     Runner_EnableMMCSS();
@@ -50,9 +57,10 @@ bool Runner_InitGraphics() {
     if (wish.depth == 0) {
         int depth = Display_GetColorDepth();
         if (depth != 16 && depth != 32) {
-            if (!Dialog_YesNo("This application requires 16-bit or 32-bit color mode. Should I switch to a valid color "
-                              "mode?",
-                              true))
+            if (!Dialog_YesNo(
+                    "This application requires 16-bit or 32-bit color mode. Should I switch to a valid color "
+                    "mode?",
+                    true))
                 return false;
             wish.depth = 16;
             wish.change = true;
@@ -90,6 +98,11 @@ bool Runner_InitGraphics() {
 }
 
 void Runner_CleanupGraphics() {
+    // The graphic resources hold textures: they go before the device.
+    GR_Text_Reset();
+    Font_ClearAll();
+    Sprite_ClearAll();
+    Background_ClearAll();
     GR_D3DX8_Free();
     GR_D3D_Free();
     Display_Restore();

@@ -6,6 +6,7 @@
 #include "core/Option_Main.h"
 #include "core/Support_Various.h"
 #include "platform/Platform_App.h"
+#include "platform/Platform_Form.h"
 
 TLoadForm LoadForm;
 
@@ -32,6 +33,38 @@ void DrawPicture(TBitmap& dst, const TBitmap& src, const RRect& r, bool stretch)
 
 }  // namespace
 
+TLoadForm::TLoadForm() = default;
+TLoadForm::~TLoadForm() = default;
+
+// Puts the layout into the window: size, place, looks, label, picture.
+static void ShowWindow(TLoadForm& f) {
+    if (!Application().VideoAvailable()) return;
+    if (!f.Window) {
+        f.Window = std::make_unique<TForm>();
+        f.Window->SetBorderStyle(TBorderStyle::None);
+        f.Window->SetCursor(TCursor::HourGlass);
+        f.Window->OnPaint = [&f](TBitmap& buf) {
+            TBitmap shown = f.Compose();
+            if (buf.width == shown.width && buf.height == shown.height) buf.pixels = shown.pixels;
+        };
+        f.Label = &f.Window->Add<TLabel>();
+        f.Label->transparent = true;
+        f.Label->centerVertically = true;
+        f.Label->alignment = TAlignment::Center;
+        f.Label->font.color = 0x000000;
+    }
+    TForm& w = *f.Window;
+    w.SetClientSize(std::max(f.ClientWidth, 1), std::max(f.ClientHeight, 1));
+    w.SetPosition(f.Left, f.Top);
+    w.SetAlphaBlend(f.AlphaBlend, f.AlphaBlendValue);
+    w.SetTransparentColor(f.TransparentColorOn, f.TransparentColor & 0xFFFFFF);
+    f.Label->SetBounds(f.LoadEmptyShape.left, f.LabelTop, std::max(f.LoadEmptyShape.width, 1), TLoadForm::kBarHeight);
+    f.Label->visible = f.LabelVisible;
+    f.Label->caption = f.LabelText;
+    w.Invalidate();
+    w.Show();
+}
+
 TBitmap TLoadForm::Compose() const {
     TBitmap out;
     out.width = std::max(ClientWidth, 0);
@@ -49,11 +82,19 @@ void LoadForm_SetProgress(int percent, const std::string& text) {
     double width = std::nearbyint(static_cast<double>(percent) * LoadForm.LoadEmptyShape.width / 100.0);
     LoadForm.LoadFullShape.width = static_cast<int>(std::clamp(width, 0.0, 1e9));
     LoadForm.LabelText = text;
+    if (LoadForm.Window && LoadForm.Label) {
+        LoadForm.Label->caption = text;
+        LoadForm.Window->Invalidate();
+    }
     Trace_Log(text);
     Application().ProcessMessages();
 }
 
-void LoadForm_Prepare(bool labelFlag) { LoadForm_Prepare(labelFlag, 0, 0); }
+void LoadForm_Prepare(bool labelFlag) {
+    int w = 1024, h = 768;
+    if (Application().VideoAvailable()) Screen_Size(w, h);
+    LoadForm_Prepare(labelFlag, w, h);
+}
 
 void LoadForm_Prepare(bool labelFlag, int screenWidth, int screenHeight) {
     TLoadForm& f = LoadForm;
@@ -86,11 +127,19 @@ void LoadForm_Prepare(bool labelFlag, int screenWidth, int screenHeight) {
     f.LabelTop = top;
     LoadForm_SetProgress(0, "Loading");
     f.Shown = true;
+    ShowWindow(f);
 }
 
 void LoadForm_Close() {
     LoadForm.Shown = false;
+    if (LoadForm.Window) LoadForm.Window->Hide();
     LoadForm.LoadImage.reset();
     LoadForm.EmptyPicture.reset();
     LoadForm.FullPicture.reset();
+}
+
+void LoadForm_Free() {
+    LoadForm_Close();
+    LoadForm.Label = nullptr;
+    LoadForm.Window.reset();
 }

@@ -11,6 +11,9 @@
 
 #include "platform/Platform_Bitmap.h"
 
+class TForm;
+class TLabel;
+
 struct RRect {
     int left = 0, top = 0, width = 0, height = 0;
 };
@@ -44,6 +47,13 @@ public:
     int AlphaBlendValue = 255;
     bool Shown = false;
 
+    // The window showing it (made at the first prepare when there is video).
+    std::unique_ptr<TForm> Window;
+    TLabel* Label = nullptr;
+
+    TLoadForm();
+    ~TLoadForm();
+
     // The client area as pixels: the picture, the bars and (without a font
     // here) no label; transparent pixels keep their colour, the window makes
     // them see-through.
@@ -58,8 +68,11 @@ extern TLoadForm LoadForm;
 void LoadForm_SetProgress(int percent, const std::string& text);
 // Takes the loading screen's pictures and options over from the game
 // settings (which no longer hold them afterwards), lays it out, centres it on
-// a screen of the given size, sets progress 0 "Loading" and shows it.
+// the screen (or a screen of the given size), sets progress 0 "Loading" and
+// shows it.
 void LoadForm_Prepare(bool labelFlag);
 void LoadForm_Prepare(bool labelFlag, int screenWidth, int screenHeight);
 // Hides the loading screen and frees its three pictures.
 void LoadForm_Close();
+// Frees the loading screen's window (program end, before the application goes).
+void LoadForm_Free();

@@ -4,6 +4,7 @@
 
 #include "platform/Platform_App.h"
 #include "platform/Platform_Exception.h"
+#include "platform/Platform_Form.h"
 #include "platform/Platform_System.h"
 
 // --- frame clock ---
@@ -21,13 +22,16 @@ void Clock_Wait(int64_t us) {
     if (us <= 0) return;
     int64_t start = Clock_Microseconds();
     int64_t target = start + us;
-    if (us >= 2000) System_SleepMilliseconds(static_cast<int>((us - 1000) / 1000));
-    int64_t now = Clock_Microseconds();
-    if (now >= target) return;
+    // Blocks for events and due timers (dispatching them) for all but the
+    // last millisecond, then turns the rest over the pump.
     while (true) {
-        Application().ProcessMessages();
-        now = Clock_Microseconds();
+        int64_t now = Clock_Microseconds();
         if (now >= target || now < start) return;
+        int64_t left = target - now;
+        if (left >= 2000)
+            Application().WaitMessages(static_cast<int>((left - 1000) / 1000));
+        else
+            Application().ProcessMessages();
     }
 }
 
@@ -221,4 +225,86 @@ int String_CompareUtf16(std::string_view a, std::string_view b) {
     if (i < a.size()) return 1;
     if (j < b.size()) return -1;
     return 0;
+}
+
+std::vector<std::string> String_SplitCommaText(std::string_view text) {
+    std::vector<std::string> items;
+    auto blank = [](char c) { return c != 0 && static_cast<unsigned char>(c) <= ' '; };
+    std::size_t i = 0, n = text.size();
+    while (i < n && blank(text[i])) ++i;
+    while (i < n) {
+        std::string item;
+        if (text[i] == '"') {
+            ++i;
+            while (i < n) {
+                if (text[i] == '"') {
+                    if (i + 1 < n && text[i + 1] == '"') {
+                        item += '"';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                item += text[i++];
+            }
+        } else {
+            while (i < n && !blank(text[i]) && text[i] != ',') item += text[i++];
+        }
+        items.push_back(std::move(item));
+        while (i < n && blank(text[i])) ++i;
+        if (i < n && text[i] == ',') {
+            if (i + 1 == n) items.emplace_back();
+            ++i;
+            while (i < n && blank(text[i])) ++i;
+        }
+    }
+    return items;
+}
+
+static int ParseFontInteger(const std::string& item) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < item.size() && (item[i] == '-' || item[i] == '+')) negative = item[i++] == '-';
+    int base = 10;
+    if (i < item.size() && item[i] == '$') base = 16, ++i;
+    else if (i + 1 < item.size() && item[i] == '0' && (item[i + 1] == 'x' || item[i + 1] == 'X')) base = 16, i += 2;
+    if (i >= item.size()) throw EConvertError("'" + item + "' is not a valid integer value");
+    long long v = 0;
+    for (; i < item.size(); ++i) {
+        char c = item[i];
+        int d = c >= '0' && c <= '9' ? c - '0' : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10
+              : base == 16 && c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (d < 0) throw EConvertError("'" + item + "' is not a valid integer value");
+        v = v * base + d;
+        if (v > 0xFFFFFFFFLL) throw EConvertError("'" + item + "' is not a valid integer value");
+    }
+    if (base == 10 && v > (negative ? 2147483648LL : 2147483647LL))
+        throw EConvertError("'" + item + "' is not a valid integer value");
+    return static_cast<int>(static_cast<uint32_t>(negative ? -v : v));
+}
+
+std::unique_ptr<RTextFont> String_ToFont(std::string_view text) {
+    std::vector<std::string> items = String_SplitCommaText(text);
+    if (items.size() < 7) throw EConvertError("List index out of bounds (" + std::to_string(items.size()) + ")");
+    auto f = std::make_unique<RTextFont>();
+    f->family = items[0];
+    f->size = ParseFontInteger(items[1]);
+    uint32_t bgr = static_cast<uint32_t>(ParseFontInteger(items[2]));
+    f->color = (bgr & 0xFF) << 16 | (bgr & 0xFF00) | (bgr >> 16 & 0xFF);
+    f->bold = items[3] == "1";
+    f->italic = items[4] == "1";
+    f->underline = items[5] == "1";
+    f->strikeout = items[6] == "1";
+    return f;
+}
+
+TFontSpec RTextFont::Spec() const {
+    TFontSpec spec;
+    spec.family = family;
+    spec.size = size;
+    spec.bold = bold;
+    spec.italic = italic;
+    spec.color = color;
+    return spec;
 }

@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <memory>
+#include <vector>
+
+struct TFontSpec;
 
 // --- frame clock ---
 void Clock_Start();
@@ -36,6 +40,24 @@ void Random_Randomize();               // seeds from the low 32 bits of the mono
 std::string String_HashToLineBreak(std::string_view text);
 // Number of characters of a UTF-8 text by its lead bytes.
 int String_Utf8Length(std::string_view text);
+// Splits a comma text: items separated by commas, and outside double quotes
+// also by blanks and control characters; a double-quoted item keeps commas
+// and blanks ("" inside it is one quote); a comma at the very end adds an
+// empty item.
+std::vector<std::string> String_SplitCommaText(std::string_view text);
+// A font from a comma text "name,size,colour,bold,italic,underline,strikeout"
+// (size in points and colour as a TColor, red in the lowest byte, both
+// integers; the four styles are on when they equal "1"). Fewer than seven
+// items, or a size or colour that is not an integer, throw EConvertError.
+struct RTextFont {
+    std::string family;
+    int size = 0;          // points
+    uint32_t color = 0;    // 0xRRGGBB
+    bool bold = false, italic = false, underline = false, strikeout = false;
+    // The platform's font of these (underline and strike-out aside).
+    TFontSpec Spec() const;
+};
+std::unique_ptr<RTextFont> String_ToFont(std::string_view text);
 
 // --- UTF-16 views of UTF-8 text (positions the system counts in UTF-16 units) ---
 // Decodes UTF-8 into UTF-16 code units. A byte that does not start a valid

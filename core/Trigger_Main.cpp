@@ -2,7 +2,14 @@
 
 #include <unordered_map>
 
+#include "core/Event_Main.h"
+#include "core/Instance_Class.h"
+#include "core/Object_Main.h"
+#include "core/Room_Class.h"
+#include "core/Run_Main.h"
 #include "core/Support_Stream.h"
+#include "script/Code_Error.h"
+#include "script/Code_Exec.h"
 
 CRegistry<CTrigger> Trigger_Registry;
 
@@ -59,4 +66,30 @@ int Trigger_FindConstant(std::string_view name) {
 int Trigger_Append(std::unique_ptr<CTrigger> trigger) {
     g_byConstantValid = false;
     return Trigger_Registry.Append(std::move(trigger), std::string());
+}
+
+void Trigger_TestAll(int moment) {
+    CRoom* room = Run_CurrentRoom;
+    if (!room) return;
+    for (int t = 0; t < Trigger_Count(); ++t) {
+        CTrigger* trigger = Trigger_Get(t);
+        if (!trigger || trigger->i_moment != moment || !trigger->Code()) continue;
+        for (int o = 0; o < Object_Count(); ++o) {
+            if (!Event_Find(o, 11, t)) continue;
+            int n = room->Obj_Number(o);
+            for (int i = 0; i < n; ++i) {
+                if (Run_NewRoom != -1) return;
+                CInstance* inst = room->Obj_Instance(o, i);
+                if (!inst || inst->i_marked) continue;
+                RValue result;
+                if (!Code_Execute(inst, inst, trigger->Code(), result)) {
+                    std::string err = ErrorText;
+                    ErrorPending = false;
+                    Error_Show("ERROR in trigger " + trigger->i_name + "\r\n" + err, false);
+                    continue;
+                }
+                if (result.IsReal() && result.val >= 0.5) Event_Perform(inst, inst, 11, t);
+            }
+        }
+    }
 }

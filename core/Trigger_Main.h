@@ -26,5 +26,12 @@ CTrigger* Trigger_Get(int64_t index);
 std::string Trigger_GetName(int64_t index);
 // The first existing trigger whose constant name is exactly the text; -1.
 int Trigger_FindConstant(std::string_view name);
+// Tests the triggers of a moment (0 step, 1 begin step, 2 end step) in the
+// current room: for every existing trigger of that moment, every object that
+// has its trigger event (own or inherited) and every unmarked instance of
+// that object, the condition runs with the instance as self and other; a
+// real result of at least 0.5 performs the trigger event. A run-time failure
+// reports "ERROR in trigger " + name + a line break + the error text (no abort).
+void Trigger_TestAll(int moment);
 // Puts a trigger into a new slot (tests build registries so); its index.
 int Trigger_Append(std::unique_ptr<CTrigger> trigger);

@@ -4,7 +4,10 @@
 
 #include "core/Support_Stream.h"
 
-CRegistry<CBackground> Background_Registry;
+CRegistry<CBackground>& Background_Registry() {
+    static CRegistry<CBackground> registry;
+    return registry;
+}
 
 namespace {
 
@@ -14,9 +17,9 @@ template <class Load>
 int AddLoaded(Load load) {
     auto back = std::make_unique<CBackground>();
     CBackground* raw = back.get();
-    const int ind = Background_Registry.AppendNamed(std::move(back), kNewName);
+    const int ind = Background_Registry().AppendNamed(std::move(back), kNewName);
     if (!load(*raw)) {
-        Background_Registry.RemoveLast();
+        Background_Registry().RemoveLast();
         return -1;
     }
     return ind;
@@ -24,18 +27,18 @@ int AddLoaded(Load load) {
 
 // The background of a slot in range, made when the slot is empty; nullptr out of range.
 CBackground* SlotForReplace(int64_t ind) {
-    if (ind < 0 || ind >= Background_Registry.Count()) return nullptr;
-    if (!Background_Registry.Exists(ind))
-        Background_Registry.Set(static_cast<int>(ind), std::make_unique<CBackground>(), std::string());
-    return Background_Registry.Get(ind);
+    if (ind < 0 || ind >= Background_Registry().Count()) return nullptr;
+    if (!Background_Registry().Exists(ind))
+        Background_Registry().Set(static_cast<int>(ind), std::make_unique<CBackground>(), std::string());
+    return Background_Registry().Get(ind);
 }
 
 }  // namespace
 
-void Background_ClearAll() { Background_Registry.Clear(); }
+void Background_ClearAll() { Background_Registry().Clear(); }
 
 bool Background_LoadAll(CStream& str) {
-    return Registry_LoadSection<CBackground>(str, Background_Registry, 800, [](CStream& item) -> std::unique_ptr<CBackground> {
+    return Registry_LoadSection<CBackground>(str, Background_Registry(), 800, [](CStream& item) -> std::unique_ptr<CBackground> {
         auto back = std::make_unique<CBackground>();
         if (!back->LoadFromStream(item)) return nullptr;
         return back;
@@ -43,15 +46,15 @@ bool Background_LoadAll(CStream& str) {
 }
 
 void Background_InitTextures() {
-    for (int i = 0; i < Background_Registry.Count(); ++i)
-        if (CBackground* back = Background_Registry.Get(i)) back->InitTexture();
+    for (int i = 0; i < Background_Registry().Count(); ++i)
+        if (CBackground* back = Background_Registry().Get(i)) back->InitTexture();
 }
 
-int Background_Count() { return Background_Registry.Count(); }
-bool Background_Exists(int64_t ind) { return Background_Registry.Exists(ind); }
-std::string Background_GetName(int64_t ind) { return Background_Registry.GetName(ind); }
-int Background_Find(std::string_view name) { return Background_Registry.Find(name); }
-CBackground* Background_Get(int64_t ind) { return Background_Registry.Get(ind); }
+int Background_Count() { return Background_Registry().Count(); }
+bool Background_Exists(int64_t ind) { return Background_Registry().Exists(ind); }
+std::string Background_GetName(int64_t ind) { return Background_Registry().GetName(ind); }
+int Background_Find(std::string_view name) { return Background_Registry().Find(name); }
+CBackground* Background_Get(int64_t ind) { return Background_Registry().Get(ind); }
 
 int Background_AddFromFile(const std::string& fname, bool removeback, bool smooth) {
     return AddLoaded([&](CBackground& s) { return s.LoadFromFile(fname, removeback, smooth); });
@@ -71,22 +74,22 @@ bool Background_ReplaceFromBackgroundFile(int64_t ind, const std::string& fname)
     return back != nullptr && back->LoadFromBackgroundFile(fname);
 }
 
-bool Background_Delete(int64_t ind) { return Background_Registry.Delete(ind); }
+bool Background_Delete(int64_t ind) { return Background_Registry().Delete(ind); }
 
 int Background_Duplicate(int64_t ind) {
-    const CBackground* src = Background_Registry.Get(ind);
+    const CBackground* src = Background_Registry().Get(ind);
     if (src == nullptr) return -1;
     auto copy = std::make_unique<CBackground>();
     copy->Assign(*src);
-    return Background_Registry.AppendNamed(std::move(copy), kNewName);
+    return Background_Registry().AppendNamed(std::move(copy), kNewName);
 }
 
 bool Background_Assign(int64_t ind, int64_t source) {
-    const CBackground* src = Background_Registry.Get(source);
-    if (src == nullptr || ind < 0 || ind >= Background_Registry.Count()) return false;
+    const CBackground* src = Background_Registry().Get(source);
+    if (src == nullptr || ind < 0 || ind >= Background_Registry().Count()) return false;
     CBackground* dst = SlotForReplace(ind);
     dst->Assign(*src);
     return true;
 }
 
-int Background_AddEmpty() { return Background_Registry.AppendNamed(std::make_unique<CBackground>(), kNewName); }
+int Background_AddEmpty() { return Background_Registry().AppendNamed(std::make_unique<CBackground>(), kNewName); }

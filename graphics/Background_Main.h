@@ -11,7 +11,9 @@
 
 class CStream;
 
-extern CRegistry<CBackground> Background_Registry;
+// The registry itself. It is made on first use, so that it goes at exit
+// before the texture table its resources hold textures in.
+CRegistry<CBackground>& Background_Registry();
 
 // Frees every background and empties the registry.
 void Background_ClearAll();

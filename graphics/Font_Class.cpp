@@ -162,6 +162,10 @@ std::string Font_ConvertToCodePage(std::string_view utf8, int codepage) {
     return out;
 }
 
+std::string Font_ConvertString(std::string_view str, const CFont& font) {
+    return Font_ConvertToCodePage(str, font.CodePage());
+}
+
 uint32_t Font_CodePageByteToUnicode(uint8_t byte, int codepage) { return CodePage(codepage).toUnicode[byte]; }
 
 CFont::CFont() = default;
@@ -456,7 +460,7 @@ int CFont::TextWidth(std::string_view str) const {
 void CFont::DrawLine(double x, double y, std::string_view str, double xsc, double ysc, double angle,
                      bool transformed, bool gradient, TColor c1, TColor c2, TColor c3, TColor c4,
                      double alpha) const {
-    const std::string text = Convert(str);
+    const std::string text = Font_ConvertString(str, *this);
     const CSprite* spr = IsSpriteFont() ? Sprite_Get(s_spr) : nullptr;
     if (IsSpriteFont() ? spr == nullptr : s_tex < 0) return;
     const double a = transformed ? angle * kDegToRad : 0.0;

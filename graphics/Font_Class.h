@@ -27,6 +27,10 @@ std::string Font_ConvertToCodePage(std::string_view utf8, int codepage);
 // character by itself there (undefined, or a lead byte of a double-byte code).
 uint32_t Font_CodePageByteToUnicode(uint8_t byte, int codepage);
 
+class CFont;
+// The text converted into the font's code page (one byte per glyph index).
+std::string Font_ConvertString(std::string_view str, const CFont& font);
+
 class CFont {
 public:
     CFont();

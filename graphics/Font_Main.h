@@ -10,7 +10,9 @@
 
 class CStream;
 
-extern CRegistry<CFont> Font_Registry;
+// The registry itself. It is made on first use, so that it goes at exit
+// before the texture table its resources hold textures in.
+CRegistry<CFont>& Font_Registry();
 
 void Font_ClearAll();
 // The fonts section (version 800, generic shape). False on another section

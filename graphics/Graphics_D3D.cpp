@@ -55,15 +55,19 @@ uint32_t FloatBits(float f) {
     return u;
 }
 
-void RS(D3DRENDERSTATETYPE s, uint32_t v) { GR_D3D_Device->SetRenderState(s, v); }
-void TSS(D3DTEXTURESTAGESTATETYPE s, uint32_t v) { GR_D3D_Device->SetTextureStageState(0, s, v); }
+void RS(D3DRENDERSTATETYPE s, uint32_t v) {
+    GR_D3D_Device->SetRenderState(s, v);
+}
+void TSS(D3DTEXTURESTAGESTATETYPE s, uint32_t v) {
+    GR_D3D_Device->SetTextureStageState(0, s, v);
+}
 
 void ReadCaps() {
     GR_D3D_Device->GetDeviceCaps(&GR_D3D_Caps);
     GR_D3D_MaxPrimitiveCount = GR_D3D_Caps.MaxPrimitiveCount;
 }
 
-}  // namespace
+} // namespace
 
 bool GR_D3D_Init(TGameWindow* window, int width, int height, bool synchronization) {
     GR_D3D_Settings.synchronization = synchronization;
@@ -71,16 +75,16 @@ bool GR_D3D_Init(TGameWindow* window, int width, int height, bool synchronizatio
     GR_D3D_RegionHeight = std::min(height, Display_GetHeight());
     int depth = Display_GetColorDepth();
     if (depth != 16 && depth != 32) {
-        Dialog_Message(
-            "This program requires 16-bit (High Color) or 32-bit (Full Color) mode. Please change this in your display "
-            "properties and run again.");
+        Dialog_Message("This program requires 16-bit (High Color) or 32-bit (Full Color) mode. Please change "
+                       "this in your display "
+                       "properties and run again.");
         return false;
     }
     GR_D3D_Object = Direct3DCreate8(D3D_SDK_VERSION);
     if (!GR_D3D_Object) {
-        Dialog_Message(
-            "Failed to initialize Direct3D. Old graphics cards do not support this. Also make sure version 8.0 or "
-            "later of DirectX is installed on your machine.");
+        Dialog_Message("Failed to initialize Direct3D. Old graphics cards do not support this. Also make "
+                       "sure version 8.0 or "
+                       "later of DirectX is installed on your machine.");
         return false;
     }
     D3DDISPLAYMODE mode;
@@ -122,7 +126,8 @@ bool GR_D3D_Init(TGameWindow* window, int width, int height, bool synchronizatio
         Trace_Log(a.trace);
         pp.AutoDepthStencilFormat = a.depth;
         pp.SwapEffect = a.swap;
-        r = GR_D3D_Object->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, a.flags, &pp, &GR_D3D_Device);
+        r = GR_D3D_Object->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, a.flags, &pp,
+                                        &GR_D3D_Device);
         if (i < 3 ? !D3D_Failed(r) : r == D3D_OK) {
             GR_D3D_DepthFormat = a.depth;
             GR_D3D_SwapEffect = a.swap;
@@ -131,11 +136,12 @@ bool GR_D3D_Init(TGameWindow* window, int width, int height, bool synchronizatio
         GR_D3D_Device.reset();
     }
     if (!GR_D3D_Device) {
-        Dialog_Message(
-            "D3D.CreateDevice() Error: Please check that your graphics card meets the minimum requirements and that "
-            "your drivers are up-to-date. If your graphics card has little memory, try switching your computer to a "
-            "lower resolution. (Error: " +
-            std::to_string(r) + ")");
+        Dialog_Message("D3D.CreateDevice() Error: Please check that your graphics card meets the minimum "
+                       "requirements and that "
+                       "your drivers are up-to-date. If your graphics card has little memory, try switching "
+                       "your computer to a "
+                       "lower resolution. (Error: " +
+                       std::to_string(r) + ")");
         return false;
     }
     Trace_Log("D3D Create Device :: Success");
@@ -157,8 +163,8 @@ bool GR_D3D_Reset() {
     if (!GR_D3D_Device) return false;
     D3DDISPLAYMODE mode;
     if (D3D_Failed(GR_D3D_Object->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode))) return false;
-    if (D3D_Failed(GR_D3D_Object->CheckDeviceMultiSampleType(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, mode.Format, true,
-                                                             GR_D3D_MultiSampleType))) {
+    if (D3D_Failed(GR_D3D_Object->CheckDeviceMultiSampleType(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, mode.Format,
+                                                             true, GR_D3D_MultiSampleType))) {
         GR_D3D_MultiSampleType = 0;
         GR_D3D_SwapEffect = D3DSWAPEFFECT_COPY;
     }
@@ -179,7 +185,7 @@ bool GR_D3D_Reset() {
         pp.SwapEffect = GR_D3D_SwapEffect;
         ok = !D3D_Failed(GR_D3D_Device->Reset(&pp));
     }
-    if (!ok) return false;  // the device stays; drawing into it shows nothing
+    if (!ok) return false; // the device stays; drawing into it shows nothing
     ReadCaps();
     GR_D3D_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     GR_D3D_Apply_States();
@@ -242,8 +248,12 @@ void GR_D3D_Get_Region_Size(int& w, int& h) {
 
 void GR_D3D_Set_Viewport(int x, int y, int w, int h) {
     if (!GR_D3D_Device || x < 0 || y < 0 || w < 0 || h < 0) return;
-    D3DVIEWPORT8 vp{static_cast<uint32_t>(x), static_cast<uint32_t>(y), static_cast<uint32_t>(w),
-                    static_cast<uint32_t>(h), 0.0f, 1.0f};
+    D3DVIEWPORT8 vp{static_cast<uint32_t>(x),
+                    static_cast<uint32_t>(y),
+                    static_cast<uint32_t>(w),
+                    static_cast<uint32_t>(h),
+                    0.0f,
+                    1.0f};
     GR_D3D_Device->SetViewport(&vp);
 }
 
@@ -270,10 +280,16 @@ void GR_D3D_Set_Synchronization(bool on) {
     GR_D3D_Settings.synchronization = on;
     if (GR_D3D_Device) GR_D3D_Device->SetSwapInterval(on);
 }
-bool GR_D3D_Get_Synchronization() { return GR_D3D_Settings.synchronization; }
+bool GR_D3D_Get_Synchronization() {
+    return GR_D3D_Settings.synchronization;
+}
 
-void GR_D3D_Set_Perspective(bool on) { GR_D3D_Settings.perspective = on; }
-bool GR_D3D_Get_Perspective() { return GR_D3D_Settings.perspective; }
+void GR_D3D_Set_Perspective(bool on) {
+    GR_D3D_Settings.perspective = on;
+}
+bool GR_D3D_Get_Perspective() {
+    return GR_D3D_Settings.perspective;
+}
 
 void GR_D3D_Set_Hidden(bool on) {
     if (!GR_D3D_Device) return;
@@ -288,7 +304,9 @@ void GR_D3D_Set_Hidden(bool on) {
         RS(D3DRS_ALPHATESTENABLE, 0);
     }
 }
-bool GR_D3D_Get_Hidden() { return GR_D3D_Settings.hidden; }
+bool GR_D3D_Get_Hidden() {
+    return GR_D3D_Settings.hidden;
+}
 
 void GR_D3D_Set_Lighting(bool on) {
     GR_D3D_Settings.lighting = on;
@@ -319,12 +337,16 @@ void GR_D3D_Set_Fog(bool enable, uint32_t color, float start, float end) {
     }
     RS(D3DRS_FOGENABLE, 1);
     switch (GR_D3D_Fog_Mode()) {
-    case 1: RS(D3DRS_FOGTABLEMODE, D3DFOG_LINEAR); break;
+    case 1:
+        RS(D3DRS_FOGTABLEMODE, D3DFOG_LINEAR);
+        break;
     case 2:
         RS(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR);
         if (GR_D3D_Caps.RasterCaps & D3DPRASTERCAPS_FOGRANGE) RS(D3DRS_RANGEFOGENABLE, 1);
         break;
-    default: GR_D3D_Set_Fog(false, color, start, end); return;
+    default:
+        GR_D3D_Set_Fog(false, color, start, end);
+        return;
     }
     RS(D3DRS_FOGCOLOR, GR_ColorToARGB(color, 1.0));
     RS(D3DRS_FOGSTART, FloatBits(start));
@@ -333,10 +355,18 @@ void GR_D3D_Set_Fog(bool enable, uint32_t color, float start, float end) {
 
 void GR_D3D_Set_Blend_Mode(int mode) {
     switch (mode) {
-    case 1: GR_D3D_Set_Blend_Mode_Ext(D3DBLEND_SRCALPHA, D3DBLEND_ONE); break;
-    case 2: GR_D3D_Set_Blend_Mode_Ext(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCCOLOR); break;
-    case 3: GR_D3D_Set_Blend_Mode_Ext(D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR); break;
-    default: GR_D3D_Set_Blend_Mode_Ext(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA); break;
+    case 1:
+        GR_D3D_Set_Blend_Mode_Ext(D3DBLEND_SRCALPHA, D3DBLEND_ONE);
+        break;
+    case 2:
+        GR_D3D_Set_Blend_Mode_Ext(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCCOLOR);
+        break;
+    case 3:
+        GR_D3D_Set_Blend_Mode_Ext(D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR);
+        break;
+    default:
+        GR_D3D_Set_Blend_Mode_Ext(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+        break;
     }
 }
 
@@ -360,7 +390,9 @@ void GR_D3D_Set_Interpolation(bool on) {
     TSS(D3DTSS_MAGFILTER, on ? D3DTEXF_LINEAR : D3DTEXF_POINT);
     TSS(D3DTSS_MINFILTER, on ? D3DTEXF_LINEAR : D3DTEXF_POINT);
 }
-bool GR_D3D_Get_Interpolation() { return GR_D3D_Settings.interpolation; }
+bool GR_D3D_Get_Interpolation() {
+    return GR_D3D_Settings.interpolation;
+}
 
 void GR_D3D_Set_Texture_Blending(bool on) {
     if (!GR_D3D_Device) return;
@@ -384,7 +416,9 @@ void GR_D3D_Set_Texture_Repeat(bool on) {
     TSS(D3DTSS_ADDRESSU, on ? D3DTADDRESS_WRAP : D3DTADDRESS_CLAMP);
     TSS(D3DTSS_ADDRESSV, on ? D3DTADDRESS_WRAP : D3DTADDRESS_CLAMP);
 }
-bool GR_D3D_Get_Texture_Repeat() { return GR_D3D_Settings.textureRepeat; }
+bool GR_D3D_Get_Texture_Repeat() {
+    return GR_D3D_Settings.textureRepeat;
+}
 
 void GR_D3D_Apply_States() {
     if (!GR_D3D_Device) return;
@@ -420,7 +454,7 @@ std::unique_ptr<TBitmap> GR_D3D_Capture_Screen_Part(int x, int y, int w, int h) 
     if (D3D_Failed(GR_D3D_Device->GetDisplayMode(&mode))) return nullptr;
     std::unique_ptr<TD3DSurface> image;
     if (D3D_Failed(GR_D3D_Device->CreateImageSurface(static_cast<uint32_t>(w), static_cast<uint32_t>(h),
-                                                      D3DFMT_X8R8G8B8, &image)))
+                                                     D3DFMT_X8R8G8B8, &image)))
         return nullptr;
     TD3DSurface* back = nullptr;
     if (D3D_Failed(GR_D3D_Device->GetBackBuffer(0, 0, &back))) return nullptr;
@@ -435,10 +469,11 @@ std::unique_ptr<TBitmap> GR_D3D_Capture_Screen_Part(int x, int y, int w, int h) 
     D3DLOCKED_RECT lr;
     if (D3D_Failed(image->LockRect(&lr, nullptr, D3DLOCK_READONLY))) return nullptr;
     for (int row = 0; row < h; ++row) {
-        const uint32_t* src =
-            reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(lr.pBits) + static_cast<std::size_t>(row) * lr.Pitch);
+        const uint32_t* src = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(lr.pBits) +
+                                                                static_cast<std::size_t>(row) * lr.Pitch);
         uint32_t* dst = &bmp->pixels[static_cast<std::size_t>(row) * w];
-        for (int i = 0; i < w; ++i) dst[i] = src[i] | 0xFF000000u;
+        for (int i = 0; i < w; ++i)
+            dst[i] = src[i] | 0xFF000000u;
     }
     image->UnlockRect();
     return bmp;

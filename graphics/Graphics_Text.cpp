@@ -12,7 +12,12 @@ namespace {
 
 constexpr double kDegToRad = 3.14159265358979323846 / 180;
 
-std::unique_ptr<CFont> DefaultFont;
+// The default font holds a texture: made on first use, it goes at exit before
+// the texture table.
+std::unique_ptr<CFont>& DefaultFont() {
+    static std::unique_ptr<CFont> font;
+    return font;
+}
 int SelectedFont = -1;
 CFont* CurrentFont = nullptr;
 int HAlign = 0;
@@ -121,9 +126,9 @@ int64_t GR_Text_Place(double v) {
 }
 
 void GR_Text_CreateDefaultFont() {
-    if (DefaultFont) return;
-    DefaultFont = std::make_unique<CFont>();
-    DefaultFont->CreateFont("Arial", 12, false, false, 32, 127);
+    if (DefaultFont()) return;
+    DefaultFont() = std::make_unique<CFont>();
+    DefaultFont()->CreateFont("Arial", 12, false, false, 32, 127);
 }
 
 void GR_Text_SelectFont() {
@@ -132,7 +137,7 @@ void GR_Text_SelectFont() {
         return;
     }
     GR_Text_CreateDefaultFont();
-    CurrentFont = DefaultFont.get();
+    CurrentFont = DefaultFont().get();
 }
 
 CFont* GR_Text_GetFont() {
@@ -156,7 +161,7 @@ int GR_Text_GetHAlign() { return HAlign; }
 int GR_Text_GetVAlign() { return VAlign; }
 
 void GR_Text_Reset() {
-    DefaultFont.reset();
+    DefaultFont().reset();
     CurrentFont = nullptr;
     SelectedFont = -1;
     HAlign = 0;

@@ -11,7 +11,9 @@
 
 class CStream;
 
-extern CRegistry<CSprite> Sprite_Registry;
+// The registry itself. It is made on first use, so that it goes at exit
+// before the texture table its resources hold textures in.
+CRegistry<CSprite>& Sprite_Registry();
 
 // Frees every sprite and empties the registry.
 void Sprite_ClearAll();

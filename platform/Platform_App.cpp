@@ -33,6 +33,12 @@ TApplication& Application() {
     return app;
 }
 
+void TApplication::SetScreenSaverAllowed(bool allowed) {
+    if (!a_video) return;
+    if (allowed) SDL_EnableScreenSaver();
+    else SDL_DisableScreenSaver();
+}
+
 bool TApplication::InitVideo() {
     if (a_videoTried) return a_video;
     a_videoTried = true;

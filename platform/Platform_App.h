@@ -57,6 +57,9 @@ class TApplication {
     // Returns false when SDL cannot start; dialogs then fall back to stderr.
     bool InitVideo();
     bool VideoAvailable() const { return a_video; }
+    // Lets the screen saver and monitor power-down start, or holds them off
+    // while the program runs (needs video; otherwise nothing happens).
+    void SetScreenSaverAllowed(bool allowed);
 
     // Runs the message loop until Terminate is called.
     void Run();

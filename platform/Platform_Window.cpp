@@ -22,33 +22,46 @@ TDisplayMode FromSdl(const SDL_DisplayMode& m) {
 
 SDL_SystemCursor SystemCursorOf(int cr) {
     switch (cr) {
-    case -3: return SDL_SYSTEM_CURSOR_CROSSHAIR;
-    case -4: return SDL_SYSTEM_CURSOR_IBEAM;
-    case -6: return SDL_SYSTEM_CURSOR_SIZENESW;
+    case -3:
+        return SDL_SYSTEM_CURSOR_CROSSHAIR;
+    case -4:
+        return SDL_SYSTEM_CURSOR_IBEAM;
+    case -6:
+        return SDL_SYSTEM_CURSOR_SIZENESW;
     case -7:
-    case -15: return SDL_SYSTEM_CURSOR_SIZENS;
-    case -8: return SDL_SYSTEM_CURSOR_SIZENWSE;
+    case -15:
+        return SDL_SYSTEM_CURSOR_SIZENS;
+    case -8:
+        return SDL_SYSTEM_CURSOR_SIZENWSE;
     case -9:
-    case -14: return SDL_SYSTEM_CURSOR_SIZEWE;
+    case -14:
+        return SDL_SYSTEM_CURSOR_SIZEWE;
     case -11:
-    case -17: return SDL_SYSTEM_CURSOR_WAIT;
-    case -19: return SDL_SYSTEM_CURSOR_WAITARROW;
+    case -17:
+        return SDL_SYSTEM_CURSOR_WAIT;
+    case -19:
+        return SDL_SYSTEM_CURSOR_WAITARROW;
     case -13:
-    case -18: return SDL_SYSTEM_CURSOR_NO;
-    case -21: return SDL_SYSTEM_CURSOR_HAND;
+    case -18:
+        return SDL_SYSTEM_CURSOR_NO;
+    case -21:
+        return SDL_SYSTEM_CURSOR_HAND;
     case -22:
     case -12:
-    case -16: return SDL_SYSTEM_CURSOR_SIZEALL;
-    default: return SDL_SYSTEM_CURSOR_ARROW;
+    case -16:
+        return SDL_SYSTEM_CURSOR_SIZEALL;
+    default:
+        return SDL_SYSTEM_CURSOR_ARROW;
     }
 }
-}  // namespace
+} // namespace
 
 TGameWindow::TGameWindow() {
     if (!Application().InitVideo()) return;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    w_window = SDL_CreateWindow("", 100, 100, 640, 480, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    w_window = SDL_CreateWindow("", 100, 100, 640, 480,
+                                SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (!w_window) return;
     Application().AddSink(this);
 }
@@ -60,7 +73,9 @@ TGameWindow::~TGameWindow() {
     if (w_sdlCursor) SDL_FreeCursor(w_sdlCursor);
 }
 
-unsigned TGameWindow::WindowId() const { return w_window ? SDL_GetWindowID(w_window) : 0xFFFFFFFFu; }
+unsigned TGameWindow::WindowId() const {
+    return w_window ? SDL_GetWindowID(w_window) : 0xFFFFFFFFu;
+}
 
 void TGameWindow::HandleEvent(const SDL_Event& ev) {
     if (ev.type == SDL_WINDOWEVENT) {
@@ -76,13 +91,9 @@ void TGameWindow::HandleEvent(const SDL_Event& ev) {
         case SDL_WINDOWEVENT_CLOSE:
             if (OnClose) OnClose();
             return;
-        default: break;
+        default:
+            break;
         }
-    }
-    if (ev.type == SDL_USEREVENT && ev.user.code == 0x50414E54 && w_paintPending) {
-        w_paintPending = false;
-        if (OnPaint) OnPaint();
-        return;
     }
     if (OnEvent) OnEvent(ev);
 }
@@ -90,18 +101,21 @@ void TGameWindow::HandleEvent(const SDL_Event& ev) {
 void TGameWindow::Invalidate() {
     if (!w_window || w_paintPending) return;
     w_paintPending = true;
+    // The same event the system sends when the window must be drawn again.
     SDL_Event ev{};
-    ev.type = SDL_USEREVENT;
-    ev.user.windowID = SDL_GetWindowID(w_window);
-    ev.user.code = 0x50414E54;
+    ev.type = SDL_WINDOWEVENT;
+    ev.window.windowID = SDL_GetWindowID(w_window);
+    ev.window.event = SDL_WINDOWEVENT_EXPOSED;
     SDL_PushEvent(&ev);
 }
 
 void TGameWindow::SetVisible(bool on) {
     if (!w_window) return;
     w_visible = on;
-    if (on) SDL_ShowWindow(w_window);
-    else SDL_HideWindow(w_window);
+    if (on)
+        SDL_ShowWindow(w_window);
+    else
+        SDL_HideWindow(w_window);
 }
 
 void TGameWindow::SetBorderStyle(TBorderStyle style) {

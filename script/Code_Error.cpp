@@ -1,6 +1,7 @@
 #include "script/Code_Error.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "core/Option_Main.h"
@@ -17,11 +18,51 @@ bool Error_Occurred = false;
 RErrorHooks Error_Hooks;
 
 namespace {
-std::string g_memo;
+TButton& AddButton(TForm& form, const char* caption, const char* hint, int left) {
+    TButton& b = form.Add<TButton>();
+    b.caption = caption;
+    b.hint = hint;
+    b.showHint = true;
+    b.SetBounds(left, 328, 75, 25);
+    return b;
+}
+}  // namespace
+
+TErrorForm::TErrorForm()
+    : ErrorMemo(Add<TMemo>()),
+      AbortBtn(AddButton(*this, "&Abort", "Abort the execution of the game", 8)),
+      IgnoreBtn(AddButton(*this, "&Ignore", "Ignore the error and continue the game", 96)),
+      CopyBtn(AddButton(*this, "&Copy", "Copy the error messages to the clipboard", 328)),
+      ClearBtn(AddButton(*this, "C&lear", "Clear the list of error messages", 416)) {
+    SetCaption("Error Messages");
+    SetBorderStyle(TBorderStyle::Dialog);
+    SetClientSize(499, 361);
+    CenterOnScreen();
+    ErrorMemo.font = TFontSpec{"Courier New", 8};
+    ErrorMemo.SetBounds(8, 8, 481, 305);
+    AbortBtn.modalResult = TModalResult::Abort;
+    AbortBtn.isDefault = true;
+    IgnoreBtn.modalResult = TModalResult::Ignore;
+    CopyBtn.OnClick = [this] { CopyBtnClick(); };
+    ClearBtn.OnClick = [this] { ClearBtnClick(); };
 }
 
-const std::string& Error_FormMemo() { return g_memo; }
-void Error_ClearFormMemo() { g_memo.clear(); }
+void TErrorForm::CopyBtnClick() {
+    int top = ErrorMemo.TopLine();
+    ErrorMemo.SelectAll();
+    ErrorMemo.CopyToClipboard();
+    ErrorMemo.ClearSelection();
+    ErrorMemo.SetTopLine(0);
+    ErrorMemo.SetTopLine(top);
+}
+
+void TErrorForm::ClearBtnClick() { ErrorMemo.Clear(); }
+
+TErrorForm& Error_Form() {
+    static std::unique_ptr<TErrorForm> form;
+    if (!form) form = std::make_unique<TErrorForm>();
+    return *form;
+}
 
 void Error_InCode(const CCode* code, int position, const std::string& message) {
     if (ErrorPending) return;
@@ -63,25 +104,32 @@ void Error_InCode(const CCode* code, int position, const std::string& message) {
 }
 
 bool Error_ShowForm(const std::string& message, bool allowIgnore) {
-    g_memo += "\r\n" + std::string(43, '_') + "\r\n";
+    TErrorForm& form = Error_Form();
+    form.ErrorMemo.Append("");
+    form.ErrorMemo.Append(std::string(43, '_'));
+    std::string line;
     for (char c : message) {
         if (c == '\n') continue;
-        if (c == '\r') g_memo += "\r\n";
-        else g_memo += c;
+        if (c == '\r') {
+            form.ErrorMemo.Append(line);
+            line.clear();
+        } else {
+            line += c;
+        }
     }
-    g_memo += "\r\n";
-    std::string shown;
-    for (char c : message) {
-        if (c == '\n') continue;
-        shown += c == '\r' ? '\n' : c;
+    form.ErrorMemo.Append(line);
+    form.ErrorMemo.ScrollToEnd();
+    form.IgnoreBtn.visible = allowIgnore;
+    form.Invalidate();
+    if (!Dialog_HaveDisplay()) {
+        std::string shown;
+        for (char c : message)
+            if (c != '\n') shown += c == '\r' ? '\n' : c;
+        std::fprintf(stderr, "runner: %s\n", shown.c_str());
+        std::fflush(stderr);
     }
-    if (allowIgnore) {
-        const std::string buttons[] = {"Abort", "Ignore"};
-        return Dialog_Buttons("Error Messages", shown, buttons, 2, 0) != 1;
-    }
-    const std::string buttons[] = {"Abort"};
-    Dialog_Buttons("Error Messages", shown, buttons, 1, 0);
-    return true;
+    // Closing the form by its system menu counts as abort.
+    return form.ShowModal() != TModalResult::Ignore;
 }
 
 void Error_Show(const std::string& message, bool abort) {

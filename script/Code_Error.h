@@ -6,6 +6,8 @@
 // the game, as the game's settings say.
 #include <string>
 
+#include "platform/Platform_Form.h"
+
 class CCode;
 
 extern bool ErrorPending;        // an error is recorded; later ones are dropped
@@ -45,6 +47,21 @@ extern RErrorHooks Error_Hooks;
 
 // The log file name, relative to the current working directory.
 constexpr const char* kErrorLogName = "game_errors.log";
-// Every message shown on the error form during the run, as the memo holds it.
-const std::string& Error_FormMemo();
-void Error_ClearFormMemo();
+
+// The error form: a memo that keeps every message shown during the run,
+// Abort (the default), Ignore, Copy and Clear. Made on first use.
+class TErrorForm : public TForm {
+public:
+    TErrorForm();
+    TMemo& ErrorMemo;
+    TButton& AbortBtn;
+    TButton& IgnoreBtn;
+    TButton& CopyBtn;
+    TButton& ClearBtn;
+
+    // Copies the memo's text to the clipboard, keeping the scroll position.
+    void CopyBtnClick();
+    // Empties the memo.
+    void ClearBtnClick();
+};
+TErrorForm& Error_Form();

@@ -48,39 +48,67 @@ int g_argumentCount = 0;
 const std::string kUnknownScript = "<unknown>";
 const std::string* g_scriptName = &kUnknownScript;
 int g_callDepth = 0;
+bool g_argumentsWritten = false;  // the running script wrote one of its arguments
 
 // --- pooled storage: argument frames, local slots, with snapshots ---
 // Argument frames of 16 values live in fixed chunks so that a frame never
 // moves while a call runs; unused values are kept at real 0.
 constexpr std::size_t kFramesPerChunk = 64;
 std::vector<std::unique_ptr<RValue[]>> g_argChunks;
-std::size_t g_argTop = 0;
+std::size_t g_argChunk = 0;      // the chunk frames are taken from
+RValue* g_argNext = nullptr;      // its next free frame
+RValue* g_argEnd = nullptr;       // its end
 
-RValue* AcquireFrame() {
-    std::size_t chunk = g_argTop / kFramesPerChunk;
-    if (chunk >= g_argChunks.size()) g_argChunks.push_back(std::make_unique<RValue[]>(kFramesPerChunk * kMaxFunctionArgs));
-    RValue* frame = g_argChunks[chunk].get() + (g_argTop % kFramesPerChunk) * kMaxFunctionArgs;
-    ++g_argTop;
-    return frame;
-}
+// A frame of 16 values for one call; released in reverse order.
+struct ArgFrame {
+    RValue* values;
+    int used = 0;
+    std::size_t savedChunk;
+    RValue* savedNext;
+    RValue* savedEnd;
 
-void ReleaseFrame(RValue* frame, int used) {
-    for (int k = 0; k < used; ++k) SetReal(frame[k], 0);
-    --g_argTop;
-}
+    ArgFrame() : savedChunk(g_argChunk), savedNext(g_argNext), savedEnd(g_argEnd) {
+        if (g_argNext == g_argEnd) {
+            std::size_t chunk = g_argNext ? g_argChunk + 1 : 0;
+            if (chunk >= g_argChunks.size())
+                g_argChunks.push_back(std::make_unique<RValue[]>(kFramesPerChunk * kMaxFunctionArgs));
+            g_argChunk = chunk;
+            g_argNext = g_argChunks[chunk].get();
+            g_argEnd = g_argNext + kFramesPerChunk * kMaxFunctionArgs;
+        }
+        values = g_argNext;
+        g_argNext += kMaxFunctionArgs;
+    }
+    ~ArgFrame() {
+        for (int k = 0; k < used; ++k) SetReal(values[k], 0);
+        g_argChunk = savedChunk;
+        g_argNext = savedNext;
+        g_argEnd = savedEnd;
+    }
+    ArgFrame(const ArgFrame&) = delete;
+    ArgFrame& operator=(const ArgFrame&) = delete;
+};
 
 struct LocalSlot {
     bool defined = false;
     RVariable var;
 };
-std::vector<LocalSlot> g_localPool;
-std::size_t g_localTop = 0;
+// Local slots come from fixed chunks (a frame never moves while its code
+// runs); a code with more locals than a chunk holds gets its own array.
+constexpr std::size_t kLocalChunk = 256;
+std::vector<std::unique_ptr<LocalSlot[]>> g_localChunks;
+std::size_t g_localChunk = 0;  // the chunk frames are taken from
+std::size_t g_localUsed = 0;   // slots in use in it
 
 std::vector<CInstance*> g_withStack;
 
+// The value a number read goes through (getters never run code).
+RValue g_scratch;
+
 // --- the stack guard: deep recursion reports an error instead of overflowing ---
+// Code runs on the main thread only; the limit is that thread's.
 const char* StackLimit() {
-    thread_local const char* limit = [] {
+    static const char* limit = [] {
         pthread_attr_t attr;
         void* addr = nullptr;
         std::size_t size = 0;
@@ -95,32 +123,47 @@ const char* StackLimit() {
     return limit;
 }
 
-bool StackLow() {
+const char* g_stackLimit = nullptr;
+
+inline bool StackLow() {
     char here = 0;
-    const char* limit = StackLimit();
-    return limit && &here < limit;
+    return &here < g_stackLimit;
 }
+
+bool CallScript(const RScriptRef& script, CInstance* self, CInstance* other, int argc, RValue* values, bool check,
+                RValue& result);
 
 class Executor {
 public:
     Executor(CInstance* self, CInstance* other, const CCode* code, RValue& result)
-        : e_self(self), e_other(other), e_code(code), e_p(*code->Exec()), e_result(&result) {
+        : e_self(self), e_other(other), e_code(code), e_p(*code->Exec()), e_kids(e_p.kidp.data()), e_result(&result) {
         e_nlocals = e_p.localIds.size();
-        if (e_nlocals) {
-            e_base = g_localTop;
-            g_localTop += e_nlocals;
-            if (g_localPool.size() < g_localTop) g_localPool.resize(g_localTop);
+        if (!e_nlocals) return;
+        if (e_nlocals > kLocalChunk) {
+            e_ownLocals = std::make_unique<LocalSlot[]>(e_nlocals);
+            e_locals = e_ownLocals.get();
+            return;
         }
+        e_savedChunk = g_localChunk;
+        e_savedUsed = g_localUsed;
+        if (g_localUsed + e_nlocals > kLocalChunk) {
+            ++g_localChunk;
+            g_localUsed = 0;
+        }
+        if (g_localChunk >= g_localChunks.size()) g_localChunks.push_back(std::make_unique<LocalSlot[]>(kLocalChunk));
+        e_locals = g_localChunks[g_localChunk].get() + g_localUsed;
+        g_localUsed += e_nlocals;
     }
     ~Executor() {
-        if (!e_nlocals) return;
+        if (!e_nlocals || e_ownLocals) return;
         for (std::size_t k = 0; k < e_nlocals; ++k) {
-            LocalSlot& s = g_localPool[e_base + k];
+            LocalSlot& s = e_locals[k];
             s.defined = false;
             SetReal(s.var.simplevalue, 0);
             s.var.value.clear();
         }
-        g_localTop = e_base;
+        g_localChunk = e_savedChunk;
+        g_localUsed = e_savedUsed;
     }
 
     int RunProgram() {
@@ -140,11 +183,40 @@ private:
         Error_InCode(e_code, pos, message);
         return false;
     }
-    const XNode& Kid(const XNode& n, int k) const { return e_p.Kid(n, k); }
-    LocalSlot& Local(int slot) { return g_localPool[e_base + static_cast<std::size_t>(slot)]; }
+    const XNode& Kid(const XNode& n, int k) const { return *e_kids[n.first + k]; }
+    LocalSlot& Local(int slot) { return e_locals[slot]; }
 
     // A condition: a real into d, or the message for a string.
     bool Condition(const XNode& n, const char* message, bool& truth) {
+        if (n.op == xBinaryRC) {
+            // the common loop test: a local compared with a constant
+            const XNode& l = Kid(n, 0);
+            if (l.op == xLocal) {
+                const LocalSlot& s = e_locals[l.b];
+                double a = s.var.simplevalue.val;
+                if (s.defined && s.var.simplevalue.kind == 0 && ApplyNum(n.sub, a, n.d) > 0) {
+                    truth = a >= 0.5;
+                    return true;
+                }
+            } else if (l.op == xBuiltin) {
+                double a;
+                int r = BuiltinNum(l, a);
+                if (r < 0) return false;
+                if (r > 0 && ApplyNum(n.sub, a, n.d) > 0) {
+                    truth = a >= 0.5;
+                    return true;
+                }
+            }
+        }
+        if (n.pure) {
+            double d;
+            int r = Num(n, d);
+            if (r < 0) return false;
+            if (r > 0) {
+                truth = d >= 0.5;
+                return true;
+            }
+        }
         RValue v;
         if (!Eval(n, v)) return false;
         if (v.kind != 0) return FailB(n.pos, message);
@@ -152,92 +224,178 @@ private:
         return true;
     }
 
-    // Runs a statement whose result value goes to a scratch value.
-    int ExecScratch(const XNode& n) {
-        RValue scratch;
-        RValue* saved = e_result;
-        e_result = &scratch;
-        int r = Exec(n);
-        e_result = saved;
-        return r;
-    }
-
     // --- statements ---
+    // Statements: a thin dispatcher, each statement kind in its own routine.
     int Exec(const XNode& n) {
         switch (n.op) {
-            case xBlock:
-                for (int k = 0; k < n.n; ++k) {
-                    int r = Exec(Kid(n, k));
-                    if (r != rcNormal) return r;
-                }
-                return rcNormal;
+            case xBlock: return ExecBlock(n);
             case xAssign: return Assign(n);
+            case xAsgLocal: return ExecAsgLocal(n);
+            case xAsgSelf: return ExecAsgSelf(n);
             case xCall: return Eval(n, *e_result) ? rcNormal : rcError;
-            case xIf: {
-                bool t;
-                if (!Condition(Kid(n, 0), "Expression expected", t)) return rcError;
-                if (t) return Exec(Kid(n, 1));
-                if (n.n > 2) return Exec(Kid(n, 2));
-                return rcNormal;
-            }
-            case xWhile:
-                for (;;) {
-                    bool t;
-                    if (!Condition(Kid(n, 0), "Boolean expression expected", t)) return rcError;
-                    if (!t) return rcNormal;
-                    int r = Exec(Kid(n, 1));
-                    if (r == rcBreak) return rcNormal;
-                    if (r == rcError || r == rcExit) return r;
-                }
-            case xDo:
-                for (;;) {
-                    int r = Exec(Kid(n, 0));
-                    if (r == rcBreak) return rcNormal;
-                    if (r == rcError || r == rcExit) return r;
-                    bool t;
-                    if (!Condition(Kid(n, 1), "Boolean expression expected", t)) return rcError;
-                    if (t) return rcNormal;
-                }
-            case xFor: {
-                int r = ExecScratch(Kid(n, 0));
-                if (r != rcNormal) return r;
-                for (;;) {
-                    bool t;
-                    if (!Condition(Kid(n, 1), "Expression expected", t)) return rcError;
-                    if (!t) return rcNormal;
-                    r = Exec(Kid(n, 3));
-                    if (r == rcBreak) return rcNormal;
-                    if (r == rcError || r == rcExit) return r;
-                    r = ExecScratch(Kid(n, 2));
-                    if (r != rcNormal) return r;
-                }
-            }
-            case xRepeat: {
-                RValue v;
-                const XNode& cn = Kid(n, 0);
-                if (!Eval(cn, v)) return rcError;
-                if (v.kind != 0) return Fail(cn.pos, "Repeat count must be a number");
-                int32_t count = Value_RoundInt32(v.val);
-                for (int32_t k = 0; k < count; ++k) {
-                    int r = Exec(Kid(n, 1));
-                    if (r == rcBreak) return rcNormal;
-                    if (r == rcError || r == rcExit) return r;
-                }
-                return rcNormal;
-            }
+            case xIf: return ExecIf(n);
+            case xWhile: return ExecWhile(n);
+            case xDo: return ExecDo(n);
+            case xFor: return ExecFor(n);
+            case xRepeat: return ExecRepeat(n);
             case xExit: return rcExit;
             case xReturn: return Eval(Kid(n, 0), *e_result) ? rcExit : rcError;
             case xBreak: return rcBreak;
             case xContinue: return rcContinue;
             case xWith: return With(n);
             case xSwitch: return Switch(n);
+            case xVarDecl:
+            case xEmpty: return rcNormal;
+            default: return ExecOther(n);
+        }
+    }
+
+    [[gnu::noinline]] int ExecBlock(const XNode& n) {
+        for (int k = 0; k < n.n; ++k) {
+            int r = Exec(Kid(n, k));
+            if (r != rcNormal) return r;
+        }
+        return rcNormal;
+    }
+
+    [[gnu::noinline]] int ExecAsgLocal(const XNode& n) {
+        if (n.vk != 0) {
+            double d;
+            bool have = true;
+            if (n.vk == 1) {
+                d = n.d;
+            } else {
+                const LocalSlot& v = e_locals[n.v];
+                have = v.defined && v.var.simplevalue.kind == 0;
+                d = v.var.simplevalue.val;
+            }
+            LocalSlot& s = e_locals[n.slot];
+            RValue& t = s.var.simplevalue;
+            if (have && s.defined && t.kind == 0 && n.sub != tkAssign && ApplyNum(n.c, t.val, d) > 0) {
+                SetReal(*e_result, t.val);
+                return rcNormal;
+            }
+        }
+        const XNode& vn = Kid(n, 1);
+        double d;
+        int r = vn.pure ? Num(vn, d) : 0;
+        if (r < 0) return rcError;
+        if (r > 0) {
+            const XNode& target = Kid(n, 0);
+            LocalSlot& s = Local(target.b);
+            if (n.sub == tkAssign) {
+                s.defined = true;
+                s.var.ind = target.a;
+                SetReal(s.var.simplevalue, d);
+                SetReal(*e_result, d);
+                return rcNormal;
+            }
+            RValue& v = s.var.simplevalue;
+            if (s.defined && v.kind == 0 && ApplyNum(n.c, v.val, d) > 0) {
+                SetReal(*e_result, v.val);
+                return rcNormal;
+            }
+        }
+        return Assign(n);
+    }
+
+    [[gnu::noinline]] int ExecAsgSelf(const XNode& n) {
+        const XNode& vn = Kid(n, 1);
+        double d;
+        int r = vn.pure ? Num(vn, d) : 0;
+        if (r < 0) return rcError;
+        const XNode& target = Kid(n, 0);
+        if (r > 0 && !Variable_IsGlobal(target.a)) {
+            if (n.sub == tkAssign) {
+                SetReal(e_self->i_vars.Slot(target.a, 0, target.cache), d);
+                SetReal(*e_result, d);
+                return rcNormal;
+            }
+            RValue* v = e_self->i_vars.Lookup(target.a, 0, target.cache);
+            if (v && v->kind == 0 && ApplyNum(n.c, v->val, d) > 0) {
+                SetReal(*e_result, v->val);
+                return rcNormal;
+            }
+        }
+        return Assign(n);
+    }
+
+    [[gnu::noinline]] int ExecIf(const XNode& n) {
+        bool t;
+        if (!Condition(Kid(n, 0), "Expression expected", t)) return rcError;
+        if (t) return Exec(Kid(n, 1));
+        if (n.n > 2) return Exec(Kid(n, 2));
+        return rcNormal;
+    }
+
+    [[gnu::noinline]] int ExecWhile(const XNode& n) {
+        for (;;) {
+            bool t;
+            if (!Condition(Kid(n, 0), "Boolean expression expected", t)) return rcError;
+            if (!t) return rcNormal;
+            int r = Exec(Kid(n, 1));
+            if (r == rcBreak) return rcNormal;
+            if (r == rcError || r == rcExit) return r;
+        }
+    }
+
+    [[gnu::noinline]] int ExecDo(const XNode& n) {
+        for (;;) {
+            int r = Exec(Kid(n, 0));
+            if (r == rcBreak) return rcNormal;
+            if (r == rcError || r == rcExit) return r;
+            bool t;
+            if (!Condition(Kid(n, 1), "Boolean expression expected", t)) return rcError;
+            if (t) return rcNormal;
+        }
+    }
+
+    // The initial and step statements write a scratch value, not the result.
+    [[gnu::noinline]] int ExecFor(const XNode& n) {
+        RValue scratch;
+        RValue* saved = e_result;
+        e_result = &scratch;
+        int r = Exec(Kid(n, 0));
+        e_result = saved;
+        if (r != rcNormal) return r;
+        const XNode& cond = Kid(n, 1);
+        const XNode& step = Kid(n, 2);
+        const XNode& body = Kid(n, 3);
+        for (;;) {
+            bool t;
+            if (!Condition(cond, "Expression expected", t)) return rcError;
+            if (!t) return rcNormal;
+            r = Exec(body);
+            if (r == rcBreak) return rcNormal;
+            if (r == rcError || r == rcExit) return r;
+            e_result = &scratch;
+            r = Exec(step);
+            e_result = saved;
+            if (r != rcNormal) return r;
+        }
+    }
+
+    [[gnu::noinline]] int ExecRepeat(const XNode& n) {
+        RValue v;
+        const XNode& cn = Kid(n, 0);
+        if (!Eval(cn, v)) return rcError;
+        if (v.kind != 0) return Fail(cn.pos, "Repeat count must be a number");
+        int32_t count = Value_RoundInt32(v.val);
+        for (int32_t k = 0; k < count; ++k) {
+            int r = Exec(Kid(n, 1));
+            if (r == rcBreak) return rcNormal;
+            if (r == rcError || r == rcExit) return r;
+        }
+        return rcNormal;
+    }
+
+    [[gnu::noinline]] int ExecOther(const XNode& n) {
+        switch (n.op) {
             case xCase: return Fail(n.pos, "Case statement only allowed inside switch statement.");
             case xDefault: return Fail(n.pos, "Default statement only allowed inside switch statement.");
-            case xVarDecl: return rcNormal;
             case xGlobalVar:
                 for (int k = 0; k < n.n; ++k) Variable_DeclareGlobal(Kid(n, k).a);
                 return rcNormal;
-            case xEmpty: return rcNormal;
             default: return Fail(n.pos, "Statement expected.");
         }
     }
@@ -335,13 +493,15 @@ private:
             arr = 0;
             return true;
         }
-        if (n.op == xFixed) {
+        if (n.op == xFixed || n.op == xBuiltin) {
             q = n.b;
             arr = 0;
             return true;
         }
         const XNode& qn = Kid(n, 0);
-        if (qn.op == xConstReal) {
+        if (n.vk == 1) {
+            q = n.v;
+        } else if (qn.op == xConstReal) {
             q = Value_RoundInt32(qn.d);
         } else {
             RValue v;
@@ -353,7 +513,18 @@ private:
         for (int k = 1; k < n.n; ++k) {
             const XNode& in = Kid(n, k);
             double d;
-            if (in.op == xConstReal) {
+            int fast = 0;
+            if (in.op == xLocal) {
+                const LocalSlot& ls = e_locals[in.b];
+                if (ls.defined && ls.var.simplevalue.kind == 0) {
+                    d = ls.var.simplevalue.val;
+                    fast = 1;
+                }
+            }
+            if (!fast && in.pure) fast = Num(in, d);
+            if (fast < 0) return false;
+            if (fast > 0) {
+            } else if (in.op == xConstReal) {
                 d = in.d;
             } else {
                 RValue v;
@@ -486,13 +657,199 @@ private:
         }
     }
 
+    bool StoredDirectly(const XNode& target, int32_t q) const {
+        return q == kLocal || q == kGlobal || ((q == kSelf || q == kOther || q == kUnqualified) && target.a >= 10000);
+    }
+
+    // An assignment of a real d to a directly stored variable; false when the
+    // general path must do it (another store, or a value that is not real).
+    bool AssignReal(const XNode& n, const XNode& target, int32_t q, int32_t arr, double d) {
+        if (!StoredDirectly(target, q)) return false;
+        const int op = n.sub;
+        if (op == tkAssign) {
+            RValue* slot = DirectSlot(target, q, arr);
+            SetReal(*slot, d);
+            SetReal(*e_result, d);
+            return true;
+        }
+        RValue* slot = nullptr;
+        if (q == kLocal) {
+            LocalSlot* s = LocalById(target, target.a, false);
+            if (s) slot = const_cast<RValue*>(Variable_ElementIfAny(s->var, arr));
+        } else {
+            CVariableList& list = (q == kGlobal || (q == kUnqualified && Variable_IsGlobal(target.a)))
+                                      ? GlobalVariables
+                                      : (q == kOther ? e_other->i_vars : e_self->i_vars);
+            slot = list.Lookup(target.a, arr, target.cache);
+        }
+        if (!slot || slot->kind != 0) return false;
+        double a = slot->val;
+        if (ApplyNum(BinaryOf(op), a, d) <= 0) return false;
+        slot->val = a;
+        SetReal(*e_result, a);
+        return true;
+    }
+
+    // --- numbers first ---
+    // Applies a binary operator to two reals; 0 when the general path must
+    // (a zero divisor, so that it reports the error).
+    [[gnu::always_inline]] static inline int ApplyNum(int op, double& a, double b) {
+        switch (op) {
+            case opPlus: a += b; return 1;
+            case opMinus: a -= b; return 1;
+            case opMul: a *= b; return 1;
+            case opDiv:
+                if (b == 0) return 0;
+                a /= b;
+                return 1;
+            case opIntDiv:
+                if (b == 0) return 0;
+                a = Operator_IntDivQuotient(a, b);
+                return 1;
+            case opMod:
+                if (b == 0) return 0;
+                a = a - Operator_IntDivQuotient(a, b) * b;
+                return 1;
+            case opAnd: a = (a >= 0.5 && b >= 0.5) ? 1.0 : 0.0; return 1;
+            case opOr: a = (a >= 0.5 || b >= 0.5) ? 1.0 : 0.0; return 1;
+            case opXor: a = ((a >= 0.5) != (b >= 0.5)) ? 1.0 : 0.0; return 1;
+            case opBitOr: a = static_cast<double>(Value_RoundInt64(a) | Value_RoundInt64(b)); return 1;
+            case opBitAnd: a = static_cast<double>(Value_RoundInt64(a) & Value_RoundInt64(b)); return 1;
+            case opBitXor: a = static_cast<double>(Value_RoundInt64(a) ^ Value_RoundInt64(b)); return 1;
+            case opShl: a = Operator_Shift(a, b, true); return 1;
+            case opShr: a = Operator_Shift(a, b, false); return 1;
+            case tkAssign:
+            case opLess:
+            case opLessEqual:
+            case opEqual:
+            case opNotEqual:
+            case opGreaterEqual:
+            case opGreater: a = Operator_Compare(op, a - b) ? 1.0 : 0.0; return 1;
+            default: return 0;
+        }
+    }
+
+    // Reads a variable of a pure node as a number: 1 with d, 0 when it is a
+    // string (the general path reads it again), -1 with the error pending.
+    int ReadNum(const XNode& n, int32_t q, double& d) {
+        if (q == kUnqualified && n.a >= 10000 && !Variable_IsGlobal(n.a)) {
+            if (const RValue* v = e_self->i_vars.Lookup(n.a, 0, n.cache)) {
+                if (v->kind != 0) return 0;
+                d = v->val;
+                return 1;
+            }
+        }
+        if ((q == kUnqualified || q == kSelf) && n.a >= 0 && n.a < 10000 && n.a < Variable_BuiltInCount()) {
+            const RBuiltInVariable& row = Variable_BuiltIn(n.a);
+            if (row.getter && row.getter(e_self, 0, g_scratch)) {
+                if (g_scratch.kind != 0) return 0;
+                d = g_scratch.val;
+                return 1;
+            }
+        }
+        if (!ReadOrReport(n, q, 0, g_scratch)) return -1;
+        if (g_scratch.kind != 0) return 0;
+        d = g_scratch.val;
+        return 1;
+    }
+
+    // A built-in variable whose getter failed: real 0 under undefinedzero,
+    // else the executor's message (the getter is not asked again).
+    bool BuiltinMissing(const XNode& n) {
+        if (GameSettings.undefinedzero) return true;
+        return FailB(n.pos, "Unknown variable " + Variable_GetName(n.a));
+    }
+    inline int BuiltinNum(const XNode& n, double& d) {
+        if (e_p.getters[static_cast<std::size_t>(n.c)](e_self, 0, g_scratch)) {
+            if (g_scratch.kind != 0) return 0;
+            d = g_scratch.val;
+            return 1;
+        }
+        if (!BuiltinMissing(n)) return -1;
+        d = 0;
+        return 1;
+    }
+
+    // The common leaves inline, the rest through TryNum.
+    inline int Num(const XNode& n, double& d) {
+        if (n.op == xConstReal) {
+            d = n.d;
+            return 1;
+        }
+        if (n.op == xLocal) {
+            const LocalSlot& s = Local(n.b);
+            if (s.defined && s.var.simplevalue.kind == 0) {
+                d = s.var.simplevalue.val;
+                return 1;
+            }
+        } else if (n.op == xBuiltin) {
+            return BuiltinNum(n, d);
+        } else if (n.op == xBinaryRC) {
+            const XNode& k = Kid(n, 0);
+            int r = k.op == xBuiltin ? BuiltinNum(k, d) : Num(k, d);
+            if (r <= 0) return r;
+            return ApplyNum(n.sub, d, n.d);
+        }
+        return TryNum(n, d);
+    }
+
+    // Evaluates a pure subtree as a number: 1 with d; 0 when an operand is
+    // not a real or an operator needs the general path (nothing has changed,
+    // so the caller evaluates it again the general way); -1 on an error.
+    int TryNum(const XNode& n, double& d) {
+        switch (n.op) {
+            case xConstReal: d = n.d; return 1;
+            case xLocal: {
+                const LocalSlot& s = Local(n.b);
+                if (!s.defined) return ReadNum(n, kLocal, d);
+                if (s.var.simplevalue.kind != 0) return 0;
+                d = s.var.simplevalue.val;
+                return 1;
+            }
+            case xFixed: return ReadNum(n, n.b, d);
+            case xBuiltin: return BuiltinNum(n, d);
+            case xBinaryRC: {
+                int r = Num(Kid(n, 0), d);
+                if (r <= 0) return r;
+                return ApplyNum(n.sub, d, n.d);
+            }
+            case xBinary: {
+                int r = Num(Kid(n, 0), d);
+                if (r <= 0) return r;
+                double b;
+                r = Num(Kid(n, 1), b);
+                if (r <= 0) return r;
+                return ApplyNum(n.sub, d, b);
+            }
+            case xUnary: {
+                int r = Num(Kid(n, 0), d);
+                if (r <= 0) return r;
+                if (n.sub == opMinus) d = -d;
+                else if (n.sub == opNot) d = d < 0.5 ? 1.0 : 0.0;
+                return 1;
+            }
+            default: return 0;
+        }
+    }
+
     int Assign(const XNode& n) {
         const XNode& target = Kid(n, 0);
         int32_t q, arr;
         if (!Target(target, q, arr)) return rcError;
-        RValue value;
-        if (!Eval(Kid(n, 1), value)) return rcError;
+        const XNode& vn = Kid(n, 1);
         const int op = n.sub;
+        RValue value;
+        int fast = 0;
+        if (vn.pure) {
+            double d;
+            fast = Num(vn, d);
+            if (fast < 0) return rcError;
+            if (fast > 0) {
+                if (AssignReal(n, target, q, arr, d)) return rcNormal;
+                value.val = d;
+            }
+        }
+        if (fast == 0 && !Eval(vn, value)) return rcError;
         if (op == tkAssign) {
             CopyValue(*e_result, value);
             if (RValue* slot = DirectSlot(target, q, arr)) {
@@ -503,9 +860,8 @@ private:
             return rcNormal;
         }
         // A compound assignment changes a directly stored value in place.
-        if (q == kLocal || q == kGlobal || ((q == kSelf || q == kOther || q == kUnqualified) && target.a >= 10000)) {
+        if (StoredDirectly(target, q) || q == kGlobal || ((q == kSelf || q == kOther || q == kUnqualified) && target.a >= 10000)) {
             RValue* slot = nullptr;
-            RValue current;
             if (q == kLocal) {
                 LocalSlot* s = LocalById(target, target.a, false);
                 if (s) slot = const_cast<RValue*>(Variable_ElementIfAny(s->var, arr));
@@ -576,12 +932,26 @@ private:
                     }
                 }
                 return ReadOrReport(n, n.b, 0, out);
+            case xBuiltin:
+                if (e_p.getters[static_cast<std::size_t>(n.c)](e_self, 0, out)) return true;
+                if (!BuiltinMissing(n)) return false;
+                SetReal(out, 0);
+                return true;
             case xVar: {
                 int32_t q, arr;
                 if (!Target(n, q, arr)) return false;
                 return ReadOrReport(n, q, arr, out);
             }
             case xBinaryRC: {
+                if (n.pure) {
+                    double d;
+                    int r = TryNum(n, d);
+                    if (r < 0) return false;
+                    if (r > 0) {
+                        SetReal(out, d);
+                        return true;
+                    }
+                }
                 if (!Eval(Kid(n, 0), out)) return false;
                 if (out.kind == 0) {
                     const double b = n.d;
@@ -604,6 +974,15 @@ private:
                 return Operator_Binary(e_code, n.c, n.sub, r, out);
             }
             case xBinary: {
+                if (n.pure) {
+                    double d;
+                    int r = TryNum(n, d);
+                    if (r < 0) return false;
+                    if (r > 0) {
+                        SetReal(out, d);
+                        return true;
+                    }
+                }
                 if (!Eval(Kid(n, 0), out)) return false;
                 const XNode& rn = Kid(n, 1);
                 RValue r;
@@ -638,15 +1017,21 @@ private:
     }
 
     bool Call(const XNode& n, RValue& out) {
-        RValue* args = AcquireFrame();
-        struct FrameGuard {
-            RValue* f;
-            int used;
-            ~FrameGuard() { ReleaseFrame(f, used); }
-        } guard{args, 0};
+        ArgFrame guard;
+        RValue* args = guard.values;
         for (int k = 0; k < n.n; ++k) {
             guard.used = k + 1;
-            if (!Eval(Kid(n, k), args[k])) return false;
+            const XNode& a = Kid(n, k);
+            if (a.pure) {
+                double d;
+                int r = Num(a, d);
+                if (r < 0) return false;
+                if (r > 0) {
+                    SetReal(args[k], d);
+                    continue;
+                }
+            }
+            if (!Eval(a, args[k])) return false;
         }
         const int id = n.a;
         if (id >= 500000) {
@@ -657,7 +1042,13 @@ private:
             RScriptRef script;
             if (!Code_ScriptLookup || !Code_ScriptLookup(id - 100000, script)) return false;
             if (g_callDepth >= kMaxCallDepth || StackLow()) return FailB(n.pos, "Script calls nested too deeply.");
-            return Code_CallScript(script, e_self, e_other, n.n, args, true, out);
+            bool written = g_argumentsWritten;
+            g_argumentsWritten = false;
+            bool ok = CallScript(script, e_self, e_other, n.n, args, true, out);
+            // A script that wrote its arguments may have set any of the 16.
+            if (g_argumentsWritten) guard.used = kMaxFunctionArgs;
+            g_argumentsWritten = written;
+            return ok;
         }
         SetReal(out, 0);
         if (TRoutine routine = Function_Get(id).f_routine) routine(e_self, e_other, n.n, args, out);
@@ -668,8 +1059,11 @@ private:
     CInstance* e_other;
     const CCode* e_code;
     const RExecProgram& e_p;
+    const XNode* const* e_kids;
     RValue* e_result;
-    std::size_t e_base = 0;
+    LocalSlot* e_locals = nullptr;
+    std::unique_ptr<LocalSlot[]> e_ownLocals;
+    std::size_t e_savedChunk = 0, e_savedUsed = 0;
     std::size_t e_nlocals = 0;
     std::unique_ptr<std::vector<LocalSlot>> e_extraLocals;
 };
@@ -678,6 +1072,7 @@ private:
 
 bool Code_Execute(CInstance* self, CInstance* other, const CCode* code, RValue& result) {
     ErrorPending = false;
+    if (!g_stackLimit) g_stackLimit = StackLimit();
     if (!code || !code->Compiled()) {
         Error_InCode(code, 0, "Internal Error: Executing non-compiled code.");
         return false;
@@ -709,33 +1104,19 @@ bool Code_Evaluate(CInstance* self, CInstance* other, const CCode* code, RValue&
 }
 
 RValue* Script_ArgumentValues() { return g_argumentValues; }
+void Script_SetArgument(int index, const RValue& value) {
+    if (index < 0 || index >= kMaxFunctionArgs) return;
+    g_argumentValues[index] = value;
+    g_argumentsWritten = true;
+}
 int Script_ArgumentCount() { return g_argumentCount; }
 const std::string& Script_CurrentName() { return *g_scriptName; }
 
-bool Code_CallScript(const RScriptRef& script, CInstance* self, CInstance* other, int argc, const RValue* args,
-                     bool check, RValue& result) {
-    if (!script.code || !script.name) return false;
-    if (g_callDepth >= kMaxCallDepth || StackLow()) {
-        ErrorPending = true;
-        ErrorText = "Script calls nested too deeply.";
-        return false;
-    }
-    if (argc < 0) argc = 0;
-    const int used = argc < kMaxFunctionArgs ? argc : kMaxFunctionArgs;
-    // The executor's own frames already hold real 0 after the arguments; other
-    // callers' arrays are copied into a fresh frame.
-    RValue* frame = nullptr;
-    RValue* values = nullptr;
-    bool own = g_argTop > 0 && args >= g_argChunks[(g_argTop - 1) / kFramesPerChunk].get() &&
-               args == g_argChunks[(g_argTop - 1) / kFramesPerChunk].get() +
-                           ((g_argTop - 1) % kFramesPerChunk) * kMaxFunctionArgs;
-    if (own) {
-        values = const_cast<RValue*>(args);
-    } else {
-        frame = AcquireFrame();
-        for (int k = 0; k < used; ++k) frame[k] = args[k];
-        values = frame;
-    }
+namespace {
+// A script call with `values` already a frame of 16 values (real 0 after
+// the arguments).
+bool CallScript(const RScriptRef& script, CInstance* self, CInstance* other, int argc, RValue* values, bool check,
+                RValue& result) {
     RValue* savedValues = g_argumentValues;
     int savedCount = g_argumentCount;
     const std::string* savedName = g_scriptName;
@@ -745,7 +1126,15 @@ bool Code_CallScript(const RScriptRef& script, CInstance* self, CInstance* other
     ++g_callDepth;
 
     SetReal(result, 0);
-    bool ok = Code_Evaluate(self, other, script.code, result);
+    bool ok;
+    if (script.code->Compiled() && script.code->Kind() == 1 && self && other) {
+        ErrorPending = false;
+        Executor e(self, other, script.code, result);
+        ok = e.RunProgram() != rcError;
+        if (!ok) result.SetString("ERROR");
+    } else {
+        ok = Code_Evaluate(self, other, script.code, result);
+    }
     if (!ok) ErrorText = "In script " + *script.name + ":\r" + ErrorText;
     if (check && GameSettings.argumenterrors) {
         const int need = script.code->Args();
@@ -763,6 +1152,26 @@ bool Code_CallScript(const RScriptRef& script, CInstance* self, CInstance* other
     g_argumentValues = savedValues;
     g_argumentCount = savedCount;
     g_scriptName = savedName;
-    if (frame) ReleaseFrame(frame, kMaxFunctionArgs);
+    return ok;
+}
+}  // namespace
+
+bool Code_CallScript(const RScriptRef& script, CInstance* self, CInstance* other, int argc, const RValue* args,
+                     bool check, RValue& result) {
+    if (!script.code || !script.name) return false;
+    if (!g_stackLimit) g_stackLimit = StackLimit();
+    if (g_callDepth >= kMaxCallDepth || StackLow()) {
+        ErrorPending = true;
+        ErrorText = "Script calls nested too deeply.";
+        return false;
+    }
+    if (argc < 0) argc = 0;
+    const int used = argc < kMaxFunctionArgs ? argc : kMaxFunctionArgs;
+    ArgFrame frame;
+    frame.used = kMaxFunctionArgs;
+    for (int k = 0; k < used; ++k) frame.values[k] = args[k];
+    bool written = g_argumentsWritten;
+    bool ok = CallScript(script, self, other, argc, frame.values, check, result);
+    g_argumentsWritten = written;
     return ok;
 }

@@ -42,7 +42,11 @@ bool Code_CallScript(const RScriptRef& script, CInstance* self, CInstance* other
 
 // The call state the argument variables read: the 16 argument values of the
 // running script (real 0 outside any script), their count and the name.
+// The argument variables' setters write through Script_SetArgument, so that
+// the call clears what the script wrote when it returns; a caller that
+// writes the values directly restores them itself.
 RValue* Script_ArgumentValues();
+void Script_SetArgument(int index, const RValue& value);  // index 0..15
 int Script_ArgumentCount();
 const std::string& Script_CurrentName();  // "<unknown>" outside any script
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "script/Code_Main.h"
+#include "script/Variable_Main.h"
 
 enum XOp : uint8_t {
     xConstReal,   // d
@@ -13,12 +14,15 @@ enum XOp : uint8_t {
     xCall,        // a = callable id; children = arguments
     xLocal,       // a = variable id, b = local slot (plain local variable)
     xFixed,       // a = variable id, b = the fixed qualifier (array index 0)
+    xBuiltin,     // a = built-in variable id read from self (unqualified or self), c = its getter
     xVar,         // a = variable id, b = local slot or -1; [0] qualifier, [1], [2] indexes
     xUnary,       // sub = operator; [0] operand
     xBinary,      // sub = operator; [0] left, [1] right
     xBinaryRC,    // sub = operator; [0] left; d = the right operand, a real constant
     xBlock,       // children = statements
-    xAssign,      // sub = assignment operator; [0] target, [1] value
+    xAssign,      // sub = assignment operator, c = its binary operator; [0] target, [1] value
+    xAsgLocal,    // an assignment to a plain local variable (as xAssign)
+    xAsgSelf,     // an assignment to a plain unqualified user variable (as xAssign)
     xIf,          // [0] condition, [1] statement, [2] optional else statement
     xWhile,       // [0] condition, [1] statement
     xDo,          // [0] statement, [1] condition
@@ -41,7 +45,7 @@ enum XOp : uint8_t {
 
 struct XNode {
     XOp op = xOther;
-    uint8_t pad = 0;
+    uint8_t pure = 0;      // a numeric subtree without side effects (see Code_Lower)
     uint16_t sub = 0;      // operator code
     int32_t n = 0;         // number of children
     int32_t first = 0;     // index of the first child in kids
@@ -51,13 +55,21 @@ struct XNode {
     int32_t c = 0;
     mutable int32_t cache = -1;  // remembered position in a variable list
     double d = 0;
+    // Plain local assignments (xAsgLocal): the target's slot, and the value
+    // when it is a real constant (vk 1, in d) or a plain local (vk 2, slot v).
+    // Variables (xVar): vk 1 when the qualifier is a constant, v its integer.
+    int32_t slot = -1;
+    int32_t v = -1;
+    uint8_t vk = 0;
 };
 
 struct RExecProgram {
     std::vector<XNode> nodes;
     std::vector<int32_t> kids;
+    std::vector<const XNode*> kidp;  // the same children as node pointers
     std::vector<RValue> consts;
     std::vector<int32_t> localIds;  // the variable id of each local slot
+    std::vector<TVariableGetter> getters;  // of xBuiltin nodes
     int32_t root = 0;
 
     const XNode& Kid(const XNode& n, int k) const {

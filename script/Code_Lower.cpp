@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "script/Code_ExecProgram.h"
+#include "script/Variable_Main.h"
 
 namespace {
 
@@ -49,12 +50,25 @@ public:
                     n.b = Slot(t.ind);
                 } else {
                     n.op = xFixed;
+                    if ((t.ind2 == kUnqualified || t.ind2 == kSelf) && t.ind >= 0 && t.ind < 10000 &&
+                        t.ind < Variable_BuiltInCount() && Variable_BuiltIn(t.ind).getter) {
+                        // The rows are fixed once registered: the getter is taken now.
+                        n.op = xBuiltin;
+                        n.c = static_cast<int32_t>(l_p.getters.size());
+                        l_p.getters.push_back(Variable_BuiltIn(t.ind).getter);
+                        n.b = kSelf;
+                    }
                 }
                 break;
             case tkVar:
                 n.op = xVar;
                 n.b = -1;
-                if (count > 0 && IsRealConst(kids[0]) && kids[0].value.val == kLocal) n.b = Slot(t.ind);
+                if (count > 0 && IsRealConst(kids[0])) {
+                    // a constant qualifier is taken once, as an integer
+                    n.vk = 1;
+                    n.v = Value_RoundInt32(kids[0].value.val);
+                    if (kids[0].value.val == kLocal) n.b = Slot(t.ind);
+                }
                 break;
             case tkUnary: n.op = xUnary; break;
             case tkBinary:
@@ -68,7 +82,17 @@ public:
                 }
                 break;
             case tkBlock: n.op = xBlock; break;
-            case tkAssign: n.op = xAssign; break;
+            case tkAssign:
+                n.op = xAssign;
+                n.c = t.ind == tkAddAssign   ? opPlus
+                      : t.ind == tkSubAssign ? opMinus
+                      : t.ind == tkMulAssign ? opMul
+                      : t.ind == tkDivAssign ? opDiv
+                      : t.ind == tkOrAssign  ? opBitOr
+                      : t.ind == tkAndAssign ? opBitAnd
+                      : t.ind == tkXorAssign ? opBitXor
+                                             : 0;
+                break;
             case tkIf: n.op = xIf; break;
             case tkWhile: n.op = xWhile; break;
             case tkDo: n.op = xDo; break;
@@ -92,13 +116,51 @@ public:
         children.reserve(static_cast<std::size_t>(count));
         for (int k = 0; k < count; ++k) children.push_back(Lower(kids[k]));
         n.n = count;
+        n.pure = Pure(n, children) ? 1 : 0;
         n.first = static_cast<int32_t>(l_p.kids.size());
         l_p.kids.insert(l_p.kids.end(), children.begin(), children.end());
+        if (n.op == xAssign) {
+            const XNode& target = l_p.nodes[static_cast<std::size_t>(children[0])];
+            if (target.op == xLocal) {
+                n.op = xAsgLocal;
+                n.slot = target.b;
+                const XNode& value = l_p.nodes[static_cast<std::size_t>(children[1])];
+                if (value.op == xConstReal) {
+                    n.vk = 1;
+                    n.d = value.d;
+                } else if (value.op == xLocal) {
+                    n.vk = 2;
+                    n.v = value.b;
+                }
+            }
+            else if (target.op == xFixed && target.b == kUnqualified && target.a >= 100000) n.op = xAsgSelf;
+            else if (target.op == xBuiltin) l_p.nodes[static_cast<std::size_t>(children[0])].op = xFixed;
+        }
         l_p.nodes[static_cast<std::size_t>(self)] = n;
         return self;
     }
 
 private:
+    // Pure nodes read variables and apply operators only: the executor may
+    // evaluate them as plain numbers first and, when an operand is not a
+    // real, evaluate them again the general way.
+    bool Pure(const XNode& n, const std::vector<int32_t>& children) const {
+        auto kid = [&](std::size_t k) { return l_p.nodes[static_cast<std::size_t>(children[k])].pure != 0; };
+        switch (n.op) {
+            case xConstReal:
+            case xLocal:
+            case xFixed:
+            case xBuiltin: return true;
+            case xUnary: return (n.sub == opMinus || n.sub == opPlus || n.sub == opNot) && kid(0);
+            case xBinaryRC: return NumericOp(n.sub) && kid(0);
+            case xBinary: return NumericOp(n.sub) && kid(0) && kid(1);
+            default: return false;
+        }
+    }
+    static bool NumericOp(int op) {
+        return op == tkAssign || (op >= opAnd && op <= opShr && op != opNot && op != opBitNot);
+    }
+
     RExecProgram& l_p;
     std::unordered_map<int, int32_t> l_slots;
 };
@@ -109,5 +171,7 @@ std::unique_ptr<RExecProgram> Code_Lower(const RToken& root) {
     auto p = std::make_unique<RExecProgram>();
     Lowering l(*p);
     p->root = l.Lower(root);
+    p->kidp.reserve(p->kids.size());
+    for (int32_t k : p->kids) p->kidp.push_back(&p->nodes[static_cast<std::size_t>(k)]);
     return p;
 }

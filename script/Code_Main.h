@@ -36,6 +36,11 @@ inline bool Value_IsTrue(const RValue& v) { return v.kind == 0 && v.val >= 0.5; 
 // Rounds to the nearest integer, ties to even, into a signed 64-bit integer.
 // NaN gives 0; infinities and out-of-range values saturate.
 inline int64_t Value_RoundInt64(double v) {
+    // Whole numbers in the 32-bit range (the common case) need no rounding.
+    if (v >= -2147483648.0 && v <= 2147483647.0) {
+        int64_t t = static_cast<int64_t>(v);
+        if (static_cast<double>(t) == v) return t;
+    }
     if (std::isnan(v)) return 0;
     double r = std::nearbyint(v);
     if (r >= 9223372036854775807.0) return INT64_MAX;

@@ -4,8 +4,6 @@
 #include "script/Code_Error.h"
 
 namespace {
-constexpr double kTolerance = 1e-13;
-
 bool Fail(const CCode* code, int position, const char* message) {
     Error_InCode(code, position, message);
     return false;
@@ -29,19 +27,6 @@ double Operator_IntDivQuotient(double left, double right) {
     double q = left / right;
     double t = q > 0 ? std::floor(q) : std::ceil(q);
     return static_cast<double>(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(Value_TruncInt64(t)))));
-}
-
-bool Operator_Compare(int op, double d) {
-    switch (op) {
-        case opLess: return d < -kTolerance;
-        case opLessEqual: return d <= kTolerance;
-        case tkAssign:
-        case opEqual: return -kTolerance < d && d < kTolerance;
-        case opNotEqual: return d < -kTolerance || d > kTolerance;
-        case opGreaterEqual: return d >= -kTolerance;
-        case opGreater: return d > kTolerance;
-        default: return false;
-    }
 }
 
 bool Operator_Unary(const CCode* code, int position, int op, RValue& value) {

@@ -19,4 +19,17 @@ bool Operator_Binary(const CCode* code, int position, int op, const RValue& righ
 // The real-valued cores, for callers that already know both operands are reals.
 double Operator_Shift(double left, double right, bool toLeft);
 double Operator_IntDivQuotient(double left, double right);  // the truncated 32-bit quotient
-bool Operator_Compare(int op, double d);  // the test of a comparison on the difference d
+// The test of a comparison on the difference d (tolerance 1e-13).
+[[gnu::always_inline]] inline bool Operator_Compare(int op, double d) {
+    constexpr double e = 1e-13;
+    switch (op) {
+        case opLess: return d < -e;
+        case opLessEqual: return d <= e;
+        case tkAssign:
+        case opEqual: return -e < d && d < e;
+        case opNotEqual: return d < -e || d > e;
+        case opGreaterEqual: return d >= -e;
+        case opGreater: return d > e;
+        default: return false;
+    }
+}

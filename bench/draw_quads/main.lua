@@ -3,7 +3,7 @@
 -- frames per second over the measured frames.
 local QUADS = tonumber(os.getenv("BENCH_QUADS") or "20000")
 local WARMUP = tonumber(os.getenv("BENCH_WARMUP") or "10")
-local FRAMES = tonumber(os.getenv("BENCH_FRAMES") or "100")
+local FRAMES = tonumber(os.getenv("BENCH_FRAMES") or "60")
 
 local img
 local xs, ys = {}, {}

@@ -13,7 +13,7 @@
 
 namespace {
 
-int g_maxSamples = 0;  // learnt when the first device is made
+int g_maxSamples = 0; // learnt when the first device is made
 
 float AsFloat(uint32_t bits) {
     float f;
@@ -28,7 +28,8 @@ uint32_t FloatBits(float f) {
 
 D3DMATRIX Identity() {
     D3DMATRIX m{};
-    for (int i = 0; i < 4; ++i) m.m[i][i] = 1.0f;
+    for (int i = 0; i < 4; ++i)
+        m.m[i][i] = 1.0f;
     return m;
 }
 
@@ -37,7 +38,8 @@ D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) {
             float s = 0;
-            for (int k = 0; k < 4; ++k) s += a.m[i][k] * b.m[k][j];
+            for (int k = 0; k < 4; ++k)
+                s += a.m[i][k] * b.m[k][j];
             r.m[i][j] = s;
         }
     return r;
@@ -61,51 +63,83 @@ void ColorToFloats(D3DCOLOR c, float out[4]) {
 
 GLenum BlendFactor(uint32_t b) {
     switch (b) {
-    case D3DBLEND_ZERO: return GL_ZERO;
-    case D3DBLEND_ONE: return GL_ONE;
-    case D3DBLEND_SRCCOLOR: return GL_SRC_COLOR;
-    case D3DBLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
-    case D3DBLEND_SRCALPHA: return GL_SRC_ALPHA;
-    case D3DBLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
-    case D3DBLEND_DESTALPHA: return GL_DST_ALPHA;
-    case D3DBLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
-    case D3DBLEND_DESTCOLOR: return GL_DST_COLOR;
-    case D3DBLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
-    case D3DBLEND_SRCALPHASAT: return GL_SRC_ALPHA_SATURATE;
-    default: return GL_ONE;
+    case D3DBLEND_ZERO:
+        return GL_ZERO;
+    case D3DBLEND_ONE:
+        return GL_ONE;
+    case D3DBLEND_SRCCOLOR:
+        return GL_SRC_COLOR;
+    case D3DBLEND_INVSRCCOLOR:
+        return GL_ONE_MINUS_SRC_COLOR;
+    case D3DBLEND_SRCALPHA:
+        return GL_SRC_ALPHA;
+    case D3DBLEND_INVSRCALPHA:
+        return GL_ONE_MINUS_SRC_ALPHA;
+    case D3DBLEND_DESTALPHA:
+        return GL_DST_ALPHA;
+    case D3DBLEND_INVDESTALPHA:
+        return GL_ONE_MINUS_DST_ALPHA;
+    case D3DBLEND_DESTCOLOR:
+        return GL_DST_COLOR;
+    case D3DBLEND_INVDESTCOLOR:
+        return GL_ONE_MINUS_DST_COLOR;
+    case D3DBLEND_SRCALPHASAT:
+        return GL_SRC_ALPHA_SATURATE;
+    default:
+        return GL_ONE;
     }
 }
 
 GLenum CompareFunc(uint32_t f) {
     switch (f) {
-    case D3DCMP_NEVER: return GL_NEVER;
-    case D3DCMP_LESS: return GL_LESS;
-    case D3DCMP_EQUAL: return GL_EQUAL;
-    case D3DCMP_LESSEQUAL: return GL_LEQUAL;
-    case D3DCMP_GREATER: return GL_GREATER;
-    case D3DCMP_NOTEQUAL: return GL_NOTEQUAL;
-    case D3DCMP_GREATEREQUAL: return GL_GEQUAL;
-    default: return GL_ALWAYS;
+    case D3DCMP_NEVER:
+        return GL_NEVER;
+    case D3DCMP_LESS:
+        return GL_LESS;
+    case D3DCMP_EQUAL:
+        return GL_EQUAL;
+    case D3DCMP_LESSEQUAL:
+        return GL_LEQUAL;
+    case D3DCMP_GREATER:
+        return GL_GREATER;
+    case D3DCMP_NOTEQUAL:
+        return GL_NOTEQUAL;
+    case D3DCMP_GREATEREQUAL:
+        return GL_GEQUAL;
+    default:
+        return GL_ALWAYS;
     }
 }
 
 GLint AddressMode(uint32_t a) {
     switch (a) {
-    case D3DTADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
-    case D3DTADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
-    case D3DTADDRESS_BORDER: return GL_CLAMP_TO_BORDER;
-    default: return GL_REPEAT;
+    case D3DTADDRESS_MIRROR:
+        return GL_MIRRORED_REPEAT;
+    case D3DTADDRESS_CLAMP:
+        return GL_CLAMP_TO_EDGE;
+    case D3DTADDRESS_BORDER:
+        return GL_CLAMP_TO_BORDER;
+    default:
+        return GL_REPEAT;
     }
 }
 
-GLint FilterMode(uint32_t f) { return f == D3DTEXF_POINT || f == D3DTEXF_NONE ? GL_NEAREST : GL_LINEAR; }
+GLint FilterMode(uint32_t f) {
+    return f == D3DTEXF_POINT || f == D3DTEXF_NONE ? GL_NEAREST : GL_LINEAR;
+}
 
 // A texture argument as a combiner source and operand.
 void TextureArg(uint32_t arg, bool alpha, GLint& source, GLint& operand) {
     switch (arg & 0xF) {
-    case D3DTA_TEXTURE: source = GL_TEXTURE; break;
-    case D3DTA_TFACTOR: source = GL_CONSTANT; break;
-    default: source = GL_PRIMARY_COLOR; break;  // diffuse, or "current" at stage 0
+    case D3DTA_TEXTURE:
+        source = GL_TEXTURE;
+        break;
+    case D3DTA_TFACTOR:
+        source = GL_CONSTANT;
+        break;
+    default:
+        source = GL_PRIMARY_COLOR;
+        break; // diffuse, or "current" at stage 0
     }
     bool complement = arg & 0x10, replicate = arg & 0x20;
     if (alpha || replicate)
@@ -118,7 +152,8 @@ void TextureArg(uint32_t arg, bool alpha, GLint& source, GLint& operand) {
 void SetCombiner(bool alpha, uint32_t op, uint32_t arg1, uint32_t arg2) {
     GLenum combine = alpha ? GL_COMBINE_ALPHA : GL_COMBINE_RGB;
     GLenum src0 = alpha ? GL_SRC0_ALPHA : GL_SRC0_RGB, src1 = alpha ? GL_SRC1_ALPHA : GL_SRC1_RGB;
-    GLenum opd0 = alpha ? GL_OPERAND0_ALPHA : GL_OPERAND0_RGB, opd1 = alpha ? GL_OPERAND1_ALPHA : GL_OPERAND1_RGB;
+    GLenum opd0 = alpha ? GL_OPERAND0_ALPHA : GL_OPERAND0_RGB,
+           opd1 = alpha ? GL_OPERAND1_ALPHA : GL_OPERAND1_RGB;
     GLenum scale = alpha ? GL_ALPHA_SCALE : GL_RGB_SCALE;
     GLint s1, o1, s2, o2;
     TextureArg(arg1, alpha, s1, o1);
@@ -131,18 +166,31 @@ void SetCombiner(bool alpha, uint32_t op, uint32_t arg1, uint32_t arg2) {
         s1 = GL_PRIMARY_COLOR;
         o1 = alpha ? GL_SRC_ALPHA : GL_SRC_COLOR;
         break;
-    case D3DTOP_SELECTARG1: mode = GL_REPLACE; break;
+    case D3DTOP_SELECTARG1:
+        mode = GL_REPLACE;
+        break;
     case D3DTOP_SELECTARG2:
         mode = GL_REPLACE;
         s1 = s2;
         o1 = o2;
         break;
-    case D3DTOP_MODULATE2X: sc = 2.0f; break;
-    case D3DTOP_MODULATE4X: sc = 4.0f; break;
-    case D3DTOP_ADD: mode = GL_ADD; break;
-    case D3DTOP_ADDSIGNED: mode = GL_ADD_SIGNED; break;
-    case D3DTOP_SUBTRACT: mode = GL_SUBTRACT; break;
-    default: break;
+    case D3DTOP_MODULATE2X:
+        sc = 2.0f;
+        break;
+    case D3DTOP_MODULATE4X:
+        sc = 4.0f;
+        break;
+    case D3DTOP_ADD:
+        mode = GL_ADD;
+        break;
+    case D3DTOP_ADDSIGNED:
+        mode = GL_ADD_SIGNED;
+        break;
+    case D3DTOP_SUBTRACT:
+        mode = GL_SUBTRACT;
+        break;
+    default:
+        break;
     }
     glTexEnvi(GL_TEXTURE_ENV, combine, mode);
     glTexEnvi(GL_TEXTURE_ENV, src0, s1);
@@ -152,7 +200,7 @@ void SetCombiner(bool alpha, uint32_t op, uint32_t arg1, uint32_t arg2) {
     glTexEnvf(GL_TEXTURE_ENV, scale, sc);
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------- surfaces
 
@@ -176,8 +224,9 @@ HRESULT TD3DSurface::GetDesc(D3DSURFACE_DESC* desc) const {
     desc->Width = static_cast<uint32_t>(s_width);
     desc->Height = static_cast<uint32_t>(s_height);
     desc->Usage = s_kind == Kind::DepthStencil ? D3DUSAGE_DEPTHSTENCIL
-                  : (s_kind == Kind::BackBuffer || (s_texture && s_texture->IsRenderTarget())) ? D3DUSAGE_RENDERTARGET
-                                                                                                : 0;
+                  : (s_kind == Kind::BackBuffer || (s_texture && s_texture->IsRenderTarget()))
+                      ? D3DUSAGE_RENDERTARGET
+                      : 0;
     desc->Pool = s_kind == Kind::Image ? D3DPOOL_SYSTEMMEM : s_texture ? s_texture->t_pool : D3DPOOL_DEFAULT;
     return D3D_OK;
 }
@@ -222,8 +271,9 @@ HRESULT TD3DSurface::UnlockRect() {
             glBindTexture(GL_TEXTURE_2D, s_texture->t_name);
             glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
             glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-            glTexSubImage2D(GL_TEXTURE_2D, 0, s_lockRect.left, s_lockRect.top, s_lockRect.right - s_lockRect.left,
-                            s_lockRect.bottom - s_lockRect.top, GL_BGRA, GL_UNSIGNED_BYTE, s_pixels.data());
+            glTexSubImage2D(GL_TEXTURE_2D, 0, s_lockRect.left, s_lockRect.top,
+                            s_lockRect.right - s_lockRect.left, s_lockRect.bottom - s_lockRect.top, GL_BGRA,
+                            GL_UNSIGNED_BYTE, s_pixels.data());
             s_device->d_dirtyTexture = true;
         }
         s_pixels.clear();
@@ -314,8 +364,10 @@ TD3DDevice::~TD3DDevice() {
         t->t_device = nullptr;
         t->t_level0->s_device = nullptr;
     }
-    for (TD3DSurface* s : d_surfaces) s->s_device = nullptr;
-    for (TD3DVertexBuffer* v : d_buffers) v->v_device = nullptr;
+    for (TD3DSurface* s : d_surfaces)
+        s->s_device = nullptr;
+    for (TD3DVertexBuffer* v : d_buffers)
+        v->v_device = nullptr;
     if (d_context) {
         if (d_window && d_window->Handle()) SDL_GL_MakeCurrent(d_window->Handle(), nullptr);
         SDL_GL_DeleteContext(static_cast<SDL_GLContext>(d_context));
@@ -370,7 +422,7 @@ bool TD3DDevice::Init(TGameWindow* window, const D3DPRESENT_PARAMETERS& pp) {
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTex);
     glGetIntegerv(GL_MAX_SAMPLES, &g_maxSamples);
     d_caps.RasterCaps = D3DPRASTERCAPS_FOGTABLE | D3DPRASTERCAPS_FOGVERTEX | D3DPRASTERCAPS_FOGRANGE;
-    d_caps.TextureCaps = 0;  // any size
+    d_caps.TextureCaps = 0; // any size
     d_caps.MaxTextureWidth = d_caps.MaxTextureHeight = static_cast<uint32_t>(maxTex);
     d_caps.MaxPrimitiveCount = 0xFFFFF;
     d_caps.MaxVertexIndex = 0xFFFFFF;
@@ -380,6 +432,18 @@ bool TD3DDevice::Init(TGameWindow* window, const D3DPRESENT_PARAMETERS& pp) {
     return true;
 }
 
+// A texture that a framebuffer draws into and Present draws from.
+static unsigned MakePictureTexture(GLsizei w, GLsizei h) {
+    unsigned tex = 0;
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, w, h, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+    return tex;
+}
+
 bool TD3DDevice::MakeBackBuffer(int samples) {
     MakeCurrent();
     if (samples < 2 || samples > g_maxSamples) samples = 0;
@@ -387,34 +451,39 @@ bool TD3DDevice::MakeBackBuffer(int samples) {
     GLsizei w = static_cast<GLsizei>(d_pp.BackBufferWidth), h = static_cast<GLsizei>(d_pp.BackBufferHeight);
     bool d16 = d_pp.AutoDepthStencilFormat == D3DFMT_D16;
     glGenFramebuffers(1, &d_fbo);
-    glGenRenderbuffers(1, &d_colorRb);
     glGenRenderbuffers(1, &d_depthRb);
-    glBindRenderbuffer(GL_RENDERBUFFER, d_colorRb);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGB8, w, h);
     glBindRenderbuffer(GL_RENDERBUFFER, d_depthRb);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, d16 ? GL_DEPTH_COMPONENT16 : GL_DEPTH24_STENCIL8, w,
-                                     h);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples,
+                                     d16 ? GL_DEPTH_COMPONENT16 : GL_DEPTH24_STENCIL8, w, h);
     glBindFramebuffer(GL_FRAMEBUFFER, d_fbo);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, d_colorRb);
+    if (samples) {
+        glGenRenderbuffers(1, &d_colorRb);
+        glBindRenderbuffer(GL_RENDERBUFFER, d_colorRb);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGB8, w, h);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, d_colorRb);
+    } else {
+        d_pictureTex = MakePictureTexture(w, h);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, d_pictureTex, 0);
+    }
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, d16 ? GL_DEPTH_ATTACHMENT : GL_DEPTH_STENCIL_ATTACHMENT,
                               GL_RENDERBUFFER, d_depthRb);
     bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     if (ok && samples) {
+        // Multisampled pictures are resolved into a plain one to be shown or read.
         glGenFramebuffers(1, &d_resolveFbo);
-        glGenRenderbuffers(1, &d_resolveRb);
-        glBindRenderbuffer(GL_RENDERBUFFER, d_resolveRb);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, w, h);
+        d_pictureTex = MakePictureTexture(w, h);
         glBindFramebuffer(GL_FRAMEBUFFER, d_resolveFbo);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, d_resolveRb);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, d_pictureTex, 0);
         ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     }
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, d_fbo);
     if (!d_backBuffer)
         d_backBuffer.reset(new TD3DSurface(this, TD3DSurface::Kind::BackBuffer, w, h, d_pp.BackBufferFormat));
     if (!d_autoDepth)
-        d_autoDepth.reset(new TD3DSurface(this, TD3DSurface::Kind::DepthStencil, w, h,
-                                          d16 ? D3DFMT_D16 : D3DFMT_D24S8));
+        d_autoDepth.reset(
+            new TD3DSurface(this, TD3DSurface::Kind::DepthStencil, w, h, d16 ? D3DFMT_D16 : D3DFMT_D24S8));
     d_autoDepth->s_renderbuffer = d_depthRb;
     d_target = d_backBuffer.get();
     d_targetDepth = d_autoDepth.get();
@@ -433,10 +502,11 @@ bool TD3DDevice::MakeBackBuffer(int samples) {
 void TD3DDevice::FreeBackBuffer() {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     unsigned fbos[2] = {d_fbo, d_resolveFbo};
-    unsigned rbs[3] = {d_colorRb, d_depthRb, d_resolveRb};
+    unsigned rbs[2] = {d_colorRb, d_depthRb};
     glDeleteFramebuffers(2, fbos);
-    glDeleteRenderbuffers(3, rbs);
-    d_fbo = d_resolveFbo = d_colorRb = d_depthRb = d_resolveRb = 0;
+    glDeleteRenderbuffers(2, rbs);
+    if (d_pictureTex) glDeleteTextures(1, &d_pictureTex);
+    d_fbo = d_resolveFbo = d_colorRb = d_depthRb = d_pictureTex = 0;
 }
 
 void TD3DDevice::SetDefaultStates() {
@@ -521,22 +591,58 @@ void TD3DDevice::SetSwapInterval(bool vsync) {
 
 // Draws the window's picture into the bound draw framebuffer (GL rows
 // bottom-up): margins, then the region.
-void TD3DDevice::Compose(unsigned drawFbo, int wh) {
+// Draws the window's picture into a framebuffer of ww x wh (GL rows
+// bottom-up): the margins, then the region as one textured quad. Drawing
+// from the picture, rather than copying it, lets the rasteriser go on with
+// this frame while the next one is being built.
+void TD3DDevice::Compose(unsigned drawFbo, int ww, int wh) {
     const RECT& s = d_lastSrc;
     const RECT& d = d_lastDst;
-    BindReadFramebuffer(d_backBuffer.get());
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFbo);
+    if (d_samples) BindReadFramebuffer(d_backBuffer.get()); // resolves into the picture
+    glBindFramebuffer(GL_FRAMEBUFFER, drawFbo);
     glDisable(GL_SCISSOR_TEST);
     float c[4];
     ColorToFloats(d_lastMargin, c);
     glClearColor(c[0], c[1], c[2], 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
-    bool same = s.right - s.left == d.right - d.left && s.bottom - s.top == d.bottom - d.top;
-    if (s.right > s.left && s.bottom > s.top && d.right != d.left && d.bottom != d.top)
-        glBlitFramebuffer(s.left, s.top, s.right, s.bottom, d.left, wh - d.top, d.right, wh - d.bottom,
-                          GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
-    d_dirtyTarget = true;  // the framebuffer bindings moved
-    d_dirtyStates = true;  // scissor
+    if (s.right > s.left && s.bottom > s.top && d.right != d.left && d.bottom != d.top && ww > 0 && wh > 0) {
+        bool same = s.right - s.left == d.right - d.left && s.bottom - s.top == d.bottom - d.top;
+        glViewport(0, 0, ww, wh);
+        glDepthRange(0, 1);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glDisable(GL_ALPHA_TEST);
+        glDisable(GL_FOG);
+        glDisable(GL_LIGHTING);
+        glDisable(GL_CULL_FACE);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, d_pictureTex);
+        GLint filter = same ? GL_NEAREST : GL_LINEAR;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+        float bw = static_cast<float>(d_pp.BackBufferWidth), bh = static_cast<float>(d_pp.BackBufferHeight);
+        float u0 = s.left / bw, u1 = s.right / bw, t0 = s.top / bh, t1 = s.bottom / bh;
+        float x0 = 2.0f * d.left / ww - 1, x1 = 2.0f * d.right / ww - 1;
+        float y0 = 1 - 2.0f * d.top / wh, y1 = 1 - 2.0f * d.bottom / wh;
+        glBegin(GL_TRIANGLE_STRIP);
+        glTexCoord2f(u0, t0);
+        glVertex2f(x0, y0);
+        glTexCoord2f(u1, t0);
+        glVertex2f(x1, y0);
+        glTexCoord2f(u0, t1);
+        glVertex2f(x0, y1);
+        glTexCoord2f(u1, t1);
+        glVertex2f(x1, y1);
+        glEnd();
+    }
+    // Every GL state the device keeps is sent again before the next draw.
+    d_glFirst = true;
+    d_dirtyTarget = d_dirtyStates = d_dirtyMatrices = d_dirtyTexture = d_dirtyLights = true;
 }
 
 HRESULT TD3DDevice::Present(const RECT* src, const RECT* dst, D3DCOLOR marginColor) {
@@ -545,12 +651,13 @@ HRESULT TD3DDevice::Present(const RECT* src, const RECT* dst, D3DCOLOR marginCol
     int ww = 0, wh = 0;
     SDL_GL_GetDrawableSize(d_window->Handle(), &ww, &wh);
     d_lastSrc = src ? *src
-                    : RECT{0, 0, static_cast<int32_t>(d_pp.BackBufferWidth), static_cast<int32_t>(d_pp.BackBufferHeight)};
+                    : RECT{0, 0, static_cast<int32_t>(d_pp.BackBufferWidth),
+                           static_cast<int32_t>(d_pp.BackBufferHeight)};
     d_lastDst = dst ? *dst : RECT{0, 0, ww, wh};
     d_lastMargin = marginColor;
     d_lastW = ww;
     d_lastH = wh;
-    Compose(0, wh);
+    Compose(0, ww, wh);
     SDL_GL_SwapWindow(d_window->Handle());
     return D3D_OK;
 }
@@ -569,7 +676,7 @@ HRESULT TD3DDevice::GetFrontBuffer(TD3DSurface* image) {
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
     glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb);
-    Compose(fbo, d_lastH);
+    Compose(fbo, d_lastW, d_lastH);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
     // GL rows are bottom-up here: read them one by one, top row first.
     for (int y = 0; y < d_lastH; ++y)
@@ -589,7 +696,7 @@ void TD3DDevice::BindReadFramebuffer(TD3DSurface* s) {
             GLint w = static_cast<GLint>(d_pp.BackBufferWidth), h = static_cast<GLint>(d_pp.BackBufferHeight);
             glBindFramebuffer(GL_READ_FRAMEBUFFER, d_fbo);
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, d_resolveFbo);
-            glDisable(GL_SCISSOR_TEST);
+            glDisable(GL_SCISSOR_TEST); // the blit obeys the scissor
             glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
             glBindFramebuffer(GL_READ_FRAMEBUFFER, d_resolveFbo);
             d_dirtyTarget = d_dirtyStates = true;
@@ -638,9 +745,10 @@ HRESULT TD3DDevice::Clear(uint32_t count, const RECT* rects, uint32_t flags, D3D
     if (count == 0 || !rects)
         clearPart(vx0, vy0, vx1, vy1);
     else
-        for (uint32_t i = 0; i < count; ++i) clearPart(rects[i].left, rects[i].top, rects[i].right, rects[i].bottom);
-    d_glRs[D3DRS_ZWRITEENABLE] = 1;  // the depth mask is on now
-    d_dirtyStates = true;            // scissor back to the viewport
+        for (uint32_t i = 0; i < count; ++i)
+            clearPart(rects[i].left, rects[i].top, rects[i].right, rects[i].bottom);
+    d_glRs[D3DRS_ZWRITEENABLE] = 1; // the depth mask is on now
+    d_dirtyStates = true;           // scissor back to the viewport
     return D3D_OK;
 }
 
@@ -665,8 +773,10 @@ HRESULT TD3DDevice::GetViewport(D3DVIEWPORT8* vp) const {
 
 HRESULT TD3DDevice::SetTransform(D3DTRANSFORMSTATETYPE which, const D3DMATRIX* m) {
     if (!m) return D3DERR_INVALIDCALL;
-    D3DMATRIX* slot = which == D3DTS_WORLD ? &d_world : which == D3DTS_VIEW ? &d_view
-                                                    : which == D3DTS_PROJECTION ? &d_proj : nullptr;
+    D3DMATRIX* slot = which == D3DTS_WORLD        ? &d_world
+                      : which == D3DTS_VIEW       ? &d_view
+                      : which == D3DTS_PROJECTION ? &d_proj
+                                                  : nullptr;
     if (!slot) return D3DERR_INVALIDCALL;
     if (std::memcmp(slot, m, sizeof(D3DMATRIX)) == 0) return D3D_OK;
     Flush();
@@ -678,10 +788,14 @@ HRESULT TD3DDevice::SetTransform(D3DTRANSFORMSTATETYPE which, const D3DMATRIX* m
 
 HRESULT TD3DDevice::GetTransform(D3DTRANSFORMSTATETYPE which, D3DMATRIX* m) const {
     if (!m) return D3DERR_INVALIDCALL;
-    if (which == D3DTS_WORLD) *m = d_world;
-    else if (which == D3DTS_VIEW) *m = d_view;
-    else if (which == D3DTS_PROJECTION) *m = d_proj;
-    else return D3DERR_INVALIDCALL;
+    if (which == D3DTS_WORLD)
+        *m = d_world;
+    else if (which == D3DTS_VIEW)
+        *m = d_view;
+    else if (which == D3DTS_PROJECTION)
+        *m = d_proj;
+    else
+        return D3DERR_INVALIDCALL;
     return D3D_OK;
 }
 
@@ -703,7 +817,7 @@ HRESULT TD3DDevice::GetRenderState(D3DRENDERSTATETYPE state, uint32_t* value) co
 
 HRESULT TD3DDevice::SetTextureStageState(uint32_t stage, D3DTEXTURESTAGESTATETYPE type, uint32_t value) {
     if (type < 0 || type >= D3DTSS_COUNT) return D3DERR_INVALIDCALL;
-    if (stage != 0) return D3D_OK;  // one stage is all the engine uses
+    if (stage != 0) return D3D_OK; // one stage is all the engine uses
     if (d_tss[type] == value) return D3D_OK;
     Flush();
     d_tss[type] = value;
@@ -711,7 +825,8 @@ HRESULT TD3DDevice::SetTextureStageState(uint32_t stage, D3DTEXTURESTAGESTATETYP
     return D3D_OK;
 }
 
-HRESULT TD3DDevice::GetTextureStageState(uint32_t stage, D3DTEXTURESTAGESTATETYPE type, uint32_t* value) const {
+HRESULT TD3DDevice::GetTextureStageState(uint32_t stage, D3DTEXTURESTAGESTATETYPE type,
+                                         uint32_t* value) const {
     if (type < 0 || type >= D3DTSS_COUNT || !value) return D3DERR_INVALIDCALL;
     *value = stage == 0 ? d_tss[type] : 0;
     return D3D_OK;
@@ -731,7 +846,7 @@ HRESULT TD3DDevice::SetVertexShader(uint32_t fvf) {
     if (d_fvf == fvf) return D3D_OK;
     Flush();
     d_fvf = fvf;
-    d_dirtyLights = true;  // colour material follows the diffuse component
+    d_dirtyLights = true; // colour material follows the diffuse component
     return D3D_OK;
 }
 
@@ -815,7 +930,7 @@ void TD3DDevice::ApplyLights() {
     if (!colorMaterial) glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
     glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ambient);
     glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, emissive);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, none);  // specular highlights are off
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, none); // specular highlights are off
     float amb[4];
     ColorToFloats(d_rs[D3DRS_AMBIENT], amb);
     amb[3] = 1.0f;
@@ -860,7 +975,7 @@ void TD3DDevice::ApplyLights() {
         }
         glEnable(L);
     }
-    d_dirtyMatrices = true;  // the model-view matrix was borrowed
+    d_dirtyMatrices = true; // the model-view matrix was borrowed
 }
 
 void TD3DDevice::ApplyState() {
@@ -884,7 +999,8 @@ void TD3DDevice::ApplyState() {
             rs[D3DRS_ALPHATESTENABLE] ? glEnable(GL_ALPHA_TEST) : glDisable(GL_ALPHA_TEST);
         if (changed(D3DRS_ALPHAFUNC) || changed(D3DRS_ALPHAREF))
             glAlphaFunc(CompareFunc(rs[D3DRS_ALPHAFUNC]), (rs[D3DRS_ALPHAREF] & 0xFF) / 255.0f);
-        if (changed(D3DRS_ALPHABLENDENABLE)) rs[D3DRS_ALPHABLENDENABLE] ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
+        if (changed(D3DRS_ALPHABLENDENABLE))
+            rs[D3DRS_ALPHABLENDENABLE] ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
         if (changed(D3DRS_SRCBLEND) || changed(D3DRS_DESTBLEND))
             glBlendFunc(BlendFactor(rs[D3DRS_SRCBLEND]), BlendFactor(rs[D3DRS_DESTBLEND]));
         if (changed(D3DRS_CULLMODE)) {
@@ -898,7 +1014,8 @@ void TD3DDevice::ApplyState() {
                 glDisable(GL_CULL_FACE);
             }
         }
-        if (changed(D3DRS_SHADEMODE)) glShadeModel(rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT ? GL_FLAT : GL_SMOOTH);
+        if (changed(D3DRS_SHADEMODE))
+            glShadeModel(rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT ? GL_FLAT : GL_SMOOTH);
         if (changed(D3DRS_LIGHTING)) rs[D3DRS_LIGHTING] ? glEnable(GL_LIGHTING) : glDisable(GL_LIGHTING);
         if (changed(D3DRS_NORMALIZENORMALS))
             rs[D3DRS_NORMALIZENORMALS] ? glEnable(GL_NORMALIZE) : glDisable(GL_NORMALIZE);
@@ -922,7 +1039,7 @@ void TD3DDevice::ApplyState() {
         if (changed(D3DRS_FOGDENSITY)) glFogf(GL_FOG_DENSITY, AsFloat(rs[D3DRS_FOGDENSITY]));
         d_glRs = d_rs;
         d_dirtyStates = false;
-        d_dirtyMatrices = true;  // scissor
+        d_dirtyMatrices = true; // scissor
     }
     if (d_dirtyTexture || d_glFirst) {
         bool textured = d_texture && d_tss[D3DTSS_COLOROP] != D3DTOP_DISABLE;
@@ -1006,17 +1123,24 @@ void TD3DDevice::SetupArrays(const uint8_t* base, uint32_t fvf, uint32_t stride)
 
 static uint32_t VertexCount(D3DPRIMITIVETYPE type, uint32_t count) {
     switch (type) {
-    case D3DPT_POINTLIST: return count;
-    case D3DPT_LINELIST: return count * 2;
-    case D3DPT_LINESTRIP: return count + 1;
-    case D3DPT_TRIANGLELIST: return count * 3;
+    case D3DPT_POINTLIST:
+        return count;
+    case D3DPT_LINELIST:
+        return count * 2;
+    case D3DPT_LINESTRIP:
+        return count + 1;
+    case D3DPT_TRIANGLELIST:
+        return count * 3;
     case D3DPT_TRIANGLESTRIP:
-    case D3DPT_TRIANGLEFAN: return count + 2;
-    default: return 0;
+    case D3DPT_TRIANGLEFAN:
+        return count + 2;
+    default:
+        return 0;
     }
 }
 
-HRESULT TD3DDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, uint32_t count, const void* data, uint32_t stride) {
+HRESULT TD3DDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, uint32_t count, const void* data,
+                                    uint32_t stride) {
     if (!data || type < D3DPT_POINTLIST || type > D3DPT_TRIANGLEFAN) return D3DERR_INVALIDCALL;
     if (!(d_fvf & D3DFVF_XYZ) || stride < FvfStride(d_fvf)) return D3DERR_INVALIDCALL;
     if (count == 0) return D3D_OK;
@@ -1037,7 +1161,8 @@ HRESULT TD3DDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, uint32_t count, const
     case D3DPT_POINTLIST:
     case D3DPT_LINELIST:
     case D3DPT_TRIANGLELIST:
-        for (uint32_t i = 0; i < n; ++i) ix.push_back(base + i);
+        for (uint32_t i = 0; i < n; ++i)
+            ix.push_back(base + i);
         break;
     case D3DPT_LINESTRIP:
         for (uint32_t i = 0; i < count; ++i) {
@@ -1102,23 +1227,24 @@ HRESULT TD3DDevice::DrawPrimitive(D3DPRIMITIVETYPE type, uint32_t start, uint32_
     ApplyState();
     glBindBuffer(GL_ARRAY_BUFFER, d_stream->v_name);
     SetupArrays(nullptr, d_fvf, d_streamStride);
-    static const GLenum modes[] = {0, GL_POINTS, GL_LINES, GL_LINE_STRIP, GL_TRIANGLES, GL_TRIANGLE_STRIP,
-                                   GL_TRIANGLE_FAN};
+    static const GLenum modes[] = {
+        0, GL_POINTS, GL_LINES, GL_LINE_STRIP, GL_TRIANGLES, GL_TRIANGLE_STRIP, GL_TRIANGLE_FAN};
     glDrawArrays(modes[type], static_cast<GLint>(start), static_cast<GLsizei>(n));
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     ++d_drawCalls;
     return D3D_OK;
 }
 
-HRESULT TD3DDevice::CreateTexture(uint32_t w, uint32_t h, uint32_t, uint32_t usage, D3DFORMAT fmt, D3DPOOL pool,
-                                  std::unique_ptr<TD3DTexture>* out) {
+HRESULT TD3DDevice::CreateTexture(uint32_t w, uint32_t h, uint32_t, uint32_t usage, D3DFORMAT fmt,
+                                  D3DPOOL pool, std::unique_ptr<TD3DTexture>* out) {
     if (!out || w == 0 || h == 0 || w > d_caps.MaxTextureWidth || h > d_caps.MaxTextureHeight)
         return D3DERR_INVALIDCALL;
     if (fmt != D3DFMT_A8R8G8B8 && fmt != D3DFMT_X8R8G8B8) return D3DERR_INVALIDCALL;
     if ((usage & D3DUSAGE_RENDERTARGET) && pool != D3DPOOL_DEFAULT) return D3DERR_INVALIDCALL;
     Flush();
     MakeCurrent();
-    std::unique_ptr<TD3DTexture> t(new TD3DTexture(this, static_cast<int>(w), static_cast<int>(h), usage, pool));
+    std::unique_ptr<TD3DTexture> t(
+        new TD3DTexture(this, static_cast<int>(w), static_cast<int>(h), usage, pool));
     glGenTextures(1, &t->t_name);
     glBindTexture(GL_TEXTURE_2D, t->t_name);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
@@ -1137,8 +1263,8 @@ HRESULT TD3DDevice::CreateDepthStencilSurface(uint32_t w, uint32_t h, D3DFORMAT 
     if (!out || w == 0 || h == 0 || (fmt != D3DFMT_D24S8 && fmt != D3DFMT_D16)) return D3DERR_INVALIDCALL;
     if (w > d_caps.MaxTextureWidth * 2 || h > d_caps.MaxTextureHeight * 2) return D3DERR_OUTOFVIDEOMEMORY;
     MakeCurrent();
-    std::unique_ptr<TD3DSurface> s(
-        new TD3DSurface(this, TD3DSurface::Kind::DepthStencil, static_cast<int>(w), static_cast<int>(h), fmt));
+    std::unique_ptr<TD3DSurface> s(new TD3DSurface(this, TD3DSurface::Kind::DepthStencil, static_cast<int>(w),
+                                                   static_cast<int>(h), fmt));
     glGenRenderbuffers(1, &s->s_renderbuffer);
     glBindRenderbuffer(GL_RENDERBUFFER, s->s_renderbuffer);
     while (glGetError() != GL_NO_ERROR) {
@@ -1151,7 +1277,8 @@ HRESULT TD3DDevice::CreateDepthStencilSurface(uint32_t w, uint32_t h, D3DFORMAT 
     return D3D_OK;
 }
 
-HRESULT TD3DDevice::CreateImageSurface(uint32_t w, uint32_t h, D3DFORMAT fmt, std::unique_ptr<TD3DSurface>* out) {
+HRESULT TD3DDevice::CreateImageSurface(uint32_t w, uint32_t h, D3DFORMAT fmt,
+                                       std::unique_ptr<TD3DSurface>* out) {
     if (!out || w == 0 || h == 0 || w > 65536 || h > 65536) return D3DERR_INVALIDCALL;
     if (fmt != D3DFMT_A8R8G8B8 && fmt != D3DFMT_X8R8G8B8) return D3DERR_INVALIDCALL;
     std::unique_ptr<TD3DSurface> s(
@@ -1221,7 +1348,8 @@ HRESULT TD3DDevice::CopyRects(TD3DSurface* src, const RECT* srcRects, uint32_t c
         int w = r.right - r.left, h = r.bottom - r.top;
         if (r.left < 0 || r.top < 0 || w <= 0 || h <= 0 || r.right > src->s_width || r.bottom > src->s_height)
             return D3DERR_INVALIDCALL;
-        if (p.x < 0 || p.y < 0 || p.x + w > dst->s_width || p.y + h > dst->s_height) return D3DERR_INVALIDCALL;
+        if (p.x < 0 || p.y < 0 || p.x + w > dst->s_width || p.y + h > dst->s_height)
+            return D3DERR_INVALIDCALL;
         if (dst->s_kind == K::Image) {
             if (src->s_kind == K::Image) {
                 for (int y = 0; y < h; ++y)
@@ -1235,7 +1363,7 @@ HRESULT TD3DDevice::CopyRects(TD3DSurface* src, const RECT* srcRects, uint32_t c
             glReadPixels(r.left, r.top, w, h, GL_BGRA, GL_UNSIGNED_BYTE,
                          &dst->s_pixels[static_cast<std::size_t>(p.y) * dst->s_width + p.x]);
             glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-        } else {  // into a texture level
+        } else { // into a texture level
             TD3DTexture* t = dst->s_texture;
             if (!t) return D3DERR_INVALIDCALL;
             if (src->s_kind == K::Image) {
@@ -1277,7 +1405,8 @@ HRESULT TDirect3D8::GetAdapterDisplayMode(unsigned adapter, D3DDISPLAYMODE* mode
     return D3D_OK;
 }
 
-HRESULT TDirect3D8::CheckDeviceMultiSampleType(unsigned adapter, D3DDEVTYPE, D3DFORMAT, bool, int multisample) const {
+HRESULT TDirect3D8::CheckDeviceMultiSampleType(unsigned adapter, D3DDEVTYPE, D3DFORMAT, bool,
+                                               int multisample) const {
     if (adapter != 0) return D3DERR_INVALIDCALL;
     if (multisample == 0) return D3D_OK;
     if (multisample < 2 || multisample > 16 || multisample > g_maxSamples) return D3DERR_NOTAVAILABLE;

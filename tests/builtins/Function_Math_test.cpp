@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -450,6 +451,53 @@ TEST_F(MathFunctions, Geometry) {
     EXPECT_EQ(Num("dot_product_3d", {1, 0, 0, -2, 0, 0}), -1);
     EXPECT_EQ(Num("point_distance", {1, 1, 4, 5}), 5);
     EXPECT_EQ(Num("point_distance_3d", {0, 0, 0, 2, 3, 6}), 7);
+}
+
+TEST(SupportText, AgreesWithWholeTextUtf16Conversion) {
+    // Random texts of valid UTF-8 (and lengths on both sides of the kept
+    // position map's threshold) against slicing the whole UTF-16 conversion.
+    std::mt19937 rng(4107);
+    const char* pieces[] = {"a", "Z", " ", "\xC3\xA9", "\xD0\x96", "\xE6\x97\xA5", "\xEF\xBC\xA1",
+                            "\xF0\x9F\x98\x80", "\xF0\x90\x90\x80", "\xF4\x8F\xBF\xBF"};
+    for (int round = 0; round < 300; ++round) {
+        std::string t;
+        int count = static_cast<int>(rng() % 400);
+        for (int i = 0; i < count; ++i) t += pieces[rng() % 10];
+        std::u16string u = String_Utf8ToUtf16(t);
+        int64_t n = static_cast<int64_t>(u.size());
+        ASSERT_EQ(Text_Utf16Length(t), n);
+        for (int k = 0; k < 5; ++k) {
+            int64_t from = static_cast<int64_t>(rng() % static_cast<uint32_t>(n + 2));
+            int64_t to = from + static_cast<int64_t>(rng() % 6);
+            std::size_t f = static_cast<std::size_t>(std::min(from, n));
+            std::size_t len = static_cast<std::size_t>(std::min(to, n)) - f;
+            EXPECT_EQ(Text_Utf16Slice(t, from, to), String_Utf16ToUtf8(u.substr(f, len)));
+            std::u16string deleted = u;
+            deleted.erase(f, len);
+            EXPECT_EQ(Text_Utf16Splice(t, from, to, {}), String_Utf16ToUtf8(deleted));
+            std::u16string inserted = u;
+            inserted.insert(f, u"\u00e9");
+            EXPECT_EQ(Text_Utf16Splice(t, from, from, "\xC3\xA9"), String_Utf16ToUtf8(inserted));
+        }
+    }
+    // Any bytes at all: every byte outside a well-formed sequence is one unit.
+    for (int round = 0; round < 300; ++round) {
+        std::string t;
+        int count = static_cast<int>(rng() % 600);
+        for (int i = 0; i < count; ++i)
+            t += static_cast<char>(rng() % 3 ? 0x80 + rng() % 0x80 : rng() % 0x80);
+        ASSERT_EQ(Text_Utf16Length(t), static_cast<int64_t>(String_Utf8ToUtf16(t).size())) << round;
+        int64_t n = Text_Utf16Length(t);
+        std::string walked;
+        for (int64_t i = 0; i < n; ++i) walked += Text_Utf16Slice(t, i, i + 1);
+        std::string whole = Text_Utf16Slice(t, 0, n);
+        EXPECT_EQ(whole, t);
+        if (t.find("\xF0") == std::string::npos && t.find("\xF1") == std::string::npos &&
+            t.find("\xF2") == std::string::npos && t.find("\xF3") == std::string::npos &&
+            t.find("\xF4") == std::string::npos) {
+            EXPECT_EQ(walked, t);  // no pairs: walking unit by unit gives every byte back
+        }
+    }
 }
 
 TEST(SupportText, LongTextsWalkedByPosition) {

@@ -7,6 +7,7 @@
 
 #include "core/Room_Main.h"
 #include "core/Runner_Form.h"
+#include "core/Runner_Sections.h"
 #include "core/Support_Scramble.h"
 #include "core/Support_Stream.h"
 #include "core/Support_Various.h"
@@ -176,20 +177,25 @@ TEST(Reader, ResourceBlockReadsIdsGuidAndEveryEmptySection) {
 }
 
 TEST(Reader, NonEmptySectionOfAKindNotReadYetFails) {
-    for (int section : {0, 3, 12}) {
-        CStream r = Resources([section](int i, CStream& s) {
-            if (i != section) return false;
-            s.WriteInteger(i == 0 ? 700 : i == 14 ? 500 : 800);
-            s.WriteInteger(1);
-            CStream item;
-            item.WriteBoolean(false);
-            s.WriteStreamC(item);
-            return true;
-        });
-        testing::internal::CaptureStderr();
-        EXPECT_FALSE(ReadBlock(r)) << section;
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), kResource + "\n") << section;
+    struct Case { int32_t version, count; bool ok; } cases[] = {{800, 0, true}, {800, 1, false}, {801, 0, false},
+                                                                 {700, 0, true}, {700, -1, false}};
+    for (const auto& c : cases) {
+        CStream s;
+        s.WriteInteger(c.version);
+        s.WriteInteger(c.count);
+        s.SetPosition(0);
+        EXPECT_EQ(Section_ReadNotBuilt(s, c.version == 801 ? 800 : c.version), c.ok) << c.version << " " << c.count;
     }
+    // Through the reader: a failing section gives the one failure text.
+    CStream bad = Resources([](int i, CStream& s) {
+        if (i != 15) return false;
+        s.WriteInteger(700);
+        s.WriteInteger(0);
+        return true;
+    });
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(ReadBlock(bad));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), kResource + "\n");
 }
 
 TEST(Reader, DeletedSlotKeepsTheIndexOfTheNextScript) {

@@ -45,3 +45,39 @@ TEST(Random, TheGeneratorStepIsTheSystemsOne) {
 }
 
 }  // namespace
+
+#include "platform/Platform_Exception.h"
+
+namespace {
+
+TEST(Text, CommaTextSplitsLikeTheListClass) {
+    struct Case { const char* text; std::vector<std::string> items; } cases[] = {
+        {"a,b", {"a", "b"}},
+        {"a b", {"a", "b"}},
+        {"\"Times New Roman\",12", {"Times New Roman", "12"}},
+        {"a,,b", {"a", "", "b"}},
+        {"a,", {"a", ""}},
+        {"  a , b  ", {"a", "b"}},
+        {"\"say \"\"hi\"\"\",x", {"say \"hi\"", "x"}},
+        {"", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(String_SplitCommaText(c.text), c.items) << c.text;
+}
+
+TEST(Text, FontFromCommaText) {
+    auto f = String_ToFont("Arial,12,255,1,0,0,0");
+    EXPECT_EQ(f->family, "Arial");
+    EXPECT_EQ(f->size, 12);
+    EXPECT_EQ(f->color, 0xFF0000u);  // red
+    EXPECT_TRUE(f->bold);
+    EXPECT_FALSE(f->italic);
+    auto g = String_ToFont("\"Courier New\",9,16711680,0,1,1,1");
+    EXPECT_EQ(g->family, "Courier New");
+    EXPECT_EQ(g->color, 0x0000FFu);  // blue
+    EXPECT_TRUE(g->italic && g->underline && g->strikeout);
+    EXPECT_THROW(String_ToFont("Courier New,9,0,0,0,0,0"), EConvertError);  // the name splits: "New" is no size
+    EXPECT_THROW(String_ToFont("Arial,12,255,1,0,0"), EConvertError);
+    EXPECT_THROW(String_ToFont("Arial,1.5,255,1,0,0,0"), EConvertError);
+}
+
+}  // namespace

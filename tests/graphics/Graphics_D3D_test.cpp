@@ -19,7 +19,7 @@
 namespace {
 
 class DeviceTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         TGameWindow* form = GR_Window_MakeForm();
         ASSERT_TRUE(form && form->Valid());
@@ -105,14 +105,16 @@ TEST_F(DeviceTest, TexelsFallOnPixelCentresWithFilteringOn) {
     // 4 x 3 texels, each different; bilinear filtering must give them back
     // exactly when drawn unscaled.
     std::vector<uint32_t> pix(12);
-    for (int i = 0; i < 12; ++i) pix[i] = 0xFF000000u | static_cast<uint32_t>(i * 20) << 16 | (255 - i * 20);
+    for (int i = 0; i < 12; ++i)
+        pix[i] = 0xFF000000u | static_cast<uint32_t>(i * 20) << 16 | (255 - i * 20);
     int id = GR_Texture_CreateFromPixels(4, 3, pix.data());
     ASSERT_GE(id, 0);
     GR_D3D_Set_Interpolation(true);
     GR_Draw_Clear(0);
     GR_Texture_DrawSimple(id, 100, 200);
     for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 4; ++x) EXPECT_EQ(Px(100 + x, 200 + y), GR_ARGBToColor(pix[y * 4 + x])) << x << "," << y;
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(Px(100 + x, 200 + y), GR_ARGBToColor(pix[y * 4 + x])) << x << "," << y;
     EXPECT_EQ(Px(99, 200), 0u);
     EXPECT_EQ(Px(104, 200), 0u);
     EXPECT_EQ(Px(100, 203), 0u);
@@ -131,7 +133,7 @@ TEST_F(DeviceTest, TexelsFallOnPixelCentresWithFilteringOn) {
 TEST_F(DeviceTest, BlendModesOnAKnownBackground) {
     struct Case {
         int mode;
-        uint32_t expect;  // TColor
+        uint32_t expect; // TColor
     };
     // Background (R, G, B) = (200, 100, 40); source (R, G, B) = (80, 160, 255), alpha 0.5 (128/255).
     auto chan = [](double v) { return static_cast<uint32_t>(v < 0 ? 0 : v > 255 ? 255 : v + 0.5); };
@@ -139,7 +141,8 @@ TEST_F(DeviceTest, BlendModesOnAKnownBackground) {
     const double bg[3] = {200, 100, 40}, src[3] = {80, 160, 255};
     auto mk = [&](auto f) {
         uint32_t c = 0;
-        for (int i = 0; i < 3; ++i) c |= chan(f(src[i], bg[i])) << (8 * i);
+        for (int i = 0; i < 3; ++i)
+            c |= chan(f(src[i], bg[i])) << (8 * i);
         return c;
     };
     const Case cases[] = {
@@ -152,10 +155,10 @@ TEST_F(DeviceTest, BlendModesOnAKnownBackground) {
     for (const Case& c : cases) {
         GR_D3D_Set_Blend_Mode(0);
         GR_Draw_SetAlpha(1.0);
-        GR_Draw_Clear(0x2864C8);  // (200, 100, 40)
+        GR_Draw_Clear(0x2864C8); // (200, 100, 40)
         GR_D3D_Set_Blend_Mode(c.mode);
         GR_Draw_SetAlpha(0.5);
-        GR_Draw_SetColor(0xFFA050);  // (80, 160, 255)
+        GR_Draw_SetColor(0xFFA050); // (80, 160, 255)
         GR_Draw_Rectangle(0, 0, 10, 10, false);
         uint32_t got = Px(5, 5);
         for (int i = 0; i < 3; ++i) {
@@ -179,7 +182,7 @@ TEST_F(DeviceTest, RegionScaledIntoALargerWindowWithMarginsInTheWindowColour) {
     EXPECT_EQ(h, 600);
     GR_Draw_Clear(kRed);
     GR_D3D_Set_Viewport(0, 0, 320, 480);
-    GR_Draw_Clear(kBlue);  // left half of the region blue
+    GR_Draw_Clear(kBlue); // left half of the region blue
     GR_D3D_Set_Viewport(0, 0, 640, 480);
     ASSERT_TRUE(GR_D3D_Finish_Frame());
     std::unique_ptr<TD3DSurface> img;
@@ -210,7 +213,7 @@ TEST_F(DeviceTest, CaptureCutsAtTheRegionEdgesInsteadOfShifting) {
     ASSERT_TRUE(bmp);
     EXPECT_EQ(bmp->width, 3);
     EXPECT_EQ(bmp->height, 2);
-    EXPECT_EQ(bmp->At(0, 0), 0xFFFFFFFFu);  // region (0, 0)
+    EXPECT_EQ(bmp->At(0, 0), 0xFFFFFFFFu); // region (0, 0)
     EXPECT_EQ(bmp->At(1, 0), 0xFF000000u);
     EXPECT_FALSE(GR_D3D_Capture_Screen_Part(640, 0, 5, 5));
     EXPECT_FALSE(GR_D3D_Capture_Screen_Part(-5, 0, 5, 5));
@@ -228,11 +231,13 @@ TEST_F(DeviceTest, QuadsSharingTextureAndStateGoOutAsOneDraw) {
     GR_Draw_Clear(0);
     GR_D3D_Device->Flush();
     uint64_t before = GR_D3D_Device->DrawCallCount();
-    for (int i = 0; i < 100; ++i) GR_Texture_DrawSimple(a, i, 0);
+    for (int i = 0; i < 100; ++i)
+        GR_Texture_DrawSimple(a, i, 0);
     GR_D3D_Device->Flush();
     EXPECT_EQ(GR_D3D_Device->DrawCallCount() - before, 1u);
     before = GR_D3D_Device->DrawCallCount();
-    for (int i = 0; i < 10; ++i) GR_Texture_DrawSimple(i % 2 ? a : b, i, 0);
+    for (int i = 0; i < 10; ++i)
+        GR_Texture_DrawSimple(i % 2 ? a : b, i, 0);
     GR_D3D_Device->Flush();
     EXPECT_EQ(GR_D3D_Device->DrawCallCount() - before, 10u);
 }
@@ -254,6 +259,22 @@ TEST_F(DeviceTest, ResetKeepsTexturesAndReappliesTheSettings) {
     GR_Draw_Clear(0);
     GR_Texture_DrawSimple(id, 3, 3);
     EXPECT_EQ(Px(3, 3), kGreen);
+}
+
+TEST_F(DeviceTest, ResetWithMultisamplingStillDrawsAndCaptures) {
+    GR_D3D_MultiSampleType = 4;
+    GR_D3D_SwapEffect = D3DSWAPEFFECT_DISCARD;
+    ASSERT_TRUE(GR_D3D_Reset());
+    GR_Draw_Clear(0);
+    GR_Draw_SetColor(kRed);
+    GR_Draw_Rectangle(10, 10, 20, 20, false);
+    EXPECT_EQ(Px(15, 15), kRed);
+    EXPECT_EQ(Px(30, 30), 0u);
+    // A sample count the device does not offer falls back to none and copy.
+    GR_D3D_MultiSampleType = 64;
+    ASSERT_TRUE(GR_D3D_Reset());
+    EXPECT_EQ(GR_D3D_MultiSampleType, 0);
+    EXPECT_EQ(GR_D3D_SwapEffect, static_cast<int>(D3DSWAPEFFECT_COPY));
 }
 
 TEST_F(DeviceTest, RegionSizeIsClampedToTheDisplay) {
@@ -283,4 +304,4 @@ TEST(D3DX8, MatricesAreRowVectorLeftHanded) {
     EXPECT_FALSE(GR_D3DX8_Free());
 }
 
-}  // namespace
+} // namespace

@@ -102,17 +102,28 @@ TEST(ErrorShow, AbortSilencesEveryLaterReport) {
 
 TEST(ErrorShow, TheFormKeepsEveryMessageAndHeadlessAnswersAbort) {
     Option_SetDefaults();
-    Error_ClearFormMemo();
+    TErrorForm& form = Error_Form();
+    EXPECT_EQ(form.Caption(), "Error Messages");
+    EXPECT_EQ(form.ClientWidth(), 499);
+    EXPECT_EQ(form.ClientHeight(), 361);
     EXPECT_TRUE(Error_ShowForm("a\r\nb", true));
-    EXPECT_EQ(Error_FormMemo(), "\r\n" + std::string(43, '_') + "\r\na\r\nb\r\n");
-    setenv("RUNNER_DIALOG_ANSWERS", "1", 1);  // the second button: Ignore
+    const std::vector<std::string> first = {"", std::string(43, '_'), "a", "b"};
+    EXPECT_EQ(form.ErrorMemo.Lines(), first);
+    setenv("RUNNER_DIALOG_ANSWERS", "Ignore", 1);
     EXPECT_FALSE(Error_ShowForm("c", true));
+    EXPECT_EQ(form.ErrorMemo.Lines().size(), 7u);
+    EXPECT_TRUE(form.IgnoreBtn.visible);
+    setenv("RUNNER_DIALOG_ANSWERS", "Ignore", 1);  // not offered: the answer is Abort
+    EXPECT_TRUE(Error_ShowForm("d", false));
+    EXPECT_FALSE(form.IgnoreBtn.visible);
     unsetenv("RUNNER_DIALOG_ANSWERS");
+    form.ClearBtnClick();
+    EXPECT_TRUE(form.ErrorMemo.Lines().empty());
 }
 
 TEST(ErrorShow, IgnoreOnTheFormContinuesTheGame) {
     Option_SetDefaults();
-    setenv("RUNNER_DIALOG_ANSWERS", "1", 1);
+    setenv("RUNNER_DIALOG_ANSWERS", "Ignore", 1);
     Error_Show("x", false);
     EXPECT_FALSE(Error_Aborting);
     unsetenv("RUNNER_DIALOG_ANSWERS");

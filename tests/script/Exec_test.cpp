@@ -293,3 +293,80 @@ TEST(Scripts, DeepRecursionIsARunTimeError) {
 }
 
 }  // namespace
+
+namespace {
+
+// The executor evaluates numeric subtrees as plain numbers first; every
+// non-number, missing variable and zero divisor must still take the general
+// path with its exact message.
+TEST(Executor, NumberFastPathsKeepTheGeneralResults) {
+    const RunCase cases[] = {
+        {"var s; s = \"a\"; s += 1; r = s", nullptr, {}, "Wrong type of arguments to +."},
+        {"var s; s = \"a\"; s += \"b\"; r = s", "r", RValue(std::string("ab")), nullptr},
+        {"var i; i += 1", nullptr, {}, "Unknown variable i"},
+        {"var i, j; i = 1; i += j", nullptr, {}, "Unknown variable j"},
+        {"var i, z; i = 5; z = 0; r = i / z", nullptr, {}, "Division by 0."},
+        {"var i, z; i = 5; z = 0; i /= z", nullptr, {}, "Division by 0."},
+        {"var i, z; i = 5; z = 0; r = i mod z", nullptr, {}, "Modulo by 0."},
+        {"var a; a = \"x\"; if a < 1 {}", nullptr, {}, "Cannot compare arguments."},
+        {"var a; a = \"x\"; while a < 1 {}", nullptr, {}, "Cannot compare arguments."},
+        {"var a, b; a = 2; b = 3; r = a * b + a - b / a", "r", 6.5, nullptr},
+        {"var a; a = 7; r = (a div 2) + (a mod 2) * 10 + (a << 1) * 100", "r", 1413.0, nullptr},
+        {"var a; a = 1; r = -a + !a + (a == 1) + (a ^^ 0)", "r", 1.0, nullptr},
+        {"x = 2; y = \"s\"; r = x + y", nullptr, {}, "Wrong type of arguments to +."},
+        {"x = 2; r = x + qq", nullptr, {}, "Unknown variable qq"},
+        {"x = 2; x += 3; x *= 2; r = x", "r", 10.0, nullptr},
+        {"x = \"a\"; x += 3", "x", RValue(std::string("a")), "Wrong type of arguments to +."},
+        {"var k; for (k = 0; k < 3; k += 1) {}; r = k", "r", 3.0, nullptr},
+        {"var k; k = 0; while (k < 0.5) k += 0.25; r = k", "r", 0.5, nullptr},
+        {"var t; t = 1; t = t + \"a\"", nullptr, {}, "Wrong type of arguments to +."},
+    };
+    for (const RunCase& c : cases) {
+        ScriptWorld w;
+        CInstance* a = w.Add(0);
+        auto r = w.Run(c.program, a);
+        if (c.message) {
+            EXPECT_FALSE(r.ok) << c.program;
+            EXPECT_EQ(MessageOf(r.error), c.message) << c.program << "\n" << r.error;
+        } else {
+            EXPECT_TRUE(r.ok) << c.program << "\n" << r.error;
+        }
+        if (c.variable) {
+            RValue v = w.Get(a, c.variable);
+            EXPECT_EQ(v.kind, c.expected.kind) << c.program;
+            if (c.expected.kind == 1) EXPECT_EQ(v.str, c.expected.str) << c.program;
+            else EXPECT_EQ(v.val, c.expected.val) << c.program;
+        }
+    }
+    ScriptWorld w;
+    GameSettings.undefinedzero = true;
+    CInstance* a = w.Add(0);
+    ASSERT_TRUE(w.Run("var i, j; i += 1; r = i + j; q += 2", a).ok);
+    EXPECT_EQ(w.Get(a, "r").val, 1);
+    EXPECT_EQ(w.Get(a, "q").val, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Scripts, ArgumentsWrittenByAScriptDoNotLeakIntoTheNextCall) {
+    ScriptWorld w;
+    ScriptWorld::RegisterArgumentVariables();
+    GameSettings.argumenterrors = false;
+    ASSERT_GE(w.AddScript("writer", "argument5 = 9; argument0 = \"s\""), 0);
+    ASSERT_GE(w.AddScript("reader", "return argument5 + argument0"), 0);
+    auto r = w.Eval("writer(1) + reader()");
+    EXPECT_FALSE(r.ok);  // "s" + 0: the writer's result is the string it stored
+    EXPECT_EQ(w.Run("writer(1); v = reader()").ok, true);
+    CInstance* a = w.Throwaway();
+    EXPECT_EQ(w.Get(a, "v").val, 0);
+    RValue args[2] = {RValue(1.0), RValue(2.0)};
+    RValue out;
+    RScriptRef ref;
+    ASSERT_TRUE(Code_ScriptLookup(1, ref));
+    EXPECT_TRUE(Code_CallScript(ref, a, a, 2, args, false, out));
+    EXPECT_EQ(out.val, 1);
+}
+
+}  // namespace

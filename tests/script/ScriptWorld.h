@@ -140,7 +140,7 @@ public:
                 return true;
             },
             [](CInstance*, int arr, const RValue& v) {
-                Script_ArgumentValues()[arr < 0 || arr > 15 ? 0 : arr] = v;
+                Script_SetArgument(arr < 0 || arr > 15 ? 0 : arr, v);
                 return true;
             },
             true);
@@ -165,12 +165,15 @@ private:
     }
     template <int N>
     static bool Arg(CInstance*, int, RValue& v) {
-        v = Script_ArgumentValues()[N];
+        const RValue& a = Script_ArgumentValues()[N];
+        v.kind = a.kind;
+        v.val = a.val;
+        if (a.kind == 1) v.str = a.str;
         return true;
     }
     template <int N>
     static bool SetArg(CInstance*, int, const RValue& v) {
-        Script_ArgumentValues()[N] = v;
+        Script_SetArgument(N, v);
         return true;
     }
 

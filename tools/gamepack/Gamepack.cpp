@@ -9,6 +9,7 @@
 #include "core/Support_Scramble.h"
 #include "core/Support_Stream.h"
 #include "platform/Platform_Bitmap.h"
+#include "platform/Platform_Image.h"
 #include "platform/Platform_System.h"
 
 namespace fs = std::filesystem;
@@ -161,10 +162,11 @@ static std::unique_ptr<TBitmap> ReadPicture(RPackContext& ctx, JObjectReader& r,
     const JValue* v = r.Get(key);
     if (!v || v->IsNull()) return nullptr;
     std::string file = Json_ToString(*v, r.PathOf(key));
-    std::vector<uint8_t> bytes = ctx.ReadAsset(file, r.PathOf(key));
+    ctx.ReadAsset(file, r.PathOf(key));  // a missing file is named as such
+    fs::path p = fs::path(file).is_absolute() ? fs::path(file) : fs::path(ctx.baseDir) / file;
     auto bmp = std::make_unique<TBitmap>();
-    if (!Bitmap_ReadBMP(bytes.data(), bytes.size(), *bmp))
-        throw EGamepack(r.PathOf(key), "\"" + file + "\" is not a BMP image");
+    if (!Image_LoadFile(p.string(), *bmp))
+        throw EGamepack(r.PathOf(key), "\"" + file + "\" is not a PNG, JPEG, GIF or BMP image");
     return bmp;
 }
 
@@ -231,14 +233,14 @@ static void ReadGuid(const JValue* v, uint8_t guid[16]) {
 // --- the sections ---
 
 static void WriteExtensions(RPackContext& ctx, CStream& out) { Gamepack_WriteEmptySection(ctx, out, "extensions", 700); }
-static void WriteTriggers(RPackContext& ctx, CStream& out) { Gamepack_WriteEmptySection(ctx, out, "triggers", 800); }
+static void WriteTriggers(RPackContext& ctx, CStream& out) { Gamepack_WriteTriggers(ctx, out); }
 static void WriteSounds(RPackContext& ctx, CStream& out) { Gamepack_WriteEmptySection(ctx, out, "sounds", 800); }
 static void WriteSprites(RPackContext& ctx, CStream& out) { Gamepack_WriteSprites(ctx, out); }
 static void WriteBackgrounds(RPackContext& ctx, CStream& out) { Gamepack_WriteBackgrounds(ctx, out); }
 static void WritePaths(RPackContext& ctx, CStream& out) { Gamepack_WriteEmptySection(ctx, out, "paths", 800); }
 static void WriteFonts(RPackContext& ctx, CStream& out) { Gamepack_WriteFonts(ctx, out); }
-static void WriteTimeLines(RPackContext& ctx, CStream& out) { Gamepack_WriteEmptySection(ctx, out, "timelines", 800); }
-static void WriteObjects(RPackContext& ctx, CStream& out) { Gamepack_WriteEmptySection(ctx, out, "objects", 800); }
+static void WriteTimeLines(RPackContext& ctx, CStream& out) { Gamepack_WriteTimeLines(ctx, out); }
+static void WriteObjects(RPackContext& ctx, CStream& out) { Gamepack_WriteObjects(ctx, out); }
 static void WriteIncludedFiles(RPackContext& ctx, CStream& out) {
     Gamepack_WriteEmptySection(ctx, out, "included_files", 800);
 }

@@ -92,6 +92,10 @@ void Gamepack_WriteEmptySection(RPackContext& ctx, CStream& out, std::string_vie
 void Gamepack_WriteSprites(RPackContext& ctx, CStream& out);
 void Gamepack_WriteBackgrounds(RPackContext& ctx, CStream& out);
 void Gamepack_WriteFonts(RPackContext& ctx, CStream& out);
+// The model kinds (Gamepack_Model.cpp): triggers, time lines, objects.
+void Gamepack_WriteTriggers(RPackContext& ctx, CStream& out);
+void Gamepack_WriteTimeLines(RPackContext& ctx, CStream& out);
+void Gamepack_WriteObjects(RPackContext& ctx, CStream& out);
 // Stand-alone sprite (".vqspr") and background (".vqbck") files; throw
 // EInOutError when the file cannot be written.
 class CSprite;
