@@ -32,7 +32,7 @@ struct Instance : ::testing::Test {
         spr->SetXOrigin(xo);
         spr->SetYOrigin(yo);
         spr->SetBoundingBox(box);
-        return Sprite_Registry.Append(std::move(spr), "spr");
+        return Sprite_Registry().Append(std::move(spr), "spr");
     }
     // An open straight path through the points.
     static int AddPath(std::initializer_list<std::pair<double, double>> pts, bool closed = false) {

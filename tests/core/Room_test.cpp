@@ -125,7 +125,7 @@ TEST_F(Room, GameDataRecord) {
     MakeObjects({-1, 0});
     auto back = std::make_unique<CBackground>();
     back->SetBitmap(TBitmap32(320, 240));
-    Background_Registry.Append(std::move(back), "bg");
+    Background_Registry().Append(std::move(back), "bg");
     CStream s;
     // The instance of object 7 (which does not exist) is not created.
     WriteRecord(s, 2, 8, true, 0, {{1, 2, 1, 100005, "a = 1;"}, {3, 4, 7, 100006, ""}, {5, 6, 0, 100007, ""}}, 2);
