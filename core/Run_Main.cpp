@@ -103,8 +103,9 @@ void Run_GameStart() {
     Run_Rooms.clear();
     Run_Rooms.resize(static_cast<std::size_t>(std::max(0, Room_Count())));
     Run_PersistentInstances.clear();
+    // A game whose first room does not exist has nothing to run: it ends.
     int first = Room_First();
-    if (first < 0) {
+    if (!Room_Exists(first)) {
         Run_SetRequest(kRunEndGame);
         return;
     }

@@ -11,7 +11,7 @@
 void Run_Game();
 // Game start: object lists, globals, run state, random seed, library
 // initialisation code, window cursor, room slots, then the first room of the
-// room order. A game without a room to enter requests its end.
+// room order. A game whose first room does not exist requests its end.
 void Run_GameStart();
 // Game end: the current room ends (with the game end event), every room is
 // freed; afterwards there is no current room.

@@ -180,10 +180,11 @@ TEST_F(RunTest, TimeLineForwardAndBackward) {
     inst->i_timelinespeed = 2;
     g_trace.clear();
     Run_Step();
-    EXPECT_EQ(Take(), "m3 m4 ");
+    const std::string id = ":" + std::to_string(inst->i_id) + " ";
+    EXPECT_EQ(Take(), "m3" + id + "m4" + id);
     inst->i_timelinespeed = -2;
     Run_Step();
-    EXPECT_EQ(Take(), "m5 m4 ");
+    EXPECT_EQ(Take(), "m5" + id + "m4" + id);
     EXPECT_EQ(inst->i_timelineposition, 3);
 }
 
@@ -254,7 +255,9 @@ TEST_F(RunTest, PersistentInstanceCarriedAndPersistentRoomResumed) {
     int live = 0;
     for (int i = 0; i < Run_CurrentRoom->Number(); ++i) {
         CInstance* inst = Run_CurrentRoom->Instance(i);
-        if (inst->i_objectindex == plain) EXPECT_EQ(inst->i_x, 77);
+        if (inst->i_objectindex == plain) {
+            EXPECT_EQ(inst->i_x, 77);
+        }
         if (inst->i_id == keepId && !inst->i_marked) ++live;
     }
     EXPECT_EQ(live, 1);
