@@ -241,9 +241,7 @@ static void WritePaths(RPackContext& ctx, CStream& out) { Gamepack_WriteEmptySec
 static void WriteFonts(RPackContext& ctx, CStream& out) { Gamepack_WriteFonts(ctx, out); }
 static void WriteTimeLines(RPackContext& ctx, CStream& out) { Gamepack_WriteTimeLines(ctx, out); }
 static void WriteObjects(RPackContext& ctx, CStream& out) { Gamepack_WriteObjects(ctx, out); }
-static void WriteIncludedFiles(RPackContext& ctx, CStream& out) {
-    Gamepack_WriteEmptySection(ctx, out, "included_files", 800);
-}
+static void WriteIncludedFiles(RPackContext& ctx, CStream& out) { Gamepack_WriteIncludedFiles(ctx, out); }
 
 static void WriteConstants(RPackContext& ctx, CStream& out) {
     const JValue* list = SectionList(ctx, "constants");

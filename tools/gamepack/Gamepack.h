@@ -96,6 +96,8 @@ void Gamepack_WriteFonts(RPackContext& ctx, CStream& out);
 void Gamepack_WriteTriggers(RPackContext& ctx, CStream& out);
 void Gamepack_WriteTimeLines(RPackContext& ctx, CStream& out);
 void Gamepack_WriteObjects(RPackContext& ctx, CStream& out);
+// The included files (Gamepack_Files.cpp).
+void Gamepack_WriteIncludedFiles(RPackContext& ctx, CStream& out);
 // Stand-alone sprite (".vqspr") and background (".vqbck") files; throw
 // EInOutError when the file cannot be written.
 class CSprite;
