@@ -10,12 +10,7 @@
 #include <set>
 #include <string>
 
-#include "graphics/Graphics_D3D.h"
-#include "graphics/Graphics_Draw.h"
-#include "graphics/Graphics_Window.h"
-#include "graphics/BM32_Color.h"
-#include "graphics/BM32_Bitmap.h"
-#include "../script/ScriptWorld.h"
+#include "Function_Graphics_Fixture.h"
 #include "builtins/Function_Families.h"
 #include "builtins/Function_Graphics.h"
 #include "graphics/Background_Main.h"
@@ -27,26 +22,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void RegisterFamily() {
-    Function_Clear();
-    Function_Graphics_Register();
-}
-
-// Forgets the last report, so that the next one is recorded (headless, the
-// error form answers Abort, and an abort drops later reports).
-void ClearReport() {
-    Error_Last.clear();
-    Error_Occurred = false;
-    Error_Aborting = false;
-}
-
 int RowOf(const char* name) {
     int id = -1;
     return Function_Find(name, id) ? id : -1;
 }
 
 TEST(GraphicsRows, DrawingAndTextGroupsInOrderWithTheirCounts) {
-    RegisterFamily();
+    RegisterGraphicsFamily();
     ASSERT_EQ(Function_Count(), 64 + 35);
     EXPECT_EQ(Function_Get(0).f_name, "set_synchronization");
     EXPECT_EQ(RowOf("draw_set_color"), 8);
@@ -66,7 +48,7 @@ TEST(GraphicsRows, DrawingAndTextGroupsInOrderWithTheirCounts) {
 }
 
 TEST(GraphicsColours, ArithmeticFromCode) {
-    RegisterFamily();
+    RegisterGraphicsFamily();
     ScriptWorld w;
     struct Case {
         const char* expr;
@@ -108,7 +90,7 @@ TEST(GraphicsColours, ArithmeticFromCode) {
 }
 
 TEST(GraphicsTextures, MissingResourcesReportAndGiveNoTexture) {
-    RegisterFamily();
+    RegisterGraphicsFamily();
     Sprite_ClearAll();
     Background_ClearAll();
     ScriptWorld w;
@@ -127,43 +109,6 @@ TEST(GraphicsTextures, MissingResourcesReportAndGiveNoTexture) {
     w.Run("screen_save('')");
     EXPECT_NE(Error_Last.find("Trying to save screen to empty image file name."), std::string::npos);
 }
-
-// The game window and a device made as start-up makes them, inside an open
-// scene. (The platform's window header is left out: the script world brings
-// the form header, and the two do not go together.)
-class GraphicsDraw : public ::testing::Test {
-protected:
-    void SetUp() override {
-        TGameWindow* form = GR_Window_MakeForm();
-        ASSERT_TRUE(form);
-        GR_Window_Init(form);
-        ASSERT_TRUE(GR_D3D_Init(form, 640, 480, false));
-        ASSERT_TRUE(GR_D3D_Start_Frame());
-        GR_Draw_SetAlpha(1.0);
-        GR_Draw_SetColor(0);
-        GR_D3D_Set_Blend_Mode(0);
-        GR_D3D_Set_Interpolation(false);
-        GR_Draw_Clear(0);
-        RegisterFamily();
-        GR_Draw_SetCirclePrecision(24);
-        world_ = std::make_unique<ScriptWorld>();
-    }
-    void TearDown() override {
-        world_.reset();
-        GR_D3D_Free();
-        GR_Window_FreeForm();
-    }
-    void Run(const std::string& code) {
-        auto res = world_->Run(code);
-        ASSERT_TRUE(res.ok) << code << ": " << res.error;
-        shot_ = GR_D3D_Capture_Screen();
-        ASSERT_TRUE(shot_);
-    }
-    // TColor of the last capture at (x, y).
-    uint32_t At(int x, int y) const { return GR_ARGBToColor(shot_->At(x, y)); }
-    std::unique_ptr<ScriptWorld> world_;
-    std::unique_ptr<TBitmap> shot_;
-};
 
 constexpr uint32_t kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000, kWhite = 0xFFFFFF;
 
