@@ -6,6 +6,7 @@ void Function_RegisterAll() {
     if (done) return;
     done = true;
     // Families register in this fixed order; one line per family as it exists.
+    Function_Graphics_Register();
     Function_Math_Register();
     Function_File_Register();
 }

@@ -1,11 +1,13 @@
 #pragma once
-// CInstance: one instance of an object in a room. This holds the fields that
-// the step, the collision tests and the scripting language read and write;
-// the rooms own their instances.
+// CInstance: one instance of an object in a room: position and motion, sprite
+// and image state, bounding box, alarms, the path and time line it follows,
+// its variables, and the flags the step uses to remove or deactivate it. The
+// rooms own their instances.
 //
-// The scripting language needs the id, the object index, the variables and
-// the marked/deactivated flags; the motion couplings, the bounding box and
-// the saved-game record are completed with the object and sprite models.
+// Fields written through a Set... operation below must be written that way
+// (the scripting language's built-in variables do): the writers keep
+// direction and speed coupled with hspeed and vspeed and the bounding box up
+// to date. A plain field may be written directly.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -13,6 +15,8 @@
 #include "script/Variable_Class.h"
 
 class CObject;
+class CSprite;
+class CStream;
 
 struct RBBox {
     int32_t Left = -100000, Top = -100000, Right = -100000, Bottom = -100000;
@@ -20,20 +24,74 @@ struct RBBox {
 
 class CInstance {
 public:
-    // An instance of object `objectind` at (x, y) with that id. The object's
-    // sprite, mask, depth and flags are taken by the object writer once the
-    // object registry exists.
+    // Creates an instance of object `objectind` at (x, y) with that id: the
+    // object index goes through its writer (sprite, mask, depth and flags of
+    // the object when it exists), then the box is computed.
     CInstance(double x, double y, int id, int objectind);
     virtual ~CInstance() = default;
 
-    // Copies every field of another instance, the variables by value.
+    // Copies every field of another instance, the variables by value;
+    // recomputes nothing.
     void Assign(const CInstance& inst);
 
-    // Moves the instance when either coordinate differs.
+    // The saved-game instance record. Reading stores every field as stored
+    // (the box too) and returns false on a wrong variables record or when the
+    // object index names no existing object; the stream's EReadError when the
+    // data end early.
+    void SaveToStream(CStream& s) const;
+    bool LoadFromStream(CStream& s);
+
+    // Moves the instance when either coordinate differs; recomputes the box.
     void SetPosition(double nx, double ny);
     // -1 for a number outside 0 to 11; writes outside that range are ignored.
     int GetAlarm(int numb) const;
     void SetAlarm(int numb, int value);
+
+    // The object of the instance, looked up by index (nullptr when it does
+    // not exist, also after the object was deleted).
+    CObject* Obj() const;
+    // The image count of the sprite; 0 when the sprite does not exist.
+    int ImageNumber() const;
+    // The sprite whose mask serves collisions (the mask index, else the
+    // sprite index); nullptr when it does not exist.
+    const CSprite* MaskSprite() const;
+
+    // The property writers (each only acts on a change where so noted).
+    void SetSpriteIndex(int v);        // always; image index 0 when beyond the images
+    void SetImageScaleX(double v);     // on a change; box
+    void SetImageScaleY(double v);     // on a change; box
+    void SetImageAngle(double v);      // on a change; box
+    void SetMaskIndex(int v);          // always; box
+    void SetDirection(double v);       // on a change; reduced into [0, 360); hspeed, vspeed
+    void SetSpeed(double v);           // on a change; hspeed, vspeed
+    void SetHSpeed(double v);          // on a change; direction, speed
+    void SetVSpeed(double v);          // on a change; direction, speed
+    void SetObjectIndex(int v);        // sprite, mask, depth and flags of the object
+    void SetPathPosition(double v);    // clamped into [0, 1]
+    void SetPathPositionPrevious(double v);
+
+    void Compute_Direction();
+    void Compute_HVSpeed();
+    void Compute_BBox();
+
+    // Adds a motion vector (degrees, pixels per step).
+    void AddTo_Speed(double dir, double amount);
+    // Friction, then gravity, once.
+    void Adapt_Speed();
+    // Starts following path `ind` (negative: none). A missing path, a path of
+    // length 0 or a negative scale leave the instance without a path.
+    void Assign_Path(int ind, double speed, double scale, double orient, bool relative, int endact);
+    // One step along the path; true when an end was reached in this step.
+    // A path scale of 0 moves nothing.
+    bool Adapt_Path();
+
+    // Collision tests: the box first (Right + 1 and Bottom + 1 exclusive),
+    // then with prec the mask; a marked instance never collides.
+    bool Collision_Point(double x, double y, bool prec) const;
+    bool Collision_Rectangle(double x1, double y1, double x2, double y2, bool prec) const;
+    bool Collision_Ellipse(double x1, double y1, double x2, double y2, bool prec) const;
+    bool Collision_Line(double x1, double y1, double x2, double y2, bool prec) const;
+    bool Collision_Instance(const CInstance* inst, bool prec) const;
 
     int32_t i_id = 0;
     int32_t i_spriteindex = -1;
@@ -58,7 +116,6 @@ public:
     RBBox i_bbox;
     bool i_visible = true, i_solid = false, i_persistent = false;
     int32_t i_objectindex = 0;
-    CObject* i_object = nullptr;  // not owned
     std::array<int32_t, 12> i_timer{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     CVariableList i_vars;
     bool i_marked = false;

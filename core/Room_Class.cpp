@@ -1,10 +1,315 @@
 #include "core/Room_Class.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "core/Object_Main.h"
+#include "core/Room_Main.h"
+#include "core/Support_Stream.h"
+#include "graphics/Background_Main.h"
 
 int Room_LastInstanceId = 100000;
 RRoomObjectHooks Room_ObjectHooks;
 CRoom* Run_CurrentRoom = nullptr;
+
+namespace {
+// Orders by depth, largest first; NaN depths count as the smallest so that
+// the order stays strict and weak.
+double SortKey(double d) { return d == d ? d : -HUGE_VAL; }
+
+template <class T, class Depth>
+void StableDepthSort(std::vector<T>& v, Depth depth) {
+    auto before = [&](const T& a, const T& b) { return SortKey(depth(a)) > SortKey(depth(b)); };
+    if (std::is_sorted(v.begin(), v.end(), before)) return;
+    std::stable_sort(v.begin(), v.end(), before);
+}
+
+bool ContainsClosed(const RTile& t, double px, double py) {
+    return t.x <= px && px <= t.x + t.w * t.xscale && t.y <= py && py <= t.y + t.h * t.yscale;
+}
+
+bool ContainsHalfOpen(const RTile& t, double px, double py) {
+    return t.x <= px && px < t.x + t.w * t.xscale && t.y <= py && py < t.y + t.h * t.yscale;
+}
+
+int32_t Flags(const CRoom& r) { return (r.r_showcolor ? 1 : 0) | (r.r_clearViewBackground ? 0 : 2); }
+}  // namespace
+
+void CRoom::Clear() {
+    r_caption.clear();
+    r_speed = 30;
+    r_width = 640;
+    r_height = 480;
+    r_persistent = false;
+    r_color = 0xC0C0C0;
+    r_showcolor = true;
+    r_background.fill(CBack{});
+    r_enableviews = false;
+    r_clearViewBackground = true;
+    r_view.fill(CView{});
+    r_code.clear();
+    r_instance.clear();
+    r_instance_deact.clear();
+    r_tile.clear();
+    r_lasttile = -1;
+    ClearObjLists();
+}
+
+void CRoom::Assign(const CRoom* obj) {
+    if (obj == this) return;
+    Clear();
+    if (!obj) return;
+    r_caption = obj->r_caption;
+    r_speed = obj->r_speed;
+    r_width = obj->r_width;
+    r_height = obj->r_height;
+    r_persistent = obj->r_persistent;
+    r_color = obj->r_color;
+    r_showcolor = obj->r_showcolor;
+    r_background = obj->r_background;
+    r_enableviews = obj->r_enableviews;
+    r_clearViewBackground = obj->r_clearViewBackground;
+    r_view = obj->r_view;
+    r_code = obj->r_code;
+    auto copy = [](const std::vector<std::unique_ptr<CInstance>>& src, std::vector<std::unique_ptr<CInstance>>& dst) {
+        dst.reserve(src.size());
+        for (const auto& p : src) {
+            auto inst = std::make_unique<CInstance>(0, 0, 0, -1);
+            inst->Assign(*p);
+            dst.push_back(std::move(inst));
+        }
+    };
+    copy(obj->r_instance, r_instance);
+    copy(obj->r_instance_deact, r_instance_deact);
+    r_tile = obj->r_tile;
+    Obj_Update_Recursive();
+}
+
+bool CRoom::LoadFromStream(CStream& s) {
+    if (s.ReadInteger() != 541) return false;
+    Clear();
+    r_caption = s.ReadString();
+    r_width = s.ReadInteger();
+    r_height = s.ReadInteger();
+    r_speed = s.ReadInteger();
+    r_persistent = s.ReadBoolean();
+    r_color = s.ReadInteger();
+    int32_t flags = s.ReadInteger();
+    r_showcolor = (flags & 1) != 0;
+    r_clearViewBackground = (flags & 2) == 0;
+    r_code = s.ReadString();
+    int32_t n = s.ReadInteger();
+    if (n < 0 || n > 8) return false;
+    for (int32_t i = 0; i < n; ++i) {
+        CBack& b = r_background[static_cast<std::size_t>(i)];
+        b.visible = s.ReadBoolean();
+        b.foreground = s.ReadBoolean();
+        b.index = s.ReadInteger();
+        b.x = s.ReadInteger();
+        b.y = s.ReadInteger();
+        b.htiled = s.ReadBoolean();
+        b.vtiled = s.ReadBoolean();
+        b.hspeed = s.ReadInteger();
+        b.vspeed = s.ReadInteger();
+        bool stretch = s.ReadBoolean();
+        b.blend = 0xFFFFFF;
+        b.alpha = 1;
+        if (stretch) {
+            if (const CBackground* bg = Background_Get(b.index)) {
+                if (bg->Width() > 0) b.xscale = static_cast<double>(r_width) / bg->Width();
+                if (bg->Height() > 0) b.yscale = static_cast<double>(r_height) / bg->Height();
+            }
+        }
+    }
+    r_enableviews = s.ReadBoolean();
+    int32_t m = s.ReadInteger();
+    if (m < 0 || m > 8) return false;
+    for (int32_t i = 0; i < m; ++i) {
+        CView& v = r_view[static_cast<std::size_t>(i)];
+        v.visible = s.ReadBoolean();
+        v.xview = s.ReadInteger();
+        v.yview = s.ReadInteger();
+        v.wview = s.ReadInteger();
+        v.hview = s.ReadInteger();
+        v.xport = s.ReadInteger();
+        v.yport = s.ReadInteger();
+        v.wport = s.ReadInteger();
+        v.hport = s.ReadInteger();
+        v.hborder = s.ReadInteger();
+        v.vborder = s.ReadInteger();
+        v.hspeed = s.ReadInteger();
+        v.vspeed = s.ReadInteger();
+        v.index = s.ReadInteger();
+        v.angle = 0;
+    }
+    int32_t count = s.ReadInteger();
+    s.Require(int64_t(count) * 20);  // four Integers and a string length each
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t x = s.ReadInteger();
+        int32_t y = s.ReadInteger();
+        int32_t obj = s.ReadInteger();
+        int32_t id = s.ReadInteger();
+        std::string code = s.ReadString();
+        // An instance of an object that does not exist is not created.
+        if (!Object_Exists(obj)) continue;
+        auto inst = std::make_unique<CInstance>(x, y, id, obj);
+        inst->i_initcode = std::move(code);
+        r_instance.push_back(std::move(inst));
+    }
+    int32_t tcount = s.ReadInteger();
+    s.Require(int64_t(tcount) * 36);
+    r_tile.reserve(static_cast<std::size_t>(tcount));
+    for (int32_t i = 0; i < tcount; ++i) {
+        RTile t;
+        t.x = s.ReadInteger();
+        t.y = s.ReadInteger();
+        t.index = s.ReadInteger();
+        t.xo = s.ReadInteger();
+        t.yo = s.ReadInteger();
+        t.w = s.ReadInteger();
+        t.h = s.ReadInteger();
+        t.depth = s.ReadInteger();
+        t.id = s.ReadInteger();
+        r_tile.push_back(t);
+    }
+    Obj_Update_Recursive();
+    return true;
+}
+
+void CRoom::SaveGameToStream(CStream& s) const {
+    s.WriteInteger(540);
+    s.WriteString(r_caption);
+    s.WriteInteger(r_width);
+    s.WriteInteger(r_height);
+    s.WriteInteger(r_speed);
+    s.WriteBoolean(r_persistent);
+    s.WriteInteger(r_color);
+    s.WriteInteger(Flags(*this));
+    s.WriteString(r_code);
+    s.WriteInteger(8);
+    for (const CBack& b : r_background) {
+        s.WriteBoolean(b.visible);
+        s.WriteBoolean(b.foreground);
+        s.WriteInteger(b.index);
+        s.WriteReal(b.x);
+        s.WriteReal(b.y);
+        s.WriteBoolean(b.htiled);
+        s.WriteBoolean(b.vtiled);
+        s.WriteReal(b.xscale);
+        s.WriteReal(b.yscale);
+        s.WriteReal(b.hspeed);
+        s.WriteReal(b.vspeed);
+        s.WriteInteger(b.blend);
+        s.WriteReal(b.alpha);
+    }
+    s.WriteBoolean(r_enableviews);
+    s.WriteInteger(8);
+    for (const CView& v : r_view) {
+        s.WriteBoolean(v.visible);
+        for (int32_t k : {v.xview, v.yview, v.wview, v.hview, v.xport, v.yport, v.wport, v.hport}) s.WriteInteger(k);
+        s.WriteReal(v.angle);
+        for (int32_t k : {v.hborder, v.vborder, v.hspeed, v.vspeed, v.index}) s.WriteInteger(k);
+    }
+    s.WriteInteger(Number());
+    for (const auto& p : r_instance) p->SaveToStream(s);
+    s.WriteInteger(Number_Deact());
+    for (const auto& p : r_instance_deact) p->SaveToStream(s);
+    s.WriteInteger(TileNumber());
+    for (const RTile& t : r_tile) {
+        s.WriteReal(t.x);
+        s.WriteReal(t.y);
+        s.WriteInteger(t.index);
+        s.WriteInteger(t.xo);
+        s.WriteInteger(t.yo);
+        s.WriteInteger(t.w);
+        s.WriteInteger(t.h);
+        s.WriteReal(t.depth);
+        s.WriteInteger(t.id);
+        s.WriteReal(t.xscale);
+        s.WriteReal(t.yscale);
+        s.WriteInteger(t.blend);
+        s.WriteReal(t.alpha);
+        s.WriteBoolean(t.visible);
+    }
+}
+
+bool CRoom::LoadGameFromStream(CStream& s) {
+    if (s.ReadInteger() != 540) return false;
+    Clear();
+    r_caption = s.ReadString();
+    r_width = s.ReadInteger();
+    r_height = s.ReadInteger();
+    r_speed = s.ReadInteger();
+    r_persistent = s.ReadBoolean();
+    r_color = s.ReadInteger();
+    int32_t flags = s.ReadInteger();
+    r_showcolor = (flags & 1) != 0;
+    r_clearViewBackground = (flags & 2) == 0;
+    r_code = s.ReadString();
+    int32_t n = s.ReadInteger();
+    if (n < 0 || n > 8) return false;
+    for (int32_t i = 0; i < n; ++i) {
+        CBack& b = r_background[static_cast<std::size_t>(i)];
+        b.visible = s.ReadBoolean();
+        b.foreground = s.ReadBoolean();
+        b.index = s.ReadInteger();
+        b.x = s.ReadReal();
+        b.y = s.ReadReal();
+        b.htiled = s.ReadBoolean();
+        b.vtiled = s.ReadBoolean();
+        b.xscale = s.ReadReal();
+        b.yscale = s.ReadReal();
+        b.hspeed = s.ReadReal();
+        b.vspeed = s.ReadReal();
+        b.blend = s.ReadInteger();
+        b.alpha = s.ReadReal();
+    }
+    r_enableviews = s.ReadBoolean();
+    int32_t m = s.ReadInteger();
+    if (m < 0 || m > 8) return false;
+    for (int32_t i = 0; i < m; ++i) {
+        CView& v = r_view[static_cast<std::size_t>(i)];
+        v.visible = s.ReadBoolean();
+        for (int32_t* k : {&v.xview, &v.yview, &v.wview, &v.hview, &v.xport, &v.yport, &v.wport, &v.hport})
+            *k = s.ReadInteger();
+        v.angle = s.ReadReal();
+        for (int32_t* k : {&v.hborder, &v.vborder, &v.hspeed, &v.vspeed, &v.index}) *k = s.ReadInteger();
+    }
+    for (auto* list : {&r_instance, &r_instance_deact}) {
+        int32_t count = s.ReadInteger();
+        s.Require(int64_t(count) * 4);
+        for (int32_t i = 0; i < count; ++i) {
+            auto inst = std::make_unique<CInstance>(0, 0, 0, -1);
+            if (!inst->LoadFromStream(s)) {
+                Clear();
+                return false;
+            }
+            list->push_back(std::move(inst));
+        }
+    }
+    int32_t tcount = s.ReadInteger();
+    s.Require(int64_t(tcount) * 4);
+    for (int32_t i = 0; i < tcount; ++i) {
+        RTile t;
+        t.x = s.ReadReal();
+        t.y = s.ReadReal();
+        t.index = s.ReadInteger();
+        t.xo = s.ReadInteger();
+        t.yo = s.ReadInteger();
+        t.w = s.ReadInteger();
+        t.h = s.ReadInteger();
+        t.depth = s.ReadReal();
+        t.id = s.ReadInteger();
+        t.xscale = s.ReadReal();
+        t.yscale = s.ReadReal();
+        t.blend = s.ReadInteger();
+        t.alpha = s.ReadReal();
+        t.visible = s.ReadBoolean();
+        r_tile.push_back(t);
+    }
+    Obj_Update_Recursive();
+    return true;
+}
 
 CInstance* CRoom::Instance(int numb) const {
     if (numb < 0 || numb >= Number()) return nullptr;
@@ -16,11 +321,20 @@ CInstance* CRoom::Instance_Deact(int numb) const {
     return r_instance_deact[static_cast<std::size_t>(numb)].get();
 }
 
+CBack* CRoom::Back(int numb) { return numb >= 0 && numb < 8 ? &r_background[static_cast<std::size_t>(numb)] : nullptr; }
+CView* CRoom::View(int numb) { return numb >= 0 && numb < 8 ? &r_view[static_cast<std::size_t>(numb)] : nullptr; }
+
 void CRoom::ResizeObjLists(int atLeast) {
-    int n = Room_ObjectHooks.count ? Room_ObjectHooks.count() : 0;
+    int n = Room_ObjectHooks.count ? Room_ObjectHooks.count() : Object_Count();
     n = std::max({n, atLeast, static_cast<int>(r_obj_instance.size())});
     r_obj_instance.resize(static_cast<std::size_t>(n));
     r_obj_instance_recursive.resize(static_cast<std::size_t>(n));
+}
+
+void CRoom::ClearObjLists() {
+    ResizeObjLists(0);
+    for (auto& l : r_obj_instance) l.clear();
+    for (auto& l : r_obj_instance_recursive) l.clear();
 }
 
 void CRoom::AddToObjLists(CInstance* inst) {
@@ -33,7 +347,12 @@ void CRoom::AddToObjLists(CInstance* inst) {
     int n = static_cast<int>(r_obj_instance_recursive.size());
     for (int k = obj, guard = 0; k >= 0 && k < n && guard <= n; ++guard) {
         r_obj_instance_recursive[static_cast<std::size_t>(k)].push_back(inst);
-        k = Room_ObjectHooks.parent ? Room_ObjectHooks.parent(k) : -1;
+        if (Room_ObjectHooks.parent) {
+            k = Room_ObjectHooks.parent(k);
+        } else {
+            const CObject* o = Object_Get(k);
+            k = o ? o->o_parent : -1;
+        }
     }
 }
 
@@ -46,16 +365,13 @@ CInstance* CRoom::AddInstance(double x, double y, int objectind) {
 
 void CRoom::ClearInstances() {
     r_instance.clear();
-    for (auto& l : r_obj_instance) l.clear();
-    for (auto& l : r_obj_instance_recursive) l.clear();
+    ClearObjLists();
 }
 
 void CRoom::Obj_Update() { Obj_Update_Recursive(); }
 
 void CRoom::Obj_Update_Recursive() {
-    ResizeObjLists(0);
-    for (auto& l : r_obj_instance) l.clear();
-    for (auto& l : r_obj_instance_recursive) l.clear();
+    ClearObjLists();
     for (auto& inst : r_instance) AddToObjLists(inst.get());
 }
 
@@ -85,6 +401,17 @@ void CRoom::UpdateActive() {
     Obj_Update_Recursive();
 }
 
+void CRoom::SortInstances() {
+    StableDepthSort(r_instance, [](const std::unique_ptr<CInstance>& p) { return p->i_depth; });
+}
+
+void CRoom::ScrollBackground() {
+    for (CBack& b : r_background) {
+        b.x += b.hspeed;
+        b.y += b.vspeed;
+    }
+}
+
 int CRoom::Obj_Number(int objind) const {
     if (objind < 0 || objind >= static_cast<int>(r_obj_instance.size())) return 0;
     return static_cast<int>(r_obj_instance[static_cast<std::size_t>(objind)].size());
@@ -108,4 +435,99 @@ CInstance* CRoom::Obj_Instance_Recursive(int objind, int numb) const {
 const std::vector<CInstance*>* CRoom::Obj_List_Recursive(int objind) const {
     if (objind < 0 || objind >= static_cast<int>(r_obj_instance_recursive.size())) return nullptr;
     return &r_obj_instance_recursive[static_cast<std::size_t>(objind)];
+}
+
+// --- tiles ---
+
+RTile CRoom::GetTile(int numb) const {
+    if (numb < 0 || numb >= TileNumber()) return RTile{};
+    return r_tile[static_cast<std::size_t>(numb)];
+}
+
+void CRoom::SetTile(int numb, const RTile& t) {
+    if (numb < 0 || numb >= TileNumber()) return;
+    r_tile[static_cast<std::size_t>(numb)] = t;
+}
+
+int CRoom::AddTile(const RTile& val) {
+    if (r_tile.size() == r_tile.capacity()) r_tile.reserve(r_tile.size() + 10);
+    r_tile.push_back(val);
+    r_tile.back().id = ++Room_LastTileId;
+    r_lasttile = TileNumber() - 1;
+    return r_lasttile;
+}
+
+void CRoom::ClearTiles() {
+    r_tile.clear();
+    r_tile.shrink_to_fit();
+}
+
+void CRoom::DeleteTilesAt(int x, int y, bool foreground) {
+    std::erase_if(r_tile, [&](const RTile& t) {
+        return ContainsClosed(t, x, y) && (foreground ? t.depth <= 0 : t.depth >= 0);
+    });
+}
+
+int CRoom::FindTile(int id) {
+    if (r_lasttile >= 0 && r_lasttile < TileNumber() && r_tile[static_cast<std::size_t>(r_lasttile)].id == id)
+        return r_lasttile;
+    for (int i = 0; i < TileNumber(); ++i)
+        if (r_tile[static_cast<std::size_t>(i)].id == id) return r_lasttile = i;
+    return -1;
+}
+
+int CRoom::FindTileAt(int x, int y, bool foreground) {
+    for (int i = 0; i < TileNumber(); ++i) {
+        const RTile& t = r_tile[static_cast<std::size_t>(i)];
+        if (ContainsHalfOpen(t, x, y) && (t.depth < 0) == foreground) return r_lasttile = i;
+    }
+    return -1;
+}
+
+void CRoom::DeleteTile(int ind) {
+    if (ind < 0 || ind >= TileNumber()) return;
+    r_tile.erase(r_tile.begin() + ind);
+}
+
+void CRoom::SortTiles() {
+    StableDepthSort(r_tile, [](const RTile& t) { return t.depth; });
+}
+
+void CRoom::HideTilesDepth(double depth) {
+    for (RTile& t : r_tile)
+        if (t.depth == depth) t.visible = false;
+}
+
+void CRoom::ShowTilesDepth(double depth) {
+    for (RTile& t : r_tile)
+        if (t.depth == depth) t.visible = true;
+}
+
+void CRoom::DeleteTilesDepth(double depth) {
+    std::erase_if(r_tile, [&](const RTile& t) { return t.depth == depth; });
+}
+
+void CRoom::ShiftTilesDepth(double depth, double x, double y) {
+    for (RTile& t : r_tile)
+        if (t.depth == depth) {
+            t.x += x;
+            t.y += y;
+        }
+}
+
+int CRoom::FindTileAtDepth(double depth, double x, double y) {
+    for (int i = 0; i < TileNumber(); ++i) {
+        const RTile& t = r_tile[static_cast<std::size_t>(i)];
+        if (t.depth == depth && ContainsHalfOpen(t, x, y)) return r_lasttile = i;
+    }
+    return -1;
+}
+
+void CRoom::DeleteTilesAtDepth(double depth, double x, double y) {
+    std::erase_if(r_tile, [&](const RTile& t) { return t.depth == depth && ContainsHalfOpen(t, x, y); });
+}
+
+void CRoom::ChangeTilesDepth(double olddepth, double newdepth) {
+    for (RTile& t : r_tile)
+        if (t.depth == olddepth) t.depth = newdepth;
 }

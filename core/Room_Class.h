@@ -1,12 +1,18 @@
 #pragma once
-// CRoom: a room and its instances. This holds the active and deactivated
-// instance arrays and the per-object lists that the scripting language walks
-// (with statements, variables of an object or of all instances); the room's
-// settings, layers, views and tiles are completed with the room model.
+// CRoom: a room: its size, speed, colour and creation code, eight background
+// layers, eight views, its instances (active and deactivated), per-object
+// lists of the active instances, and its tiles. The same class serves the
+// room resources of the game data and the rooms that are played (a deep copy
+// of a resource room). A room owns its instances.
+#include <array>
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/Instance_Class.h"
+
+class CStream;
 
 // The id of the last instance created (ids of instances start above 100000).
 extern int Room_LastInstanceId;
@@ -21,6 +27,44 @@ struct RRoomObjectHooks {
 };
 extern RRoomObjectHooks Room_ObjectHooks;
 
+// One background layer.
+struct CBack {
+    bool visible = false;
+    bool foreground = false;
+    int32_t index = -1;  // background resource, -1 none
+    double x = 0, y = 0;
+    bool htiled = true, vtiled = true;
+    double hspeed = 0, vspeed = 0;  // added to x and y each step
+    double xscale = 1, yscale = 1;
+    int32_t blend = 0xFFFFFF;
+    double alpha = 1;
+};
+
+// One view: the area of the room shown and where in the window.
+struct CView {
+    bool visible = false;
+    int32_t xview = 0, yview = 0, wview = 640, hview = 480;
+    int32_t xport = 0, yport = 0, wport = 640, hport = 480;
+    double angle = 0;
+    int32_t hborder = 32, vborder = 32;
+    int32_t hspeed = -1, vspeed = -1;  // -1 unlimited
+    int32_t index = -1;                // object followed, -1 none
+};
+
+// One tile, cut from a background; covers (x, y) to
+// (x + w * xscale, y + h * yscale).
+struct RTile {
+    double x = 0, y = 0;
+    int32_t index = -1;
+    int32_t xo = 0, yo = 0, w = 0, h = 0;
+    double depth = 0;
+    int32_t id = 0;
+    double xscale = 1, yscale = 1;
+    int32_t blend = 0xFFFFFF;
+    double alpha = 1;
+    bool visible = true;
+};
+
 class CRoom {
 public:
     CRoom() = default;
@@ -28,14 +72,34 @@ public:
     CRoom(const CRoom&) = delete;
     CRoom& operator=(const CRoom&) = delete;
 
+    // Every default; frees all instances (active and deactivated) and tiles.
+    void Clear();
+    // A deep copy of obj (settings, layers, views, instances with the same
+    // ids, tiles); Clear() for nullptr. Assigning a room to itself leaves it
+    // as it is.
+    void Assign(const CRoom* obj);
+    // The room record of the game data (version 541). False on another
+    // version or more than 8 layers or views. Instances of objects that do
+    // not exist are not created. The stream's EReadError when data end early.
+    bool LoadFromStream(CStream& s);
+    // The room record of a saved game (version 540). Reading clears the room
+    // first; false on another version, more than 8 layers or views, or an
+    // instance that fails (an object that does not exist).
+    void SaveGameToStream(CStream& s) const;
+    bool LoadGameFromStream(CStream& s);
+
     int Number() const { return static_cast<int>(r_instance.size()); }
     int Number_Deact() const { return static_cast<int>(r_instance_deact.size()); }
     // The active instance of a number 0..Number()-1, nullptr outside.
     CInstance* Instance(int numb) const;
     CInstance* Instance_Deact(int numb) const;
+    // The layer and the view of a number 0 to 7, nullptr outside.
+    CBack* Back(int numb);
+    CView* View(int numb);
 
     // Creates an instance with the next id at (x, y), appends it to the active
     // array and the per-object lists, and returns it. No event is performed.
+    // Callers make sure the object exists (the lists grow to any index).
     CInstance* AddInstance(double x, double y, int objectind);
     // Frees every active instance; the deactivated ones stay.
     void ClearInstances();
@@ -43,6 +107,11 @@ public:
     void RemoveMarked();
     // Moves instances between the active and deactivated arrays by their flags.
     void UpdateActive();
+    // Orders the active instances by depth, largest first, keeping the order
+    // of equal depths; nothing when the order already holds.
+    void SortInstances();
+    // Moves every layer by its speeds.
+    void ScrollBackground();
 
     // Active instances of exactly that object (count, entry), and of it or any
     // of its descendants; 0 and nullptr outside the lists.
@@ -54,14 +123,52 @@ public:
     void Obj_Update();
     void Obj_Update_Recursive();
 
+    // Tiles. Positions "contain" a point closed (x <= px <= x + w * xscale)
+    // for DeleteTilesAt, half-open (x <= px < x + w * xscale) for the finds
+    // and DeleteTilesAtDepth. Depths compare exactly.
+    int TileNumber() const { return static_cast<int>(r_tile.size()); }
+    // A copy of tile numb (a default tile outside); writes outside are ignored.
+    RTile GetTile(int numb) const;
+    void SetTile(int numb, const RTile& t);
+    // Appends a copy with the next tile id; the index.
+    int AddTile(const RTile& val);
+    void ClearTiles();
+    void DeleteTilesAt(int x, int y, bool foreground);
+    int FindTile(int id);
+    int FindTileAt(int x, int y, bool foreground);
+    void DeleteTile(int ind);
+    void SortTiles();
+    void HideTilesDepth(double depth);
+    void ShowTilesDepth(double depth);
+    void DeleteTilesDepth(double depth);
+    void ShiftTilesDepth(double depth, double x, double y);
+    int FindTileAtDepth(double depth, double x, double y);
+    void DeleteTilesAtDepth(double depth, double x, double y);
+    void ChangeTilesDepth(double olddepth, double newdepth);
+
+    std::string r_caption;
+    int32_t r_speed = 30;
+    int32_t r_width = 640, r_height = 480;
+    bool r_persistent = false;
+    int32_t r_color = 0xC0C0C0;
+    bool r_showcolor = true;
+    std::array<CBack, 8> r_background;
+    bool r_enableviews = false;
+    bool r_clearViewBackground = true;
+    std::array<CView, 8> r_view;
+    std::string r_code;
+
     std::vector<std::unique_ptr<CInstance>> r_instance;        // active, in processing order
     std::vector<std::unique_ptr<CInstance>> r_instance_deact;  // deactivated
     std::vector<std::vector<CInstance*>> r_obj_instance;
     std::vector<std::vector<CInstance*>> r_obj_instance_recursive;
+    std::vector<RTile> r_tile;
+    int32_t r_lasttile = -1;  // the tile last found or added
 
 private:
     void ResizeObjLists(int atLeast);
     void AddToObjLists(CInstance* inst);
+    void ClearObjLists();
 };
 
 // The room being played (set by the main loop; tests set it directly).

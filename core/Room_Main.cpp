@@ -1,7 +1,6 @@
 #include "core/Room_Main.h"
 
 #include "core/Room_Class.h"
-#include "core/Runner_Sections.h"
 #include "core/Support_Stream.h"
 
 // Room_LastInstanceId lives with CRoom (core/Room_Class.cpp), which hands the ids out.
@@ -18,9 +17,29 @@ int Room_Find(std::string_view name) { return Room_Registry.Find(name); }
 CRoom* Room_Get(int64_t index) { return Room_Registry.Get(index); }
 int Room_Add() { return Room_Registry.AppendNamed(std::make_unique<CRoom>(), "__newroom"); }
 
+int Room_Duplicate(int64_t index) {
+    CRoom* src = Room_Get(index);
+    if (!src) return -1;
+    auto copy = std::make_unique<CRoom>();
+    copy->Assign(src);
+    return Room_Registry.AppendNamed(std::move(copy), "__newroom");
+}
+
+bool Room_Assign(int64_t index, int64_t source) {
+    CRoom* src = Room_Get(source);
+    if (!src || index < 0 || index >= Room_Count()) return false;
+    if (!Room_Exists(index)) Room_Registry.Set(static_cast<int>(index), std::make_unique<CRoom>(), std::string());
+    Room_Get(index)->Assign(src);
+    return true;
+}
+
 bool Room_LoadAll(CStream& s) {
-    Room_ClearAll();
-    if (!Section_ReadNotBuilt(s, 800)) return false;
+    bool ok = Registry_LoadSection<CRoom>(s, Room_Registry, 800, [](CStream& item) {
+        auto room = std::make_unique<CRoom>();
+        if (!room->LoadFromStream(item)) room.reset();
+        return room;
+    });
+    if (!ok) return false;
     Room_LastInstanceId = s.ReadInteger();
     Room_LastTileId = s.ReadInteger();
     return true;

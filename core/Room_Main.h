@@ -2,9 +2,6 @@
 // The rooms of the game: the rooms section of the game data, the last instance
 // and tile ids handed out, and the room order that first, last, previous and
 // next follow.
-//
-// Rooms are not read from the game data yet (CRoom has no record reader):
-// the rooms section must be empty until then.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -28,13 +25,22 @@ int Room_Find(std::string_view name);
 CRoom* Room_Get(int64_t index);
 // Appends a slot with a new default room named "__newroom" + index; returns the index.
 int Room_Add();
+// -1 unless the room exists; else a new slot named as by Room_Add holding a
+// deep copy.
+int Room_Duplicate(int64_t index);
+// False unless the source exists and 0 <= index < count; else the target
+// (created when its slot is empty) becomes a copy of the source and keeps its
+// name. A room assigned to itself stays as it is.
+bool Room_Assign(int64_t index, int64_t source);
 
 extern int32_t Room_LastInstanceId;
 extern int32_t Room_LastTileId;
 extern std::vector<int32_t> Room_Order;
 
-// Reads the rooms section (the generic section, version 800), then the last
-// instance id and the last tile id from the section stream itself.
+// Reads the rooms section (the generic section, version 800, each record a
+// CRoom, version 541), then the last instance id and the last tile id from
+// the section stream itself. False on a wrong version or record (the rooms
+// read so far stay).
 bool Room_LoadAll(CStream& s);
 // Reads the room order: Integer version 700, Integer count (at least 1), then
 // count Integers. False on a wrong version or a count below 1.

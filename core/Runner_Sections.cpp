@@ -3,6 +3,7 @@
 #include "core/DataNew_Main.h"
 #include "core/Event_Action.h"
 #include "core/Object_Main.h"
+#include "core/Path_Main.h"
 #include "core/Room_Main.h"
 #include "core/Support_Stream.h"
 #include "core/TimeLine_Main.h"
@@ -57,7 +58,7 @@ bool Runner_ReadTriggers(CStream& s) { return Trigger_LoadAll(s); }
 bool Runner_ReadSounds(CStream& s) { return Section_ReadNotBuilt(s, 800); }      // Sound_LoadAll
 bool Runner_ReadSprites(CStream& s) { return Sprite_LoadAll(s); }
 bool Runner_ReadBackgrounds(CStream& s) { return Background_LoadAll(s); }
-bool Runner_ReadPaths(CStream& s) { return Section_ReadNotBuilt(s, 800); }       // Path_LoadAll
+bool Runner_ReadPaths(CStream& s) { return Path_LoadAll(s); }
 bool Runner_ReadFonts(CStream& s) { return Font_LoadAll(s); }
 bool Runner_ReadTimeLines(CStream& s) { return TimeLine_LoadAll(s); }
 bool Runner_ReadObjects(CStream& s) { return Object_LoadAll(s); }

@@ -134,4 +134,13 @@ TEST(ExternalPrograms, StartWithoutShellInTheFolderAndWait) {
     EXPECT_FALSE(File_ExecuteProgram("/bin/true", "", (dir / "missing").string(), false));
 }
 
+TEST(ExternalPrograms, ShellOpenStartsAnExecutableWithItsParameters) {
+    fs::path dir = testrun::ScratchDir("execute_shell");
+    ASSERT_TRUE(File_ExecuteShell("/bin/sh", "-c \"echo opened > shell.txt\"", dir.string()));
+    for (int i = 0; i < 200 && !fs::exists(dir / "shell.txt"); ++i) usleep(10000);
+    for (int i = 0; i < 200 && testrun::ReadText(dir / "shell.txt") != "opened\n"; ++i) usleep(10000);
+    EXPECT_EQ(testrun::ReadText(dir / "shell.txt"), "opened\n");
+    EXPECT_FALSE(File_ExecuteShell("", "", dir.string()));
+}
+
 }  // namespace

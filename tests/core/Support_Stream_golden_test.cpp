@@ -168,3 +168,32 @@ TEST(Scramble, TheBlockIsFoundThroughTheTrailerAndChecked) {
 }
 
 }  // namespace
+
+#include "platform/Platform_Bitmap.h"
+
+namespace {
+
+TEST(StreamBitmap, DamagedImageGivesNoBitmapAndIsConsumed) {
+    TBitmap b;
+    b.width = 2;
+    b.height = 1;
+    b.pixels = {0xFF0000FFu, 0xFF00FF00u};
+    CStream s;
+    s.WriteBitmap(&b);
+    s.WriteBitmap(nullptr);
+    CStream junk;
+    junk.WriteString("not an image");
+    s.WriteBoolean(true);
+    s.WriteStreamC(junk);
+    s.WriteInteger(9);
+    s.SetPosition(0);
+    auto back = s.ReadBitmap();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->width, 2);
+    EXPECT_EQ(back->At(1, 0) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(s.ReadBitmap(), nullptr);
+    EXPECT_EQ(s.ReadBitmap(), nullptr);
+    EXPECT_EQ(s.ReadInteger(), 9);
+}
+
+}  // namespace

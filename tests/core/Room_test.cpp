@@ -1,0 +1,441 @@
+// Rooms: defaults, the game-data and saved-game records, deep copies (also
+// onto themselves), per-object lists after create, destroy, deactivate and
+// reactivate, the depth order with ties, and the tile operations.
+#include <gtest/gtest.h>
+
+#include "core/Object_Main.h"
+#include "core/Room_Class.h"
+#include "core/Room_Main.h"
+#include "core/Support_Stream.h"
+#include "graphics/Background_Main.h"
+
+namespace {
+
+struct Room : ::testing::Test {
+    void SetUp() override {
+        Object_ClearAll();
+        Background_ClearAll();
+        Room_ClearAll();
+        Room_LastInstanceId = 100000;
+        Room_LastTileId = 10000000;
+    }
+    void TearDown() override {
+        Object_ClearAll();
+        Background_ClearAll();
+        Room_ClearAll();
+    }
+    // Objects 0..n-1; parent[i] is the parent of object i.
+    static void MakeObjects(std::initializer_list<int> parents) {
+        for (int parent : parents) {
+            auto o = std::make_unique<CObject>();
+            o->o_parent = parent;
+            Object_Append(std::move(o), "obj");
+        }
+        Object_InstallHooks();
+    }
+    static std::vector<int> Ids(const CRoom& r) {
+        std::vector<int> v;
+        for (const auto& p : r.r_instance) v.push_back(p->i_id - 100000);
+        return v;
+    }
+    static std::vector<int> ObjIds(const CRoom& r, int obj, bool recursive) {
+        std::vector<int> v;
+        int n = recursive ? r.Obj_Number_Recursive(obj) : r.Obj_Number(obj);
+        for (int k = 0; k < n; ++k)
+            v.push_back((recursive ? r.Obj_Instance_Recursive(obj, k) : r.Obj_Instance(obj, k))->i_id - 100000);
+        return v;
+    }
+
+    // The room record of the game data.
+    struct RecordInst {
+        int x, y, obj, id;
+        std::string code;
+    };
+    static void WriteRecord(CStream& s, int32_t flags, int layers, bool stretch0, int backIndex,
+                            const std::vector<RecordInst>& insts, int tiles) {
+        s.WriteInteger(541);
+        s.WriteString("cap");
+        s.WriteInteger(640);
+        s.WriteInteger(480);
+        s.WriteInteger(60);
+        s.WriteBoolean(true);
+        s.WriteInteger(0x123456);
+        s.WriteInteger(flags);
+        s.WriteString("code();");
+        s.WriteInteger(layers);
+        for (int i = 0; i < layers; ++i) {
+            s.WriteBoolean(true);
+            s.WriteBoolean(i == 1);
+            s.WriteInteger(i == 0 ? backIndex : -1);
+            s.WriteInteger(i);
+            s.WriteInteger(2 * i);
+            s.WriteBoolean(false);
+            s.WriteBoolean(true);
+            s.WriteInteger(1);
+            s.WriteInteger(-1);
+            s.WriteBoolean(i == 0 && stretch0);
+        }
+        s.WriteBoolean(true);
+        s.WriteInteger(8);
+        for (int i = 0; i < 8; ++i)
+            for (int k = 0; k < 14; ++k) {
+                if (k == 0) s.WriteBoolean(i == 0);
+                else s.WriteInteger(k * 10 + i);
+            }
+        s.WriteInteger(static_cast<int32_t>(insts.size()));
+        for (const RecordInst& r : insts) {
+            s.WriteInteger(r.x);
+            s.WriteInteger(r.y);
+            s.WriteInteger(r.obj);
+            s.WriteInteger(r.id);
+            s.WriteString(r.code);
+        }
+        s.WriteInteger(tiles);
+        for (int t = 0; t < tiles; ++t)
+            for (int k : {10 * t, 20, 0, 1, 2, 16, 16, 1000 - t, 10000001 + t}) s.WriteInteger(k);
+    }
+};
+
+TEST_F(Room, Defaults) {
+    CRoom r;
+    EXPECT_EQ(r.r_width, 640);
+    EXPECT_EQ(r.r_height, 480);
+    EXPECT_EQ(r.r_speed, 30);
+    EXPECT_EQ(r.r_color, 0xC0C0C0);
+    EXPECT_TRUE(r.r_showcolor);
+    EXPECT_TRUE(r.r_clearViewBackground);
+    EXPECT_FALSE(r.r_enableviews);
+    for (int i = 0; i < 8; ++i) {
+        const CView* v = r.View(i);
+        EXPECT_EQ(v->xview + v->yview, 0);
+        EXPECT_EQ(v->wview, 640);
+        EXPECT_EQ(v->hport, 480);
+        EXPECT_EQ(v->hborder, 32);
+        EXPECT_EQ(v->vspeed, -1);
+        EXPECT_EQ(r.Back(i)->index, -1);
+        EXPECT_TRUE(r.Back(i)->htiled);
+    }
+    EXPECT_EQ(r.View(8), nullptr);
+    EXPECT_EQ(r.Back(-1), nullptr);
+    EXPECT_EQ(r.Instance(0), nullptr);
+    EXPECT_EQ(r.r_lasttile, -1);
+}
+
+TEST_F(Room, GameDataRecord) {
+    MakeObjects({-1, 0});
+    auto back = std::make_unique<CBackground>();
+    back->SetBitmap(TBitmap32(320, 240));
+    Background_Registry().Append(std::move(back), "bg");
+    CStream s;
+    // The instance of object 7 (which does not exist) is not created.
+    WriteRecord(s, 2, 8, true, 0, {{1, 2, 1, 100005, "a = 1;"}, {3, 4, 7, 100006, ""}, {5, 6, 0, 100007, ""}}, 2);
+    s.SetPosition(0);
+    CRoom r;
+    ASSERT_TRUE(r.LoadFromStream(s));
+    EXPECT_EQ(s.Remaining(), 0);
+    EXPECT_EQ(r.r_caption, "cap");
+    EXPECT_EQ(r.r_speed, 60);
+    EXPECT_TRUE(r.r_persistent);
+    EXPECT_FALSE(r.r_showcolor);
+    EXPECT_FALSE(r.r_clearViewBackground);
+    EXPECT_EQ(r.r_code, "code();");
+    EXPECT_EQ(r.Back(0)->xscale, 2);
+    EXPECT_EQ(r.Back(0)->yscale, 2);
+    EXPECT_EQ(r.Back(1)->xscale, 1);
+    EXPECT_TRUE(r.Back(1)->foreground);
+    EXPECT_FALSE(r.Back(2)->htiled);
+    EXPECT_EQ(r.Back(3)->y, 6);
+    EXPECT_EQ(r.Back(3)->vspeed, -1);
+    EXPECT_TRUE(r.r_enableviews);
+    EXPECT_TRUE(r.View(0)->visible);
+    EXPECT_EQ(r.View(2)->xview, 12);
+    EXPECT_EQ(r.View(2)->index, 132);
+    ASSERT_EQ(r.Number(), 2);
+    EXPECT_EQ(r.Instance(0)->i_id, 100005);
+    EXPECT_EQ(r.Instance(0)->i_initcode, "a = 1;");
+    EXPECT_EQ(r.Instance(1)->i_x, 5);
+    EXPECT_EQ(r.Obj_Number(1), 1);
+    EXPECT_EQ(r.Obj_Number_Recursive(0), 2);
+    ASSERT_EQ(r.TileNumber(), 2);
+    EXPECT_EQ(r.GetTile(1).x, 10);
+    EXPECT_EQ(r.GetTile(1).depth, 999);
+    EXPECT_EQ(r.GetTile(1).id, 10000002);
+    EXPECT_TRUE(r.GetTile(1).visible);
+    EXPECT_EQ(r.GetTile(0).blend, 0xFFFFFF);
+
+    // Flags 1: show colour and clear; a missing background keeps scales 1.
+    CStream t;
+    WriteRecord(t, 1, 8, true, 5, {}, 0);
+    t.SetPosition(0);
+    ASSERT_TRUE(r.LoadFromStream(t));
+    EXPECT_TRUE(r.r_showcolor);
+    EXPECT_TRUE(r.r_clearViewBackground);
+    EXPECT_EQ(r.Back(0)->xscale, 1);
+    EXPECT_EQ(r.Number(), 0);
+
+    // More than 8 layers or a wrong version is refused.
+    CStream u;
+    WriteRecord(u, 1, 9, false, -1, {}, 0);
+    u.SetPosition(0);
+    EXPECT_FALSE(r.LoadFromStream(u));
+    CStream v;
+    v.WriteInteger(540);
+    v.SetPosition(0);
+    EXPECT_FALSE(r.LoadFromStream(v));
+}
+
+TEST_F(Room, RoomsSectionKeepsRoomsBeforeAFailure) {
+    CStream s;
+    s.WriteInteger(800);
+    s.WriteInteger(3);
+    for (int i = 0; i < 3; ++i) {
+        CStream item;
+        item.WriteBoolean(true);
+        item.WriteString("room" + std::to_string(i));
+        if (i < 2) WriteRecord(item, 1, 8, false, -1, {}, 0);
+        else item.WriteInteger(999);
+        s.WriteStreamC(item);
+    }
+    s.SetPosition(0);
+    EXPECT_FALSE(Room_LoadAll(s));
+    EXPECT_TRUE(Room_Exists(0));
+    EXPECT_TRUE(Room_Exists(1));
+    EXPECT_FALSE(Room_Exists(2));
+
+    CStream ok;
+    ok.WriteInteger(800);
+    ok.WriteInteger(1);
+    CStream item;
+    item.WriteBoolean(true);
+    item.WriteString("r");
+    WriteRecord(item, 1, 8, false, -1, {}, 0);
+    ok.WriteStreamC(item);
+    ok.WriteInteger(100042);
+    ok.WriteInteger(10000042);
+    ok.SetPosition(0);
+    ASSERT_TRUE(Room_LoadAll(ok));
+    EXPECT_EQ(Room_LastInstanceId, 100042);
+    EXPECT_EQ(Room_LastTileId, 10000042);
+    EXPECT_EQ(Room_GetName(0), "r");
+}
+
+TEST_F(Room, PerObjectListsThroughCreateDestroyDeactivateReactivate) {
+    MakeObjects({-1, 0, 1, -1});  // 0 <- 1 <- 2, and 3 alone
+    CRoom r;
+    for (int obj : {0, 1, 2, 3, 2, 1}) r.AddInstance(0, 0, obj);  // ids 1..6
+    EXPECT_EQ(ObjIds(r, 0, false), (std::vector<int>{1}));
+    EXPECT_EQ(ObjIds(r, 0, true), (std::vector<int>{1, 2, 3, 5, 6}));
+    EXPECT_EQ(ObjIds(r, 1, true), (std::vector<int>{2, 3, 5, 6}));
+    EXPECT_EQ(ObjIds(r, 2, false), (std::vector<int>{3, 5}));
+    EXPECT_EQ(r.Obj_Number(9), 0);
+    EXPECT_EQ(r.Obj_Instance(2, 2), nullptr);
+
+    // Destroy: marked ones stay until RemoveMarked.
+    r.Instance(2)->i_marked = true;  // id 3
+    EXPECT_EQ(r.Obj_Number(2), 2);
+    r.RemoveMarked();
+    EXPECT_EQ(Ids(r), (std::vector<int>{1, 2, 4, 5, 6}));
+    EXPECT_EQ(ObjIds(r, 2, false), (std::vector<int>{5}));
+    EXPECT_EQ(ObjIds(r, 0, true), (std::vector<int>{1, 2, 5, 6}));
+
+    // Deactivate ids 2 and 5.
+    r.Instance(1)->i_deactivated = true;
+    r.Instance(3)->i_deactivated = true;
+    r.UpdateActive();
+    EXPECT_EQ(Ids(r), (std::vector<int>{1, 4, 6}));
+    EXPECT_EQ(r.Number_Deact(), 2);
+    EXPECT_EQ(ObjIds(r, 0, true), (std::vector<int>{1, 6}));
+    EXPECT_EQ(r.Obj_Number(2), 0);
+
+    // Reactivate 5 and deactivate 1 in the same update: 5 goes to the end.
+    r.Instance_Deact(1)->i_deactivated = false;
+    r.Instance(0)->i_deactivated = true;
+    r.UpdateActive();
+    EXPECT_EQ(Ids(r), (std::vector<int>{4, 6, 5}));
+    EXPECT_EQ(r.Instance_Deact(0)->i_id, 100002);
+    EXPECT_EQ(r.Instance_Deact(1)->i_id, 100001);
+    EXPECT_EQ(ObjIds(r, 0, true), (std::vector<int>{6, 5}));
+    EXPECT_EQ(ObjIds(r, 2, false), (std::vector<int>{5}));
+    // Objects added later get empty lists.
+    Object_Add();
+    r.AddInstance(0, 0, 4);
+    EXPECT_EQ(r.Obj_Number(4), 1);
+}
+
+TEST_F(Room, DepthOrderWithTies) {
+    struct Case {
+        std::vector<double> depths;
+        std::vector<int> order;  // ids after sorting
+    } cases[] = {
+        {{0, 10, 10}, {2, 3, 1}},
+        {{10, 10, 0}, {1, 2, 3}},
+        {{5, -1, 5, 7, -1, 5}, {4, 1, 3, 6, 2, 5}},
+        {{}, {}},
+        {{-3}, {1}},
+    };
+    for (const Case& c : cases) {
+        Room_LastInstanceId = 100000;
+        CRoom r;
+        for (double d : c.depths) r.AddInstance(0, 0, 0)->i_depth = d;
+        r.SortInstances();
+        EXPECT_EQ(Ids(r), c.order);
+    }
+}
+
+TEST_F(Room, AssignDeepCopyAndSelfAssign) {
+    MakeObjects({-1});
+    CRoom a;
+    a.r_caption = "A";
+    a.Back(2)->visible = true;
+    a.View(1)->angle = 30;
+    a.AddInstance(1, 2, 0)->i_vars.SetVar(100000, 0, RValue(3.0));
+    a.AddInstance(3, 4, 0)->i_deactivated = true;
+    a.UpdateActive();
+    a.AddTile(RTile{});
+    CRoom b;
+    b.Assign(&a);
+    EXPECT_EQ(b.r_caption, "A");
+    EXPECT_TRUE(b.Back(2)->visible);
+    EXPECT_EQ(b.View(1)->angle, 30);
+    ASSERT_EQ(b.Number(), 1);
+    EXPECT_NE(b.Instance(0), a.Instance(0));
+    EXPECT_EQ(b.Instance(0)->i_id, a.Instance(0)->i_id);
+    RValue v;
+    EXPECT_TRUE(b.Instance(0)->i_vars.GetVar(100000, 0, v));
+    EXPECT_EQ(v.val, 3);
+    EXPECT_EQ(b.Number_Deact(), 1);
+    EXPECT_EQ(b.TileNumber(), 1);
+    EXPECT_EQ(b.Obj_Instance(0, 0), b.Instance(0));
+    // Onto itself: nothing is lost.
+    b.Assign(&b);
+    EXPECT_EQ(b.r_caption, "A");
+    EXPECT_EQ(b.Number(), 1);
+    EXPECT_EQ(b.TileNumber(), 1);
+    // Through the registry too.
+    int ra = Room_Add();
+    Room_Get(ra)->Assign(&a);
+    EXPECT_TRUE(Room_Assign(ra, ra));
+    EXPECT_EQ(Room_Get(ra)->Number(), 1);
+    int dup = Room_Duplicate(ra);
+    EXPECT_EQ(Room_GetName(dup), "__newroom" + std::to_string(dup));
+    EXPECT_EQ(Room_Get(dup)->r_caption, "A");
+    EXPECT_EQ(Room_Duplicate(99), -1);
+    EXPECT_FALSE(Room_Assign(-1, ra));
+    EXPECT_FALSE(Room_Assign(dup + 1, ra));
+    b.Assign(nullptr);
+    EXPECT_EQ(b.Number(), 0);
+    EXPECT_EQ(b.r_caption, "");
+}
+
+TEST_F(Room, SavedRecordRoundTrip) {
+    MakeObjects({-1});
+    CRoom a;
+    a.r_caption = "saved";
+    a.r_clearViewBackground = false;
+    a.Back(1)->xscale = 3;
+    a.Back(1)->hspeed = 0.5;
+    a.View(7)->angle = 12.5;
+    a.AddInstance(1, 2, 0)->i_depth = 4;
+    a.AddInstance(3, 4, 0)->i_deactivated = true;
+    a.UpdateActive();
+    RTile t;
+    t.x = 1.5;
+    t.depth = -2.5;
+    t.alpha = 0.25;
+    a.AddTile(t);
+    CStream s;
+    a.SaveGameToStream(s);
+    s.SetPosition(0);
+    CRoom b;
+    b.AddInstance(0, 0, 0);  // cleared by the read
+    ASSERT_TRUE(b.LoadGameFromStream(s));
+    EXPECT_EQ(s.Remaining(), 0);
+    EXPECT_EQ(b.r_caption, "saved");
+    EXPECT_FALSE(b.r_clearViewBackground);
+    EXPECT_EQ(b.Back(1)->xscale, 3);
+    EXPECT_EQ(b.Back(1)->hspeed, 0.5);
+    EXPECT_EQ(b.View(7)->angle, 12.5);
+    ASSERT_EQ(b.Number(), 1);
+    EXPECT_EQ(b.Instance(0)->i_depth, 4);
+    EXPECT_EQ(b.Number_Deact(), 1);
+    EXPECT_EQ(b.GetTile(0).x, 1.5);
+    EXPECT_EQ(b.GetTile(0).alpha, 0.25);
+    EXPECT_EQ(b.Obj_Number(0), 1);
+    // A saved instance of an object that no longer exists refuses the load.
+    Object_Delete(0);
+    s.SetPosition(0);
+    CRoom c;
+    EXPECT_FALSE(c.LoadGameFromStream(s));
+    EXPECT_EQ(c.Number(), 0);
+}
+
+TEST_F(Room, Tiles) {
+    CRoom r;
+    auto tile = [](double x, double y, double depth) {
+        RTile t;
+        t.x = x;
+        t.y = y;
+        t.w = 16;
+        t.h = 16;
+        t.depth = depth;
+        t.id = 5;
+        return t;
+    };
+    EXPECT_EQ(r.AddTile(tile(0, 0, 0)), 0);
+    r.AddTile(tile(100, 0, 10));
+    EXPECT_EQ(r.GetTile(0).id, 10000001);  // the given id is ignored
+    EXPECT_EQ(r.GetTile(1).id, 10000002);
+    EXPECT_EQ(r.r_lasttile, 1);
+    // Depth 0: deleted as foreground and as background; found only as background.
+    EXPECT_EQ(r.FindTileAt(5, 5, true), -1);
+    EXPECT_EQ(r.FindTileAt(5, 5, false), 0);
+    // The right edge: deleting hits, finding does not.
+    EXPECT_EQ(r.FindTileAt(16, 5, false), -1);
+    r.DeleteTilesAt(16, 5, true);
+    EXPECT_EQ(r.TileNumber(), 1);
+    EXPECT_EQ(r.FindTile(10000002), 0);
+    EXPECT_EQ(r.FindTile(10000001), -1);
+    r.AddTile(tile(0, 0, 0));
+    r.DeleteTilesAt(0, 0, false);
+    EXPECT_EQ(r.TileNumber(), 1);
+    // Depth operations.
+    r.AddTile(tile(0, 0, -5));
+    r.AddTile(tile(0, 0, 10));
+    r.HideTilesDepth(10);
+    EXPECT_FALSE(r.GetTile(0).visible);
+    EXPECT_TRUE(r.GetTile(1).visible);
+    r.ShowTilesDepth(10);
+    EXPECT_TRUE(r.GetTile(2).visible);
+    r.ShiftTilesDepth(10, 3, 4);
+    EXPECT_EQ(r.GetTile(2).x, 3);
+    EXPECT_EQ(r.FindTileAtDepth(10, 18.5, 4), 2);
+    EXPECT_EQ(r.FindTileAtDepth(10, 19, 4), -1);
+    r.SortTiles();
+    EXPECT_EQ(r.GetTile(0).x, 103);
+    EXPECT_EQ(r.GetTile(1).x, 3);
+    EXPECT_EQ(r.GetTile(2).depth, -5);
+    r.ChangeTilesDepth(10, 7);
+    EXPECT_EQ(r.GetTile(1).depth, 7);
+    r.DeleteTilesAtDepth(7, 3, 4);
+    EXPECT_EQ(r.TileNumber(), 2);
+    r.DeleteTilesDepth(-5);
+    EXPECT_EQ(r.TileNumber(), 1);
+    r.DeleteTile(5);
+    r.DeleteTile(0);
+    EXPECT_EQ(r.TileNumber(), 0);
+    r.SetTile(0, tile(1, 1, 1));
+    EXPECT_EQ(r.TileNumber(), 0);
+    r.ClearTiles();
+}
+
+TEST_F(Room, ScrollBackground) {
+    CRoom r;
+    r.Back(0)->hspeed = 2;
+    r.Back(7)->vspeed = -1.5;
+    r.ScrollBackground();
+    r.ScrollBackground();
+    EXPECT_EQ(r.Back(0)->x, 4);
+    EXPECT_EQ(r.Back(7)->y, -3);
+}
+
+}  // namespace
