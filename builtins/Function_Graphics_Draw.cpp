@@ -7,6 +7,8 @@
 #include "builtins/Function_Graphics.h"
 #include "builtins/Function_Graphics_Args.h"
 #include "core/Instance_Class.h"
+#include "core/Path_Class.h"
+#include "core/Path_Main.h"
 #include "core/Support_Text.h"
 #include "graphics/BM32_Bitmap.h"
 #include "graphics/BM32_Color.h"
@@ -151,7 +153,12 @@ GFX_ROUTINE(F_DrawHealthbar) {
     GR_Draw_Healthbar(X(a, 0), X(a, 1), X(a, 2), X(a, 3), X(a, 4), Color(a[5]), minc, BM32_MergeColor(minc, maxc, 0.5),
                       maxc, Small(a[8]), Bool(a[9]), Bool(a[10]));
 }
-GFX_ROUTINE(F_DrawPath) { Error_Runtime("Trying to drawn non-existing path.", false); }
+GFX_ROUTINE(F_DrawPath) {
+    const CPath* path = Path_Get(Int(a[0]));
+    if (!path) return Error_Runtime("Trying to drawn non-existing path.", false);
+    bool absolute = Bool(a[3]);
+    path->Draw(absolute ? 0 : X(a, 1), absolute ? 0 : X(a, 2), absolute);
+}
 GFX_ROUTINE(F_DrawPointColor) { GR_Draw_PointColor(X(a, 0), X(a, 1), Color(a[2])); }
 GFX_ROUTINE(F_DrawLineColor) { GR_Draw_LineColor(X(a, 0), X(a, 1), X(a, 2), X(a, 3), Color(a[4]), Color(a[5])); }
 GFX_ROUTINE(F_DrawLineWidthColor) {

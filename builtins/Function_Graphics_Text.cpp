@@ -78,7 +78,12 @@ int64_t Image(CInstance* self, const RValue& v) {
 // reaching into the view is still drawn. False when nothing of it shows.
 bool TiledArea(double mx, double my, double& x, double& y, double& w, double& h) {
     int rw = 0, rh = 0;
-    GR_D3D_Get_Region_Size(rw, rh);
+    if (Run_CurrentRoom) {
+        rw = Run_CurrentRoom->r_width;
+        rh = Run_CurrentRoom->r_height;
+    } else {
+        GR_D3D_Get_Region_Size(rw, rh);
+    }
     double left = 0, top = 0, right = rw, bottom = rh;
     double vx1, vy1, vx2, vy2;
     if (Function_Graphics_VisibleRect(vx1, vy1, vx2, vy2)) {

@@ -6,8 +6,7 @@
 #include "core/Option_Main.h"
 #include "core/Support_Various.h"
 #include "graphics/Graphics_Window.h"
-#include "platform/Platform_Keys.h"
-#include "platform/Platform_Window.h"
+#include "script/Code_Error.h"
 #include "ui/Help_Main.h"
 #include "ui/Runner_Splash.h"
 
@@ -39,34 +38,10 @@ std::size_t B(int button) { return static_cast<std::size_t>(button - 1); }
 
 bool ShownInWindow() { return Help_ShownInWindow || Splash_ShownInWindow(); }
 
-// The game window's input in virtual-key codes, passed on to the handlers.
-class TIOInput final : public TInputHandler {
-  public:
-    void KeyDown(int key, unsigned modifiers) override { IO::TCallback::FormKeyDown(key, modifiers); }
-    void KeyPress(char16_t c) override { IO::TCallback::FormKeyPress(c); }
-    void KeyUp(int key) override { IO::TCallback::FormKeyUp(key); }
-    void MouseDown(int button) override { IO::TCallback::FormMouseDown(button); }
-    void MouseUp(int button) override { IO::TCallback::FormMouseUp(button); }
-    void WheelUp() override { IO::TCallback::FormMouseWheelUp(); }
-    void WheelDown() override { IO::TCallback::FormMouseWheelDown(); }
-};
-
-// Made on first use and kept for the run.
-TIOInput& Input() {
-    static TIOInput input;
-    return input;
-}
-
 }  // namespace
 
-void IO_HookWindow(TGameWindow& window) {
-    window.OnEvent = [](const SDL_Event& ev) { Keys_Translate(ev, Input()); };
-    window.OnClose = [] { IO::TCallback::FormCloseQuery(); };
-    IO_Clear();
-    IO_KeyboardUnsetMap();
-}
-
 void IO_HookForm(TRunnerForm&) {
+    Error_Hooks.clearInput = IO_Clear;
     if (TGameWindow* window = GR_Window_GetForm()) {
         IO_HookWindow(*window);
         return;

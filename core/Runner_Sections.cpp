@@ -1,5 +1,6 @@
 #include "core/Runner_Sections.h"
 
+#include "core/DataNew_Main.h"
 #include "core/Event_Action.h"
 #include "core/Object_Main.h"
 #include "core/Path_Main.h"
@@ -61,5 +62,5 @@ bool Runner_ReadPaths(CStream& s) { return Path_LoadAll(s); }
 bool Runner_ReadFonts(CStream& s) { return Font_LoadAll(s); }
 bool Runner_ReadTimeLines(CStream& s) { return TimeLine_LoadAll(s); }
 bool Runner_ReadObjects(CStream& s) { return Object_LoadAll(s); }
-bool Runner_ReadIncludedFiles(CStream& s) { return Section_ReadNotBuilt(s, 800); } // DataFile_LoadAll
+bool Runner_ReadIncludedFiles(CStream& s) { return DataFile_LoadAll(s); }
 bool Runner_ReadInitCode(CStream& s) { return Library_LoadInitCode(s); }

@@ -1,4 +1,5 @@
 #include "core/Support_Text.h"
+#include "core/Support_Various.h"
 
 #include <iconv.h>
 #include <locale.h>
@@ -69,23 +70,6 @@ inline void CharAt(const Byte* s, std::size_t n, std::size_t p, std::size_t& byt
     units = len == 4 ? 2 : 1;
 }
 
-void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 constexpr char kReplacement[] = "\xEF\xBF\xBD";
 
@@ -259,7 +243,7 @@ std::string MapCase(std::string_view text, bool upper) {
         wint_t c = static_cast<wint_t>(cp);
         wint_t mapped = upper ? towupper_l(c, loc) : towlower_l(c, loc);
         if (mapped > 0x10FFFF || (mapped >= 0xD800 && mapped <= 0xDFFF)) mapped = static_cast<wint_t>(cp);
-        AppendUtf8(out, static_cast<char32_t>(mapped));
+        String_AppendUtf8(out, static_cast<char32_t>(mapped));
         p += static_cast<std::size_t>(len);
     }
     return out;
@@ -343,7 +327,7 @@ std::string Text_Utf16Splice(std::string_view text, int64_t from, int64_t to, st
         char32_t a, b;
         SequenceAt(Bytes(text), text.size(), headEnd, a);
         SequenceAt(Bytes(text), text.size(), tailStart, b);
-        AppendUtf8(out, (a & ~char32_t(0x3FF)) | (b & 0x3FF));
+        String_AppendUtf8(out, (a & ~char32_t(0x3FF)) | (b & 0x3FF));
     } else {
         if (headCut) out += kReplacement;
         out.append(insert);
@@ -409,7 +393,7 @@ std::string Text_FromCodePage(std::string_view bytes, int codePage) {
         }
         if (ConverterOk(cd) && convert(p)) continue;
         char32_t single = codePage == 932 ? Cp932SingleByte(static_cast<Byte>(bytes[p])) : 0;
-        if (single) AppendUtf8(out, single);
+        if (single) String_AppendUtf8(out, single);
         else out += kReplacement;
         ++p;
     }

@@ -147,7 +147,9 @@ char32_t DecodeUtf8(std::string_view text, std::size_t& i) {
     return cp;
 }
 
-void AppendUtf8(std::string& out, char32_t cp) {
+}  // namespace
+
+void String_AppendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);
     } else if (cp < 0x800) {
@@ -164,7 +166,6 @@ void AppendUtf8(std::string& out, char32_t cp) {
         out += static_cast<char>(0x80 | (cp & 0x3F));
     }
 }
-}  // namespace
 
 std::u16string String_Utf8ToUtf16(std::string_view text) {
     std::u16string out;
@@ -194,7 +195,7 @@ std::string String_Utf16ToUtf8(std::u16string_view text) {
         } else if (u >= 0xD800 && u <= 0xDFFF) {
             u = 0xFFFD;
         }
-        AppendUtf8(out, u);
+        String_AppendUtf8(out, u);
     }
     return out;
 }

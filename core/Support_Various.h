@@ -62,6 +62,8 @@ std::unique_ptr<RTextFont> String_ToFont(std::string_view text);
 // --- UTF-16 views of UTF-8 text (positions the system counts in UTF-16 units) ---
 // Decodes UTF-8 into UTF-16 code units. A byte that does not start a valid
 // sequence stands for itself (as a Windows-1252-free Latin-1 code).
+// Appends the UTF-8 form of one code point.
+void String_AppendUtf8(std::string& out, char32_t cp);
 std::u16string String_Utf8ToUtf16(std::string_view text);
 // Encodes UTF-16 code units as UTF-8; a lone surrogate becomes U+FFFD.
 std::string String_Utf16ToUtf8(std::u16string_view text);

@@ -13,6 +13,8 @@
 #include "Function_Graphics_Fixture.h"
 #include "builtins/Function_Families.h"
 #include "builtins/Function_Graphics.h"
+#include "core/Path_Class.h"
+#include "core/Path_Main.h"
 #include "graphics/Background_Main.h"
 #include "graphics/Sprite_Main.h"
 #include "platform/Platform_Bitmap.h"
@@ -216,6 +218,25 @@ TEST_F(GraphicsDraw, BlendModesAndClearing) {
     uint32_t m = At(45, 5);
     EXPECT_GE(int(m & 255), 195);
     EXPECT_GE(int((m >> 8) & 255), 98);
+}
+
+TEST_F(GraphicsDraw, PathsRelativeAndAbsolute) {
+    Path_Registry.Clear();
+    int p = Path_Add();
+    CPath* path = Path_Get(p);
+    path->SetClosed(false);
+    path->AddPoint(100, 100, 100);
+    path->AddPoint(200, 100, 100);
+    std::string P = std::to_string(p);
+    Run("draw_set_color(255); draw_path(" + P + ", 10, 10, false); draw_set_color(65280); draw_path(" + P +
+        ", 0, 50, true);");
+    EXPECT_EQ(At(50, 10), kRed);    // the start moved to (10, 10)
+    EXPECT_EQ(At(150, 100), kGreen);  // absolute: where the path lies, the offsets unused
+    EXPECT_EQ(At(150, 150), 0u);
+    ClearReport();
+    Run("draw_path(" + std::to_string(p + 1) + ", 0, 0, true);");
+    EXPECT_NE(Error_Last.find("Trying to drawn non-existing path."), std::string::npos);
+    Path_Registry.Clear();
 }
 
 // A file's bytes.

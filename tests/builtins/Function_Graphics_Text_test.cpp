@@ -262,6 +262,24 @@ TEST_F(GraphicsText, TiledFormsMatchTheWholeRoomTilingInsideTheView) {
     GR_D3D_Set_Projection(0, 0, 640, 480, 0);
 }
 
+// A huge room: only the tiles the view shows are drawn (the whole room
+// would be 625 million quads).
+TEST_F(GraphicsText, TiledFormsInAHugeRoomDrawOnlyTheView) {
+    world_->Room().r_width = 100000;
+    world_->Room().r_height = 100000;
+    GR_D3D_Set_Projection(50000, 70000, 640, 480, 0);
+    Run("draw_sprite_tiled(" + S() + ", 1, 1, 2); draw_sprite_tiled(" + S() + ", 2, 99999, 99999);");
+    for (int y = 0; y < 480; y += 37)
+        for (int x = 0; x < 640; x += 41) ASSERT_EQ(At(x, y), kBlue) << x << "," << y;
+    // Left of the room only the tile that reaches into it (from x -3).
+    GR_D3D_Set_Projection(-320, 0, 640, 480, 0);
+    GR_Draw_Clear(0);
+    Run("draw_sprite_tiled(" + S() + ", 1, 1, 2);");
+    EXPECT_EQ(At(316, 100), 0u);
+    EXPECT_EQ(At(317, 100), kGreen);
+    GR_D3D_Set_Projection(0, 0, 640, 480, 0);
+}
+
 TEST_F(GraphicsText, VisibleRectangleOfTheProjection) {
     double x1, y1, x2, y2;
     GR_D3D_Set_Projection(100, 50, 320, 240, 0);

@@ -237,13 +237,11 @@ static void WriteTriggers(RPackContext& ctx, CStream& out) { Gamepack_WriteTrigg
 static void WriteSounds(RPackContext& ctx, CStream& out) { Gamepack_WriteEmptySection(ctx, out, "sounds", 800); }
 static void WriteSprites(RPackContext& ctx, CStream& out) { Gamepack_WriteSprites(ctx, out); }
 static void WriteBackgrounds(RPackContext& ctx, CStream& out) { Gamepack_WriteBackgrounds(ctx, out); }
-static void WritePaths(RPackContext& ctx, CStream& out) { Gamepack_WriteEmptySection(ctx, out, "paths", 800); }
+static void WritePaths(RPackContext& ctx, CStream& out) { Gamepack_WritePaths(ctx, out); }
 static void WriteFonts(RPackContext& ctx, CStream& out) { Gamepack_WriteFonts(ctx, out); }
 static void WriteTimeLines(RPackContext& ctx, CStream& out) { Gamepack_WriteTimeLines(ctx, out); }
 static void WriteObjects(RPackContext& ctx, CStream& out) { Gamepack_WriteObjects(ctx, out); }
-static void WriteIncludedFiles(RPackContext& ctx, CStream& out) {
-    Gamepack_WriteEmptySection(ctx, out, "included_files", 800);
-}
+static void WriteIncludedFiles(RPackContext& ctx, CStream& out) { Gamepack_WriteIncludedFiles(ctx, out); }
 
 static void WriteConstants(RPackContext& ctx, CStream& out) {
     const JValue* list = SectionList(ctx, "constants");
@@ -267,11 +265,7 @@ static void WriteScripts(RPackContext& ctx, CStream& out) {
     });
 }
 
-static void WriteRooms(RPackContext& ctx, CStream& out) {
-    Gamepack_WriteEmptySection(ctx, out, "rooms", 800);
-    out.WriteInteger(100000);    // last instance id
-    out.WriteInteger(10000000);  // last tile id
-}
+static void WriteRooms(RPackContext& ctx, CStream& out) { Gamepack_WriteRooms(ctx, out); }
 
 static void WriteGameInfo(RPackContext& ctx, CStream& out) {
     const JValue* v = ctx.game->Find("game_information");

@@ -88,6 +88,10 @@ void Gamepack_WriteGenericSection(RPackContext& ctx, CStream& out, std::string_v
 // description's list is empty or absent; writes version and count 0.
 void Gamepack_WriteEmptySection(RPackContext& ctx, CStream& out, std::string_view key, int32_t version);
 
+// Rooms with layers, views, instances and tiles, and paths (Gamepack_Rooms.cpp).
+void Gamepack_WriteRooms(RPackContext& ctx, CStream& out);
+void Gamepack_WritePaths(RPackContext& ctx, CStream& out);
+
 // The graphics kinds (Gamepack_Graphics.cpp): sprites, backgrounds, fonts.
 void Gamepack_WriteSprites(RPackContext& ctx, CStream& out);
 void Gamepack_WriteBackgrounds(RPackContext& ctx, CStream& out);
@@ -96,6 +100,8 @@ void Gamepack_WriteFonts(RPackContext& ctx, CStream& out);
 void Gamepack_WriteTriggers(RPackContext& ctx, CStream& out);
 void Gamepack_WriteTimeLines(RPackContext& ctx, CStream& out);
 void Gamepack_WriteObjects(RPackContext& ctx, CStream& out);
+// The included files (Gamepack_Files.cpp).
+void Gamepack_WriteIncludedFiles(RPackContext& ctx, CStream& out);
 // Stand-alone sprite (".vqspr") and background (".vqbck") files; throw
 // EInOutError when the file cannot be written.
 class CSprite;

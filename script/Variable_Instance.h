@@ -1,0 +1,11 @@
+#pragma once
+// The built-in instance variables (x, direction, image_index, path_position,
+// ...): 51 rows of the built-in variable table, registered before every
+// global row so that they are rows 0 to 50. Getters read the instance's
+// fields; setters write through its property writers, so the couplings of
+// the instance (speed and direction, the bounding box) hold for scripts.
+// Booleans are set true when the value rounded to an integer is above 0.5;
+// integers are rounded ties to even.
+
+// Adds the 51 rows in their fixed order with Variable_AddBuiltIn.
+void Variable_Instance_Register();

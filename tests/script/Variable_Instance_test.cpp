@@ -1,0 +1,129 @@
+// The built-in instance variables through compiled code: row order, the
+// setter kinds (real, integer, Boolean), the writers behind them, the alarm
+// array and the read-only rows.
+#include <gtest/gtest.h>
+
+#include "ScriptWorld.h"
+#include "core/Object_Main.h"
+#include "graphics/Sprite_Main.h"
+#include "script/Variable_Instance.h"
+
+namespace {
+
+struct InstanceVars : ::testing::Test {
+    void SetUp() override {
+        Variable_ClearBuiltIns();
+        Variable_Instance_Register();
+        Object_ClearAll();
+        Sprite_ClearAll();
+        Object_Append(std::make_unique<CObject>(), "obj");
+    }
+    void TearDown() override {
+        Object_ClearAll();
+        Sprite_ClearAll();
+        Variable_ClearBuiltIns();
+    }
+    double Eval(const std::string& e, CInstance* self) {
+        auto r = w.Eval(e, self);
+        EXPECT_TRUE(r.ok) << e << ": " << r.error;
+        return r.value.val;
+    }
+    void Run(const std::string& code, CInstance* self) {
+        auto r = w.Run(code, self);
+        EXPECT_TRUE(r.ok) << code << ": " << r.error;
+    }
+    ScriptWorld w;
+};
+
+TEST_F(InstanceVars, RowsInOrder) {
+    ASSERT_EQ(Variable_BuiltInCount(), 51);
+    const char* some[][2] = {{"0", "x"}, {"12", "gravity_direction"}, {"15", "alarm"}, {"26", "image_single"},
+                             {"41", "path_positionprevious"}, {"50", "timeline_loop"}};
+    for (auto& s : some) EXPECT_EQ(Variable_GetBuiltInName(std::stoi(s[0])), s[1]);
+}
+
+TEST_F(InstanceVars, SetterKinds) {
+    CInstance* a = w.Add(0);
+    struct Case {
+        const char* code;
+        const char* read;
+        double expect;
+    } cases[] = {
+        {"visible = 0.5", "visible", 0}, {"visible = 0.6", "visible", 1}, {"solid = -1", "solid", 0},
+        {"solid = 1", "solid", 1},       {"persistent = 0.4", "persistent", 0},
+        {"alarm[3] = 2.5", "alarm[3]", 2}, {"alarm[12] = 5", "alarm[0]", 5}, {"alarm[1] = 3.5", "alarm[1]", 4},
+        {"depth = 2.5", "depth", 2.5},   {"path_endaction = 2.5", "path_endaction", 2},
+        {"timeline_running = 0.6", "timeline_running", 1}, {"image_blend = 255", "image_blend", 255},
+        {"friction = \"abc\"", "friction", 0},  // a string counts as 0
+        {"path_position = 3", "path_position", 1}, {"path_position = -2", "path_position", 0},
+    };
+    for (const Case& c : cases) {
+        Run(c.code, a);
+        EXPECT_EQ(Eval(c.read, a), c.expect) << c.code;
+    }
+}
+
+TEST_F(InstanceVars, WritersCoupleMotionAndBox) {
+    auto spr = std::make_unique<CSprite>();
+    spr->AppendFrame(TBitmap32(20, 10));
+    spr->SetXOrigin(5);
+    spr->SetBoundingBox(TRect{0, 0, 19, 9});
+    int s = Sprite_Registry().Append(std::move(spr), "spr");
+    CInstance* a = w.Add(0);
+    Run("hspeed = 3; vspeed = 4;", a);
+    EXPECT_EQ(Eval("speed", a), 5);
+    Run("direction = 90; speed = 5;", a);
+    EXPECT_EQ(Eval("hspeed", a), 0);
+    EXPECT_EQ(Eval("vspeed", a), -5);
+    Run("sprite_index = " + std::to_string(s) + "; x = 100; y = 50;", a);
+    EXPECT_EQ(Eval("bbox_left", a), 95);
+    EXPECT_EQ(Eval("bbox_right", a), 114);
+    EXPECT_EQ(Eval("bbox_bottom", a), 59);
+    Run("image_xscale = -1;", a);
+    EXPECT_EQ(Eval("sprite_width", a), -20);
+    EXPECT_EQ(Eval("sprite_xoffset", a), -5);
+    EXPECT_EQ(Eval("sprite_height", a), 10);
+    EXPECT_EQ(Eval("image_number", a), 1);
+    EXPECT_EQ(Eval("bbox_left", a), 84);  // (19 - 5 + 1) * -1 + 100 - 1, swapped
+    EXPECT_EQ(Eval("bbox_right", a), 105);
+    // other.x moves the other instance through its writer.
+    CInstance* b = w.Add(0);
+    b->SetSpriteIndex(s);
+    auto r = w.Run("other.x = 5;", a, b);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(b->i_x, 5);
+    EXPECT_EQ(b->i_bbox.Left, 0);
+    // A missing sprite measures 0.
+    Run("sprite_index = 42;", a);
+    EXPECT_EQ(Eval("sprite_width", a), 0);
+    EXPECT_EQ(Eval("image_number", a), 0);
+}
+
+TEST_F(InstanceVars, ImageSingle) {
+    CInstance* a = w.Add(0);
+    EXPECT_EQ(Eval("image_single", a), -1);
+    Run("image_single = 2;", a);
+    EXPECT_EQ(Eval("image_speed", a), 0);
+    EXPECT_EQ(Eval("image_single", a), 2);
+    Run("image_single = -1;", a);
+    EXPECT_EQ(Eval("image_speed", a), 1);
+    EXPECT_EQ(Eval("image_index", a), 2);
+    EXPECT_EQ(Eval("image_single", a), -1);
+}
+
+TEST_F(InstanceVars, ReadOnlyRowsAndNegativeIndex) {
+    CInstance* a = w.Add(0);
+    for (const char* code : {"id = 5", "bbox_left = 0", "object_index = 1", "path_index = 0", "image_number = 3"}) {
+        auto r = w.Run(code, a);
+        EXPECT_FALSE(r.ok) << code;
+        EXPECT_NE(r.error.find("Cannot assign to the variable"), std::string::npos) << code << ": " << r.error;
+    }
+    auto r = w.Run("alarm[-1] = 5", a);
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("Negative array index"), std::string::npos) << r.error;
+    EXPECT_EQ(Eval("id", a), a->i_id);
+    EXPECT_EQ(Eval("gravity_direction", a), 270);
+    EXPECT_EQ(Eval("alarm[0]", a), -1);
+}
+
+}  // namespace
