@@ -1,4 +1,5 @@
 #include "core/Runner_Form.h"
+#include "script/Variable_Instance.h"
 
 #include <algorithm>
 #include <vector>
@@ -166,7 +167,9 @@ bool Runner_Prepare() {
 }
 
 bool Runner_Start() {
-    // Action records resolve their function names while the objects are read.
+    // The built-in tables come first: variables, then functions (action
+    // records resolve their function names while the objects are read).
+    Variable_Instance_Register();
     Function_RegisterAll();
     try {
         if (!Runner_LoadGameData()) return false;

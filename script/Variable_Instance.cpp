@@ -117,5 +117,8 @@ static_assert(sizeof(kRows) / sizeof(kRows[0]) == 51);
 }  // namespace
 
 void Variable_Instance_Register() {
+    static bool done = false;
+    if (done) return;
+    done = true;
     for (const RRow& r : kRows) Variable_AddBuiltIn(r.name, r.get, r.set, r.set != nullptr);
 }
