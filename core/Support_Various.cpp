@@ -300,12 +300,12 @@ std::unique_ptr<RTextFont> String_ToFont(std::string_view text) {
     return f;
 }
 
-TFontSpec RTextFont::Spec() const {
-    TFontSpec spec;
-    spec.family = family;
-    spec.size = size;
-    spec.bold = bold;
-    spec.italic = italic;
-    spec.color = color;
-    return spec;
+TFontSpec RTextFont::ToFontSpec() const {
+    TFontSpec font;
+    font.family = family;
+    font.size = size;
+    font.bold = bold;
+    font.italic = italic;
+    font.color = color;
+    return font;
 }

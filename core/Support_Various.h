@@ -55,7 +55,7 @@ struct RTextFont {
     uint32_t color = 0;    // 0xRRGGBB
     bool bold = false, italic = false, underline = false, strikeout = false;
     // The platform's font of these (underline and strike-out aside).
-    TFontSpec Spec() const;
+    TFontSpec ToFontSpec() const;
 };
 std::unique_ptr<RTextFont> String_ToFont(std::string_view text);
 
