@@ -1,0 +1,3 @@
+#include "builtins/Function_Game.h"
+
+void Function_Game_AddPlanningRows() {}
