@@ -48,6 +48,11 @@ bool Code_CallScript(const RScriptRef& script, CInstance* self, CInstance* other
 RValue* Script_ArgumentValues();
 void Script_SetArgument(int index, const RValue& value);  // index 0..15
 int Script_ArgumentCount();
+// The getter of the built-in variable argument<n> (n 0..15, else nullptr):
+// it reads value n of the running script. The executor reads variables
+// registered with these getters directly.
+using TArgumentGetter = bool (*)(CInstance* inst, int arr, RValue& val);
+TArgumentGetter Script_ArgumentGetter(int n);
 const std::string& Script_CurrentName();  // "<unknown>" outside any script
 
 // --- extension functions ---

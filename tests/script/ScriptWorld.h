@@ -124,13 +124,11 @@ public:
         static const char* names[16] = {"argument0", "argument1", "argument2",  "argument3",  "argument4",  "argument5",
                                         "argument6", "argument7", "argument8",  "argument9",  "argument10", "argument11",
                                         "argument12", "argument13", "argument14", "argument15"};
-        static const TVariableGetter getters[16] = {Arg<0>, Arg<1>, Arg<2>,  Arg<3>,  Arg<4>,  Arg<5>,  Arg<6>,  Arg<7>,
-                                                    Arg<8>, Arg<9>, Arg<10>, Arg<11>, Arg<12>, Arg<13>, Arg<14>, Arg<15>};
         static const TVariableSetter setters[16] = {SetArg<0>,  SetArg<1>,  SetArg<2>,  SetArg<3>,
                                                     SetArg<4>,  SetArg<5>,  SetArg<6>,  SetArg<7>,
                                                     SetArg<8>,  SetArg<9>,  SetArg<10>, SetArg<11>,
                                                     SetArg<12>, SetArg<13>, SetArg<14>, SetArg<15>};
-        for (int k = 0; k < 16; ++k) Variable_AddBuiltIn(names[k], getters[k], setters[k], true);
+        for (int k = 0; k < 16; ++k) Variable_AddBuiltIn(names[k], Script_ArgumentGetter(k), setters[k], true);
         Variable_AddBuiltIn(
             "argument",
             [](CInstance*, int arr, RValue& v) {
@@ -162,14 +160,6 @@ private:
     static ScriptWorld*& Current() {
         static ScriptWorld* world = nullptr;
         return world;
-    }
-    template <int N>
-    static bool Arg(CInstance*, int, RValue& v) {
-        const RValue& a = Script_ArgumentValues()[N];
-        v.kind = a.kind;
-        v.val = a.val;
-        if (a.kind == 1) v.str = a.str;
-        return true;
     }
     template <int N>
     static bool SetArg(CInstance*, int, const RValue& v) {
