@@ -64,11 +64,12 @@ TEST(GraphicsColours, ArithmeticFromCode) {
         {"color_get_green(-65536 - 256 * 5)", -5},
         {"color_get_blue(make_color(0, 0, 200))", 200},
         {"color_get_green(2.5 * 256)", 2},  // 640: green 2, red 128
-        // Huge components wrap within 32 bits instead of overflowing.
-        {"make_color(4294967296 + 5, 0, 0)", 5},
-        {"make_color(0, 0, 1099511627776)", 0},
-        {"make_color(100000000000000000000000, 100000000000000000000000, 100000000000000000000000)", static_cast<int32_t>(0xFFFFFFFFu + 0xFFFFFF00u + 0xFFFF0000u)},
-        {"make_color(0, 0, 128)", static_cast<int32_t>(128u << 16)},
+        // 64-bit sums: no 32-bit cut; beyond 64 bits they wrap.
+        {"make_color(4294967296 + 5, 0, 0)", 4294967301.0},
+        {"make_color(0, 0, 1099511627776)", 72057594037927936.0},
+        {"make_color(100000000000000000000000, 100000000000000000000000, 100000000000000000000000)",
+         static_cast<double>(INT64_C(9223372036854710015))},
+        {"make_color(0, 0, 128)", 128 << 16},
         {"make_color_hsv(0, 255, 255)", 255},
         {"make_color_hsv(0, 0, 255)", 16777215},
         {"color_get_value(make_color(10, 200, 30))", 200},
