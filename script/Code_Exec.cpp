@@ -1155,14 +1155,9 @@ void Script_SetArgument(int index, const RValue& value) {
 int Script_ArgumentCount() { return g_argumentCount; }
 
 namespace {
-template <int N>
-bool ArgumentGetter(CInstance*, int, RValue& v) {
-    CopyValue(v, g_argumentValues[N]);
-    return true;
-}
 template <int... N>
 constexpr std::array<TArgumentGetter, sizeof...(N)> ArgumentGetters(std::integer_sequence<int, N...>) {
-    return {ArgumentGetter<N>...};
+    return {Script_GetArgument<N>...};
 }
 constexpr auto kArgumentGetters = ArgumentGetters(std::make_integer_sequence<int, kMaxFunctionArgs>());
 }  // namespace
