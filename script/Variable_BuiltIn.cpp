@@ -415,8 +415,6 @@ void Variable_BuiltIn_Register() {
 }
 
 void Variable_BuiltIn_RegisterGlobals() {
-    static bool done = false;
-    if (done) return;
-    done = true;
+    if (Variable_FindBuiltIn(kRows[0].name) >= 0) return;
     for (const RRow& r : kRows) Variable_AddBuiltIn(r.name, r.get, r.set, r.set != nullptr);
 }

@@ -13,9 +13,10 @@
 #include <cstdint>
 
 // The instance rows first (when not yet added), then the 108 global rows in
-// their fixed order with Variable_AddBuiltIn. Adds them once per process.
+// their fixed order with Variable_AddBuiltIn. The global rows are added only
+// while the table holds none of them.
 void Variable_BuiltIn_Register();
-// The global rows alone (once per process; tests).
+// The global rows alone (tests).
 void Variable_BuiltIn_RegisterGlobals();
 
 // The number of global rows this unit adds.

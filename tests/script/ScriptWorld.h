@@ -11,8 +11,9 @@
 // The world installs the constant finder (the qualifier names self, other,
 // all, noone, global, local, true, false, pi plus DefineConstant), the script
 // lookup (AddScript) and a current room; its destructor removes them.
-// RegisterBuiltInVariables fills the built-in variable table as start-up
-// does; RegisterArgumentVariables adds only the global rows.
+// The world adds the built-in global rows (score, room, argument0, ...) when
+// the table has none; RegisterBuiltInVariables fills the table as start-up
+// does (instance rows first), for tests that clear it.
 #include <map>
 #include <memory>
 #include <string>
@@ -40,6 +41,7 @@ public:
 
     ScriptWorld() {
         Current() = this;
+        Variable_BuiltIn_RegisterGlobals();
         Option_SetDefaults();
         Variable_ResetGlobals();
         ErrorPending = false;
@@ -123,7 +125,7 @@ public:
     // then the 108 global rows (score, room, argument0, view_xview, ...).
     static void RegisterBuiltInVariables() { Variable_BuiltIn_Register(); }
     // The global rows only (argument0..15, argument, argument_count and the
-    // rest), for tests that use instance names such as x as user variables.
+    // rest): what the world adds itself.
     static void RegisterArgumentVariables() { Variable_BuiltIn_RegisterGlobals(); }
 
 private:
