@@ -9,6 +9,7 @@
 #include "core/Instance_Class.h"
 #include "core/Path_Class.h"
 #include "core/Path_Main.h"
+#include "core/Run_Global.h"
 #include "core/Support_Text.h"
 #include "graphics/BM32_Bitmap.h"
 #include "graphics/BM32_Color.h"
@@ -18,6 +19,7 @@
 #include "graphics/Graphics_Sync.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Graphics_Window.h"
+#include "graphics/Room_Draw.h"
 #include "graphics/Sprite_Main.h"
 #include "platform/Platform_Bitmap.h"
 #include "platform/Platform_File.h"
@@ -30,8 +32,20 @@ namespace {
 // --- screen and frame ---
 
 GFX_ROUTINE(F_SetSynchronization) { GR_D3D_Set_Synchronization(Bool(a[0])); }
-GFX_ROUTINE(F_SetAutomaticDraw) { (void)Bool(a[0]); }
+GFX_ROUTINE(F_SetAutomaticDraw) { Run_AutomaticDraw = Bool(a[0]); }
+// A redraw asked for while the room is being redrawn (from a draw event)
+// is ignored: it would draw the room inside itself without end.
+bool g_redrawing = false;
 GFX_ROUTINE(F_ScreenRedraw) {
+    if (g_redrawing) return;
+    g_redrawing = true;
+    try {
+        Room_DrawAll();
+    } catch (...) {
+        g_redrawing = false;
+        throw;
+    }
+    g_redrawing = false;
     GR_D3D_Finish_Frame();
     GR_D3D_Start_Frame();
 }
@@ -82,7 +96,7 @@ GFX_ROUTINE(F_ScreenSavePart) {
 }
 GFX_ROUTINE(F_DrawGetPixel) {
     int x = 0, y = 0;
-    GR_Window_RoomToRegion(0, Real(a[0]), Real(a[1]), x, y);
+    GR_Window_RoomToRegion(Room_ViewCurrent, Real(a[0]), Real(a[1]), x, y);
     r.SetReal(GR_D3D_Get_Pixel(x, y));
 }
 
@@ -92,13 +106,12 @@ GFX_ROUTINE(F_DrawSetColor) { GR_Draw_SetColor(Color(a[0])); }
 GFX_ROUTINE(F_DrawSetAlpha) { GR_Draw_SetAlpha(Real(a[0])); }
 GFX_ROUTINE(F_DrawGetColor) { r.SetReal(GR_Draw_GetColor()); }
 GFX_ROUTINE(F_DrawGetAlpha) { r.SetReal(GR_Draw_GetAlpha()); }
-// red + green * 256 + blue * 65536, unclamped, kept to 32 bits as a signed
-// number: huge components wrap instead of overflowing.
+// red + green * 256 + blue * 65536 in 64-bit integers, unclamped; sums
+// beyond the 64-bit range wrap instead of overflowing.
 GFX_ROUTINE(F_MakeColor) {
     uint64_t red = static_cast<uint64_t>(Int(a[0])), green = static_cast<uint64_t>(Int(a[1])),
              blue = static_cast<uint64_t>(Int(a[2]));
-    uint32_t c = static_cast<uint32_t>(red + (green << 8) + (blue << 16));
-    r.SetReal(static_cast<int32_t>(c));
+    r.SetReal(static_cast<double>(static_cast<int64_t>(red + (green << 8) + (blue << 16))));
 }
 GFX_ROUTINE(F_MakeColorHSV) {
     r.SetReal(BM32_MakeColorHSV(static_cast<uint8_t>(Int(a[0])), static_cast<uint8_t>(Int(a[1])),

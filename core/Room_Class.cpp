@@ -9,6 +9,7 @@
 #include "graphics/Background_Main.h"
 
 int Room_LastInstanceId = 100000;
+uint64_t Room_InstanceListVersion = 0;
 RRoomObjectHooks Room_ObjectHooks;
 CRoom* Run_CurrentRoom = nullptr;
 
@@ -332,6 +333,7 @@ void CRoom::ResizeObjLists(int atLeast) {
 }
 
 void CRoom::ClearObjLists() {
+    ++Room_InstanceListVersion;
     ResizeObjLists(0);
     for (auto& l : r_obj_instance) l.clear();
     for (auto& l : r_obj_instance_recursive) l.clear();
@@ -359,6 +361,7 @@ void CRoom::AddToObjLists(CInstance* inst) {
 CInstance* CRoom::AddInstance(double x, double y, int objectind) {
     r_instance.push_back(std::make_unique<CInstance>(x, y, ++Room_LastInstanceId, objectind));
     CInstance* inst = r_instance.back().get();
+    ++Room_InstanceListVersion;
     AddToObjLists(inst);
     return inst;
 }
@@ -402,6 +405,7 @@ void CRoom::UpdateActive() {
 }
 
 void CRoom::SortInstances() {
+    ++Room_InstanceListVersion;
     StableDepthSort(r_instance, [](const std::unique_ptr<CInstance>& p) { return p->i_depth; });
 }
 

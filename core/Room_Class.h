@@ -17,6 +17,11 @@ class CStream;
 // The id of the last instance created (ids of instances start above 100000).
 extern int Room_LastInstanceId;
 
+// Counts every change of any room's active instances or lists (instances
+// added, removed, moved between the lists, reordered, rooms cleared or read).
+// Caches of the instance queries compare it to know they are still valid.
+extern uint64_t Room_InstanceListVersion;
+
 // The object model's parent chain, used for the recursive per-object lists:
 // the parent index of an object (negative for none) and the object count.
 // Installed by the object registry; without it objects have no parents and

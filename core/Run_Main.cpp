@@ -17,6 +17,7 @@
 #include "core/Run_Handle_Collision.h"
 #include "core/Run_Handle_Interaction.h"
 #include "core/Run_Handle_Others.h"
+#include "core/Run_Save.h"
 #include "core/Runner_Form.h"
 #include "core/Support_Various.h"
 #include "graphics/BM32_Bitmap.h"
@@ -220,7 +221,7 @@ void Run_GameEnd() {
 void Run_LoadGame() {
     Run_ClearRequest();
     IO_Clear();
-    // Loading the saved game named by Run_LoadFileName comes with saved games.
+    Game_Load(Run_LoadFileName);
 }
 
 bool Run_HandleRequest() {
@@ -272,24 +273,26 @@ void Run_FunctionKeys() {
         GR_Window_SetFullScreen(!GR_Window_GetFullScreen());
     } else if (key == 116 && s.keyf5f6) {
         IO_SetKeyboardLastKey(0);
-        // Saving to "_save" + game id + ".sav" comes with saved games.
+        Game_Save(Game_SaveFileName());
     } else if (key == 117 && s.keyf5f6) {
         IO_SetKeyboardLastKey(0);
-        // Loading from "_save" + game id + ".sav" comes with saved games.
+        Game_Load(Game_SaveFileName());
     } else if (key == 120 && s.keyf9) {
         IO_SetKeyboardLastKey(0);
-        if (auto shot = GR_D3D_Capture_Screen()) BM32_PNG_Save(TBitmap32(shot.get(), false), Run_ScreenshotName());
+        Screen_Save(Run_ScreenshotName());
     }
 }
 
 void Run_Step() {
-    CRoom* room = Run_CurrentRoom;
-    if (!room || Run_RequestPending()) return;
+    if (!Run_CurrentRoom || Run_RequestPending()) return;
     // The step is skipped while the game information or a splash screen is
     // shown inside the game window, and while the window is inactive with
     // freezeinactive on, once those exist.
     ++Run_StepCount;
     Run_FunctionKeys();
+    // F6 may have replaced the rooms: the step goes on in the loaded one.
+    CRoom* room = Run_CurrentRoom;
+    if (!room) return;
 
     const int n = room->Number();
     for (int i = 0; i < n; ++i) {

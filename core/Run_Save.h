@@ -1,11 +1,29 @@
 #pragma once
 // Saved games and the screen snapshot.
+//
+// A saved game is one uncompressed file of stream values: version 540, the
+// game id, the current room index, the transition kind, score, lives, health,
+// cursor sprite, cursor image counter, automatic draw, the globals record,
+// the room slot count and per slot a present flag with the room's saved-game
+// record, then the last instance id and the last tile id. Resources, data
+// structures, particles, sounds, input and the pending request are not in it.
 #include <string>
 
-// Writes the saved game now; refusals and failures are reported.
+// The name of the saved game that F5 writes and F6 reads:
+// "_save" + game id + ".sav".
+std::string Game_SaveFileName();
+// Writes the saved game now. In secure mode a name with "\" or "/" is
+// refused; refusals and failed writes are reported (not fatal).
 void Game_Save(const std::string& name);
-// Reads a saved game now; a missing file does nothing. The running game
-// changes only when the whole file read cleanly.
+// Reads a saved game now; a missing file does nothing. The whole file is
+// read into new rooms, globals and values first; the running game changes
+// only when everything read cleanly (every count checked against the bytes
+// left, every instance's object and the current room against the
+// registries). Otherwise the error is reported (not fatal) and the game stays
+// exactly as it was. No event runs; the window and region follow the room.
 void Game_Load(const std::string& name);
-// Saves the drawing region as PNG (".png") or as a Windows bitmap.
+// Saves the drawing region: a PNG with opaque pixels for a ".png" name (any
+// case), else a Windows bitmap under the given name. An empty name, or in
+// secure mode a name with a folder part, is reported; a failed capture or
+// write does nothing.
 void Screen_Save(const std::string& name);

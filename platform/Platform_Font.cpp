@@ -1,4 +1,5 @@
 #include "platform/Platform_Font.h"
+#include "platform/Platform_FreeType.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -13,9 +14,7 @@
 
 #include "platform/Platform_Bitmap.h"
 
-namespace {
-
-FT_Library FreeType() {
+FT_Library Platform_FreeType() {
     static FT_Library lib = [] {
         FT_Library l = nullptr;
         if (FT_Init_FreeType(&l) != 0) l = nullptr;
@@ -23,8 +22,6 @@ FT_Library FreeType() {
     }();
     return lib;
 }
-
-} // namespace
 
 RFontFile Font_Find(const std::string& family, bool bold, bool italic) {
     static bool ok = FcInit() == FcTrue;
@@ -98,7 +95,7 @@ struct TFontFace::Impl {
 TFontFace::~TFontFace() = default;
 
 std::unique_ptr<TFontFace> TFontFace::Load(const RFontFile& file, double pixelSize) {
-    FT_Library lib = FreeType();
+    FT_Library lib = Platform_FreeType();
     if (!lib || file.path.empty() || !(pixelSize > 0) || pixelSize > 2000) return nullptr;
     auto impl = std::make_unique<Impl>();
     if (FT_New_Face(lib, file.path.c_str(), file.index, &impl->face) != 0) {

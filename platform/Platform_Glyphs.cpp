@@ -1,6 +1,8 @@
 #include "platform/Platform_Glyphs.h"
+#include "platform/Platform_FreeType.h"
 
-#include <fontconfig/fontconfig.h>
+#include "platform/Platform_Font.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_SYNTHESIS_H
@@ -10,52 +12,6 @@
 #include <cmath>
 
 namespace {
-
-FT_Library Library() {
-    static FT_Library lib = [] {
-        FT_Library l = nullptr;
-        if (FT_Init_FreeType(&l) != 0) l = nullptr;
-        return l;
-    }();
-    return lib;
-}
-
-struct RMatch {
-    std::string file;
-    int index = 0;
-    bool embolden = false;
-    bool oblique = false;
-};
-
-bool FindFont(const std::string& family, bool bold, bool italic, RMatch& out) {
-    if (!FcInit()) return false;
-    FcPattern* pat = FcPatternCreate();
-    if (pat == nullptr) return false;
-    FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-    FcPatternAddInteger(pat, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pat, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcPatternAddBool(pat, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
-    FcDefaultSubstitute(pat);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pat, &result);
-    FcPatternDestroy(pat);
-    if (match == nullptr) return false;
-    FcChar8* file = nullptr;
-    bool ok = FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file != nullptr;
-    if (ok) {
-        out.file = reinterpret_cast<const char*>(file);
-        int index = 0, weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
-        FcPatternGetInteger(match, FC_INDEX, 0, &index);
-        FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
-        FcPatternGetInteger(match, FC_SLANT, 0, &slant);
-        out.index = index;
-        out.embolden = bold && weight < FC_WEIGHT_DEMIBOLD;
-        out.oblique = italic && slant == FC_SLANT_ROMAN;
-    }
-    FcPatternDestroy(match);
-    return ok;
-}
 
 int CeilPixels(FT_Long v26_6) { return static_cast<int>((v26_6 + 63) >> 6); }
 
@@ -75,11 +31,11 @@ TGlyphRasterizer::~TGlyphRasterizer() = default;
 
 std::unique_ptr<TGlyphRasterizer> TGlyphRasterizer::Open(const std::string& family, double points, bool bold,
                                                          bool italic) {
-    FT_Library lib = Library();
-    RMatch m;
-    if (lib == nullptr || !FindFont(family, bold, italic, m)) return nullptr;
+    FT_Library lib = Platform_FreeType();
+    const RFontFile m = Font_Find(family, bold, italic);
+    if (lib == nullptr || m.path.empty()) return nullptr;
     std::unique_ptr<TGlyphRasterizer> r(new TGlyphRasterizer());
-    if (FT_New_Face(lib, m.file.c_str(), m.index, &r->g_impl->face) != 0) {
+    if (FT_New_Face(lib, m.path.c_str(), m.index, &r->g_impl->face) != 0) {
         r->g_impl->face = nullptr;
         return nullptr;
     }
@@ -88,7 +44,7 @@ std::unique_ptr<TGlyphRasterizer> TGlyphRasterizer::Open(const std::string& fami
     if (FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(em * 64)), 72, 72) != 0) return nullptr;
     r->g_impl->embolden = m.embolden;
     r->g_impl->oblique = m.oblique;
-    r->g_file = m.file;
+    r->g_file = m.path;
 
     RTextMetrics& tm = r->g_metrics;
     const FT_Size_Metrics& sm = face->size->metrics;

@@ -64,11 +64,12 @@ TEST(GraphicsColours, ArithmeticFromCode) {
         {"color_get_green(-65536 - 256 * 5)", -5},
         {"color_get_blue(make_color(0, 0, 200))", 200},
         {"color_get_green(2.5 * 256)", 2},  // 640: green 2, red 128
-        // Huge components wrap within 32 bits instead of overflowing.
-        {"make_color(4294967296 + 5, 0, 0)", 5},
-        {"make_color(0, 0, 1099511627776)", 0},
-        {"make_color(100000000000000000000000, 100000000000000000000000, 100000000000000000000000)", static_cast<int32_t>(0xFFFFFFFFu + 0xFFFFFF00u + 0xFFFF0000u)},
-        {"make_color(0, 0, 128)", static_cast<int32_t>(128u << 16)},
+        // 64-bit sums: no 32-bit cut; beyond 64 bits they wrap.
+        {"make_color(4294967296 + 5, 0, 0)", 4294967301.0},
+        {"make_color(0, 0, 1099511627776)", 72057594037927936.0},
+        {"make_color(100000000000000000000000, 100000000000000000000000, 100000000000000000000000)",
+         static_cast<double>(INT64_C(9223372036854710015))},
+        {"make_color(0, 0, 128)", 128 << 16},
         {"make_color_hsv(0, 255, 255)", 255},
         {"make_color_hsv(0, 0, 255)", 16777215},
         {"color_get_value(make_color(10, 200, 30))", 200},
@@ -218,6 +219,102 @@ TEST_F(GraphicsDraw, BlendModesAndClearing) {
     uint32_t m = At(45, 5);
     EXPECT_GE(int(m & 255), 195);
     EXPECT_GE(int((m >> 8) & 255), 98);
+}
+
+TEST_F(GraphicsDraw, ColouredFormsOutlinesAndCirclePrecision) {
+    Run("draw_line_width_color(10, 100, 60, 100, 8, 255, 255);"
+        "draw_roundrect_color(100, 100, 160, 140, 255, 65280, false);"
+        "draw_ellipse_color(200, 100, 260, 140, 255, 65280, false);"
+        "draw_set_color(16777215); draw_ellipse(300, 100, 360, 140, true);"
+        "draw_triangle(400, 100, 440, 100, 400, 140, true);"
+        "draw_set_circle_precision(4); draw_circle(500, 120, 20, false);"
+        "draw_set_circle_precision(64); draw_circle(560, 120, 20, false);");
+    EXPECT_EQ(At(35, 100), kRed);
+    EXPECT_EQ(At(35, 103), kRed);
+    EXPECT_EQ(At(35, 106), 0u);
+    // Centre colour in the middle, edge colour towards the rim.
+    for (int x : {130, 230}) {
+        uint32_t mid = At(x, 120), rim = At(x - 28, 120);
+        EXPECT_GT(mid & 255, (mid >> 8) & 255) << x << " " << std::hex << mid;
+        EXPECT_GT((rim >> 8) & 255, rim & 255) << x << " " << std::hex << rim;
+    }
+    EXPECT_EQ(At(330, 120), 0u);  // outlines leave the inside empty
+    EXPECT_EQ(At(300, 120), kWhite);
+    EXPECT_EQ(At(405, 105), 0u);
+    EXPECT_EQ(At(420, 100), kWhite);
+    EXPECT_EQ(At(400, 120), kWhite);
+    // Four points make a diamond; 64 a round disc.
+    EXPECT_EQ(At(500, 120), kWhite);
+    EXPECT_EQ(At(513, 133), 0u);
+    EXPECT_EQ(At(573, 133), kWhite);
+}
+
+TEST_F(GraphicsDraw, PointAndLinePrimitivesAndTextureStates) {
+    // Texture: red left half, blue right half, 4 x 4.
+    TBitmap32 halves(4, 4, 0xFFFF0000u);
+    halves.FillRect(2, 0, 2, 4, 0xFF0000FFu, 0);
+    int spr = Sprite_AddEmpty();
+    Sprite_Get(spr)->AppendFrame(std::move(halves));
+    Sprite_Get(spr)->InitTexture();
+    int green = Sprite_AddEmpty();
+    Sprite_Get(green)->AppendFrame(TBitmap32(4, 4, 0xFF00FF00u));
+    Sprite_Get(green)->InitTexture();
+    std::string S = std::to_string(spr), G = std::to_string(green);
+    auto quad = [&](int x, double u2) {
+        std::string X0 = std::to_string(x), X1 = std::to_string(x + 40);
+        return "draw_primitive_begin_texture(6, sprite_get_texture(" + S + ", 0));" + "draw_vertex_texture(" + X0 +
+               ", 100, 0, 0); draw_vertex_texture(" + X1 + ", 100, " + std::to_string(u2) +
+               ", 0); draw_vertex_texture(" + X1 + ", 140, " + std::to_string(u2) + ", 1); draw_vertex_texture(" +
+               X0 + ", 140, 0, 1); draw_primitive_end();";
+    };
+    Run("draw_set_color(16777215);"
+        "draw_primitive_begin(1); draw_vertex(10, 10); draw_vertex(14, 10); draw_primitive_end();"
+        "draw_primitive_begin(2); draw_vertex(20, 20); draw_vertex(60, 20); draw_vertex(20, 30); draw_vertex(60, 30);"
+        "draw_primitive_end();"
+        "draw_primitive_begin(3); draw_vertex(100, 20); draw_vertex(140, 20); draw_vertex(140, 40); draw_primitive_end();"
+        // Modulated by the vertex colour and alpha: green times red is black,
+        // green times white at alpha 0.5 over black is half green.
+        "draw_primitive_begin_texture(5, sprite_get_texture(" +
+        G + ", 0)); draw_vertex_texture_color(200, 10, 0, 0, 255, 1);"
+        "draw_vertex_texture_color(220, 10, 1, 0, 255, 1); draw_vertex_texture_color(200, 30, 0, 1, 255, 1);"
+        "draw_vertex_texture_color(220, 30, 1, 1, 255, 1); draw_primitive_end();"
+        "draw_primitive_begin_texture(5, sprite_get_texture(" +
+        G + ", 0)); draw_vertex_texture_color(240, 10, 0, 0, 16777215, 0.5);"
+        "draw_vertex_texture_color(260, 10, 1, 0, 16777215, 0.5); draw_vertex_texture_color(240, 30, 0, 1, 16777215, 0.5);"
+        "draw_vertex_texture_color(260, 30, 1, 1, 16777215, 0.5); draw_primitive_end();"
+        "texture_set_blending(false); draw_sprite_ext(" +
+        G + ", 0, 300, 10, 1, 1, 0, 255, 1); texture_set_blending(true);"
+        "draw_sprite_ext(" + G + ", 0, 310, 10, 1, 1, 0, 255, 1);"
+        "texture_set_repeat(true);" + quad(10, 2) + "texture_set_repeat(false);" + quad(60, 2) +
+        "texture_set_interpolation(true); draw_sprite_stretched(" + S +
+        ", 0, 110, 100, 40, 10); texture_set_interpolation(false); draw_sprite_stretched(" + S +
+        ", 0, 160, 100, 40, 10);");
+    EXPECT_EQ(At(10, 10), kWhite);
+    EXPECT_EQ(At(14, 10), kWhite);
+    EXPECT_EQ(At(12, 10), 0u);
+    EXPECT_EQ(At(40, 20), kWhite);
+    EXPECT_EQ(At(40, 30), kWhite);
+    EXPECT_EQ(At(40, 25), 0u);  // a line list: two separate lines
+    EXPECT_EQ(At(120, 20), kWhite);
+    EXPECT_EQ(At(140, 30), kWhite);
+    EXPECT_EQ(At(120, 30), 0u);  // a strip, not closed
+    EXPECT_EQ(At(210, 20), 0u);
+    uint32_t half = At(250, 20);
+    EXPECT_NEAR(static_cast<int>((half >> 8) & 255), 128, 3) << std::hex << half;
+    EXPECT_EQ(half & 0xFF00FFu, 0u);
+    EXPECT_EQ(At(301, 11), kGreen);  // blending off: the texture as it is
+    EXPECT_EQ(At(311, 11), 0u);
+    // u from 0 to 2: repeated, the second copy starts red again; clamped, the
+    // right half is the edge texel's blue.
+    EXPECT_EQ(At(35, 120), kRed);
+    EXPECT_EQ(At(85, 120), kBlue);
+    EXPECT_EQ(At(15, 120), kRed);
+    // Linear filtering mixes the two halves in the middle; point filtering not.
+    uint32_t mixed = At(130, 104), sharp = At(179, 104);
+    EXPECT_GT(mixed & 255, 40u) << std::hex << mixed;
+    EXPECT_GT(mixed >> 16, 40u) << std::hex << mixed;
+    EXPECT_TRUE(sharp == kRed || sharp == kBlue) << std::hex << sharp;
+    Sprite_ClearAll();
 }
 
 TEST_F(GraphicsDraw, PathsRelativeAndAbsolute) {

@@ -1,0 +1,439 @@
+#include "core/Run_Command.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/Event_Main.h"
+#include "core/Instance_Class.h"
+#include "core/Object_Main.h"
+#include "core/Room_Class.h"
+#include "core/Room_Main.h"
+#include "core/Run_Global.h"
+#include "graphics/Sprite_Main.h"
+#include "script/Code_Error.h"
+#include "script/Code_Main.h"
+
+namespace {
+
+constexpr int kAll = -3;
+constexpr int kFirstId = 100000;
+constexpr double kDeg = std::numbers::pi / 180.0;
+
+// --- instance ids -----------------------------------------------------------
+// The first unmarked active instance of each id, by its place in the active
+// array. Rebuilt when the room's lists changed; a hit is checked against the
+// array before it is used, so a reordered array or a marked instance only
+// costs a rebuild.
+struct RIdMap {
+    const CRoom* room = nullptr;
+    uint64_t version = ~uint64_t(0);
+    std::unordered_map<int32_t, int32_t> where;
+
+    void Build(const CRoom* r) {
+        room = r;
+        version = Room_InstanceListVersion;
+        where.clear();
+        const int n = r->Number();
+        for (int i = n - 1; i >= 0; --i) {
+            const CInstance* inst = r->r_instance[static_cast<std::size_t>(i)].get();
+            if (!inst->i_marked) where[inst->i_id] = i;
+        }
+    }
+    CInstance* Lookup(const CRoom* r, int id) const {
+        auto it = where.find(id);
+        if (it == where.end() || it->second >= r->Number()) return nullptr;
+        CInstance* inst = r->r_instance[static_cast<std::size_t>(it->second)].get();
+        return inst->i_id == id && !inst->i_marked ? inst : nullptr;
+    }
+};
+RIdMap g_ids;
+
+CInstance* FindId(const CRoom* room, int id) {
+    if (g_ids.room != room || g_ids.version != Room_InstanceListVersion) g_ids.Build(room);
+    if (CInstance* inst = g_ids.Lookup(room, id)) return inst;
+    // A stale entry (the array was reordered or the instance marked since):
+    // build again; a miss of a fresh map is final.
+    if (g_ids.where.count(id) == 0) return nullptr;
+    g_ids.Build(room);
+    return g_ids.Lookup(room, id);
+}
+
+// --- candidates ---------------------------------------------------------------
+// Calls f(inst) for each unmarked candidate of obj in order until f answers true;
+// the instance it stopped at, or nullptr.
+template <class F>
+CInstance* FirstCandidate(int obj, F f) {
+    CRoom* room = Run_CurrentRoom;
+    if (!room) return nullptr;
+    if (obj == kAll) {
+        for (const auto& p : room->r_instance)
+            if (!p->i_marked && f(p.get())) return p.get();
+        return nullptr;
+    }
+    if (obj >= kFirstId) {
+        CInstance* inst = FindId(room, obj);
+        return inst && f(inst) ? inst : nullptr;
+    }
+    if (const std::vector<CInstance*>* list = room->Obj_List_Recursive(obj)) {
+        for (CInstance* inst : *list)
+            if (!inst->i_marked && f(inst)) return inst;
+    }
+    return nullptr;
+}
+
+// Moves self to (x, y) for the duration of a test and back afterwards.
+class TPlaceAt {
+public:
+    TPlaceAt(CInstance* self, double x, double y) : self_(self), x_(self->i_x), y_(self->i_y) {
+        self->SetPosition(x, y);
+    }
+    ~TPlaceAt() { self_->SetPosition(x_, y_); }
+    TPlaceAt(const TPlaceAt&) = delete;
+    TPlaceAt& operator=(const TPlaceAt&) = delete;
+
+private:
+    CInstance* self_;
+    double x_, y_;
+};
+
+// Whether an active instance other than self collides precisely with self at
+// its current place (solid ones only unless all).
+bool Meets(const CInstance* self, bool all) {
+    CRoom* room = Run_CurrentRoom;
+    if (!room) return false;
+    for (const auto& p : room->r_instance) {
+        const CInstance* inst = p.get();
+        if (!all && !inst->i_solid) continue;
+        if (inst->Collision_Instance(self, true)) return true;
+    }
+    return false;
+}
+
+// The instances whose destroy event Instance_Destroy is performing: a
+// destroy event that destroys its own instance again does not recurse.
+std::vector<const CInstance*> g_destroying;
+
+}  // namespace
+
+// --- shape queries ------------------------------------------------------------
+
+CInstance* Instance_CollisionPoint(CInstance* self, int obj, double x, double y, bool prec, bool notme) {
+    return FirstCandidate(obj, [&](CInstance* i) { return !(notme && i == self) && i->Collision_Point(x, y, prec); });
+}
+
+CInstance* Instance_CollisionRectangle(CInstance* self, int obj, double x1, double y1, double x2, double y2, bool prec,
+                                       bool notme) {
+    return FirstCandidate(
+        obj, [&](CInstance* i) { return !(notme && i == self) && i->Collision_Rectangle(x1, y1, x2, y2, prec); });
+}
+
+CInstance* Instance_CollisionEllipse(CInstance* self, int obj, double x1, double y1, double x2, double y2, bool prec,
+                                     bool notme) {
+    return FirstCandidate(
+        obj, [&](CInstance* i) { return !(notme && i == self) && i->Collision_Ellipse(x1, y1, x2, y2, prec); });
+}
+
+CInstance* Instance_CollisionLine(CInstance* self, int obj, double x1, double y1, double x2, double y2, bool prec,
+                                  bool notme) {
+    return FirstCandidate(
+        obj, [&](CInstance* i) { return !(notme && i == self) && i->Collision_Line(x1, y1, x2, y2, prec); });
+}
+
+int Instance_Number(int obj) {
+    int n = 0;
+    FirstCandidate(obj, [&](CInstance*) {
+        ++n;
+        return false;
+    });
+    return n;
+}
+
+CInstance* Instance_Position(int obj, double x, double y) {
+    return FirstCandidate(obj, [&](CInstance* i) { return i->Collision_Point(x, y, true); });
+}
+
+CInstance* Instance_Nearest(int obj, double x, double y) {
+    if (obj >= kFirstId) return nullptr;
+    CInstance* best = nullptr;
+    double bestd = 1e10;
+    FirstCandidate(obj, [&](CInstance* i) {
+        double dx = i->i_x - x, dy = i->i_y - y, d = dx * dx + dy * dy;
+        if (d < bestd) {
+            bestd = d;
+            best = i;
+        }
+        return false;
+    });
+    return best;
+}
+
+CInstance* Instance_Furthest(int obj, double x, double y) {
+    if (obj >= kFirstId) return nullptr;
+    CInstance* best = nullptr;
+    double bestd = -1;
+    FirstCandidate(obj, [&](CInstance* i) {
+        double dx = i->i_x - x, dy = i->i_y - y, d = dx * dx + dy * dy;
+        if (d > bestd) {
+            bestd = d;
+            best = i;
+        }
+        return false;
+    });
+    return best;
+}
+
+// --- place tests --------------------------------------------------------------
+
+CInstance* Instance_Place(CInstance* self, int obj, double x, double y) {
+    if (!self || !Run_CurrentRoom) return nullptr;
+    TPlaceAt at(self, x, y);
+    return FirstCandidate(obj, [&](CInstance* i) { return i->Collision_Instance(self, true); });
+}
+
+bool Place_Empty(CInstance* self, double x, double y) {
+    if (!self) return true;
+    TPlaceAt at(self, x, y);
+    return !Meets(self, true);
+}
+
+bool Place_Free(CInstance* self, double x, double y) {
+    if (!self) return true;
+    TPlaceAt at(self, x, y);
+    return !Meets(self, false);
+}
+
+bool Place_Meeting(CInstance* self, int obj, double x, double y) { return Instance_Place(self, obj, x, y) != nullptr; }
+
+bool Place_Test(CInstance* self, bool all, double x, double y) {
+    return all ? Place_Empty(self, x, y) : Place_Free(self, x, y);
+}
+
+// --- moving -------------------------------------------------------------------
+
+void Move_Snap(CInstance* self, double hsnap, double vsnap) {
+    if (!self) return;
+    double x = self->i_x, y = self->i_y;
+    if (hsnap > 0) x = hsnap * std::nearbyint(x / hsnap);
+    if (vsnap > 0) y = vsnap * std::nearbyint(y / vsnap);
+    self->SetPosition(x, y);
+}
+
+void Move_Wrap(CInstance* self, bool horizontal, bool vertical) {
+    CRoom* room = Run_CurrentRoom;
+    if (!self || !room) return;
+    double w = 0, h = 0;
+    if (const CSprite* spr = Sprite_Get(self->i_spriteindex)) {
+        w = spr->Width() * self->i_imagescalex;
+        h = spr->Height() * self->i_imagescaley;
+    }
+    double x = self->i_x, y = self->i_y;
+    if (horizontal) {
+        if (self->i_hspeed < 0 && x < 0) x = x + room->r_width + w;
+        else if (self->i_hspeed > 0 && x >= room->r_width) x = x - room->r_width - w;
+    }
+    if (vertical) {
+        if (self->i_vspeed < 0 && y < 0) y = y + room->r_height + h;
+        else if (self->i_vspeed > 0 && y >= room->r_height) y = y - room->r_height - h;
+    }
+    self->SetPosition(x, y);
+}
+
+void Move_TowardsPoint(CInstance* self, double x, double y, double speed) {
+    if (!self) return;
+    self->i_hspeed = x - self->i_x;
+    self->i_vspeed = y - self->i_y;
+    self->Compute_Direction();
+    self->SetSpeed(speed);
+}
+
+namespace {
+int StepLimit(double maxdist) {
+    if (!(maxdist > 0)) return 1000;
+    return static_cast<int>(std::min<int64_t>(Value_RoundInt64(maxdist), INT32_MAX));
+}
+}  // namespace
+
+void Move_Contact(CInstance* self, bool all, double direction, double maxdist) {
+    if (!self || !Run_CurrentRoom) return;
+    const double c = std::cos(direction * kDeg), s = std::sin(direction * kDeg);
+    if (!Place_Test(self, all, self->i_x, self->i_y)) return;
+    const int n = StepLimit(maxdist);
+    for (int k = 0; k < n; ++k) {
+        double nx = self->i_x + c, ny = self->i_y - s;
+        if (!Place_Test(self, all, nx, ny)) break;
+        self->SetPosition(nx, ny);
+    }
+}
+
+bool Move_Outside(CInstance* self, bool all, double direction, double maxdist) {
+    if (!self) return true;
+    if (!Run_CurrentRoom) return true;
+    const double c = std::cos(direction * kDeg), s = std::sin(direction * kDeg);
+    const int n = StepLimit(maxdist);
+    for (int k = 0; k < n && !Place_Test(self, all, self->i_x, self->i_y); ++k)
+        self->SetPosition(self->i_x + c, self->i_y - s);
+    return Place_Test(self, all, self->i_x, self->i_y);
+}
+
+void Move_Bounce(CInstance* self, bool advanced, bool all) {
+    if (!self || !Run_CurrentRoom) return;
+    bool hit = false;
+    if (!Place_Test(self, all, self->i_x, self->i_y)) {
+        self->SetPosition(self->i_xprevious, self->i_yprevious);
+        hit = true;
+    }
+    const double x = self->i_x, y = self->i_y;
+    if (advanced) {
+        const double sp = self->i_speed;
+        const double m = 10 * std::nearbyint(self->i_direction / 10);
+        auto freeAt = [&](double d) { return Place_Test(self, all, x + sp * std::cos(d * kDeg), y - sp * std::sin(d * kDeg)); };
+        double d1 = m, d2 = m;
+        for (int k = 1; k <= 35; ++k) {
+            d1 = m - 10 * k;
+            if (freeAt(d1)) break;
+            hit = true;
+        }
+        for (int k = 1; k <= 35; ++k) {
+            d2 = m + 10 * k;
+            if (freeAt(d2)) break;
+            hit = true;
+        }
+        if (hit) self->SetDirection(d1 + d2 + 180 - m);
+        return;
+    }
+    const double hs = self->i_hspeed, vs = self->i_vspeed;
+    const bool hblocked = !Place_Test(self, all, x + hs, y);
+    const bool vblocked = !Place_Test(self, all, x, y + vs);
+    const bool dblocked = !Place_Test(self, all, x + hs, y + vs);
+    if ((hblocked && vblocked) || (!hblocked && !vblocked && dblocked)) {
+        self->SetHSpeed(-hs);
+        self->SetVSpeed(-vs);
+    } else if (hblocked) {
+        self->SetHSpeed(-hs);
+    } else if (vblocked) {
+        self->SetVSpeed(-vs);
+    }
+}
+
+// --- creating, destroying, changing ----------------------------------------------
+
+CInstance* Instance_Create(int object, double x, double y) {
+    CRoom* room = Run_CurrentRoom;
+    if (!Object_Exists(object)) {
+        Error_Runtime("Creating instance for non-existing object: " + std::to_string(object), false);
+        return nullptr;
+    }
+    if (!room) return nullptr;
+    CInstance* inst = room->AddInstance(x, y, object);
+    Event_Perform(inst, inst, 0, 0);
+    return inst;
+}
+
+namespace {
+// Performs the destroy event unless it is already running for that instance.
+void PerformDestroy(CInstance* inst) {
+    if (std::find(g_destroying.begin(), g_destroying.end(), inst) != g_destroying.end()) return;
+    g_destroying.push_back(inst);
+    Event_Perform(inst, inst, 1, 0);
+    g_destroying.erase(std::find(g_destroying.begin(), g_destroying.end(), inst));
+}
+}  // namespace
+
+void Instance_Destroy(CInstance* inst) {
+    if (!inst) return;
+    PerformDestroy(inst);
+    inst->i_marked = true;
+}
+
+namespace {
+void ChangeInto(CRoom* room, CInstance* inst, int object, bool perform) {
+    if (perform) PerformDestroy(inst);
+    CInstance* n = room->AddInstance(inst->i_x, inst->i_y, object);
+    n->Assign(*inst);
+    n->SetObjectIndex(object);
+    inst->i_marked = true;
+    if (perform) Event_Perform(n, n, 0, 0);
+}
+}  // namespace
+
+void Instance_Change(CInstance* inst, int object, bool perform) {
+    if (!Object_Exists(object)) {
+        Error_Runtime("Asking to change into non-existing object: " + std::to_string(object), false);
+        return;
+    }
+    CRoom* room = Run_CurrentRoom;
+    if (!inst || !room) return;
+    ChangeInto(room, inst, object, perform);
+}
+
+void Position_Destroy(double x, double y) {
+    CRoom* room = Run_CurrentRoom;
+    if (!room) return;
+    const int n = room->Number();
+    for (int i = 0; i < n && i < room->Number(); ++i) {
+        CInstance* inst = room->Instance(i);
+        if (inst->Collision_Point(x, y, true)) Instance_Destroy(inst);
+    }
+}
+
+void Position_Change(int object, bool perform, double x, double y) {
+    if (!Object_Exists(object)) {
+        Error_Runtime("Asking to change into non-existing object: " + std::to_string(object), false);
+        return;
+    }
+    CRoom* room = Run_CurrentRoom;
+    if (!room) return;
+    const int n = room->Number();
+    for (int i = 0; i < n && i < room->Number(); ++i) {
+        CInstance* inst = room->Instance(i);
+        if (inst->Collision_Point(x, y, true)) ChangeInto(room, inst, object, perform);
+    }
+}
+
+bool Position_Meeting(int obj, double x, double y) { return Instance_Position(obj, x, y) != nullptr; }
+
+void Instance_SetSprite(CInstance* inst, int sprite) {
+    if (!Sprite_Exists(sprite)) {
+        Error_Runtime("Setting instance to non-existing sprite: " + std::to_string(sprite), false);
+        return;
+    }
+    if (inst) inst->SetSpriteIndex(sprite);
+}
+
+// --- room and game requests ---------------------------------------------------------
+
+void Room_Goto(int room, int transition) {
+    if (Run_SetRequest(room)) Run_TransitionKind = transition;
+    if (!Room_Exists(room)) {
+        Error_Runtime("Unexisting room number: " + std::to_string(room), true);
+        Run_SetRequest(kRunAbort);
+    }
+}
+
+void Room_GotoPrevious(int transition) {
+    if (Run_CurrentRoomIndex == Room_First()) {
+        Error_Runtime("Moving to previous room before the first room.", true);
+        Run_SetRequest(kRunAbort);
+        return;
+    }
+    Room_Goto(Room_Previous(Run_CurrentRoomIndex), transition);
+}
+
+void Room_GotoNext(int transition) {
+    if (Run_CurrentRoomIndex == Room_Last()) {
+        Error_Runtime("Moving to next room after the last room.", true);
+        Run_SetRequest(kRunAbort);
+        return;
+    }
+    Room_Goto(Room_Next(Run_CurrentRoomIndex), transition);
+}
+
+void Room_Restart(int transition) { Room_Goto(Run_CurrentRoomIndex, transition); }
+
+void Game_RequestEnd() { Run_SetRequest(kRunEndGame); }
+
+void Game_RequestRestart() { Run_SetRequest(kRunRestart); }
