@@ -1,6 +1,7 @@
 #include "platform/Platform_Window.h"
 
 #include <SDL.h>
+#include <cstring>
 
 #include <cstdlib>
 #include <vector>
@@ -276,11 +277,48 @@ void Display_SetWindowFullScreen(TGameWindow& window, bool on) {
     }
 }
 
+namespace {
+// The window a desktop-less driver keeps the mouse position in: the one with
+// the mouse or keyboard focus, else the first shown window.
+SDL_Window* HeadlessMouseWindow() {
+    if (SDL_Window* w = SDL_GetMouseFocus()) return w;
+    if (SDL_Window* w = SDL_GetKeyboardFocus()) return w;
+    for (Uint32 id = 1; id < 256; ++id)
+        if (SDL_Window* w = SDL_GetWindowFromID(id); w && (SDL_GetWindowFlags(w) & SDL_WINDOW_SHOWN)) return w;
+    return nullptr;
+}
+
+bool HeadlessDriver() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+}  // namespace
+
 void Display_GetMouse(int& x, int& y) {
     x = y = 0;
-    if (Application().InitVideo()) SDL_GetGlobalMouseState(&x, &y);
+    if (!Application().InitVideo()) return;
+    SDL_GetGlobalMouseState(&x, &y);
+    // Drivers without a desktop (offscreen, dummy) keep only the position in
+    // a window: put it on the screen as the others do.
+    if (HeadlessDriver()) {
+        if (SDL_Window* w = HeadlessMouseWindow()) {
+            int wx = 0, wy = 0;
+            SDL_GetWindowPosition(w, &wx, &wy);
+            x += wx;
+            y += wy;
+        }
+    }
 }
 
 void Display_SetMouse(int x, int y) {
-    if (Application().InitVideo()) SDL_WarpMouseGlobal(x, y);
+    if (!Application().InitVideo()) return;
+    if (HeadlessDriver()) {
+        if (SDL_Window* w = HeadlessMouseWindow()) {
+            int wx = 0, wy = 0;
+            SDL_GetWindowPosition(w, &wx, &wy);
+            SDL_WarpMouseInWindow(w, x - wx, y - wy);
+        }
+        return;
+    }
+    SDL_WarpMouseGlobal(x, y);
 }

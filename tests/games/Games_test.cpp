@@ -13,14 +13,22 @@
 //                                             compared line by line (line ends ignored)
 //                                             with files of the case folder
 //   "absent":      ["name"]                   files the run must not leave
+//   "images":      {"shot.png": {"expected": "want.png", "tolerance": 8}}
+//                                             images the run leaves, compared pixel by
+//                                             pixel (red, green, blue) with images of the
+//                                             case folder; each channel may differ by
+//                                             `tolerance` (default 0)
 //
 // The game is packed into scratch/<case>/game (a copy of the runner) and run
 // there headless.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
+#include "platform/Platform_Image.h"
 #include "tests/support/Test_Run.h"
 #include "tools/gamepack/Gamepack_Json.h"
 
@@ -41,6 +49,33 @@ std::vector<std::string> StringList(const JValue* v) {
     if (v)
         for (const JValue& item : v->items) out.push_back(item.text);
     return out;
+}
+
+// Compares two images channel by channel; the text names the size mismatch
+// or the first differing pixels, empty when they match.
+std::string CompareImages(const TBitmap& got, const TBitmap& want, int tolerance) {
+    if (got.width != want.width || got.height != want.height)
+        return "size " + std::to_string(got.width) + "x" + std::to_string(got.height) + ", expected " +
+               std::to_string(want.width) + "x" + std::to_string(want.height);
+    std::string report;
+    int differing = 0;
+    for (int y = 0; y < got.height; ++y)
+        for (int x = 0; x < got.width; ++x) {
+            const uint32_t a = got.pixels[static_cast<std::size_t>(y) * got.width + x];
+            const uint32_t b = want.pixels[static_cast<std::size_t>(y) * want.width + x];
+            bool same = true;
+            for (int shift : {0, 8, 16})
+                if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance) same = false;
+            if (same) continue;
+            if (++differing <= 5) {
+                char line[96];
+                std::snprintf(line, sizeof line, "(%d, %d): %06X, expected %06X\n", x, y, a & 0xFFFFFFu,
+                              b & 0xFFFFFFu);
+                report += line;
+            }
+        }
+    if (differing) report += std::to_string(differing) + " pixels differ";
+    return report;
 }
 
 class Game : public ::testing::TestWithParam<std::string> {};
@@ -83,6 +118,16 @@ TEST_P(Game, PacksAndRunsAsExpected) {
             EXPECT_EQ(testrun::Lines(testrun::ReadText(dir / produced)),
                       testrun::Lines(testrun::ReadText(source / expected.text)))
                 << produced;
+        }
+    }
+    if (const JValue* images = expect.Find("images")) {
+        for (const auto& [produced, spec] : images->members) {
+            TBitmap got, want;
+            ASSERT_TRUE(Image_LoadFile((dir / produced).string(), got)) << produced;
+            const JValue* file = spec.Find("expected");
+            ASSERT_TRUE(file && Image_LoadFile((source / file->text).string(), want)) << produced;
+            const JValue* tol = spec.Find("tolerance");
+            EXPECT_EQ(CompareImages(got, want, tol ? static_cast<int>(tol->number) : 0), "") << produced;
         }
     }
     for (const std::string& name : StringList(expect.Find("absent"))) EXPECT_FALSE(fs::exists(dir / name)) << name;
