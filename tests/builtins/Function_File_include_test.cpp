@@ -65,9 +65,10 @@ struct IncludeBuiltins : ::testing::Test {
         GameSettings.logerrors = false;
         CStream s;
         s.WriteInteger(800);
-        s.WriteInteger(2);
+        s.WriteInteger(3);
         s.WriteStreamC(Record("kept.txt", "kept data", false));
         s.WriteStreamC(Record("once.txt", "once data", true));
+        s.WriteStreamC(Record("out/deep.txt", "deep data", false));
         s.SetPosition(0);
         ASSERT_TRUE(DataFile_LoadAll(s));
     }
@@ -117,9 +118,17 @@ TEST_F(IncludeBuiltins, SecureModeRefusesEveryLocation) {
     }
     EXPECT_FALSE(fs::exists("plain.txt"));
     EXPECT_FALSE(fs::exists(dir / "out" / "sub.txt"));
-    // the export by the file's own settings into the working folder stays allowed
+    // a name with a folder part is refused for the export by the file's settings too
+    Error_Last.clear();
+    ASSERT_TRUE(w.Run("export_include_file('out/deep.txt')").ok);
+    EXPECT_TRUE(EndsWith(Error_Last, "In secure mode you cannot export a data file to out/deep.txt")) << Error_Last;
+    EXPECT_FALSE(fs::exists(dir / "out" / "deep.txt"));
+    // the export of a plain name into the working folder stays allowed
     ASSERT_TRUE(w.Run("export_include_file('kept.txt')").ok);
     EXPECT_EQ(Slurp("kept.txt"), "kept data");
+    SecureMode = false;
+    ASSERT_TRUE(w.Run("export_include_file('out/deep.txt')").ok);
+    EXPECT_EQ(Slurp(dir / "out" / "deep.txt"), "deep data");
 }
 
 }  // namespace
