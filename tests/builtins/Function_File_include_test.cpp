@@ -52,7 +52,9 @@ struct IncludeBuiltins : ::testing::Test {
     fs::path old, dir;
     void SetUp() override {
         old = fs::current_path();
-        dir = old / "scratch" / "include_builtins";
+        // One folder per test: the tests of this file may run at the same time.
+        dir = old / "scratch" / (std::string("include_builtins_") +
+                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir / "out");
         fs::current_path(dir);
