@@ -52,7 +52,9 @@ struct IncludeBuiltins : ::testing::Test {
     fs::path old, dir;
     void SetUp() override {
         old = fs::current_path();
-        dir = old / "scratch" / "include_builtins";
+        // One folder per test: the tests of this file may run at the same time.
+        dir = old / "scratch" / (std::string("include_builtins_") +
+                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir / "out");
         fs::current_path(dir);
@@ -63,9 +65,10 @@ struct IncludeBuiltins : ::testing::Test {
         GameSettings.logerrors = false;
         CStream s;
         s.WriteInteger(800);
-        s.WriteInteger(2);
+        s.WriteInteger(3);
         s.WriteStreamC(Record("kept.txt", "kept data", false));
         s.WriteStreamC(Record("once.txt", "once data", true));
+        s.WriteStreamC(Record("out/deep.txt", "deep data", false));
         s.SetPosition(0);
         ASSERT_TRUE(DataFile_LoadAll(s));
     }
@@ -115,9 +118,17 @@ TEST_F(IncludeBuiltins, SecureModeRefusesEveryLocation) {
     }
     EXPECT_FALSE(fs::exists("plain.txt"));
     EXPECT_FALSE(fs::exists(dir / "out" / "sub.txt"));
-    // the export by the file's own settings into the working folder stays allowed
+    // a name with a folder part is refused for the export by the file's settings too
+    Error_Last.clear();
+    ASSERT_TRUE(w.Run("export_include_file('out/deep.txt')").ok);
+    EXPECT_TRUE(EndsWith(Error_Last, "In secure mode you cannot export a data file to out/deep.txt")) << Error_Last;
+    EXPECT_FALSE(fs::exists(dir / "out" / "deep.txt"));
+    // the export of a plain name into the working folder stays allowed
     ASSERT_TRUE(w.Run("export_include_file('kept.txt')").ok);
     EXPECT_EQ(Slurp("kept.txt"), "kept data");
+    SecureMode = false;
+    ASSERT_TRUE(w.Run("export_include_file('out/deep.txt')").ok);
+    EXPECT_EQ(Slurp(dir / "out" / "deep.txt"), "deep data");
 }
 
 }  // namespace
