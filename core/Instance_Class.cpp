@@ -45,8 +45,12 @@ CInstance::CInstance(double x, double y, int id, int objectind)
     Compute_BBox();
 }
 
+void (*Instance_BoxChanging)(CInstance* inst) = nullptr;
+
 void CInstance::Assign(const CInstance& inst) {
-    if (&inst != this) *this = inst;
+    if (&inst == this) return;
+    if (Instance_BoxChanging) Instance_BoxChanging(this);
+    *this = inst;
 }
 
 CObject* CInstance::Obj() const { return Object_Get(i_objectindex); }
@@ -162,6 +166,7 @@ void CInstance::Compute_HVSpeed() {
 }
 
 void CInstance::Compute_BBox() {
+    if (Instance_BoxChanging) Instance_BoxChanging(this);
     const CSprite* spr = MaskSprite();
     if (!spr) {
         i_bbox = RBBox{};
