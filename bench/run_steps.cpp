@@ -8,7 +8,8 @@
 //   3. 10,000 moving instances drawn as 32 x 32 sprites into a 640 x 480
 //      window every step, against LÖVE moving and drawing the same scene
 //      (bench/run_steps/main.lua) in the same run, with the ratio.
-// BENCH_STEPS, BENCH_FRAMES change the measured steps and frames.
+// BENCH_STEPS, BENCH_FRAMES change the measured steps and frames; BENCH_PART
+// (moving, collisions or drawn) runs one part only.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -50,17 +51,17 @@ double NextRandom(double n) {
 }
 
 // The step event of every moving instance: wrap around the room, turn the image.
-const char* kWrapCode =
-    "if (x < 0) x += room_w; else if (x >= room_w) x -= room_w;\n"
-    "if (y < 0) y += room_h; else if (y >= room_h) y -= room_h;\n"
-    "image_angle += 1;";
+const char* kWrapCode = "if (x < 0) x += room_w; else if (x >= room_w) x -= room_w;\n"
+                        "if (y < 0) y += room_h; else if (y >= room_h) y -= room_h;\n"
+                        "image_angle += 1;";
 
 long long g_hits = 0;
 
 void Setup() {
     Variable_Instance_Register();
     Function_RegisterAll();
-    Function_Add("bench_hit", [](CInstance*, CInstance*, int, RValue*, RValue&) { ++g_hits; }, 0);
+    Function_Add(
+        "bench_hit", [](CInstance*, CInstance*, int, RValue*, RValue&) { ++g_hits; }, 0);
     Constant_InstallHooks();
     Object_InstallHooks();
     Option_SetDefaults();
@@ -84,8 +85,10 @@ int AddSprite(int side, bool texture) {
         for (int x = 0; x < side; ++x) {
             const double dx = x - side / 2.0 + 0.5, dy = y - side / 2.0 + 0.5;
             const bool in = dx * dx + dy * dy <= side * side / 4.0;
-            frame.SetPixel(x, y, in ? 0xFF000000u | uint32_t(x * 255 / side) << 16 | uint32_t(y * 255 / side) << 8 | 0x80u
-                                    : 0u);
+            frame.SetPixel(x, y,
+                           in ? 0xFF000000u | uint32_t(x * 255 / side) << 16 | uint32_t(y * 255 / side) << 8 |
+                                    0x80u
+                              : 0u);
         }
     spr->AppendFrame(std::move(frame));
     spr->SetXOrigin(side / 2);
@@ -127,7 +130,8 @@ void StartRoom(int width, int height, int count, std::initializer_list<int> obje
 // Steps per second over `steps` steps (after a few unmeasured ones); with
 // `present` every step's frame is presented as the loop does.
 double StepRate(int steps, bool present) {
-    for (int i = 0; i < 3; ++i) Run_Step();
+    for (int i = 0; i < 3; ++i)
+        Run_Step();
     const auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < steps; ++i) {
         Run_Step();
@@ -143,7 +147,8 @@ double StepRate(int steps, bool present) {
 std::string WrapCode(int width, int height) {
     std::string code = kWrapCode;
     for (auto [key, value] : {std::pair{"room_w", width}, std::pair{"room_h", height}})
-        for (std::size_t p; (p = code.find(key)) != std::string::npos;) code.replace(p, 6, std::to_string(value));
+        for (std::size_t p; (p = code.find(key)) != std::string::npos;)
+            code.replace(p, 6, std::to_string(value));
     return code;
 }
 
@@ -207,24 +212,36 @@ double LoveRate(int count, int frames) {
     return fps;
 }
 
-}  // namespace
+} // namespace
 
 int main() {
     const int steps = EnvInt("BENCH_STEPS", 100), frames = EnvInt("BENCH_FRAMES", 60);
     Setup();
+    const char* partEnv = std::getenv("BENCH_PART");
+    const std::string part = partEnv ? partEnv : "";
+    auto runs = [&](const char* name) { return part.empty() || part == name; };
 
-    std::printf("run_steps: moving instances with a step event of three lines, not drawn, %d steps\n", steps);
-    const double m1 = MovingRate(1000, steps * 10), m10 = MovingRate(10000, steps);
-    std::printf("  1,000 instances: %.1f steps/s (%.3f us per instance and step)\n", m1, 1e6 / m1 / 1000);
-    std::printf("  10,000 instances: %.1f steps/s (%.3f us per instance and step)\n", m10, 1e6 / m10 / 10000);
-    std::printf("  cost growth per instance, 10,000 against 1,000: %.2f (1.00 is linear)\n", (m1 / m10) / 10);
+    if (runs("moving")) {
+        std::printf("run_steps: moving instances with a step event of three lines, not drawn, %d steps\n",
+                    steps);
+        const double m1 = MovingRate(1000, steps * 10), m10 = MovingRate(10000, steps);
+        std::printf("  1,000 instances: %.1f steps/s (%.3f us per instance and step)\n", m1, 1e6 / m1 / 1000);
+        std::printf("  10,000 instances: %.1f steps/s (%.3f us per instance and step)\n", m10,
+                    1e6 / m10 / 10000);
+        std::printf("  cost growth per instance, 10,000 against 1,000: %.2f (1.00 is linear)\n",
+                    (m1 / m10) / 10);
+    }
+    if (runs("collisions")) {
 
-    long long e2 = 0, e8 = 0;
-    const double c2 = CollisionRate(2000, steps, e2), c8 = CollisionRate(8000, steps / 4 + 1, e8);
-    std::printf("run_steps: instances of two objects in collision pairs, 16x16 precise masks, moving\n");
-    std::printf("  2,000 instances (640x480): %.1f steps/s (%lld collision events)\n", c2, e2);
-    std::printf("  8,000 instances (1280x960): %.1f steps/s (%lld collision events)\n", c8, e8);
-    std::printf("  cost growth per instance, 8,000 against 2,000: %.2f (1.00 is linear)\n", (c2 / c8) / 4);
+        long long e2 = 0, e8 = 0;
+        const double c2 = CollisionRate(2000, steps, e2), c8 = CollisionRate(8000, steps / 4 + 1, e8);
+        std::printf("run_steps: instances of two objects in collision pairs, 16x16 precise masks, moving\n");
+        std::printf("  2,000 instances (640x480): %.1f steps/s (%lld collision events)\n", c2, e2);
+        std::printf("  8,000 instances (1280x960): %.1f steps/s (%lld collision events)\n", c8, e8);
+        std::printf("  cost growth per instance, 8,000 against 2,000: %.2f (1.00 is linear)\n",
+                    (c2 / c8) / 4);
+    }
+    if (!runs("drawn")) return 0;
 
     std::printf("run_steps: 10,000 moving instances drawn as 32x32 sprites, 640x480, %d frames\n", frames);
     const double ours = DrawnRate(10000, frames);

@@ -161,7 +161,10 @@ void CInstance::Compute_HVSpeed() {
     i_vspeed = Snap(-std::sin(i_direction * kDeg) * i_speed);
 }
 
+std::vector<CInstance*>* Instance_BoxChanges = nullptr;
+
 void CInstance::Compute_BBox() {
+    if (Instance_BoxChanges) Instance_BoxChanges->push_back(this);
     const CSprite* spr = MaskSprite();
     if (!spr) {
         i_bbox = RBBox{};
