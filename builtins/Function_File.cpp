@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "builtins/Function_Families.h"
+#include "core/DataNew_Class.h"
+#include "core/DataNew_Main.h"
 #include "platform/Platform_File.h"
 #include "platform/Platform_Registry.h"
 #include "script/Code_Error.h"
@@ -672,16 +674,29 @@ void F_filename_change_ext(CInstance*, CInstance*, int, RValue* args, RValue& re
 
 // --- included files ---
 
-void F_export_include_file(CInstance*, CInstance*, int, RValue*, RValue&) {
-    Report("Trying to export non-existing file.");
+// The included file of exactly that name; reports `missing` when there is none.
+CDataFile* IncludedFile(const RValue& name, const char* missing) {
+    CDataFile* f = DataFile_Get(DataFile_Find(name.str));
+    if (!f) Report(missing);
+    return f;
 }
 
-void F_export_include_file_location(CInstance*, CInstance*, int, RValue*, RValue&) {
-    Report("Trying to export non-existing file.");
+void F_export_include_file(CInstance*, CInstance*, int, RValue* args, RValue&) {
+    if (CDataFile* f = IncludedFile(args[0], "Trying to export non-existing file.")) f->Prepare();
 }
 
-void F_discard_include_file(CInstance*, CInstance*, int, RValue*, RValue&) {
-    Report("Trying to discard non-existing file.");
+void F_export_include_file_location(CInstance*, CInstance*, int, RValue* args, RValue&) {
+    CDataFile* f = IncludedFile(args[0], "Trying to export non-existing file.");
+    if (!f) return;
+    if (SecureMode) {
+        Report("In secure mode you cannot export a file to a location.");
+        return;
+    }
+    f->ExportIt(File_MapName(args[1].str));
+}
+
+void F_discard_include_file(CInstance*, CInstance*, int, RValue* args, RValue&) {
+    if (CDataFile* f = IncludedFile(args[0], "Trying to discard non-existing file.")) f->Discard();
 }
 
 struct RRow {

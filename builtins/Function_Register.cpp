@@ -8,5 +8,6 @@ void Function_RegisterAll() {
     // Families register in this fixed order; one line per family as it exists.
     Function_Graphics_Register();
     Function_Math_Register();
+    Function_Game_Register();
     Function_File_Register();
 }

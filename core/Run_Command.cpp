@@ -152,6 +152,11 @@ int Instance_Number(int obj) {
     return n;
 }
 
+CInstance* Instance_FindId(int id) {
+    CRoom* room = Run_CurrentRoom;
+    return room ? FindId(room, id) : nullptr;
+}
+
 CInstance* Instance_Position(int obj, double x, double y) {
     return FirstCandidate(obj, [&](CInstance* i) { return i->Collision_Point(x, y, true); });
 }

@@ -17,6 +17,9 @@ CInstance* Instance_CollisionEllipse(CInstance* self, int obj, double x1, double
 CInstance* Instance_CollisionLine(CInstance* self, int obj, double x1, double y1, double x2, double y2, bool prec,
                                   bool notme);
 int Instance_Number(int obj);
+// The first unmarked active instance with that id (a lookup table kept in
+// step with the room), nullptr when none.
+CInstance* Instance_FindId(int id);
 CInstance* Instance_Position(int obj, double x, double y);
 CInstance* Instance_Nearest(int obj, double x, double y);
 CInstance* Instance_Furthest(int obj, double x, double y);

@@ -21,6 +21,8 @@ void Game_Save(const std::string& name);
 // left, every instance's object and the current room against the
 // registries). Otherwise the error is reported (not fatal) and the game stays
 // exactly as it was. No event runs; the window and region follow the room.
+// The rooms played until now are freed: call it between steps or at the
+// step's start (F6), never from an event (game_load requests it instead).
 void Game_Load(const std::string& name);
 // Saves the drawing region: a PNG with opaque pixels for a ".png" name (any
 // case), else a Windows bitmap under the given name. An empty name, or in

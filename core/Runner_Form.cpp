@@ -1,4 +1,5 @@
 #include "core/Runner_Form.h"
+#include "script/Variable_BuiltIn.h"
 #include "script/Variable_Instance.h"
 
 #include <algorithm>
@@ -170,6 +171,7 @@ bool Runner_Start() {
     // The built-in tables come first: variables, then functions (action
     // records resolve their function names while the objects are read).
     Variable_Instance_Register();
+    Variable_BuiltIn_Register();
     Function_RegisterAll();
     try {
         if (!Runner_LoadGameData()) return false;

@@ -13,6 +13,7 @@
 #include "core/Object_Main.h"
 #include "core/Path_Class.h"
 #include "graphics/Sprite_Main.h"
+#include "tests/graphics/Graphics_TestDevice.h"
 
 namespace {
 
@@ -311,6 +312,37 @@ TEST_F(Grid, PointsOutsideTheGridOrOnForbiddenCellsFindNothing) {
     EXPECT_EQ(path.Count(), 0);
     EXPECT_TRUE(MotionGrid_FindPath(id, &path, 10, 20, 39, 20, false));
     EXPECT_EQ(path.Count(), 3);
+}
+
+// --- drawing ---
+
+struct GridDraw : GraphicsDeviceTest {
+    void TearDown() override {
+        MotionGrid_DestroyAll();
+        GraphicsDeviceTest::TearDown();
+    }
+};
+
+TEST_F(GridDraw, ForbiddenCellsAreRedAndOthersGreenAlsoAfterASearch) {
+    int id = MotionGrid_Create(20, 10, 3, 2, 10, 10);
+    MotionGrid_AddCell(id, 1, 0);
+    CPath path;
+    ASSERT_TRUE(MotionGrid_FindPath(id, &path, 21, 11, 45, 11, false));
+    GR_Draw_SetColor(0xFFFFFF);
+    MotionGrid_Draw(id);
+    constexpr uint32_t kRed = 0x0000FF, kGreen = 0x008000;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 2; ++j)
+            EXPECT_EQ(Px(25 + 10 * i, 15 + 10 * j), i == 1 && j == 0 ? kRed : kGreen) << i << j;
+    EXPECT_EQ(Px(15, 15), 0u);
+    EXPECT_EQ(Px(25, 35), 0u);
+    // In the drawing alpha.
+    GR_Draw_Clear(0);
+    GR_Draw_SetAlpha(0.5);
+    MotionGrid_Draw(id);
+    uint32_t half = Px(35, 15);
+    EXPECT_NEAR(static_cast<int>(half & 0xFF), 128, 2);
+    EXPECT_EQ(half & 0xFFFF00, 0u);
 }
 
 } // namespace

@@ -11,9 +11,9 @@
 // The world installs the constant finder (the qualifier names self, other,
 // all, noone, global, local, true, false, pi plus DefineConstant), the script
 // lookup (AddScript) and a current room; its destructor removes them.
-// RegisterArgumentVariables adds built-in rows argument0..15, argument and
-// argument_count reading the running script's arguments (for tests that
-// need them before the built-in variable table is filled by its own unit).
+// The world adds the built-in global rows (score, room, argument0, ...) when
+// the table has none; RegisterBuiltInVariables fills the table as start-up
+// does (instance rows first), for tests that clear it.
 #include <map>
 #include <memory>
 #include <string>
@@ -28,6 +28,7 @@
 #include "script/Code_FunctionHooks.h"
 #include "script/Code_Main.h"
 #include "script/Code_Variable.h"
+#include "script/Variable_BuiltIn.h"
 #include "script/Variable_Main.h"
 
 class ScriptWorld {
@@ -40,6 +41,7 @@ public:
 
     ScriptWorld() {
         Current() = this;
+        Variable_BuiltIn_RegisterGlobals();
         Option_SetDefaults();
         Variable_ResetGlobals();
         ErrorPending = false;
@@ -119,39 +121,12 @@ public:
         return v;
     }
 
-    static void RegisterArgumentVariables() {
-        if (Variable_FindBuiltIn("argument0") >= 0) return;
-        static const char* names[16] = {"argument0", "argument1", "argument2",  "argument3",  "argument4",  "argument5",
-                                        "argument6", "argument7", "argument8",  "argument9",  "argument10", "argument11",
-                                        "argument12", "argument13", "argument14", "argument15"};
-        static const TVariableGetter getters[16] = {Arg<0>, Arg<1>, Arg<2>,  Arg<3>,  Arg<4>,  Arg<5>,  Arg<6>,  Arg<7>,
-                                                    Arg<8>, Arg<9>, Arg<10>, Arg<11>, Arg<12>, Arg<13>, Arg<14>, Arg<15>};
-        static const TVariableSetter setters[16] = {SetArg<0>,  SetArg<1>,  SetArg<2>,  SetArg<3>,
-                                                    SetArg<4>,  SetArg<5>,  SetArg<6>,  SetArg<7>,
-                                                    SetArg<8>,  SetArg<9>,  SetArg<10>, SetArg<11>,
-                                                    SetArg<12>, SetArg<13>, SetArg<14>, SetArg<15>};
-        for (int k = 0; k < 16; ++k) Variable_AddBuiltIn(names[k], getters[k], setters[k], true);
-        Variable_AddBuiltIn(
-            "argument",
-            [](CInstance*, int arr, RValue& v) {
-                int i = arr < 0 || arr > 15 ? 0 : arr;
-                if (GameSettings.argumenterrors && i >= Script_ArgumentCount()) return false;
-                v = Script_ArgumentValues()[i];
-                return true;
-            },
-            [](CInstance*, int arr, const RValue& v) {
-                Script_SetArgument(arr < 0 || arr > 15 ? 0 : arr, v);
-                return true;
-            },
-            true);
-        Variable_AddBuiltIn(
-            "argument_count",
-            [](CInstance*, int, RValue& v) {
-                v = RValue(static_cast<double>(Script_ArgumentCount()));
-                return true;
-            },
-            nullptr, false);
-    }
+    // The built-in variable table as start-up fills it: the 51 instance rows,
+    // then the 108 global rows (score, room, argument0, view_xview, ...).
+    static void RegisterBuiltInVariables() { Variable_BuiltIn_Register(); }
+    // The global rows only (argument0..15, argument, argument_count and the
+    // rest): what the world adds itself.
+    static void RegisterArgumentVariables() { Variable_BuiltIn_RegisterGlobals(); }
 
 private:
     struct Script {
@@ -163,20 +138,6 @@ private:
         static ScriptWorld* world = nullptr;
         return world;
     }
-    template <int N>
-    static bool Arg(CInstance*, int, RValue& v) {
-        const RValue& a = Script_ArgumentValues()[N];
-        v.kind = a.kind;
-        v.val = a.val;
-        if (a.kind == 1) v.str = a.str;
-        return true;
-    }
-    template <int N>
-    static bool SetArg(CInstance*, int, const RValue& v) {
-        Script_SetArgument(N, v);
-        return true;
-    }
-
     static bool FindConstant(std::string_view name, RValue& value) {
         static const std::map<std::string, double, std::less<>> kQualifiers = {
             {"self", -1}, {"other", -2}, {"all", -3},  {"noone", -4},

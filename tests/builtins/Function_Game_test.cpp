@@ -1,0 +1,312 @@
+// The motion, collision, instance, room and game built-ins called from
+// compiled code in a small world of objects with events.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../script/ScriptWorld.h"
+#include "builtins/Function_Families.h"
+#include "builtins/Function_Game.h"
+#include "builtins/Function_Math.h"
+#include "core/Action_Class.h"
+#include "core/Event_Class.h"
+#include "core/Event_Main.h"
+#include "core/Object_Main.h"
+#include "core/Room_Main.h"
+#include "core/Run_Command.h"
+#include "core/Run_Global.h"
+#include "core/Support_Various.h"
+#include "graphics/Sprite_Main.h"
+#include "script/Code_Function.h"
+#include "script/Variable_Instance.h"
+
+namespace {
+
+class GameFns : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Function_Clear();
+        Function_Math_Register();
+        Function_Game_Register();
+        Variable_Instance_Register();  // once per process
+        Object_ClearAll();
+        Sprite_ClearAll();
+        Room_ClearAll();
+        Room_Order.clear();
+        Object_InstallHooks();
+        Run_ResetGlobals();
+        Room_LastInstanceId = 100000;
+        world_ = std::make_unique<ScriptWorld>();
+        GameSettings.showerrors = false;
+        GameSettings.logerrors = false;
+        Error_Last.clear();
+        box8_ = AddSprite(8, 8);
+    }
+    void TearDown() override {
+        world_.reset();
+        Object_ClearAll();
+        Sprite_ClearAll();
+        Room_ClearAll();
+        Room_Order.clear();
+        Run_ResetGlobals();
+    }
+    static int AddSprite(int w, int h) {
+        auto spr = std::make_unique<CSprite>();
+        spr->AppendFrame(TBitmap32(w, h, 0xFF000000u));
+        spr->ComputeMask(false, 1, TRect{0, 0, 0, 0}, 1, 0);
+        return Sprite_Registry().Append(std::move(spr), "spr");
+    }
+    // An object with a sprite, solidity, a parent and code for its create
+    // and destroy events.
+    int AddObject(int sprite, bool solid, const std::string& create = "", const std::string& destroy = "",
+                  int parent = -1) {
+        auto obj = std::make_unique<CObject>();
+        obj->o_spriteindex = sprite;
+        obj->o_solid = solid;
+        obj->o_parent = parent;
+        if (!create.empty()) obj->CreateEvent(0, 0)->AddAction(CAction::CreateCode(create));
+        if (!destroy.empty()) obj->CreateEvent(1, 0)->AddAction(CAction::CreateCode(destroy));
+        EXPECT_TRUE(obj->Compile());
+        int index = Object_Append(std::move(obj), "obj" + std::to_string(Object_Count()));
+        Event_ListsChanged();
+        return index;
+    }
+    ScriptWorld::Result Run(const std::string& code, CInstance* self = nullptr, CInstance* other = nullptr) {
+        auto r = world_->Run(code, self, other);
+        EXPECT_TRUE(r.ok) << code << ": " << r.error;
+        return r;
+    }
+    double Eval(const std::string& code, CInstance* self = nullptr, CInstance* other = nullptr) {
+        auto r = world_->Eval(code, self, other);
+        EXPECT_TRUE(r.ok) << code << ": " << r.error;
+        return r.value.val;
+    }
+    std::vector<int> ActiveIds() {
+        std::vector<int> v;
+        for (const auto& p : Room().r_instance) v.push_back(p->i_id - 100000);
+        return v;
+    }
+    std::vector<int> DeactIds() {
+        std::vector<int> v;
+        for (const auto& p : Room().r_instance_deact) v.push_back(p->i_id - 100000);
+        return v;
+    }
+    CRoom& Room() { return world_->Room(); }
+
+    std::unique_ptr<ScriptWorld> world_;
+    int box8_ = -1;
+};
+
+TEST_F(GameFns, RowsInTheirOrder) {
+    const char* names[] = {"move_random", "place_free", "path_end", "collision_point", "collision_line",
+                           "instance_find", "instance_activate_region", "room_goto", "game_save",
+                           "transition_define", "sleep", "Pemmo_GetPlatform", "Pemmo_GetDevice"};
+    int last = -1;
+    for (const char* n : names) {
+        int id = -1;
+        ASSERT_TRUE(Function_Find(n, id)) << n;
+        EXPECT_GT(id, last) << n;
+        last = id;
+    }
+    int first = -1, planning = 0;
+    Function_Find("move_random", first);
+    for (int k = first; k < Function_Count(); ++k) planning += Function_Get(k).f_name.rfind("mp_", 0) == 0;
+    EXPECT_EQ(Function_Count() - first, 64 + planning);
+    int b = -1, bs = -1, bc = -1;
+    Function_Find("move_bounce", b);
+    Function_Find("move_bounce_solid", bs);
+    Function_Find("collision_rectangle", bc);
+    EXPECT_EQ(Function_Get(b).f_routine, Function_Get(bs).f_routine);
+    EXPECT_EQ(Function_Get(bc).f_argnumb, 7);
+    EXPECT_EQ(Eval("Pemmo_GetPlatform() + Pemmo_GetDevice()"), 0);
+}
+
+TEST_F(GameFns, CreateDestroyCopyAndChange) {
+    int counter = AddObject(box8_, false, "global.log += 'c' + string(id - 100000);",
+                            "global.log += 'd' + string(id - 100000);");
+    int other = AddObject(-1, false, "global.log += 'o';");
+    Run("global.log = ''");
+    double id = Eval("instance_create(10, 20, " + std::to_string(counter) + ")");
+    EXPECT_EQ(id, 100001);
+    EXPECT_EQ(Error_Last, "");
+    EXPECT_EQ(world_->Global("log").str, "c1");
+    CInstance* a = Room().Instance(0);
+    EXPECT_EQ(a->i_x, 10);
+    EXPECT_EQ(Eval("instance_create(0, 0, 99)"), -4);
+    EXPECT_NE(Error_Last.find("Creating instance for non-existing object: 99"), std::string::npos);
+
+    Run("v = 5; speed = 3; c = instance_copy(false); d = instance_copy(true);", a);
+    EXPECT_EQ(world_->Global("log").str, "c1c3");
+    ASSERT_EQ(Room().Number(), 3);
+    CInstance* c = Room().Instance(1);
+    EXPECT_EQ(c->i_id, 100002);
+    EXPECT_EQ(world_->Get(a, "c").val, 100002);
+    EXPECT_EQ(world_->Get(c, "v").val, 5);
+    EXPECT_EQ(c->i_speed, 3);
+    EXPECT_EQ(c->i_x, 10);
+
+    // A destroy event that destroys its own instance again does not recurse.
+    int selfish = AddObject(-1, false, "", "global.log += 'x'; instance_destroy();");
+    CInstance* s = world_->Add(selfish);
+    Run("instance_destroy(); e = instance_exists(self)", s);
+    EXPECT_EQ(world_->Global("log").str, "c1c3x");
+    EXPECT_EQ(world_->Get(s, "e").val, 0);
+
+    Run("global.log = ''; instance_change(" + std::to_string(other) + ", false)", c);
+    EXPECT_EQ(world_->Global("log").str, "");
+    CInstance* changed = Room().Instance(Room().Number() - 1);
+    EXPECT_EQ(changed->i_id, 100002);
+    EXPECT_EQ(changed->i_objectindex, other);
+    EXPECT_EQ(world_->Get(changed, "v").val, 5);
+    EXPECT_TRUE(c->i_marked);
+    Run("instance_change(" + std::to_string(counter) + ", true)", changed);
+    EXPECT_EQ(world_->Global("log").str, "c2");  // the other object has no destroy event
+}
+
+TEST_F(GameFns, FindExistsAndNumber) {
+    int parent = AddObject(-1, false);
+    int child = AddObject(-1, false, "", "", parent);
+    CInstance* a = world_->Add(parent);
+    CInstance* b = world_->Add(child);
+    CInstance* c = world_->Add(child);
+    const std::string P = std::to_string(parent), C = std::to_string(child);
+    a->i_marked = true;
+    EXPECT_EQ(Eval("instance_find(all, 0)"), b->i_id);
+    EXPECT_EQ(Eval("instance_find(" + P + ", 1)"), c->i_id);
+    EXPECT_EQ(Eval("instance_find(" + P + ", 2)"), -4);
+    EXPECT_EQ(Eval("instance_find(" + P + ", -1)"), -4);
+    EXPECT_EQ(Eval("instance_find(" + std::to_string(c->i_id) + ", 0)"), c->i_id);
+    EXPECT_EQ(Eval("instance_find(" + std::to_string(c->i_id) + ", 1)"), -4);
+    EXPECT_EQ(Eval("instance_find(self, 0)"), -4);
+    EXPECT_EQ(Eval("instance_exists(" + std::to_string(a->i_id) + ")"), 0);
+    EXPECT_EQ(Eval("instance_exists(" + P + ")"), 1);
+    EXPECT_EQ(Eval("instance_exists(self)", b), 1);
+    EXPECT_EQ(Eval("instance_exists(other)", b, a), 0);
+    EXPECT_EQ(Eval("instance_number(all)"), 2);
+    EXPECT_EQ(Eval("instance_number(" + C + ")"), 2);
+    EXPECT_EQ(Eval("instance_number(other)", b, c), 1);
+    EXPECT_EQ(Eval("instance_nearest(0, 0, " + std::to_string(b->i_id) + ")"), -4);
+}
+
+TEST_F(GameFns, DeactivateAndActivateKeepTheOrder) {
+    int obj = AddObject(box8_, false);  // boxes x .. x + 7
+    int bare = AddObject(-1, false);
+    for (double x : {0.0, 20.0, 40.0, 60.0}) world_->Add(obj, x, 0);
+    world_->Add(bare, 32, 0);  // id 5: judged by its position
+    CInstance* first = Room().Instance(0);
+    const std::string O = std::to_string(obj);
+    // The region 28 .. 40 touches instance 3's left edge and holds 5's position.
+    Run("instance_deactivate_region(28, 0, 12, 10, true, false)", first);
+    EXPECT_EQ(ActiveIds(), (std::vector<int>{1, 2, 4}));
+    EXPECT_EQ(DeactIds(), (std::vector<int>{3, 5}));
+    // Outside the region 0 .. 27, except the caller (instance 1).
+    Run("instance_deactivate_region(0, 0, 27, 10, false, true)", first);
+    EXPECT_EQ(ActiveIds(), (std::vector<int>{1, 2}));
+    EXPECT_EQ(DeactIds(), (std::vector<int>{3, 5, 4}));
+    Run("instance_activate_region(41, 0, 100, 10, false)", first);  // 3 (box 40..47) touches 41: stays
+    EXPECT_EQ(ActiveIds(), (std::vector<int>{1, 2, 5}));
+    Run("instance_activate_object(" + O + ")", first);
+    EXPECT_EQ(ActiveIds(), (std::vector<int>{1, 2, 5, 3, 4}));
+    Run("instance_deactivate_object(" + std::to_string(100002) + ")", first);
+    Run("instance_deactivate_object(self)", first);
+    EXPECT_EQ(ActiveIds(), (std::vector<int>{5, 3, 4}));
+    EXPECT_EQ(DeactIds(), (std::vector<int>{2, 1}));
+    Run("instance_deactivate_all(true)", Room().Instance(1));
+    EXPECT_EQ(ActiveIds(), (std::vector<int>{3}));
+    EXPECT_EQ(DeactIds(), (std::vector<int>{2, 1, 5, 4}));
+    Run("instance_activate_all()");
+    EXPECT_EQ(ActiveIds(), (std::vector<int>{3, 2, 1, 5, 4}));
+    EXPECT_EQ(Eval("instance_number(all)"), 5);
+    // Queries see only the active ones.
+    Run("instance_deactivate_object(" + std::to_string(bare) + ")");
+    EXPECT_EQ(Eval("instance_find(all, 2)"), 100001);
+    EXPECT_EQ(Eval("instance_exists(100005)"), 0);
+}
+
+TEST_F(GameFns, MotionPlacementAndDistances) {
+    int wall = AddObject(box8_, true);
+    int mover = AddObject(box8_, false);
+    CInstance* w = world_->Add(wall, 100, 0);
+    CInstance* m = world_->Add(mover, 0, 0);
+    Room().r_width = 640;
+    Room().r_height = 480;
+    EXPECT_EQ(Eval("place_free(93, 0)", m), 0);
+    EXPECT_EQ(Eval("place_free(92, 0)", m), 1);
+    EXPECT_EQ(Eval("place_meeting(95, 0, other)", m, w), 1);
+    EXPECT_EQ(Eval("place_meeting(95, 0, other)", m, m), 0);
+    EXPECT_EQ(Eval("distance_to_point(3, 3)", m), 0);
+    EXPECT_EQ(Eval("distance_to_point(10, 11)", m), 5);
+    EXPECT_EQ(Eval("distance_to_object(" + std::to_string(wall) + ")", m), 93);
+    EXPECT_EQ(Eval("distance_to_object(self)", m), 1000000);
+    EXPECT_EQ(Eval("distance_to_object(" + std::to_string(AddObject(-1, false)) + ")", m), 1000000);
+    Run("move_contact_solid(0, 0)", m);
+    EXPECT_EQ(m->i_x, 92);
+    m->SetPosition(97, 0);
+    Run("move_contact(0)", m);  // inside the wall: moves out in that direction
+    EXPECT_EQ(m->i_x, 108);
+    m->SetPosition(-0.5, 641);
+    Run("move_wrap(true, true, 0)", m);
+    EXPECT_EQ(m->i_x, 639.5);
+    EXPECT_EQ(m->i_y, 641 - 480);
+    m->SetPosition(641, 10);
+    Run("move_wrap(true, false, 0)", m);
+    EXPECT_EQ(m->i_x, 1);
+    m->SetPosition(7, 32.0004);
+    EXPECT_EQ(Eval("place_snapped(0, 16)", m), 1);
+    m->SetPosition(7, 32.002);
+    EXPECT_EQ(Eval("place_snapped(0, 16)", m), 0);
+    EXPECT_EQ(Eval("place_snapped(7, -1)", m), 1);
+    Run("motion_set(90, 2); motion_add(0, 2)", m);
+    EXPECT_DOUBLE_EQ(m->i_direction, 45);
+    EXPECT_EQ(Eval("collision_circle(104, 4, 0, all, true, false)", m), w->i_id);
+    EXPECT_EQ(Eval("collision_line(0, 4, 200, 4, " + std::to_string(wall) + ", false, false)", m), w->i_id);
+}
+
+TEST_F(GameFns, MoveRandomFindsAFreeSnappedPlaceOrStays) {
+    int wall = AddObject(box8_, true);
+    int mover = AddObject(box8_, false);
+    Room().r_width = 64;
+    Room().r_height = 64;
+    CInstance* m = world_->Add(mover, 30, 30);
+    Random_Seed = 12345;
+    Run("move_random(16, 8)", m);
+    EXPECT_EQ(static_cast<int>(m->i_x) % 16, 0);
+    EXPECT_EQ(static_cast<int>(m->i_y) % 8, 0);
+    EXPECT_GE(m->i_x, 0);
+    EXPECT_LE(m->i_x, 56);
+    EXPECT_LE(m->i_y, 56);
+    // A room filled with one solid instance: no free place, the mover stays.
+    CInstance* big = world_->Add(wall, 0, 0);
+    big->SetImageScaleX(8);
+    big->SetImageScaleY(8);
+    m->SetPosition(30, 30);
+    Run("move_random(1, 1)", m);
+    EXPECT_EQ(m->i_x, 30);
+    EXPECT_EQ(m->i_y, 30);
+}
+
+TEST_F(GameFns, RoomsAndGameRequests) {
+    for (int k = 0; k < 3; ++k) Room_Registry.Append(std::make_unique<CRoom>(), "r");
+    Room_Order = {1, 0, 2};
+    EXPECT_EQ(Eval("room_previous(1)"), -1);
+    EXPECT_EQ(Eval("room_previous(0)"), 1);
+    EXPECT_EQ(Eval("room_next(0)"), 2);
+    EXPECT_EQ(Eval("room_next(2)"), -1);
+    EXPECT_EQ(Eval("room_next(7)"), -1);
+    Run_CurrentRoomIndex = 0;
+    Run_TransitionKind = 5;
+    Run("room_goto_next()");
+    EXPECT_EQ(Run_NewRoom, 2);
+    Run("game_load('save.sav')");
+    EXPECT_EQ(Run_NewRoom, kRunLoadGame);
+    EXPECT_EQ(Run_LoadFileName, "save.sav");
+    Run("game_end()");
+    EXPECT_EQ(Run_NewRoom, kRunEndGame);
+    int64_t t0 = Clock_Microseconds();
+    Run("sleep(20); sleep(-5)");
+    EXPECT_GE(Clock_Microseconds() - t0, 19000);
+}
+
+}  // namespace
