@@ -45,8 +45,13 @@ CInstance::CInstance(double x, double y, int id, int objectind)
     Compute_BBox();
 }
 
+void (*Instance_BoxChanging)(CInstance* inst) = nullptr;
+
 void CInstance::Assign(const CInstance& inst) {
-    if (&inst != this) *this = inst;
+    if (&inst == this) return;
+    if (Instance_BoxChanging) Instance_BoxChanging(this);
+    if (Instance_BoxChanges) Instance_BoxChanges->push_back(this);
+    *this = inst;
 }
 
 CObject* CInstance::Obj() const { return Object_Get(i_objectindex); }
@@ -164,6 +169,7 @@ void CInstance::Compute_HVSpeed() {
 std::vector<CInstance*>* Instance_BoxChanges = nullptr;
 
 void CInstance::Compute_BBox() {
+    if (Instance_BoxChanging) Instance_BoxChanging(this);
     if (Instance_BoxChanges) Instance_BoxChanges->push_back(this);
     const CSprite* spr = MaskSprite();
     if (!spr) {

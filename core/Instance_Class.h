@@ -19,6 +19,12 @@ class CObject;
 class CSprite;
 class CStream;
 
+class CInstance;
+
+// Told before an instance's bounding box is recomputed or copied (the
+// instance queries keep a spatial index up to date with it); nullptr: none.
+extern void (*Instance_BoxChanging)(CInstance* inst);
+
 struct RBBox {
     int32_t Left = -100000, Top = -100000, Right = -100000, Bottom = -100000;
 };

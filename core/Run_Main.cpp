@@ -24,6 +24,7 @@
 #include "graphics/BM32_PNG.h"
 #include "graphics/Graphics_D3D.h"
 #include "graphics/Graphics_Display.h"
+#include "graphics/Graphics_Transition.h"
 #include "graphics/Graphics_Window.h"
 #include "graphics/Room_Draw.h"
 #include "platform/Platform_Bitmap.h"
@@ -161,19 +162,22 @@ void Run_RoomStart(int index, bool gameStart) {
 
     if (!Run_RequestPending() && Run_AutomaticDraw) {
         Room_DrawAll();
-        // The room transition plays here (it ends the frame itself) once
-        // transitions exist; without one the frame simply ends.
-        GR_D3D_Finish_Frame();
+        // The room transition plays here (it ends the frame itself); without
+        // one the frame simply ends.
+        GR_Transition_Run();
         GR_D3D_Start_Frame();
         Run_TransitionKind = 0;
+    } else {
+        // A transition that does not play gives the screen back.
+        GR_Transition_Cancel();
     }
 }
 
 void Run_RoomEnd(bool gameEnd) {
     CRoom* room = Run_CurrentRoom;
     if (!room) return;
-    // The transition of Run_TransitionKind is prepared here (the old room is
-    // captured) once transitions exist.
+    // The old room is captured for the transition of Run_TransitionKind.
+    GR_Transition_Prepare(Run_TransitionKind);
     room->RemoveMarked();
 
     const int saved = Run_NewRoom;

@@ -198,6 +198,7 @@ bool GR_D3D_Reset() {
 }
 
 void GR_D3D_Free() {
+    GR_Surface_FreeAll();
     GR_Texture_ClearAll();
     GR_D3D_Device.reset();
     GR_D3D_Object.reset();

@@ -2,6 +2,7 @@
 // instances with box and precise masks; the room and game requests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "core/Room_Main.h"
 #include "core/Run_Command.h"
 #include "core/Run_Global.h"
+#include "core/Support_Various.h"
 #include "graphics/Sprite_Main.h"
 #include "script/Code_Error.h"
 
@@ -399,6 +401,98 @@ TEST_F(Commands, RoomRequests) {
         Game_RequestEnd();  // an abort is never overwritten
         EXPECT_EQ(Run_NewRoom, kRunAbort);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Rooms with many instances use a spatial index: its answers must be those
+// of a plain walk in the room's order, while instances move, are marked,
+// reordered, deactivated, created and scaled.
+TEST_F(Commands, IndexedQueriesMatchAPlainWalk) {
+    int parent = AddObject(box10_, false);
+    int child = AddObject(ell_, true, parent);
+    int solid = AddObject(box4_, true);
+    const int objs[] = {parent, child, solid, wall_};
+    Random_Seed = 99;
+    room_->r_width = 400;
+    room_->r_height = 300;
+    for (int k = 0; k < 150; ++k)
+        Add(objs[Random_Below(4)], Random_Below(460) - 30.0, Random_Below(360) - 30.0);
+    room_->Instance(5)->SetImageScaleX(60);  // a wide one, beyond the room
+    CInstance* m = Add(mover_, 0, 0);
+
+    auto walkPlace = [&](int obj, double x, double y) -> CInstance* {
+        double ox = m->i_x, oy = m->i_y;
+        m->SetPosition(x, y);
+        CInstance* found = nullptr;
+        for (int k = 0; k < room_->Number() && !found; ++k) {
+            CInstance* i = room_->Instance(k);
+            bool member = obj == -3 || (room_->Obj_List_Recursive(obj) &&
+                                        std::count(room_->Obj_List_Recursive(obj)->begin(),
+                                                   room_->Obj_List_Recursive(obj)->end(), i));
+            if (member && i->Collision_Instance(m, true)) found = i;
+        }
+        m->SetPosition(ox, oy);
+        return found;
+    };
+    auto walkFree = [&](double x, double y, bool all) {
+        double ox = m->i_x, oy = m->i_y;
+        m->SetPosition(x, y);
+        bool free = true;
+        for (int k = 0; k < room_->Number(); ++k) {
+            CInstance* i = room_->Instance(k);
+            if ((all || i->i_solid) && i->Collision_Instance(m, true)) free = false;
+        }
+        m->SetPosition(ox, oy);
+        return free;
+    };
+    auto walkPoint = [&](double x, double y, bool prec) -> CInstance* {
+        for (int k = 0; k < room_->Number(); ++k)
+            if (room_->Instance(k)->Collision_Point(x, y, prec)) return room_->Instance(k);
+        return nullptr;
+    };
+    auto walkLine = [&](double x1, double y1, double x2, double y2) -> CInstance* {
+        for (int k = 0; k < room_->Number(); ++k)
+            if (room_->Instance(k)->Collision_Line(x1, y1, x2, y2, true)) return room_->Instance(k);
+        return nullptr;
+    };
+    int hits = 0;
+    for (int round = 0; round < 40; ++round) {
+        for (int q = 0; q < 40; ++q) {
+            double x = Random_Below(440) - 20.0 + 0.5 * Random_Below(2), y = Random_Below(340) - 20.0;
+            int obj = q % 3 == 0 ? -3 : objs[q % 4];
+            CInstance* expect = walkPlace(obj, x, y);
+            hits += expect != nullptr;
+            ASSERT_EQ(Instance_Place(m, obj, x, y), expect) << round << " " << q;
+            ASSERT_EQ(Place_Free(m, x, y), walkFree(x, y, false));
+            ASSERT_EQ(Place_Empty(m, x, y), walkFree(x, y, true));
+            ASSERT_EQ(Instance_CollisionPoint(nullptr, -3, x, y, q % 2, false), walkPoint(x, y, q % 2));
+            ASSERT_EQ(Instance_CollisionLine(nullptr, -3, x, y, x + 37, y - 11, true, false),
+                      walkLine(x, y, x + 37, y - 11));
+        }
+        // Change the room between rounds.
+        for (int k = 0; k < 20; ++k) {
+            CInstance* i = room_->Instance(static_cast<int>(Random_Below(room_->Number())));
+            if (i == m) continue;
+            i->SetPosition(i->i_x + Random_Below(41) - 20.0, i->i_y + Random_Below(41) - 20.0);
+        }
+        switch (round % 5) {
+            case 0: room_->Instance(round)->i_marked = true; break;
+            case 1:
+                room_->Instance(round)->i_depth = -round;
+                room_->SortInstances();
+                break;
+            case 2:
+                room_->Instance(round)->i_deactivated = true;
+                room_->UpdateActive();
+                break;
+            case 3: Add(objs[round % 4], 100, 100); break;
+            case 4: room_->RemoveMarked(); break;
+        }
+    }
+    EXPECT_GT(hits, 50);
 }
 
 }  // namespace
