@@ -7,6 +7,7 @@
 
 #include <array>
 #include <memory>
+#include <utility>
 
 #include "core/Instance_Class.h"
 #include "core/Option_Main.h"
@@ -31,7 +32,7 @@ inline void SetReal(RValue& v, double d) {
     if (!v.str.empty()) v.str.clear();
 }
 
-inline void CopyValue(RValue& dst, const RValue& src) {
+[[gnu::always_inline]] inline void CopyValue(RValue& dst, const RValue& src) {
     if (src.kind == 0) {
         SetReal(dst, src.val);
     } else {
@@ -130,18 +131,18 @@ inline bool StackLow() {
     return &here < g_stackLimit;
 }
 
-bool CallScript(const RScriptRef& script, CInstance* self, CInstance* other, int argc, RValue* values, bool check,
-                RValue& result);
+[[gnu::always_inline]] inline bool CallScript(const RScriptRef& script, CInstance* self, CInstance* other, int argc,
+                                             RValue* values, bool check, RValue& result);
 
 class Executor {
 public:
-    Executor(CInstance* self, CInstance* other, const CCode* code, RValue& result)
+    [[gnu::always_inline]] Executor(CInstance* self, CInstance* other, const CCode* code, RValue& result)
         : e_self(self), e_other(other), e_code(code), e_p(*code->Exec()), e_kids(e_p.kidp.data()), e_result(&result) {
         e_nlocals = e_p.localIds.size();
         if (!e_nlocals) return;
         if (e_nlocals > kLocalChunk) {
-            e_ownLocals = std::make_unique<LocalSlot[]>(e_nlocals);
-            e_locals = e_ownLocals.get();
+            Spill().own = std::make_unique<LocalSlot[]>(e_nlocals);
+            e_locals = e_spill->own.get();
             return;
         }
         e_savedChunk = g_localChunk;
@@ -154,8 +155,8 @@ public:
         e_locals = g_localChunks[g_localChunk].get() + g_localUsed;
         g_localUsed += e_nlocals;
     }
-    ~Executor() {
-        if (!e_nlocals || e_ownLocals) return;
+    [[gnu::always_inline]] ~Executor() {
+        if (!e_nlocals || (e_spill && e_spill->own)) return;
         for (std::size_t k = 0; k < e_nlocals; ++k) {
             LocalSlot& s = e_locals[k];
             s.defined = false;
@@ -186,19 +187,32 @@ private:
     const XNode& Kid(const XNode& n, int k) const { return *e_kids[n.first + k]; }
     LocalSlot& Local(int slot) { return e_locals[slot]; }
 
-    // A condition: a real into d, or the message for a string.
-    bool Condition(const XNode& n, const char* message, bool& truth) {
+    // A condition: a real into d, or the message for a string. The common
+    // test, a local or an argument compared with a constant, inline.
+    [[gnu::always_inline]] bool Condition(const XNode& n, const char* message, bool& truth) {
         if (n.op == xBinaryRC) {
-            // the common loop test: a local compared with a constant
             const XNode& l = Kid(n, 0);
+            const RValue* v = nullptr;
             if (l.op == xLocal) {
                 const LocalSlot& s = e_locals[l.b];
-                double a = s.var.simplevalue.val;
-                if (s.defined && s.var.simplevalue.kind == 0 && ApplyNum(n.sub, a, n.d) > 0) {
+                if (s.defined) v = &s.var.simplevalue;
+            } else if (l.op == xArg) {
+                v = &g_argumentValues[l.v];
+            }
+            if (v && v->kind == 0) {
+                double a = v->val;
+                if (ApplyNum(n.sub, a, n.d) > 0) {
                     truth = a >= 0.5;
                     return true;
                 }
-            } else if (l.op == xBuiltin) {
+            }
+        }
+        return ConditionSlow(n, message, truth);
+    }
+    [[gnu::noinline]] bool ConditionSlow(const XNode& n, const char* message, bool& truth) {
+        if (n.op == xBinaryRC) {
+            const XNode& l = Kid(n, 0);
+            if (l.op == xBuiltin) {
                 double a;
                 int r = BuiltinNum(l, a);
                 if (r < 0) return false;
@@ -226,7 +240,7 @@ private:
 
     // --- statements ---
     // Statements: a thin dispatcher, each statement kind in its own routine.
-    int Exec(const XNode& n) {
+    [[gnu::always_inline]] int Exec(const XNode& n) {
         switch (n.op) {
             case xBlock: return ExecBlock(n);
             case xAssign: return Assign(n);
@@ -493,7 +507,7 @@ private:
             arr = 0;
             return true;
         }
-        if (n.op == xFixed || n.op == xBuiltin) {
+        if (n.op == xFixed || n.op == xBuiltin || n.op == xArg) {
             q = n.b;
             arr = 0;
             return true;
@@ -556,17 +570,18 @@ private:
             }
             return &s;
         }
-        if (!e_extraLocals) {
+        if (!e_spill) {
             if (!create) return nullptr;
-            e_extraLocals = std::make_unique<std::vector<LocalSlot>>();
+            Spill();
         }
-        for (LocalSlot& s : *e_extraLocals)
+        std::vector<LocalSlot>& extra = e_spill->extra;
+        for (LocalSlot& s : extra)
             if (s.var.ind == id) return &s;
         if (!create) return nullptr;
-        e_extraLocals->emplace_back();
-        e_extraLocals->back().defined = true;
-        e_extraLocals->back().var.ind = id;
-        return &e_extraLocals->back();
+        extra.emplace_back();
+        extra.back().defined = true;
+        extra.back().var.ind = id;
+        return &extra.back();
     }
 
     // Reads without the undefinedzero rule; false when not found.
@@ -770,25 +785,42 @@ private:
         return 1;
     }
 
-    // The common leaves inline, the rest through TryNum.
-    inline int Num(const XNode& n, double& d) {
-        if (n.op == xConstReal) {
-            d = n.d;
+    static int ArgNum(const XNode& n, double& d) {
+        const RValue& v = g_argumentValues[n.v];
+        if (v.kind != 0) return 0;
+        d = v.val;
+        return 1;
+    }
+
+    // A real leaf (a constant, a defined local, an argument) without a call:
+    // its address, else nullptr.
+    [[gnu::always_inline]] const double* RealLeaf(const XNode& n) const {
+        if (n.op == xConstReal) return &n.d;
+        const RValue* v;
+        if (n.op == xLocal) {
+            const LocalSlot& s = e_locals[n.b];
+            if (!s.defined) return nullptr;
+            v = &s.var.simplevalue;
+        } else if (n.op == xArg) {
+            v = &g_argumentValues[n.v];
+        } else {
+            return nullptr;
+        }
+        return v->kind == 0 ? &v->val : nullptr;
+    }
+
+    // The common leaves and a leaf with a constant operand inline, the rest
+    // through TryNum.
+    [[gnu::always_inline]] int Num(const XNode& n, double& d) {
+        if (const double* p = RealLeaf(n)) {
+            d = *p;
             return 1;
         }
-        if (n.op == xLocal) {
-            const LocalSlot& s = Local(n.b);
-            if (s.defined && s.var.simplevalue.kind == 0) {
-                d = s.var.simplevalue.val;
-                return 1;
+        if (n.op == xBinaryRC) {
+            if (const double* p = RealLeaf(Kid(n, 0))) {
+                d = *p;
+                if (ApplyNum(n.sub, d, n.d) > 0) return 1;
             }
-        } else if (n.op == xBuiltin) {
-            return BuiltinNum(n, d);
-        } else if (n.op == xBinaryRC) {
-            const XNode& k = Kid(n, 0);
-            int r = k.op == xBuiltin ? BuiltinNum(k, d) : Num(k, d);
-            if (r <= 0) return r;
-            return ApplyNum(n.sub, d, n.d);
         }
         return TryNum(n, d);
     }
@@ -796,7 +828,7 @@ private:
     // Evaluates a pure subtree as a number: 1 with d; 0 when an operand is
     // not a real or an operator needs the general path (nothing has changed,
     // so the caller evaluates it again the general way); -1 on an error.
-    int TryNum(const XNode& n, double& d) {
+    [[gnu::noinline]] int TryNum(const XNode& n, double& d) {
         switch (n.op) {
             case xConstReal: d = n.d; return 1;
             case xLocal: {
@@ -808,6 +840,7 @@ private:
             }
             case xFixed: return ReadNum(n, n.b, d);
             case xBuiltin: return BuiltinNum(n, d);
+            case xArg: return ArgNum(n, d);
             case xBinaryRC: {
                 int r = Num(Kid(n, 0), d);
                 if (r <= 0) return r;
@@ -912,7 +945,7 @@ private:
     }
 
     // --- expressions ---
-    bool Eval(const XNode& n, RValue& out) {
+    [[gnu::noinline]] bool Eval(const XNode& n, RValue& out) {
         switch (n.op) {
             case xConstReal: SetReal(out, n.d); return true;
             case xConst: CopyValue(out, e_p.consts[static_cast<std::size_t>(n.c)]); return true;
@@ -932,6 +965,7 @@ private:
                     }
                 }
                 return ReadOrReport(n, n.b, 0, out);
+            case xArg: CopyValue(out, g_argumentValues[n.v]); return true;
             case xBuiltin:
                 if (e_p.getters[static_cast<std::size_t>(n.c)](e_self, 0, out)) return true;
                 if (!BuiltinMissing(n)) return false;
@@ -1016,7 +1050,7 @@ private:
         }
     }
 
-    bool Call(const XNode& n, RValue& out) {
+    [[gnu::noinline]] bool Call(const XNode& n, RValue& out) {
         ArgFrame guard;
         RValue* args = guard.values;
         for (int k = 0; k < n.n; ++k) {
@@ -1042,9 +1076,9 @@ private:
             RScriptRef script;
             if (!Code_ScriptLookup || !Code_ScriptLookup(id - 100000, script)) return false;
             if (g_callDepth >= kMaxCallDepth || StackLow()) return FailB(n.pos, "Script calls nested too deeply.");
-            bool written = g_argumentsWritten;
+            const bool written = g_argumentsWritten;
             g_argumentsWritten = false;
-            bool ok = CallScript(script, e_self, e_other, n.n, args, true, out);
+            const bool ok = CallScript(script, e_self, e_other, n.n, args, true, out);
             // A script that wrote its arguments may have set any of the 16.
             if (g_argumentsWritten) guard.used = kMaxFunctionArgs;
             g_argumentsWritten = written;
@@ -1062,10 +1096,19 @@ private:
     const XNode* const* e_kids;
     RValue* e_result;
     LocalSlot* e_locals = nullptr;
-    std::unique_ptr<LocalSlot[]> e_ownLocals;
     std::size_t e_savedChunk = 0, e_savedUsed = 0;
     std::size_t e_nlocals = 0;
-    std::unique_ptr<std::vector<LocalSlot>> e_extraLocals;
+    // The rare storage: the slots of a code with more locals than a chunk
+    // holds, and locals reached only through a computed qualifier.
+    struct RSpill {
+        std::unique_ptr<LocalSlot[]> own;
+        std::vector<LocalSlot> extra;
+    };
+    std::unique_ptr<RSpill> e_spill;
+    RSpill& Spill() {
+        if (!e_spill) e_spill = std::make_unique<RSpill>();
+        return *e_spill;
+    }
 };
 
 }  // namespace
@@ -1110,13 +1153,25 @@ void Script_SetArgument(int index, const RValue& value) {
     g_argumentsWritten = true;
 }
 int Script_ArgumentCount() { return g_argumentCount; }
+
+namespace {
+template <int... N>
+constexpr std::array<TArgumentGetter, sizeof...(N)> ArgumentGetters(std::integer_sequence<int, N...>) {
+    return {Script_GetArgument<N>...};
+}
+constexpr auto kArgumentGetters = ArgumentGetters(std::make_integer_sequence<int, kMaxFunctionArgs>());
+}  // namespace
+
+TArgumentGetter Script_ArgumentGetter(int n) {
+    return n >= 0 && n < kMaxFunctionArgs ? kArgumentGetters[static_cast<std::size_t>(n)] : nullptr;
+}
 const std::string& Script_CurrentName() { return *g_scriptName; }
 
 namespace {
 // A script call with `values` already a frame of 16 values (real 0 after
 // the arguments).
-bool CallScript(const RScriptRef& script, CInstance* self, CInstance* other, int argc, RValue* values, bool check,
-                RValue& result) {
+[[gnu::always_inline]] inline bool CallScript(const RScriptRef& script, CInstance* self, CInstance* other, int argc,
+                                             RValue* values, bool check, RValue& result) {
     RValue* savedValues = g_argumentValues;
     int savedCount = g_argumentCount;
     const std::string* savedName = g_scriptName;

@@ -48,6 +48,18 @@ bool Code_CallScript(const RScriptRef& script, CInstance* self, CInstance* other
 RValue* Script_ArgumentValues();
 void Script_SetArgument(int index, const RValue& value);  // index 0..15
 int Script_ArgumentCount();
+// The getter of the built-in variable argument<N>: value N of the running
+// script. The executor reads variables registered with these getters
+// directly (Script_ArgumentGetter(n) is Script_GetArgument<n>, nullptr
+// outside 0..15).
+template <int N>
+bool Script_GetArgument(CInstance*, int, RValue& val) {
+    static_assert(N >= 0 && N < 16);
+    val = Script_ArgumentValues()[N];
+    return true;
+}
+using TArgumentGetter = bool (*)(CInstance* inst, int arr, RValue& val);
+TArgumentGetter Script_ArgumentGetter(int n);
 const std::string& Script_CurrentName();  // "<unknown>" outside any script
 
 // --- extension functions ---

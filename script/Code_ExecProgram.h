@@ -15,6 +15,7 @@ enum XOp : uint8_t {
     xLocal,       // a = variable id, b = local slot (plain local variable)
     xFixed,       // a = variable id, b = the fixed qualifier (array index 0)
     xBuiltin,     // a = built-in variable id read from self (unqualified or self), c = its getter
+    xArg,         // an xBuiltin whose getter reads the running script's argument v (0..15)
     xVar,         // a = variable id, b = local slot or -1; [0] qualifier, [1], [2] indexes
     xUnary,       // sub = operator; [0] operand
     xBinary,      // sub = operator; [0] left, [1] right

@@ -2,7 +2,9 @@
 // each local variable of the code a slot.
 #include <unordered_map>
 
+#include "script/Code_Exec.h"
 #include "script/Code_ExecProgram.h"
+#include "script/Code_Function.h"
 #include "script/Variable_Main.h"
 
 namespace {
@@ -57,6 +59,11 @@ public:
                         n.c = static_cast<int32_t>(l_p.getters.size());
                         l_p.getters.push_back(Variable_BuiltIn(t.ind).getter);
                         n.b = kSelf;
+                        for (int k = 0; k < kMaxFunctionArgs; ++k)
+                            if (l_p.getters.back() == Script_ArgumentGetter(k)) {
+                                n.op = xArg;
+                                n.v = k;
+                            }
                     }
                 }
                 break;
@@ -134,7 +141,7 @@ public:
                 }
             }
             else if (target.op == xFixed && target.b == kUnqualified && target.a >= 100000) n.op = xAsgSelf;
-            else if (target.op == xBuiltin) l_p.nodes[static_cast<std::size_t>(children[0])].op = xFixed;
+            else if (target.op == xBuiltin || target.op == xArg) l_p.nodes[static_cast<std::size_t>(children[0])].op = xFixed;
         }
         l_p.nodes[static_cast<std::size_t>(self)] = n;
         return self;
@@ -150,7 +157,8 @@ private:
             case xConstReal:
             case xLocal:
             case xFixed:
-            case xBuiltin: return true;
+            case xBuiltin:
+            case xArg: return true;
             case xUnary: return (n.sub == opMinus || n.sub == opPlus || n.sub == opNot) && kid(0);
             case xBinaryRC: return NumericOp(n.sub) && kid(0);
             case xBinary: return NumericOp(n.sub) && kid(0) && kid(1);

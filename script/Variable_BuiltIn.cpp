@@ -52,11 +52,7 @@ int Index16(int arr) { return arr < 0 || arr > 15 ? 0 : arr; }
 
 // --- script arguments ---
 
-template <int N>
-bool GetArg(CInstance*, int, RValue& v) {
-    v = Script_ArgumentValues()[N];
-    return true;
-}
+// argument0..15 read through Script_GetArgument, which the executor reads directly.
 template <int N>
 bool SetArg(CInstance*, int, const RValue& v) {
     Script_SetArgument(N, v);
@@ -219,22 +215,22 @@ struct RRow {
 const RRow kRows[] = {
     // script arguments
     {"argument_relative", VALUE_GET(ArgumentRelative ? 1 : 0), nullptr},
-    {"argument0", GetArg<0>, SetArg<0>},
-    {"argument1", GetArg<1>, SetArg<1>},
-    {"argument2", GetArg<2>, SetArg<2>},
-    {"argument3", GetArg<3>, SetArg<3>},
-    {"argument4", GetArg<4>, SetArg<4>},
-    {"argument5", GetArg<5>, SetArg<5>},
-    {"argument6", GetArg<6>, SetArg<6>},
-    {"argument7", GetArg<7>, SetArg<7>},
-    {"argument8", GetArg<8>, SetArg<8>},
-    {"argument9", GetArg<9>, SetArg<9>},
-    {"argument10", GetArg<10>, SetArg<10>},
-    {"argument11", GetArg<11>, SetArg<11>},
-    {"argument12", GetArg<12>, SetArg<12>},
-    {"argument13", GetArg<13>, SetArg<13>},
-    {"argument14", GetArg<14>, SetArg<14>},
-    {"argument15", GetArg<15>, SetArg<15>},
+    {"argument0", Script_GetArgument<0>, SetArg<0>},
+    {"argument1", Script_GetArgument<1>, SetArg<1>},
+    {"argument2", Script_GetArgument<2>, SetArg<2>},
+    {"argument3", Script_GetArgument<3>, SetArg<3>},
+    {"argument4", Script_GetArgument<4>, SetArg<4>},
+    {"argument5", Script_GetArgument<5>, SetArg<5>},
+    {"argument6", Script_GetArgument<6>, SetArg<6>},
+    {"argument7", Script_GetArgument<7>, SetArg<7>},
+    {"argument8", Script_GetArgument<8>, SetArg<8>},
+    {"argument9", Script_GetArgument<9>, SetArg<9>},
+    {"argument10", Script_GetArgument<10>, SetArg<10>},
+    {"argument11", Script_GetArgument<11>, SetArg<11>},
+    {"argument12", Script_GetArgument<12>, SetArg<12>},
+    {"argument13", Script_GetArgument<13>, SetArg<13>},
+    {"argument14", Script_GetArgument<14>, SetArg<14>},
+    {"argument15", Script_GetArgument<15>, SetArg<15>},
     {"argument", GetArgument,
      [](CInstance*, int arr, const RValue& v) {
          Script_SetArgument(Index16(arr), v);

@@ -370,3 +370,32 @@ TEST(Scripts, ArgumentsWrittenByAScriptDoNotLeakIntoTheNextCall) {
 }
 
 }  // namespace
+
+namespace {
+
+// Arguments are read directly by the executor: strings must still take the
+// general path in conditions, arithmetic and call arguments.
+TEST(Scripts, StringArgumentsThroughTheDirectReads) {
+    ScriptWorld w;
+    ScriptWorld::RegisterArgumentVariables();
+    GameSettings.argumenterrors = false;
+    ASSERT_GE(w.AddScript("first", "return argument0"), 0);
+    ASSERT_GE(w.AddScript("test", "if (argument0 < 2) return 1; return 2"), 0);
+    ASSERT_GE(w.AddScript("join", "return argument0 + argument1"), 0);
+    ASSERT_GE(w.AddScript("pass", "return first(argument0 + \"!\")"), 0);
+    auto r = w.Eval("first(\"ab\")");
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.value.str, "ab");
+    EXPECT_EQ(w.Eval("join(\"a\", \"b\")").value.str, "ab");
+    EXPECT_EQ(w.Eval("pass(\"x\")").value.str, "x!");
+    EXPECT_EQ(w.Eval("test(1)").value.val, 1);
+    EXPECT_EQ(w.Eval("test(5)").value.val, 2);
+    r = w.Eval("test(\"a\")");
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("Cannot compare arguments."), std::string::npos) << r.error;
+    r = w.Eval("join(1, \"b\")");
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("Wrong type of arguments to +."), std::string::npos) << r.error;
+}
+
+}  // namespace
