@@ -2,6 +2,7 @@
 
 #include "core/Room_Class.h"
 #include "core/Support_Stream.h"
+#include "script/Constant_Main.h"
 
 // Room_LastInstanceId lives with CRoom (core/Room_Class.cpp), which hands the ids out.
 int32_t Room_LastTileId = 10000000;
@@ -34,6 +35,8 @@ bool Room_Assign(int64_t index, int64_t source) {
 }
 
 bool Room_LoadAll(CStream& s) {
+    // Code names the rooms by their names.
+    Constant_ResourceHooks.room = &Room_Find;
     bool ok = Registry_LoadSection<CRoom>(s, Room_Registry, 800, [](CStream& item) {
         auto room = std::make_unique<CRoom>();
         if (!room->LoadFromStream(item)) room.reset();
