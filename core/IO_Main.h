@@ -19,6 +19,9 @@ void IO_HookForm(TRunnerForm& form);
 // be hooked again.
 void IO_HookWindow(TGameWindow& window);
 
+// The game window has the keyboard focus (true without a game window).
+bool IO_WindowActive();
+
 // IO_ClearKeyboardString, IO_ClearKeyboard and IO_ClearMouse.
 void IO_Clear();
 // The pressed and released flags of keys and buttons and both wheel flags.

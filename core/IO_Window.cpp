@@ -1,5 +1,6 @@
 // The game window's SDL events turned into the input handlers' calls.
 #include "core/IO_Main.h"
+#include "graphics/Graphics_Window.h"
 #include "platform/Platform_Keys.h"
 #include "platform/Platform_Window.h"
 
@@ -32,3 +33,8 @@ void IO_HookWindow(TGameWindow& window) {
     IO_KeyboardUnsetMap();
 }
 
+
+bool IO_WindowActive() {
+    const TGameWindow* window = GR_Window_GetForm();
+    return !window || window->Active();
+}

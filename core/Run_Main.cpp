@@ -286,10 +286,13 @@ void Run_FunctionKeys() {
 void Run_Step() {
     if (!Run_CurrentRoom || Run_RequestPending()) return;
     // The step is skipped while the game information or a splash screen is
-    // shown inside the game window, and while the window is inactive with
-    // freezeinactive on, once those exist.
+    // shown inside the game window (once those exist), and while the window
+    // is inactive with freezeinactive on.
+    const bool active = IO_WindowActive();
+    if (GameSettings.freezeinactive && !active) return;
     ++Run_StepCount;
     Run_FunctionKeys();
+    if (!active) IO_Clear();
     // F6 may have replaced the rooms: the step goes on in the loaded one.
     CRoom* room = Run_CurrentRoom;
     if (!room) return;

@@ -127,7 +127,7 @@ bool File_ExecuteProgram(const std::string& program, const std::string& argument
     std::vector<std::string> argv = Process_SplitCommandLine(program + " " + arguments);
     int pid = 0;
     if (!Process_Spawn(argv, folder, pid)) return false;
-    if (wait) Process_Wait(pid, [] { Application().ProcessMessages(); });
+    if (wait) Process_Wait(pid, [](int ms) { Application().WaitMessages(ms); });
     else Process_Release(pid);
     return true;
 }

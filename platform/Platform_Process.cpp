@@ -94,7 +94,7 @@ bool Process_Spawn(const std::vector<std::string>& argv, const std::string& fold
     return true;
 }
 
-int Process_Wait(int pid, const std::function<void()>& pump) {
+int Process_Wait(int pid, const std::function<void(int)>& wait) {
     while (true) {
         int status = 0;
         pid_t r = waitpid(pid, &status, WNOHANG);
@@ -104,8 +104,8 @@ int Process_Wait(int pid, const std::function<void()>& pump) {
             continue;
         }
         if (r < 0 && errno != EINTR) return -1;
-        if (pump) pump();
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (wait) wait(50);
+        else std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 }
 

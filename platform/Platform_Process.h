@@ -18,10 +18,12 @@ std::vector<std::string> Process_SplitCommandLine(std::string_view commandLine);
 // started; else pid is the new process.
 bool Process_Spawn(const std::vector<std::string>& argv, const std::string& folder, int& pid);
 
-// Waits for the process to end, calling `pump` every 50 ms meanwhile (the
-// window messages). Returns its exit status (128 + signal when killed), -1
-// when it cannot be waited for.
-int Process_Wait(int pid, const std::function<void()>& pump);
+// Waits for the process to end. Meanwhile `wait` is called with a number of
+// milliseconds: it blocks for at most that long in the window system's event
+// wait, dispatching what arrives (Application().WaitMessages); without one
+// the thread sleeps. The end is noticed within 50 ms. Returns the exit status
+// (128 + signal when killed), -1 when it cannot be waited for.
+int Process_Wait(int pid, const std::function<void(int)>& wait);
 
 // Leaves the process to run; it is reaped once it has ended.
 void Process_Release(int pid);

@@ -110,6 +110,29 @@ void TGameWindow::Invalidate() {
     SDL_PushEvent(&ev);
 }
 
+namespace {
+// The window a desktop-less driver keeps the mouse position in: the one with
+// the mouse or keyboard focus, else the first shown window.
+SDL_Window* HeadlessMouseWindow() {
+    if (SDL_Window* w = SDL_GetMouseFocus()) return w;
+    if (SDL_Window* w = SDL_GetKeyboardFocus()) return w;
+    for (Uint32 id = 1; id < 256; ++id)
+        if (SDL_Window* w = SDL_GetWindowFromID(id); w && (SDL_GetWindowFlags(w) & SDL_WINDOW_SHOWN)) return w;
+    return nullptr;
+}
+
+bool HeadlessDriver() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+}  // namespace
+
+bool TGameWindow::Active() const {
+    if (!w_window) return false;
+    if (HeadlessDriver()) return true;
+    return (SDL_GetWindowFlags(w_window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+}
+
 void TGameWindow::SetVisible(bool on) {
     if (!w_window) return;
     w_visible = on;
@@ -277,22 +300,6 @@ void Display_SetWindowFullScreen(TGameWindow& window, bool on) {
     }
 }
 
-namespace {
-// The window a desktop-less driver keeps the mouse position in: the one with
-// the mouse or keyboard focus, else the first shown window.
-SDL_Window* HeadlessMouseWindow() {
-    if (SDL_Window* w = SDL_GetMouseFocus()) return w;
-    if (SDL_Window* w = SDL_GetKeyboardFocus()) return w;
-    for (Uint32 id = 1; id < 256; ++id)
-        if (SDL_Window* w = SDL_GetWindowFromID(id); w && (SDL_GetWindowFlags(w) & SDL_WINDOW_SHOWN)) return w;
-    return nullptr;
-}
-
-bool HeadlessDriver() {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
-}
-}  // namespace
 
 void Display_GetMouse(int& x, int& y) {
     x = y = 0;

@@ -31,6 +31,9 @@ class TGameWindow : public TEventSink {
 
     void SetVisible(bool on);
     bool Visible() const { return w_visible; }
+    // The window has the keyboard focus. Drivers without a desktop (offscreen,
+    // dummy) have nothing to switch to: there a window is always active.
+    bool Active() const;
 
     void SetBorderStyle(TBorderStyle style);
     TBorderStyle BorderStyle() const { return w_border; }
