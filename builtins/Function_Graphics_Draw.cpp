@@ -10,6 +10,7 @@
 #include "core/Path_Class.h"
 #include "core/Path_Main.h"
 #include "core/Run_Global.h"
+#include "core/Run_Save.h"
 #include "core/Support_Text.h"
 #include "graphics/BM32_Bitmap.h"
 #include "graphics/BM32_Color.h"
@@ -59,40 +60,12 @@ int Coord(const RValue& v) {
     return static_cast<int>(i < -lim ? -lim : i > lim ? lim : i);
 }
 
-bool IsPngName(const std::string& name) {
-    return name.size() >= 4 && Text_Lower(name.substr(name.size() - 4)) == ".png";
-}
-
-// Writes a capture: PNG (alpha 255 everywhere) for a ".png" name, else the
-// Windows bitmap format. A failed capture or write saves nothing.
-void SaveCapture(const std::string& fname, std::unique_ptr<TBitmap> capture) {
-    if (!capture || capture->Empty()) return;
-    std::string path = File_MapName(fname);
-    try {
-        if (IsPngName(fname)) {
-            TBitmap32 bm(capture.get(), false);
-            TColor32* px = bm.Data();
-            for (long long i = 0, n = static_cast<long long>(bm.Width()) * bm.Height(); px && i < n; ++i)
-                px[i] |= 0xFF000000u;
-            bm.SaveToImageFile(path);
-        } else {
-            std::vector<uint8_t> data = Bitmap_WriteBMP(*capture);
-            FS_WriteFile(path, data.data(), data.size());
-        }
-    } catch (...) {
-        // A failed write is dropped without a message.
-    }
-}
-
-GFX_ROUTINE(F_ScreenSave) {
-    const std::string& fname = Text(a[0]);
-    if (fname.empty()) return Error_Runtime("Trying to save screen to empty image file name.", false);
-    SaveCapture(fname, GR_D3D_Capture_Screen());
-}
+// The captures go through the snapshot writer: its empty-name report, its
+// secure-mode refusal of a name with a folder part, its file formats.
+GFX_ROUTINE(F_ScreenSave) { Screen_Save(Text(a[0])); }
 GFX_ROUTINE(F_ScreenSavePart) {
-    const std::string& fname = Text(a[0]);
-    if (fname.empty()) return Error_Runtime("Trying to save screen to empty image file name.", false);
-    SaveCapture(fname, GR_D3D_Capture_Screen_Part(Coord(a[1]), Coord(a[2]), Coord(a[3]), Coord(a[4])));
+    const int x = Coord(a[1]), y = Coord(a[2]), w = Coord(a[3]), h = Coord(a[4]);
+    Screen_SaveCapture(Text(a[0]), [=] { return GR_D3D_Capture_Screen_Part(x, y, w, h); });
 }
 GFX_ROUTINE(F_DrawGetPixel) {
     int x = 0, y = 0;

@@ -1,12 +1,14 @@
 #include "core/Run_Save.h"
 
 #include <cctype>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/Support_File.h"
 #include "core/Room_Class.h"
 #include "core/Room_Main.h"
 #include "core/Run_Global.h"
@@ -22,7 +24,6 @@
 #include "script/Variable_Main.h"
 
 // Decided by the file built-ins when they register.
-extern bool SecureMode;
 
 namespace {
 
@@ -189,6 +190,10 @@ void Game_Load(const std::string& name) {
 }
 
 void Screen_Save(const std::string& name) {
+    Screen_SaveCapture(name, [] { return GR_D3D_Capture_Screen(); });
+}
+
+void Screen_SaveCapture(const std::string& name, const std::function<std::unique_ptr<TBitmap>()>& capture) {
     if (name.empty()) {
         Error_Runtime("Trying to save screen to empty image file name.");
         return;
@@ -197,8 +202,8 @@ void Screen_Save(const std::string& name) {
         Error_Runtime("In secure mode you cannot save screen to file " + name);
         return;
     }
-    std::unique_ptr<TBitmap> shot = GR_D3D_Capture_Screen();
-    if (!shot) return;
+    std::unique_ptr<TBitmap> shot = capture();
+    if (!shot || shot->Empty()) return;
     const std::string path = FS_MapPath(name);
     try {
         if (LowerExtension(name) == ".png") {

@@ -7,7 +7,11 @@
 // the room slot count and per slot a present flag with the room's saved-game
 // record, then the last instance id and the last tile id. Resources, data
 // structures, particles, sounds, input and the pending request are not in it.
+#include <functional>
+#include <memory>
 #include <string>
+
+struct TBitmap;
 
 // The name of the saved game that F5 writes and F6 reads:
 // "_save" + game id + ".sav".
@@ -29,3 +33,6 @@ void Game_Load(const std::string& name);
 // secure mode a name with a folder part, is reported; a failed capture or
 // write does nothing.
 void Screen_Save(const std::string& name);
+// Screen_Save with the image that `capture` takes (the whole region or a
+// part of it); the same checks and file formats.
+void Screen_SaveCapture(const std::string& name, const std::function<std::unique_ptr<TBitmap>()>& capture);

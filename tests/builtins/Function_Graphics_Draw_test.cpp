@@ -12,6 +12,7 @@
 
 #include "Function_Graphics_Fixture.h"
 #include "builtins/Function_Families.h"
+#include "builtins/Function_File.h"
 #include "builtins/Function_Graphics.h"
 #include "core/Path_Class.h"
 #include "core/Path_Main.h"
@@ -391,6 +392,16 @@ TEST_F(GraphicsDraw, ScreenCaptureAsPngCheckedByPngcheckAndPython) {
     EXPECT_EQ(back.At(3, 3) & 0xFFFFFFu, 0xFF0000u);
     // A capture that fails (nothing of the region) writes nothing.
     EXPECT_FALSE(fs::exists(none));
+    // Secure mode refuses a name with a folder part for both captures.
+    SecureMode = true;
+    for (const std::string& code : {"screen_save('" + (dir / "s1.png").string() + "')",
+                                    "screen_save_part('" + (dir / "s2.png").string() + "', 0, 0, 4, 4)"}) {
+        ClearReport();
+        Run(code);
+        EXPECT_NE(Error_Last.find("In secure mode you cannot save screen to file "), std::string::npos) << code;
+    }
+    SecureMode = false;
+    EXPECT_FALSE(fs::exists(dir / "s1.png") || fs::exists(dir / "s2.png"));
     fs::remove_all(dir);
 }
 

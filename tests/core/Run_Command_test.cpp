@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "core/Action_Class.h"
+#include "core/Event_Class.h"
 #include "core/Instance_Class.h"
 #include "core/Object_Main.h"
 #include "core/Option_Main.h"
@@ -16,7 +18,9 @@
 #include "core/Run_Global.h"
 #include "core/Support_Various.h"
 #include "graphics/Sprite_Main.h"
+#include "core/Event_Main.h"
 #include "script/Code_Error.h"
+#include "script/Variable_Instance.h"
 
 namespace {
 
@@ -271,6 +275,42 @@ TEST_F(Commands, BounceAgainstWalls) {
     m->SetSpeed(3);
     Move_Bounce(m, true, false);
     EXPECT_NEAR(m->i_direction, 180, 1e-9);
+    // Advanced under a ceiling (rows 0..9), heading at 45 degrees: m is 40
+    // (ties to even), 30 is the first free angle clockwise and 150
+    // anticlockwise, so the new direction is 30 + 150 + 180 - 40.
+    CInstance* ceiling = Add(wall_, 200, 0);
+    ceiling->SetImageScaleX(10);
+    m->SetPosition(250, 11);
+    m->SetDirection(45);
+    m->SetSpeed(3);
+    Move_Bounce(m, true, false);
+    EXPECT_NEAR(m->i_direction, 320, 1e-9);
+    // Not advanced, stuck inside: back to the previous place first.
+    m->i_xprevious = 250;
+    m->i_yprevious = 20;
+    m->SetPosition(250, 5);
+    m->SetHSpeed(0);
+    m->SetVSpeed(-3);
+    Move_Bounce(m, false, false);
+    EXPECT_EQ(m->i_y, 20);
+    EXPECT_DOUBLE_EQ(m->i_vspeed, -3);  // from there the way up is free
+}
+
+TEST_F(Commands, CreatingDuringAPendingRoomChangeSkipsTheEvent) {
+    Variable_Instance_Register();
+    auto obj = std::make_unique<CObject>();
+    obj->CreateEvent(0, 0)->AddAction(CAction::CreateCode("x = 99"));
+    ASSERT_TRUE(obj->Compile());
+    int counted = Object_Append(std::move(obj), "obj_counted");
+    Event_ListsChanged();
+    EXPECT_EQ(Instance_Create(counted, 1, 2)->i_x, 99);
+    Run_NewRoom = kRunEndGame;
+    CInstance* a = Instance_Create(counted, 1, 2);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->i_x, 1);
+    Instance_Destroy(a);
+    EXPECT_TRUE(a->i_marked);
+    EXPECT_EQ(room_->Number(), 2);
 }
 
 TEST_F(Commands, SnapWrapAndTowardsPoint) {
