@@ -209,6 +209,24 @@ TEST_F(SurfaceTest, ReadingBackCutsThePartToTheSurface) {
     EXPECT_FALSE(all->hasAlpha);
 }
 
+// Several presented frames in a row, the last one read back (reading used to
+// give an older frame now and then, under load).
+TEST_F(SurfaceTest, ASurfaceDrawnOverFramesReadsBackTheLastFrame) {
+    int s = GR_Surface_Create(640, 480);
+    ASSERT_TRUE(GR_Surface_SetTarget(s));
+    GR_Draw_Clear(kBlue);
+    ASSERT_TRUE(GR_Surface_ResetTarget());
+    for (int i = 0; i <= 3; ++i) {
+        GR_D3D_Start_Frame();
+        GR_Draw_SetColor(kRed);
+        GR_Draw_Rectangle(0, 0, 639, 479, false);
+        GR_Surface_DrawPart(s, kWhite, 0, 0, 640 * i / 3, 480, 0, 0, 1, 1, 1.0);
+        GR_D3D_Finish_Frame();
+    }
+    EXPECT_EQ(Px(100, 100), kBlue);
+    EXPECT_EQ(Px(600, 450), kBlue);
+}
+
 TEST_F(SurfaceTest, ADeviceResetFreesEverySurface) {
     int a = GR_Surface_Create(32, 32), b = GR_Surface_Create(16, 16);
     ASSERT_TRUE(GR_Surface_SetTarget(b));

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -48,11 +47,6 @@ int64_t NewRoom(int x, int y) {
 class Transition : public ::testing::Test {
 protected:
     void SetUp() override {
-        // Presenting between frames that sample a render-target texture
-        // sometimes shows the texture with parts of its last drawing missing
-        // when llvmpipe rasterises on threads (seen only here, about one run
-        // in ten under load); its synchronous mode keeps the pictures exact.
-        setenv("LP_NUM_THREADS", "0", 0);
         TGameWindow* form = GR_Window_MakeForm();
         ASSERT_TRUE(form);
         GR_Window_Init(form);
