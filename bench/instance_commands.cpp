@@ -34,7 +34,7 @@ RResult Run(int count, int mover, int wall) {
     CRoom room;
     Run_CurrentRoom = &room;
     // One instance per 48 x 48 pixels on average.
-    const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count)))) ;
+    const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(count))));
     room.r_width = room.r_height = side * 48;
     Random_Seed = 7;
     for (int k = 0; k < count; ++k) {
@@ -73,7 +73,7 @@ RResult Run(int count, int mover, int wall) {
     return {steps / elapsed, static_cast<double>(moved) / steps};
 }
 
-}  // namespace
+} // namespace
 
 int main() {
     auto add = [](int sprite, bool solid, const char* name) {
@@ -89,9 +89,12 @@ int main() {
     RResult small = Run(1000, mover, wall);
     RResult large = Run(2000, mover, wall);
     std::printf("place test + contact move per moving instance per step (plus a wall per 4 movers)\n");
-    std::printf("  1000 instances: %8.1f steps/s (%.0f moves per step)\n", small.stepsPerSecond, small.movesPerStep);
-    std::printf("  2000 instances: %8.1f steps/s (%.0f moves per step)\n", large.stepsPerSecond, large.movesPerStep);
+    std::printf("  1000 instances: %8.1f steps/s (%.0f moves per step)\n", small.stepsPerSecond,
+                small.movesPerStep);
+    std::printf("  2000 instances: %8.1f steps/s (%.0f moves per step)\n", large.stepsPerSecond,
+                large.movesPerStep);
     // Linear growth gives a ratio of 2; quadratic growth gives 4.
-    std::printf("  time per step, 2000 / 1000: %.2f (linear: 2)\n", small.stepsPerSecond / large.stepsPerSecond);
+    std::printf("  time per step, 2000 / 1000: %.2f (linear: 2)\n",
+                small.stepsPerSecond / large.stepsPerSecond);
     return 0;
 }

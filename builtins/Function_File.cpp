@@ -20,8 +20,6 @@
 
 namespace fs = std::filesystem;
 
-bool SecureMode = false;
-
 namespace {
 
 struct TFileCloser {

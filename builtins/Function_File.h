@@ -3,15 +3,12 @@
 // implicit text file, file and directory operations, file-name helpers,
 // included-file export, programs, parameters, environment, the registry, ini
 // files and disks. Its registration also decides the run's secure mode.
+#include "core/Support_File.h"
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-// Secure mode of the run: decided once by Function_File_Register (before the
-// game data is read) from the current user's editor preferences; when on, the
-// file, directory, program, registry, web-page, DLL and extension functions
-// refuse whatever could reach outside the game's own folder and key.
-extern bool SecureMode;
+// SecureMode (core/Support_File.h) is decided once by Function_File_Register.
 
 // True when the name holds a folder part ("\" or "/").
 bool File_HasPath(std::string_view name);

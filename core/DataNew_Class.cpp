@@ -7,7 +7,6 @@
 #include "script/Code_Error.h"
 
 // Decided by the file built-ins when they register (before the game data is read).
-extern bool SecureMode;
 
 namespace {
 

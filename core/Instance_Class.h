@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "script/Variable_Class.h"
 
@@ -27,6 +28,11 @@ extern void (*Instance_BoxChanging)(CInstance* inst);
 struct RBBox {
     int32_t Left = -100000, Top = -100000, Right = -100000, Bottom = -100000;
 };
+
+class CInstance;
+// While set, every instance whose bounding box is computed again is appended
+// to it (the collision phase keeps its broad phase current through it).
+extern std::vector<CInstance*>* Instance_BoxChanges;
 
 class CInstance {
 public:

@@ -65,8 +65,7 @@ CInstance* FindId(const CRoom* room, int id) {
 // --- candidates ---------------------------------------------------------------
 // Calls f(inst) for each unmarked candidate of obj in order until f answers true;
 // the instance it stopped at, or nullptr.
-template <class F>
-CInstance* FirstCandidate(int obj, F f) {
+template <class F> CInstance* FirstCandidate(int obj, F f) {
     CRoom* room = Run_CurrentRoom;
     if (!room) return nullptr;
     if (obj == kAll) {
@@ -94,18 +93,18 @@ CInstance* FirstCandidate(int obj, F f) {
 // the grid or spans many cells sit in one list tested by every query. The
 // grid only selects candidates: each is still tested exactly, and the first
 // hit is chosen by the room's order, so answers are those of a plain walk.
-constexpr int kGridMinInstances = 48;  // below this a plain walk is cheaper
-constexpr int kGridMaxCells = 512;     // per axis
+constexpr int kGridMinInstances = 48; // below this a plain walk is cheaper
+constexpr int kGridMaxCells = 512;    // per axis
 constexpr int kMaxCellsPerInstance = 64;
 
 struct RCellRange {
-    int x0 = 0, y0 = 0, x1 = -1, y1 = -1;  // empty: the instance is in the wide list
+    int x0 = 0, y0 = 0, x1 = -1, y1 = -1; // empty: the instance is in the wide list
     bool operator==(const RCellRange&) const = default;
     bool Wide() const { return x1 < x0; }
 };
 
 class TInstanceGrid {
-public:
+  public:
     // Whether the grid serves the current room; builds it when needed.
     bool Usable(const CRoom* room) {
         if (room->Number() < kGridMinInstances) return false;
@@ -118,8 +117,7 @@ public:
     // Calls f(entry index, instance) for each entry whose box may meet the
     // box (l, t, r, b), each once, in no particular order, until f answers
     // true. The entry index is the instance's place in the active array.
-    template <class F>
-    void ForEachNear(int64_t l, int64_t t, int64_t r, int64_t b, F f) {
+    template <class F> void ForEachNear(int64_t l, int64_t t, int64_t r, int64_t b, F f) {
         if (++stamp_ == 0) {
             std::fill(seen_.begin(), seen_.end(), 0u);
             stamp_ = 1;
@@ -139,18 +137,19 @@ public:
     }
     void BoxChanging(CInstance* inst) {
         if (!valid_) return;
-        if (dirty_.size() >= dirtyLimit_) Invalidate();
-        else dirty_.push_back(inst);
+        if (dirty_.size() >= dirtyLimit_)
+            Invalidate();
+        else
+            dirty_.push_back(inst);
     }
 
-private:
+  private:
     struct REntry {
         CInstance* inst;
         RCellRange cells;
     };
 
-    template <class F>
-    bool Visit(int e, F& f) {
+    template <class F> bool Visit(int e, F& f) {
         uint32_t& s = seen_[static_cast<std::size_t>(e)];
         if (s == stamp_) return false;
         s = stamp_;
@@ -178,7 +177,8 @@ private:
             return;
         }
         for (int cy = r.y0; cy <= r.y1; ++cy)
-            for (int cx = r.x0; cx <= r.x1; ++cx) cells_[static_cast<std::size_t>(cy * nx_ + cx)].push_back(e);
+            for (int cx = r.x0; cx <= r.x1; ++cx)
+                cells_[static_cast<std::size_t>(cy * nx_ + cx)].push_back(e);
     }
     static void EraseFrom(std::vector<int>& v, int e) {
         auto it = std::find(v.begin(), v.end(), e);
@@ -193,7 +193,8 @@ private:
             return;
         }
         for (int cy = r.y0; cy <= r.y1; ++cy)
-            for (int cx = r.x0; cx <= r.x1; ++cx) EraseFrom(cells_[static_cast<std::size_t>(cy * nx_ + cx)], e);
+            for (int cx = r.x0; cx <= r.x1; ++cx)
+                EraseFrom(cells_[static_cast<std::size_t>(cy * nx_ + cx)], e);
     }
 
     void Build(const CRoom* room) {
@@ -204,13 +205,15 @@ private:
         const int64_t w = std::max<int32_t>(room->r_width, 1), h = std::max<int32_t>(room->r_height, 1);
         // Cells of 64 pixels (larger in very large rooms) over the room and a
         // margin of two cells around it.
-        cs_ = std::max<int64_t>({64, (w + 255) / (kGridMaxCells - 4) + 1, (h + 255) / (kGridMaxCells - 4) + 1});
+        cs_ =
+            std::max<int64_t>({64, (w + 255) / (kGridMaxCells - 4) + 1, (h + 255) / (kGridMaxCells - 4) + 1});
         ox_ = -2 * cs_;
         oy_ = -2 * cs_;
         nx_ = static_cast<int>((w + 4 * cs_ + cs_ - 1) / cs_);
         ny_ = static_cast<int>((h + 4 * cs_ + cs_ - 1) / cs_);
         cells_.resize(static_cast<std::size_t>(nx_) * ny_);
-        for (auto& c : cells_) c.clear();
+        for (auto& c : cells_)
+            c.clear();
         wide_.clear();
         const int n = room->Number();
         entries_.resize(static_cast<std::size_t>(n));
@@ -300,10 +303,10 @@ std::vector<CInstance*> g_hits;
 // The first candidate of obj (in the order of FirstCandidate) whose box may
 // meet the box (l, t, r, b) and for which test holds. Uses the grid when it
 // serves the room and obj is all or an object, else walks the candidates.
-template <class F>
-CInstance* FirstNear(int obj, int64_t l, int64_t t, int64_t r, int64_t b, F test) {
+template <class F> CInstance* FirstNear(int obj, int64_t l, int64_t t, int64_t r, int64_t b, F test) {
     CRoom* room = Run_CurrentRoom;
-    if (!room || obj >= kFirstId || (obj != kAll && obj < 0) || !Grid().Usable(room)) return FirstCandidate(obj, test);
+    if (!room || obj >= kFirstId || (obj != kAll && obj < 0) || !Grid().Usable(room))
+        return FirstCandidate(obj, test);
     // Hits by their place in the active array.
     int best = -1;
     CInstance* bestInst = nullptr;
@@ -323,12 +326,13 @@ CInstance* FirstNear(int obj, int64_t l, int64_t t, int64_t r, int64_t b, F test
     if (hits.size() <= 1 || obj == kAll) return bestInst;
     // Several hits: the object's list decides which comes first.
     const std::vector<CInstance*> found = hits;
-    return FirstCandidate(obj, [&](CInstance* inst) { return std::find(found.begin(), found.end(), inst) != found.end(); });
+    return FirstCandidate(
+        obj, [&](CInstance* inst) { return std::find(found.begin(), found.end(), inst) != found.end(); });
 }
 
 // Moves self to (x, y) for the duration of a test and back afterwards.
 class TPlaceAt {
-public:
+  public:
     TPlaceAt(CInstance* self, double x, double y) : self_(self), x_(self->i_x), y_(self->i_y) {
         self->SetPosition(x, y);
     }
@@ -336,7 +340,7 @@ public:
     TPlaceAt(const TPlaceAt&) = delete;
     TPlaceAt& operator=(const TPlaceAt&) = delete;
 
-private:
+  private:
     CInstance* self_;
     double x_, y_;
 };
@@ -346,11 +350,14 @@ private:
 bool Meets(const CInstance* self, bool all) {
     CRoom* room = Run_CurrentRoom;
     if (!room) return false;
-    auto hit = [&](const CInstance* inst) { return (all || inst->i_solid) && inst->Collision_Instance(self, true); };
+    auto hit = [&](const CInstance* inst) {
+        return (all || inst->i_solid) && inst->Collision_Instance(self, true);
+    };
     if (Grid().Usable(room)) {
         bool found = false;
         const RBBox& b = self->i_bbox;
-        Grid().ForEachNear(b.Left, b.Top, b.Right, b.Bottom, [&](int, CInstance* inst) { return found = hit(inst); });
+        Grid().ForEachNear(b.Left, b.Top, b.Right, b.Bottom,
+                           [&](int, CInstance* inst) { return found = hit(inst); });
         return found;
     }
     for (const auto& p : room->r_instance)
@@ -362,41 +369,41 @@ bool Meets(const CInstance* self, bool all) {
 // destroy event that destroys its own instance again does not recurse.
 std::vector<const CInstance*> g_destroying;
 
-}  // namespace
+} // namespace
 
 // --- shape queries ------------------------------------------------------------
 
 namespace {
 // The first candidate of obj meeting a shape inside the rectangle.
-template <class F>
-CInstance* FirstInShape(int obj, double x1, double y1, double x2, double y2, F test) {
+template <class F> CInstance* FirstInShape(int obj, double x1, double y1, double x2, double y2, F test) {
     int64_t l, t, r, b;
     if (!QueryBox(x1, y1, x2, y2, l, t, r, b)) return FirstCandidate(obj, test);
     return FirstNear(obj, l, t, r, b, test);
 }
-}  // namespace
+} // namespace
 
 CInstance* Instance_CollisionPoint(CInstance* self, int obj, double x, double y, bool prec, bool notme) {
-    return FirstInShape(obj, x, y, x, y,
-                        [&](CInstance* i) { return !(notme && i == self) && i->Collision_Point(x, y, prec); });
+    return FirstInShape(obj, x, y, x, y, [&](CInstance* i) {
+        return !(notme && i == self) && i->Collision_Point(x, y, prec);
+    });
 }
 
-CInstance* Instance_CollisionRectangle(CInstance* self, int obj, double x1, double y1, double x2, double y2, bool prec,
-                                       bool notme) {
+CInstance* Instance_CollisionRectangle(CInstance* self, int obj, double x1, double y1, double x2, double y2,
+                                       bool prec, bool notme) {
     return FirstInShape(obj, x1, y1, x2, y2, [&](CInstance* i) {
         return !(notme && i == self) && i->Collision_Rectangle(x1, y1, x2, y2, prec);
     });
 }
 
-CInstance* Instance_CollisionEllipse(CInstance* self, int obj, double x1, double y1, double x2, double y2, bool prec,
-                                     bool notme) {
+CInstance* Instance_CollisionEllipse(CInstance* self, int obj, double x1, double y1, double x2, double y2,
+                                     bool prec, bool notme) {
     return FirstInShape(obj, x1, y1, x2, y2, [&](CInstance* i) {
         return !(notme && i == self) && i->Collision_Ellipse(x1, y1, x2, y2, prec);
     });
 }
 
-CInstance* Instance_CollisionLine(CInstance* self, int obj, double x1, double y1, double x2, double y2, bool prec,
-                                  bool notme) {
+CInstance* Instance_CollisionLine(CInstance* self, int obj, double x1, double y1, double x2, double y2,
+                                  bool prec, bool notme) {
     return FirstInShape(obj, x1, y1, x2, y2, [&](CInstance* i) {
         return !(notme && i == self) && i->Collision_Line(x1, y1, x2, y2, prec);
     });
@@ -456,7 +463,8 @@ CInstance* Instance_Place(CInstance* self, int obj, double x, double y) {
     if (!self || !Run_CurrentRoom) return nullptr;
     TPlaceAt at(self, x, y);
     const RBBox& b = self->i_bbox;
-    return FirstNear(obj, b.Left, b.Top, b.Right, b.Bottom, [&](CInstance* i) { return i->Collision_Instance(self, true); });
+    return FirstNear(obj, b.Left, b.Top, b.Right, b.Bottom,
+                     [&](CInstance* i) { return i->Collision_Instance(self, true); });
 }
 
 bool Place_Empty(CInstance* self, double x, double y) {
@@ -471,7 +479,9 @@ bool Place_Free(CInstance* self, double x, double y) {
     return !Meets(self, false);
 }
 
-bool Place_Meeting(CInstance* self, int obj, double x, double y) { return Instance_Place(self, obj, x, y) != nullptr; }
+bool Place_Meeting(CInstance* self, int obj, double x, double y) {
+    return Instance_Place(self, obj, x, y) != nullptr;
+}
 
 bool Place_Test(CInstance* self, bool all, double x, double y) {
     return all ? Place_Empty(self, x, y) : Place_Free(self, x, y);
@@ -497,12 +507,16 @@ void Move_Wrap(CInstance* self, bool horizontal, bool vertical) {
     }
     double x = self->i_x, y = self->i_y;
     if (horizontal) {
-        if (self->i_hspeed < 0 && x < 0) x = x + room->r_width + w;
-        else if (self->i_hspeed > 0 && x >= room->r_width) x = x - room->r_width - w;
+        if (self->i_hspeed < 0 && x < 0)
+            x = x + room->r_width + w;
+        else if (self->i_hspeed > 0 && x >= room->r_width)
+            x = x - room->r_width - w;
     }
     if (vertical) {
-        if (self->i_vspeed < 0 && y < 0) y = y + room->r_height + h;
-        else if (self->i_vspeed > 0 && y >= room->r_height) y = y - room->r_height - h;
+        if (self->i_vspeed < 0 && y < 0)
+            y = y + room->r_height + h;
+        else if (self->i_vspeed > 0 && y >= room->r_height)
+            y = y - room->r_height - h;
     }
     self->SetPosition(x, y);
 }
@@ -520,7 +534,7 @@ int StepLimit(double maxdist) {
     if (!(maxdist > 0)) return 1000;
     return static_cast<int>(std::min<int64_t>(Value_RoundInt64(maxdist), INT32_MAX));
 }
-}  // namespace
+} // namespace
 
 void Move_Contact(CInstance* self, bool all, double direction, double maxdist) {
     if (!self || !Run_CurrentRoom) return;
@@ -555,7 +569,9 @@ void Move_Bounce(CInstance* self, bool advanced, bool all) {
     if (advanced) {
         const double sp = self->i_speed;
         const double m = 10 * std::nearbyint(self->i_direction / 10);
-        auto freeAt = [&](double d) { return Place_Test(self, all, x + sp * std::cos(d * kDeg), y - sp * std::sin(d * kDeg)); };
+        auto freeAt = [&](double d) {
+            return Place_Test(self, all, x + sp * std::cos(d * kDeg), y - sp * std::sin(d * kDeg));
+        };
         double d1 = m, d2 = m;
         for (int k = 1; k <= 35; ++k) {
             d1 = m - 10 * k;
@@ -606,7 +622,7 @@ void PerformDestroy(CInstance* inst) {
     Event_Perform(inst, inst, 1, 0);
     g_destroying.erase(std::find(g_destroying.begin(), g_destroying.end(), inst));
 }
-}  // namespace
+} // namespace
 
 void Instance_Destroy(CInstance* inst) {
     if (!inst) return;
@@ -623,7 +639,7 @@ void ChangeInto(CRoom* room, CInstance* inst, int object, bool perform) {
     inst->i_marked = true;
     if (perform) Event_Perform(n, n, 0, 0);
 }
-}  // namespace
+} // namespace
 
 void Instance_Change(CInstance* inst, int object, bool perform) {
     if (!Object_Exists(object)) {
@@ -659,7 +675,9 @@ void Position_Change(int object, bool perform, double x, double y) {
     }
 }
 
-bool Position_Meeting(int obj, double x, double y) { return Instance_Position(obj, x, y) != nullptr; }
+bool Position_Meeting(int obj, double x, double y) {
+    return Instance_Position(obj, x, y) != nullptr;
+}
 
 void Instance_SetSprite(CInstance* inst, int sprite) {
     if (!Sprite_Exists(sprite)) {
@@ -697,8 +715,14 @@ void Room_GotoNext(int transition) {
     Room_Goto(Room_Next(Run_CurrentRoomIndex), transition);
 }
 
-void Room_Restart(int transition) { Room_Goto(Run_CurrentRoomIndex, transition); }
+void Room_Restart(int transition) {
+    Room_Goto(Run_CurrentRoomIndex, transition);
+}
 
-void Game_RequestEnd() { Run_SetRequest(kRunEndGame); }
+void Game_RequestEnd() {
+    Run_SetRequest(kRunEndGame);
+}
 
-void Game_RequestRestart() { Run_SetRequest(kRunRestart); }
+void Game_RequestRestart() {
+    Run_SetRequest(kRunRestart);
+}

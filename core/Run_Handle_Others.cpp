@@ -26,31 +26,9 @@ void Handle_Dispatch(int type, int number) {
 }
 
 void Handle_Step(int moment) {
-    CRoom* room = Run_CurrentRoom;
-    if (!room) return;
-    const int triggers = Trigger_Count();
-    for (int t = 0; t < triggers; ++t) {
-        const CTrigger* trig = Trigger_Get(t);
-        if (!trig || trig->i_moment != moment) continue;
-        const std::vector<int>& objects = ObjectLists_Get(11, t);
-        for (int obj : objects) {
-            const int n = room->Obj_Number(obj);
-            for (int i = 0; i < n; ++i) {
-                if (Run_RequestPending()) return;
-                CInstance* inst = room->Obj_Instance(obj, i);
-                if (!inst || inst->i_marked) continue;
-                RValue value;
-                if (!trig->Code() || !Code_Execute(inst, inst, trig->Code(), value)) {
-                    if (!trig->Code()) continue;
-                    std::string err = ErrorText;
-                    ErrorPending = false;
-                    Error_Show("ERROR in trigger " + trig->i_name + "\r\n" + err, false);
-                    continue;
-                }
-                if (value.IsReal() && value.val >= 0.5) Event_Perform(inst, inst, 11, t);
-            }
-        }
-    }
+    if (!Run_CurrentRoom) return;
+    Trigger_TestAll(moment);
+    if (Run_RequestPending()) return;
     Handle_Dispatch(3, moment);
 }
 

@@ -1,14 +1,14 @@
 #include "core/Run_Save.h"
 
-#include <functional>
-
 #include <cctype>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/Support_File.h"
 #include "core/Room_Class.h"
 #include "core/Room_Main.h"
 #include "core/Run_Global.h"
@@ -24,7 +24,6 @@
 #include "script/Variable_Main.h"
 
 // Decided by the file built-ins when they register.
-extern bool SecureMode;
 
 namespace {
 

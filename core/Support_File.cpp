@@ -17,6 +17,8 @@ namespace fs = std::filesystem;
 static std::string g_base;
 static std::string g_runFolder;
 
+bool SecureMode = false;
+
 std::string File_TempDirectory() { return g_runFolder; }
 std::string File_TempBase() { return g_base; }
 

@@ -8,6 +8,13 @@
 // name that exists already is never reused.
 #include <string>
 
+// Secure mode of the run: decided once by Function_File_Register (before the
+// game data is read) from the current user's editor preferences; when on, the
+// file, directory, program, registry, web-page, DLL and extension functions,
+// the included-file exports, saved games and snapshots refuse whatever could
+// reach outside the game's own folder and key.
+extern bool SecureMode;
+
 // Chooses the base and makes the run folder (program start). When no folder
 // can be made under the base, under /tmp or under the current folder, shows
 // "Failed to create temp dir. This can cause serious problems with sounds,

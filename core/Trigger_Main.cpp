@@ -4,7 +4,7 @@
 
 #include "core/Event_Main.h"
 #include "core/Instance_Class.h"
-#include "core/Object_Main.h"
+#include "core/Object_Lists.h"
 #include "core/Room_Class.h"
 #include "core/Run_Main.h"
 #include "core/Support_Stream.h"
@@ -71,15 +71,15 @@ int Trigger_Append(std::unique_ptr<CTrigger> trigger) {
 void Trigger_TestAll(int moment) {
     CRoom* room = Run_CurrentRoom;
     if (!room) return;
-    for (int t = 0; t < Trigger_Count(); ++t) {
+    const int triggers = Trigger_Count();
+    for (int t = 0; t < triggers; ++t) {
         CTrigger* trigger = Trigger_Get(t);
         if (!trigger || trigger->i_moment != moment || !trigger->Code()) continue;
-        for (int o = 0; o < Object_Count(); ++o) {
-            if (!Event_Find(o, 11, t)) continue;
-            int n = room->Obj_Number(o);
+        for (int obj : ObjectLists_Get(11, t)) {
+            const int n = room->Obj_Number(obj);
             for (int i = 0; i < n; ++i) {
-                if (Run_NewRoom != -1) return;
-                CInstance* inst = room->Obj_Instance(o, i);
+                if (Run_RequestPending()) return;
+                CInstance* inst = room->Obj_Instance(obj, i);
                 if (!inst || inst->i_marked) continue;
                 RValue result;
                 if (!Code_Execute(inst, inst, trigger->Code(), result)) {

@@ -27,8 +27,8 @@ std::string Trigger_GetName(int64_t index);
 // The first existing trigger whose constant name is exactly the text; -1.
 int Trigger_FindConstant(std::string_view name);
 // Tests the triggers of a moment (0 step, 1 begin step, 2 end step) in the
-// current room: for every existing trigger of that moment, every object that
-// has its trigger event (own or inherited) and every unmarked instance of
+// current room: for every existing trigger of that moment, every object
+// listed for its trigger event (ObjectLists_Build) and every unmarked instance of
 // that object, the condition runs with the instance as self and other; a
 // real result of at least 0.5 performs the trigger event. A run-time failure
 // reports "ERROR in trigger " + name + a line break + the error text (no abort).

@@ -141,8 +141,8 @@ void GR_Surface_Draw(int id, double x, double y) {
     if (RSurface* s = Get(id)) GR_Texture_DrawSimple(s->tex, x, y);
 }
 
-void GR_Surface_DrawExt(int id, uint32_t color, double x, double y, double xscale, double yscale, double angle,
-                        double alpha) {
+void GR_Surface_DrawExt(int id, uint32_t color, double x, double y, double xscale, double yscale,
+                        double angle, double alpha) {
     if (RSurface* s = Get(id))
         GR_Texture_Draw(s->tex, color, 0, 0, x, y, xscale, yscale, angle * kDegToRad, alpha);
 }
@@ -153,8 +153,8 @@ void GR_Surface_DrawStretched(int id, uint32_t color, double x, double y, double
     GR_Texture_Draw(s->tex, color, 0, 0, x, y, w / s->w, h / s->h, 0, alpha);
 }
 
-void GR_Surface_DrawPart(int id, uint32_t color, double left, double top, double width, double height, double x,
-                         double y, double xscale, double yscale, double alpha) {
+void GR_Surface_DrawPart(int id, uint32_t color, double left, double top, double width, double height,
+                         double x, double y, double xscale, double yscale, double alpha) {
     if (RSurface* s = Get(id))
         GR_Texture_DrawPart(s->tex, color, left, top, width, height, x, y, xscale, yscale, 0, alpha);
 }
@@ -163,13 +163,13 @@ void GR_Surface_DrawGeneral(int id, uint32_t c1, uint32_t c2, double left, doubl
                             double height, double x, double y, double xscale, double yscale, double angle,
                             uint32_t c3, uint32_t c4, double alpha) {
     if (RSurface* s = Get(id))
-        GR_Texture_DrawGeneral(s->tex, c1, c2, left, top, width, height, x, y, xscale, yscale, angle * kDegToRad,
-                               c3, c4, alpha);
+        GR_Texture_DrawGeneral(s->tex, c1, c2, left, top, width, height, x, y, xscale, yscale,
+                               angle * kDegToRad, c3, c4, alpha);
 }
 
 void GR_Surface_DrawTiled(int id, bool htiled, bool vtiled, double x, double y, double xscale, double yscale,
-                          double areaLeft, double areaTop, double areaWidth, double areaHeight, uint32_t color,
-                          double alpha) {
+                          double areaLeft, double areaTop, double areaWidth, double areaHeight,
+                          uint32_t color, double alpha) {
     if (RSurface* s = Get(id))
         GR_Texture_DrawTiled(s->tex, htiled, vtiled, 0, 0, x, y, xscale, yscale, areaLeft, areaTop, areaWidth,
                              areaHeight, color, alpha);

@@ -222,25 +222,63 @@ void GR_Transition_Run() {
 
 void GR_Transition_DrawStep(int kind, double f) {
     switch (kind) {
-    case 1: Create(1, 0, f); break;
-    case 2: Create(-1, 0, f); break;
-    case 3: Create(0, 1, f); break;
-    case 4: Create(0, -1, f); break;
-    case 5: CreateCenter(f); break;
-    case 6: Shift(1, 0, f); break;
-    case 7: Shift(-1, 0, f); break;
-    case 8: Shift(0, 1, f); break;
-    case 9: Shift(0, -1, f); break;
-    case 10: Interlaced(1, 0, f); break;
-    case 11: Interlaced(-1, 0, f); break;
-    case 12: Interlaced(0, 1, f); break;
-    case 13: Interlaced(0, -1, f); break;
-    case 14: Push(1, 0, f); break;
-    case 15: Push(-1, 0, f); break;
-    case 16: Push(0, 1, f); break;
-    case 17: Push(0, -1, f); break;
-    case 18: Rotate(false, f); break;
-    case 19: Rotate(true, f); break;
+    case 1:
+        Create(1, 0, f);
+        break;
+    case 2:
+        Create(-1, 0, f);
+        break;
+    case 3:
+        Create(0, 1, f);
+        break;
+    case 4:
+        Create(0, -1, f);
+        break;
+    case 5:
+        CreateCenter(f);
+        break;
+    case 6:
+        Shift(1, 0, f);
+        break;
+    case 7:
+        Shift(-1, 0, f);
+        break;
+    case 8:
+        Shift(0, 1, f);
+        break;
+    case 9:
+        Shift(0, -1, f);
+        break;
+    case 10:
+        Interlaced(1, 0, f);
+        break;
+    case 11:
+        Interlaced(-1, 0, f);
+        break;
+    case 12:
+        Interlaced(0, 1, f);
+        break;
+    case 13:
+        Interlaced(0, -1, f);
+        break;
+    case 14:
+        Push(1, 0, f);
+        break;
+    case 15:
+        Push(-1, 0, f);
+        break;
+    case 16:
+        Push(0, 1, f);
+        break;
+    case 17:
+        Push(0, -1, f);
+        break;
+    case 18:
+        Rotate(false, f);
+        break;
+    case 19:
+        Rotate(true, f);
+        break;
     case 20:
         GR_Surface_Draw(g_surfaceA, 0, 0);
         GR_Surface_DrawExt(g_surfaceB, kWhite, 0, 0, 1, 1, 0, f);
@@ -252,7 +290,8 @@ void GR_Transition_DrawStep(int kind, double f) {
         else
             GR_Surface_DrawExt(g_surfaceA, kWhite, 0, 0, 1, 1, 0, 1 - 2 * f);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 

@@ -60,31 +60,42 @@ std::size_t g_argChunk = 0;      // the chunk frames are taken from
 RValue* g_argNext = nullptr;      // its next free frame
 RValue* g_argEnd = nullptr;       // its end
 
+// A new chunk of frames when the current one is full.
+[[gnu::noinline]] RValue* NextArgChunk() {
+    std::size_t chunk = g_argNext ? g_argChunk + 1 : 0;
+    if (chunk >= g_argChunks.size())
+        g_argChunks.push_back(std::make_unique<RValue[]>(kFramesPerChunk * kMaxFunctionArgs));
+    g_argChunk = chunk;
+    g_argNext = g_argChunks[chunk].get();
+    g_argEnd = g_argNext + kFramesPerChunk * kMaxFunctionArgs;
+    return g_argNext;
+}
+
 // A frame of 16 values for one call; released in reverse order.
 struct ArgFrame {
     RValue* values;
     int used = 0;
-    std::size_t savedChunk;
     RValue* savedNext;
-    RValue* savedEnd;
+    RValue* savedEnd = nullptr;
+    std::size_t savedChunk = 0;
+    bool newChunk = false;  // the frame began a chunk
 
-    ArgFrame() : savedChunk(g_argChunk), savedNext(g_argNext), savedEnd(g_argEnd) {
-        if (g_argNext == g_argEnd) {
-            std::size_t chunk = g_argNext ? g_argChunk + 1 : 0;
-            if (chunk >= g_argChunks.size())
-                g_argChunks.push_back(std::make_unique<RValue[]>(kFramesPerChunk * kMaxFunctionArgs));
-            g_argChunk = chunk;
-            g_argNext = g_argChunks[chunk].get();
-            g_argEnd = g_argNext + kFramesPerChunk * kMaxFunctionArgs;
+    ArgFrame() : values(g_argNext), savedNext(g_argNext) {
+        if (values == g_argEnd) {
+            newChunk = true;
+            savedEnd = g_argEnd;
+            savedChunk = g_argChunk;
+            values = NextArgChunk();
         }
-        values = g_argNext;
-        g_argNext += kMaxFunctionArgs;
+        g_argNext = values + kMaxFunctionArgs;
     }
     ~ArgFrame() {
         for (int k = 0; k < used; ++k) SetReal(values[k], 0);
-        g_argChunk = savedChunk;
         g_argNext = savedNext;
-        g_argEnd = savedEnd;
+        if (newChunk) {
+            g_argEnd = savedEnd;
+            g_argChunk = savedChunk;
+        }
     }
     ArgFrame(const ArgFrame&) = delete;
     ArgFrame& operator=(const ArgFrame&) = delete;
@@ -167,7 +178,7 @@ public:
         g_localUsed = e_savedUsed;
     }
 
-    int RunProgram() {
+    [[gnu::always_inline]] int RunProgram() {
         const XNode& root = e_p.nodes[static_cast<std::size_t>(e_p.root)];
         if (root.op == xEmptyProgram) return rcNormal;
         if (root.op != xBlock) return Fail(root.pos, "This is not a program.");
@@ -253,7 +264,7 @@ private:
             case xFor: return ExecFor(n);
             case xRepeat: return ExecRepeat(n);
             case xExit: return rcExit;
-            case xReturn: return Eval(Kid(n, 0), *e_result) ? rcExit : rcError;
+            case xReturn: return Operand(Kid(n, 0), *e_result) ? rcExit : rcError;
             case xBreak: return rcBreak;
             case xContinue: return rcContinue;
             case xWith: return With(n);
@@ -945,6 +956,10 @@ private:
     }
 
     // --- expressions ---
+    // An operand: a call goes to Call without the dispatch.
+    [[gnu::always_inline]] bool Operand(const XNode& n, RValue& out) {
+        return n.op == xCall ? Call(n, out) : Eval(n, out);
+    }
     [[gnu::noinline]] bool Eval(const XNode& n, RValue& out) {
         switch (n.op) {
             case xConstReal: SetReal(out, n.d); return true;
@@ -1017,10 +1032,10 @@ private:
                         return true;
                     }
                 }
-                if (!Eval(Kid(n, 0), out)) return false;
+                if (!Operand(Kid(n, 0), out)) return false;
                 const XNode& rn = Kid(n, 1);
                 RValue r;
-                if (!Eval(rn, r)) return false;
+                if (!Operand(rn, r)) return false;
                 if (out.kind == 0 && r.kind == 0) {
                     const double b = r.val;
                     double& a = out.val;

@@ -29,7 +29,6 @@
 #include "script/Variable_Main.h"
 
 // Decided by the file built-ins when they register (before the game data is read).
-extern bool SecureMode;
 
 namespace {
 

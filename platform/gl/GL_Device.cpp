@@ -251,6 +251,7 @@ HRESULT TD3DSurface::LockRect(D3DLOCKED_RECT* out, const RECT* rect, uint32_t fl
     if (!(flags & D3DLOCK_DISCARD)) {
         s_device->Flush();
         s_device->BindReadFramebuffer(this);
+        glFinish(); // see CopyRects
         glReadPixels(r.left, r.top, w, h, GL_BGRA, GL_UNSIGNED_BYTE, s_pixels.data());
     }
     out->Pitch = w * 4;
@@ -1359,6 +1360,9 @@ HRESULT TD3DDevice::CopyRects(TD3DSurface* src, const RECT* srcRects, uint32_t c
                 continue;
             }
             BindReadFramebuffer(src);
+            // After presents, llvmpipe's threaded rasteriser can hand back an
+            // older frame here unless all drawing has finished.
+            glFinish();
             glPixelStorei(GL_PACK_ROW_LENGTH, dst->s_width);
             glReadPixels(r.left, r.top, w, h, GL_BGRA, GL_UNSIGNED_BYTE,
                          &dst->s_pixels[static_cast<std::size_t>(p.y) * dst->s_width + p.x]);

@@ -25,12 +25,12 @@
 namespace {
 
 class GameFns : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Function_Clear();
         Function_Math_Register();
         Function_Game_Register();
-        Variable_Instance_Register();  // once per process
+        Variable_Instance_Register(); // once per process
         Object_ClearAll();
         Sprite_ClearAll();
         Room_ClearAll();
@@ -85,12 +85,14 @@ protected:
     }
     std::vector<int> ActiveIds() {
         std::vector<int> v;
-        for (const auto& p : Room().r_instance) v.push_back(p->i_id - 100000);
+        for (const auto& p : Room().r_instance)
+            v.push_back(p->i_id - 100000);
         return v;
     }
     std::vector<int> DeactIds() {
         std::vector<int> v;
-        for (const auto& p : Room().r_instance_deact) v.push_back(p->i_id - 100000);
+        for (const auto& p : Room().r_instance_deact)
+            v.push_back(p->i_id - 100000);
         return v;
     }
     CRoom& Room() { return world_->Room(); }
@@ -100,9 +102,19 @@ protected:
 };
 
 TEST_F(GameFns, RowsInTheirOrder) {
-    const char* names[] = {"move_random", "place_free", "path_end", "collision_point", "collision_line",
-                           "instance_find", "instance_activate_region", "room_goto", "game_save",
-                           "transition_define", "sleep", "Pemmo_GetPlatform", "Pemmo_GetDevice"};
+    const char* names[] = {"move_random",
+                           "place_free",
+                           "path_end",
+                           "collision_point",
+                           "collision_line",
+                           "instance_find",
+                           "instance_activate_region",
+                           "room_goto",
+                           "game_save",
+                           "transition_define",
+                           "sleep",
+                           "Pemmo_GetPlatform",
+                           "Pemmo_GetDevice"};
     int last = -1;
     for (const char* n : names) {
         int id = -1;
@@ -112,7 +124,8 @@ TEST_F(GameFns, RowsInTheirOrder) {
     }
     int first = -1, planning = 0;
     Function_Find("move_random", first);
-    for (int k = first; k < Function_Count(); ++k) planning += Function_Get(k).f_name.rfind("mp_", 0) == 0;
+    for (int k = first; k < Function_Count(); ++k)
+        planning += Function_Get(k).f_name.rfind("mp_", 0) == 0;
     EXPECT_EQ(Function_Count() - first, 64 + planning);
     int b = -1, bs = -1, bc = -1;
     Function_Find("move_bounce", b);
@@ -162,7 +175,7 @@ TEST_F(GameFns, CreateDestroyCopyAndChange) {
     EXPECT_EQ(world_->Get(changed, "v").val, 5);
     EXPECT_TRUE(c->i_marked);
     Run("instance_change(" + std::to_string(counter) + ", true)", changed);
-    EXPECT_EQ(world_->Global("log").str, "c2");  // the other object has no destroy event
+    EXPECT_EQ(world_->Global("log").str, "c2"); // the other object has no destroy event
 }
 
 TEST_F(GameFns, FindExistsAndNumber) {
@@ -191,10 +204,11 @@ TEST_F(GameFns, FindExistsAndNumber) {
 }
 
 TEST_F(GameFns, DeactivateAndActivateKeepTheOrder) {
-    int obj = AddObject(box8_, false);  // boxes x .. x + 7
+    int obj = AddObject(box8_, false); // boxes x .. x + 7
     int bare = AddObject(-1, false);
-    for (double x : {0.0, 20.0, 40.0, 60.0}) world_->Add(obj, x, 0);
-    world_->Add(bare, 32, 0);  // id 5: judged by its position
+    for (double x : {0.0, 20.0, 40.0, 60.0})
+        world_->Add(obj, x, 0);
+    world_->Add(bare, 32, 0); // id 5: judged by its position
     CInstance* first = Room().Instance(0);
     const std::string O = std::to_string(obj);
     // The region 28 .. 40 touches instance 3's left edge and holds 5's position.
@@ -205,7 +219,7 @@ TEST_F(GameFns, DeactivateAndActivateKeepTheOrder) {
     Run("instance_deactivate_region(0, 0, 27, 10, false, true)", first);
     EXPECT_EQ(ActiveIds(), (std::vector<int>{1, 2}));
     EXPECT_EQ(DeactIds(), (std::vector<int>{3, 5, 4}));
-    Run("instance_activate_region(41, 0, 100, 10, false)", first);  // 3 (box 40..47) touches 41: stays
+    Run("instance_activate_region(41, 0, 100, 10, false)", first); // 3 (box 40..47) touches 41: stays
     EXPECT_EQ(ActiveIds(), (std::vector<int>{1, 2, 5}));
     Run("instance_activate_object(" + O + ")", first);
     EXPECT_EQ(ActiveIds(), (std::vector<int>{1, 2, 5, 3, 4}));
@@ -244,7 +258,7 @@ TEST_F(GameFns, MotionPlacementAndDistances) {
     Run("move_contact_solid(0, 0)", m);
     EXPECT_EQ(m->i_x, 92);
     m->SetPosition(97, 0);
-    Run("move_contact(0)", m);  // inside the wall: moves out in that direction
+    Run("move_contact(0)", m); // inside the wall: moves out in that direction
     EXPECT_EQ(m->i_x, 108);
     m->SetPosition(-0.5, 641);
     Run("move_wrap(true, true, 0)", m);
@@ -288,7 +302,8 @@ TEST_F(GameFns, MoveRandomFindsAFreeSnappedPlaceOrStays) {
 }
 
 TEST_F(GameFns, RoomsAndGameRequests) {
-    for (int k = 0; k < 3; ++k) Room_Registry.Append(std::make_unique<CRoom>(), "r");
+    for (int k = 0; k < 3; ++k)
+        Room_Registry.Append(std::make_unique<CRoom>(), "r");
     Room_Order = {1, 0, 2};
     EXPECT_EQ(Eval("room_previous(1)"), -1);
     EXPECT_EQ(Eval("room_previous(0)"), 1);
@@ -309,4 +324,4 @@ TEST_F(GameFns, RoomsAndGameRequests) {
     EXPECT_GE(Clock_Microseconds() - t0, 19000);
 }
 
-}  // namespace
+} // namespace

@@ -6,6 +6,7 @@
 
 #include "core/Event_Main.h"
 #include "core/Instance_Class.h"
+#include "core/Object_Lists.h"
 #include "core/Object_Main.h"
 #include "core/Room_Class.h"
 #include "core/Run_Main.h"
@@ -211,6 +212,7 @@ TEST(Trigger, TestAllFiresPerInstance) {
         insts.push_back(inst);
     }
     room.AddInstance(0, 0, child)->i_marked = true;
+    ObjectLists_Build();
     Trigger_TestAll(0);  // not this moment
     Trigger_TestAll(1);
     auto fired = [](CInstance* inst) {

@@ -34,13 +34,15 @@ void ExpectImage(const TBitmap* bmp, int w, int h, const std::function<int64_t(i
             int64_t e = expected(x, y);
             if (e == kAny || Near(bmp->At(x, y), static_cast<uint32_t>(e), tolerance)) continue;
             if (++bad <= 5)
-                ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex << GR_ARGBToColor(bmp->At(x, y))
-                              << ", expected " << e;
+                ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex
+                              << GR_ARGBToColor(bmp->At(x, y)) << ", expected " << e;
         }
     EXPECT_EQ(bad, 0);
 }
 
-bool In(int v, int lo, int hi) { return v >= lo && v < hi; }
+bool In(int v, int lo, int hi) {
+    return v >= lo && v < hi;
+}
 // Within one pixel of a rectangle's edge.
 bool Edge(int x, int y, int l, int t, int r, int b) {
     return ((std::abs(x - l) <= 1 || std::abs(x - r) <= 1) && In(y, t - 1, b + 2)) ||
@@ -85,7 +87,8 @@ TEST_F(SurfaceTest, DrawnIntoThenReadBackAndDrawnOntoTheScreen) {
     GR_Surface_DrawExt(s, kWhite, 400, 100, 1, 1, 90, 1.0);    // turned left: its top edge on the left
     auto screen = GR_D3D_Capture_Screen();
     ExpectImage(screen.get(), 640, 480, [](int x, int y) -> int64_t {
-        if (In(x, 199, 302) && In(y, 99, 162)) return In(x, 200, 300) && In(y, 100, 160) ? Picture(x - 200, y - 100) : kAny;
+        if (In(x, 199, 302) && In(y, 99, 162))
+            return In(x, 200, 300) && In(y, 100, 160) ? Picture(x - 200, y - 100) : kAny;
         if (In(x, 0, 202) && In(y, 299, 422)) {
             if (x >= 199 || In(y, 299, 301) || y >= 419) return kAny;
             if (Edge(x, y, 20, 310, 80, 350)) return kAny;
@@ -170,11 +173,11 @@ TEST_F(SurfaceTest, CopiesAreClippedToBothSurfaces) {
         int destTop, destBottom;
     };
     const RCase cases[] = {
-        {5, 0, -10, 0, 30, 20, 15, 35, 0, 0, 20},   // xs -10: 10 columns fewer, 10 further right
-        {-5, 0, 0, 0, 40, 20, 0, 35, 5, 0, 20},     // x -5: starts 5 columns into the source
-        {30, 0, 0, 0, 40, 20, 30, 40, 0, 0, 20},    // cut at the destination's right edge
+        {5, 0, -10, 0, 30, 20, 15, 35, 0, 0, 20},    // xs -10: 10 columns fewer, 10 further right
+        {-5, 0, 0, 0, 40, 20, 0, 35, 5, 0, 20},      // x -5: starts 5 columns into the source
+        {30, 0, 0, 0, 40, 20, 30, 40, 0, 0, 20},     // cut at the destination's right edge
         {0, 15, 20, 0, 100, 100, 0, 20, 20, 15, 20}, // cut by the source, then by the bottom
-        {0, 0, 40, 0, 10, 10, 0, 0, 0, 0, 0},       // nothing left
+        {0, 0, 40, 0, 10, 10, 0, 0, 0, 0, 0},        // nothing left
     };
     for (const RCase& c : cases) {
         ASSERT_TRUE(GR_Surface_SetTarget(dst));
@@ -183,11 +186,14 @@ TEST_F(SurfaceTest, CopiesAreClippedToBothSurfaces) {
         GR_Surface_CopyPart(dst, c.x, c.y, src, c.xs, c.ys, c.ws, c.hs);
         auto bmp = GR_Surface_GetBitmap(dst);
         SCOPED_TRACE(testing::Message() << "x " << c.x << " xs " << c.xs);
-        ExpectImage(bmp.get(), 40, 20, [&](int x, int y) -> int64_t {
-            if (In(x, c.destLeft, c.destRight) && In(y, c.destTop, c.destBottom))
-                return band(x - c.destLeft + c.srcLeft);
-            return 0;
-        }, 0);
+        ExpectImage(
+            bmp.get(), 40, 20,
+            [&](int x, int y) -> int64_t {
+                if (In(x, c.destLeft, c.destRight) && In(y, c.destTop, c.destBottom))
+                    return band(x - c.destLeft + c.srcLeft);
+                return 0;
+            },
+            0);
     }
     GR_Surface_Copy(src, 0, 0, src); // onto itself: nothing, no crash
     GR_Surface_CopyPart(dst, 0, 0, 9, 0, 0, 10, 10);
@@ -202,11 +208,30 @@ TEST_F(SurfaceTest, ReadingBackCutsThePartToTheSurface) {
     EXPECT_EQ(corner->width, 10);
     EXPECT_EQ(corner->height, 10);
     auto block = GR_Surface_GetBitmapPart(s, 10, 5, 30, 20);
-    ExpectImage(block.get(), 30, 20, [](int x, int y) { return Picture(x + 10, y + 5); }, 0);
+    ExpectImage(
+        block.get(), 30, 20, [](int x, int y) { return Picture(x + 10, y + 5); }, 0);
     EXPECT_FALSE(GR_Surface_GetBitmapPart(s, 100, 0, 5, 5));
     EXPECT_FALSE(GR_Surface_GetBitmapPart(s, 0, 0, 0, 5));
     EXPECT_FALSE(GR_Surface_GetBitmapPart(s + 1, 0, 0, 5, 5));
     EXPECT_FALSE(all->hasAlpha);
+}
+
+// Several presented frames in a row, the last one read back (reading used to
+// give an older frame now and then, under load).
+TEST_F(SurfaceTest, ASurfaceDrawnOverFramesReadsBackTheLastFrame) {
+    int s = GR_Surface_Create(640, 480);
+    ASSERT_TRUE(GR_Surface_SetTarget(s));
+    GR_Draw_Clear(kBlue);
+    ASSERT_TRUE(GR_Surface_ResetTarget());
+    for (int i = 0; i <= 3; ++i) {
+        GR_D3D_Start_Frame();
+        GR_Draw_SetColor(kRed);
+        GR_Draw_Rectangle(0, 0, 639, 479, false);
+        GR_Surface_DrawPart(s, kWhite, 0, 0, 640 * i / 3, 480, 0, 0, 1, 1, 1.0);
+        GR_D3D_Finish_Frame();
+    }
+    EXPECT_EQ(Px(100, 100), kBlue);
+    EXPECT_EQ(Px(600, 450), kBlue);
 }
 
 TEST_F(SurfaceTest, ADeviceResetFreesEverySurface) {

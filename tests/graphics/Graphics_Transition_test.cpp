@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -32,7 +31,9 @@ bool SquareEdge(int x, int y, int left, int top) {
     return (inY && (std::abs(x - left) <= 1 || std::abs(x - left - 20) <= 1)) ||
            (inX && (std::abs(y - top) <= 1 || std::abs(y - top - 20) <= 1));
 }
-bool InMarkers(int x, int y) { return (x < 21 && y < 21) || (x >= W - 21 && y >= H - 21); }
+bool InMarkers(int x, int y) {
+    return (x < 21 && y < 21) || (x >= W - 21 && y >= H - 21);
+}
 
 // The old room: red with a white square at its top-left corner; the new
 // one: blue with a green square at its bottom-right corner.
@@ -46,13 +47,8 @@ int64_t NewRoom(int x, int y) {
 }
 
 class Transition : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        // Presenting between frames that sample a render-target texture
-        // sometimes shows the texture with parts of its last drawing missing
-        // when llvmpipe rasterises on threads (seen only here, about one run
-        // in ten under load); its synchronous mode keeps the pictures exact.
-        setenv("LP_NUM_THREADS", "0", 0);
         TGameWindow* form = GR_Window_MakeForm();
         ASSERT_TRUE(form);
         GR_Window_Init(form);
@@ -99,8 +95,9 @@ protected:
                 uint32_t c = GR_ARGBToColor(shot->At(x, y));
                 bool near = true;
                 for (int s = 0; s < 24; s += 8)
-                    near = near && std::abs(static_cast<int>((c >> s) & 0xFF) -
-                                            static_cast<int>((static_cast<uint32_t>(e) >> s) & 0xFF)) <= tolerance;
+                    near = near &&
+                           std::abs(static_cast<int>((c >> s) & 0xFF) -
+                                    static_cast<int>((static_cast<uint32_t>(e) >> s) & 0xFF)) <= tolerance;
                 if (!near && ++bad <= 5)
                     ADD_FAILURE() << "(" << x << ", " << y << ") is " << std::hex << c << ", expected " << e;
             }
@@ -153,7 +150,10 @@ TEST_F(Transition, ThreeFramesOfBuiltInKindsCombineTheTwoRooms) {
         {10, 0.25, stripes(0, 160, 320, 480)},
         {10, 0.75, stripes(0, 480, 0, 0)},
         {10, 1.0, [](int x, int y) { return NewRoom(x, y); }},
-        {6, 0.5, [](int x, int y) -> int64_t { return std::abs(x - 320) <= 1 ? kAny : x < 320 ? NewRoom(x + 320, y) : OldRoom(x, y); }},
+        {6, 0.5,
+         [](int x, int y) -> int64_t {
+             return std::abs(x - 320) <= 1 ? kAny : x < 320 ? NewRoom(x + 320, y) : OldRoom(x, y);
+         }},
     };
     for (const RFrame& fr : frames) {
         SCOPED_TRACE(testing::Message() << "kind " << fr.kind << " at " << fr.f);
@@ -210,16 +210,18 @@ TEST_F(Transition, DefineAcceptsScriptsOnlyAndTheTableGrowsOnDemand) {
         bool defined;
     };
     const RCase cases[] = {
-        {22, "my_transition", true},  {5, "my_transition", true},   {23, "some_builtin", false},
-        {24, "no_such_name", false},  {0, "my_transition", false},  {1000000, "my_transition", false},
+        {22, "my_transition", true},   {5, "my_transition", true},   {23, "some_builtin", false},
+        {24, "no_such_name", false},   {0, "my_transition", false},  {1000000, "my_transition", false},
         {1500, "my_transition", true}, {-3, "my_transition", false},
     };
     for (const RCase& c : cases) {
         EXPECT_EQ(GR_Transition_Define(c.kind, c.name), c.defined) << c.kind << " " << c.name;
         EXPECT_EQ(GR_Transition_IsDefined(c.kind), c.defined) << c.kind;
     }
-    const int exists[][2] = {{1, 1}, {5, 1}, {21, 1}, {22, 1}, {23, 0}, {0, 0}, {1500, 1}, {2499, 0}, {1000000, 0}};
-    for (const auto& e : exists) EXPECT_EQ(GR_Transition_Exists(e[0]), e[1] == 1) << e[0];
+    const int exists[][2] = {{1, 1}, {5, 1},    {21, 1},   {22, 1},     {23, 0},
+                             {0, 0}, {1500, 1}, {2499, 0}, {1000000, 0}};
+    for (const auto& e : exists)
+        EXPECT_EQ(GR_Transition_Exists(e[0]), e[1] == 1) << e[0];
     EXPECT_TRUE(GR_Transition_IsBuiltIn(5));
 
     GR_Transition_SetSteps(0);
@@ -239,7 +241,8 @@ TEST_F(Transition, ADefinedKindCallsItsScriptOncePerFrameWithTheSurfaces) {
     GR_Transition_Prepare(5);
     GR_Transition_Run();
     EXPECT_EQ(world_->Global("n").val, 4);
-    for (int i = 0; i <= 3; ++i) EXPECT_DOUBLE_EQ(world_->Global("f", i + 1).val, i / 3.0) << i;
+    for (int i = 0; i <= 3; ++i)
+        EXPECT_DOUBLE_EQ(world_->Global("f", i + 1).val, i / 3.0) << i;
     EXPECT_EQ(world_->Global("a").val, 0);
     EXPECT_EQ(world_->Global("b").val, 1);
     EXPECT_EQ(world_->Global("w").val, W);

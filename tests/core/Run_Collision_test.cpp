@@ -1,0 +1,126 @@
+// The collision phase through the grid of boxes meets the same instances in
+// the same order as testing every instance pair one by one, also while the
+// events move the instances and solid ones step back.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/Event_Main.h"
+#include "core/IO_Main.h"
+#include "core/Object_Main.h"
+#include "core/Option_Main.h"
+#include "core/Room_Class.h"
+#include "core/Room_Main.h"
+#include "core/Run_Handle_Collision.h"
+#include "core/Run_Main.h"
+#include "graphics/BM32_Bitmap.h"
+#include "graphics/Sprite_Class.h"
+#include "graphics/Sprite_Main.h"
+#include "script/Code_Error.h"
+#include "script/Code_Function.h"
+#include "script/Constant_Main.h"
+#include "script/Variable_Instance.h"
+
+namespace {
+
+std::string g_meetings;
+int g_firstId = 0;  // ids are written from the room's first instance
+
+void SetUpTables() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    Variable_Instance_Register();
+    Constant_InstallHooks();
+    Object_InstallHooks();
+    Function_Add(
+        "meet",
+        [](CInstance* self, CInstance* other, int, RValue*, RValue&) {
+            g_meetings += std::to_string(self->i_id - g_firstId) + ">" + std::to_string(other->i_id - g_firstId) + " ";
+        },
+        0);
+}
+
+int AddSprite(int side) {
+    auto spr = std::make_unique<CSprite>();
+    TBitmap32 bm(side, side);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) bm.SetPixel(x, y, (x + y) % 3 ? 0xFF000000u : 0u);
+    spr->AppendFrame(std::move(bm));
+    spr->ComputeMask(false, 1, TRect{0, 0, 0, 0}, 0, 0);
+    return Sprite_Registry().Append(std::move(spr), "spr");
+}
+
+int AddObject(int sprite, bool solid) {
+    auto obj = std::make_unique<CObject>();
+    obj->o_spriteindex = sprite;
+    obj->o_solid = solid;
+    return Object_Append(std::move(obj), "obj");
+}
+
+void On(int obj, int type, int number, const std::string& code) {
+    CEvent* ev = Object_Get(obj)->CreateEvent(type, number);
+    ev->AddCodeAction(code);
+    ASSERT_TRUE(ev->Compile()) << ErrorText;
+}
+
+// A crowded room: many instances of three objects moving through each other,
+// events that move the instances they run for, one solid object.
+std::string RunCrowd(long long gridPairs) {
+    Object_ClearAll();
+    Room_ClearAll();
+    Sprite_ClearAll();
+    Room_Order.clear();
+    Run_ResetGlobals();
+    Run_AutomaticDraw = false;
+    IO_Clear();
+    g_meetings.clear();
+    const int spr = AddSprite(10);
+    const int a = AddObject(spr, false), b = AddObject(spr, true), c = AddObject(spr, false);
+    On(a, 0, 0, "hspeed = (x mod 5) - 2; vspeed = (y mod 3) - 1;");
+    On(b, 0, 0, "hspeed = (x mod 7) - 3;");
+    On(c, 0, 0, "vspeed = (y mod 4) - 1.5;");
+    On(a, 4, b, "meet(); x += 4;");
+    On(b, 4, a, "meet(); other.y -= 3;");
+    On(a, 4, a, "meet();");
+    On(c, 4, a, "meet(); x -= 30;");
+    const int r = Room_Add();
+    CRoom* room = Room_Get(r);
+    room->r_width = 200;
+    room->r_height = 150;
+    uint32_t seed = 7;
+    for (int i = 0; i < 150; ++i) {
+        seed = seed * 134775813u + 1u;
+        const double x = seed % 200, y = (seed >> 8) % 150;
+        room->AddInstance(x, y, i % 3 == 0 ? a : i % 3 == 1 ? b : c);
+    }
+    g_firstId = room->Instance(0)->i_id;
+    Room_Order.push_back(r);
+    Event_ListsChanged();
+    Run_GameRunning = true;
+    Run_GameStart();
+    Handle_GridPairs = gridPairs;
+    for (int step = 0; step < 8; ++step) Run_Step();
+    Handle_GridPairs = 4096;
+    std::string positions;
+    for (int i = 0; i < Run_CurrentRoom->Number(); ++i) {
+        const CInstance* inst = Run_CurrentRoom->Instance(i);
+        positions += std::to_string(inst->i_x) + "," + std::to_string(inst->i_y) + " ";
+    }
+    Run_GameEnd();
+    Run_ResetGlobals();
+    return g_meetings + "| " + positions;
+}
+
+TEST(Collisions, GridMeetsTheSameInstancesInTheSameOrderAsOneByOne) {
+    SetUpTables();
+    Option_SetDefaults();
+    GameSettings.showerrors = false;
+    GameSettings.logerrors = false;
+    const std::string oneByOne = RunCrowd(1LL << 62);
+    const std::string grid = RunCrowd(0);
+    ASSERT_GT(oneByOne.find('|'), 400u) << "the crowd should meet often";
+    EXPECT_EQ(grid, oneByOne);
+}
+
+}  // namespace
