@@ -107,8 +107,10 @@ ROUTINE(F_GridAddInstances) {
     int id = Int(a[0]);
     int32_t obj = Int(a[1]);
     bool prec = Bool(a[2]);
+    // Instances destroyed in this step still cover their cells until the
+    // step ends (only the precise test passes over them).
     const auto add = [&](CInstance* inst) {
-        if (inst && !inst->i_marked && !inst->i_deactivated) MotionGrid_AddInstance(id, inst, prec);
+        if (inst) MotionGrid_AddInstance(id, inst, prec);
     };
     if (!MotionGrid_Get(id)) return;
     if (obj == -1) return add(self);

@@ -104,7 +104,7 @@ TEST_F(PlanningCode, GridFromInstancesGivesAPathAroundThem) {
 TEST_F(PlanningCode, GridInstancesOfSelfOtherAndAll) {
     CInstance* self = w.Add(kMover, 0, 0);
     CInstance* other = w.Add(kMover, 10, 0);
-    w.Add(kWall, 20, 0);
+    CInstance* wall = w.Add(kWall, 20, 0);
     auto row = [&](const char* obj) {
         MotionGrid_DestroyAll();
         auto r = w.Run(std::string("g = mp_grid_create(0, 0, 3, 1, 10, 10); mp_grid_add_instances(g, ") +
@@ -121,6 +121,10 @@ TEST_F(PlanningCode, GridInstancesOfSelfOtherAndAll) {
     EXPECT_EQ(row("all"), "###");
     EXPECT_EQ(row("1"), "..#");
     EXPECT_EQ(row("noone"), "...");
+    // Destroyed in this step, the wall is still in the room until the step ends.
+    wall->i_marked = true;
+    EXPECT_EQ(row("all"), "###");
+    EXPECT_EQ(row("1"), "..#");
 }
 
 TEST_F(PlanningCode, MissingPathsAreReported) {
