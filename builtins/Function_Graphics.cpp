@@ -1,6 +1,7 @@
 #include "builtins/Function_Graphics.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "builtins/Function_Families.h"
@@ -26,6 +27,12 @@ int CurrentFontCodePage() {
 
 std::string Function_Graphics_ValueText(const RValue& v, char separator) {
     if (v.kind == 1) return v.str;
+    // An integral real is written in full, however many digits it has.
+    if (std::isfinite(v.val) && v.val == std::nearbyint(v.val)) {
+        char buf[400];
+        auto res = std::to_chars(buf, buf + sizeof buf, v.val == 0 ? 0.0 : v.val, std::chars_format::fixed, 0);
+        return std::string(buf, res.ptr);
+    }
     std::string s = Value_RealToString(v.val);
     if (separator != '.') std::replace(s.begin(), s.end(), '.', separator);
     return s;

@@ -20,11 +20,24 @@ namespace {
 constexpr uint32_t kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000, kWhite = 0xFFFFFF;
 
 TEST(GraphicsValueText, StringsAsTheyAreRealsAsDigitsOrTwoDecimals) {
-    EXPECT_EQ(Function_Graphics_ValueText(RValue(3.0), '.'), "3");
-    EXPECT_EQ(Function_Graphics_ValueText(RValue(-3.0), ','), "-3");
-    EXPECT_EQ(Function_Graphics_ValueText(RValue(2.5), '.'), "2.50");
-    EXPECT_EQ(Function_Graphics_ValueText(RValue(2.5), ','), "2,50");
-    EXPECT_EQ(Function_Graphics_ValueText(RValue(std::string("12.345")), ','), "12.345");
+    struct Case {
+        RValue value;
+        char separator;
+        const char* text;
+    } cases[] = {
+        {RValue(3.0), '.', "3"},
+        {RValue(-3.0), ',', "-3"},
+        {RValue(-0.0), '.', "0"},
+        {RValue(2.5), '.', "2.50"},
+        {RValue(2.5), ',', "2,50"},
+        {RValue(std::string("12.345")), ',', "12.345"},
+        {RValue(12345678901.0), '.', "12345678901"},
+        // integral reals beyond the 64-bit range are still their digits
+        {RValue(1e20), '.', "100000000000000000000"},
+        {RValue(-9223372036854775808.0), '.', "-9223372036854775808"},
+        {RValue(123456789.5), ',', "123456789,50"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Function_Graphics_ValueText(c.value, c.separator), c.text) << c.text;
 }
 
 class GraphicsText : public GraphicsDraw {
