@@ -27,6 +27,7 @@
 #include "graphics/Graphics_Transition.h"
 #include "graphics/Graphics_Window.h"
 #include "graphics/Room_Draw.h"
+#include "platform/Platform_File.h"
 #include "platform/Platform_Bitmap.h"
 #include "platform/Platform_InputScript.h"
 #include "script/Code_Error.h"
@@ -254,7 +255,9 @@ std::string Run_ScreenshotName() {
     for (int n = 100;; ++n) {
         std::string name = "screenshot" + std::to_string(n) + ".png";
         std::error_code ec;
-        if (!std::filesystem::exists(name, ec)) return name;
+        // The same mapping the snapshot writes through: an existing
+        // "Screenshot100.PNG" counts as taken.
+        if (!std::filesystem::exists(FS_MapPath(name), ec)) return name;
     }
 }
 
