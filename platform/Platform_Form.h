@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Platform_Border.h"
 #include "platform/Platform_App.h"
 #include "platform/Platform_Bitmap.h"
 
@@ -22,7 +23,6 @@ struct SDL_Surface;
 class TForm;
 class TFontFace;
 
-enum class TBorderStyle { None, Dialog, Sizeable };
 // The modal results (the numbers are the classic ones).
 enum class TModalResult : int {
     None = 0,

@@ -10,12 +10,12 @@
 #include <functional>
 #include <string>
 
+#include "platform/Platform_Border.h"
 #include "platform/Platform_App.h"
 
 struct SDL_Window;
 struct SDL_Cursor;
 
-enum class TBorderStyle { None, Single, Sizeable };
 
 class TGameWindow : public TEventSink {
   public:
