@@ -121,12 +121,12 @@ TEST_P(Game, PacksAndRunsAsExpected) {
         }
     }
     if (const JValue* images = expect.Find("images")) {
-        for (const auto& [produced, spec] : images->members) {
+        for (const auto& [produced, entry] : images->members) {
             TBitmap got, want;
             ASSERT_TRUE(Image_LoadFile((dir / produced).string(), got)) << produced;
-            const JValue* file = spec.Find("expected");
+            const JValue* file = entry.Find("expected");
             ASSERT_TRUE(file && Image_LoadFile((source / file->text).string(), want)) << produced;
-            const JValue* tol = spec.Find("tolerance");
+            const JValue* tol = entry.Find("tolerance");
             EXPECT_EQ(CompareImages(got, want, tol ? static_cast<int>(tol->number) : 0), "") << produced;
         }
     }
