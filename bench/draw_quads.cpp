@@ -19,13 +19,9 @@
 #include "graphics/Graphics_Window.h"
 #include "platform/Platform_Window.h"
 #include "platform/gl/GL_Device.h"
+#include "Bench_Common.h"
 
 namespace {
-
-int EnvInt(const char* name, int fallback) {
-    const char* v = std::getenv(name);
-    return v && *v ? std::atoi(v) : fallback;
-}
 
 // Processor seconds used so far by this process (with its rasteriser
 // threads) or by its finished children.
@@ -97,19 +93,10 @@ RRate OurRate(int quads, int warmup, int frames) {
 // LÖVE's rate as it measures it, and its processor time per frame over the
 // whole run (start-up included, so a little high).
 RRate LoveRate(int quads, int warmup, int frames) {
-    std::string cmd = "BENCH_QUADS=" + std::to_string(quads) + " BENCH_WARMUP=" + std::to_string(warmup) +
-                      " BENCH_FRAMES=" + std::to_string(frames) +
-                      " love '" BENCH_SOURCE_DIR "/draw_quads' 2>/dev/null";
-    double c0 = CpuSeconds(RUSAGE_CHILDREN);
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return {};
-    double fps = 0;
-    char line[256];
-    while (std::fgets(line, sizeof line, p))
-        if (std::sscanf(line, "fps %lf", &fps) == 1) break;
-    while (std::fgets(line, sizeof line, p)) {
-    }
-    pclose(p);
+    const double c0 = CpuSeconds(RUSAGE_CHILDREN);
+    const double fps = Bench_LoveFps("BENCH_QUADS=" + std::to_string(quads) + " BENCH_WARMUP=" +
+                                         std::to_string(warmup) + " BENCH_FRAMES=" + std::to_string(frames),
+                                     "draw_quads");
     if (fps <= 0) return {};
     return {fps, (CpuSeconds(RUSAGE_CHILDREN) - c0) / (warmup + frames)};
 }

@@ -18,13 +18,9 @@
 #include "graphics/Graphics_Window.h"
 #include "graphics/Sprite_Class.h"
 #include "platform/Platform_Window.h"
+#include "Bench_Common.h"
 
 namespace {
-
-int EnvInt(const char* name, int fallback) {
-    const char* v = std::getenv(name);
-    return v && *v ? std::atoi(v) : fallback;
-}
 
 uint32_t g_seed = 12345;
 int NextRandom(int n) {
@@ -88,17 +84,9 @@ double OurRate(int sprites, int warmup, int frames) {
 }
 
 double LoveRate(int sprites, int warmup, int frames) {
-    std::string cmd = "BENCH_SPRITES=" + std::to_string(sprites) + " BENCH_WARMUP=" + std::to_string(warmup) +
-                      " BENCH_FRAMES=" + std::to_string(frames) + " love '" BENCH_SOURCE_DIR
-                      "/draw_sprites' 2>/dev/null";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return 0;
-    double fps = 0;
-    char line[256];
-    while (std::fgets(line, sizeof line, p))
-        if (std::sscanf(line, "fps %lf", &fps) == 1) break;
-    pclose(p);
-    return fps;
+    return Bench_LoveFps("BENCH_SPRITES=" + std::to_string(sprites) + " BENCH_WARMUP=" + std::to_string(warmup) +
+                             " BENCH_FRAMES=" + std::to_string(frames),
+                         "draw_sprites");
 }
 
 }  // namespace

@@ -36,13 +36,9 @@
 #include "script/Code_Function.h"
 #include "script/Constant_Main.h"
 #include "script/Variable_Instance.h"
+#include "Bench_Common.h"
 
 namespace {
-
-int EnvInt(const char* name, int fallback) {
-    const char* v = std::getenv(name);
-    return v && *v ? std::atoi(v) : fallback;
-}
 
 uint32_t g_seed = 12345;
 double NextRandom(double n) {
@@ -200,16 +196,8 @@ double DrawnRate(int count, int steps) {
 }
 
 double LoveRate(int count, int frames) {
-    std::string cmd = "BENCH_SPRITES=" + std::to_string(count) + " BENCH_FRAMES=" + std::to_string(frames) +
-                      " love '" BENCH_SOURCE_DIR "/run_steps' 2>/dev/null";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return 0;
-    double fps = 0;
-    char line[256];
-    while (std::fgets(line, sizeof line, p))
-        if (std::sscanf(line, "fps %lf", &fps) == 1) break;
-    pclose(p);
-    return fps;
+    return Bench_LoveFps("BENCH_SPRITES=" + std::to_string(count) + " BENCH_FRAMES=" + std::to_string(frames),
+                         "run_steps");
 }
 
 } // namespace
