@@ -86,9 +86,9 @@ void CRoom::Assign(const CRoom* obj) {
     Obj_Update_Recursive();
 }
 
-bool CRoom::LoadFromStream(CStream& s) {
-    if (s.ReadInteger() != 541) return false;
-    Clear();
+// The fields both room records begin with: caption, size, speed, persistence,
+// colour, the flags word and the creation code.
+void CRoom::ReadHeader(CStream& s) {
     r_caption = s.ReadString();
     r_width = s.ReadInteger();
     r_height = s.ReadInteger();
@@ -99,6 +99,12 @@ bool CRoom::LoadFromStream(CStream& s) {
     r_showcolor = (flags & 1) != 0;
     r_clearViewBackground = (flags & 2) == 0;
     r_code = s.ReadString();
+}
+
+bool CRoom::LoadFromStream(CStream& s) {
+    if (s.ReadInteger() != 541) return false;
+    Clear();
+    ReadHeader(s);
     int32_t n = s.ReadInteger();
     if (n < 0 || n > 8) return false;
     for (int32_t i = 0; i < n; ++i) {
@@ -237,16 +243,7 @@ void CRoom::SaveGameToStream(CStream& s) const {
 bool CRoom::LoadGameFromStream(CStream& s) {
     if (s.ReadInteger() != 540) return false;
     Clear();
-    r_caption = s.ReadString();
-    r_width = s.ReadInteger();
-    r_height = s.ReadInteger();
-    r_speed = s.ReadInteger();
-    r_persistent = s.ReadBoolean();
-    r_color = s.ReadInteger();
-    int32_t flags = s.ReadInteger();
-    r_showcolor = (flags & 1) != 0;
-    r_clearViewBackground = (flags & 2) == 0;
-    r_code = s.ReadString();
+    ReadHeader(s);
     int32_t n = s.ReadInteger();
     if (n < 0 || n > 8) return false;
     for (int32_t i = 0; i < n; ++i) {

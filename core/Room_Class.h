@@ -171,6 +171,7 @@ public:
     int32_t r_lasttile = -1;  // the tile last found or added
 
 private:
+    void ReadHeader(CStream& s);
     void ResizeObjLists(int atLeast);
     void AddToObjLists(CInstance* inst);
     void ClearObjLists();
