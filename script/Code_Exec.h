@@ -31,6 +31,11 @@ struct RScriptRef {
 // empty slot). Installed by the script registry; the test world installs its own.
 using ScriptLookup = bool (*)(int index, RScriptRef& out);
 extern ScriptLookup Code_ScriptLookup;
+// Call sites remember what the lookup found for them. Whoever changes what it
+// answers for an index it answered before (a script replaced, recompiled or
+// removed, the registry cleared or grown) calls Code_ScriptsChanged; the
+// sites look again on their next call. Installing another lookup needs no call.
+void Code_ScriptsChanged();
 
 // Calls a script: saves and sets the call state (arguments, count, name),
 // evaluates the code with `self` and `other`, wraps a failure as "In script

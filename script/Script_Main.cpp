@@ -7,7 +7,10 @@
 
 CRegistry<CScript> Script_Registry;
 
-void Script_ClearAll() { Script_Registry.Clear(); }
+void Script_ClearAll() {
+    Script_Registry.Clear();
+    Code_ScriptsChanged();
+}
 
 namespace {
 // The compiled script for a call; a script not compiled yet is compiled now.
@@ -19,6 +22,7 @@ const CCode* ScriptCode(CScript* script) {
 }  // namespace
 
 void Script_InstallHooks() {
+    Code_ScriptsChanged();
     // The compiler asks the registry for script names before built-in ones.
     Function_FindScript = [](std::string_view name) { return Script_Find(name); };
     Code_ScriptLookup = [](int index, RScriptRef& out) {
@@ -32,11 +36,13 @@ void Script_InstallHooks() {
 
 bool Script_LoadAll(CStream& s) {
     Script_InstallHooks();
-    return Registry_LoadSection<CScript>(s, Script_Registry, 800, [](CStream& item) {
+    bool ok = Registry_LoadSection<CScript>(s, Script_Registry, 800, [](CStream& item) {
         auto script = std::make_unique<CScript>();
         if (!script->LoadFromStream(item)) script.reset();
         return script;
     });
+    Code_ScriptsChanged();
+    return ok;
 }
 
 int Script_Count() { return Script_Registry.Count(); }
