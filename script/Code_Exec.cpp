@@ -21,8 +21,12 @@
 
 ScriptLookup Code_ScriptLookup = nullptr;
 namespace {
+const uint64_t kNoStamp = 0;
 uint64_t g_scriptGeneration = 1;  // what script call sites found is valid while this stays
+// Both counters only grow, so their sum changes with either.
+inline uint64_t ScriptGeneration() { return g_scriptGeneration + *Code_ScriptStamp; }
 }  // namespace
+const uint64_t* Code_ScriptStamp = &kNoStamp;
 void Code_ScriptsChanged() { ++g_scriptGeneration; }
 ExtensionCaller Code_ExtensionCall = nullptr;
 
@@ -1130,7 +1134,7 @@ private:
         ArgFrame guard;
         if (!Arguments(n, guard)) return false;
         RScriptSite& site = e_p.sites[static_cast<std::size_t>(n.c)];
-        if (site.gen != g_scriptGeneration || site.lookup != Code_ScriptLookup) [[unlikely]]
+        if (site.gen != ScriptGeneration() || site.lookup != Code_ScriptLookup) [[unlikely]]
             if (!FindScript(n.a - 100000, site)) return false;
         if (g_callDepth >= kMaxCallDepth || StackLow()) return FailB(n.pos, "Script calls nested too deeply.");
         const bool written = g_argumentsWritten;
@@ -1145,7 +1149,7 @@ private:
     [[gnu::noinline]] static bool FindScript(int index, RScriptSite& site) {
         site = RScriptSite();
         if (!Code_ScriptLookup || !Code_ScriptLookup(index, site.ref)) return false;
-        site.gen = g_scriptGeneration;
+        site.gen = ScriptGeneration();
         site.lookup = Code_ScriptLookup;
         const CCode* code = site.ref.code;
         if (code->Compiled() && code->Kind() == 1 && code->Exec()) {

@@ -2,6 +2,7 @@
 // Running compiled code for an instance (self) and another one (other).
 // Errors are not exceptions: the first one is the pending error (ErrorText)
 // and the run returns false.
+#include <cstdint>
 #include <string>
 
 #include "script/Code_Main.h"
@@ -36,6 +37,10 @@ extern ScriptLookup Code_ScriptLookup;
 // removed, the registry cleared or grown) calls Code_ScriptsChanged; the
 // sites look again on their next call. Installing another lookup needs no call.
 void Code_ScriptsChanged();
+// A counter of changes the lookup's provider keeps (its registry's), read
+// with every call: a change to it counts as Code_ScriptsChanged. Points at a
+// zero unless a provider sets it.
+extern const uint64_t* Code_ScriptStamp;
 
 // Calls a script: saves and sets the call state (arguments, count, name),
 // evaluates the code with `self` and `other`, wraps a failure as "In script

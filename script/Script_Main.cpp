@@ -7,10 +7,7 @@
 
 CRegistry<CScript> Script_Registry;
 
-void Script_ClearAll() {
-    Script_Registry.Clear();
-    Code_ScriptsChanged();
-}
+void Script_ClearAll() { Script_Registry.Clear(); }
 
 namespace {
 // The compiled script for a call; a script not compiled yet is compiled now.
@@ -23,6 +20,7 @@ const CCode* ScriptCode(CScript* script) {
 
 void Script_InstallHooks() {
     Code_ScriptsChanged();
+    Code_ScriptStamp = &Script_Registry.Generation();
     // The compiler asks the registry for script names before built-in ones.
     Function_FindScript = [](std::string_view name) { return Script_Find(name); };
     Code_ScriptLookup = [](int index, RScriptRef& out) {
@@ -36,13 +34,11 @@ void Script_InstallHooks() {
 
 bool Script_LoadAll(CStream& s) {
     Script_InstallHooks();
-    bool ok = Registry_LoadSection<CScript>(s, Script_Registry, 800, [](CStream& item) {
+    return Registry_LoadSection<CScript>(s, Script_Registry, 800, [](CStream& item) {
         auto script = std::make_unique<CScript>();
         if (!script->LoadFromStream(item)) script.reset();
         return script;
     });
-    Code_ScriptsChanged();
-    return ok;
 }
 
 int Script_Count() { return Script_Registry.Count(); }
