@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "core/Room_Main.h"
@@ -128,9 +129,14 @@ TEST_P(BadInput, EndsWithItsMessage) {
     std::vector<uint8_t> runner = Gamepack_StripGame(testrun::ReadBytes(TEST_RUNNER_PATH));
     testrun::WriteBytes(dir / "game", c.make(runner));
     fs::permissions(dir / "game", fs::perms::owner_all);
+    // The run folder is made under a base of the test's own, so that what is
+    // left of it after the run can be seen: nothing, however the run ends.
+    fs::create_directories(dir / "base");
+    std::ofstream(dir / "tempdir.txt") << (dir / "base").string() << "\n";
     testrun::Result r = testrun::Run({(dir / "game").string()}, dir);
     EXPECT_EQ(r.exitStatus, c.exitStatus) << r.err;
     EXPECT_EQ(testrun::Lines(r.err), c.stderrLines);
+    EXPECT_TRUE(fs::is_empty(dir / "base"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BadInput, ::testing::Range(0, static_cast<int>(BadInputs().size())),
