@@ -357,6 +357,16 @@ TEST_F(RunTest, ViewsFollowWithBorderCentreAndSpeedLimit) {
     Run_CurrentRoom->r_view[0].hspeed = 4;
     Room_UpdateViews();
     EXPECT_EQ(Run_CurrentRoom->r_view[0].xview, 4);
+    // Far beyond the room, or a border far beyond the view: the view still
+    // ends at the room's right edge.
+    Run_CurrentRoom->r_view[0].hspeed = -1;
+    for (const auto& [x, border] : {std::pair{1e12, 64}, {3e9, 64}, {900.0, 0x7FFFFFFF}}) {
+        Run_CurrentRoom->Instance(0)->i_x = x;
+        Run_CurrentRoom->r_view[0].hborder = border;
+        Run_CurrentRoom->r_view[0].xview = 0;
+        Room_UpdateViews();
+        EXPECT_EQ(Run_CurrentRoom->r_view[0].xview, 700) << x << " " << border;
+    }
 }
 
 TEST_F(RunTest, CaptionShowsScoreOnlyOnceAboveZeroOrSet) {
