@@ -286,6 +286,19 @@ TEST_F(DeviceTest, RegionSizeIsClampedToTheDisplay) {
     GR_D3D_Get_Region_Size(w, h);
     EXPECT_EQ(w, Display_CurrentMode().width);
     EXPECT_EQ(h, 200);
+    // An unchanged size leaves the viewport as it is; a new one sets the
+    // viewport to the whole region.
+    GR_D3D_Set_Region_Size(640, 480);
+    GR_D3D_Set_Viewport(0, 0, 10, 10);
+    GR_D3D_Set_Region_Size(640, 480);
+    GR_Draw_Clear(kRed);
+    EXPECT_EQ(Px(5, 5), kRed);
+    EXPECT_EQ(Px(20, 20), 0u);
+    GR_D3D_Set_Region_Size(320, 240);
+    GR_Draw_Clear(kGreen);
+    EXPECT_EQ(Px(300, 200), kGreen);
+    GR_D3D_Set_Region_Size(640, 480);
+    EXPECT_EQ(Px(330, 250), 0u);
 }
 
 TEST(D3DX8, MatricesAreRowVectorLeftHanded) {
