@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "core/Room_Main.h"
@@ -128,9 +129,14 @@ TEST_P(BadInput, EndsWithItsMessage) {
     std::vector<uint8_t> runner = Gamepack_StripGame(testrun::ReadBytes(TEST_RUNNER_PATH));
     testrun::WriteBytes(dir / "game", c.make(runner));
     fs::permissions(dir / "game", fs::perms::owner_all);
+    // The run folder is made under a base of the test's own, so that what is
+    // left of it after the run can be seen: nothing, however the run ends.
+    fs::create_directories(dir / "base");
+    std::ofstream(dir / "tempdir.txt") << (dir / "base").string() << "\n";
     testrun::Result r = testrun::Run({(dir / "game").string()}, dir);
     EXPECT_EQ(r.exitStatus, c.exitStatus) << r.err;
     EXPECT_EQ(testrun::Lines(r.err), c.stderrLines);
+    EXPECT_TRUE(fs::is_empty(dir / "base"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BadInput, ::testing::Range(0, static_cast<int>(BadInputs().size())),
@@ -138,11 +144,10 @@ INSTANTIATE_TEST_SUITE_P(Table, BadInput, ::testing::Range(0, static_cast<int>(B
 
 // A resource block written section by section; `custom` may write a section
 // itself (returning true) instead of the empty default.
-CStream Resources(const std::function<bool(int, CStream&)>& custom = nullptr) {
+CStream Resources(const std::function<bool(int, CStream&)>& custom = nullptr, int32_t reserved = 2) {
     CStream r;
-    r.WriteInteger(2);  // reserved list of two
-    r.WriteInteger(-1);
-    r.WriteInteger(-2);
+    r.WriteInteger(reserved);  // the reserved list
+    for (int32_t i = 0; i < reserved; ++i) r.WriteInteger(-1 - i);
     r.WriteInteger(77);
     for (int i = 0; i < 16; ++i) r.WriteBuffer("\x01", 1);
     const int versions[16] = {700, 800, 800, 800, 800, 800, 800, 800, 800, 800, 800, 800, 800, 800, 500, 700};
@@ -168,6 +173,12 @@ bool ReadBlock(const CStream& resources) {
 }
 
 TEST(Reader, ResourceBlockReadsIdsGuidAndEveryEmptySection) {
+    // A reserved list of 0 or fewer entries holds nothing: the game id follows.
+    for (int32_t reserved : {0, -3}) {
+        Game_Id = 0;
+        ASSERT_TRUE(ReadBlock(Resources(nullptr, reserved))) << reserved;
+        EXPECT_EQ(Game_Id, 77) << reserved;
+    }
     ASSERT_TRUE(ReadBlock(Resources()));
     EXPECT_EQ(Game_Id, 77);
     EXPECT_EQ(Game_Guid[15], 1);
