@@ -176,8 +176,7 @@ bool Runner_Start() {
     Function_RegisterAll();
     try {
         if (!Runner_LoadGameData()) return false;
-    } catch (const std::exception& e) {
-        Trace_Log(std::string("Load failed: ") + e.what());
+    } catch (const std::exception&) {
         Dialog_Message("Failed to load the game data. File seems corrupted.");
         return false;
     }
@@ -193,8 +192,7 @@ bool Runner_Start() {
         Application().SetScreenSaverAllowed(!GameSettings.noscreensaver);
         Run_Game();
         return true;
-    } catch (const std::exception& e) {
-        Trace_Log(std::string("Run failed: ") + e.what());
+    } catch (const std::exception&) {
         Dialog_Message("Unexpected error occured when running the game.");
         return false;
     }

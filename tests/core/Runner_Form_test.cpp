@@ -59,6 +59,7 @@ struct RBadInput {
     std::function<std::vector<uint8_t>(std::vector<uint8_t> runner)> make;  // the whole game file
     int exitStatus;
     std::vector<std::string> stderrLines;
+    const char* lastTrace = nullptr;  // the last line of the trace log, when checked
 };
 
 std::vector<uint8_t> Packed(std::vector<uint8_t> runner, const std::vector<uint8_t>& content) {
@@ -108,7 +109,7 @@ std::vector<RBadInput> BadInputs() {
              CStream cut(std::vector<uint8_t>(all.begin(), all.end() - 2));
              return Packed(r, Join(s.header, cut));
          },
-         1, {kCorrupt}},
+         1, {kCorrupt}, "Loading room order"},
         {"damaged_zlib",
          [](auto r) {
              auto c = Content();
@@ -133,10 +134,14 @@ TEST_P(BadInput, EndsWithItsMessage) {
     // left of it after the run can be seen: nothing, however the run ends.
     fs::create_directories(dir / "base");
     std::ofstream(dir / "tempdir.txt") << (dir / "base").string() << "\n";
-    testrun::Result r = testrun::Run({(dir / "game").string()}, dir);
+    testrun::Result r = testrun::Run({(dir / "game").string(), "--QXTrace"}, dir);
     EXPECT_EQ(r.exitStatus, c.exitStatus) << r.err;
     EXPECT_EQ(testrun::Lines(r.err), c.stderrLines);
     EXPECT_TRUE(fs::is_empty(dir / "base"));
+    // A failure adds nothing of its own to the trace.
+    if (c.lastTrace) {
+        EXPECT_EQ(testrun::Lines(testrun::ReadText(dir / "Trace.log")).back(), c.lastTrace);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BadInput, ::testing::Range(0, static_cast<int>(BadInputs().size())),
