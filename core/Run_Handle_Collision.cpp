@@ -25,15 +25,15 @@ void StepBack(CInstance* inst) {
     inst->SetPathPosition(inst->i_pathpositionprevious);
 }
 
+// The events may change solid: it is looked at again after them.
 void Meet(CInstance* a, CInstance* b) {
-    const bool solid = a->i_solid || b->i_solid;
-    if (solid) {
+    if (a->i_solid || b->i_solid) {
         StepBack(a);
         StepBack(b);
     }
     Event_Perform(a, b, 4, b->i_objectindex);
     Event_Perform(b, a, 4, a->i_objectindex);
-    if (solid) {
+    if (a->i_solid || b->i_solid) {
         a->Adapt_Path();
         b->Adapt_Path();
         a->SetPosition(a->i_x + a->i_hspeed, a->i_y + a->i_vspeed);
