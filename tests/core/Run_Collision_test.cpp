@@ -123,4 +123,52 @@ TEST(Collisions, GridMeetsTheSameInstancesInTheSameOrderAsOneByOne) {
     EXPECT_EQ(grid, oneByOne);
 }
 
+// A (solid or not) moves by 5 into B; its collision event may change solid
+// and hspeed. Solid is looked at again after the events: only then are both
+// moved once more. Gives A's x after one step.
+double SolidAfterEvents(bool solid, const std::string& event) {
+    Object_ClearAll();
+    Room_ClearAll();
+    Sprite_ClearAll();
+    Room_Order.clear();
+    Run_ResetGlobals();
+    Run_AutomaticDraw = false;
+    IO_Clear();
+    const int spr = AddSprite(10);
+    const int a = AddObject(spr, solid), b = AddObject(spr, false);
+    On(a, 4, b, event);
+    const int r = Room_Add();
+    Room_Get(r)->AddInstance(0, 0, a);
+    Room_Get(r)->AddInstance(8, 0, b);
+    Room_Order.push_back(r);
+    Event_ListsChanged();
+    Run_GameRunning = true;
+    Run_GameStart();
+    Run_CurrentRoom->Instance(0)->i_hspeed = 5;
+    Run_Step();
+    const double x = Run_CurrentRoom->Instance(0)->i_x;
+    Run_GameEnd();
+    Run_ResetGlobals();
+    return x;
+}
+
+TEST(Collisions, SolidIsLookedAtAgainAfterTheEvents) {
+    SetUpTables();
+    Option_SetDefaults();
+    GameSettings.showerrors = false;
+    GameSettings.logerrors = false;
+    const struct {
+        bool solid;
+        const char* event;
+        double x;
+    } cases[] = {
+        {true, "solid = false; hspeed = -20;", 0},   // stepped back, not moved again
+        {true, "hspeed = -20;", -20},                // stepped back, moved again clear of B
+        {true, "hspeed = 1;", 0},                    // moved again into B: back once more
+        {false, "solid = true; hspeed = -20;", -15}, // not stepped back, then moved again
+        {false, "hspeed = -20;", 5},                 // neither solid: stays where it moved
+    };
+    for (const auto& c : cases) EXPECT_EQ(SolidAfterEvents(c.solid, c.event), c.x) << c.solid << " " << c.event;
+}
+
 }  // namespace

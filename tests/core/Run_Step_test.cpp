@@ -21,6 +21,7 @@
 #include "script/Code_Error.h"
 #include "script/Code_Function.h"
 #include "script/Constant_Main.h"
+#include "ui/Help_Main.h"
 
 namespace {
 
@@ -139,6 +140,24 @@ TEST_F(RunTest, RequestInBeginStepEndsTheStep) {
     Run_NewRoom = -100;
     Run_Step();
     EXPECT_EQ(Take(), "");
+}
+
+TEST_F(RunTest, StepSkippedWholeWhileGameInformationIsInTheWindow) {
+    int o = Object("obj");
+    Rec(o, 3, 1, "begin");
+    Room({{o, {0, 0}}});
+    Start();
+    Take();
+    IO_SetKeyboardLastKey(27);
+    Help_ShownInWindow = true;
+    Run_Step();
+    Help_ShownInWindow = false;
+    // Not even the function keys are looked at.
+    EXPECT_EQ(Take(), "");
+    EXPECT_EQ(IO_GetKeyboardLastKey(), 27);
+    EXPECT_EQ(Run_NewRoom, -1);
+    Run_Step();
+    EXPECT_EQ(Run_NewRoom, -100);
 }
 
 TEST_F(RunTest, AlarmsCountDownOnlyForObjectsWithTheEvent) {
