@@ -125,11 +125,14 @@ std::string CDataFile::TargetPath(bool report) const {
 bool CDataFile::Prepare() {
     if (!s_exists) return false;
     if (s_exportaction == 0) return true;
-    if (s_exportaction < 1 || s_exportaction > 3) return false;
+    const bool known = s_exportaction >= 1 && s_exportaction <= 3;
     std::string path = TargetPath(true);
-    if (path.empty() && SecureMode) return false;
-    if (s_exportaction == 3 && !path.empty()) FS_CreateDirectories(FS_DirName(path));
-    bool result = ExportIt(path);
+    // A refusal in secure mode releases nothing.
+    if (path.empty() && SecureMode && known) return false;
+    // The named folder is made with its parents; a folder in the file's own
+    // name has to exist already, as for the other actions.
+    if (s_exportaction == 3 && !path.empty()) FS_CreateDirectories(FS_MapPath(Native(s_exportdir)));
+    const bool result = !path.empty() && ExportIt(path);
     if (s_freedata) Discard();
     return result;
 }

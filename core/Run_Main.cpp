@@ -33,6 +33,8 @@
 #include "script/Code_Error.h"
 #include "script/Code_Exec.h"
 #include "script/Variable_Main.h"
+#include "ui/Help_Main.h"
+#include "ui/Runner_Splash.h"
 #include "ui/Support_Menu.h"
 
 namespace {
@@ -289,8 +291,9 @@ void Run_FunctionKeys() {
 void Run_Step() {
     if (!Run_CurrentRoom || Run_RequestPending()) return;
     // The step is skipped while the game information or a splash screen is
-    // shown inside the game window (once those exist), and while the window
-    // is inactive with freezeinactive on.
+    // shown inside the game window, and while the window is inactive with
+    // freezeinactive on.
+    if (Help_ShownInWindow || Splash_ShownInWindow()) return;
     const bool active = IO_WindowActive();
     if (GameSettings.freezeinactive && !active) return;
     ++Run_StepCount;

@@ -202,7 +202,7 @@ void CFont::CreateFont(const std::string& name, int size, bool bold, bool italic
     s_bold = bold;
     s_italic = italic;
     s_first = std::clamp(first, 0, 255);
-    s_last = std::clamp(last, 0, 255);
+    s_last = std::min(last, 255);
     s_charset = charset;
     s_AntiAlias = antialias;
     s_FontHeight = 0;

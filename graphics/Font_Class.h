@@ -61,8 +61,9 @@ public:
     };
     RGlyphCell Cell(int c) const;
 
-    // An atlas font rasterised from the installed system font (first and last
-    // bounded to 0..255, character set 1, antialiasing 3), with its texture.
+    // An atlas font rasterised from the installed system font (first bounded
+    // to 0..255, last lowered to 255; character set 1, antialiasing 3), with
+    // its texture.
     // The tools that make game data may give another character set and level.
     void CreateFont(const std::string& name, int size, bool bold, bool italic, int first, int last, int charset = 1,
                     int antialias = 3);

@@ -215,7 +215,7 @@ static HRESULT Present() {
     int l, t, w, h;
     GR_Window_GetRegionRect(l, t, w, h);
     RECT dst{l, t, l + w, t + h};
-    if (GR_D3D_Settings.synchronization) GR_Sync_WaitVerticalBlank();
+    // With synchronisation on the swap itself waits for the vertical blank.
     return GR_D3D_Device->Present(&src, &dst, GR_ColorToARGB(GR_Window_GetColor(), 1.0));
 }
 

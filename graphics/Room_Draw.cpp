@@ -18,6 +18,7 @@
 #include "graphics/Graphics_Window.h"
 #include "graphics/Sprite_Class.h"
 #include "graphics/Sprite_Main.h"
+#include "script/Code_Main.h"
 
 int Room_ViewCurrent = 0;
 
@@ -51,21 +52,23 @@ CInstance* FollowedInstance(CRoom* room, int index) {
 }
 
 // One axis of following: the view's position, its size, the border, the
-// speed limit, the instance's coordinate and the room's size.
+// speed limit, the instance's coordinate and the room's size. Worked in 64
+// bits so that far-away instances and huge borders cannot overflow.
 int Follow(int view, int size, int border, int speed, double coord, int roomSize) {
-    const int p = static_cast<int>(std::nearbyint(coord));
-    int n;
-    if (2 * border < size) {
-        if (p - border < view) n = p - border;
-        else if (view + size < p + border) n = p + border - size;
-        else n = view;
+    const int64_t p = std::clamp<int64_t>(Value_RoundInt64(coord), INT32_MIN, INT32_MAX);
+    const int64_t v = view, w = size, b = border;
+    int64_t n;
+    if (2 * b < w) {
+        if (p - b < v) n = p - b;
+        else if (v + w < p + b) n = p + b - w;
+        else n = v;
     } else {
-        n = p - size / 2;
+        n = p - w / 2;
     }
     if (n < 0) n = 0;
-    if (n + size > roomSize) n = roomSize - size;
-    if (speed >= 0) n = std::clamp(n, view - speed, view + speed);
-    return n;
+    if (n + w > roomSize) n = roomSize - w;
+    if (speed >= 0) n = std::clamp<int64_t>(n, v - speed, v + speed);
+    return static_cast<int>(std::clamp<int64_t>(n, INT32_MIN, INT32_MAX));
 }
 
 void DrawBackgrounds(CRoom* room, bool foreground, int left, int top, int right, int bottom) {
@@ -187,7 +190,7 @@ std::string Room_Caption() {
         caption += " " + Run_CaptionScore + std::to_string(Run_Score);
     if (Run_ShowLives) caption += " " + Run_CaptionLives + std::to_string(Run_Lives);
     if (Run_ShowHealth)
-        caption += " " + Run_CaptionHealth + std::to_string(static_cast<long long>(std::nearbyint(Run_Health)));
+        caption += " " + Run_CaptionHealth + std::to_string(Value_RoundInt64(Run_Health));
     return caption;
 }
 

@@ -87,7 +87,7 @@ TMask::TMask(int w, int h, const uint32_t* pixels, int bbmode, TRect bbox, int k
 void TMask::Allocate(int w, int h) {
     i_w = std::max(w, 0);
     i_h = std::max(h, 0);
-    i_stride = (i_w + 63) / 64;
+    i_stride = static_cast<int>((int64_t(i_w) + 63) / 64);
     i_bits.assign(static_cast<std::size_t>(i_stride) * static_cast<std::size_t>(i_h), 0);
 }
 
@@ -117,8 +117,8 @@ void TMask::Build(int w, int h, const uint32_t* pixels, int bbmode, TRect bbox, 
     } else if (bbmode == 1) {
         i_bbox = TRect{0, 0, w - 1, h - 1};
     } else {
-        i_bbox = TRect{std::max(bbox.Left, 0), std::max(bbox.Top, 0), std::min(bbox.Right, w - 1),
-                       std::min(bbox.Bottom, h - 1)};
+        i_bbox = TRect{std::clamp(bbox.Left, 0, w - 1), std::clamp(bbox.Top, 0, h - 1),
+                       std::clamp(bbox.Right, 0, w - 1), std::clamp(bbox.Bottom, 0, h - 1)};
     }
     const TRect b = i_bbox;
     for (int y = std::max(b.Top, 0); y <= std::min(b.Bottom, h - 1); ++y)

@@ -21,6 +21,7 @@
 #include "script/Code_Error.h"
 #include "script/Code_Function.h"
 #include "script/Constant_Main.h"
+#include "ui/Help_Main.h"
 
 namespace {
 
@@ -139,6 +140,24 @@ TEST_F(RunTest, RequestInBeginStepEndsTheStep) {
     Run_NewRoom = -100;
     Run_Step();
     EXPECT_EQ(Take(), "");
+}
+
+TEST_F(RunTest, StepSkippedWholeWhileGameInformationIsInTheWindow) {
+    int o = Object("obj");
+    Rec(o, 3, 1, "begin");
+    Room({{o, {0, 0}}});
+    Start();
+    Take();
+    IO_SetKeyboardLastKey(27);
+    Help_ShownInWindow = true;
+    Run_Step();
+    Help_ShownInWindow = false;
+    // Not even the function keys are looked at.
+    EXPECT_EQ(Take(), "");
+    EXPECT_EQ(IO_GetKeyboardLastKey(), 27);
+    EXPECT_EQ(Run_NewRoom, -1);
+    Run_Step();
+    EXPECT_EQ(Run_NewRoom, -100);
 }
 
 TEST_F(RunTest, AlarmsCountDownOnlyForObjectsWithTheEvent) {
@@ -357,6 +376,16 @@ TEST_F(RunTest, ViewsFollowWithBorderCentreAndSpeedLimit) {
     Run_CurrentRoom->r_view[0].hspeed = 4;
     Room_UpdateViews();
     EXPECT_EQ(Run_CurrentRoom->r_view[0].xview, 4);
+    // Far beyond the room, or a border far beyond the view: the view still
+    // ends at the room's right edge.
+    Run_CurrentRoom->r_view[0].hspeed = -1;
+    for (const auto& [x, border] : {std::pair{1e12, 64}, {3e9, 64}, {900.0, 0x7FFFFFFF}}) {
+        Run_CurrentRoom->Instance(0)->i_x = x;
+        Run_CurrentRoom->r_view[0].hborder = border;
+        Run_CurrentRoom->r_view[0].xview = 0;
+        Room_UpdateViews();
+        EXPECT_EQ(Run_CurrentRoom->r_view[0].xview, 700) << x << " " << border;
+    }
 }
 
 TEST_F(RunTest, CaptionShowsScoreOnlyOnceAboveZeroOrSet) {

@@ -236,6 +236,10 @@ TEST(FontRegistry, AddReplaceAndDelete) {
     EXPECT_EQ(Font_Add("Arial", 10, false, false, -5, 300), 1);
     EXPECT_EQ(Font_Get(1)->First(), 0);
     EXPECT_EQ(Font_Get(1)->Last(), 255);
+    CFont none;  // a last code below the first leaves the range empty, as given
+    none.CreateFont("Arial", 10, false, false, 0, -3);
+    EXPECT_EQ(none.Last(), -3);
+    EXPECT_EQ(none.TextWidth("ab"), 0);
     EXPECT_TRUE(Font_Replace(0, "Arial", 8, false, false, 32, 127));
     EXPECT_EQ(Font_GetName(0), "__newfont0");
     EXPECT_FALSE(Font_Get(0)->IsSpriteFont());

@@ -3,13 +3,16 @@
 // filtering is involved in these cases).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
 #include "graphics/Graphics_D3D.h"
 #include "graphics/Graphics_D3DX8.h"
+#include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_Draw.h"
+#include "graphics/Graphics_Sync.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Graphics_Window.h"
 #include "platform/Platform_Bitmap.h"
@@ -283,6 +286,19 @@ TEST_F(DeviceTest, RegionSizeIsClampedToTheDisplay) {
     GR_D3D_Get_Region_Size(w, h);
     EXPECT_EQ(w, Display_CurrentMode().width);
     EXPECT_EQ(h, 200);
+    // An unchanged size leaves the viewport as it is; a new one sets the
+    // viewport to the whole region.
+    GR_D3D_Set_Region_Size(640, 480);
+    GR_D3D_Set_Viewport(0, 0, 10, 10);
+    GR_D3D_Set_Region_Size(640, 480);
+    GR_Draw_Clear(kRed);
+    EXPECT_EQ(Px(5, 5), kRed);
+    EXPECT_EQ(Px(20, 20), 0u);
+    GR_D3D_Set_Region_Size(320, 240);
+    GR_Draw_Clear(kGreen);
+    EXPECT_EQ(Px(300, 200), kGreen);
+    GR_D3D_Set_Region_Size(640, 480);
+    EXPECT_EQ(Px(330, 250), 0u);
 }
 
 TEST(D3DX8, MatricesAreRowVectorLeftHanded) {
@@ -302,6 +318,52 @@ TEST(D3DX8, MatricesAreRowVectorLeftHanded) {
     EXPECT_TRUE(GR_D3DX8_Load());
     EXPECT_TRUE(GR_D3DX8_Free());
     EXPECT_FALSE(GR_D3DX8_Free());
+}
+
+TEST(VerticalBlank, TheNextBlankIsTheNextTickOfTheRefreshRate) {
+    using namespace std::chrono;
+    struct RCase {
+        int hz;
+        long long nowNs, nextNs;
+    };
+    // 60 Hz ticks every 16666666 ns; a rate the display does not report
+    // counts as 60 Hz; a time on a tick waits for the following one.
+    const RCase cases[] = {{60, 0, 16666666},          {60, 16666666, 33333332}, {60, 20000000, 33333332},
+                           {0, 20000000, 33333332},    {-5, 1, 16666666},        {100, 10000000, 20000000},
+                           {75, 13333334, 26666666}};
+    for (const RCase& c : cases) {
+        steady_clock::time_point now{duration_cast<steady_clock::duration>(nanoseconds(c.nowNs))};
+        EXPECT_EQ(duration_cast<nanoseconds>(GR_Sync_NextBlank(now, c.hz).time_since_epoch()).count(), c.nextNs)
+            << c.hz << " Hz at " << c.nowNs;
+    }
+    // The wait itself returns no earlier than the next blank.
+    const steady_clock::time_point before = steady_clock::now();
+    GR_Sync_WaitVerticalBlank();
+    EXPECT_GE(steady_clock::now(), GR_Sync_NextBlank(before, Display_GetFrequency()));
+}
+
+TEST(DeviceSettings, WithoutADeviceOnlySomeSettersStoreAndNothingDraws) {
+    ASSERT_FALSE(GR_D3D_Device);
+    // Interpolation, texture repeat and hidden-surface removal keep their
+    // value; perspective and synchronisation are stored.
+    GR_D3D_Set_Interpolation(false);
+    GR_D3D_Set_Texture_Repeat(true);
+    GR_D3D_Set_Hidden(false);
+    GR_D3D_Set_Perspective(false);
+    GR_D3D_Set_Synchronization(true);
+    EXPECT_TRUE(GR_D3D_Get_Interpolation());
+    EXPECT_FALSE(GR_D3D_Get_Texture_Repeat());
+    EXPECT_TRUE(GR_D3D_Get_Hidden());
+    EXPECT_FALSE(GR_D3D_Get_Perspective());
+    EXPECT_TRUE(GR_D3D_Get_Synchronization());
+    EXPECT_FALSE(GR_D3D_Start_Frame());
+    EXPECT_FALSE(GR_D3D_Finish_Frame());
+    EXPECT_FALSE(GR_D3D_Refresh());
+    EXPECT_FALSE(GR_D3D_Reset());
+    EXPECT_EQ(GR_D3D_Capture_Screen(), nullptr);
+    EXPECT_EQ(GR_D3D_Get_Pixel(0, 0), 0u);
+    GR_Draw_Rectangle(0, 0, 10, 10, false);
+    GR_Draw_Clear(0);
 }
 
 } // namespace

@@ -120,4 +120,76 @@ TEST_F(DrawTest, ClearAlphaAndRoundRectangles) {
     EXPECT_EQ(Px(63, 10), kWhite);
 }
 
+TEST_F(DrawTest, HealthBarFillsFromTheSideOfItsDirection) {
+    struct RCase {
+        int direction;
+        int fx, fy; // a pixel in the filled quarter
+        int bx, by; // a pixel just past it, in the back colour
+    };
+    // The bar (0, 0)..(100, 40) at 25 %: 0 from the left, 1 from the right,
+    // 2 from the top, 3 from the bottom; any other direction as 0.
+    const RCase cases[] = {{0, 20, 20, 30, 20}, {1, 80, 20, 70, 20}, {2, 50, 5, 50, 15},
+                           {3, 50, 35, 50, 25}, {7, 20, 20, 30, 20}};
+    for (const RCase& c : cases) {
+        GR_Draw_Clear(0);
+        GR_Draw_Healthbar(0, 0, 100, 40, 25, kWhite, kRed, kRed, kBlue, c.direction, true, false);
+        EXPECT_EQ(Px(c.fx, c.fy), kRed) << "direction " << c.direction;
+        EXPECT_EQ(Px(c.bx, c.by), kWhite) << "direction " << c.direction;
+    }
+    GR_Draw_Clear(0);
+    GR_Draw_Healthbar(0, 0, 100, 40, 25, kWhite, kRed, kRed, kBlue, 0, true, true);
+    EXPECT_EQ(Px(0, 20), 0u);      // black outline of the bar
+    EXPECT_EQ(Px(25, 20), 0u);     // and of the filled part
+    EXPECT_EQ(Px(20, 20), kRed);
+    EXPECT_EQ(Px(60, 20), kWhite);
+}
+
+TEST_F(DrawTest, ButtonsAndArrows) {
+    // The light triangle is the top-left half, the dark one the bottom-right,
+    // the face 2 pixels in; pressed swaps light and dark.
+    const uint32_t kGrey = 0x808080;
+    struct RCase {
+        bool up;
+        uint32_t topLeft, bottomRight;
+    };
+    const RCase buttons[] = {{true, kWhite, kGrey}, {false, kGrey, kWhite}};
+    for (const RCase& c : buttons) {
+        GR_Draw_Clear(0);
+        GR_Draw_SetColor(kRed);
+        GR_Draw_Button(10, 10, 50, 50, c.up);
+        EXPECT_EQ(Px(11, 30), c.topLeft) << c.up;
+        EXPECT_EQ(Px(30, 11), c.topLeft) << c.up;
+        EXPECT_EQ(Px(49, 30), c.bottomRight) << c.up;
+        EXPECT_EQ(Px(30, 49), c.bottomRight) << c.up;
+        EXPECT_EQ(Px(30, 30), kRed) << c.up;
+    }
+    // An arrow from (10, 100) to (60, 100): the head is as long as the size,
+    // but never longer than the line.
+    GR_Draw_Clear(0);
+    GR_Draw_SetColor(kGreen);
+    GR_Draw_Arrow(10, 100, 60, 100, 10);
+    EXPECT_EQ(Px(20, 100), kGreen); // the line
+    EXPECT_EQ(Px(52, 102), kGreen); // the head, a third of its length wide on each side
+    EXPECT_EQ(Px(52, 105), 0u);
+    EXPECT_EQ(Px(15, 110), 0u);
+    GR_Draw_Arrow(10, 100, 60, 100, 100);
+    EXPECT_EQ(Px(15, 110), kGreen);
+    EXPECT_EQ(Px(5, 100), 0u);
+}
+
+TEST_F(DrawTest, CornerColoursGoToTheSortedCorners) {
+    // Given from the bottom-right corner: c1 still lands top-left.
+    GR_Draw_RectangleColor(50, 50, 10, 10, kRed, kGreen, kBlue, kWhite, false);
+    struct RCase {
+        int x, y;
+        uint32_t colour;
+    } cases[] = {{10, 10, kRed}, {49, 10, kGreen}, {49, 49, kBlue}, {10, 49, kWhite}};
+    for (const RCase& c : cases) {
+        uint32_t got = Px(c.x, c.y);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(static_cast<int>((got >> (8 * i)) & 0xFF), static_cast<int>((c.colour >> (8 * i)) & 0xFF), 16)
+                << c.x << "," << c.y << " channel " << i;
+    }
+}
+
 } // namespace

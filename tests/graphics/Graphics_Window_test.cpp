@@ -128,6 +128,47 @@ TEST_F(WindowTest, ARepaintRequestReachesThePaintHandlerOnce) {
     EXPECT_EQ(paints, 1);
 }
 
+TEST_F(WindowTest, SettingTheMouseInRegionAndRoomCoordinates) {
+    struct RCase {
+        double scale;
+        int cw, ch, rx, ry; // client size, region point
+        int x, y;           // where the cursor lands in the client
+    };
+    // Region 640 x 480. Stretched: the inverse of the stretch; otherwise
+    // centred, rounding each part on its own. The cursor is read back from the
+    // shown window (the headless driver keeps it inside the window).
+    GR_Window_SetVisible(true);
+    const RCase cases[] = {{0, 1280, 960, 639, 479, 1278, 958}, {0, 1280, 960, 1, 1, 2, 2},
+                           {1, 1000, 600, 0, 0, 180, 60},       {1, 1000, 600, 10, 20, 190, 80},
+                           {-1, 1000, 600, 10, 10, 112, 12},    {2, 1280, 960, 5, 5, 10, 10}};
+    for (const RCase& c : cases) {
+        GR_Window_SetRegionScale(false, c.scale);
+        GR_Window_SetSize(c.cw, c.ch);
+        GR_Window_SetMouseRegion(c.rx, c.ry);
+        EXPECT_EQ(GR_Window_GetMouseX(), c.x) << "scale " << c.scale << " at " << c.rx;
+        EXPECT_EQ(GR_Window_GetMouseY(), c.y) << "scale " << c.scale << " at " << c.ry;
+    }
+    // Through a view that shows the room rectangle (100, 100, 640, 480) in
+    // the port (0, 0, 320, 240) of a region filling the client.
+    GR_Window_SetRegionScale(false, 1);
+    GR_Window_SetSize(640, 480);
+    GR_Window_SetView(0, 0, 0, 320, 240, 100, 100, 640, 480, 0);
+    GR_Window_SetViewsMouse(420, 340);
+    EXPECT_EQ(GR_Window_GetMouseX(), 160);
+    EXPECT_EQ(GR_Window_GetMouseY(), 120);
+    EXPECT_EQ(GR_Window_GetViewsMouseX(), 420);
+    EXPECT_EQ(GR_Window_GetViewsMouseY(), 340);
+    int x, y;
+    GR_Window_RoomToRegion(0, 420, 340, x, y);
+    EXPECT_EQ(x, 160);
+    EXPECT_EQ(y, 120);
+    GR_Window_RoomToRegion(5, 420.5, 339.5, x, y); // an invisible view: the point rounded
+    EXPECT_EQ(x, 420);
+    EXPECT_EQ(y, 340);
+    GR_Window_SetViewMouse(3, 0, 0); // invisible: the cursor stays
+    EXPECT_EQ(GR_Window_GetMouseX(), 160);
+}
+
 TEST(Display, ReportsTheModeAndTestsModes) {
     EXPECT_GT(Display_GetWidth(), 0);
     EXPECT_GT(Display_GetHeight(), 0);

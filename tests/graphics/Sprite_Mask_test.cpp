@@ -55,6 +55,8 @@ TEST(SpriteMask, ShapesAndBoxModesFillTheHandComputedCells) {
         {"ellipse, full image: rx 2.5, ry 1.5", 1, {}, 2, 0, {0, 0, 4, 2}, {".###.", "#####", ".###."}},
         {"diamond, full image", 1, {}, 3, 0, {0, 0, 4, 2}, {"..#..", "#####", "..#.."}},
         {"manual box clipped to the image", 2, {-3, 1, 3, 10}, 1, 0, {0, 1, 3, 2}, {".....", "####.", "####."}},
+        {"a manual box beyond the image is clipped into it", 2, {50, -4, 60, -1}, 1, 0, {4, 0, 4, 0},
+         {"....#", ".....", "....."}},
         {"any mode above 2 is manual", 7, {1, 0, 1, 2}, 2, 0, {1, 0, 1, 2}, {".#...", ".#...", ".#..."}},
         {"an unknown kind sets nothing", 1, {}, 4, 0, {0, 0, 4, 2}, {".....", ".....", "....."}},
     };
@@ -150,6 +152,11 @@ TEST(SpriteMask, StreamFormRejectsWrongVersionAndSizesBeyondTheData) {
         TMask t;
         EXPECT_THROW(t.LoadFromStream(s), EReadError) << c.w << " x " << c.h;
     }
+    // No cells to read: a huge width with height 0 is an empty mask.
+    CStream wide = MaskRecord(800, 0x7FFFFFFF, 0, {0, 0, 0, 0}, {});
+    TMask t;
+    EXPECT_TRUE(t.LoadFromStream(wide));
+    EXPECT_FALSE(t.Cell(5, 0));
     CStream cut = MaskRecord(800, 2, 2, {0, 0}, {});
     EXPECT_THROW(m.LoadFromStream(cut), EReadError);
 }

@@ -92,6 +92,10 @@ TEST(Operators, FoldedAndRunTimeResultsAndMessagesAgree) {
         {"1", "<<", "33", 8589934592.0, nullptr},
         {"1", "<<", "-1", 2147483648.0, nullptr},   // -1 as a signed byte, modulo 32: 31
         {"1", "<<", "256", 1.0, nullptr},           // low 8 bits: 0
+        {"1", "<<", "200", 256.0, nullptr},         // 200 as a signed byte is -56, modulo 32: 8
+        {"1", "<<", "2.5", 4.0, nullptr},           // the count rounds ties to even
+        {"$10000000000", ">>", "40", 1.0, nullptr},  // counts 32 to 63 shift by the count itself
+        {"$100000000", "mod", "1", 4294967296.0, nullptr},  // the quotient's low 32 bits are 0
         {"-1", ">>", "1", 9223372036854775807.0, nullptr},
         {"-1", ">>", "1 | 0", 9223372036854775807.0, nullptr},
         {"0.5", "&&", "0.5", 1.0, nullptr},
