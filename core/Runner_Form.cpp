@@ -9,6 +9,7 @@
 #include "core/IO_Main.h"
 #include "core/Object_Main.h"
 #include "core/Option_Main.h"
+#include "core/Run_Command.h"
 #include "core/Run_Main.h"
 #include "core/Runner_Load.h"
 #include "core/Runner_Sections.h"
@@ -243,6 +244,11 @@ int Runner_Main(int argc, char** argv) {
     try {
         File_InitTempDirectory();
         Application().InitVideo();
+        // Asked by the system to stop: a running game ends as by game_end,
+        // through its end events and the usual clean-up.
+        Application().OnQuitRequest = [] {
+            if (Run_GameRunning) Game_RequestEnd();
+        };
         RunnerForm = std::make_unique<TRunnerForm>();
         RunnerForm->FormCreate();
         for (const char* name : {"THelpForm", "TDebugForm", "TScoreForm", "TSplashForm", "TLoadForm",

@@ -43,6 +43,9 @@ bool TApplication::InitVideo() {
     if (a_videoTried) return a_video;
     a_videoTried = true;
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // Closing a window is the window's own event; a quit event then only
+    // comes from the system (a termination signal).
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     // Forms copy their own pixel buffer to the window; the driver's plain
     // framebuffer does that without starting a renderer for each window.
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
@@ -173,6 +176,7 @@ void TApplication::Dispatch(const SDL_Event& ev) {
             }
         }
     }
+    if (!handled && ev.type == SDL_QUIT && OnQuitRequest) OnQuitRequest();
     if (!handled && OnUnhandledEvent) OnUnhandledEvent(ev);
 }
 

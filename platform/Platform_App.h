@@ -77,6 +77,8 @@ class TApplication {
     void RemoveSink(TEventSink* sink);
     // Handler for events that no sink claimed (SDL_QUIT and the like).
     std::function<void(const SDL_Event&)> OnUnhandledEvent;
+    // Called when the system asks the program to stop (a termination signal).
+    std::function<void()> OnQuitRequest;
 
     // While a modal sink is set (a form shown modally), keyboard and mouse
     // events of every other sink are dropped; window events still go to all.

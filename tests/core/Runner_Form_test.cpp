@@ -291,3 +291,24 @@ TEST(TraceSwitch, ExactArgumentOrEnvironmentValueOne) {
 }
 
 }  // namespace
+
+// Asked to stop by the system, a game ends as by game_end: its end event runs
+// and the run folder is removed.
+TEST(Runner, TerminationSignalEndsTheGameThroughItsEndEvent) {
+    fs::path dir = testrun::ScratchDir("terminate_signal");
+    fs::create_directories(dir / "base");
+    std::ofstream(dir / "tempdir.txt") << (dir / "base").string() << "\n";
+    const std::string json = R"({"settings": {"showerrors": false},
+      "objects": [{"name": "obj", "events": [
+        {"type": "create", "actions": ["f = file_text_open_write('started.txt'); file_text_close(f);"]},
+        {"type": "other", "number": 3, "actions": ["f = file_text_open_write('ended.txt'); file_text_close(f);"]}]}],
+      "rooms": [{"name": "r", "width": 64, "height": 48, "instances": [{"x": 0, "y": 0, "object": "obj"}]}],
+      "room_order": [0]})";
+    ASSERT_EQ(testrun::Pack(dir, json).exitStatus, 0);
+    // Long enough for the game to start under the sanitizers; the room never ends by itself.
+    testrun::Result r = testrun::Run({(dir / "game").string()}, dir, {}, 4000);
+    EXPECT_EQ(r.exitStatus, 0) << r.err;
+    EXPECT_TRUE(fs::exists(dir / "started.txt"));
+    EXPECT_TRUE(fs::exists(dir / "ended.txt"));
+    EXPECT_TRUE(fs::is_empty(dir / "base"));
+}

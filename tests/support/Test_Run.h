@@ -3,6 +3,7 @@
 // scratch folder, running a program with its standard error captured, and
 // packing a game description.
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -61,9 +62,10 @@ inline std::filesystem::path ScratchDir(const std::string& name) {
 }
 
 // Runs argv in `folder` with extra environment variables, headless, with
-// standard output and error captured.
+// standard output and error captured. With `terminateAfterMs` above 0 the
+// program is sent SIGTERM once it has run that long.
 inline Result Run(const std::vector<std::string>& argv, const std::filesystem::path& folder,
-                  const std::map<std::string, std::string>& env = {}) {
+                  const std::map<std::string, std::string>& env = {}, int terminateAfterMs = 0) {
     Result r;
     std::filesystem::path outFile = folder / ".stdout", errFile = folder / ".stderr";
     std::map<std::string, std::string> vars;
@@ -94,7 +96,13 @@ inline Result Run(const std::vector<std::string>& argv, const std::filesystem::p
     posix_spawn_file_actions_destroy(&fa);
     if (rc != 0) return r;
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    bool ended = false;
+    for (int waited = 0; waited < terminateAfterMs && !ended; waited += 10) {
+        ended = waitpid(pid, &status, WNOHANG) == pid;
+        if (!ended) usleep(10000);
+    }
+    if (terminateAfterMs > 0 && !ended) kill(pid, SIGTERM);
+    while (!ended && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     r.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     r.out = ReadText(outFile);
