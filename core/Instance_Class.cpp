@@ -50,7 +50,6 @@ void (*Instance_BoxChanging)(CInstance* inst) = nullptr;
 void CInstance::Assign(const CInstance& inst) {
     if (&inst == this) return;
     if (Instance_BoxChanging) Instance_BoxChanging(this);
-    if (Instance_BoxChanges) Instance_BoxChanges->push_back(this);
     *this = inst;
 }
 
@@ -166,11 +165,8 @@ void CInstance::Compute_HVSpeed() {
     i_vspeed = Snap(-std::sin(i_direction * kDeg) * i_speed);
 }
 
-std::vector<CInstance*>* Instance_BoxChanges = nullptr;
-
 void CInstance::Compute_BBox() {
     if (Instance_BoxChanging) Instance_BoxChanging(this);
-    if (Instance_BoxChanges) Instance_BoxChanges->push_back(this);
     const CSprite* spr = MaskSprite();
     if (!spr) {
         i_bbox = RBBox{};

@@ -21,18 +21,13 @@ class CStream;
 
 class CInstance;
 
-// Told before an instance's bounding box is recomputed or copied (the
-// instance queries keep a spatial index up to date with it); nullptr: none.
+// Told before an instance's bounding box is recomputed or copied (the room's
+// spatial index, core/Run_Grid.h, keeps up to date with it); nullptr: none.
 extern void (*Instance_BoxChanging)(CInstance* inst);
 
 struct RBBox {
     int32_t Left = -100000, Top = -100000, Right = -100000, Bottom = -100000;
 };
-
-class CInstance;
-// While set, every instance whose bounding box is computed again is appended
-// to it (the collision phase keeps its broad phase current through it).
-extern std::vector<CInstance*>* Instance_BoxChanges;
 
 class CInstance {
 public:

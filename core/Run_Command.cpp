@@ -13,6 +13,7 @@
 #include "core/Room_Class.h"
 #include "core/Room_Main.h"
 #include "core/Run_Global.h"
+#include "core/Run_Grid.h"
 #include "graphics/Sprite_Main.h"
 #include "script/Code_Error.h"
 #include "script/Code_Main.h"
@@ -85,188 +86,17 @@ template <class F> CInstance* FirstCandidate(int obj, F f) {
 }
 
 // --- spatial index ----------------------------------------------------------------
-// A uniform grid over the current room holding every active instance by its
-// bounding box, so that a place or shape test looks only at the instances
-// near the tested box. It is built from the room when the room's lists
-// changed (Room_InstanceListVersion) and kept up to date with moving
-// instances through Instance_BoxChanging. Instances whose box lies outside
-// the grid or spans many cells sit in one list tested by every query. The
-// grid only selects candidates: each is still tested exactly, and the first
-// hit is chosen by the room's order, so answers are those of a plain walk.
+// Rooms of many instances are searched through the room's grid (Run_Grid):
+// it only selects candidates, each is still tested exactly and the first hit
+// is chosen by the room's order, so answers are those of a plain walk.
 constexpr int kGridMinInstances = 48; // below this a plain walk is cheaper
-constexpr int kGridMaxCells = 512;    // per axis
-constexpr int kMaxCellsPerInstance = 64;
 
-struct RCellRange {
-    int x0 = 0, y0 = 0, x1 = -1, y1 = -1; // empty: the instance is in the wide list
-    bool operator==(const RCellRange&) const = default;
-    bool Wide() const { return x1 < x0; }
-};
-
-class TInstanceGrid {
-  public:
-    // Whether the grid serves the current room; builds it when needed.
-    bool Usable(const CRoom* room) {
-        if (room->Number() < kGridMinInstances) return false;
-        if (!valid_ || room_ != room || version_ != Room_InstanceListVersion ||
-            entries_.size() != static_cast<std::size_t>(room->Number()))
-            Build(room);
-        Update();
-        return true;
-    }
-    // Calls f(entry index, instance) for each entry whose box may meet the
-    // box (l, t, r, b), each once, in no particular order, until f answers
-    // true. The entry index is the instance's place in the active array.
-    template <class F> void ForEachNear(int64_t l, int64_t t, int64_t r, int64_t b, F f) {
-        if (++stamp_ == 0) {
-            std::fill(seen_.begin(), seen_.end(), 0u);
-            stamp_ = 1;
-        }
-        int64_t cx0 = std::max<int64_t>(CellX(l), 0), cx1 = std::min<int64_t>(CellX(r), nx_ - 1);
-        int64_t cy0 = std::max<int64_t>(CellY(t), 0), cy1 = std::min<int64_t>(CellY(b), ny_ - 1);
-        for (int64_t cy = cy0; cy <= cy1; ++cy)
-            for (int64_t cx = cx0; cx <= cx1; ++cx)
-                for (int e : cells_[static_cast<std::size_t>(cy * nx_ + cx)])
-                    if (Visit(e, f)) return;
-        for (int e : wide_)
-            if (Visit(e, f)) return;
-    }
-    void Invalidate() {
-        valid_ = false;
-        dirty_.clear();
-    }
-    void BoxChanging(CInstance* inst) {
-        if (!valid_) return;
-        if (dirty_.size() >= dirtyLimit_)
-            Invalidate();
-        else
-            dirty_.push_back(inst);
-    }
-
-  private:
-    struct REntry {
-        CInstance* inst;
-        RCellRange cells;
-    };
-
-    template <class F> bool Visit(int e, F& f) {
-        uint32_t& s = seen_[static_cast<std::size_t>(e)];
-        if (s == stamp_) return false;
-        s = stamp_;
-        return f(e, entries_[static_cast<std::size_t>(e)].inst);
-    }
-    int64_t CellX(int64_t px) const { return FloorDiv(px - ox_, cs_); }
-    int64_t CellY(int64_t py) const { return FloorDiv(py - oy_, cs_); }
-    static int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
-
-    RCellRange RangeOf(const CInstance* inst) const {
-        const RBBox& b = inst->i_bbox;
-        RCellRange r{static_cast<int>(std::max<int64_t>(CellX(b.Left), -1)),
-                     static_cast<int>(std::max<int64_t>(CellY(b.Top), -1)),
-                     static_cast<int>(std::min<int64_t>(CellX(b.Right), nx_)),
-                     static_cast<int>(std::min<int64_t>(CellY(b.Bottom), ny_))};
-        if (r.x0 < 0 || r.y0 < 0 || r.x1 >= nx_ || r.y1 >= ny_ || r.x1 < r.x0 || r.y1 < r.y0 ||
-            int64_t(r.x1 - r.x0 + 1) * (r.y1 - r.y0 + 1) > kMaxCellsPerInstance)
-            return RCellRange{};
-        return r;
-    }
-    void Insert(int e) {
-        const RCellRange& r = entries_[static_cast<std::size_t>(e)].cells;
-        if (r.Wide()) {
-            wide_.push_back(e);
-            return;
-        }
-        for (int cy = r.y0; cy <= r.y1; ++cy)
-            for (int cx = r.x0; cx <= r.x1; ++cx)
-                cells_[static_cast<std::size_t>(cy * nx_ + cx)].push_back(e);
-    }
-    static void EraseFrom(std::vector<int>& v, int e) {
-        auto it = std::find(v.begin(), v.end(), e);
-        if (it == v.end()) return;
-        *it = v.back();
-        v.pop_back();
-    }
-    void Remove(int e) {
-        const RCellRange& r = entries_[static_cast<std::size_t>(e)].cells;
-        if (r.Wide()) {
-            EraseFrom(wide_, e);
-            return;
-        }
-        for (int cy = r.y0; cy <= r.y1; ++cy)
-            for (int cx = r.x0; cx <= r.x1; ++cx)
-                EraseFrom(cells_[static_cast<std::size_t>(cy * nx_ + cx)], e);
-    }
-
-    void Build(const CRoom* room) {
-        room_ = room;
-        version_ = Room_InstanceListVersion;
-        valid_ = true;
-        dirty_.clear();
-        const int64_t w = std::max<int32_t>(room->r_width, 1), h = std::max<int32_t>(room->r_height, 1);
-        // Cells of 64 pixels (larger in very large rooms) over the room and a
-        // margin of two cells around it.
-        cs_ =
-            std::max<int64_t>({64, (w + 255) / (kGridMaxCells - 4) + 1, (h + 255) / (kGridMaxCells - 4) + 1});
-        ox_ = -2 * cs_;
-        oy_ = -2 * cs_;
-        nx_ = static_cast<int>((w + 4 * cs_ + cs_ - 1) / cs_);
-        ny_ = static_cast<int>((h + 4 * cs_ + cs_ - 1) / cs_);
-        cells_.resize(static_cast<std::size_t>(nx_) * ny_);
-        for (auto& c : cells_)
-            c.clear();
-        wide_.clear();
-        const int n = room->Number();
-        entries_.resize(static_cast<std::size_t>(n));
-        seen_.assign(static_cast<std::size_t>(n), 0u);
-        stamp_ = 0;
-        where_.clear();
-        where_.reserve(static_cast<std::size_t>(n));
-        for (int e = 0; e < n; ++e) {
-            CInstance* inst = room->r_instance[static_cast<std::size_t>(e)].get();
-            entries_[static_cast<std::size_t>(e)] = REntry{inst, RangeOf(inst)};
-            where_.emplace(inst, e);
-            Insert(e);
-        }
-        dirtyLimit_ = std::max<std::size_t>(4096, 8 * static_cast<std::size_t>(n));
-    }
-    // Moves the entries whose boxes changed since the last query.
-    void Update() {
-        for (CInstance* inst : dirty_) {
-            auto it = where_.find(inst);
-            if (it == where_.end()) continue;
-            REntry& entry = entries_[static_cast<std::size_t>(it->second)];
-            RCellRange r = RangeOf(inst);
-            if (r == entry.cells) continue;
-            Remove(it->second);
-            entry.cells = r;
-            Insert(it->second);
-        }
-        dirty_.clear();
-    }
-
-    bool valid_ = false;
-    const CRoom* room_ = nullptr;
-    uint64_t version_ = 0;
-    int64_t cs_ = 64, ox_ = 0, oy_ = 0;
-    int nx_ = 0, ny_ = 0;
-    std::vector<std::vector<int>> cells_;
-    std::vector<int> wide_;
-    std::vector<REntry> entries_;
-    std::unordered_map<const CInstance*, int> where_;
-    std::vector<CInstance*> dirty_;
-    std::size_t dirtyLimit_ = 4096;
-    std::vector<uint32_t> seen_;
-    uint32_t stamp_ = 0;
-};
-
-TInstanceGrid& Grid() {
-    static TInstanceGrid grid;
-    static bool hooked = false;
-    if (!hooked) {
-        hooked = true;
-        Instance_BoxChanging = [](CInstance* inst) { Grid().BoxChanging(inst); };
-    }
-    return grid;
+// The grid, brought up to date, when it serves the room.
+CInstanceGrid* GridFor(const CRoom* room) {
+    if (room->Number() < kGridMinInstances) return nullptr;
+    CInstanceGrid& grid = Run_Grid();
+    grid.Sync(room);
+    return &grid;
 }
 
 // A box in whole pixels that holds every pixel a shape test over the real
@@ -305,14 +135,14 @@ std::vector<CInstance*> g_hits;
 // serves the room and obj is all or an object, else walks the candidates.
 template <class F> CInstance* FirstNear(int obj, int64_t l, int64_t t, int64_t r, int64_t b, F test) {
     CRoom* room = Run_CurrentRoom;
-    if (!room || obj >= kFirstId || (obj != kAll && obj < 0) || !Grid().Usable(room))
-        return FirstCandidate(obj, test);
+    CInstanceGrid* grid = room && obj < kFirstId && (obj == kAll || obj >= 0) ? GridFor(room) : nullptr;
+    if (!grid) return FirstCandidate(obj, test);
     // Hits by their place in the active array.
     int best = -1;
     CInstance* bestInst = nullptr;
     std::vector<CInstance*>& hits = g_hits;
     hits.clear();
-    Grid().ForEachNear(l, t, r, b, [&](int e, CInstance* inst) {
+    grid->ForEachNear(l, t, r, b, [&](int e, CInstance* inst) {
         if (inst->i_marked || (obj != kAll && !InObjectList(inst->i_objectindex, obj))) return false;
         if (obj == kAll && best >= 0 && e > best) return false;
         if (!test(inst)) return false;
@@ -353,11 +183,10 @@ bool Meets(const CInstance* self, bool all) {
     auto hit = [&](const CInstance* inst) {
         return (all || inst->i_solid) && inst->Collision_Instance(self, true);
     };
-    if (Grid().Usable(room)) {
+    if (CInstanceGrid* grid = GridFor(room)) {
         bool found = false;
         const RBBox& b = self->i_bbox;
-        Grid().ForEachNear(b.Left, b.Top, b.Right, b.Bottom,
-                           [&](int, CInstance* inst) { return found = hit(inst); });
+        grid->ForEachNear(b.Left, b.Top, b.Right, b.Bottom, [&](int, CInstance* inst) { return found = hit(inst); });
         return found;
     }
     for (const auto& p : room->r_instance)

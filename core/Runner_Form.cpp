@@ -92,9 +92,10 @@ bool Runner_ReadGame(CStream& s) {
 
 bool Runner_ReadResources(CStream& s) {
     std::unique_ptr<CStream> r = s.ReadScrambledStream();
-    int32_t reserved = r->ReadInteger();
-    r->Require(int64_t(reserved) * 4);
-    r->SetPosition(r->Position() + int64_t(reserved) * 4);
+    // The reserved list is skipped; a count of 0 or less holds nothing.
+    int64_t reserved = std::max<int32_t>(r->ReadInteger(), 0);
+    r->Require(reserved * 4);
+    r->SetPosition(r->Position() + reserved * 4);
     Game_Id = r->ReadInteger();
     r->ReadBuffer(Game_Guid, sizeof Game_Guid);
     for (const RSection& section : Runner_Sections) {
@@ -175,8 +176,7 @@ bool Runner_Start() {
     Function_RegisterAll();
     try {
         if (!Runner_LoadGameData()) return false;
-    } catch (const std::exception& e) {
-        Trace_Log(std::string("Load failed: ") + e.what());
+    } catch (const std::exception&) {
         Dialog_Message("Failed to load the game data. File seems corrupted.");
         return false;
     }
@@ -192,8 +192,7 @@ bool Runner_Start() {
         Application().SetScreenSaverAllowed(!GameSettings.noscreensaver);
         Run_Game();
         return true;
-    } catch (const std::exception& e) {
-        Trace_Log(std::string("Run failed: ") + e.what());
+    } catch (const std::exception&) {
         Dialog_Message("Unexpected error occured when running the game.");
         return false;
     }

@@ -25,7 +25,12 @@ class CRegistry {
 public:
     int Count() const { return static_cast<int>(r_items.size()); }
 
+    // Counts the changes to the slots and names, for callers that remember
+    // what a lookup gave.
+    const uint64_t& Generation() const { return r_generation; }
+
     void Clear() {
+        ++r_generation;
         r_items.clear();
         r_names.clear();
         r_byName.clear();
@@ -35,6 +40,7 @@ public:
     // Sizes the registry to `count` empty slots (the first step of a load).
     void Resize(int count) {
         Clear();
+        ++r_generation;
         r_items.resize(static_cast<std::size_t>(count));
         r_names.resize(static_cast<std::size_t>(count));
     }
@@ -65,6 +71,7 @@ public:
     // Puts a resource (or nothing) into slot `index` with its name.
     void Set(int index, std::unique_ptr<T> item, std::string name) {
         if (!InRange(index)) return;
+        ++r_generation;
         std::size_t i = static_cast<std::size_t>(index);
         bool had = r_items[i] != nullptr;
         r_items[i] = std::move(item);
@@ -95,6 +102,7 @@ public:
     // Cuts the last slot off again (a failed add from a file).
     void RemoveLast() {
         if (r_items.empty()) return;
+        ++r_generation;
         r_items.pop_back();
         r_names.pop_back();
         r_indexDirty = true;
@@ -111,6 +119,7 @@ public:
     // The name of an existing slot may change (the kinds that rename).
     void SetName(int64_t index, std::string name) {
         if (!InRange(index)) return;
+        ++r_generation;
         r_names[static_cast<std::size_t>(index)] = std::move(name);
         r_indexDirty = true;
     }
@@ -129,6 +138,7 @@ private:
     std::vector<std::string> r_names;
     mutable std::unordered_map<std::string, int> r_byName;
     mutable bool r_indexDirty = false;
+    uint64_t r_generation = 0;
 };
 
 // The generic section of the game data: Integer version (must be `version`),

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <zlib.h>
 
+#include "core/Support_File.h"
 #include "core/Support_Scramble.h"
 
 #include "platform/Platform_Bitmap.h"
@@ -298,8 +299,11 @@ bool CStream::FindGameBlock(int64_t& blockStart) const {
 void CStream::UnscrambleBlock(int64_t blockStart) {
     std::size_t start = 0, size = 0;
     if (blockStart < 0 ||
-        !Scramble_UnscrambleBlock(s_data.data(), s_data.size(), static_cast<std::size_t>(blockStart), start, size))
+        !Scramble_UnscrambleBlock(s_data.data(), s_data.size(), static_cast<std::size_t>(blockStart), start, size)) {
+        // The program ends here; its run folder goes with it, as at every end.
+        File_DeleteTempDirectory();
         std::_Exit(3);
+    }
     s_data.resize(start + size);
     s_pos = start;
 }

@@ -92,7 +92,8 @@ public:
     // data block through the trailer at the end (false when there is none),
     // unscrambles it in place and checks its 32-bit check value. On success
     // the stream is cut to the plain content and positioned at its start. A
-    // failed check ends the program at once with exit status 3 and no output.
+    // failed check ends the program at once with exit status 3 and no output
+    // (the run's temporary folder is deleted first).
     bool FindGameBlock(int64_t& blockStart) const;
     void UnscrambleBlock(int64_t blockStart);
 

@@ -20,6 +20,14 @@
 #include "script/Variable_Main.h"
 
 ScriptLookup Code_ScriptLookup = nullptr;
+namespace {
+const uint64_t kNoStamp = 0;
+uint64_t g_scriptGeneration = 1;  // what script call sites found is valid while this stays
+// Both counters only grow, so their sum changes with either.
+inline uint64_t ScriptGeneration() { return g_scriptGeneration + *Code_ScriptStamp; }
+}  // namespace
+const uint64_t* Code_ScriptStamp = &kNoStamp;
+void Code_ScriptsChanged() { ++g_scriptGeneration; }
 ExtensionCaller Code_ExtensionCall = nullptr;
 
 namespace {
@@ -60,7 +68,7 @@ std::size_t g_argChunk = 0;      // the chunk frames are taken from
 RValue* g_argNext = nullptr;      // its next free frame
 RValue* g_argEnd = nullptr;       // its end
 
-// A new chunk of frames when the current one is full.
+// A new chunk of frames when the current one is full (or none is taken yet).
 [[gnu::noinline]] RValue* NextArgChunk() {
     std::size_t chunk = g_argNext ? g_argChunk + 1 : 0;
     if (chunk >= g_argChunks.size())
@@ -70,32 +78,37 @@ RValue* g_argEnd = nullptr;       // its end
     g_argEnd = g_argNext + kFramesPerChunk * kMaxFunctionArgs;
     return g_argNext;
 }
+// The frame that began a chunk ends: back to the previous chunk, which was
+// full; the first chunk stays current, empty.
+[[gnu::noinline]] void PrevArgChunk(RValue* values) {
+    if (g_argChunk == 0) {
+        g_argNext = values;
+        return;
+    }
+    --g_argChunk;
+    g_argEnd = g_argChunks[g_argChunk].get() + kFramesPerChunk * kMaxFunctionArgs;
+    g_argNext = g_argEnd;
+}
 
 // A frame of 16 values for one call; released in reverse order.
 struct ArgFrame {
     RValue* values;
     int used = 0;
-    RValue* savedNext;
-    RValue* savedEnd = nullptr;
-    std::size_t savedChunk = 0;
     bool newChunk = false;  // the frame began a chunk
 
-    ArgFrame() : values(g_argNext), savedNext(g_argNext) {
-        if (values == g_argEnd) {
+    [[gnu::always_inline]] ArgFrame() : values(g_argNext) {
+        if (values == g_argEnd) [[unlikely]] {
             newChunk = true;
-            savedEnd = g_argEnd;
-            savedChunk = g_argChunk;
             values = NextArgChunk();
         }
         g_argNext = values + kMaxFunctionArgs;
     }
-    ~ArgFrame() {
+    [[gnu::always_inline]] ~ArgFrame() {
         for (int k = 0; k < used; ++k) SetReal(values[k], 0);
-        g_argNext = savedNext;
-        if (newChunk) {
-            g_argEnd = savedEnd;
-            g_argChunk = savedChunk;
-        }
+        if (newChunk) [[unlikely]]
+            PrevArgChunk(values);
+        else
+            g_argNext = values;
     }
     ArgFrame(const ArgFrame&) = delete;
     ArgFrame& operator=(const ArgFrame&) = delete;
@@ -111,6 +124,16 @@ constexpr std::size_t kLocalChunk = 256;
 std::vector<std::unique_ptr<LocalSlot[]>> g_localChunks;
 std::size_t g_localChunk = 0;  // the chunk frames are taken from
 std::size_t g_localUsed = 0;   // slots in use in it
+
+// The rare storage of a running executor: the slots of a code with more
+// locals than a chunk holds, and locals reached only through a computed
+// qualifier. Executors nest, so their spills form a stack, innermost last.
+struct RSpill {
+    std::unique_ptr<LocalSlot[]> own;
+    std::vector<LocalSlot> extra;
+};
+std::vector<std::unique_ptr<RSpill>> g_spills;
+[[gnu::noinline]] void DropSpill() { g_spills.pop_back(); }
 
 std::vector<CInstance*> g_withStack;
 
@@ -145,10 +168,20 @@ inline bool StackLow() {
 [[gnu::always_inline]] inline bool CallScript(const RScriptRef& script, CInstance* self, CInstance* other, int argc,
                                              RValue* values, bool check, RValue& result);
 
+// A script called with the wrong number of arguments: the error pending, false.
+[[gnu::noinline]] bool ArgumentCountError(const std::string& name, int need, bool array, int argc) {
+    ErrorText = "Illegal argument count calling script \"" + name + "\".\rScript requires " +
+                (array ? "at least " : "") + std::to_string(need) + " arguments, " + std::to_string(argc) +
+                " have been supplied.";
+    ErrorPending = true;
+    return false;
+}
+
 class Executor {
 public:
-    [[gnu::always_inline]] Executor(CInstance* self, CInstance* other, const CCode* code, RValue& result)
-        : e_self(self), e_other(other), e_code(code), e_p(*code->Exec()), e_kids(e_p.kidp.data()), e_result(&result) {
+    [[gnu::always_inline]] Executor(CInstance* self, CInstance* other, const CCode* code, const RExecProgram& p,
+                                    RValue& result)
+        : e_self(self), e_other(other), e_code(code), e_p(p), e_kids(p.kidp.data()), e_result(&result) {
         e_nlocals = e_p.localIds.size();
         if (!e_nlocals) return;
         if (e_nlocals > kLocalChunk) {
@@ -167,15 +200,18 @@ public:
         g_localUsed += e_nlocals;
     }
     [[gnu::always_inline]] ~Executor() {
-        if (!e_nlocals || (e_spill && e_spill->own)) return;
-        for (std::size_t k = 0; k < e_nlocals; ++k) {
-            LocalSlot& s = e_locals[k];
-            s.defined = false;
-            SetReal(s.var.simplevalue, 0);
-            s.var.value.clear();
+        if (e_nlocals && !(e_spill && e_spill->own)) {
+            for (std::size_t k = 0; k < e_nlocals; ++k) {
+                LocalSlot& s = e_locals[k];
+                s.defined = false;
+                SetReal(s.var.simplevalue, 0);
+                s.var.value.clear();
+            }
+            g_localChunk = e_savedChunk;
+            g_localUsed = e_savedUsed;
         }
-        g_localChunk = e_savedChunk;
-        g_localUsed = e_savedUsed;
+        if (e_spill) [[unlikely]]
+            DropSpill();
     }
 
     [[gnu::always_inline]] int RunProgram() {
@@ -201,14 +237,13 @@ private:
     // A condition: a real into d, or the message for a string. The common
     // test, a local or an argument compared with a constant, inline.
     [[gnu::always_inline]] bool Condition(const XNode& n, const char* message, bool& truth) {
-        if (n.op == xBinaryRC) {
-            const XNode& l = Kid(n, 0);
+        if (n.shape >= shLocalRC) {
             const RValue* v = nullptr;
-            if (l.op == xLocal) {
-                const LocalSlot& s = e_locals[l.b];
+            if (n.shape == shLocalRC) {
+                const LocalSlot& s = e_locals[n.slot];
                 if (s.defined) v = &s.var.simplevalue;
-            } else if (l.op == xArg) {
-                v = &g_argumentValues[l.v];
+            } else {
+                v = &g_argumentValues[n.slot];
             }
             if (v && v->kind == 0) {
                 double a = v->val;
@@ -257,7 +292,8 @@ private:
             case xAssign: return Assign(n);
             case xAsgLocal: return ExecAsgLocal(n);
             case xAsgSelf: return ExecAsgSelf(n);
-            case xCall: return Eval(n, *e_result) ? rcNormal : rcError;
+            case xCall: return Call(n, *e_result) ? rcNormal : rcError;
+            case xScript: return ScriptCall(n, *e_result) ? rcNormal : rcError;
             case xIf: return ExecIf(n);
             case xWhile: return ExecWhile(n);
             case xDo: return ExecDo(n);
@@ -823,16 +859,23 @@ private:
     // The common leaves and a leaf with a constant operand inline, the rest
     // through TryNum.
     [[gnu::always_inline]] int Num(const XNode& n, double& d) {
-        if (const double* p = RealLeaf(n)) {
-            d = *p;
-            return 1;
-        }
-        if (n.op == xBinaryRC) {
-            if (const double* p = RealLeaf(Kid(n, 0))) {
-                d = *p;
-                if (ApplyNum(n.sub, d, n.d) > 0) return 1;
+        const RValue* v;
+        switch (n.shape) {
+            case shConst: d = n.d; return 1;
+            case shLocal:
+            case shLocalRC: {
+                const LocalSlot& s = e_locals[n.slot];
+                if (!s.defined) return TryNum(n, d);
+                v = &s.var.simplevalue;
+                break;
             }
+            case shArg:
+            case shArgRC: v = &g_argumentValues[n.slot]; break;
+            default: return TryNum(n, d);
         }
+        if (v->kind != 0) return TryNum(n, d);
+        d = v->val;
+        if (n.shape < shLocalRC || ApplyNum(n.sub, d, n.d) > 0) return 1;
         return TryNum(n, d);
     }
 
@@ -958,7 +1001,7 @@ private:
     // --- expressions ---
     // An operand: a call goes to Call without the dispatch.
     [[gnu::always_inline]] bool Operand(const XNode& n, RValue& out) {
-        return n.op == xCall ? Call(n, out) : Eval(n, out);
+        return n.op == xScript ? ScriptCall(n, out) : n.op == xCall ? Call(n, out) : Eval(n, out);
     }
     [[gnu::noinline]] bool Eval(const XNode& n, RValue& out) {
         switch (n.op) {
@@ -1061,15 +1104,16 @@ private:
                 return Operator_Unary(e_code, on.pos, n.sub, out);
             }
             case xCall: return Call(n, out);
+            case xScript: return ScriptCall(n, out);
             default: return FailB(n.pos, "(Sub-)expression expected.");
         }
     }
 
-    [[gnu::noinline]] bool Call(const XNode& n, RValue& out) {
-        ArgFrame guard;
-        RValue* args = guard.values;
+    // The arguments of a call into its frame.
+    [[gnu::always_inline]] bool Arguments(const XNode& n, ArgFrame& frame) {
+        RValue* args = frame.values;
         for (int k = 0; k < n.n; ++k) {
-            guard.used = k + 1;
+            frame.used = k + 1;
             const XNode& a = Kid(n, k);
             if (a.pure) {
                 double d;
@@ -1082,6 +1126,74 @@ private:
             }
             if (!Eval(a, args[k])) return false;
         }
+        return true;
+    }
+
+    // A script call: the site remembers the script until the scripts change.
+    [[gnu::noinline]] bool ScriptCall(const XNode& n, RValue& out) {
+        ArgFrame guard;
+        if (!Arguments(n, guard)) return false;
+        RScriptSite& site = e_p.sites[static_cast<std::size_t>(n.c)];
+        if (site.gen != ScriptGeneration() || site.lookup != Code_ScriptLookup) [[unlikely]]
+            if (!FindScript(n.a - 100000, site)) return false;
+        if (g_callDepth >= kMaxCallDepth || StackLow()) return FailB(n.pos, "Script calls nested too deeply.");
+        const bool written = g_argumentsWritten;
+        g_argumentsWritten = false;
+        const bool ok = site.prog ? RunScript(site, n.n, guard.values, out)
+                                  : CallScript(site.ref, e_self, e_other, n.n, guard.values, true, out);
+        // A script that wrote its arguments may have set any of the 16.
+        if (g_argumentsWritten) guard.used = kMaxFunctionArgs;
+        g_argumentsWritten = written;
+        return ok;
+    }
+    [[gnu::noinline]] static bool FindScript(int index, RScriptSite& site) {
+        site = RScriptSite();
+        if (!Code_ScriptLookup || !Code_ScriptLookup(index, site.ref)) return false;
+        site.gen = ScriptGeneration();
+        site.lookup = Code_ScriptLookup;
+        const CCode* code = site.ref.code;
+        if (code->Compiled() && code->Kind() == 1 && code->Exec()) {
+            site.prog = code->Exec();
+            site.need = code->Args();
+            site.array = code->ArgsArray();
+        }
+        return true;
+    }
+    // Runs a compiled script program found by a site (as CallScript does).
+    [[gnu::always_inline]] bool RunScript(const RScriptSite& site, int argc, RValue* values, RValue& result) {
+        RValue* savedValues = g_argumentValues;
+        const int savedCount = g_argumentCount;
+        const std::string* savedName = g_scriptName;
+        g_argumentValues = values;
+        g_argumentCount = argc;
+        g_scriptName = site.ref.name;
+        ++g_callDepth;
+
+        SetReal(result, 0);
+        ErrorPending = false;
+        bool ok;
+        {
+            Executor e(e_self, e_other, site.ref.code, *site.prog, result);
+            ok = e.RunProgram() != rcError;
+        }
+        if (!ok) [[unlikely]] {
+            result.SetString("ERROR");
+            ErrorText = "In script " + *site.ref.name + ":\r" + ErrorText;
+        }
+        if (GameSettings.argumenterrors && (site.array ? argc < site.need : argc != site.need)) [[unlikely]]
+            ok = ArgumentCountError(*site.ref.name, site.need, site.array, argc);
+
+        --g_callDepth;
+        g_argumentValues = savedValues;
+        g_argumentCount = savedCount;
+        g_scriptName = savedName;
+        return ok;
+    }
+
+    [[gnu::noinline]] bool Call(const XNode& n, RValue& out) {
+        ArgFrame guard;
+        if (!Arguments(n, guard)) return false;
+        RValue* args = guard.values;
         const int id = n.a;
         if (id >= 500000) {
             if (!Code_ExtensionCall) return false;
@@ -1113,15 +1225,13 @@ private:
     LocalSlot* e_locals = nullptr;
     std::size_t e_savedChunk = 0, e_savedUsed = 0;
     std::size_t e_nlocals = 0;
-    // The rare storage: the slots of a code with more locals than a chunk
-    // holds, and locals reached only through a computed qualifier.
-    struct RSpill {
-        std::unique_ptr<LocalSlot[]> own;
-        std::vector<LocalSlot> extra;
-    };
-    std::unique_ptr<RSpill> e_spill;
+    // The rare storage (one of g_spills while the executor runs).
+    RSpill* e_spill = nullptr;
     RSpill& Spill() {
-        if (!e_spill) e_spill = std::make_unique<RSpill>();
+        if (!e_spill) {
+            g_spills.push_back(std::make_unique<RSpill>());
+            e_spill = g_spills.back().get();
+        }
         return *e_spill;
     }
 };
@@ -1143,7 +1253,7 @@ bool Code_Execute(CInstance* self, CInstance* other, const CCode* code, RValue& 
         Error_InCode(code, 0, "Internal Error: Executing code for nil instance.");
         return false;
     }
-    Executor e(self, other, code, result);
+    Executor e(self, other, code, *code->Exec(), result);
     if (code->Kind() == 2) return e.RunExpression();
     return e.RunProgram() != rcError;
 }
@@ -1199,7 +1309,7 @@ namespace {
     bool ok;
     if (script.code->Compiled() && script.code->Kind() == 1 && self && other) {
         ErrorPending = false;
-        Executor e(self, other, script.code, result);
+        Executor e(self, other, script.code, *script.code->Exec(), result);
         ok = e.RunProgram() != rcError;
         if (!ok) result.SetString("ERROR");
     } else {
@@ -1209,13 +1319,7 @@ namespace {
     if (check && GameSettings.argumenterrors) {
         const int need = script.code->Args();
         const bool array = script.code->ArgsArray();
-        if ((array && argc < need) || (!array && argc != need)) {
-            ErrorText = "Illegal argument count calling script \"" + *script.name + "\".\rScript requires " +
-                        (array ? "at least " : "") + std::to_string(need) + " arguments, " + std::to_string(argc) +
-                        " have been supplied.";
-            ErrorPending = true;
-            ok = false;
-        }
+        if ((array && argc < need) || (!array && argc != need)) ok = ArgumentCountError(*script.name, need, array, argc);
     }
 
     --g_callDepth;

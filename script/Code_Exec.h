@@ -2,6 +2,7 @@
 // Running compiled code for an instance (self) and another one (other).
 // Errors are not exceptions: the first one is the pending error (ErrorText)
 // and the run returns false.
+#include <cstdint>
 #include <string>
 
 #include "script/Code_Main.h"
@@ -31,6 +32,15 @@ struct RScriptRef {
 // empty slot). Installed by the script registry; the test world installs its own.
 using ScriptLookup = bool (*)(int index, RScriptRef& out);
 extern ScriptLookup Code_ScriptLookup;
+// Call sites remember what the lookup found for them. Whoever changes what it
+// answers for an index it answered before (a script replaced, recompiled or
+// removed, the registry cleared or grown) calls Code_ScriptsChanged; the
+// sites look again on their next call. Installing another lookup needs no call.
+void Code_ScriptsChanged();
+// A counter of changes the lookup's provider keeps (its registry's), read
+// with every call: a change to it counts as Code_ScriptsChanged. Points at a
+// zero unless a provider sets it.
+extern const uint64_t* Code_ScriptStamp;
 
 // Calls a script: saves and sets the call state (arguments, count, name),
 // evaluates the code with `self` and `other`, wraps a failure as "In script

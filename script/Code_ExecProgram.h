@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "script/Code_Exec.h"
 #include "script/Code_Main.h"
 #include "script/Variable_Main.h"
 
@@ -12,6 +13,7 @@ enum XOp : uint8_t {
     xConstReal,   // d
     xConst,       // c = index of the value in consts
     xCall,        // a = callable id; children = arguments
+    xScript,      // a call of a script (as xCall); c = its entry in sites
     xLocal,       // a = variable id, b = local slot (plain local variable)
     xFixed,       // a = variable id, b = the fixed qualifier (array index 0)
     xBuiltin,     // a = built-in variable id read from self (unqualified or self), c = its getter
@@ -44,6 +46,18 @@ enum XOp : uint8_t {
     xOther,       // a node kind no statement or expression has
 };
 
+// The shape of a numeric leaf, or of a leaf with a real constant right
+// operand, that the executor reads without looking at the children; the
+// leaf's local slot or argument number is in `slot`.
+enum XShape : uint8_t {
+    shNone,
+    shConst,    // xConstReal
+    shLocal,    // xLocal
+    shArg,      // xArg
+    shLocalRC,  // xBinaryRC of an xLocal
+    shArgRC,    // xBinaryRC of an xArg
+};
+
 struct XNode {
     XOp op = xOther;
     uint8_t pure = 0;      // a numeric subtree without side effects (see Code_Lower)
@@ -59,9 +73,23 @@ struct XNode {
     // Plain local assignments (xAsgLocal): the target's slot, and the value
     // when it is a real constant (vk 1, in d) or a plain local (vk 2, slot v).
     // Variables (xVar): vk 1 when the qualifier is a constant, v its integer.
+    // Shaped nodes: the slot or argument number of the leaf.
     int32_t slot = -1;
     int32_t v = -1;
     uint8_t vk = 0;
+    uint8_t shape = shNone;
+};
+
+// What a script call site found, kept until the scripts change (see
+// Code_ScriptsChanged): the script, and when it is a compiled program its
+// compact form and argument needs.
+struct RScriptSite {
+    uint64_t gen = 0;                  // the scripts' generation when found; 0 never found
+    ScriptLookup lookup = nullptr;     // the lookup that found it
+    RScriptRef ref;
+    const RExecProgram* prog = nullptr;  // nullptr: the call goes the general way
+    int32_t need = 0;                  // the script's argument count
+    bool array = false;                // it reads `argument` by index
 };
 
 struct RExecProgram {
@@ -71,6 +99,7 @@ struct RExecProgram {
     std::vector<RValue> consts;
     std::vector<int32_t> localIds;  // the variable id of each local slot
     std::vector<TVariableGetter> getters;  // of xBuiltin nodes
+    mutable std::vector<RScriptSite> sites;  // of xScript nodes
     int32_t root = 0;
 
     const XNode& Kid(const XNode& n, int k) const {

@@ -44,7 +44,14 @@ public:
                     l_p.consts.push_back(t.value);
                 }
                 break;
-            case tkCall: n.op = xCall; break;
+            case tkCall:
+                n.op = xCall;
+                if (t.ind >= 100000 && t.ind < 500000) {
+                    n.op = xScript;
+                    n.c = static_cast<int32_t>(l_p.sites.size());
+                    l_p.sites.emplace_back();
+                }
+                break;
             case tkFixedVar:
                 n.b = t.ind2;
                 if (t.ind2 == kLocal) {
@@ -124,6 +131,7 @@ public:
         for (int k = 0; k < count; ++k) children.push_back(Lower(kids[k]));
         n.n = count;
         n.pure = Pure(n, children) ? 1 : 0;
+        Shape(n, children);
         n.first = static_cast<int32_t>(l_p.kids.size());
         l_p.kids.insert(l_p.kids.end(), children.begin(), children.end());
         if (n.op == xAssign) {
@@ -148,6 +156,29 @@ public:
     }
 
 private:
+    void Shape(XNode& n, const std::vector<int32_t>& children) const {
+        const XNode* leaf = &n;
+        int rc = 0;
+        if (n.op == xBinaryRC) {
+            leaf = &l_p.nodes[static_cast<std::size_t>(children[0])];
+            rc = 1;
+        }
+        switch (leaf->op) {
+            case xConstReal:
+                if (!rc) n.shape = shConst;
+                break;
+            case xLocal:
+                n.shape = rc ? shLocalRC : shLocal;
+                n.slot = leaf->b;
+                break;
+            case xArg:
+                n.shape = rc ? shArgRC : shArg;
+                n.slot = leaf->v;
+                break;
+            default: break;
+        }
+    }
+
     // Pure nodes read variables and apply operators only: the executor may
     // evaluate them as plain numbers first and, when an operand is not a
     // real, evaluate them again the general way.

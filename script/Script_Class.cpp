@@ -1,8 +1,10 @@
 #include "script/Script_Class.h"
 
 #include "core/Support_Stream.h"
+#include "script/Code_Exec.h"
 
 void CScript::Clear() {
+    if (s_code) Code_ScriptsChanged();
     s_code.reset();
     s_text.clear();
 }
@@ -15,6 +17,7 @@ bool CScript::LoadFromStream(CStream& s) {
 }
 
 bool CScript::Compile() {
+    Code_ScriptsChanged();
     s_code = std::make_unique<CCode>(s_text, false);
     if (s_code->Compile()) return true;
     s_code.reset();

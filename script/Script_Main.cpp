@@ -19,6 +19,8 @@ const CCode* ScriptCode(CScript* script) {
 }  // namespace
 
 void Script_InstallHooks() {
+    Code_ScriptsChanged();
+    Code_ScriptStamp = &Script_Registry.Generation();
     // The compiler asks the registry for script names before built-in ones.
     Function_FindScript = [](std::string_view name) { return Script_Find(name); };
     Code_ScriptLookup = [](int index, RScriptRef& out) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "core/Room_Main.h"
@@ -58,6 +59,7 @@ struct RBadInput {
     std::function<std::vector<uint8_t>(std::vector<uint8_t> runner)> make;  // the whole game file
     int exitStatus;
     std::vector<std::string> stderrLines;
+    const char* lastTrace = nullptr;  // the last line of the trace log, when checked
 };
 
 std::vector<uint8_t> Packed(std::vector<uint8_t> runner, const std::vector<uint8_t>& content) {
@@ -107,7 +109,7 @@ std::vector<RBadInput> BadInputs() {
              CStream cut(std::vector<uint8_t>(all.begin(), all.end() - 2));
              return Packed(r, Join(s.header, cut));
          },
-         1, {kCorrupt}},
+         1, {kCorrupt}, "Loading room order"},
         {"damaged_zlib",
          [](auto r) {
              auto c = Content();
@@ -128,9 +130,18 @@ TEST_P(BadInput, EndsWithItsMessage) {
     std::vector<uint8_t> runner = Gamepack_StripGame(testrun::ReadBytes(TEST_RUNNER_PATH));
     testrun::WriteBytes(dir / "game", c.make(runner));
     fs::permissions(dir / "game", fs::perms::owner_all);
-    testrun::Result r = testrun::Run({(dir / "game").string()}, dir);
+    // The run folder is made under a base of the test's own, so that what is
+    // left of it after the run can be seen: nothing, however the run ends.
+    fs::create_directories(dir / "base");
+    std::ofstream(dir / "tempdir.txt") << (dir / "base").string() << "\n";
+    testrun::Result r = testrun::Run({(dir / "game").string(), "--QXTrace"}, dir);
     EXPECT_EQ(r.exitStatus, c.exitStatus) << r.err;
     EXPECT_EQ(testrun::Lines(r.err), c.stderrLines);
+    EXPECT_TRUE(fs::is_empty(dir / "base"));
+    // A failure adds nothing of its own to the trace.
+    if (c.lastTrace) {
+        EXPECT_EQ(testrun::Lines(testrun::ReadText(dir / "Trace.log")).back(), c.lastTrace);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BadInput, ::testing::Range(0, static_cast<int>(BadInputs().size())),
@@ -138,11 +149,10 @@ INSTANTIATE_TEST_SUITE_P(Table, BadInput, ::testing::Range(0, static_cast<int>(B
 
 // A resource block written section by section; `custom` may write a section
 // itself (returning true) instead of the empty default.
-CStream Resources(const std::function<bool(int, CStream&)>& custom = nullptr) {
+CStream Resources(const std::function<bool(int, CStream&)>& custom = nullptr, int32_t reserved = 2) {
     CStream r;
-    r.WriteInteger(2);  // reserved list of two
-    r.WriteInteger(-1);
-    r.WriteInteger(-2);
+    r.WriteInteger(reserved);  // the reserved list
+    for (int32_t i = 0; i < reserved; ++i) r.WriteInteger(-1 - i);
     r.WriteInteger(77);
     for (int i = 0; i < 16; ++i) r.WriteBuffer("\x01", 1);
     const int versions[16] = {700, 800, 800, 800, 800, 800, 800, 800, 800, 800, 800, 800, 800, 800, 500, 700};
@@ -168,6 +178,12 @@ bool ReadBlock(const CStream& resources) {
 }
 
 TEST(Reader, ResourceBlockReadsIdsGuidAndEveryEmptySection) {
+    // A reserved list of 0 or fewer entries holds nothing: the game id follows.
+    for (int32_t reserved : {0, -3}) {
+        Game_Id = 0;
+        ASSERT_TRUE(ReadBlock(Resources(nullptr, reserved))) << reserved;
+        EXPECT_EQ(Game_Id, 77) << reserved;
+    }
     ASSERT_TRUE(ReadBlock(Resources()));
     EXPECT_EQ(Game_Id, 77);
     EXPECT_EQ(Game_Guid[15], 1);

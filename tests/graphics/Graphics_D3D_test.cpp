@@ -342,4 +342,28 @@ TEST(VerticalBlank, TheNextBlankIsTheNextTickOfTheRefreshRate) {
     EXPECT_GE(steady_clock::now(), GR_Sync_NextBlank(before, Display_GetFrequency()));
 }
 
+TEST(DeviceSettings, WithoutADeviceOnlySomeSettersStoreAndNothingDraws) {
+    ASSERT_FALSE(GR_D3D_Device);
+    // Interpolation, texture repeat and hidden-surface removal keep their
+    // value; perspective and synchronisation are stored.
+    GR_D3D_Set_Interpolation(false);
+    GR_D3D_Set_Texture_Repeat(true);
+    GR_D3D_Set_Hidden(false);
+    GR_D3D_Set_Perspective(false);
+    GR_D3D_Set_Synchronization(true);
+    EXPECT_TRUE(GR_D3D_Get_Interpolation());
+    EXPECT_FALSE(GR_D3D_Get_Texture_Repeat());
+    EXPECT_TRUE(GR_D3D_Get_Hidden());
+    EXPECT_FALSE(GR_D3D_Get_Perspective());
+    EXPECT_TRUE(GR_D3D_Get_Synchronization());
+    EXPECT_FALSE(GR_D3D_Start_Frame());
+    EXPECT_FALSE(GR_D3D_Finish_Frame());
+    EXPECT_FALSE(GR_D3D_Refresh());
+    EXPECT_FALSE(GR_D3D_Reset());
+    EXPECT_EQ(GR_D3D_Capture_Screen(), nullptr);
+    EXPECT_EQ(GR_D3D_Get_Pixel(0, 0), 0u);
+    GR_Draw_Rectangle(0, 0, 10, 10, false);
+    GR_Draw_Clear(0);
+}
+
 } // namespace

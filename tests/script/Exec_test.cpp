@@ -2,7 +2,11 @@
 // switch, scripts and their arguments, limits.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 #include "script/Code_Function.h"
+#include "script/Script_Main.h"
 #include "tests/script/ScriptWorld.h"
 
 namespace {
@@ -398,6 +402,68 @@ TEST(Scripts, StringArgumentsThroughTheDirectReads) {
     r = w.Eval("join(1, \"b\")");
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.error.find("Wrong type of arguments to +."), std::string::npos) << r.error;
+}
+
+}  // namespace
+
+namespace {
+
+// A call site remembers the script it found; it must follow scripts that are
+// recompiled, replaced, removed or cleared away between runs of the caller.
+TEST(Scripts, CallSitesFollowChangedScripts) {
+    ScriptWorld w;
+    auto make = [](const char* text) {
+        auto s = std::make_unique<CScript>();
+        s->SetText(text);
+        return s;
+    };
+    Script_ClearAll();
+    Script_Registry.Append(make("return 1"), "s");
+    Script_InstallHooks();
+    CCode code("return s()", false);
+    ASSERT_TRUE(code.Compile()) << ErrorText;
+    CInstance* a = w.Add(0);
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool ok;
+        double value;
+    };
+    const Step steps[] = {
+        {"first", [] {}, true, 1},
+        {"again", [] {}, true, 1},
+        {"recompiled", [] { Script_Get(0)->SetText("return 2"); ASSERT_TRUE(Script_Get(0)->Compile()); }, true, 2},
+        {"replaced", [&] { Script_Registry.Set(0, make("return 3"), "s"); }, true, 3},
+        {"removed", [] { Script_Registry.Delete(0); }, false, 0},
+        {"put back", [&] { Script_Registry.Set(0, make("return 5"), "s"); }, true, 5},
+        {"cleared and added", [&] { Script_ClearAll(); Script_Registry.Append(make("return 6"), "s"); }, true, 6},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        RValue r;
+        EXPECT_EQ(Code_Execute(a, a, &code, r), step.ok) << step.what;
+        if (step.ok) EXPECT_EQ(r.val, step.value) << step.what;
+    }
+    Script_ClearAll();
+}
+
+// The same calling code run in a second test world calls that world's script.
+TEST(Scripts, CallSitesFollowAnotherWorld) {
+    std::unique_ptr<CCode> code;
+    {
+        ScriptWorld w1;
+        ASSERT_GE(w1.AddScript("t", "return 1"), 0);
+        code = std::make_unique<CCode>("return t()", false);
+        ASSERT_TRUE(code->Compile());
+        RValue r;
+        ASSERT_TRUE(Code_Execute(w1.Throwaway(), w1.Throwaway(), code.get(), r));
+        EXPECT_EQ(r.val, 1);
+    }
+    ScriptWorld w2;
+    ASSERT_GE(w2.AddScript("t", "return 2"), 0);
+    RValue r;
+    ASSERT_TRUE(Code_Execute(w2.Throwaway(), w2.Throwaway(), code.get(), r));
+    EXPECT_EQ(r.val, 2);
 }
 
 }  // namespace

@@ -52,6 +52,7 @@ public:
         Code_FindConstant = &FindConstant;
         Code_ScriptLookup = &LookupScript;
         Function_FindScript = &FindScript;
+        Code_ScriptsChanged();
     }
     ~ScriptWorld() {
         Run_CurrentRoom = nullptr;
@@ -59,6 +60,7 @@ public:
         Code_ScriptLookup = nullptr;
         Function_FindScript = nullptr;
         Current() = nullptr;
+        Code_ScriptsChanged();
     }
     ScriptWorld(const ScriptWorld&) = delete;
     ScriptWorld& operator=(const ScriptWorld&) = delete;
@@ -82,6 +84,7 @@ public:
         if (!scripts_[static_cast<std::size_t>(index)]->code->Compile()) {
             lastError_ = ErrorText;
             scripts_[static_cast<std::size_t>(index)]->code.reset();
+            Code_ScriptsChanged();
             return -1;
         }
         return index;
