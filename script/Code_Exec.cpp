@@ -1238,6 +1238,11 @@ private:
 
 }  // namespace
 
+bool Code_StackLow() {
+    if (!g_stackLimit) g_stackLimit = StackLimit();
+    return StackLow();
+}
+
 bool Code_Execute(CInstance* self, CInstance* other, const CCode* code, RValue& result) {
     ErrorPending = false;
     if (!g_stackLimit) g_stackLimit = StackLimit();

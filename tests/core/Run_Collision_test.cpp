@@ -3,7 +3,9 @@
 // events move the instances and solid ones step back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "core/Event_Main.h"
 #include "core/IO_Main.h"
@@ -11,6 +13,7 @@
 #include "core/Option_Main.h"
 #include "core/Room_Class.h"
 #include "core/Room_Main.h"
+#include "core/Run_Command.h"
 #include "core/Run_Handle_Collision.h"
 #include "core/Run_Main.h"
 #include "graphics/BM32_Bitmap.h"
@@ -25,6 +28,18 @@ namespace {
 
 std::string g_meetings;
 int g_firstId = 0;  // ids are written from the room's first instance
+int g_spawned = 0;
+
+// Place_Free of self at (x, y) by testing every active instance.
+bool WalkFree(CInstance* self, double x, double y) {
+    const double ox = self->i_x, oy = self->i_y;
+    self->SetPosition(x, y);
+    bool free = true;
+    for (const auto& p : Run_CurrentRoom->r_instance)
+        if (p->i_solid && p->Collision_Instance(self, true)) free = false;
+    self->SetPosition(ox, oy);
+    return free;
+}
 
 void SetUpTables() {
     static bool done = false;
@@ -37,6 +52,40 @@ void SetUpTables() {
         "meet",
         [](CInstance* self, CInstance* other, int, RValue*, RValue&) {
             g_meetings += std::to_string(self->i_id - g_firstId) + ">" + std::to_string(other->i_id - g_firstId) + " ";
+        },
+        0);
+    // Other leaves the active instances and every deactivated one comes back
+    // (at the end), so that the lists keep their length but change.
+    Function_Add(
+        "swap",
+        [](CInstance*, CInstance* other, int, RValue*, RValue&) {
+            for (const auto& p : Run_CurrentRoom->r_instance_deact) p->i_deactivated = false;
+            other->i_deactivated = true;
+            Run_CurrentRoom->UpdateActive();
+        },
+        0);
+    Function_Add(
+        "spawn",
+        [](CInstance* self, CInstance*, int, RValue*, RValue&) {
+            if (g_spawned++ < 60) Instance_Create(self->i_objectindex, self->i_x + 7, self->i_y);
+        },
+        0);
+    Function_Add(
+        "kill", [](CInstance*, CInstance* other, int, RValue*, RValue&) { Instance_Destroy(other); }, 0);
+    // Far beyond the room's left border and back.
+    Function_Add(
+        "far",
+        [](CInstance* self, CInstance*, int, RValue*, RValue&) {
+            self->SetPosition(self->i_x < -1000 ? self->i_x + 5000 : self->i_x - 5000, self->i_y);
+        },
+        0);
+    // A place test in the middle of the phase, against a plain walk.
+    Function_Add(
+        "probe",
+        [](CInstance* self, CInstance*, int, RValue*, RValue&) {
+            const bool free = Place_Free(self, self->i_x + 3, self->i_y - 2);
+            g_meetings += free ? "f " : "n ";
+            if (free != WalkFree(self, self->i_x + 3, self->i_y - 2)) g_meetings += "MISMATCH ";
         },
         0);
 }
@@ -64,9 +113,15 @@ void On(int obj, int type, int number, const std::string& code) {
     ASSERT_TRUE(ev->Compile()) << ErrorText;
 }
 
+struct REvent {
+    int self, other; // 0, 1, 2: the crowd's three objects
+    const char* code;
+};
+
 // A crowded room: many instances of three objects moving through each other,
-// events that move the instances they run for, one solid object.
-std::string RunCrowd(long long gridPairs) {
+// events that move the instances they run for, one solid object; and the
+// collision events `extra`.
+std::string RunCrowd(long long gridPairs, const std::vector<REvent>& extra = {}) {
     Object_ClearAll();
     Room_ClearAll();
     Sprite_ClearAll();
@@ -75,6 +130,7 @@ std::string RunCrowd(long long gridPairs) {
     Run_AutomaticDraw = false;
     IO_Clear();
     g_meetings.clear();
+    g_spawned = 0;
     const int spr = AddSprite(10);
     const int a = AddObject(spr, false), b = AddObject(spr, true), c = AddObject(spr, false);
     On(a, 0, 0, "hspeed = (x mod 5) - 2; vspeed = (y mod 3) - 1;");
@@ -84,6 +140,8 @@ std::string RunCrowd(long long gridPairs) {
     On(b, 4, a, "meet(); other.y -= 3;");
     On(a, 4, a, "meet();");
     On(c, 4, a, "meet(); x -= 30;");
+    const int objs[] = {a, b, c};
+    for (const REvent& e : extra) On(objs[e.self], 4, objs[e.other], e.code);
     const int r = Room_Add();
     CRoom* room = Room_Get(r);
     room->r_width = 200;
@@ -121,6 +179,34 @@ TEST(Collisions, GridMeetsTheSameInstancesInTheSameOrderAsOneByOne) {
     const std::string grid = RunCrowd(0);
     ASSERT_GT(oneByOne.find('|'), 400u) << "the crowd should meet often";
     EXPECT_EQ(grid, oneByOne);
+}
+
+// Events that change the room in the middle of the phase: the grid must
+// follow every change as the plain walk does.
+TEST(Collisions, GridFollowsTheRoomChangedByTheEvents) {
+    SetUpTables();
+    Option_SetDefaults();
+    GameSettings.showerrors = false;
+    GameSettings.logerrors = false;
+    const struct {
+        const char* what;
+        std::vector<REvent> events;
+    } cases[] = {
+        {"deactivated and activated", {{1, 2, "meet(); swap();"}}},
+        {"created and destroyed", {{1, 2, "meet(); spawn();"}, {2, 2, "meet(); kill();"}}},
+        {"moved beyond the room", {{2, 1, "meet(); far();"}, {1, 1, "meet(); far();"}}},
+        {"jumped", {{0, 2, "meet(); x += 37; y -= 21;"}, {1, 1, "meet(); x -= 45;"}}},
+        {"queried", {{1, 2, "meet(); probe(); x += 3;"}, {2, 2, "probe(); y -= 2;"}}},
+    };
+    for (const auto& c : cases) {
+        const std::string oneByOne = RunCrowd(1LL << 62, c.events);
+        const std::string grid = RunCrowd(0, c.events);
+        EXPECT_GT(oneByOne.size(), 1500u) << c.what;
+        EXPECT_EQ(oneByOne.find("MISMATCH"), std::string::npos) << c.what;
+        const auto diff = std::mismatch(grid.begin(), grid.end(), oneByOne.begin(), oneByOne.end());
+        EXPECT_TRUE(grid == oneByOne) << c.what << ": differs from " << oneByOne.substr(diff.second - oneByOne.begin(), 40)
+                                      << " on";
+    }
 }
 
 // A (solid or not) moves by 5 into B; its collision event may change solid

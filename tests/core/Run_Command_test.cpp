@@ -451,8 +451,8 @@ TEST_F(Commands, RoomRequests) {
 namespace {
 
 // Rooms with many instances use a spatial index: its answers must be those
-// of a plain walk in the room's order, while instances move, are marked,
-// reordered, deactivated, created and scaled.
+// of a plain walk in the room's order, while instances move (also far beyond
+// the room), are marked, reordered, deactivated, created and scaled.
 TEST_F(Commands, IndexedQueriesMatchAPlainWalk) {
     int parent = AddObject(box10_, false);
     int child = AddObject(ell_, true, parent);
@@ -464,6 +464,7 @@ TEST_F(Commands, IndexedQueriesMatchAPlainWalk) {
     for (int k = 0; k < 150; ++k)
         Add(objs[Random_Below(4)], Random_Below(460) - 30.0, Random_Below(360) - 30.0);
     room_->Instance(5)->SetImageScaleX(60); // a wide one, beyond the room
+    for (double far : {-3000.0, 1e7}) Add(objs[1], far, far); // far beyond the room
     CInstance* m = Add(mover_, 0, 0);
 
     auto walkPlace = [&](int obj, double x, double y) -> CInstance* {
@@ -514,6 +515,10 @@ TEST_F(Commands, IndexedQueriesMatchAPlainWalk) {
             ASSERT_EQ(Instance_CollisionPoint(nullptr, -3, x, y, q % 2, false), walkPoint(x, y, q % 2));
             ASSERT_EQ(Instance_CollisionLine(nullptr, -3, x, y, x + 37, y - 11, true, false),
                       walkLine(x, y, x + 37, y - 11));
+            // The same far beyond the room, where some instances went.
+            x = x * 13 - 3000;
+            ASSERT_EQ(Instance_Place(m, obj, x, y), walkPlace(obj, x, y)) << round << " " << q;
+            ASSERT_EQ(Instance_CollisionPoint(nullptr, -3, x, y, q % 2, false), walkPoint(x, y, q % 2));
         }
         // Change the room between rounds.
         for (int k = 0; k < 20; ++k) {
@@ -521,12 +526,16 @@ TEST_F(Commands, IndexedQueriesMatchAPlainWalk) {
             if (i == m) continue;
             i->SetPosition(i->i_x + Random_Below(41) - 20.0, i->i_y + Random_Below(41) - 20.0);
         }
+        CInstance* leaving = room_->Instance(static_cast<int>(Random_Below(room_->Number())));
+        if (leaving != m) leaving->SetPosition(leaving->i_x * 13 - 3000, leaving->i_y);
         switch (round % 5) {
         case 0:
             room_->Instance(round)->i_marked = true;
             break;
         case 1:
             room_->Instance(round)->i_depth = -round;
+            for (int k = 0; k < 10; ++k)
+                room_->Instance(static_cast<int>(Random_Below(room_->Number())))->i_depth = Random_Below(5);
             room_->SortInstances();
             break;
         case 2:
