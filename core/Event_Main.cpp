@@ -144,6 +144,14 @@ int ExecBlock(CInstance* self, CInstance* other, const CEvent* event, int index)
     return i + 1;
 }
 
+// Events that perform events without end (a create event that creates an
+// instance of its own object) stop with an error before the stack runs out.
+bool TooDeep() {
+    if (!Code_StackLow()) return false;
+    Error_Runtime("Events nested too deeply.", false);
+    return true;
+}
+
 std::string TimeLineNameHook(int index) { return TimeLine_GetName(index); }
 std::string ObjectNameHook(int index) { return Object_GetName(index); }
 
@@ -194,7 +202,7 @@ void Event_PerformObject(CInstance* self, CInstance* other, int object, int type
     if (RoomPending() || !self) return;
     int owner = -1;
     CEvent* ev = Event_Find(object, type, number, &owner);
-    if (!ev) return;
+    if (!ev || TooDeep()) return;
     int so = Event_Object, st = Event_Type, sn = Event_Number;
     Event_Object = owner;
     Event_Type = type;
@@ -227,7 +235,7 @@ void Event_PerformMoment(CInstance* self, CInstance* other, int timeline, int mo
     CTimeLine* tl = TimeLine_Get(timeline);
     if (!tl) return;
     const CEvent* ev = tl->Event(moment);
-    if (!ev) return;
+    if (!ev || TooDeep()) return;
     int so = Event_Object, st = Event_Type, sn = Event_Number;
     Event_Object = timeline;
     Event_Type = kEventTimeLine;

@@ -859,23 +859,23 @@ private:
     // The common leaves and a leaf with a constant operand inline, the rest
     // through TryNum.
     [[gnu::always_inline]] int Num(const XNode& n, double& d) {
+        const unsigned shape = n.shape;
+        if (shape == shNone) return TryNum(n, d);
+        if (shape == shConst) {
+            d = n.d;
+            return 1;
+        }
         const RValue* v;
-        switch (n.shape) {
-            case shConst: d = n.d; return 1;
-            case shLocal:
-            case shLocalRC: {
-                const LocalSlot& s = e_locals[n.slot];
-                if (!s.defined) return TryNum(n, d);
-                v = &s.var.simplevalue;
-                break;
-            }
-            case shArg:
-            case shArgRC: v = &g_argumentValues[n.slot]; break;
-            default: return TryNum(n, d);
+        if (shape == shLocal || shape == shLocalRC) {
+            const LocalSlot& s = e_locals[n.slot];
+            if (!s.defined) return TryNum(n, d);
+            v = &s.var.simplevalue;
+        } else {
+            v = &g_argumentValues[n.slot];
         }
         if (v->kind != 0) return TryNum(n, d);
         d = v->val;
-        if (n.shape < shLocalRC || ApplyNum(n.sub, d, n.d) > 0) return 1;
+        if (shape < shLocalRC || ApplyNum(n.sub, d, n.d) > 0) return 1;
         return TryNum(n, d);
     }
 
@@ -1237,6 +1237,11 @@ private:
 };
 
 }  // namespace
+
+bool Code_StackLow() {
+    if (!g_stackLimit) g_stackLimit = StackLimit();
+    return StackLow();
+}
 
 bool Code_Execute(CInstance* self, CInstance* other, const CCode* code, RValue& result) {
     ErrorPending = false;

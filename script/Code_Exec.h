@@ -22,6 +22,10 @@ bool Code_Evaluate(CInstance* self, CInstance* other, const CCode* code, RValue&
 // --- script calls ---
 // The deepest nesting of script calls and with statements.
 constexpr int kMaxCallDepth = 1000;
+// True when the main thread's stack is nearly used up: code that recurses
+// through built-in functions (events performed by instance creation) stops
+// there instead of overflowing.
+bool Code_StackLow();
 
 // What a call needs of a script: its compiled code and its name.
 struct RScriptRef {

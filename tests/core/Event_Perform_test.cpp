@@ -19,6 +19,7 @@
 #include "script/Code_Function.h"
 #include "script/Code_Variable.h"
 #include "script/Constant_Main.h"
+#include "script/Variable_Instance.h"
 
 namespace {
 
@@ -337,6 +338,40 @@ TEST(EventContext, SetAndRestoredAroundNestedEvents) {
     EXPECT_EQ(Error_Last.rfind("ERROR in\r\naction number 1\r\nof Other Event: User Defined 0\r\nfor object obj_a:\r\n\r\n", 0),
               0u)
         << Error_Last;
+    Run_CurrentRoom = nullptr;
+}
+
+// An event that performs itself without end (a create event creating an
+// instance of its own object) stops with one error instead of overflowing
+// the stack; the events already running finish.
+TEST(EventContext, EndlessNestingStopsWithAnError) {
+    SetUpTable();
+    Option_SetDefaults();
+    GameSettings.showerrors = false;
+    GameSettings.logerrors = false;
+    Error_Aborting = false;
+    Error_Last.clear();
+    Object_ClearAll();
+    Variable_Instance_Register();
+    int a = Object_Append(std::make_unique<CObject>(), "obj_again");
+    Function_Add("perform_again", [](CInstance* self, CInstance*, int, RValue*, RValue&) {
+        Event_Perform(self, self, 7, 10);
+    }, 0);
+    int again = -1;
+    ASSERT_TRUE(Function_Find("perform_again", again));
+    CEvent* ev = Object_Get(a)->CreateEvent(7, 10);
+    ev->AddCodeAction("xstart += 1; perform_again();");
+    ev->AddCodeAction("ystart += 1;");
+    ASSERT_TRUE(Object_CompileAll());
+    CRoom room;
+    Run_CurrentRoom = &room;
+    CInstance* inst = room.AddInstance(0, 0, a);
+    Event_Perform(inst, inst, 7, 10);
+    EXPECT_GT(inst->i_xstart, 10);
+    EXPECT_EQ(inst->i_ystart, inst->i_xstart);
+    EXPECT_EQ(Error_Last,
+              "ERROR in\r\naction number 1\r\nof Other Event: User Defined 0\r\nfor object obj_again:\r\n\r\n"
+              "Events nested too deeply.");
     Run_CurrentRoom = nullptr;
 }
 

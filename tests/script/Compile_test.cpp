@@ -290,4 +290,58 @@ TEST(PostPass, ManyLocalDeclarationsDoNotOverflow) {
     EXPECT_FALSE(w.Has(a, "v3"));
 }
 
+// The function table: scripts, then extension functions, then the rows by
+// name; argument counts by callable id, and the compiler's count check.
+TEST(FunctionTable, LookupOrderAndArgumentCounts) {
+    ScriptWorld w;
+    RegisterTestFunctions();
+    Function_Add("ft_two", AnyHandler, 2);
+    Function_Add("ft_any", AnyHandler, -1);
+    Function_Add(std::string(70, 'f'), AnyHandler, 0);
+    Function_FindExtension = [](std::string_view name, int& id) {
+        if (name != "ft_two" && name != "ft_ext") return false;
+        id = 7;
+        return true;
+    };
+    Function_ExtensionArgCount = [](int id) { return id == 7 ? 3 : -100; };
+    int rowAny = -1;
+    ASSERT_TRUE(Function_Find("ft_any", rowAny));
+    struct Case {
+        const char* name;
+        bool found;
+        int id;
+    } cases[] = {
+        {"ft_two", true, 500007},  // an extension function hides the row
+        {"ft_ext", true, 500007},
+        {"ft_any", true, rowAny},
+        {"FT_ANY", false, -1},
+        {"ft_none", false, -1},
+    };
+    for (const Case& c : cases) {
+        int id = 42;
+        EXPECT_EQ(Function_Find(c.name, id), c.found) << c.name;
+        EXPECT_EQ(id, c.id) << c.name;
+    }
+    int cut = -1;
+    EXPECT_TRUE(Function_Find(std::string(64, 'f'), cut));  // names are cut to 64 characters
+    ASSERT_EQ(w.AddScript("ft_two", "return 9"), 0);  // a script hides both
+    int id = -1;
+    EXPECT_TRUE(Function_Find("ft_two", id));
+    EXPECT_EQ(id, 100000);
+
+    const std::pair<int, int> counts[] = {{rowAny, -1},  {rowAny - 1, 2}, {100000, -1}, {499999, -1},
+                                          {500007, 3},   {-1, -100},      {Function_Count(), -100}};
+    for (const auto& [callable, count] : counts) EXPECT_EQ(Function_ArgCount(callable), count) << callable;
+
+    std::string sixteen = "ft_any(1";
+    for (int i = 2; i <= 16; ++i) sixteen += "," + std::to_string(i);
+    EXPECT_EQ(w.CompileError("x = ft_any()"), "");
+    EXPECT_EQ(w.CompileError("x = " + sixteen + ")"), "");
+    EXPECT_NE(w.CompileError("x = " + sixteen + ",17)"), "");
+    EXPECT_NE(w.CompileError("x = ft_ext(1, 2)"), "");
+    EXPECT_EQ(w.CompileError("x = ft_ext(1, 2, 3)"), "");
+    Function_FindExtension = nullptr;
+    Function_ExtensionArgCount = nullptr;
+}
+
 }  // namespace
