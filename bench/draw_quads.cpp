@@ -31,9 +31,24 @@ double CpuSeconds(int who) {
     return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+// The calling thread's time on a processor and waiting for one, in seconds
+// (/proc/thread-self/schedstat); zeros when unreadable.
+void ThreadTimes(double& running, double& queued) {
+    running = queued = 0;
+    FILE* f = std::fopen("/proc/thread-self/schedstat", "r");
+    if (!f) return;
+    unsigned long long run = 0, wait = 0;
+    if (std::fscanf(f, "%llu %llu", &run, &wait) == 2) {
+        running = run / 1e9;
+        queued = wait / 1e9;
+    }
+    std::fclose(f);
+}
+
 struct RRate {
     double fps = 0;
     double cpuPerFrame = 0; // processor seconds per frame, all threads
+    double blockedPerFrame = 0; // seconds per frame the main thread slept (waiting for the rasteriser)
 };
 
 uint32_t g_seed = 12345;
@@ -66,13 +81,14 @@ RRate OurRate(int quads, int warmup, int frames) {
     GR_D3D_Set_Blend_Mode(0);
     GR_D3D_Start_Frame();
     auto t0 = std::chrono::steady_clock::now();
-    double c0 = 0;
+    double c0 = 0, run0 = 0, queue0 = 0;
     for (int f = 0; f < warmup + frames; ++f) {
         if (f == warmup) {
             // Reading a pixel waits until the warm-up frames are drawn.
             GR_D3D_Get_Pixel(0, 0);
             t0 = std::chrono::steady_clock::now();
             c0 = CpuSeconds(RUSAGE_SELF);
+            ThreadTimes(run0, queue0);
         }
         GR_Draw_Clear(0);
         for (int i = 0; i < quads; ++i)
@@ -84,10 +100,13 @@ RRate OurRate(int quads, int warmup, int frames) {
     uint32_t check = GR_D3D_Get_Pixel(xs[0] + 16, ys[0] + 16);
     double dt = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     double cpu = CpuSeconds(RUSAGE_SELF) - c0;
+    double run1, queue1;
+    ThreadTimes(run1, queue1);
+    const double blocked = dt - (run1 - run0) - (queue1 - queue0);
     std::printf("check pixel (%d, %d) = %06X\n", xs[0] + 16, ys[0] + 16, check);
     GR_D3D_Free();
     GR_Window_FreeForm();
-    return {frames / dt, cpu / frames};
+    return {frames / dt, cpu / frames, blocked / frames};
 }
 
 // LÖVE's rate as it measures it, and its processor time per frame over the
@@ -115,9 +134,9 @@ int main() {
     RRate ours, love;
     for (int r = 0; r < rounds; ++r) {
         RRate o = OurRate(quads, warmup, frames), l = LoveRate(quads, warmup, frames);
-        std::printf(
-            "round %d: runner %.2f frames/s (%.3f cpu s/frame), love %.2f frames/s (%.3f cpu s/frame)\n",
-            r + 1, o.fps, o.cpuPerFrame, l.fps, l.cpuPerFrame);
+        std::printf("round %d: runner %.2f frames/s (%.3f cpu s/frame, main thread asleep %.1f ms/frame), love "
+                    "%.2f frames/s (%.3f cpu s/frame)\n",
+                    r + 1, o.fps, o.cpuPerFrame, o.blockedPerFrame * 1e3, l.fps, l.cpuPerFrame);
         if (o.fps > ours.fps) ours.fps = o.fps;
         if (l.fps > love.fps) love.fps = l.fps;
         if (o.cpuPerFrame > 0 && (ours.cpuPerFrame == 0 || o.cpuPerFrame < ours.cpuPerFrame))
