@@ -587,6 +587,7 @@ void TForm::Show() {
     if (f_window) {
         SDL_ShowWindow(f_window);
         if (f_positioned) SDL_SetWindowPosition(f_window, f_left, f_top);
+        if (OnDeactivate) SDL_RaiseWindow(f_window);
     }
     Repaint();
 }
@@ -789,6 +790,9 @@ void TForm::HandleEvent(const SDL_Event& ev) {
             break;
         case SDL_WINDOWEVENT_CLOSE:
             Close();
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            if (OnDeactivate) OnDeactivate();
             break;
         case SDL_WINDOWEVENT_ENTER:
             if (SDL_Cursor* cur = SystemCursor(f_cursor)) SDL_SetCursor(cur);

@@ -296,6 +296,9 @@ class TForm : public TEventSink {
     std::function<void(const std::string& utf8)> OnTextInput; // typed characters
     std::function<void()> OnClose;
     std::function<void()> OnResize;
+    // The window lost the keyboard focus (a click elsewhere). A form with this
+    // handler takes the focus when it is shown.
+    std::function<void()> OnDeactivate;
 
     // --- the window ---
     SDL_Window* Window() const { return f_window; }

@@ -71,6 +71,10 @@ int Menu_Show(int x, int y, const std::string& items) {
         form.SetModalResult(TModalResult::Cancel);
         return true;
     };
+    // A click outside the menu takes the focus away: dismissed.
+    form.OnDeactivate = [&form] {
+        if (form.ModalResult() == TModalResult::None) form.SetModalResult(TModalResult::Cancel);
+    };
     if (form.ShowModal() != TModalResult::Ok) result = -1;
     Support_ProcessMessages();
     return result;

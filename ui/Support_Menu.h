@@ -21,7 +21,7 @@ struct RMenuItem {
 std::vector<RMenuItem> Menu_ParseItems(const std::string& items);
 // Shows a popup menu at a screen position and returns the number of the
 // chosen item (separators have none; the others count from 0), -1 when it
-// was dismissed (Esc, or the window closed). Without a display the answer
+// was dismissed (Esc, a click outside it, or the window closed). Without a display the answer
 // comes from RUNNER_DIALOG_ANSWERS (an item's caption or its number), else -1.
 int Menu_Show(int x, int y, const std::string& items);
 // Menu_Show at the mouse cursor's screen position.

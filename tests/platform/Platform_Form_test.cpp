@@ -266,6 +266,22 @@ TEST(Form, ModalLoopReturnsTheClickedButtonsResult) {
     closer.oneShot = true;
     EXPECT_EQ(form.RunModalLoop(), TModalResult::Cancel);
 
+    // Losing the focus reaches OnDeactivate (a popup menu cancels there).
+    form.OnDeactivate = [&] { form.SetModalResult(TModalResult::Cancel); };
+    TTimer blur(
+        20,
+        [&] {
+            SDL_Event ev{};
+            ev.type = SDL_WINDOWEVENT;
+            ev.window.windowID = form.WindowId();
+            ev.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+            SDL_PushEvent(&ev);
+        },
+        true);
+    blur.oneShot = true;
+    EXPECT_EQ(form.RunModalLoop(), TModalResult::Cancel);
+    form.OnDeactivate = nullptr;
+
     if (Dialog_HaveDisplay()) GTEST_SKIP() << "the rest is headless";
     // Headless ShowModal does not wait: scripted answers by caption or index, else the default.
     ::setenv("RUNNER_DIALOG_ANSWERS", "IGNORE,0,7", 1);
