@@ -129,7 +129,9 @@ bool CDataFile::Prepare() {
     std::string path = TargetPath(true);
     // A refusal in secure mode releases nothing.
     if (path.empty() && SecureMode && known) return false;
-    if (s_exportaction == 3 && !path.empty()) FS_CreateDirectories(FS_DirName(path));
+    // The named folder is made with its parents; a folder in the file's own
+    // name has to exist already, as for the other actions.
+    if (s_exportaction == 3 && !path.empty()) FS_CreateDirectories(FS_MapPath(Native(s_exportdir)));
     const bool result = !path.empty() && ExportIt(path);
     if (s_freedata) Discard();
     return result;

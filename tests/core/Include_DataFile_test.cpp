@@ -207,16 +207,28 @@ TEST_F(IncludeTest, ExportActions) {
     EXPECT_TRUE(File(empty)->Prepare());
     EXPECT_EQ(fs::file_size("empty.txt"), 0u);
 
-    // Into a named folder, made with its parents.
+    // Into a named folder, made with its parents; a folder in the file's
+    // name is not made (as for the working folder), so that file fails.
     RRecord named;
-    named.filename = "sub\\n.txt";
+    named.filename = "n.txt";
     named.action = 3;
     named.exportdir = (dir / "out" / "deep").string();
     auto n = File(named);
     EXPECT_TRUE(n->Prepare());
-    EXPECT_EQ(ReadText(dir / "out" / "deep" / "sub" / "n.txt"), "data");
+    EXPECT_EQ(ReadText(dir / "out" / "deep" / "n.txt"), "data");
     EXPECT_TRUE(n->Remove());
-    EXPECT_FALSE(fs::exists(dir / "out" / "deep" / "sub" / "n.txt"));
+    EXPECT_FALSE(fs::exists(dir / "out" / "deep" / "n.txt"));
+    RRecord nested = named;
+    nested.filename = "sub\\n.txt";
+    EXPECT_FALSE(File(nested)->Prepare());
+    EXPECT_FALSE(fs::exists(dir / "out" / "deep" / "sub"));
+    fs::create_directories(dir / "out" / "deep" / "sub");
+    EXPECT_TRUE(File(nested)->Prepare());
+    EXPECT_EQ(ReadText(dir / "out" / "deep" / "sub" / "n.txt"), "data");
+    RRecord working;
+    working.filename = "sub/w.txt";
+    EXPECT_FALSE(File(working)->Prepare());
+    EXPECT_FALSE(fs::exists("sub"));
 
     // Into the run's temporary folder.
     ASSERT_TRUE(File_MakeTempDirectory((dir / "tmp").string()));
