@@ -643,8 +643,12 @@ TModalResult TForm::RunModalLoop() {
     f_inModal = true;
     TApplication& app = Application();
     app.PushModal(this);
+    // While captured, presses anywhere come to this window, those outside it
+    // with coordinates beyond the client area.
+    if (f_popup) SDL_CaptureMouse(SDL_TRUE);
     while (f_modalResult == TModalResult::None && !app.Terminated())
         app.WaitMessages(50);
+    if (f_popup) SDL_CaptureMouse(SDL_FALSE);
     app.PopModal(this);
     f_inModal = false;
     Hide();
@@ -820,6 +824,10 @@ void TForm::HandleEvent(const SDL_Event& ev) {
     case SDL_MOUSEBUTTONDOWN: {
         int x = ev.button.x, y = ev.button.y;
         HideHint();
+        if (f_popup && f_inModal && (x < 0 || y < 0 || x >= f_width || y >= f_height)) {
+            Close();
+            break;
+        }
         TControl* c = ControlAt(x, y);
         if (c && c->enabled && c->MouseDown(x, y, ev.button.button)) {
             f_capture = c;

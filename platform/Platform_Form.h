@@ -239,6 +239,11 @@ class TForm : public TEventSink {
     uint32_t TransparentColorValue() const { return f_key; }
     void SetCursor(TCursor c);
     void SetStayOnTop(bool on);
+    // A popup: while it is shown modally the mouse is captured where the
+    // platform can (so that presses on other windows reach it, beyond its
+    // client area), and a mouse button pressed outside the client area
+    // closes it as the close button does (Cancel).
+    void SetPopup(bool on) { f_popup = on; }
 
     // --- showing ---
     void Show();
@@ -342,6 +347,7 @@ class TForm : public TEventSink {
     bool f_shaped = false; // the window was made as a shaped window
     bool f_dirty = true;
     bool f_inModal = false;
+    bool f_popup = false;
     TModalResult f_modalResult = TModalResult::None;
     SDL_Window* f_window = nullptr;
     TBitmap f_buffer;

@@ -37,6 +37,7 @@ int Menu_Show(int x, int y, const std::string& items) {
     int result = -1;
     TForm form;
     form.SetBorderStyle(TBorderStyle::None);
+    form.SetPopup(true);
     form.SetColor(0xF0F0F0);
     TFontSpec font;
     TFontFace* face = font.Face();

@@ -113,6 +113,16 @@ void On(int obj, int type, int number, const std::string& code) {
     ASSERT_TRUE(ev->Compile()) << ErrorText;
 }
 
+void ResetWorld() {
+    Object_ClearAll();
+    Room_ClearAll();
+    Sprite_ClearAll();
+    Room_Order.clear();
+    Run_ResetGlobals();
+    Run_AutomaticDraw = false;
+    IO_Clear();
+}
+
 struct REvent {
     int self, other; // 0, 1, 2: the crowd's three objects
     const char* code;
@@ -122,13 +132,7 @@ struct REvent {
 // events that move the instances they run for, one solid object; and the
 // collision events `extra`.
 std::string RunCrowd(long long gridPairs, const std::vector<REvent>& extra = {}) {
-    Object_ClearAll();
-    Room_ClearAll();
-    Sprite_ClearAll();
-    Room_Order.clear();
-    Run_ResetGlobals();
-    Run_AutomaticDraw = false;
-    IO_Clear();
+    ResetWorld();
     g_meetings.clear();
     g_spawned = 0;
     const int spr = AddSprite(10);
@@ -213,13 +217,7 @@ TEST(Collisions, GridFollowsTheRoomChangedByTheEvents) {
 // and hspeed. Solid is looked at again after the events: only then are both
 // moved once more. Gives A's x after one step.
 double SolidAfterEvents(bool solid, const std::string& event) {
-    Object_ClearAll();
-    Room_ClearAll();
-    Sprite_ClearAll();
-    Room_Order.clear();
-    Run_ResetGlobals();
-    Run_AutomaticDraw = false;
-    IO_Clear();
+    ResetWorld();
     const int spr = AddSprite(10);
     const int a = AddObject(spr, solid), b = AddObject(spr, false);
     On(a, 4, b, event);

@@ -297,6 +297,43 @@ TEST(Form, ModalLoopReturnsTheClickedButtonsResult) {
     ::unsetenv("RUNNER_DIALOG_ANSWERS");
 }
 
+// A popup closes with Cancel on a press outside its client area (where the
+// captured mouse reports presses on other windows); a press inside on no
+// control, or outside a form that is no popup, closes nothing.
+TEST(Form, PopupClosesOnAPressOutside) {
+    struct {
+        bool popup;
+        int x, y;
+        TModalResult result;
+    } cases[] = {
+        {true, -5, 10, TModalResult::Cancel},  {true, 30, 200, TModalResult::Cancel},
+        {true, 100, 10, TModalResult::Cancel}, {true, 50, 40, TModalResult::Ok},
+        {false, -5, 10, TModalResult::Ok},
+    };
+    for (const auto& c : cases) {
+        TForm form;
+        form.SetBorderStyle(TBorderStyle::None);
+        form.SetPopup(c.popup);
+        form.SetClientSize(100, 60);
+        TButton& item = form.Add<TButton>();
+        item.SetBounds(0, 0, 100, 20);
+        item.caption = "item";
+        item.modalResult = TModalResult::Ok;
+        TTimer choose(20, [&] { ClickAt(form, 10, 10); }); // the item, when still open
+        choose.oneShot = true;
+        TTimer press(
+            20,
+            [&] {
+                PushMouse(form, SDL_MOUSEBUTTONDOWN, c.x, c.y);
+                PushMouse(form, SDL_MOUSEBUTTONUP, c.x, c.y);
+                choose.SetEnabled(true);
+            },
+            true);
+        press.oneShot = true;
+        EXPECT_EQ(form.RunModalLoop(), c.result) << c.popup << " " << c.x << "," << c.y;
+    }
+}
+
 TEST(Form, HintAppearsAfterTheMouseRestsAndGoesOnClick) {
     TForm form;
     form.SetClientSize(200, 100);
