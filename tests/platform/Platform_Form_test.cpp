@@ -252,32 +252,23 @@ TEST(Form, ModalLoopReturnsTheClickedButtonsResult) {
     EXPECT_EQ(form.RunModalLoop(), TModalResult::Ignore);
     EXPECT_FALSE(form.Visible());
 
+    auto windowEvent = [&](uint8_t kind) {
+        SDL_Event ev{};
+        ev.type = SDL_WINDOWEVENT;
+        ev.window.windowID = form.WindowId();
+        ev.window.event = kind;
+        SDL_PushEvent(&ev);
+    };
     // Closing the window counts as Cancel.
     TTimer closer(
-        20,
-        [&] {
-            SDL_Event ev{};
-            ev.type = SDL_WINDOWEVENT;
-            ev.window.windowID = form.WindowId();
-            ev.window.event = SDL_WINDOWEVENT_CLOSE;
-            SDL_PushEvent(&ev);
-        },
-        true);
+        20, [&] { windowEvent(SDL_WINDOWEVENT_CLOSE); }, true);
     closer.oneShot = true;
     EXPECT_EQ(form.RunModalLoop(), TModalResult::Cancel);
 
     // Losing the focus reaches OnDeactivate (a popup menu cancels there).
     form.OnDeactivate = [&] { form.SetModalResult(TModalResult::Cancel); };
     TTimer blur(
-        20,
-        [&] {
-            SDL_Event ev{};
-            ev.type = SDL_WINDOWEVENT;
-            ev.window.windowID = form.WindowId();
-            ev.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
-            SDL_PushEvent(&ev);
-        },
-        true);
+        20, [&] { windowEvent(SDL_WINDOWEVENT_FOCUS_LOST); }, true);
     blur.oneShot = true;
     EXPECT_EQ(form.RunModalLoop(), TModalResult::Cancel);
     form.OnDeactivate = nullptr;
