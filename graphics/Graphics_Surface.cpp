@@ -223,32 +223,25 @@ void GR_Surface_CopyPart(int destination, int x, int y, int source, int xs, int 
     RSurface* d = Get(destination);
     RSurface* s = Get(source);
     if (!GR_D3D_Device || !d || !s) return;
+    // One axis: the part is cut to the source, then to the destination.
     // 64-bit so that extreme arguments cannot overflow while clipping.
+    auto clip = [](long long& at, long long& from, long long& size, long long sourceSize, long long destSize) {
+        if (from < 0) {
+            at -= from;
+            size += from;
+            from = 0;
+        }
+        size = std::min(size, sourceSize - from);
+        if (at < 0) {
+            from -= at;
+            size += at;
+            at = 0;
+        }
+        size = std::min(size, destSize - at);
+    };
     long long X = x, Y = y, XS = xs, YS = ys, WS = ws, HS = hs;
-    if (XS < 0) {
-        X -= XS;
-        WS += XS;
-        XS = 0;
-    }
-    if (YS < 0) {
-        Y -= YS;
-        HS += YS;
-        YS = 0;
-    }
-    WS = std::min(WS, s->w - XS);
-    HS = std::min(HS, s->h - YS);
-    if (X < 0) {
-        XS -= X;
-        WS += X;
-        X = 0;
-    }
-    if (Y < 0) {
-        YS -= Y;
-        HS += Y;
-        Y = 0;
-    }
-    WS = std::min(WS, d->w - X);
-    HS = std::min(HS, d->h - Y);
+    clip(X, XS, WS, s->w, d->w);
+    clip(Y, YS, HS, s->h, d->h);
     if (WS <= 0 || HS <= 0) return;
     TD3DSurface* from = GR_Texture_GetSurface(s->tex);
     TD3DSurface* to = GR_Texture_GetSurface(d->tex);
