@@ -342,9 +342,12 @@ void CRoom::AddToObjLists(CInstance* inst) {
     ResizeObjLists(obj + 1);
     r_obj_instance[static_cast<std::size_t>(obj)].push_back(inst);
     // The object itself, then each ancestor (the chain has no cycles; the
-    // bound guards against a broken one).
+    // bound guards against a broken one). The walk stops at an empty slot of
+    // the registry (a deleted object); indexes beyond the registry only occur
+    // in worlds without one.
     int n = static_cast<int>(r_obj_instance_recursive.size());
-    for (int k = obj, guard = 0; k >= 0 && k < n && guard <= n; ++guard) {
+    int registered = Room_ObjectHooks.count ? Room_ObjectHooks.count() : Object_Count();
+    for (int k = obj, guard = 0; k >= 0 && k < n && guard <= n && (k >= registered || Object_Exists(k)); ++guard) {
         r_obj_instance_recursive[static_cast<std::size_t>(k)].push_back(inst);
         if (Room_ObjectHooks.parent) {
             k = Room_ObjectHooks.parent(k);

@@ -260,6 +260,17 @@ TEST_F(Room, PerObjectListsThroughCreateDestroyDeactivateReactivate) {
     Object_Add();
     r.AddInstance(0, 0, 4);
     EXPECT_EQ(r.Obj_Number(4), 1);
+
+    // A deleted object keeps its direct list, but the recursive lists stop
+    // at it: its instances and those of its children leave the lists of it
+    // and of its ancestors at the next rebuild.
+    r.AddInstance(0, 0, 1);  // id 8
+    Object_Delete(1);
+    r.Obj_Update();
+    EXPECT_EQ(ObjIds(r, 1, false), (std::vector<int>{6, 8}));
+    EXPECT_EQ(ObjIds(r, 1, true), (std::vector<int>{}));
+    EXPECT_EQ(ObjIds(r, 2, true), (std::vector<int>{5}));
+    EXPECT_EQ(ObjIds(r, 0, true), (std::vector<int>{}));
 }
 
 TEST_F(Room, DepthOrderWithTies) {
