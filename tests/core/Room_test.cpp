@@ -3,6 +3,8 @@
 // reactivate, the depth order with ties, and the tile operations.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "core/Object_Main.h"
 #include "core/Room_Class.h"
 #include "core/Room_Main.h"
@@ -283,6 +285,10 @@ TEST_F(Room, DepthOrderWithTies) {
         {{5, -1, 5, 7, -1, 5}, {4, 1, 3, 6, 2, 5}},
         {{}, {}},
         {{-3}, {1}},
+        // A NaN depth compares false both ways: nothing moves past it.
+        {{NAN, 5}, {1, 2}},
+        {{1, NAN, 5}, {1, 2, 3}},
+        {{0, 5, NAN, 3, 7}, {2, 1, 3, 5, 4}},
     };
     for (const Case& c : cases) {
         Room_LastInstanceId = 100000;
