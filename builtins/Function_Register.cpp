@@ -10,4 +10,5 @@ void Function_RegisterAll() {
     Function_Math_Register();
     Function_Game_Register();
     Function_File_Register();
+    Function_Interaction_Register();
 }
