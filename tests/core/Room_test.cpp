@@ -3,6 +3,8 @@
 // reactivate, the depth order with ties, and the tile operations.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "core/Object_Main.h"
 #include "core/Room_Class.h"
 #include "core/Room_Main.h"
@@ -260,6 +262,17 @@ TEST_F(Room, PerObjectListsThroughCreateDestroyDeactivateReactivate) {
     Object_Add();
     r.AddInstance(0, 0, 4);
     EXPECT_EQ(r.Obj_Number(4), 1);
+
+    // A deleted object keeps its direct list, but the recursive lists stop
+    // at it: its instances and those of its children leave the lists of it
+    // and of its ancestors at the next rebuild.
+    r.AddInstance(0, 0, 1);  // id 8
+    Object_Delete(1);
+    r.Obj_Update();
+    EXPECT_EQ(ObjIds(r, 1, false), (std::vector<int>{6, 8}));
+    EXPECT_EQ(ObjIds(r, 1, true), (std::vector<int>{}));
+    EXPECT_EQ(ObjIds(r, 2, true), (std::vector<int>{5}));
+    EXPECT_EQ(ObjIds(r, 0, true), (std::vector<int>{}));
 }
 
 TEST_F(Room, DepthOrderWithTies) {
@@ -272,6 +285,10 @@ TEST_F(Room, DepthOrderWithTies) {
         {{5, -1, 5, 7, -1, 5}, {4, 1, 3, 6, 2, 5}},
         {{}, {}},
         {{-3}, {1}},
+        // A NaN depth compares false both ways: nothing moves past it.
+        {{NAN, 5}, {1, 2}},
+        {{1, NAN, 5}, {1, 2, 3}},
+        {{0, 5, NAN, 3, 7}, {2, 1, 3, 5, 4}},
     };
     for (const Case& c : cases) {
         Room_LastInstanceId = 100000;
