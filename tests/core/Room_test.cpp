@@ -326,6 +326,11 @@ TEST_F(Room, DepthOrderWithTies) {
         for (double d : c.depths) r.AddInstance(0, 0, 0)->i_depth = d;
         r.SortInstances();
         EXPECT_EQ(Ids(r), c.order);
+        // Sorting an ordered array changes nothing, not even the list version
+        // the query caches compare.
+        const uint64_t version = Room_InstanceListVersion;
+        r.SortInstances();
+        EXPECT_EQ(Room_InstanceListVersion, version);
     }
 }
 
