@@ -5,8 +5,9 @@
 //   2. 2,000 and 8,000 instances in collision pairs (two objects, one with a
 //      collision event with the other, 16 x 16 precise masks, moving, the
 //      room grown with the count so that the density stays the same);
-//   3. 10,000 moving instances drawn as 32 x 32 sprites into a 640 x 480
-//      window every step, against LÖVE moving and drawing the same scene
+//   3. 10,000 moving, turning instances drawn as 32 x 32 sprites into a
+//      640 x 480 window every step, against LÖVE moving, turning and drawing
+//      the same scene
 //      (bench/run_steps/main.lua) in the same run, with the ratio.
 // BENCH_STEPS, BENCH_FRAMES change the measured steps and frames; BENCH_PART
 // (moving, collisions or drawn) runs one part only.
@@ -188,6 +189,8 @@ double DrawnRate(int count, int steps, double& mainBusy) {
     GR_Window_Init(form);
     if (!GR_D3D_Init(form, 640, 480, false)) return 0;
     GR_Window_SetVisible(true);
+    // As the graphics start-up does: a game's default leaves interpolation off.
+    GR_D3D_Set_Interpolation(GameSettings.interpolate);
     const int spr = AddSprite(32, true);
     AddObject("obj_sprite", spr, WrapCode(640, 480));
     StartRoom(640, 480, count, {0});

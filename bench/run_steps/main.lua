@@ -1,7 +1,9 @@
 -- The scene of the drawn part of bench/run_steps.cpp: SPRITES 32 x 32 sprites
 -- (a shaded disc) that each move by their own speed, wrap around the
 -- 640 x 480 window and turn their angle every frame (the step event of the
--- runner's instances), drawn every frame at their position; prints the
+-- runner's instances), drawn every frame at their position and angle (the
+-- runner turns counter-clockwise in degrees, so clockwise radians here) with
+-- nearest-texel sampling (the runner's default, interpolation off); prints the
 -- frames per second over the measured frames.
 local SPRITES = tonumber(os.getenv("BENCH_SPRITES") or "10000")
 local WARMUP = 3
@@ -60,6 +62,6 @@ function love.draw()
     end
     love.graphics.clear(0.75, 0.75, 0.75, 1)
     for i = 1, SPRITES do
-        love.graphics.draw(image, xs[i], ys[i], 0, 1, 1, 16, 16)
+        love.graphics.draw(image, xs[i], ys[i], -angles[i] * math.pi / 180, 1, 1, 16, 16)
     end
 end
