@@ -107,7 +107,7 @@ bool Function_Graphics_TiledArea(double mx, double my, double& x, double& y, dou
 
 void Function_Graphics_Register() {
     Text_CurrentFontCodePage = &CurrentFontCodePage;
-    // Display and window rows come first, once that group exists.
+    Function_Graphics_AddWindow();
     Function_Graphics_AddDrawing();
     Function_Graphics_AddText();
     Function_Graphics_AddTileSurface();
