@@ -14,6 +14,7 @@
 namespace {
 
 int g_maxSamples = 0; // learnt when the first device is made
+PFNGLCLIPCONTROLPROC g_clipControl = nullptr; // GL 4.5: where the window's origin is
 
 float AsFloat(uint32_t bits) {
     float f;
@@ -419,7 +420,8 @@ bool TD3DDevice::Init(TGameWindow* window, const D3DPRESENT_PARAMETERS& pp) {
     d_context = ctx;
     MakeCurrent();
     SDL_GL_SetSwapInterval(0);
-    d_windowKeeps = ProbeWindowKeeps() && !getenv("NODIRECT");
+    g_clipControl = reinterpret_cast<PFNGLCLIPCONTROLPROC>(SDL_GL_GetProcAddress("glClipControl"));
+    d_windowKeeps = g_clipControl && ProbeWindowKeeps() && !getenv("NODIRECT");
     GLint maxTex = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTex);
     glGetIntegerv(GL_MAX_SAMPLES, &g_maxSamples);
@@ -626,6 +628,7 @@ void TD3DDevice::Compose(unsigned drawFbo, int ww, int wh) {
     const RECT& d = d_lastDst;
     if (d_samples) BindReadFramebuffer(d_backBuffer.get()); // resolves into the picture
     glBindFramebuffer(GL_FRAMEBUFFER, drawFbo);
+    if (g_clipControl) g_clipControl(GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
     glDisable(GL_SCISSOR_TEST);
     float c[4];
     ColorToFloats(d_lastMargin, c);
@@ -1040,8 +1043,10 @@ HRESULT TD3DDevice::LightEnable(uint32_t index, bool on) {
 void TD3DDevice::ApplyTarget() {
     if (!d_dirtyTarget) return;
     d_dirtyTarget = false;
-    // The window's rows run the other way: so do the faces' turns.
-    glFrontFace(ToWindow() ? GL_CW : GL_CCW);
+    // The window's rows run the other way: its origin is put at the top, so
+    // that faces keep their turn and edges through pixel centres fill as in
+    // the offscreen buffer.
+    if (g_clipControl) g_clipControl(ToWindow() ? GL_UPPER_LEFT : GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
     if (!d_target || d_target->s_kind == TD3DSurface::Kind::BackBuffer) {
         glBindFramebuffer(GL_FRAMEBUFFER, d_direct ? 0 : d_fbo);
         return;
@@ -1238,17 +1243,15 @@ void TD3DDevice::ApplyState() {
         glEnable(GL_SCISSOR_TEST);
         glScissor(x, y, static_cast<GLsizei>(vp.Width), static_cast<GLsizei>(vp.Height));
         // After Direct3D's projection: z from [0, w] to GL's [-w, w], y turned
-        // (rows are kept top first; not in the window, whose rows run up) and
-        // half a pixel to the right and down, where GL has the pixel centres.
+        // (rows are kept top first; in the window the origin at the top does
+        // the same) and half a pixel to the right and down, where GL has the
+        // pixel centres.
         D3DMATRIX c = Identity();
-        c.m[1][1] = toWindow ? 1.0f : -1.0f;
+        c.m[1][1] = -1.0f;
         c.m[2][2] = 2.0f;
         c.m[3][2] = -1.0f;
         c.m[3][0] = 1.0f / static_cast<float>(w);
-        // In the window a further 1/256 pixel down, so that edges through
-        // pixel centres fall to the same side as in the offscreen buffer,
-        // whose rows run the other way under GL's filling rule.
-        c.m[3][1] = (toWindow ? -(1.0f + 1.0f / 128.0f) : 1.0f) / static_cast<float>(h);
+        c.m[3][1] = 1.0f / static_cast<float>(h);
         D3DMATRIX p = Multiply(d_proj, c);
         glMatrixMode(GL_PROJECTION);
         glLoadMatrixf(&p.m[0][0]);

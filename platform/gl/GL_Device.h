@@ -214,6 +214,10 @@ class TD3DDevice {
     void Flush();
     // Number of GL draw calls issued since creation (for tests of batching).
     uint64_t DrawCallCount() const { return d_drawCalls; }
+    // Whether the window keeps its picture through a swap, and whether the
+    // frame under way is being drawn straight into it (for tests).
+    bool WindowKeepsPicture() const { return d_windowKeeps; }
+    bool DrawingIntoWindow() const { return d_direct; }
 
   private:
     friend class TDirect3D8;
