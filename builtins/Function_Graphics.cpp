@@ -82,7 +82,7 @@ bool Function_Graphics_VisibleRect(double& x1, double& y1, double& x2, double& y
 
 void Function_Graphics_Register() {
     Text_CurrentFontCodePage = &CurrentFontCodePage;
-    // Display and window rows come first, once that group exists.
+    Function_Graphics_AddWindow();
     Function_Graphics_AddDrawing();
     Function_Graphics_AddText();
     // Tile and surface rows follow, once that group exists.

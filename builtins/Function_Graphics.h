@@ -12,6 +12,7 @@
 #include "script/Code_Main.h"
 
 // The rows of each group, appended to the function table in the group's order.
+void Function_Graphics_AddWindow();   // display, window, region, mouse
 void Function_Graphics_AddDrawing();  // screen and frame .. textures
 void Function_Graphics_AddText();     // fonts and text, sprites, backgrounds
 

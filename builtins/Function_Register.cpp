@@ -7,7 +7,10 @@ void Function_RegisterAll() {
     done = true;
     // Families register in this fixed order; one line per family as it exists.
     Function_Graphics_Register();
+    Function_Action_Register();
     Function_Math_Register();
     Function_Game_Register();
     Function_File_Register();
+    Function_Interaction_Register();
+    Function_Data_Structures_Register();
 }

@@ -16,7 +16,7 @@ constexpr double kDeg = std::numbers::pi / 180.0;
 // A result within 1e-4 of an integer becomes that integer.
 double Snap(double v) {
     double r = std::nearbyint(v);
-    return std::fabs(v - r) < 1e-4 ? r : v;
+    return std::fabs(v - r) <= 1e-4 ? r : v;
 }
 
 double Reduce(double d) { return d - 360.0 * std::floor(d / 360.0); }

@@ -14,15 +14,23 @@ RRoomObjectHooks Room_ObjectHooks;
 CRoom* Run_CurrentRoom = nullptr;
 
 namespace {
-// Orders by depth, largest first; NaN depths count as the smallest so that
-// the order stays strict and weak.
-double SortKey(double d) { return d == d ? d : -HUGE_VAL; }
-
+// Orders by depth, largest first, keeping the order of equal depths: the
+// result of an insertion sort in which an entry moves forward while its depth
+// is strictly greater than that of the one before it. A NaN depth compares
+// false with everything and so stops the entries behind it; only then is the
+// insertion sort run as such, as the comparison is no strict weak order.
+// False when the order already held (nothing moved).
 template <class T, class Depth>
-void StableDepthSort(std::vector<T>& v, Depth depth) {
-    auto before = [&](const T& a, const T& b) { return SortKey(depth(a)) > SortKey(depth(b)); };
-    if (std::is_sorted(v.begin(), v.end(), before)) return;
-    std::stable_sort(v.begin(), v.end(), before);
+bool StableDepthSort(std::vector<T>& v, Depth depth) {
+    auto before = [&](const T& a, const T& b) { return depth(a) > depth(b); };
+    if (std::is_sorted(v.begin(), v.end(), before)) return false;
+    if (std::none_of(v.begin(), v.end(), [&](const T& e) { return std::isnan(depth(e)); })) {
+        std::stable_sort(v.begin(), v.end(), before);
+        return true;
+    }
+    for (std::size_t i = 1; i < v.size(); ++i)
+        for (std::size_t j = i; j > 0 && before(v[j], v[j - 1]); --j) std::swap(v[j], v[j - 1]);
+    return true;
 }
 
 bool ContainsClosed(const RTile& t, double px, double py) {
@@ -342,9 +350,12 @@ void CRoom::AddToObjLists(CInstance* inst) {
     ResizeObjLists(obj + 1);
     r_obj_instance[static_cast<std::size_t>(obj)].push_back(inst);
     // The object itself, then each ancestor (the chain has no cycles; the
-    // bound guards against a broken one).
+    // bound guards against a broken one). The walk stops at an empty slot of
+    // the registry (a deleted object); indexes beyond the registry only occur
+    // in worlds without one.
     int n = static_cast<int>(r_obj_instance_recursive.size());
-    for (int k = obj, guard = 0; k >= 0 && k < n && guard <= n; ++guard) {
+    int registered = Room_ObjectHooks.count ? Room_ObjectHooks.count() : Object_Count();
+    for (int k = obj, guard = 0; k >= 0 && k < n && guard <= n && (k >= registered || Object_Exists(k)); ++guard) {
         r_obj_instance_recursive[static_cast<std::size_t>(k)].push_back(inst);
         if (Room_ObjectHooks.parent) {
             k = Room_ObjectHooks.parent(k);
@@ -402,8 +413,8 @@ void CRoom::UpdateActive() {
 }
 
 void CRoom::SortInstances() {
-    ++Room_InstanceListVersion;
-    StableDepthSort(r_instance, [](const std::unique_ptr<CInstance>& p) { return p->i_depth; });
+    if (StableDepthSort(r_instance, [](const std::unique_ptr<CInstance>& p) { return p->i_depth; }))
+        ++Room_InstanceListVersion;
 }
 
 void CRoom::ScrollBackground() {

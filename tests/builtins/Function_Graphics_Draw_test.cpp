@@ -17,6 +17,7 @@
 #include "core/Path_Class.h"
 #include "core/Path_Main.h"
 #include "graphics/Background_Main.h"
+#include "graphics/Room_Draw.h"
 #include "graphics/Sprite_Main.h"
 #include "platform/Platform_Bitmap.h"
 #include "script/Code_Function.h"
@@ -32,15 +33,16 @@ int RowOf(const char* name) {
 
 TEST(GraphicsRows, DrawingAndTextGroupsInOrderWithTheirCounts) {
     RegisterGraphicsFamily();
-    ASSERT_EQ(Function_Count(), 64 + 35);
-    EXPECT_EQ(Function_Get(0).f_name, "set_synchronization");
-    EXPECT_EQ(RowOf("draw_set_color"), 8);
-    EXPECT_EQ(RowOf("draw_point"), 26);
-    EXPECT_EQ(RowOf("draw_primitive_begin"), 47);
-    EXPECT_EQ(RowOf("sprite_get_texture"), 54);
-    EXPECT_EQ(RowOf("draw_set_font"), 64);
-    EXPECT_EQ(RowOf("draw_self"), 64 + 15);
-    EXPECT_EQ(RowOf("draw_background"), 64 + 26);
+    const int w = 54;  // the display and window rows come first
+    ASSERT_EQ(Function_Count(), w + 64 + 35);
+    EXPECT_EQ(Function_Get(w).f_name, "set_synchronization");
+    EXPECT_EQ(RowOf("draw_set_color"), w + 8);
+    EXPECT_EQ(RowOf("draw_point"), w + 26);
+    EXPECT_EQ(RowOf("draw_primitive_begin"), w + 47);
+    EXPECT_EQ(RowOf("sprite_get_texture"), w + 54);
+    EXPECT_EQ(RowOf("draw_set_font"), w + 64);
+    EXPECT_EQ(RowOf("draw_self"), w + 64 + 15);
+    EXPECT_EQ(RowOf("draw_background"), w + 64 + 26);
     EXPECT_EQ(Function_Get(Function_Count() - 1).f_name, "draw_background_tiled_ext");
     std::set<std::string> names;
     for (int i = 0; i < Function_Count(); ++i) EXPECT_TRUE(names.insert(Function_Get(i).f_name).second);
@@ -195,6 +197,70 @@ TEST_F(GraphicsDraw, PrimitivesWithAndWithoutTexture) {
     EXPECT_EQ(At(300, 30), 0u);  // a strip of two vertices draws nothing
     EXPECT_EQ(At(220, 30), kGreen);
     Sprite_ClearAll();
+}
+
+// The texture of an image by its number; a negative number takes the
+// calling instance's image_index rounded down, a number beyond the images
+// wraps as drawing does.
+TEST_F(GraphicsDraw, SpriteTexturesByImageNumberAndByInstance) {
+    int spr = Sprite_AddEmpty();
+    for (TColor32 c : {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu})
+        Sprite_Get(spr)->AppendFrame(TBitmap32(2, 2, c));
+    Sprite_Get(spr)->InitTexture();
+    CInstance* inst = world_->Add(0, 0, 0);
+    inst->i_imageindex = 2.7;
+    const struct {
+        const char* subimg;
+        int image;
+    } cases[] = {{"0", 0}, {"3", 3}, {"-1", 2}, {"-0.4", 0}, {"-0.6", 2}, {"2.5", 2}, {"3.5", 0}, {"5", 1}};
+    for (const auto& c : cases) {
+        auto res = world_->Eval("sprite_get_texture(" + std::to_string(spr) + ", " + c.subimg + ")", inst);
+        ASSERT_TRUE(res.ok) << c.subimg << ": " << res.error;
+        EXPECT_EQ(res.value.val, Sprite_Get(spr)->GetTexture(c.image)) << c.subimg;
+    }
+    // The four images have four textures of their own.
+    std::set<int> ids;
+    for (int i = 0; i < 4; ++i) ids.insert(Sprite_Get(spr)->GetTexture(i));
+    EXPECT_EQ(ids.size(), 4u);
+    Sprite_ClearAll();
+}
+
+// draw_getpixel takes a room position and reads the back buffer where the
+// view being drawn shows it; without a visible view the position is the
+// region's own.
+TEST_F(GraphicsDraw, GetPixelThroughTheViewBeingDrawn) {
+    // Region pixels: red at (201, 51), green at (40, 30).
+    GR_Draw_SetColor(kRed);
+    GR_Draw_Point(201, 51);
+    GR_Draw_SetColor(kGreen);
+    GR_Draw_Point(40, 30);
+    const int saved = Room_ViewCurrent;
+    const struct {
+        int view;            // -1: none visible
+        double angle;
+        const char* x;
+        const char* y;
+        uint32_t colour;
+    } cases[] = {
+        {-1, 0, "201", "51", kRed},
+        {-1, 0, "40.4", "29.6", kGreen},
+        // View (100, 50, 320, 240) shown in the port (0, 0, 640, 480): twice the size.
+        {3, 0, "200.5", "75.5", kRed},
+        {3, 0, "201", "51", 0},
+        {3, 0, "120", "65", kGreen},
+        // Turned by 180 degrees about the port's centre: (640 - 201, 480 - 51).
+        {3, 180, "(640 - 201) / 2 + 100", "(480 - 51) / 2 + 50", kRed},
+    };
+    for (const auto& c : cases) {
+        GR_Window_ClearViews();
+        if (c.view >= 0) GR_Window_SetView(c.view, 0, 0, 640, 480, 100, 50, 320, 240, c.angle);
+        Room_ViewCurrent = c.view < 0 ? 0 : c.view;
+        auto res = world_->Eval(std::string("draw_getpixel(") + c.x + ", " + c.y + ")");
+        ASSERT_TRUE(res.ok) << res.error;
+        EXPECT_EQ(res.value.val, c.colour) << c.view << " " << c.x << ", " << c.y;
+    }
+    GR_Window_ClearViews();
+    Room_ViewCurrent = saved;
 }
 
 TEST_F(GraphicsDraw, BlendModesAndClearing) {

@@ -2,6 +2,8 @@
 // rounding, missing paths, grids filled from instances, and planned paths.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "../script/ScriptWorld.h"
 #include "builtins/Function_Game.h"
 #include "core/Motion_Grid.h"
@@ -121,6 +123,8 @@ TEST_F(PlanningCode, GridInstancesOfSelfOtherAndAll) {
     EXPECT_EQ(row("all"), "###");
     EXPECT_EQ(row("1"), "..#");
     EXPECT_EQ(row("noone"), "...");
+    EXPECT_EQ(row(std::to_string(other->i_id).c_str()), ".#.");
+    EXPECT_EQ(row("999999"), "..."); // an id that is not in the room
     // Destroyed in this step, the wall is still in the room until the step ends.
     wall->i_marked = true;
     EXPECT_EQ(row("all"), "###");

@@ -3,11 +3,15 @@
 // reactivate, the depth order with ties, and the tile operations.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "core/Object_Main.h"
 #include "core/Room_Class.h"
 #include "core/Room_Main.h"
+#include "core/Run_Command.h"
 #include "core/Support_Stream.h"
 #include "graphics/Background_Main.h"
+#include "graphics/Sprite_Main.h"
 
 namespace {
 
@@ -260,6 +264,45 @@ TEST_F(Room, PerObjectListsThroughCreateDestroyDeactivateReactivate) {
     Object_Add();
     r.AddInstance(0, 0, 4);
     EXPECT_EQ(r.Obj_Number(4), 1);
+
+    // A deleted object keeps its direct list, but the recursive lists stop
+    // at it: its instances and those of its children leave the lists of it
+    // and of its ancestors at the next rebuild.
+    r.AddInstance(0, 0, 1);  // id 8
+    Object_Delete(1);
+    r.Obj_Update();
+    EXPECT_EQ(ObjIds(r, 1, false), (std::vector<int>{6, 8}));
+    EXPECT_EQ(ObjIds(r, 1, true), (std::vector<int>{}));
+    EXPECT_EQ(ObjIds(r, 2, true), (std::vector<int>{5}));
+    EXPECT_EQ(ObjIds(r, 0, true), (std::vector<int>{}));
+}
+
+// The shape queries answer as the recursive lists do, whether they walk the
+// lists (a few instances) or the room's grid (many): an instance whose
+// ancestor was deleted no longer belongs to that ancestor or those above it.
+TEST_F(Room, QueriesFollowTheListsPastADeletedObject) {
+    MakeObjects({-1, 0, 1});  // 0 <- 1 <- 2
+    auto spr = std::make_unique<CSprite>();
+    spr->AppendFrame(TBitmap32(8, 8));
+    spr->SetBoundingBox(TRect{0, 0, 7, 7});
+    int sprite = Sprite_Registry().Append(std::move(spr), "spr");
+    for (int fillers : {0, 60}) {
+        CRoom r;
+        Run_CurrentRoom = &r;
+        for (int k = 0; k < fillers; ++k) r.AddInstance(1000 + 10 * k, 1000, 0)->SetSpriteIndex(sprite);
+        CInstance* child = r.AddInstance(100, 100, 2);
+        child->SetSpriteIndex(sprite);
+        EXPECT_EQ(Instance_CollisionRectangle(nullptr, 0, 98, 98, 102, 102, false, false), child) << fillers;
+        Object_Delete(1);
+        r.Obj_Update();
+        EXPECT_EQ(Instance_CollisionRectangle(nullptr, 0, 98, 98, 102, 102, false, false), nullptr) << fillers;
+        EXPECT_EQ(Instance_CollisionRectangle(nullptr, 1, 98, 98, 102, 102, false, false), nullptr) << fillers;
+        EXPECT_EQ(Instance_CollisionRectangle(nullptr, 2, 98, 98, 102, 102, false, false), child) << fillers;
+        Run_CurrentRoom = nullptr;
+        Object_ClearAll();
+        MakeObjects({-1, 0, 1});
+    }
+    Sprite_ClearAll();
 }
 
 TEST_F(Room, DepthOrderWithTies) {
@@ -272,6 +315,10 @@ TEST_F(Room, DepthOrderWithTies) {
         {{5, -1, 5, 7, -1, 5}, {4, 1, 3, 6, 2, 5}},
         {{}, {}},
         {{-3}, {1}},
+        // A NaN depth compares false both ways: nothing moves past it.
+        {{NAN, 5}, {1, 2}},
+        {{1, NAN, 5}, {1, 2, 3}},
+        {{0, 5, NAN, 3, 7}, {2, 1, 3, 5, 4}},
     };
     for (const Case& c : cases) {
         Room_LastInstanceId = 100000;
@@ -279,6 +326,11 @@ TEST_F(Room, DepthOrderWithTies) {
         for (double d : c.depths) r.AddInstance(0, 0, 0)->i_depth = d;
         r.SortInstances();
         EXPECT_EQ(Ids(r), c.order);
+        // Sorting an ordered array changes nothing, not even the list version
+        // the query caches compare.
+        const uint64_t version = Room_InstanceListVersion;
+        r.SortInstances();
+        EXPECT_EQ(Room_InstanceListVersion, version);
     }
 }
 

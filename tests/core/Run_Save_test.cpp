@@ -239,6 +239,49 @@ TEST_F(SaveTest, LoadRestoresEveryRoomInstanceVariableAndValueWithoutEvents) {
     EXPECT_EQ(Run_CurrentRoom->Number(), 2);
 }
 
+// The file read field by field with Python's struct: the run values in their
+// order, the globals record, the room slots (present flags, each stored room
+// with its version), the two last ids at the end and nothing after them.
+TEST_F(SaveTest, FileLayoutReadByPython) {
+    PlayAndSave("layout.sav");
+    CStream globals;
+    Variable_SaveGlobals(globals);
+    std::string sizes = std::to_string(globals.Bytes().size());
+    for (const auto& room : Run_Rooms) {
+        CStream s;
+        if (room) room->SaveGameToStream(s);
+        sizes += " " + std::to_string(room ? s.Bytes().size() : 0);
+    }
+    std::ofstream("layout.py") << R"(
+import sys, struct
+d = open(sys.argv[1], 'rb').read()
+head = struct.unpack_from('<iiiiiidiii', d, 0)
+assert head == (540, 4711, 1, 5, 120, 3, 42.5, 2, 9, 1), head
+pos = struct.calcsize('<iiiiiidiii')
+assert struct.unpack_from('<i', d, pos)[0] == 700
+pos += int(sys.argv[2])
+n, = struct.unpack_from('<i', d, pos); pos += 4
+rooms = [int(v) for v in sys.argv[3:]]
+assert n == len(rooms) == 3, n
+for size in rooms:
+    present, = struct.unpack_from('<i', d, pos); pos += 4
+    assert present == (1 if size else 0), (present, size)
+    if size:
+        assert struct.unpack_from('<i', d, pos)[0] == 540
+        pos += size
+last = struct.unpack_from('<ii', d, pos); pos += 8
+assert pos == len(d), (pos, len(d))
+print(last[0], last[1])
+)";
+    const std::string cmd = "python3 layout.py layout.sav " + sizes + " > ids.txt";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::ifstream in("ids.txt");
+    int32_t lastInstance = 0, lastTile = 0;
+    in >> lastInstance >> lastTile;
+    EXPECT_EQ(lastInstance, Room_LastInstanceId);
+    EXPECT_EQ(lastTile, Room_LastTileId);
+}
+
 // A save file body from its parts, for files no writer of ours would make.
 struct RCrafted {
     int32_t version = 540, gameId = 4711, room = 0;

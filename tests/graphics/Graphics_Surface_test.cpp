@@ -124,6 +124,12 @@ TEST_F(SurfaceTest, DepthBuffersHavePowerOfTwoSidesFromFour) {
     EXPECT_FALSE(GR_Surface_Exists(0));
     EXPECT_EQ(GR_Surface_Create(8, 8), 0);
     EXPECT_EQ(GR_Surface_Table.size(), 2u);
+    // A failed create keeps the slot it added, free for the next create.
+    EXPECT_EQ(GR_Surface_Create(-1, 8), -1);
+    EXPECT_EQ(GR_Surface_Table.size(), 3u);
+    EXPECT_FALSE(GR_Surface_Exists(2));
+    EXPECT_EQ(GR_Surface_GetWidth(2), -1);
+    EXPECT_EQ(GR_Surface_Create(8, 8), 2);
 }
 
 TEST_F(SurfaceTest, TargetsSwitchResetAndFreeBackToTheScreen) {
@@ -131,7 +137,14 @@ TEST_F(SurfaceTest, TargetsSwitchResetAndFreeBackToTheScreen) {
     EXPECT_FALSE(GR_Surface_SetTarget(7));
     EXPECT_FALSE(GR_Surface_ResetTarget()); // the screen already is the target
     EXPECT_TRUE(GR_Surface_SetTarget(a));
+    // Again: true, and the viewport the game set since stays.
+    GR_D3D_Set_Viewport(10, 20, 5, 6);
     EXPECT_TRUE(GR_Surface_SetTarget(a));
+    D3DVIEWPORT8 vp{};
+    GR_D3D_Device->GetViewport(&vp);
+    EXPECT_EQ(vp.X, 10u);
+    EXPECT_EQ(vp.Width, 5u);
+    GR_D3D_Set_Viewport(0, 0, 50, 50);
     EXPECT_EQ(GR_Surface_GetTarget(), a);
     GR_Draw_Clear(kGreen);
     EXPECT_TRUE(GR_Surface_SetTarget(b)); // straight from a to b

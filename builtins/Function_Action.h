@@ -1,0 +1,55 @@
+#pragma once
+// The action functions: the rows of the built-in function table whose names
+// begin with "action_". The action performer calls them with the action's
+// argument values (at most 7) and the relative flag ArgumentRelative set;
+// code may call them by name like any built-in.
+//
+// Shared rules of every handler: an integer argument (index, count, colour,
+// choice) is rounded ties-to-even; a Boolean is true at 0.5 or more unless
+// the handler says otherwise; a bad argument is reported as a non-fatal
+// run-time error and nothing more happens; a handler that is not a question
+// leaves the result real 0. Self is the calling instance; a handler that
+// needs self does nothing without one.
+//
+// Function_Action.cpp holds the one table of rows in registration order and
+// the registration routine; the handlers live in Function_Action_*.cpp.
+#include "script/Code_Function.h"
+
+// Motion (Function_Action_Motion.cpp). Relative offsets are noted per handler.
+void FA_Move(CInstance*, CInstance*, int, RValue*, RValue&);           // directions, speed (relative speed)
+void FA_SetMotion(CInstance*, CInstance*, int, RValue*, RValue&);      // direction, speed (relative: added vector)
+void FA_SetHSpeed(CInstance*, CInstance*, int, RValue*, RValue&);      // hspeed (relative)
+void FA_SetVSpeed(CInstance*, CInstance*, int, RValue*, RValue&);      // vspeed (relative)
+void FA_SetGravity(CInstance*, CInstance*, int, RValue*, RValue&);     // direction, gravity (relative both)
+void FA_SetFriction(CInstance*, CInstance*, int, RValue*, RValue&);    // friction (relative)
+void FA_MovePoint(CInstance*, CInstance*, int, RValue*, RValue&);      // x, y, speed (relative x, y)
+void FA_MoveTo(CInstance*, CInstance*, int, RValue*, RValue&);         // x, y (relative)
+void FA_MoveStart(CInstance*, CInstance*, int, RValue*, RValue&);      // none
+void FA_MoveRandom(CInstance*, CInstance*, int, RValue*, RValue&);     // hsnap, vsnap
+void FA_Snap(CInstance*, CInstance*, int, RValue*, RValue&);           // hsnap, vsnap
+void FA_Wrap(CInstance*, CInstance*, int, RValue*, RValue&);           // 0 horizontal, 1 vertical, 2 both
+void FA_ReverseXDir(CInstance*, CInstance*, int, RValue*, RValue&);    // none
+void FA_ReverseYDir(CInstance*, CInstance*, int, RValue*, RValue&);    // none
+void FA_MoveContact(CInstance*, CInstance*, int, RValue*, RValue&);    // direction, maximum, against all
+void FA_Bounce(CInstance*, CInstance*, int, RValue*, RValue&);         // precise, against (exactly 1: all)
+void FA_Path(CInstance*, CInstance*, int, RValue*, RValue&);           // path, speed, end action, absolute
+void FA_PathEnd(CInstance*, CInstance*, int, RValue*, RValue&);        // none
+void FA_PathPosition(CInstance*, CInstance*, int, RValue*, RValue&);   // position (relative)
+void FA_PathSpeed(CInstance*, CInstance*, int, RValue*, RValue&);      // speed (relative)
+void FA_LinearStep(CInstance*, CInstance*, int, RValue*, RValue&);     // x, y, step, stop at all (relative x, y)
+void FA_PotentialStep(CInstance*, CInstance*, int, RValue*, RValue&);  // x, y, step, avoid all (relative x, y)
+
+// Instances and sprites (Function_Action_Instance.cpp).
+void FA_KillObject(CInstance*, CInstance*, int, RValue*, RValue&);          // none
+void FA_CreateObject(CInstance*, CInstance*, int, RValue*, RValue&);        // object, x, y (relative x, y)
+void FA_CreateObjectMotion(CInstance*, CInstance*, int, RValue*, RValue&);  // object, x, y, speed, direction
+void FA_CreateObjectRandom(CInstance*, CInstance*, int, RValue*, RValue&);  // object 1 to 4, x, y
+void FA_ChangeObject(CInstance*, CInstance*, int, RValue*, RValue&);        // object, perform events
+void FA_KillPosition(CInstance*, CInstance*, int, RValue*, RValue&);        // x, y (relative)
+void FA_SetSprite(CInstance*, CInstance*, int, RValue*, RValue&);           // sprite, scale
+void FA_SpriteSet(CInstance*, CInstance*, int, RValue*, RValue&);           // sprite, subimage, speed
+void FA_SpriteTransform(CInstance*, CInstance*, int, RValue*, RValue&);     // xscale, yscale, angle, mirror
+void FA_SpriteColor(CInstance*, CInstance*, int, RValue*, RValue&);         // colour, alpha
+
+// The handler of the obsolete names: does nothing.
+void FA_Nothing(CInstance*, CInstance*, int, RValue*, RValue&);
