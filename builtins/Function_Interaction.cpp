@@ -11,6 +11,7 @@
 #include "builtins/Function_Families.h"
 #include "core/IO_Main.h"
 #include "graphics/Graphics_Window.h"
+#include "platform/Platform_InputScript.h"
 #include "platform/Platform_Joystick.h"
 #include "platform/Platform_Keys.h"
 #include "platform/Platform_Window.h"
@@ -184,7 +185,8 @@ IO_ROUTINE(F_IoClear) {
 IO_ROUTINE(F_IoHandle) { Support_ProcessMessages(); }
 
 // Dispatches the window's messages every 50 ms until `done`. Without a game
-// window no key or click can come, and the wait ends at once.
+// window no key or click can come, and the wait ends at once. Scripted input
+// (headless runs) comes one scripted step per round, as no steps pass.
 template <class F>
 void WaitFor(F done) {
     if (!GameWindowId()) return;
@@ -192,6 +194,7 @@ void WaitFor(F done) {
         Support_ProcessMessages();
         if (done()) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        InputScript_PushNext(GR_Window_GetForm());
     }
 }
 

@@ -276,6 +276,27 @@ void Keys_Translate(const SDL_Event& ev, TInputHandler& handler) {
 
 unsigned Keys_ModifiersNow() { return ModifiersOf(static_cast<Uint16>(SDL_GetModState())); }
 
+namespace {
+
+// The character a key-down types on a US keyboard, as the window system's
+// key translation gives it: letters by Shift and Caps Lock, the other
+// printable keys by Shift, keypad digits; 0 for none (the control characters
+// come from Keys_Translate).
+char TypedCharacter(SDL_Keycode sym, bool shift, bool caps) {
+    if (sym >= SDLK_a && sym <= SDLK_z) return static_cast<char>((shift != caps ? 'A' : 'a') + (sym - SDLK_a));
+    if (sym >= SDLK_KP_1 && sym <= SDLK_KP_9) return static_cast<char>('1' + (sym - SDLK_KP_1));
+    if (sym == SDLK_KP_0) return '0';
+    if (sym < 32 || sym > 126) return 0;
+    if (!shift) return static_cast<char>(sym);
+    static const char kPlain[] = "1234567890-=[]\\;',./`";
+    static const char kShifted[] = "!@#$%^&*()_+{}|:\"<>?~";
+    for (int i = 0; kPlain[i]; ++i)
+        if (kPlain[i] == sym) return kShifted[i];
+    return sym == ' ' ? ' ' : 0;
+}
+
+}  // namespace
+
 void Keys_Simulate(unsigned windowId, int virtualKey, bool down) {
     const int sc = Keys_Scancode(virtualKey);
     if (sc == 0) return;
@@ -288,10 +309,26 @@ void Keys_Simulate(unsigned windowId, int virtualKey, bool down) {
     ev.key.padding2 = kSimulatedMark;
     ev.key.keysym.scancode = static_cast<SDL_Scancode>(sc);
     ev.key.keysym.sym = SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(sc));
-    // Keys_Scancode names the key that gives the code with Num Lock on.
-    ev.key.keysym.mod = static_cast<Uint16>(SDL_GetModState() | KMOD_NUM);
+    // Keys_Scancode names the key that gives the code with Num Lock on;
+    // simulated Shift, Ctrl and Alt count as held modifiers.
+    Uint16 mod = static_cast<Uint16>(SDL_GetModState() | KMOD_NUM);
+    if (AsyncHeld(16)) mod |= KMOD_LSHIFT;
+    if (AsyncHeld(17)) mod |= KMOD_LCTRL;
+    if (AsyncHeld(18)) mod |= KMOD_LALT;
+    ev.key.keysym.mod = mod;
     ev.common.timestamp = SDL_GetTicks();
     SDL_PushEvent(&ev);
+    if (!down) return;
+    const char c = (mod & (KMOD_CTRL | KMOD_ALT))
+                       ? 0
+                       : TypedCharacter(ev.key.keysym.sym, (mod & KMOD_SHIFT) != 0, (mod & KMOD_CAPS) != 0);
+    if (!c) return;
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    text.text.windowID = windowId;
+    text.text.text[0] = c;
+    text.text.timestamp = ev.common.timestamp;
+    SDL_PushEvent(&text);
 }
 
 bool Keys_AsyncKeyState(int virtualKey) {

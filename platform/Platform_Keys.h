@@ -67,7 +67,9 @@ unsigned Keys_ModifiersNow();
 // `virtualKey` (Keys_Scancode) into the queue of the window `windowId`, as
 // if the key went down or up there; the window's handlers see it at the next
 // pump, the asynchronous state below at once. A key-down of Num Lock toggles
-// the Num Lock state. Nothing for a code that no key gives.
+// the Num Lock state. A key-down also types the character the key gives on
+// a US keyboard (by Shift and Caps Lock; none with Ctrl or Alt held), as the
+// window system's key translation would. Nothing for a code that no key gives.
 void Keys_Simulate(unsigned windowId, int virtualKey, bool down);
 // The asynchronous state of a virtual-key code (1, 2 and 4 are the left,
 // right and middle mouse buttons; 16, 17 and 18 either Shift, Ctrl or Alt):

@@ -169,6 +169,20 @@ TEST_F(Interaction, SimulatedKeysReachTheWindowThroughItsQueue) {
     EXPECT_EQ(Eval("keyboard_check(1)"), 0);
 }
 
+// A simulated key-down types what the key gives, as a key of the keyboard would.
+TEST_F(Interaction, SimulatedKeysTypeTheirCharacters) {
+    Run("keyboard_string = ''; keyboard_key_press(72); keyboard_key_press(187); keyboard_key_press(32);"
+        "keyboard_key_press(97); keyboard_key_press(37); io_handle()");
+    EXPECT_EQ(world_->Eval("keyboard_string").value.str, "h= 1");
+    Run("keyboard_key_press(160); keyboard_key_press(72); keyboard_key_press(49); keyboard_key_release(160);"
+        "keyboard_key_press(8); io_handle()");
+    EXPECT_EQ(world_->Eval("keyboard_string").value.str, "h= 1H");
+    EXPECT_EQ(IO_GetKeyboardLastChar(), 8);
+    Run("keyboard_key_press(17); keyboard_key_press(65); keyboard_key_release(17); io_handle()");
+    EXPECT_EQ(world_->Eval("keyboard_string").value.str, "h= 1H");
+    EXPECT_EQ(IO_GetKeyboardLastChar(), 1);  // Ctrl+A
+}
+
 TEST_F(Interaction, KeysOfTheWindowAndMouseButtonsCountForTheDirectState) {
     TGameWindow* form = GR_Window_GetForm();
     SDL_Event ev{};

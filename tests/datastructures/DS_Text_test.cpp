@@ -77,10 +77,10 @@ struct Samples {
     }
     // What the independent reader must see, built from the fields.
     std::vector<std::string> Expected() const {
-        std::vector<RValue> mapAll = map.i_key, prioAll = priority.i_priority;
-        mapAll.resize(map.Size());
+        std::vector<RValue> mapAll, prioAll = priority.i_priority;
+        for (int i = 0; i < map.Size(); ++i) mapAll.push_back(map.Key(i));
+        for (int i = 0; i < map.Size(); ++i) mapAll.push_back(map.Value(i));
         prioAll.resize(priority.Size());
-        mapAll.insert(mapAll.end(), map.i_val.begin(), map.i_val.begin() + map.Size());
         prioAll.insert(prioAll.end(), priority.i_val.begin(), priority.i_val.begin() + priority.Size());
         return {
             DescribeAll("stack " + std::to_string(stack.Size()), stack.i_val, stack.Size()),
