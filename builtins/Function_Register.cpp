@@ -11,4 +11,5 @@ void Function_RegisterAll() {
     Function_Math_Register();
     Function_Game_Register();
     Function_File_Register();
+    Function_Data_Structures_Register();
 }

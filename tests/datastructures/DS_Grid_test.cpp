@@ -1,0 +1,269 @@
+// Grids: cells, regions, disks, statistics, searches, grid-to-grid
+// operations, resizing and shuffling.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+#include "core/Support_Various.h"
+#include "datastructures/Support_Data_Structures.h"
+
+namespace {
+
+RValue S(const char* s) { return RValue(std::string(s)); }
+
+// The grid as rows of cells, "." for real 0, the number, or a quoted text.
+std::string Picture(const CDS_Grid& g) {
+    std::string out;
+    for (int y = 0; y < g.Height(); ++y) {
+        if (y) out += "/";
+        for (int x = 0; x < g.Width(); ++x) {
+            const RValue& v = g.Cell(x, y);
+            if (x) out += " ";
+            if (v.kind == 1)
+                out += "'" + v.str + "'";
+            else if (v.val == 0)
+                out += ".";
+            else {
+                char buf[32];
+                std::snprintf(buf, sizeof buf, "%g", v.val);
+                out += buf;
+            }
+        }
+    }
+    return out;
+}
+
+// A w × h grid whose cell (x, y) holds 10 × x + y + 1.
+CDS_Grid Numbered(int w, int h) {
+    CDS_Grid g(w, h);
+    for (int x = 0; x < w; ++x)
+        for (int y = 0; y < h; ++y) g.Cell(x, y) = RValue(10.0 * x + y + 1);
+    return g;
+}
+
+TEST(DSGrid, RegionsClipAndTakeCornersInAnyOrder) {
+    struct Case {
+        int x1, y1, x2, y2;
+        const char* want;
+    };
+    const Case cases[] = {
+        {5, 5, -3, 2, ". . . ./. . . ./1 1 1 1/1 1 1 1"},
+        {1, 1, 1, 1, ". . . ./. 1 . ./. . . ./. . . ."},
+        {2, 0, 1, 1, ". 1 1 ./. 1 1 ./. . . ./. . . ."},
+        {4, 0, 9, 3, ". . . ./. . . ./. . . ./. . . ."},
+        {INT_MIN, INT_MIN, INT_MAX, INT_MAX, "1 1 1 1/1 1 1 1/1 1 1 1/1 1 1 1"},
+    };
+    for (const Case& c : cases) {
+        CDS_Grid g(4, 4);
+        g.Region_Operation(1, c.x1, c.y1, c.x2, c.y2, RValue(1.0));
+        EXPECT_EQ(Picture(g), c.want) << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2;
+    }
+}
+
+TEST(DSGrid, DisksCoverCellsWithinTheRadius) {
+    struct Case {
+        double x, y, r;
+        const char* want;  // rows 3..7, columns 3..7 of a 10 × 10 grid
+    };
+    const Case cases[] = {
+        {5, 5, 1, ". . . . ./. . 1 . ./. 1 1 1 ./. . 1 . ./. . . . ."},
+        {5, 5, 1.5, ". . . . ./. 1 1 1 ./. 1 1 1 ./. 1 1 1 ./. . . . ."},
+        {5, 5, 0, ". . . . ./. . . . ./. . 1 . ./. . . . ./. . . . ."},
+        {5.5, 5.5, 0.5, ". . . . ./. . . . ./. . . . ./. . . . ./. . . . ."},
+        {5.5, 5, 0.5, ". . . . ./. . . . ./. . 1 1 ./. . . . ./. . . . ."},
+        {5, 5, -1, ". . . . ./. . . . ./. . . . ./. . . . ./. . . . ."},
+    };
+    for (const Case& c : cases) {
+        CDS_Grid g(10, 10);
+        g.Disk_Operation(1, c.x, c.y, c.r, RValue(1.0));
+        CDS_Grid part(5, 5);
+        part.Grid_Operation(1, g, 3, 3, 7, 7, 0, 0);
+        EXPECT_EQ(Picture(part), c.want) << c.x << "," << c.y << " r " << c.r;
+    }
+    // A disk at the corner is clipped to the grid.
+    CDS_Grid g(3, 3);
+    g.Disk_Operation(2, 0, 0, 1.5, RValue(4.0));
+    EXPECT_EQ(Picture(g), "4 4 ./4 4 ./. . .");
+    g.Disk_Operation(3, -100, -100, 1e9, RValue(0.5));
+    EXPECT_EQ(Picture(g), "2 2 ./2 2 ./. . .");
+}
+
+TEST(DSGrid, StatisticsSkipStrings) {
+    CDS_Grid g(3, 2);
+    g.Cell(0, 0) = RValue(4.0);
+    g.Cell(1, 0) = S("x");
+    g.Cell(2, 0) = RValue(-2.0);
+    g.Cell(0, 1) = RValue(1.0);
+    g.Cell(1, 1) = S("y");
+    g.Cell(2, 1) = RValue(3.0);
+    struct Case {
+        RValue got;
+        double want;
+    };
+    const Case cases[] = {
+        {g.Get_Sum(0, 0, 2, 1), 6},
+        {g.Get_Max(0, 0, 2, 1), 4},
+        {g.Get_Min(0, 0, 2, 1), -2},
+        {g.Get_Mean(0, 0, 2, 1), 1.5},
+        // Only strings: the start values.
+        {g.Get_Sum(1, 0, 1, 1), 0},
+        {g.Get_Max(1, 0, 1, 1), -100000000},
+        {g.Get_Min(1, 0, 1, 1), 100000000},
+        {g.Get_Mean(1, 0, 1, 1), 0},
+        // Outside the grid.
+        {g.Get_Max(5, 5, 9, 9), -100000000},
+        {g.Get_Disk_Sum(0, 0, 1), 5},
+        {g.Get_Disk_Max(2, 1, 1), 3},
+        {g.Get_Disk_Min(2, 1, 1), -2},
+        {g.Get_Disk_Mean(2, 0.5, 0.5), 0.5},
+        {g.Get_Disk_Mean(1, 0, 0), 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.got.kind, 0);
+        EXPECT_EQ(c.got.val, c.want);
+    }
+    // Reals beyond the start values are not taken.
+    CDS_Grid big(2, 1);
+    big.Cell(0, 0) = RValue(-5e8);
+    big.Cell(1, 0) = RValue(-3e8);
+    EXPECT_EQ(big.Get_Max(0, 0, 1, 0).val, -100000000);
+    EXPECT_EQ(big.Get_Min(0, 0, 1, 0).val, -5e8);
+}
+
+TEST(DSGrid, SearchesReportTheFirstCellColumnByColumn) {
+    CDS_Grid g(4, 4);
+    g.Cell(0, 3) = S("v");
+    g.Cell(2, 1) = S("v");
+    g.Cell(0, 0) = RValue(7.0);
+    struct Case {
+        RValue got;
+        double want;
+    };
+    const Case cases[] = {
+        {g.Value_Exists(0, 0, 3, 3, S("v")), 1},
+        {g.Value_X(0, 0, 3, 3, S("v")), 0},
+        {g.Value_Y(0, 0, 3, 3, S("v")), 3},
+        {g.Value_X(1, 0, 3, 3, S("v")), 2},
+        {g.Value_Y(1, 0, 3, 3, S("v")), 1},
+        {g.Value_X(0, 0, 3, 3, RValue(7.0)), 0},
+        {g.Value_Exists(0, 0, 3, 3, RValue(7.0)), 1},
+        {g.Value_X(0, 0, 3, 3, S("w")), 0},
+        {g.Value_Y(0, 0, 3, 3, S("w")), 0},
+        {g.Value_Exists(0, 0, 3, 3, S("w")), 0},
+        {g.Value_Exists(0, 0, 3, 3, RValue(7.000000001)), 1},
+        {g.Value_Disk_Exists(2, 2, 1, S("v")), 1},
+        {g.Value_Disk_X(2, 2, 1, S("v")), 2},
+        {g.Value_Disk_Y(2, 2, 1, S("v")), 1},
+        {g.Value_Disk_Exists(1, 1, 0.9, S("v")), 0},
+        {g.Value_Disk_X(0, 3, 0.2, S("v")), 0},
+    };
+    int row = 0;
+    for (const Case& c : cases) EXPECT_EQ(c.got.val, c.want) << "row " << row++;
+}
+
+TEST(DSGrid, GridRegionOperations) {
+    struct Case {
+        int w, h;  // destination size
+        int x1, y1, x2, y2, xpos, ypos;
+        const char* want;
+    };
+    // The source is a 3 × 3 numbered grid: 1 11 21 / 2 12 22 / 3 13 23.
+    const Case cases[] = {
+        {3, 3, 0, 0, 2, 2, 0, 0, "1 11 21/2 12 22/3 13 23"},
+        {3, 3, 0, 0, 2, 2, 1, 1, ". . ./. 1 11/. 2 12"},
+        {3, 3, 2, 2, 0, 0, -2, 0, "21 . ./22 . ./23 . ."},
+        {3, 3, 0, 0, 2, 2, 0, -1, "2 12 22/3 13 23/. . ."},
+        {3, 3, 1, 1, 1, 1, 2, 2, ". . ./. . ./. . 12"},
+        {3, 3, 0, 0, 2, 2, 3, 0, ". . ./. . ./. . ."},
+        {3, 3, 0, 0, 2, 2, -3, 0, ". . ./. . ./. . ."},
+        {2, 1, -5, -5, 9, 9, 0, 0, "1 11"},
+        {4, 4, 0, 0, 2, 2, INT_MAX, INT_MAX, ". . . ./. . . ./. . . ./. . . ."},
+        {4, 4, 0, 0, 2, 2, INT_MIN, INT_MIN, ". . . ./. . . ./. . . ./. . . ."},
+    };
+    CDS_Grid source = Numbered(3, 3);
+    for (const Case& c : cases) {
+        CDS_Grid g(c.w, c.h);
+        g.Grid_Operation(1, source, c.x1, c.y1, c.x2, c.y2, c.xpos, c.ypos);
+        EXPECT_EQ(Picture(g), c.want) << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2 << " at " << c.xpos
+                                      << "," << c.ypos;
+    }
+    // Add and multiply apply cell by cell.
+    CDS_Grid g = Numbered(2, 2);
+    g.Grid_Operation(2, source, 0, 0, 1, 1, 0, 0);
+    EXPECT_EQ(Picture(g), "2 22/4 24");
+    g.Grid_Operation(3, source, 0, 0, 0, 0, 1, 1);
+    EXPECT_EQ(Picture(g), "2 22/4 24");
+}
+
+TEST(DSGrid, OverlappingRegionsOfOneGridReadBeforeWriting) {
+    struct Case {
+        int x1, y1, x2, y2, xpos, ypos;
+        const char* want;
+    };
+    // A 4 × 4 numbered grid: row y holds 10x + y + 1.
+    const Case cases[] = {
+        {0, 0, 2, 0, 1, 0, "1 1 11 21/2 12 22 32/3 13 23 33/4 14 24 34"},
+        {1, 0, 3, 0, 0, 0, "11 21 31 31/2 12 22 32/3 13 23 33/4 14 24 34"},
+        {0, 0, 0, 2, 0, 1, "1 11 21 31/1 12 22 32/2 13 23 33/3 14 24 34"},
+        {0, 1, 0, 3, 0, 0, "2 11 21 31/3 12 22 32/4 13 23 33/4 14 24 34"},
+        {0, 0, 2, 2, 1, 1, "1 11 21 31/2 1 11 21/3 2 12 22/4 3 13 23"},
+        {1, 1, 3, 3, 0, 0, "12 22 32 31/13 23 33 32/14 24 34 33/4 14 24 34"},
+    };
+    for (const Case& c : cases) {
+        CDS_Grid g = Numbered(4, 4);
+        g.Grid_Operation(1, g, c.x1, c.y1, c.x2, c.y2, c.xpos, c.ypos);
+        EXPECT_EQ(Picture(g), c.want) << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2 << " at " << c.xpos
+                                      << "," << c.ypos;
+    }
+    // Adding a string cell to itself doubles it.
+    CDS_Grid t(1, 1);
+    t.Cell(0, 0) = S("ab");
+    t.Grid_Operation(2, t, 0, 0, 0, 0, 0, 0);
+    EXPECT_EQ(Picture(t), "'abab'");
+}
+
+TEST(DSGrid, CellsResizeClearAndCopy) {
+    CDS_Grid g = Numbered(3, 3);
+    g.Cell_Operation(1, 3, 0, RValue(99.0));
+    g.Cell_Operation(1, 0, -1, RValue(99.0));
+    g.Cell_Operation(2, 1, 1, RValue(100.0));
+    EXPECT_EQ(g.Get_Cell(1, 1).val, 112);
+    EXPECT_EQ(g.Get_Cell(3, 0).val, 0);
+    EXPECT_EQ(g.Get_Cell(-1, 0).val, 0);
+    g.Resize(2, 5);
+    EXPECT_EQ(Picture(g), "1 11/2 112/3 13/. ./. .");
+    CDS_Grid copy(1, 1);
+    copy.Assign(&g);
+    g.Resize(-4, 2);
+    EXPECT_EQ(g.Width(), 0);
+    EXPECT_EQ(g.Height(), 2);
+    g.Region_Operation(1, 0, 0, 5, 5, RValue(1.0));  // nothing to touch
+    EXPECT_EQ(Picture(copy), "1 11/2 112/3 13/. ./. .");
+    copy.Clear(S("z"));
+    EXPECT_EQ(Picture(copy), "'z' 'z'/'z' 'z'/'z' 'z'/'z' 'z'/'z' 'z'");
+    copy.Assign(nullptr);
+    EXPECT_EQ(copy.Width(), 0);
+    EXPECT_EQ(copy.Height(), 0);
+    CDS_Grid negative(-3, 4);
+    EXPECT_EQ(negative.Width(), 0);
+    EXPECT_EQ(negative.Get_Sum(0, 0, 9, 9).val, 0);
+    negative.Shuffle();
+}
+
+TEST(DSGrid, ShuffleDrawsFourNumbersPerSwap) {
+    CDS_Grid g = Numbered(3, 2), want = Numbered(3, 2);
+    Random_Seed = 1234;
+    g.Shuffle();
+    Random_Seed = 1234;
+    for (int k = 0; k < 3 * 2 * 8; ++k) {
+        uint32_t x1 = Random_Below(3), x2 = Random_Below(3), y1 = Random_Below(2), y2 = Random_Below(2);
+        std::swap(want.Cell(int(x1), int(y1)), want.Cell(int(x2), int(y2)));
+    }
+    EXPECT_EQ(Picture(g), Picture(want));
+    EXPECT_NE(Picture(g), Picture(Numbered(3, 2)));
+    double sum = g.Get_Sum(0, 0, 2, 1).val;
+    EXPECT_EQ(sum, 1 + 2 + 11 + 12 + 21 + 22);
+}
+
+}  // namespace

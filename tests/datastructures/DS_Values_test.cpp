@@ -1,0 +1,103 @@
+// The rules every container shares: comparison within the precision and the
+// cell operations.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "datastructures/Support_Data_Structures.h"
+
+namespace {
+
+RValue S(const char* s) { return RValue(std::string(s)); }
+
+struct CompareCase {
+    double precision;
+    RValue a, b;
+    int sign;  // expected sign of DS_CompareValues(a, b)
+};
+
+TEST(DSValues, CompareByPrecisionKindAndCodeUnit) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const CompareCase cases[] = {
+        {1e-8, RValue(0.1 + 0.2), RValue(0.3), 0},
+        {1e-8, RValue(1.0), RValue(1.00000002), -1},
+        {1e-8, RValue(1.00000002), RValue(1.0), 1},
+        {1e-8, RValue(2.0), RValue(2.000000001), 0},
+        {0.5, RValue(1.0), RValue(1.5), 0},
+        {0.5, RValue(1.0), RValue(1.6), -1},
+        {0.0, RValue(1e15), RValue(1e15 + 0.5), 0},
+        {0.0, RValue(1.0), RValue(1.0 + 2e-12), -1},
+        {0.0, RValue(0.0), RValue(1e-12), 0},
+        {0.0, RValue(0.0), RValue(2e-12), -1},
+        {1e-8, RValue(inf), RValue(inf), 0},
+        {1e-8, RValue(-inf), RValue(inf), -1},
+        // Strings: by UTF-16 code unit, case-sensitive, a prefix first.
+        {1e-8, S("B"), S("a"), -1},
+        {1e-8, S("ab"), S("abc"), -1},
+        {1e-8, S("abc"), S("abc"), 0},
+        {1e-8, S("b"), S("abc"), 1},
+        // U+FFFD sorts after a character outside the basic plane (its first
+        // code unit is a surrogate, 0xD83D), unlike in UTF-8 byte order.
+        {1e-8, S("\xEF\xBF\xBD"), S("\xF0\x9F\x98\x80"), 1},
+        // A real sorts before every string.
+        {1e-8, RValue(1e300), S(""), -1},
+        {1e-8, S(""), RValue(-5.0), 1},
+    };
+    for (const CompareCase& c : cases) {
+        DS_Precision = c.precision;
+        int got = DS_CompareValues(c.a, c.b);
+        EXPECT_EQ((got > 0) - (got < 0), c.sign)
+            << "precision " << c.precision << " a " << c.a.val << "/" << c.a.str << " b " << c.b.val << "/"
+            << c.b.str;
+    }
+    DS_Precision = 1e-8;
+}
+
+TEST(DSValues, PrecisionIsTheAbsoluteValue) {
+    EXPECT_EQ(DS_Precision, 1e-8);
+    DS_SetPrecision(-0.5);
+    EXPECT_EQ(DS_Precision, 0.5);
+    DS_SetPrecision(0);
+    EXPECT_EQ(DS_Precision, 0);
+}
+
+TEST(DSValues, CellOperations) {
+    struct Case {
+        int op;
+        RValue cell, value;
+        int kind;
+        double val;
+        std::string str;
+    };
+    RValue realWithText(4.0);
+    realWithText.str = "old";
+    RValue textWithNumber = S("t");
+    textWithNumber.val = 9;
+    const Case cases[] = {
+        {1, RValue(3.0), RValue(5.0), 0, 5, ""},
+        {2, RValue(3.0), RValue(5.0), 0, 8, ""},
+        {3, RValue(3.0), RValue(5.0), 0, 15, ""},
+        {2, S("a"), S("b"), 1, 0, "ab"},
+        {3, S("a"), RValue(2.0), 1, 0, "a"},
+        {3, RValue(2.0), S("a"), 0, 2, ""},
+        {3, S("a"), S("b"), 1, 0, "a"},
+        // Mixed kinds: add becomes set. Only the field of the new kind is
+        // taken; the other keeps what the cell held.
+        {2, RValue(3.0), S("x"), 1, 3, "x"},
+        {2, textWithNumber, RValue(1.5), 0, 1.5, "t"},
+        {1, realWithText, RValue(7.0), 0, 7, "old"},
+        {1, realWithText, S("new"), 1, 4, "new"},
+        {0, RValue(3.0), RValue(5.0), 0, 3, ""},
+        {4, RValue(3.0), RValue(5.0), 0, 3, ""},
+    };
+    for (const Case& c : cases) {
+        RValue cell = c.cell;
+        DS_ApplyOperation(c.op, cell, c.value);
+        EXPECT_EQ(cell.kind, c.kind) << "op " << c.op;
+        EXPECT_EQ(cell.val, c.val) << "op " << c.op;
+        EXPECT_EQ(cell.str, c.str) << "op " << c.op;
+    }
+}
+
+}  // namespace
