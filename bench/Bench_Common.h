@@ -24,3 +24,17 @@ inline double Bench_LoveFps(const std::string& env, const char* game) {
     pclose(p);
     return fps;
 }
+
+// The calling thread's time on a processor and waiting for one, in seconds
+// (/proc/thread-self/schedstat); zeros when unreadable.
+inline void Bench_ThreadTimes(double& running, double& queued) {
+    running = queued = 0;
+    FILE* f = std::fopen("/proc/thread-self/schedstat", "r");
+    if (!f) return;
+    unsigned long long run = 0, wait = 0;
+    if (std::fscanf(f, "%llu %llu", &run, &wait) == 2) {
+        running = run / 1e9;
+        queued = wait / 1e9;
+    }
+    std::fclose(f);
+}

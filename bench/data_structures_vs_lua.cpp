@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 #include <map>
 #include <string>
 
@@ -60,8 +61,15 @@ double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::dura
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
 
+    // Both sides keep freed memory in the process, so that the best of the
+    // runs measures the containers rather than the system's page faults.
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TOP_PAD, 256 << 20);
+
     std::map<std::string, std::pair<double, std::string>> lua;
-    std::string cmd = "lua5.4 " BENCH_SOURCE_DIR "/data_structures_vs_lua.lua " + std::to_string(runs);
+    std::string cmd = "MALLOC_TRIM_THRESHOLD_=1073741824 MALLOC_MMAP_THRESHOLD_=1073741824 MALLOC_TOP_PAD_=268435456 "
+                      "lua5.4 " BENCH_SOURCE_DIR "/data_structures_vs_lua.lua " + std::to_string(runs);
     if (FILE* p = std::getenv("BENCH_NO_LUA") ? nullptr : popen(cmd.c_str(), "r")) {
         char name[64], value[64];
         double t;

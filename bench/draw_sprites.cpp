@@ -28,7 +28,9 @@ int NextRandom(int n) {
     return static_cast<int>(static_cast<double>(g_seed) / 4294967296.0 * n);
 }
 
-double OurRate(int sprites, int warmup, int frames) {
+// Frames per second; `mainBusy` gets the main thread's processor time per
+// frame (building the frame, without its waits).
+double OurRate(int sprites, int warmup, int frames, double& mainBusy) {
     TGameWindow* form = GR_Window_MakeForm();
     GR_Window_Init(form);
     if (!GR_D3D_Init(form, 640, 480, false)) return 0;
@@ -63,8 +65,12 @@ double OurRate(int sprites, int warmup, int frames) {
     GR_D3D_Set_Blend_Mode(0);
     GR_D3D_Start_Frame();
     auto t0 = std::chrono::steady_clock::now();
+    double run0 = 0, queue0 = 0;
     for (int f = 1; f <= warmup + frames; ++f) {
-        if (f == warmup + 1) t0 = std::chrono::steady_clock::now();
+        if (f == warmup + 1) {
+            t0 = std::chrono::steady_clock::now();
+            Bench_ThreadTimes(run0, queue0);
+        }
         GR_Draw_Clear(0);
         for (int i = 0; i < sprites; ++i) {
             const int p = phase[i] + f;
@@ -75,6 +81,9 @@ double OurRate(int sprites, int warmup, int frames) {
         GR_D3D_Start_Frame();
     }
     double dt = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    double run1 = 0, queue1 = 0;
+    Bench_ThreadTimes(run1, queue1);
+    mainBusy = (run1 - run0) / frames;
     // Reading a pixel also waits for the last frame to be drawn.
     std::printf("check pixel (%d, %d) = %06X\n", xs[0], ys[0], GR_D3D_Get_Pixel(xs[0], ys[0]));
     spr.Clear();
@@ -99,8 +108,11 @@ int main() {
                 sprites, frames, rounds);
     double ours = 0, love = 0;
     for (int r = 0; r < rounds; ++r) {
-        double o = OurRate(sprites, warmup, frames), l = LoveRate(sprites, warmup, frames);
-        std::printf("round %d: runner %.2f frames/s, love %.2f frames/s\n", r + 1, o, l);
+        double busy = 0;
+        double o = OurRate(sprites, warmup, frames, busy), l = LoveRate(sprites, warmup, frames);
+        std::printf("round %d: runner %.2f frames/s (main thread on a processor %.1f ms per frame), love %.2f "
+                    "frames/s\n",
+                    r + 1, o, busy * 1e3, l);
         ours = std::max(ours, o);
         love = std::max(love, l);
     }

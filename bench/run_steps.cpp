@@ -125,9 +125,11 @@ void StartRoom(int width, int height, int count, std::initializer_list<int> obje
 
 // Steps per second over `steps` steps (after a few unmeasured ones); with
 // `present` every step's frame is presented as the loop does.
-double StepRate(int steps, bool present) {
+double StepRate(int steps, bool present, double* mainBusy = nullptr) {
     for (int i = 0; i < 3; ++i)
         Run_Step();
+    double run0 = 0, queue0 = 0;
+    Bench_ThreadTimes(run0, queue0);
     const auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < steps; ++i) {
         Run_Step();
@@ -137,6 +139,9 @@ double StepRate(int steps, bool present) {
         }
     }
     const double dt = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    double run1 = 0, queue1 = 0;
+    Bench_ThreadTimes(run1, queue1);
+    if (mainBusy) *mainBusy = (run1 - run0) / steps;
     return steps / dt;
 }
 
@@ -176,7 +181,9 @@ double CollisionRate(int count, int steps, long long& events) {
     return rate;
 }
 
-double DrawnRate(int count, int steps) {
+// Steps per second; `mainBusy` gets the main thread's processor time per
+// step (stepping and building the frame, without its waits).
+double DrawnRate(int count, int steps, double& mainBusy) {
     TGameWindow* form = GR_Window_MakeForm();
     GR_Window_Init(form);
     if (!GR_D3D_Init(form, 640, 480, false)) return 0;
@@ -186,7 +193,7 @@ double DrawnRate(int count, int steps) {
     StartRoom(640, 480, count, {0});
     Run_AutomaticDraw = true;
     GR_D3D_Start_Frame();
-    const double rate = StepRate(steps, true);
+    const double rate = StepRate(steps, true, &mainBusy);
     std::printf("check pixel (320, 240) = %06X\n", GR_D3D_Get_Pixel(320, 240));
     ClearWorld();
     Sprite_ClearAll();
@@ -232,9 +239,10 @@ int main() {
     if (!runs("drawn")) return 0;
 
     std::printf("run_steps: 10,000 moving instances drawn as 32x32 sprites, 640x480, %d frames\n", frames);
-    const double ours = DrawnRate(10000, frames);
+    double busy = 0;
+    const double ours = DrawnRate(10000, frames, busy);
     const double love = LoveRate(10000, frames);
-    std::printf("  runner: %.2f steps/s\n", ours);
+    std::printf("  runner: %.2f steps/s (main thread on a processor %.1f ms per step)\n", ours, busy * 1e3);
     if (love <= 0) {
         std::printf("  love: not available\n");
         return 0;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "builtins/Function_Families.h"
+#include "core/Room_Class.h"
 #include "core/Support_Text.h"
 #include "graphics/Font_Class.h"
 #include "graphics/Graphics_3D.h"
@@ -80,10 +81,34 @@ bool Function_Graphics_VisibleRect(double& x1, double& y1, double& x2, double& y
     return std::isfinite(x1) && std::isfinite(x2) && std::isfinite(y1) && std::isfinite(y2);
 }
 
+bool Function_Graphics_TiledArea(double mx, double my, double& x, double& y, double& w, double& h) {
+    int rw = 0, rh = 0;
+    if (Run_CurrentRoom) {
+        rw = Run_CurrentRoom->r_width;
+        rh = Run_CurrentRoom->r_height;
+    } else {
+        GR_D3D_Get_Region_Size(rw, rh);
+    }
+    double left = 0, top = 0, right = rw, bottom = rh;
+    double vx1, vy1, vx2, vy2;
+    if (Function_Graphics_VisibleRect(vx1, vy1, vx2, vy2)) {
+        left = std::max(left, vx1 - mx);
+        top = std::max(top, vy1 - my);
+        right = std::min(right, vx2 + mx);
+        bottom = std::min(bottom, vy2 + my);
+    }
+    if (!(right > left) || !(bottom > top)) return false;
+    x = left;
+    y = top;
+    w = right - left;
+    h = bottom - top;
+    return true;
+}
+
 void Function_Graphics_Register() {
     Text_CurrentFontCodePage = &CurrentFontCodePage;
-    // Display and window rows come first, once that group exists.
+    Function_Graphics_AddWindow();
     Function_Graphics_AddDrawing();
     Function_Graphics_AddText();
-    // Tile and surface rows follow, once that group exists.
+    Function_Graphics_AddTileSurface();
 }

@@ -73,36 +73,10 @@ int64_t Image(CInstance* self, const RValue& v) {
     return img;
 }
 
-// The rectangle the tiled forms cover: the current room, cut down to what
-// the current projection shows, widened by `mx`, `my` so that every tile
-// reaching into the view is still drawn. False when nothing of it shows.
-bool TiledArea(double mx, double my, double& x, double& y, double& w, double& h) {
-    int rw = 0, rh = 0;
-    if (Run_CurrentRoom) {
-        rw = Run_CurrentRoom->r_width;
-        rh = Run_CurrentRoom->r_height;
-    } else {
-        GR_D3D_Get_Region_Size(rw, rh);
-    }
-    double left = 0, top = 0, right = rw, bottom = rh;
-    double vx1, vy1, vx2, vy2;
-    if (Function_Graphics_VisibleRect(vx1, vy1, vx2, vy2)) {
-        left = std::max(left, vx1 - mx);
-        top = std::max(top, vy1 - my);
-        right = std::min(right, vx2 + mx);
-        bottom = std::min(bottom, vy2 + my);
-    }
-    if (!(right > left) || !(bottom > top)) return false;
-    x = left;
-    y = top;
-    w = right - left;
-    h = bottom - top;
-    return true;
-}
 bool SpriteArea(const CSprite& spr, double xs, double ys, double& x, double& y, double& w, double& h) {
     double mx = std::fabs(spr.XOrigin() * xs) + std::fabs(spr.Width() * xs) + 2;
     double my = std::fabs(spr.YOrigin() * ys) + std::fabs(spr.Height() * ys) + 2;
-    return TiledArea(mx, my, x, y, w, h);
+    return Function_Graphics_TiledArea(mx, my, x, y, w, h);
 }
 
 GFX_ROUTINE(F_DrawSelf) {
@@ -200,7 +174,7 @@ void BackgroundTiled(const RValue* a, double xs, double ys, TColor col, double a
     const CBackground* b = DrawnBackground(a[0]);
     if (!b) return;
     double x, y, w, h;
-    if (TiledArea(std::fabs(b->Width() * xs) + 2, std::fabs(b->Height() * ys) + 2, x, y, w, h))
+    if (Function_Graphics_TiledArea(std::fabs(b->Width() * xs) + 2, std::fabs(b->Height() * ys) + 2, x, y, w, h))
         b->DrawTiled(Real(a[1]), Real(a[2]), xs, ys, true, true, x, y, w, h, col, alpha);
 }
 GFX_ROUTINE(F_DrawBackgroundTiled) { BackgroundTiled(a, 1, 1, kWhite, 1); }

@@ -11,5 +11,6 @@ void Function_RegisterAll() {
     Function_Math_Register();
     Function_Game_Register();
     Function_File_Register();
+    Function_Interaction_Register();
     Function_Data_Structures_Register();
 }

@@ -111,6 +111,7 @@ int IO_GetMouseLastButton() { return g_io.lastButton; }
 void IO_SetMouseLastButton(int button) {
     if (IsButton(button)) g_io.lastButton = button;
 }
+void IO_ForgetMouseLastButton() { g_io.lastButton = 0; }
 
 bool IO_MouseCheckButton(int button) { return IsButton(button) && g_io.buttonHeld[B(button)]; }
 bool IO_MouseCheckButtonPressed(int button) { return IsButton(button) && g_io.buttonPressed[B(button)]; }

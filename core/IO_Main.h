@@ -58,6 +58,9 @@ int IO_GetMouseButton();
 void IO_SetMouseButton(int button);
 int IO_GetMouseLastButton();
 void IO_SetMouseLastButton(int button);
+// The last button becomes 0, as if none had been pressed (for a wait on the
+// next click).
+void IO_ForgetMouseLastButton();
 // The button's flags; false outside 1 to 3.
 bool IO_MouseCheckButton(int button);
 bool IO_MouseCheckButtonPressed(int button);

@@ -19,16 +19,18 @@ namespace {
 // is strictly greater than that of the one before it. A NaN depth compares
 // false with everything and so stops the entries behind it; only then is the
 // insertion sort run as such, as the comparison is no strict weak order.
+// False when the order already held (nothing moved).
 template <class T, class Depth>
-void StableDepthSort(std::vector<T>& v, Depth depth) {
+bool StableDepthSort(std::vector<T>& v, Depth depth) {
     auto before = [&](const T& a, const T& b) { return depth(a) > depth(b); };
-    if (std::is_sorted(v.begin(), v.end(), before)) return;
+    if (std::is_sorted(v.begin(), v.end(), before)) return false;
     if (std::none_of(v.begin(), v.end(), [&](const T& e) { return std::isnan(depth(e)); })) {
         std::stable_sort(v.begin(), v.end(), before);
-        return;
+        return true;
     }
     for (std::size_t i = 1; i < v.size(); ++i)
         for (std::size_t j = i; j > 0 && before(v[j], v[j - 1]); --j) std::swap(v[j], v[j - 1]);
+    return true;
 }
 
 bool ContainsClosed(const RTile& t, double px, double py) {
@@ -411,8 +413,8 @@ void CRoom::UpdateActive() {
 }
 
 void CRoom::SortInstances() {
-    ++Room_InstanceListVersion;
-    StableDepthSort(r_instance, [](const std::unique_ptr<CInstance>& p) { return p->i_depth; });
+    if (StableDepthSort(r_instance, [](const std::unique_ptr<CInstance>& p) { return p->i_depth; }))
+        ++Room_InstanceListVersion;
 }
 
 void CRoom::ScrollBackground() {

@@ -113,10 +113,10 @@ bool QueryBox(double x1, double y1, double x2, double y2, int64_t& l, int64_t& t
 }
 
 // Whether the object is obj or descends from it, by the parent chain the
-// room's per-object lists follow.
+// room's per-object lists follow (which stops at a deleted object).
 bool InObjectList(int object, int obj) {
     const int n = Object_Count();
-    for (int k = object, guard = 0; k >= 0 && guard <= n + 1; ++guard) {
+    for (int k = object, guard = 0; k >= 0 && (k >= n || Object_Exists(k)) && guard <= n + 1; ++guard) {
         if (k == obj) return true;
         if (Room_ObjectHooks.parent) {
             k = Room_ObjectHooks.parent(k);

@@ -38,6 +38,8 @@ uint8_t Game_Guid[16] = {};
 
 std::unique_ptr<TRunnerForm> RunnerForm;
 static std::vector<std::unique_ptr<TPlaceholderForm>> g_forms;
+// A termination signal came before the game ran.
+static bool g_quitAsked = false;
 
 // --- the game data reader ---
 
@@ -191,6 +193,7 @@ bool Runner_Start() {
         // The screen saver and monitor power-down stay off while the game runs
         // when the settings ask for it.
         Application().SetScreenSaverAllowed(!GameSettings.noscreensaver);
+        if (g_quitAsked) return true;
         Run_Game();
         return true;
     } catch (const std::exception&) {
@@ -246,8 +249,12 @@ int Runner_Main(int argc, char** argv) {
         Application().InitVideo();
         // Asked by the system to stop: a running game ends as by game_end,
         // through its end events and the usual clean-up.
+        // Asked before the game runs: it is not started.
         Application().OnQuitRequest = [] {
-            if (Run_GameRunning) Game_RequestEnd();
+            if (Run_GameRunning)
+                Game_RequestEnd();
+            else
+                g_quitAsked = true;
         };
         RunnerForm = std::make_unique<TRunnerForm>();
         RunnerForm->FormCreate();

@@ -238,91 +238,104 @@ void CDS_Map::Assign(const CDS_Map* data) {
     i_numb = data->i_numb;
     i_key = data->i_key;
     i_val = data->i_val;
+    i_order = data->i_order;
+    i_free = data->i_free;
 }
 
 void CDS_Map::Clear() {
     i_numb = 0;
     i_key.clear();
     i_val.clear();
+    i_order.clear();
+    i_free.clear();
 }
 
 int CDS_Map::FindIndexFirst(const RValue& key, int lo, int hi) const {
     while (hi - lo > 7) {
         int mid = lo + (hi - lo) / 2;
-        if (DS_CompareValues(i_key[At(mid)], key) < 0)
+        if (DS_CompareValues(Key(mid), key) < 0)
             lo = mid + 1;
         else
             hi = mid;
     }
     for (int i = lo; i <= hi; ++i)
-        if (DS_CompareValues(i_key[At(i)], key) >= 0) return i;
+        if (DS_CompareValues(Key(i), key) >= 0) return i;
     return -1;
 }
 
 int CDS_Map::FindIndexLast(const RValue& key, int lo, int hi) const {
     while (hi - lo > 7) {
         int mid = lo + (hi - lo) / 2;
-        if (DS_CompareValues(i_key[At(mid)], key) > 0)
+        if (DS_CompareValues(Key(mid), key) > 0)
             hi = mid - 1;
         else
             lo = mid;
     }
     for (int i = hi; i >= lo; --i)
-        if (DS_CompareValues(i_key[At(i)], key) <= 0) return i;
+        if (DS_CompareValues(Key(i), key) <= 0) return i;
     return -1;
 }
 
 void CDS_Map::Add(const RValue& key, const RValue& val) {
-    Grow(i_key, i_numb);
-    Grow(i_val, i_numb);
     const int p = FindIndexLast(key, 0, i_numb - 1) + 1;
-    std::move_backward(i_key.begin() + p, i_key.begin() + i_numb, i_key.begin() + i_numb + 1);
-    std::move_backward(i_val.begin() + p, i_val.begin() + i_numb, i_val.begin() + i_numb + 1);
-    i_key[At(p)] = key;
-    i_val[At(p)] = val;
+    int32_t slot;
+    if (!i_free.empty()) {
+        slot = i_free.back();
+        i_free.pop_back();
+        i_key[At(slot)] = key;
+        i_val[At(slot)] = val;
+    } else {
+        slot = static_cast<int32_t>(i_key.size());
+        i_key.push_back(key);
+        i_val.push_back(val);
+    }
+    i_order.insert(i_order.begin() + p, slot);
     ++i_numb;
 }
 
 void CDS_Map::Replace(const RValue& key, const RValue& val) {
     int p = FindIndexFirst(key, 0, i_numb - 1);
-    if (p >= 0 && DS_CompareValues(i_key[At(p)], key) == 0) i_val[At(p)] = val;
+    if (p >= 0 && DS_CompareValues(Key(p), key) == 0) i_val[At(i_order[At(p)])] = val;
 }
 
 void CDS_Map::Delete(const RValue& key) {
     int p = FindIndexFirst(key, 0, i_numb - 1);
-    if (p < 0 || DS_CompareValues(i_key[At(p)], key) != 0) return;
-    std::move(i_key.begin() + p + 1, i_key.begin() + i_numb, i_key.begin() + p);
-    std::move(i_val.begin() + p + 1, i_val.begin() + i_numb, i_val.begin() + p);
+    if (p < 0 || DS_CompareValues(Key(p), key) != 0) return;
+    const int32_t slot = i_order[At(p)];
+    i_key[At(slot)] = RValue();
+    i_val[At(slot)] = RValue();
+    i_free.push_back(slot);
+    i_order.erase(i_order.begin() + p);
     --i_numb;
 }
 
 bool CDS_Map::Exists(const RValue& key) const {
     int p = FindIndexFirst(key, 0, i_numb - 1);
-    return p >= 0 && DS_CompareValues(i_key[At(p)], key) == 0;
+    return p >= 0 && DS_CompareValues(Key(p), key) == 0;
 }
 
 RValue CDS_Map::Find(const RValue& key) const {
     int p = FindIndexFirst(key, 0, i_numb - 1);
-    if (p >= 0 && DS_CompareValues(i_key[At(p)], key) == 0) return i_val[At(p)];
+    if (p >= 0 && DS_CompareValues(Key(p), key) == 0) return Value(p);
     return RValue();
 }
 
 RValue CDS_Map::FindPrevious(const RValue& key) const {
     int p = FindIndexFirst(key, 0, i_numb - 1);
-    if (p < 0) return i_numb > 0 ? i_key[At(i_numb - 1)] : RValue();
+    if (p < 0) return i_numb > 0 ? Key(i_numb - 1) : RValue();
     if (p == 0) return RValue();
-    return i_key[At(p - 1)];
+    return Key(p - 1);
 }
 
 RValue CDS_Map::FindNext(const RValue& key) const {
     int p = FindIndexLast(key, 0, i_numb - 1) + 1;
-    if (p < i_numb) return i_key[At(p)];
+    if (p < i_numb) return Key(p);
     return RValue();
 }
 
-RValue CDS_Map::FindFirst() const { return i_numb > 0 ? i_key[0] : RValue(); }
+RValue CDS_Map::FindFirst() const { return i_numb > 0 ? Key(0) : RValue(); }
 
-RValue CDS_Map::FindLast() const { return i_numb > 0 ? i_key[At(i_numb - 1)] : RValue(); }
+RValue CDS_Map::FindLast() const { return i_numb > 0 ? Key(i_numb - 1) : RValue(); }
 
 // --- priority queue ---
 

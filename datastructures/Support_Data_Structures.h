@@ -122,6 +122,9 @@ public:
 };
 
 // --- map: keys to values, sorted by key, equal keys allowed ---
+// The pairs sit in slots that never move; i_order lists the slots in
+// ascending key order (equal keys in the order they were added), so that an
+// insertion or a deletion moves only the slot numbers above it.
 class CDS_Map {
 public:
     CDS_Map() = default;
@@ -150,9 +153,17 @@ public:
     std::string WriteToString() const;
     bool ReadFromString(std::string_view str);
 
+    // The key and the value of the pair at index i of the key order.
+    const RValue& Key(int i) const { return i_key[static_cast<std::size_t>(i_order[static_cast<std::size_t>(i)])]; }
+    const RValue& Value(int i) const {
+        return i_val[static_cast<std::size_t>(i_order[static_cast<std::size_t>(i)])];
+    }
+
     int32_t i_numb = 0;
-    std::vector<RValue> i_key;  // ascending
-    std::vector<RValue> i_val;
+    std::vector<RValue> i_key;      // the key of each slot
+    std::vector<RValue> i_val;      // the value of each slot
+    std::vector<int32_t> i_order;   // i_numb slots in key order
+    std::vector<int32_t> i_free;    // slots of deleted pairs, taken again first
 };
 
 // --- priority queue: values with priorities, unsorted, searched linearly ---

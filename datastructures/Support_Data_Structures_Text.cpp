@@ -139,8 +139,8 @@ bool CDS_List::ReadFromString(std::string_view str) {
 std::string CDS_Map::WriteToString() const {
     CStream s = StartWrite(kKindMap);
     s.WriteInteger(i_numb);
-    WriteValues(s, i_key, i_numb);
-    WriteValues(s, i_val, i_numb);
+    for (int i = 0; i < i_numb; ++i) DS_WriteValue(s, Key(i));
+    for (int i = 0; i < i_numb; ++i) DS_WriteValue(s, Value(i));
     return s.ConvertToString();
 }
 
@@ -154,6 +154,9 @@ bool CDS_Map::ReadFromString(std::string_view str) {
         i_numb = n;
         i_key = std::move(keys);
         i_val = std::move(values);
+        i_order.resize(static_cast<std::size_t>(n));
+        for (int32_t i = 0; i < n; ++i) i_order[static_cast<std::size_t>(i)] = i;
+        i_free.clear();
         return true;
     });
 }

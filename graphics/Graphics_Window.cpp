@@ -211,6 +211,8 @@ void GR_Window_ApplySettings() {
     auto& st = GR_Window_State;
     if (!st.form) return;
     st.applying = true;
+    // The smallest size first, so that the old one does not hold a shrinking window.
+    UpdateMinimumSize();
     if (st.fullscreen) {
         st.form->SetBorderStyle(TBorderStyle::None);
         Display_SetWindowFullScreen(*st.form, true);
@@ -226,7 +228,6 @@ void GR_Window_ApplySettings() {
             st.form->SetBorderIcons(false, false, false);
         st.form->SetClientRect(st.clientX, st.clientY, st.clientW, st.clientH);
     }
-    UpdateMinimumSize();
     st.applying = false;
 }
 

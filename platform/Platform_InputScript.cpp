@@ -150,4 +150,9 @@ void InputScript_Push(long long step, const TGameWindow* window) {
     while (g_next < g_events.size() && g_events[g_next].step <= step) PushOne(g_events[g_next++], windowId);
 }
 
+void InputScript_PushNext(const TGameWindow* window) {
+    InputScript_Load();
+    if (g_next < g_events.size()) InputScript_Push(g_events[g_next].step, window);
+}
+
 bool InputScript_Pending() { return g_next < g_events.size(); }

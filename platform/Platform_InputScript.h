@@ -27,5 +27,8 @@ void InputScript_LoadText(const std::string& text);
 // Pushes every event not yet pushed whose step is at most `step`, addressed
 // to that window (nothing without one).
 void InputScript_Push(long long step, const TGameWindow* window);
+// Pushes the events of the earliest step not yet pushed, ahead of that step:
+// for code that waits for input without stepping (keyboard_wait).
+void InputScript_PushNext(const TGameWindow* window);
 // True while events remain to be pushed.
 bool InputScript_Pending();

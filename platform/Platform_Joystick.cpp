@@ -11,6 +11,8 @@ std::map<int, SDL_Joystick*> g_open;  // by device index
 std::map<int, int> g_virtual;         // our number -> device index
 
 bool Init() {
+    // Joysticks are read whether or not a window of ours has the focus.
+    if (!g_init) SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     if (!g_init) g_init = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
     return g_init;
 }
@@ -55,6 +57,21 @@ bool Joystick_Read(int id, RJoystickState& out) {
         const Uint8 hat = SDL_JoystickGetHat(j, 0);
         out.pov = hat < 13 ? kPov[hat] : -1;
     }
+    return true;
+}
+
+bool Joystick_Caps(int id, RJoystickCaps& out) {
+    if (id < 1 || !Init()) return false;
+    SDL_JoystickUpdate();
+    SDL_Joystick* j = Open(id - 1);
+    if (!j) return false;
+    out = RJoystickCaps{};
+    if (const char* name = SDL_JoystickName(j)) out.name = name;
+    out.axes = SDL_JoystickNumAxes(j);
+    out.buttons = SDL_JoystickNumButtons(j);
+    out.hasPov = SDL_JoystickNumHats(j) > 0;
+    if (out.axes < 0) out.axes = 0;
+    if (out.buttons < 0) out.buttons = 0;
     return true;
 }
 

@@ -3,6 +3,7 @@
 // multimedia interface reports it, axes from 0 to 65535 (centre 32767 or
 // 32768) and one bit per button.
 #include <cstdint>
+#include <string>
 
 struct RJoystickState {
     uint32_t x = 32767, y = 32767, z = 32767, r = 32767, u = 32767, v = 32767;
@@ -14,6 +15,13 @@ struct RJoystickState {
 // false when there is no such joystick or it cannot be read. Joysticks are
 // opened on first use and kept.
 bool Joystick_Read(int id, RJoystickState& out);
+// What joystick `id` (1 or 2) offers; false when there is no such joystick.
+struct RJoystickCaps {
+    std::string name;  // the product name
+    int axes = 0, buttons = 0;
+    bool hasPov = false;
+};
+bool Joystick_Caps(int id, RJoystickCaps& out);
 // Attaches a virtual joystick with 2 axes and 8 buttons (tests); its number
 // (1, 2, ...) or 0. Values: axis -32768..32767, button 0 or 1.
 int Joystick_AttachVirtual();

@@ -115,6 +115,75 @@ void ForEachUtf16(const char* s, F emit) {
     }
 }
 
+// Keys and buttons as the input events reported them: held now, and went
+// down since the last asynchronous query of the code. Shift, Ctrl and Alt
+// are kept per side (160..165); the either-side codes 16..18 are latched
+// with them and held while either side is.
+struct RAsyncKeys {
+    bool held[256] = {};
+    bool latched[256] = {};
+};
+
+RAsyncKeys& Async() {
+    static RAsyncKeys keys;
+    return keys;
+}
+
+int EitherSide(int vk) { return vk >= 160 && vk <= 165 ? 16 + (vk - 160) / 2 : 0; }
+
+void AsyncEvent(int vk, bool down) {
+    if (vk <= 0 || vk > 255) return;
+    RAsyncKeys& k = Async();
+    k.held[vk] = down;
+    if (!down) return;
+    k.latched[vk] = true;
+    if (int either = EitherSide(vk)) k.latched[either] = true;
+}
+
+bool AsyncHeld(int vk) {
+    const RAsyncKeys& k = Async();
+    if (vk >= 16 && vk <= 18) {
+        const int left = 160 + 2 * (vk - 16);
+        return k.held[vk] || k.held[left] || k.held[left + 1];
+    }
+    return k.held[vk];
+}
+
+// The code a key event counts under in the asynchronous state.
+int AsyncCode(SDL_Scancode sc, int vk) {
+    switch (sc) {
+    case SDL_SCANCODE_LSHIFT: return 160;
+    case SDL_SCANCODE_RSHIFT: return 161;
+    case SDL_SCANCODE_LCTRL: return 162;
+    case SDL_SCANCODE_RCTRL: return 163;
+    case SDL_SCANCODE_LALT: return 164;
+    case SDL_SCANCODE_RALT: return 165;
+    default: return vk;
+    }
+}
+
+// Marks the key events that Keys_Simulate pushes: their asynchronous state
+// was recorded when they were made.
+constexpr Uint8 kSimulatedMark = 0xA5;
+
+int MouseVirtualKey(int button) { return button == 2 ? 2 : button == 3 ? 4 : 1; }
+
+// The system's own idea of the key: the keyboard state of the focused window.
+bool SystemHeld(int vk) {
+    int count = 0;
+    const Uint8* state = SDL_GetKeyboardState(&count);
+    auto down = [&](SDL_Scancode sc) { return state && sc > 0 && sc < count && state[sc]; };
+    switch (vk) {
+    case 1: return (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON(SDL_BUTTON_LEFT)) != 0;
+    case 2: return (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON(SDL_BUTTON_RIGHT)) != 0;
+    case 4: return (SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON(SDL_BUTTON_MIDDLE)) != 0;
+    case 16: return down(SDL_SCANCODE_LSHIFT) || down(SDL_SCANCODE_RSHIFT);
+    case 17: return down(SDL_SCANCODE_LCTRL) || down(SDL_SCANCODE_RCTRL);
+    case 18: return down(SDL_SCANCODE_LALT) || down(SDL_SCANCODE_RALT);
+    default: return down(static_cast<SDL_Scancode>(Keys_Scancode(vk)));
+    }
+}
+
 }  // namespace
 
 int Keys_VirtualKey(int scancode, int keycode, unsigned modifiers) {
@@ -167,20 +236,33 @@ void Keys_Translate(const SDL_Event& ev, TInputHandler& handler) {
         unsigned mods = ModifiersOf(ev.key.keysym.mod);
         int vk = Keys_VirtualKey(ev.key.keysym.scancode, ev.key.keysym.sym, mods);
         if (vk == 0) return;
+        if (ev.key.padding2 != kSimulatedMark) AsyncEvent(AsyncCode(ev.key.keysym.scancode, vk), true);
         handler.KeyDown(vk, mods);
         if (char16_t ch = Keys_ControlCharacter(vk, mods)) handler.KeyPress(ch);
         return;
     }
     case SDL_KEYUP: {
         int vk = Keys_VirtualKey(ev.key.keysym.scancode, ev.key.keysym.sym, ModifiersOf(ev.key.keysym.mod));
-        if (vk != 0) handler.KeyUp(vk);
+        if (vk == 0) return;
+        if (ev.key.padding2 != kSimulatedMark) AsyncEvent(AsyncCode(ev.key.keysym.scancode, vk), false);
+        handler.KeyUp(vk);
         return;
     }
     case SDL_TEXTINPUT:
         ForEachUtf16(ev.text.text, [&](char16_t c) { handler.KeyPress(c); });
         return;
-    case SDL_MOUSEBUTTONDOWN: handler.MouseDown(Keys_MouseButton(ev.button.button)); return;
-    case SDL_MOUSEBUTTONUP: handler.MouseUp(Keys_MouseButton(ev.button.button)); return;
+    case SDL_MOUSEBUTTONDOWN: {
+        const int button = Keys_MouseButton(ev.button.button);
+        AsyncEvent(MouseVirtualKey(button), true);
+        handler.MouseDown(button);
+        return;
+    }
+    case SDL_MOUSEBUTTONUP: {
+        const int button = Keys_MouseButton(ev.button.button);
+        AsyncEvent(MouseVirtualKey(button), false);
+        handler.MouseUp(button);
+        return;
+    }
     case SDL_MOUSEWHEEL: {
         int y = ev.wheel.y;
         if (ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) y = -y;
@@ -193,3 +275,71 @@ void Keys_Translate(const SDL_Event& ev, TInputHandler& handler) {
 }
 
 unsigned Keys_ModifiersNow() { return ModifiersOf(static_cast<Uint16>(SDL_GetModState())); }
+
+namespace {
+
+// The character a key-down types on a US keyboard, as the window system's
+// key translation gives it: letters by Shift and Caps Lock, the other
+// printable keys by Shift, keypad digits; 0 for none (the control characters
+// come from Keys_Translate).
+char TypedCharacter(SDL_Keycode sym, bool shift, bool caps) {
+    if (sym >= SDLK_a && sym <= SDLK_z) return static_cast<char>((shift != caps ? 'A' : 'a') + (sym - SDLK_a));
+    if (sym >= SDLK_KP_1 && sym <= SDLK_KP_9) return static_cast<char>('1' + (sym - SDLK_KP_1));
+    if (sym == SDLK_KP_0) return '0';
+    if (sym < 32 || sym > 126) return 0;
+    if (!shift) return static_cast<char>(sym);
+    static const char kPlain[] = "1234567890-=[]\\;',./`";
+    static const char kShifted[] = "!@#$%^&*()_+{}|:\"<>?~";
+    for (int i = 0; kPlain[i]; ++i)
+        if (kPlain[i] == sym) return kShifted[i];
+    return sym == ' ' ? ' ' : 0;
+}
+
+}  // namespace
+
+void Keys_Simulate(unsigned windowId, int virtualKey, bool down) {
+    const int sc = Keys_Scancode(virtualKey);
+    if (sc == 0) return;
+    if (down && virtualKey == 144) SDL_SetModState(static_cast<SDL_Keymod>(SDL_GetModState() ^ KMOD_NUM));
+    AsyncEvent(virtualKey, down);
+    SDL_Event ev{};
+    ev.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    ev.key.windowID = windowId;
+    ev.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    ev.key.padding2 = kSimulatedMark;
+    ev.key.keysym.scancode = static_cast<SDL_Scancode>(sc);
+    ev.key.keysym.sym = SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(sc));
+    // Keys_Scancode names the key that gives the code with Num Lock on;
+    // simulated Shift, Ctrl and Alt count as held modifiers.
+    Uint16 mod = static_cast<Uint16>(SDL_GetModState() | KMOD_NUM);
+    if (AsyncHeld(16)) mod |= KMOD_LSHIFT;
+    if (AsyncHeld(17)) mod |= KMOD_LCTRL;
+    if (AsyncHeld(18)) mod |= KMOD_LALT;
+    ev.key.keysym.mod = mod;
+    ev.common.timestamp = SDL_GetTicks();
+    SDL_PushEvent(&ev);
+    if (!down) return;
+    const char c = (mod & (KMOD_CTRL | KMOD_ALT))
+                       ? 0
+                       : TypedCharacter(ev.key.keysym.sym, (mod & KMOD_SHIFT) != 0, (mod & KMOD_CAPS) != 0);
+    if (!c) return;
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    text.text.windowID = windowId;
+    text.text.text[0] = c;
+    text.text.timestamp = ev.common.timestamp;
+    SDL_PushEvent(&text);
+}
+
+bool Keys_AsyncKeyState(int virtualKey) {
+    if (virtualKey <= 0 || virtualKey > 255) return false;
+    RAsyncKeys& k = Async();
+    const bool result = AsyncHeld(virtualKey) || k.latched[virtualKey] || SystemHeld(virtualKey);
+    k.latched[virtualKey] = false;
+    return result;
+}
+
+bool Keys_HeldNow(int virtualKey) {
+    if (virtualKey <= 0 || virtualKey > 255) return false;
+    return AsyncHeld(virtualKey) || SystemHeld(virtualKey);
+}

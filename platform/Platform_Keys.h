@@ -62,3 +62,20 @@ void Keys_Translate(const SDL_Event& ev, TInputHandler& handler);
 
 // The modifier keys held now, as the keyboard state says (kKeys* bits).
 unsigned Keys_ModifiersNow();
+
+// Simulated keys: puts a key-down or key-up event of the key that gives
+// `virtualKey` (Keys_Scancode) into the queue of the window `windowId`, as
+// if the key went down or up there; the window's handlers see it at the next
+// pump, the asynchronous state below at once. A key-down of Num Lock toggles
+// the Num Lock state. A key-down also types the character the key gives on
+// a US keyboard (by Shift and Caps Lock; none with Ctrl or Alt held), as the
+// window system's key translation would. Nothing for a code that no key gives.
+void Keys_Simulate(unsigned windowId, int virtualKey, bool down);
+// The asynchronous state of a virtual-key code (1, 2 and 4 are the left,
+// right and middle mouse buttons; 16, 17 and 18 either Shift, Ctrl or Alt):
+// true when the key is down now or went down since the previous query of that
+// code. The keys and buttons seen by Keys_Translate and those simulated count
+// besides the keyboard and mouse state of the system.
+bool Keys_AsyncKeyState(int virtualKey);
+// The key of a virtual-key code is down now (the same sources, no latch).
+bool Keys_HeldNow(int virtualKey);

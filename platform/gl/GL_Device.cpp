@@ -14,6 +14,7 @@
 namespace {
 
 int g_maxSamples = 0; // learnt when the first device is made
+PFNGLCLIPCONTROLPROC g_clipControl = nullptr; // GL 4.5: where the window's origin is
 
 float AsFloat(uint32_t bits) {
     float f;
@@ -419,6 +420,8 @@ bool TD3DDevice::Init(TGameWindow* window, const D3DPRESENT_PARAMETERS& pp) {
     d_context = ctx;
     MakeCurrent();
     SDL_GL_SetSwapInterval(0);
+    g_clipControl = reinterpret_cast<PFNGLCLIPCONTROLPROC>(SDL_GL_GetProcAddress("glClipControl"));
+    d_windowKeeps = g_clipControl && ProbeWindowKeeps() && !getenv("NODIRECT");
     GLint maxTex = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTex);
     glGetIntegerv(GL_MAX_SAMPLES, &g_maxSamples);
@@ -431,6 +434,29 @@ bool TD3DDevice::Init(TGameWindow* window, const D3DPRESENT_PARAMETERS& pp) {
     if (!MakeBackBuffer(pp.MultiSampleType)) return false;
     SetDefaultStates();
     return true;
+}
+
+// Whether the window's buffer has no alpha and still holds the presented
+// picture after a swap, as with software rasterisers that copy the picture out
+// at the swap. Three near-black frames tell.
+bool TD3DDevice::ProbeWindowKeeps() {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    GLint alpha = 0;
+    glGetIntegerv(GL_ALPHA_BITS, &alpha);
+    if (alpha > 0) return false;
+    glDisable(GL_SCISSOR_TEST);
+    bool keeps = true;
+    for (int i = 1; i <= 3 && keeps; ++i) {
+        glClearColor(i / 255.0f, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        SDL_GL_SwapWindow(d_window->Handle());
+        uint8_t px[4] = {};
+        glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+        keeps = px[0] == i;
+    }
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    return keeps;
 }
 
 // A texture that a framebuffer draws into and Present draws from.
@@ -565,6 +591,7 @@ HRESULT TD3DDevice::Reset(D3DPRESENT_PARAMETERS* pp) {
     Flush();
     MakeCurrent();
     FreeBackBuffer();
+    d_direct = d_directDecided = d_backInWindow = d_windowHolds = false;
     d_pp.MultiSampleType = pp->MultiSampleType;
     d_pp.SwapEffect = pp->SwapEffect;
     if (!MakeBackBuffer(pp->MultiSampleType)) return D3DERR_NOTAVAILABLE;
@@ -601,6 +628,7 @@ void TD3DDevice::Compose(unsigned drawFbo, int ww, int wh) {
     const RECT& d = d_lastDst;
     if (d_samples) BindReadFramebuffer(d_backBuffer.get()); // resolves into the picture
     glBindFramebuffer(GL_FRAMEBUFFER, drawFbo);
+    if (g_clipControl) g_clipControl(GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
     glDisable(GL_SCISSOR_TEST);
     float c[4];
     ColorToFloats(d_lastMargin, c);
@@ -658,9 +686,117 @@ HRESULT TD3DDevice::Present(const RECT* src, const RECT* dst, D3DCOLOR marginCol
     d_lastMargin = marginColor;
     d_lastW = ww;
     d_lastH = wh;
+    d_directDecided = false;
+    auto same = [](const RECT& a, const RECT& b) {
+        return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+    };
+    if (d_direct) {
+        if (same(d_lastSrc, d_dirSrc) && same(d_lastDst, d_dirDst) && ww == d_dirW && wh == d_dirH) {
+            // The frame is in the window already, and stays there after the
+            // swap: it is copied into the back buffer only when read.
+            d_direct = false;
+            d_backInWindow = true;
+            PaintMargins(d_lastDst, ww, wh, marginColor);
+            SDL_GL_SwapWindow(d_window->Handle());
+            return D3D_OK;
+        }
+        LeaveDirect();
+    }
+    SyncBackBuffer();
     Compose(0, ww, wh);
     SDL_GL_SwapWindow(d_window->Handle());
+    // An unscaled picture inside the window stays there for the next frame.
+    const RECT& s = d_lastSrc;
+    const RECT& d = d_lastDst;
+    d_windowHolds = d_windowKeeps && !d_samples && s.right - s.left == d.right - d.left &&
+                    s.bottom - s.top == d.bottom - d.top && s.right > s.left && s.bottom > s.top &&
+                    s.left >= 0 && s.top >= 0 && s.right <= static_cast<int>(d_pp.BackBufferWidth) &&
+                    s.bottom <= static_cast<int>(d_pp.BackBufferHeight) && d.left >= 0 && d.top >= 0 &&
+                    d.right <= ww && d.bottom <= wh;
+    if (d_windowHolds) {
+        d_dirSrc = s;
+        d_dirDst = d;
+        d_dirW = ww;
+        d_dirH = wh;
+    }
     return D3D_OK;
+}
+
+// Whether the next frame can go into the window: the window holds the last
+// picture unscaled and has kept its size.
+bool TD3DDevice::CanDrawDirect() {
+    if (!d_windowHolds) return false;
+    int ww = 0, wh = 0;
+    SDL_GL_GetDrawableSize(d_window->Handle(), &ww, &wh);
+    return ww == d_dirW && wh == d_dirH;
+}
+
+// Called before anything is drawn or cleared into the current target (a draw
+// with the depth test on: `depthTest`).
+void TD3DDevice::BeforeWrite(bool depthTest) {
+    if (d_target && d_target != d_backBuffer.get()) return;
+    if (!d_direct && !d_directDecided) {
+        d_directDecided = true; // once a frame: no going back and forth
+        if (!depthTest && CanDrawDirect()) {
+            d_direct = true;
+            d_dirtyTarget = d_dirtyMatrices = true;
+        }
+    }
+    if (!d_direct) {
+        SyncBackBuffer();
+        return;
+    }
+    const RECT& s = d_dirSrc;
+    const D3DVIEWPORT8& vp = d_viewport;
+    bool inside = static_cast<int64_t>(vp.X) >= s.left && static_cast<int64_t>(vp.Y) >= s.top &&
+                  static_cast<int64_t>(vp.X) + vp.Width <= s.right &&
+                  static_cast<int64_t>(vp.Y) + vp.Height <= s.bottom;
+    if (depthTest || !inside) LeaveDirect();
+}
+
+// The offscreen back buffer catches up with the picture in the window.
+void TD3DDevice::SyncBackBuffer() {
+    if (!d_backInWindow) return;
+    d_backInWindow = false;
+    CopyWindowToPicture();
+}
+
+// Goes on in the offscreen back buffer with what has been drawn so far.
+void TD3DDevice::LeaveDirect() {
+    if (!d_direct) return;
+    CopyWindowToPicture();
+    d_direct = d_backInWindow = false;
+    d_dirtyTarget = d_dirtyMatrices = true;
+}
+
+// The source rectangle between the window (rows bottom-up) and the back
+// buffer (rows top-down).
+void TD3DDevice::CopyWindowToPicture() {
+    const RECT& s = d_dirSrc;
+    const RECT& d = d_dirDst;
+    glDisable(GL_SCISSOR_TEST); // the blit obeys the scissor
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, d_fbo);
+    glBlitFramebuffer(d.left, d_dirH - d.bottom, d.right, d_dirH - d.top, s.left, s.bottom, s.right, s.top,
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    d_dirtyTarget = d_dirtyMatrices = true;
+}
+
+// Fills the window outside `dst` (top-down client coordinates).
+void TD3DDevice::PaintMargins(const RECT& d, int ww, int wh, D3DCOLOR margin) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    float c[4];
+    ColorToFloats(margin, c);
+    glClearColor(c[0], c[1], c[2], 1.0f);
+    glEnable(GL_SCISSOR_TEST);
+    const RECT parts[4] = {
+        {0, 0, d.left, wh}, {d.right, 0, ww, wh}, {d.left, 0, d.right, d.top}, {d.left, d.bottom, d.right, wh}};
+    for (const RECT& r : parts)
+        if (r.right > r.left && r.bottom > r.top) {
+            glScissor(r.left, wh - r.bottom, r.right - r.left, r.bottom - r.top);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+    d_dirtyTarget = d_dirtyMatrices = true;
 }
 
 HRESULT TD3DDevice::GetFrontBuffer(TD3DSurface* image) {
@@ -669,6 +805,10 @@ HRESULT TD3DDevice::GetFrontBuffer(TD3DSurface* image) {
         return D3DERR_INVALIDCALL;
     Flush();
     MakeCurrent();
+    if (d_direct)
+        LeaveDirect();
+    else
+        SyncBackBuffer();
     GLuint fbo = 0, rb = 0;
     glGenFramebuffers(1, &fbo);
     glGenRenderbuffers(1, &rb);
@@ -693,6 +833,10 @@ HRESULT TD3DDevice::GetFrontBuffer(TD3DSurface* image) {
 void TD3DDevice::BindReadFramebuffer(TD3DSurface* s) {
     MakeCurrent();
     if (s->s_kind == TD3DSurface::Kind::BackBuffer) {
+        if (d_direct)
+            LeaveDirect();
+        else
+            SyncBackBuffer();
         if (d_samples) {
             GLint w = static_cast<GLint>(d_pp.BackBufferWidth), h = static_cast<GLint>(d_pp.BackBufferHeight);
             glBindFramebuffer(GL_READ_FRAMEBUFFER, d_fbo);
@@ -719,12 +863,29 @@ HRESULT TD3DDevice::Clear(uint32_t count, const RECT* rects, uint32_t flags, D3D
                           uint32_t stencil) {
     Flush();
     MakeCurrent();
-    ApplyTarget();
     GLbitfield bits = 0;
     if (flags & D3DCLEAR_TARGET) bits |= GL_COLOR_BUFFER_BIT;
     if ((flags & D3DCLEAR_ZBUFFER) && d_targetDepth) bits |= GL_DEPTH_BUFFER_BIT;
     if ((flags & D3DCLEAR_STENCIL) && d_targetDepth) bits |= GL_STENCIL_BUFFER_BIT;
     if (!bits) return D3D_OK;
+    BeforeWrite(false);
+    ApplyTarget();
+    const bool toWindow = ToWindow();
+    if (toWindow && (bits & ~GL_COLOR_BUFFER_BIT)) {
+        // The window has colour only; depth and stencil stay offscreen.
+        glBindFramebuffer(GL_FRAMEBUFFER, d_fbo);
+        ClearRects(count, rects, bits & ~GL_COLOR_BUFFER_BIT, color, z, stencil, false);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        bits &= GL_COLOR_BUFFER_BIT;
+    }
+    if (bits) ClearRects(count, rects, bits, color, z, stencil, toWindow);
+    d_glRs[D3DRS_ZWRITEENABLE] = 1; // the depth mask is on now
+    d_dirtyStates = true;           // scissor back to the viewport
+    return D3D_OK;
+}
+
+void TD3DDevice::ClearRects(uint32_t count, const RECT* rects, unsigned bits, D3DCOLOR color, float z,
+                            uint32_t stencil, bool toWindow) {
     float c[4];
     ColorToFloats(color, c);
     glClearColor(c[0], c[1], c[2], c[3]);
@@ -740,7 +901,11 @@ HRESULT TD3DDevice::Clear(uint32_t count, const RECT* rects, uint32_t flags, D3D
         x1 = std::min(x1, vx1);
         y1 = std::min(y1, vy1);
         if (x1 <= x0 || y1 <= y0) return;
-        glScissor(x0, y0, x1 - x0, y1 - y0);
+        if (toWindow)
+            glScissor(x0 - d_dirSrc.left + d_dirDst.left, d_dirH - (y1 - d_dirSrc.top + d_dirDst.top), x1 - x0,
+                      y1 - y0);
+        else
+            glScissor(x0, y0, x1 - x0, y1 - y0);
         glClear(bits);
     };
     if (count == 0 || !rects)
@@ -748,9 +913,6 @@ HRESULT TD3DDevice::Clear(uint32_t count, const RECT* rects, uint32_t flags, D3D
     else
         for (uint32_t i = 0; i < count; ++i)
             clearPart(rects[i].left, rects[i].top, rects[i].right, rects[i].bottom);
-    d_glRs[D3DRS_ZWRITEENABLE] = 1; // the depth mask is on now
-    d_dirtyStates = true;           // scissor back to the viewport
-    return D3D_OK;
 }
 
 HRESULT TD3DDevice::SetViewport(const D3DVIEWPORT8* vp) {
@@ -881,8 +1043,12 @@ HRESULT TD3DDevice::LightEnable(uint32_t index, bool on) {
 void TD3DDevice::ApplyTarget() {
     if (!d_dirtyTarget) return;
     d_dirtyTarget = false;
+    // The window's rows run the other way: its origin is put at the top, so
+    // that faces keep their turn and edges through pixel centres fill as in
+    // the offscreen buffer.
+    if (g_clipControl) g_clipControl(ToWindow() ? GL_UPPER_LEFT : GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
     if (!d_target || d_target->s_kind == TD3DSurface::Kind::BackBuffer) {
-        glBindFramebuffer(GL_FRAMEBUFFER, d_fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, d_direct ? 0 : d_fbo);
         return;
     }
     TD3DTexture* t = d_target->s_texture;
@@ -981,10 +1147,10 @@ void TD3DDevice::ApplyLights() {
 
 void TD3DDevice::ApplyState() {
     MakeCurrent();
+    if (d_glFirst) d_dirtyTarget = true;
     ApplyTarget();
     if (d_glFirst) {
         glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
-        glFrontFace(GL_CCW);
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
         glFogi(GL_FOG_MODE, GL_LINEAR);
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
@@ -1066,14 +1232,20 @@ void TD3DDevice::ApplyState() {
         const D3DVIEWPORT8& vp = d_viewport;
         GLsizei w = static_cast<GLsizei>(std::max<uint32_t>(vp.Width, 1));
         GLsizei h = static_cast<GLsizei>(std::max<uint32_t>(vp.Height, 1));
-        glViewport(static_cast<GLint>(vp.X), static_cast<GLint>(vp.Y), w, h);
+        const bool toWindow = ToWindow();
+        GLint x = static_cast<GLint>(vp.X), y = static_cast<GLint>(vp.Y);
+        if (toWindow) {
+            x += d_dirDst.left - d_dirSrc.left;
+            y = d_dirH - (y - d_dirSrc.top + d_dirDst.top) - static_cast<GLint>(vp.Height);
+        }
+        glViewport(x, toWindow ? y + static_cast<GLint>(vp.Height) - h : y, w, h);
         glDepthRange(vp.MinZ, vp.MaxZ);
         glEnable(GL_SCISSOR_TEST);
-        glScissor(static_cast<GLint>(vp.X), static_cast<GLint>(vp.Y), static_cast<GLsizei>(vp.Width),
-                  static_cast<GLsizei>(vp.Height));
+        glScissor(x, y, static_cast<GLsizei>(vp.Width), static_cast<GLsizei>(vp.Height));
         // After Direct3D's projection: z from [0, w] to GL's [-w, w], y turned
-        // (rows are kept top first) and half a pixel to the right and down,
-        // where GL has the pixel centres.
+        // (rows are kept top first; in the window the origin at the top does
+        // the same) and half a pixel to the right and down, where GL has the
+        // pixel centres.
         D3DMATRIX c = Identity();
         c.m[1][1] = -1.0f;
         c.m[2][2] = 2.0f;
@@ -1197,6 +1369,7 @@ void TD3DDevice::Flush() {
 }
 
 void TD3DDevice::DrawBatch() {
+    BeforeWrite(d_rs[D3DRS_ZENABLE] != 0);
     ApplyState();
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     SetupArrays(d_batchVerts.data(), d_batchFvf, d_batchStride);
@@ -1225,6 +1398,7 @@ HRESULT TD3DDevice::DrawPrimitive(D3DPRIMITIVETYPE type, uint32_t start, uint32_
         (static_cast<uint64_t>(start) + n) * d_streamStride > d_stream->v_data.size())
         return D3DERR_INVALIDCALL;
     Flush();
+    BeforeWrite(d_rs[D3DRS_ZENABLE] != 0);
     ApplyState();
     glBindBuffer(GL_ARRAY_BUFFER, d_stream->v_name);
     SetupArrays(nullptr, d_fvf, d_streamStride);

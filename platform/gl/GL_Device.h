@@ -15,6 +15,17 @@
 // - Matrices are Direct3D's (row vectors, left-handed, z from 0 to 1 after
 //   projection); the device converts them for GL and puts pixel centres where
 //   Direct3D 8 has them (a vertex at whole x, y lies on a pixel centre).
+// - Where the window keeps its picture through a swap (software rasterisers;
+//   tried at creation) and the last Present copied the source rectangle
+//   unscaled into a destination inside the window, the next frame's drawing
+//   into the back buffer goes straight into the window at that place, over
+//   the last picture: one pass per frame, so the rasteriser can finish one
+//   frame while the next is built. The offscreen back buffer catches up (a
+//   copy from the window) only when it is read, presented scaled or drawn
+//   into offscreen. A frame leaves the window for the offscreen back buffer
+//   when it reads the back buffer, tests depth, or sets a viewport reaching
+//   outside the source rectangle; multisampled back buffers never use the
+//   window. Present then only fills the margins and swaps.
 // - Clear covers only the viewport.
 // - Consecutive DrawPrimitiveUP calls that share the render states, texture,
 //   transforms, viewport and vertex format go to GL as one draw. A change of
@@ -203,6 +214,10 @@ class TD3DDevice {
     void Flush();
     // Number of GL draw calls issued since creation (for tests of batching).
     uint64_t DrawCallCount() const { return d_drawCalls; }
+    // Whether the window keeps its picture through a swap, and whether the
+    // frame under way is being drawn straight into it (for tests).
+    bool WindowKeepsPicture() const { return d_windowKeeps; }
+    bool DrawingIntoWindow() const { return d_direct; }
 
   private:
     friend class TDirect3D8;
@@ -226,6 +241,17 @@ class TD3DDevice {
     void DrawBatch();
     void Compose(unsigned drawFbo, int windowW, int windowH);
     void SetupArrays(const uint8_t* base, uint32_t fvf, uint32_t stride);
+    // Drawing into the window (see the top of this file).
+    bool CanDrawDirect();
+    void BeforeWrite(bool depthTest);
+    void LeaveDirect();
+    void SyncBackBuffer();
+    void CopyWindowToPicture();
+    bool ProbeWindowKeeps();
+    void ClearRects(uint32_t count, const RECT* rects, unsigned bits, D3DCOLOR color, float z,
+                    uint32_t stencil, bool toWindow);
+    void PaintMargins(const RECT& dst, int ww, int wh, D3DCOLOR margin);
+    bool ToWindow() const { return d_direct && (!d_target || d_target == d_backBuffer.get()); }
 
     TGameWindow* d_window = nullptr;
     void* d_context = nullptr; // SDL_GLContext
@@ -237,6 +263,17 @@ class TD3DDevice {
     RECT d_lastSrc{}, d_lastDst{};
     D3DCOLOR d_lastMargin = 0;
     int d_lastW = 0, d_lastH = 0;
+    // Drawing into the window. d_windowKeeps: the window's buffer has no
+    // alpha and keeps its picture through a swap (tried at creation).
+    // d_windowHolds: the last Present left the picture unscaled in the window,
+    // source d_dirSrc at d_dirDst of a client area of d_dirW x d_dirH.
+    // d_direct: this frame is being drawn there; d_directDecided: this frame
+    // has chosen. d_backInWindow: the offscreen back buffer is behind the
+    // picture in the window.
+    bool d_windowKeeps = false, d_windowHolds = false;
+    bool d_direct = false, d_directDecided = false, d_backInWindow = false;
+    RECT d_dirSrc{}, d_dirDst{};
+    int d_dirW = 0, d_dirH = 0;
 
     // The back buffer: a framebuffer with colour and depth, plus a resolve
     // framebuffer when multisampled; the colour (or the resolved colour) is a

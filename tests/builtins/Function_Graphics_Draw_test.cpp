@@ -33,21 +33,32 @@ int RowOf(const char* name) {
 
 TEST(GraphicsRows, DrawingAndTextGroupsInOrderWithTheirCounts) {
     RegisterGraphicsFamily();
-    ASSERT_EQ(Function_Count(), 64 + 35);
-    EXPECT_EQ(Function_Get(0).f_name, "set_synchronization");
-    EXPECT_EQ(RowOf("draw_set_color"), 8);
-    EXPECT_EQ(RowOf("draw_point"), 26);
-    EXPECT_EQ(RowOf("draw_primitive_begin"), 47);
-    EXPECT_EQ(RowOf("sprite_get_texture"), 54);
-    EXPECT_EQ(RowOf("draw_set_font"), 64);
-    EXPECT_EQ(RowOf("draw_self"), 64 + 15);
-    EXPECT_EQ(RowOf("draw_background"), 64 + 26);
-    EXPECT_EQ(Function_Get(Function_Count() - 1).f_name, "draw_background_tiled_ext");
+    const int w = 54;  // the display and window rows come first
+    ASSERT_EQ(Function_Count(), w + 64 + 35 + 55);
+    EXPECT_EQ(Function_Count(), 208);
+    EXPECT_EQ(Function_Get(w).f_name, "set_synchronization");
+    EXPECT_EQ(RowOf("draw_set_color"), w + 8);
+    EXPECT_EQ(RowOf("draw_point"), w + 26);
+    EXPECT_EQ(RowOf("draw_primitive_begin"), w + 47);
+    EXPECT_EQ(RowOf("sprite_get_texture"), w + 54);
+    EXPECT_EQ(RowOf("draw_set_font"), w + 64);
+    EXPECT_EQ(RowOf("draw_self"), w + 64 + 15);
+    EXPECT_EQ(RowOf("draw_background"), w + 64 + 26);
+    EXPECT_EQ(Function_Get(w + 64 + 35 - 1).f_name, "draw_background_tiled_ext");
+    EXPECT_EQ(RowOf("tile_get_x"), w + 64 + 35);
+    EXPECT_EQ(RowOf("tile_add"), w + 64 + 35 + 21);
+    EXPECT_EQ(RowOf("tile_layer_hide"), w + 64 + 35 + 26);
+    EXPECT_EQ(RowOf("surface_create"), w + 64 + 35 + 33);
+    EXPECT_EQ(RowOf("draw_surface"), w + 64 + 35 + 41);
+    EXPECT_EQ(Function_Get(Function_Count() - 1).f_name, "surface_copy_part");
     std::set<std::string> names;
     for (int i = 0; i < Function_Count(); ++i) EXPECT_TRUE(names.insert(Function_Get(i).f_name).second);
     EXPECT_EQ(Function_ArgCount(RowOf("draw_healthbar")), 11);
     EXPECT_EQ(Function_ArgCount(RowOf("draw_sprite_general")), 16);
     EXPECT_EQ(Function_ArgCount(RowOf("draw_text_ext_transformed_color")), 13);
+    EXPECT_EQ(Function_ArgCount(RowOf("draw_surface_general")), 15);
+    EXPECT_EQ(Function_ArgCount(RowOf("tile_add")), 8);
+    EXPECT_EQ(Function_ArgCount(RowOf("surface_reset_target")), 0);
     EXPECT_EQ(Function_Get(RowOf("make_color")).f_routine, Function_Get(RowOf("make_color_rgb")).f_routine);
 }
 

@@ -373,6 +373,36 @@ TEST_F(Instance, BoxCollisions) {
     EXPECT_FALSE(a.Collision_Point(1, 1, false));
 }
 
+// The box stages of the line and ellipse tests against the box 0..9: the
+// line is clipped to the box's columns before its rows are compared, and an
+// ellipse whose rounded rectangle has no width or height is a rectangle.
+TEST_F(Instance, LineClippingAndDegenerateEllipses) {
+    int spr = AddSprite(10, 10, 0, 0, TRect{0, 0, 9, 9});
+    CInstance a(0, 0, 1, -1);
+    a.SetSpriteIndex(spr);
+    struct Case {
+        double x1, y1, x2, y2;
+        bool hit;
+    } lines[] = {
+        {-5, 20, 20, -5, true},    // clipped to y 15 .. 5: crosses the rows
+        {-5, 30, 20, 5, false},    // clipped to y 25 .. 15: passes below
+        {20, 5, -5, 30, false},    // the same, given backwards
+        {5, -10, 30, 15, false},   // clipped on the right only, to y -10 .. -5: above
+        {9.5, -3, 9.5, 3, true},   // vertical, inside the last column
+        {10, -3, 10, 3, false},    // vertical, at Right + 1
+        {-5, 9.5, 20, 9.9, true},  // inside the last row
+    };
+    auto name = [](const Case& c) { return testing::Message() << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2; };
+    for (const Case& c : lines) EXPECT_EQ(a.Collision_Line(c.x1, c.y1, c.x2, c.y2, false), c.hit) << name(c);
+    Case ellipses[] = {
+        {9.6, 9.5, 9.8, 30, true},   // rounds to no width: the rectangle test
+        {9.5, 9.6, 30, 9.8, true},   // rounds to no height
+        {9.5, 9.5, 30, 30, false},   // a true ellipse missing the corner
+        {10, 9.6, 10.4, 30, false},  // no width, but beyond Right + 1
+    };
+    for (const Case& c : ellipses) EXPECT_EQ(a.Collision_Ellipse(c.x1, c.y1, c.x2, c.y2, false), c.hit) << name(c);
+}
+
 TEST_F(Instance, SavedRecordRoundTripAndRefusal) {
     int spr = AddSprite(10, 10, 0, 0, TRect{0, 0, 9, 9});
     Object_Append(std::make_unique<CObject>(), "obj");

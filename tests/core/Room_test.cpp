@@ -8,8 +8,10 @@
 #include "core/Object_Main.h"
 #include "core/Room_Class.h"
 #include "core/Room_Main.h"
+#include "core/Run_Command.h"
 #include "core/Support_Stream.h"
 #include "graphics/Background_Main.h"
+#include "graphics/Sprite_Main.h"
 
 namespace {
 
@@ -275,6 +277,34 @@ TEST_F(Room, PerObjectListsThroughCreateDestroyDeactivateReactivate) {
     EXPECT_EQ(ObjIds(r, 0, true), (std::vector<int>{}));
 }
 
+// The shape queries answer as the recursive lists do, whether they walk the
+// lists (a few instances) or the room's grid (many): an instance whose
+// ancestor was deleted no longer belongs to that ancestor or those above it.
+TEST_F(Room, QueriesFollowTheListsPastADeletedObject) {
+    MakeObjects({-1, 0, 1});  // 0 <- 1 <- 2
+    auto spr = std::make_unique<CSprite>();
+    spr->AppendFrame(TBitmap32(8, 8));
+    spr->SetBoundingBox(TRect{0, 0, 7, 7});
+    int sprite = Sprite_Registry().Append(std::move(spr), "spr");
+    for (int fillers : {0, 60}) {
+        CRoom r;
+        Run_CurrentRoom = &r;
+        for (int k = 0; k < fillers; ++k) r.AddInstance(1000 + 10 * k, 1000, 0)->SetSpriteIndex(sprite);
+        CInstance* child = r.AddInstance(100, 100, 2);
+        child->SetSpriteIndex(sprite);
+        EXPECT_EQ(Instance_CollisionRectangle(nullptr, 0, 98, 98, 102, 102, false, false), child) << fillers;
+        Object_Delete(1);
+        r.Obj_Update();
+        EXPECT_EQ(Instance_CollisionRectangle(nullptr, 0, 98, 98, 102, 102, false, false), nullptr) << fillers;
+        EXPECT_EQ(Instance_CollisionRectangle(nullptr, 1, 98, 98, 102, 102, false, false), nullptr) << fillers;
+        EXPECT_EQ(Instance_CollisionRectangle(nullptr, 2, 98, 98, 102, 102, false, false), child) << fillers;
+        Run_CurrentRoom = nullptr;
+        Object_ClearAll();
+        MakeObjects({-1, 0, 1});
+    }
+    Sprite_ClearAll();
+}
+
 TEST_F(Room, DepthOrderWithTies) {
     struct Case {
         std::vector<double> depths;
@@ -296,6 +326,11 @@ TEST_F(Room, DepthOrderWithTies) {
         for (double d : c.depths) r.AddInstance(0, 0, 0)->i_depth = d;
         r.SortInstances();
         EXPECT_EQ(Ids(r), c.order);
+        // Sorting an ordered array changes nothing, not even the list version
+        // the query caches compare.
+        const uint64_t version = Room_InstanceListVersion;
+        r.SortInstances();
+        EXPECT_EQ(Room_InstanceListVersion, version);
     }
 }
 

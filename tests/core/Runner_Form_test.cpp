@@ -305,8 +305,8 @@ TEST(Runner, TerminationSignalEndsTheGameThroughItsEndEvent) {
       "rooms": [{"name": "r", "width": 64, "height": 48, "instances": [{"x": 0, "y": 0, "object": "obj"}]}],
       "room_order": [0]})";
     ASSERT_EQ(testrun::Pack(dir, json).exitStatus, 0);
-    // Long enough for the game to start under the sanitizers; the room never ends by itself.
-    testrun::Result r = testrun::Run({(dir / "game").string()}, dir, {}, 4000);
+    // Once the game runs; the room never ends by itself.
+    testrun::Result r = testrun::Run({(dir / "game").string()}, dir, {}, 200, dir / "started.txt");
     EXPECT_EQ(r.exitStatus, 0) << r.err;
     EXPECT_TRUE(fs::exists(dir / "started.txt"));
     EXPECT_TRUE(fs::exists(dir / "ended.txt"));

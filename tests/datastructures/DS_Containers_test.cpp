@@ -27,7 +27,7 @@ std::string Show(const CDS_List& l) {
 
 std::string ShowKeys(const CDS_Map& m) {
     std::string out;
-    for (int i = 0; i < m.Size(); ++i) out += (i ? " " : "") + Show(m.i_key[i]) + ":" + Show(m.i_val[i]);
+    for (int i = 0; i < m.Size(); ++i) out += (i ? " " : "") + Show(m.Key(i)) + ":" + Show(m.Value(i));
     return out;
 }
 
@@ -240,7 +240,7 @@ TEST(DSMap, ManyKeysKeepSortedThroughTheBinarySearch) {
         m.Add(RValue(double(k)), RValue(double(i)));
     }
     ASSERT_EQ(m.Size(), 200);
-    for (int i = 1; i < m.Size(); ++i) EXPECT_LE(DS_CompareValues(m.i_key[i - 1], m.i_key[i]), 0);
+    for (int i = 1; i < m.Size(); ++i) EXPECT_LE(DS_CompareValues(m.Key(i - 1), m.Key(i)), 0);
     for (int k = 0; k < 100; ++k) {
         // The first pair of key k is the one added first: i = k * 73 mod 100
         // (73 is the inverse of 37 modulo 100).
@@ -255,6 +255,58 @@ TEST(DSMap, ManyKeysKeepSortedThroughTheBinarySearch) {
     for (int k = 0; k < 100; ++k) m.Delete(RValue(double(k)));
     EXPECT_EQ(m.Size(), 100);
     for (int k = 0; k < 100; ++k) EXPECT_EQ(m.Find(RValue(double(k))).val, double((k * 73) % 100 + 100));
+}
+
+TEST(DSMap, RandomAddsDeletesAndCopiesMatchASortedList) {
+    // Pairs in a plain list kept sorted by hand: a new key goes after every
+    // key not greater, a delete or replace takes the first equal key.
+    std::vector<std::pair<RValue, RValue>> want;
+    CDS_Map m;
+    uint32_t seed = 99;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<uint32_t>((uint64_t(seed) * n) >> 32);
+    };
+    auto key = [&next]() {
+        uint32_t k = next(40);
+        return k < 30 ? RValue(double(k)) : RValue(std::string(1, char('a' + k - 30)));
+    };
+    for (int step = 0; step < 3000; ++step) {
+        const uint32_t what = next(10);
+        RValue k = key();
+        RValue v = RValue(double(step));
+        if (what < 5) {
+            std::size_t p = want.size();
+            while (p > 0 && DS_CompareValues(want[p - 1].first, k) > 0) --p;
+            want.insert(want.begin() + p, {k, v});
+            m.Add(k, v);
+        } else if (what < 8) {
+            for (std::size_t p = 0; p < want.size(); ++p)
+                if (DS_CompareValues(want[p].first, k) == 0) {
+                    want.erase(want.begin() + p);
+                    break;
+                }
+            m.Delete(k);
+        } else if (what < 9) {
+            for (auto& pair : want)
+                if (DS_CompareValues(pair.first, k) == 0) {
+                    pair.second = v;
+                    break;
+                }
+            m.Replace(k, v);
+        } else {
+            CDS_Map copy;
+            copy.Assign(&m);
+            m.Clear();
+            m.Assign(&copy);
+            if (step % 7 == 0) ASSERT_TRUE(m.ReadFromString(copy.WriteToString()));
+        }
+        ASSERT_EQ(m.Size(), int(want.size()));
+        for (int i = 0; i < m.Size(); ++i) {
+            ASSERT_EQ(DS_CompareValues(m.Key(i), want[i].first), 0) << "step " << step << " index " << i;
+            ASSERT_EQ(m.Value(i).val, want[i].second.val) << "step " << step << " index " << i;
+        }
+    }
 }
 
 TEST(DSPriority, MinMaxTiesAndOrder) {

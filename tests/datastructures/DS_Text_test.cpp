@@ -77,10 +77,10 @@ struct Samples {
     }
     // What the independent reader must see, built from the fields.
     std::vector<std::string> Expected() const {
-        std::vector<RValue> mapAll = map.i_key, prioAll = priority.i_priority;
-        mapAll.resize(map.Size());
+        std::vector<RValue> mapAll, prioAll = priority.i_priority;
+        for (int i = 0; i < map.Size(); ++i) mapAll.push_back(map.Key(i));
+        for (int i = 0; i < map.Size(); ++i) mapAll.push_back(map.Value(i));
         prioAll.resize(priority.Size());
-        mapAll.insert(mapAll.end(), map.i_val.begin(), map.i_val.begin() + map.Size());
         prioAll.insert(prioAll.end(), priority.i_val.begin(), priority.i_val.begin() + priority.Size());
         return {
             DescribeAll("stack " + std::to_string(stack.Size()), stack.i_val, stack.Size()),
@@ -314,6 +314,92 @@ TEST(DSText, DamagedTextsLeaveTheContainerAsItWas) {
     EXPECT_EQ(g.Get_Sum(0, 0, INT32_MAX, INT32_MAX).val, 0);
     g.Resize(2, 2);
     EXPECT_EQ(g.Width(), 2);
+}
+
+}  // namespace
+
+namespace {
+
+// Random hexadecimal digits changed in written texts: every read either
+// fails and leaves the container as it was, or gives a container that works
+// and whose own text reads back to the same content.
+template <class T>
+bool ReadUse(T& c, const std::string& t, std::string& after) {
+    bool ok = c.ReadFromString(t);
+    after = c.WriteToString();
+    T again = c;
+    EXPECT_TRUE(again.ReadFromString(after));
+    EXPECT_EQ(again.WriteToString(), after);
+    return ok;
+}
+
+TEST(DSText, MutatedTextsNeverBreakAContainer) {
+    Samples s;
+    std::vector<std::string> texts = s.Texts();
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<uint32_t>((uint64_t(seed) * n) >> 32);
+    };
+    const char* digits = "0123456789ABCDEF";
+    int accepted = 0;
+    for (int round = 0; round < 3000; ++round) {
+        const std::size_t k = round % texts.size();
+        std::string t = texts[k];
+        for (uint32_t m = next(3) + 1; m > 0; --m) t[next(uint32_t(t.size()))] = digits[next(16)];
+        if (next(4) == 0) t.resize(next(uint32_t(t.size())));
+        Samples target;
+        const std::string before = target.Texts()[k];
+        bool ok = false;
+        std::string after;
+        switch (k) {
+        case 0:
+            ok = ReadUse(target.stack, t, after);
+            target.stack.Push(RValue(1.0));
+            target.stack.Pop();
+            target.stack.Top();
+            break;
+        case 1:
+            ok = ReadUse(target.queue, t, after);
+            target.queue.Head();
+            target.queue.Tail();
+            target.queue.Dequeue();
+            target.queue.Enqueue(RValue(1.0));
+            break;
+        case 2:
+            ok = ReadUse(target.list, t, after);
+            target.list.Find(S("x"));
+            target.list.Sort(true);
+            target.list.Insert(1, RValue(2.0));
+            target.list.Delete(0);
+            break;
+        case 3:
+            ok = ReadUse(target.map, t, after);
+            target.map.Find(S("k"));
+            target.map.FindNext(RValue(0.0));
+            target.map.FindPrevious(RValue(0.0));
+            target.map.Add(RValue(5.0), RValue(5.0));
+            target.map.Delete(RValue(5.0));
+            break;
+        case 4:
+            ok = ReadUse(target.priority, t, after);
+            target.priority.FindMin();
+            target.priority.DeleteMax();
+            break;
+        default:
+            ok = ReadUse(target.grid, t, after);
+            target.grid.Get_Sum(0, 0, 100, 100);
+            target.grid.Value_Disk_Exists(1, 1, 2, S("corner"));
+            target.grid.Grid_Operation(2, target.grid, 0, 0, 3, 3, 1, 1);
+            target.grid.Resize(3, 2);
+            break;
+        }
+        if (ok)
+            ++accepted;
+        else
+            EXPECT_EQ(after, before) << "kind " << k << " text " << t;
+    }
+    EXPECT_GT(accepted, 100);
 }
 
 }  // namespace

@@ -228,6 +228,174 @@ TEST_F(DeviceTest, CaptureCutsAtTheRegionEdgesInsteadOfShifting) {
     EXPECT_EQ(whole->height, 480);
 }
 
+// Where the window keeps its picture through a swap, a frame after an
+// unscaled present is drawn straight into the window. Everything that can be
+// seen of it must be what the offscreen back buffer gives.
+class WindowFrameTest : public DeviceTest {
+  protected:
+    void SetUp() override {
+        DeviceTest::SetUp();
+        std::vector<uint32_t> pix(12);
+        for (int i = 0; i < 12; ++i)
+            pix[i] = 0xFF000000u | static_cast<uint32_t>(i * 20) << 16 | (255 - i * 20);
+        d_tex = GR_Texture_CreateFromPixels(4, 3, pix.data());
+        ASSERT_GE(d_tex, 0);
+    }
+    // Shapes whose edges run through pixel centres (a view scaled by 2) and
+    // between them, a textured quad, a clear limited to a viewport.
+    void DrawScene(int shift) {
+        GR_Draw_Clear(0x404040);
+        GR_D3D_Set_Projection(0, 0, 320, 240, 0);
+        GR_Draw_SetColor(kWhite);
+        GR_Draw_Rectangle(10 + shift, 10, 40, 30, false);
+        GR_Draw_Rectangle(50, 10 + shift, 80, 30, true);
+        GR_Draw_SetColor(kGreen);
+        GR_Draw_Line(5, 100, 200, 140 + shift);
+        GR_Draw_Circle(150, 60, 20 + shift, false);
+        GR_Draw_Triangle(200, 20, 260, 30, 230 + shift, 90, false);
+        GR_Texture_Draw(d_tex, kWhite, 0, 0, 100.5, 150, 3, 3, 0, 1);
+        GR_D3D_Set_Projection(0, 0, 640, 480, 0);
+        GR_Draw_SetColor(kRed);
+        GR_Draw_Point(600 + shift, 20);
+        GR_Draw_Rectangle(300.5, 300.5, 340.25, 350.75, false);
+        GR_Texture_DrawSimple(d_tex, 400, 200 + shift);
+        GR_D3D_Set_Viewport(500, 400, 50, 40);
+        GR_Draw_Clear(kBlue);
+        GR_D3D_Set_Viewport(0, 0, 640, 480);
+    }
+    // Differences between two captures of the whole region.
+    static int Differences(const TBitmap& a, const TBitmap& b) {
+        if (a.width != b.width || a.height != b.height) return -1;
+        int n = 0;
+        for (int y = 0; y < a.height; ++y)
+            for (int x = 0; x < a.width; ++x) n += a.At(x, y) != b.At(x, y);
+        return n;
+    }
+    // The window's client area, as a bitmap of TColor-ordered ARGB values.
+    static std::vector<uint32_t> Window(int w, int h) {
+        std::unique_ptr<TD3DSurface> img;
+        EXPECT_EQ(GR_D3D_Device->CreateImageSurface(w, h, D3DFMT_X8R8G8B8, &img), D3D_OK);
+        EXPECT_EQ(GR_D3D_Device->GetFrontBuffer(img.get()), D3D_OK);
+        D3DLOCKED_RECT lr;
+        EXPECT_EQ(img->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+        std::vector<uint32_t> out(static_cast<size_t>(w) * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                out[static_cast<size_t>(y) * w + x] =
+                    GR_ARGBToColor(static_cast<const uint32_t*>(lr.pBits)[y * (lr.Pitch / 4) + x]);
+        img->UnlockRect();
+        return out;
+    }
+    // Ends the frame under way and starts the next one.
+    static void NextFrame() {
+        ASSERT_TRUE(GR_D3D_Finish_Frame());
+        ASSERT_TRUE(GR_D3D_Start_Frame());
+    }
+    static void ExpectIntoWindow() {
+        GR_D3D_Device->Flush(); // the batch decides where it goes
+        if (GR_D3D_Device->WindowKeepsPicture()) {
+            EXPECT_TRUE(GR_D3D_Device->DrawingIntoWindow());
+        }
+    }
+    int d_tex = -1;
+};
+
+TEST_F(WindowFrameTest, FramesDrawnIntoTheWindowReadAndShowAsOffscreenOnes) {
+    for (int shift : {0, 1}) {
+        // The first frame after a reset is drawn offscreen.
+        ASSERT_TRUE(GR_D3D_Reset());
+        ASSERT_TRUE(GR_D3D_Start_Frame());
+        DrawScene(shift);
+        EXPECT_FALSE(GR_D3D_Device->DrawingIntoWindow());
+        auto want = GR_D3D_Capture_Screen();
+        ASSERT_TRUE(want);
+        NextFrame();
+        // Read back after the frame was presented.
+        DrawScene(shift);
+        ExpectIntoWindow();
+        NextFrame();
+        auto after = GR_D3D_Capture_Screen();
+        ASSERT_TRUE(after);
+        EXPECT_EQ(Differences(*want, *after), 0) << shift;
+        std::vector<uint32_t> shown = Window(640, 480);
+        int differ = 0;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x) differ += shown[y * 640 + x] != GR_ARGBToColor(want->At(x, y));
+        EXPECT_EQ(differ, 0) << shift;
+        // Read back in the middle of a frame, which then goes on offscreen.
+        NextFrame();
+        GR_Draw_Clear(0);
+        ExpectIntoWindow();
+        DrawScene(shift);
+        auto middle = GR_D3D_Capture_Screen();
+        ASSERT_TRUE(middle);
+        EXPECT_EQ(Differences(*want, *middle), 0) << shift;
+        EXPECT_FALSE(GR_D3D_Device->DrawingIntoWindow());
+        GR_Draw_PointColor(1, 1, kGreen);
+        NextFrame();
+        EXPECT_EQ(Window(640, 480)[1 * 640 + 1], kGreen);
+        EXPECT_EQ(Window(640, 480)[400 * 640 + 520], kBlue);
+    }
+}
+
+TEST_F(WindowFrameTest, AFrameNotRedrawnKeepsThePictureAndDrawsOverIt) {
+    DrawScene(0);
+    auto want = GR_D3D_Capture_Screen();
+    ASSERT_TRUE(want);
+    NextFrame();
+    NextFrame(); // nothing drawn
+    auto same = GR_D3D_Capture_Screen();
+    ASSERT_TRUE(same);
+    EXPECT_EQ(Differences(*want, *same), 0);
+    NextFrame();
+    GR_Draw_PointColor(3, 4, kGreen); // over the kept picture
+    ExpectIntoWindow();
+    NextFrame();
+    auto over = GR_D3D_Capture_Screen();
+    ASSERT_TRUE(over);
+    EXPECT_EQ(Differences(*want, *over), 1);
+    EXPECT_EQ(GR_ARGBToColor(over->At(3, 4)), kGreen);
+    EXPECT_EQ(GR_ARGBToColor(over->At(600, 20)), kRed);
+}
+
+TEST_F(WindowFrameTest, AnUnscaledRegionInsideALargerWindowKeepsItsMargins) {
+    GR_Window_SetRegionScale(false, 1);
+    GR_Window_SetSize(700, 500);
+    GR_Window_SetColor(kGreen);
+    int l, t, w, h;
+    GR_Window_GetRegionRect(l, t, w, h);
+    ASSERT_EQ(w, 640);
+    ASSERT_EQ(h, 480);
+    DrawScene(0);
+    auto want = GR_D3D_Capture_Screen();
+    ASSERT_TRUE(want);
+    NextFrame();
+    for (int frame = 0; frame < 2; ++frame) {
+        DrawScene(0);
+        ExpectIntoWindow();
+        NextFrame();
+        std::vector<uint32_t> shown = Window(700, 500);
+        int inside = 0, margins = 0;
+        for (int y = 0; y < 500; ++y)
+            for (int x = 0; x < 700; ++x) {
+                uint32_t c = shown[y * 700 + x];
+                if (x >= l && x < l + w && y >= t && y < t + h)
+                    inside += c != GR_ARGBToColor(want->At(x - l, y - t));
+                else
+                    margins += c != kGreen;
+            }
+        EXPECT_EQ(inside, 0) << frame;
+        EXPECT_EQ(margins, 0) << frame;
+    }
+    // The next present scaled: the picture comes from the back buffer again.
+    GR_Window_SetRegionScale(false, 0);
+    DrawScene(0);
+    NextFrame();
+    auto scaled = GR_D3D_Capture_Screen();
+    ASSERT_TRUE(scaled);
+    EXPECT_EQ(Differences(*want, *scaled), 0);
+}
+
 TEST_F(DeviceTest, QuadsSharingTextureAndStateGoOutAsOneDraw) {
     uint32_t pix = 0xFFFFFFFFu;
     int a = GR_Texture_CreateFromPixels(1, 1, &pix), b = GR_Texture_CreateFromPixels(1, 1, &pix);

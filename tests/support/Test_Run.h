@@ -63,9 +63,11 @@ inline std::filesystem::path ScratchDir(const std::string& name) {
 
 // Runs argv in `folder` with extra environment variables, headless, with
 // standard output and error captured. With `terminateAfterMs` above 0 the
-// program is sent SIGTERM once it has run that long.
+// program is sent SIGTERM once it has run that long; with `terminateOnceMade`
+// as well, that long after the program has made that file.
 inline Result Run(const std::vector<std::string>& argv, const std::filesystem::path& folder,
-                  const std::map<std::string, std::string>& env = {}, int terminateAfterMs = 0) {
+                  const std::map<std::string, std::string>& env = {}, int terminateAfterMs = 0,
+                  const std::filesystem::path& terminateOnceMade = {}) {
     Result r;
     std::filesystem::path outFile = folder / ".stdout", errFile = folder / ".stderr";
     std::map<std::string, std::string> vars;
@@ -97,11 +99,25 @@ inline Result Run(const std::vector<std::string>& argv, const std::filesystem::p
     if (rc != 0) return r;
     int status = 0;
     bool ended = false;
+    if (terminateAfterMs > 0 && !terminateOnceMade.empty())
+        while (!ended && !std::filesystem::exists(terminateOnceMade)) {
+            ended = waitpid(pid, &status, WNOHANG) == pid;
+            if (!ended) usleep(10000);
+        }
     for (int waited = 0; waited < terminateAfterMs && !ended; waited += 10) {
         ended = waitpid(pid, &status, WNOHANG) == pid;
         if (!ended) usleep(10000);
     }
-    if (terminateAfterMs > 0 && !ended) kill(pid, SIGTERM);
+    if (terminateAfterMs > 0 && !ended) {
+        kill(pid, SIGTERM);
+        // A program that does not end on the signal fails the test instead
+        // of hanging it.
+        for (int waited = 0; waited < 60000 && !ended; waited += 10) {
+            ended = waitpid(pid, &status, WNOHANG) == pid;
+            if (!ended) usleep(10000);
+        }
+        if (!ended) kill(pid, SIGKILL);
+    }
     while (!ended && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     r.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
