@@ -51,6 +51,32 @@ void FA_SpriteSet(CInstance*, CInstance*, int, RValue*, RValue&);           // s
 void FA_SpriteTransform(CInstance*, CInstance*, int, RValue*, RValue&);     // xscale, yscale, angle, mirror
 void FA_SpriteColor(CInstance*, CInstance*, int, RValue*, RValue&);         // colour, alpha
 
+// Rooms, timing, the game, messages, resources, code and the cursor
+// (Function_Action_Other.cpp).
+void FA_AnotherRoom(CInstance*, CInstance*, int, RValue*, RValue&);          // room, transition
+void FA_CurrentRoom(CInstance*, CInstance*, int, RValue*, RValue&);          // transition
+void FA_PreviousRoom(CInstance*, CInstance*, int, RValue*, RValue&);         // transition
+void FA_NextRoom(CInstance*, CInstance*, int, RValue*, RValue&);             // transition
+void FA_SetAlarm(CInstance*, CInstance*, int, RValue*, RValue&);             // steps, alarm (relative steps)
+void FA_Sleep(CInstance*, CInstance*, int, RValue*, RValue&);                // milliseconds, redraw
+void FA_SetTimeline(CInstance*, CInstance*, int, RValue*, RValue&);          // time line, position
+void FA_TimelineSet(CInstance*, CInstance*, int, RValue*, RValue&);          // time line, position, start, loop
+void FA_TimelineStart(CInstance*, CInstance*, int, RValue*, RValue&);        // none
+void FA_TimelinePause(CInstance*, CInstance*, int, RValue*, RValue&);        // none
+void FA_TimelineStop(CInstance*, CInstance*, int, RValue*, RValue&);         // none
+void FA_SetTimelinePosition(CInstance*, CInstance*, int, RValue*, RValue&);  // position (relative)
+void FA_SetTimelineSpeed(CInstance*, CInstance*, int, RValue*, RValue&);     // speed (relative)
+void FA_Message(CInstance*, CInstance*, int, RValue*, RValue&);              // text ("#" breaks lines)
+void FA_EndGame(CInstance*, CInstance*, int, RValue*, RValue&);              // none
+void FA_RestartGame(CInstance*, CInstance*, int, RValue*, RValue&);          // none
+void FA_SaveGame(CInstance*, CInstance*, int, RValue*, RValue&);             // file name
+void FA_LoadGame(CInstance*, CInstance*, int, RValue*, RValue&);             // file name (after the step)
+void FA_ReplaceSprite(CInstance*, CInstance*, int, RValue*, RValue&);        // sprite, file, images
+void FA_ReplaceBackground(CInstance*, CInstance*, int, RValue*, RValue&);    // background, file
+void FA_ExecuteScript(CInstance*, CInstance*, int, RValue*, RValue&);        // script, argument 0 to 4
+void FA_Inherited(CInstance*, CInstance*, int, RValue*, RValue&);            // none
+void FA_SetCursor(CInstance*, CInstance*, int, RValue*, RValue&);            // sprite, show
+
 // Questions, score, lives, health and caption (Function_Action_Question.cpp).
 // A question answers real 1 or 0 (action_if: a copy of its argument);
 // operations 1 smaller, 2 larger, anything else equal.

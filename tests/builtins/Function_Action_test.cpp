@@ -146,11 +146,11 @@ TEST_F(Actions, RowsInRegistrationOrderWithOneDoNothingHandler) {
         EXPECT_EQ(row.f_argnumb, rows[k].second) << rows[k].first;
     }
     // The family follows the math rows here (registered first in this test)
-    // and ends before the game family; later rows follow these in order.
-    int end = first + static_cast<int>(rows.size());
-    while (end < Function_Count() && Function_Get(end).f_name.rfind("action_", 0) == 0)
-        ++end;
-    EXPECT_EQ(Function_Get(end).f_name, "move_random");
+    // and ends before the game family.
+    int after = first;
+    while (after < Function_Count() && Function_Get(after).f_name.rfind("action_", 0) == 0) ++after;
+    ASSERT_LT(after, Function_Count());
+    EXPECT_EQ(Function_Get(after).f_name, "move_random");
     const TRoutine nothing = Function_Get(first).f_routine;
     int shared = 0;
     for (std::size_t k = 0; k < rows.size(); ++k)
