@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "core/Event_Action.h"
 #include "core/Event_Class.h"
 #include "core/Event_Main.h"
+#include "core/IO_Main.h"
 #include "core/Object_Main.h"
 #include "core/Option_Main.h"
 #include "core/Room_Main.h"
@@ -305,6 +307,78 @@ TEST_F(OtherActions, CursorSpriteAndShownCursor) {
     EXPECT_EQ(Run_CursorSprite, -1);
     EXPECT_TRUE(GameSettings.showcursor);
     EXPECT_EQ(GR_Window_GetCursor(), 0);
+}
+
+TEST_F(OtherActions, RoomChangesWithTheirTransitions) {
+    for (int k = 0; k < 3; ++k) Room_Registry.Append(std::make_unique<CRoom>(), "room" + std::to_string(k));
+    Room_Order = {2, 0, 1};
+    Run_CurrentRoomIndex = 0;
+    struct Case {
+        const char* action;
+        Args args;
+        int request, transition;
+    };
+    const Case cases[] = {
+        {"action_another_room", {2.5, 4.5}, 2, 4}, // both rounded ties to even
+        {"action_current_room", {1.6}, 0, 2},
+        {"action_previous_room", {3}, 2, 3},
+        {"action_next_room", {5}, 1, 5},
+    };
+    CInstance* a = NewInstance();
+    for (const Case& c : cases) {
+        Run_ClearRequest();
+        Run_TransitionKind = 0;
+        Act(c.action, c.args, false, a);
+        EXPECT_EQ(Run_NewRoom, c.request) << c.action;
+        EXPECT_EQ(Run_TransitionKind, c.transition) << c.action;
+    }
+    EXPECT_EQ(Error_Last, "");
+    // Past the last room: the room change's fatal report.
+    Run_ClearRequest();
+    Run_CurrentRoomIndex = 1;
+    Act("action_next_room", {0}, false, a);
+    EXPECT_EQ(Reported(), "Moving to next room after the last room.");
+    EXPECT_EQ(Run_NewRoom, kRunAbort);
+}
+
+TEST_F(OtherActions, MessageBreaksLinesAtHashAndClearsTheInput) {
+    IO_SetKeyboardString("typed");
+    IO_SetKeyboardKey(65);
+    testing::internal::CaptureStderr();
+    Act("action_message", {RValue(std::string("one#two\\#three"))}, false, nullptr);
+    const std::string shown = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(shown, "runner: one\rtwo#three\n");
+    EXPECT_EQ(IO_GetKeyboardKey(), 0);
+    EXPECT_EQ(IO_GetKeyboardLastKey(), 0);
+}
+
+TEST_F(OtherActions, ReplaceSpriteFromAStripOrASpriteFileByItsExtension) {
+    const auto dir = std::filesystem::temp_directory_path() / ("actother_strip_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string png = (dir / "strip.png").string();
+    const std::string spritefile = (dir / "strip.VQSPR").string();
+    ASSERT_EQ(std::system(("convert -size 8x4 xc:red " + png + " && cp " + png + " " + spritefile).c_str()), 0);
+    auto spr = std::make_unique<CSprite>();
+    spr->AppendFrame(TBitmap32(2, 2, 0xFF000000u));
+    spr->SetXOrigin(3);
+    spr->SetYOrigin(1);
+    const int s = Sprite_Registry().Append(std::move(spr), "spr");
+    Act("action_replace_sprite", {double(s), RValue(png), 2.5}, false, nullptr);  // 2.5 rounds to 2 frames
+    const CSprite* now = Sprite_Get(s);
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(now->Count(), 2);
+    EXPECT_EQ(now->Width(), 4);
+    EXPECT_EQ(now->Height(), 4);
+    EXPECT_EQ(now->XOrigin(), 3);
+    EXPECT_EQ(now->YOrigin(), 1);
+    // The sprite-file extension in capitals: read as a sprite file, which an
+    // image is not, so the image is never taken as one 8 x 4 frame.
+    Act("action_replace_sprite", {double(s), RValue(spritefile), 1}, false, nullptr);
+    now = Sprite_Get(s);
+    ASSERT_NE(now, nullptr);
+    EXPECT_FALSE(now->Count() == 1 && now->Width() == 8);
+    EXPECT_EQ(Error_Last, "");
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace
