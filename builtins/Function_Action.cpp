@@ -92,7 +92,7 @@ constexpr RRow kRows[] = {
     {"action_if", FA_If, 1},
     {"action_if_number", FA_IfNumber, 3},
     {"action_if_object", FA_IfObject, 3},
-    {"action_if_question", nullptr, 1},
+    {"action_if_question", FA_IfQuestion, 1},
     {"action_if_dice", FA_IfDice, 1},
     {"action_if_mouse", FA_IfMouse, 1},
     {"action_if_aligned", FA_IfAligned, 2},

@@ -87,6 +87,7 @@ void FA_IfCollision(CInstance*, CInstance*, int, RValue*, RValue&);     // x, y,
 void FA_If(CInstance*, CInstance*, int, RValue*, RValue&);              // value
 void FA_IfNumber(CInstance*, CInstance*, int, RValue*, RValue&);        // object, number, operation
 void FA_IfObject(CInstance*, CInstance*, int, RValue*, RValue&);        // object, x, y (relative x, y)
+void FA_IfQuestion(CInstance*, CInstance*, int, RValue*, RValue&);      // question (a Yes/No box)
 void FA_IfDice(CInstance*, CInstance*, int, RValue*, RValue&);          // sides
 void FA_IfMouse(CInstance*, CInstance*, int, RValue*, RValue&);         // button
 void FA_IfAligned(CInstance*, CInstance*, int, RValue*, RValue&);       // hsnap, vsnap

@@ -16,6 +16,7 @@
 #include "core/Support_Various.h"
 #include "graphics/Graphics_Text.h"
 #include "graphics/Sprite_Main.h"
+#include "platform/Platform_Dialog.h"
 #include "script/Code_Error.h"
 
 using namespace action;
@@ -70,6 +71,12 @@ ACTION_ROUTINE(FA_IfNumber) { Answer(r, Compare(Instance_Number(Int(a[0])), Real
 ACTION_ROUTINE(FA_IfObject) {
     if (!self) return;
     Answer(r, Place_Meeting(self, Int(a[0]), X(self, a[1]), Y(self, a[2])));
+}
+// "#" breaks the lines; the answer is Yes (first button) or No. Afterwards
+// no key or button counts as held.
+ACTION_ROUTINE(FA_IfQuestion) {
+    Answer(r, Dialog_YesNo(String_HashToLineBreak(Text(a[0])), true));
+    IO_Clear();
 }
 // True with probability about 1/sides: a draw below round(1000 sides) of at
 // most 1000 (so 1001 of the draws); one side or fewer is always true.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -336,6 +337,19 @@ TEST_F(Questions, MouseHeldOrReleasedThisStepAndNoneHeld) {
     EXPECT_EQ(ask(3), 1);
     EXPECT_EQ(ask(2.5), 0); // rounds to 2
     IO_Clear();
+}
+
+TEST_F(Questions, QuestionAnswersYesOrNoAndClearsTheInput) {
+    ASSERT_EQ(setenv("RUNNER_DIALOG_ANSWERS", "no,yes,1,0", 1), 0);
+    IO_Clear();
+    for (double expect : {0.0, 1.0, 0.0, 1.0, 1.0}) { // then nothing scripted: Yes
+        IO::TCallback::FormMouseDown(1);
+        IO::TCallback::FormKeyDown(65, 0);
+        EXPECT_EQ(Ask("action_if_question", {Str("Sure?#Really?")}), expect);
+        EXPECT_FALSE(IO_MouseCheckButton(1));
+        EXPECT_FALSE(IO_KeyboardCheck(65));
+    }
+    unsetenv("RUNNER_DIALOG_ANSWERS");
 }
 
 TEST_F(Questions, ScoreLivesAndHealthWithTheirEvents) {
