@@ -51,5 +51,75 @@ void FA_SpriteSet(CInstance*, CInstance*, int, RValue*, RValue&);           // s
 void FA_SpriteTransform(CInstance*, CInstance*, int, RValue*, RValue&);     // xscale, yscale, angle, mirror
 void FA_SpriteColor(CInstance*, CInstance*, int, RValue*, RValue&);         // colour, alpha
 
+// Rooms, timing, the game, messages, resources, code and the cursor
+// (Function_Action_Other.cpp).
+void FA_AnotherRoom(CInstance*, CInstance*, int, RValue*, RValue&);          // room, transition
+void FA_CurrentRoom(CInstance*, CInstance*, int, RValue*, RValue&);          // transition
+void FA_PreviousRoom(CInstance*, CInstance*, int, RValue*, RValue&);         // transition
+void FA_NextRoom(CInstance*, CInstance*, int, RValue*, RValue&);             // transition
+void FA_SetAlarm(CInstance*, CInstance*, int, RValue*, RValue&);             // steps, alarm (relative steps)
+void FA_Sleep(CInstance*, CInstance*, int, RValue*, RValue&);                // milliseconds, redraw
+void FA_SetTimeline(CInstance*, CInstance*, int, RValue*, RValue&);          // time line, position
+void FA_TimelineSet(CInstance*, CInstance*, int, RValue*, RValue&);          // time line, position, start, loop
+void FA_TimelineStart(CInstance*, CInstance*, int, RValue*, RValue&);        // none
+void FA_TimelinePause(CInstance*, CInstance*, int, RValue*, RValue&);        // none
+void FA_TimelineStop(CInstance*, CInstance*, int, RValue*, RValue&);         // none
+void FA_SetTimelinePosition(CInstance*, CInstance*, int, RValue*, RValue&);  // position (relative)
+void FA_SetTimelineSpeed(CInstance*, CInstance*, int, RValue*, RValue&);     // speed (relative)
+void FA_Message(CInstance*, CInstance*, int, RValue*, RValue&);              // text ("#" breaks lines)
+void FA_EndGame(CInstance*, CInstance*, int, RValue*, RValue&);              // none
+void FA_RestartGame(CInstance*, CInstance*, int, RValue*, RValue&);          // none
+void FA_SaveGame(CInstance*, CInstance*, int, RValue*, RValue&);             // file name
+void FA_LoadGame(CInstance*, CInstance*, int, RValue*, RValue&);             // file name (after the step)
+void FA_ReplaceSprite(CInstance*, CInstance*, int, RValue*, RValue&);        // sprite, file, images
+void FA_ReplaceBackground(CInstance*, CInstance*, int, RValue*, RValue&);    // background, file
+void FA_ExecuteScript(CInstance*, CInstance*, int, RValue*, RValue&);        // script, argument 0 to 4
+void FA_Inherited(CInstance*, CInstance*, int, RValue*, RValue&);            // none
+void FA_SetCursor(CInstance*, CInstance*, int, RValue*, RValue&);            // sprite, show
+
+// Questions, score, lives, health and caption (Function_Action_Question.cpp).
+// A question answers real 1 or 0 (action_if: a copy of its argument);
+// operations 1 smaller, 2 larger, anything else equal.
+void FA_IfPreviousRoom(CInstance*, CInstance*, int, RValue*, RValue&);  // none
+void FA_IfNextRoom(CInstance*, CInstance*, int, RValue*, RValue&);      // none
+void FA_IfEmpty(CInstance*, CInstance*, int, RValue*, RValue&);         // x, y, objects (relative x, y)
+void FA_IfCollision(CInstance*, CInstance*, int, RValue*, RValue&);     // x, y, objects (relative x, y)
+void FA_If(CInstance*, CInstance*, int, RValue*, RValue&);              // value
+void FA_IfNumber(CInstance*, CInstance*, int, RValue*, RValue&);        // object, number, operation
+void FA_IfObject(CInstance*, CInstance*, int, RValue*, RValue&);        // object, x, y (relative x, y)
+void FA_IfDice(CInstance*, CInstance*, int, RValue*, RValue&);          // sides
+void FA_IfMouse(CInstance*, CInstance*, int, RValue*, RValue&);         // button
+void FA_IfAligned(CInstance*, CInstance*, int, RValue*, RValue&);       // hsnap, vsnap
+void FA_IfVariable(CInstance*, CInstance*, int, RValue*, RValue&);      // value, compare with, operation
+void FA_IfScore(CInstance*, CInstance*, int, RValue*, RValue&);         // value, operation
+void FA_IfLife(CInstance*, CInstance*, int, RValue*, RValue&);          // value, operation
+void FA_IfHealth(CInstance*, CInstance*, int, RValue*, RValue&);        // value, operation
+void FA_SetScore(CInstance*, CInstance*, int, RValue*, RValue&);        // value (relative)
+void FA_DrawScore(CInstance*, CInstance*, int, RValue*, RValue&);       // x, y, caption (relative x, y)
+void FA_SetLife(CInstance*, CInstance*, int, RValue*, RValue&);         // value (relative)
+void FA_DrawLife(CInstance*, CInstance*, int, RValue*, RValue&);        // x, y, caption (relative x, y)
+void FA_DrawLifeImages(CInstance*, CInstance*, int, RValue*, RValue&);  // x, y, sprite (relative x, y)
+void FA_SetHealth(CInstance*, CInstance*, int, RValue*, RValue&);       // value (relative)
+void FA_SetCaption(CInstance*, CInstance*, int, RValue*, RValue&);      // show/caption of score, lives, health
+
+// Drawing (Function_Action_Draw.cpp); every coordinate relative.
+void FA_DrawHealth(CInstance*, CInstance*, int, RValue*, RValue&);          // x1, y1, x2, y2, back, bar colour
+void FA_DrawVariable(CInstance*, CInstance*, int, RValue*, RValue&);        // value, x, y
+void FA_DrawSprite(CInstance*, CInstance*, int, RValue*, RValue&);          // sprite, x, y, subimage
+void FA_DrawBackground(CInstance*, CInstance*, int, RValue*, RValue&);      // background, x, y, tiled
+void FA_DrawText(CInstance*, CInstance*, int, RValue*, RValue&);            // text, x, y
+void FA_DrawTextTransformed(CInstance*, CInstance*, int, RValue*, RValue&); // text, x, y, xscale, yscale, angle
+void FA_DrawRectangle(CInstance*, CInstance*, int, RValue*, RValue&);       // x1, y1, x2, y2, outline
+void FA_DrawGradientHor(CInstance*, CInstance*, int, RValue*, RValue&);     // x1, y1, x2, y2, left, right colour
+void FA_DrawGradientVert(CInstance*, CInstance*, int, RValue*, RValue&);    // x1, y1, x2, y2, top, bottom colour
+void FA_DrawEllipse(CInstance*, CInstance*, int, RValue*, RValue&);         // x1, y1, x2, y2, outline
+void FA_DrawEllipseGradient(CInstance*, CInstance*, int, RValue*, RValue&); // x1, y1, x2, y2, centre, edge colour
+void FA_DrawLine(CInstance*, CInstance*, int, RValue*, RValue&);            // x1, y1, x2, y2
+void FA_DrawArrow(CInstance*, CInstance*, int, RValue*, RValue&);           // x1, y1, x2, y2, tip size
+void FA_Color(CInstance*, CInstance*, int, RValue*, RValue&);               // colour
+void FA_Font(CInstance*, CInstance*, int, RValue*, RValue&);                // font, alignment
+void FA_FullScreen(CInstance*, CInstance*, int, RValue*, RValue&);          // 1 windowed, 2 full, else toggle
+void FA_Snapshot(CInstance*, CInstance*, int, RValue*, RValue&);            // file name
+
 // The handler of the obsolete names: does nothing.
 void FA_Nothing(CInstance*, CInstance*, int, RValue*, RValue&);

@@ -1,5 +1,7 @@
 // The file family's second half: programs, parameters and environment, the
 // registry, ini files and disks.
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -34,12 +36,48 @@ void F_execute_program(CInstance*, CInstance*, int, RValue* args, RValue&) {
         Report("Cannot execute " + prog);
 }
 
+// An address begins with a scheme of two or more characters and a colon
+// ("http:", "mailto:"); a drive letter and its colon is none.
+bool IsAddress(std::string_view s) {
+    std::size_t colon = s.find(':');
+    if (colon == std::string_view::npos || colon < 2 || !std::isalpha(static_cast<unsigned char>(s[0]))) return false;
+    for (std::size_t i = 1; i < colon; ++i) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return false;
+    }
+    return true;
+}
+
+// The executable of that bare name in a folder of PATH; empty when none.
+std::string ProgramOnPath(const std::string& name) {
+    std::string path = System_GetEnv("PATH").value_or("");
+    for (std::size_t at = 0; at <= path.size();) {
+        std::size_t end = std::min(path.find(':', at), path.size());
+        fs::path candidate = fs::path(end > at ? path.substr(at, end - at) : ".") / name;
+        std::error_code ec;
+        auto st = fs::status(candidate, ec);
+        constexpr auto kExec = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+        if (!ec && fs::is_regular_file(st) && (st.permissions() & kExec) != fs::perms::none) return candidate.string();
+        at = end + 1;
+    }
+    return "";
+}
+
 // A program is started as above; a document or address goes to the desktop's
-// opener as one argument.
+// opener as one argument. A target that is neither an address nor an
+// existing file or program cannot be opened.
 void F_execute_shell(CInstance*, CInstance*, int, RValue* args, RValue&) {
     const std::string& prog = args[0].str;
     if (SecureMode) return Report("In Secure mode you cannot execute program " + prog);
-    std::string target = prog.find("://") == std::string::npos ? File_MapName(prog) : prog;
+    std::string target = prog;
+    if (!IsAddress(prog)) {
+        target = File_MapName(prog);
+        std::error_code ec;
+        if (prog.empty() || !fs::exists(target, ec)) {
+            target = File_HasPath(prog) || prog.empty() ? "" : ProgramOnPath(prog);
+            if (target.empty()) return Report("Cannot execute " + prog);
+        }
+    }
     if (!File_ExecuteShell(target, args[1].str, "")) Report("Cannot execute " + prog);
 }
 

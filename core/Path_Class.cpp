@@ -138,11 +138,15 @@ void CPath::Recompute() {
         if (i_kind == 1) {
             if (!i_closed) AddIntPoint(pt(0).x, pt(0).y, pt(0).speed);
             int last = i_closed ? i_count - 1 : i_count - 3;
+            // A stored precision is kept as read, but the curve never
+            // subdivides deeper than the writer allows: a huge stored depth
+            // would multiply the points without bound.
+            const int depth = std::min(i_precision, 8);
             for (int i = 0; i <= last; ++i) {
                 const RWayPoint& p0 = pt(i);
                 const RWayPoint& p1 = pt(i + 1);
                 const RWayPoint& p2 = pt(i + 2);
-                Subdivide(i_precision, Mid(p0, p1), p1, Mid(p1, p2));
+                Subdivide(depth, Mid(p0, p1), p1, Mid(p1, p2));
             }
             if (i_closed) {
                 if (i_intcount > 0) {

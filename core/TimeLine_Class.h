@@ -25,8 +25,8 @@ public:
     // Frees every moment.
     void Clear();
     // Reads the record: Integer version 500, Integer n, then per moment the
-    // step and an event record. False on a wrong version, an action list that
-    // fails to read, or steps that are not strictly increasing.
+    // step and an event record, keeping the stored order. False on a wrong
+    // version or an action list that fails to read.
     bool LoadFromStream(CStream& s);
     // Compiles every moment in order with the error context naming it (type
     // 100000, the moment's step); false at the first failure.
@@ -46,4 +46,10 @@ public:
 
     std::vector<std::unique_ptr<CEvent>> s_event;
     std::vector<int32_t> s_step;
+
+private:
+    // False while stored moments out of step order remain: the finds then
+    // scan from the first moment instead of searching.
+    bool s_sorted = true;
+    void CheckSorted();
 };

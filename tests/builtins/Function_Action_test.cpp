@@ -147,7 +147,10 @@ TEST_F(Actions, RowsInRegistrationOrderWithOneDoNothingHandler) {
     }
     // The family follows the math rows here (registered first in this test)
     // and ends before the game family.
-    EXPECT_EQ(Function_Get(first + static_cast<int>(rows.size())).f_name, "move_random");
+    int after = first;
+    while (after < Function_Count() && Function_Get(after).f_name.rfind("action_", 0) == 0) ++after;
+    ASSERT_LT(after, Function_Count());
+    EXPECT_EQ(Function_Get(after).f_name, "move_random");
     const TRoutine nothing = Function_Get(first).f_routine;
     int shared = 0;
     for (std::size_t k = 0; k < rows.size(); ++k)

@@ -649,6 +649,16 @@ TEST_F(FileBuiltins, ProgramsGetTheirArgumentsWithoutAShell) {
     EXPECT_EQ(Err(), "");
     for (int i = 0; i < 200 && !fs::exists("shell.txt"); ++i) ::usleep(10000);
     EXPECT_TRUE(fs::exists("shell.txt"));
+    // A bare program name is looked up on PATH.
+    Call("execute_shell", {S("touch"), S("path.txt")});
+    EXPECT_EQ(Err(), "");
+    for (int i = 0; i < 200 && !fs::exists("path.txt"); ++i) ::usleep(10000);
+    EXPECT_TRUE(fs::exists("path.txt"));
+    // A target that is no address and does not exist cannot be opened.
+    for (const char* target : {"missing_document.txt", "sub\\missing.txt", "no_such_program_here", ""}) {
+        Call("execute_shell", {S(target), S("")});
+        Reported(std::string("Cannot execute ") + target);
+    }
 }
 
 }  // namespace

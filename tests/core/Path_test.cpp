@@ -190,6 +190,33 @@ TEST(Path, RecordAndRegistry) {
     huge.SetPosition(0);
     CPath p;
     EXPECT_ANY_THROW(p.LoadFromStream(huge));
+    // Kind and precision are kept as stored; a huge stored precision curves
+    // no deeper than the largest the writer accepts.
+    CStream deep;
+    deep.WriteInteger(530);
+    deep.WriteInteger(1);
+    deep.WriteBoolean(true);
+    deep.WriteInteger(1000000);
+    deep.WriteInteger(3);
+    for (double v : {0.0, 0.0, 100.0, 1e12, 0.0, 100.0, 1e12, 1e12, 100.0}) deep.WriteReal(v);
+    deep.SetPosition(0);
+    ASSERT_TRUE(p.LoadFromStream(deep));
+    EXPECT_EQ(p.Precision(), 1000000);
+    CPath eight;
+    eight.Assign(p);
+    eight.SetPrecision(8);
+    EXPECT_EQ(p.IntCount(), eight.IntCount());
+    EXPECT_EQ(p.PathLength(), eight.PathLength());
+    CStream odd;
+    odd.WriteInteger(530);
+    odd.WriteInteger(5);
+    odd.WriteBoolean(false);
+    odd.WriteInteger(-3);
+    odd.WriteInteger(0);
+    odd.SetPosition(0);
+    ASSERT_TRUE(p.LoadFromStream(odd));
+    EXPECT_EQ(p.Kind(), 5);
+    EXPECT_EQ(p.Precision(), -3);
     Path_ClearAll();
 }
 

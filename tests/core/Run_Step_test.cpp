@@ -11,6 +11,7 @@
 #include "core/Object_Lists.h"
 #include "core/Object_Main.h"
 #include "core/Option_Main.h"
+#include "core/Path_Main.h"
 #include "core/Room_Class.h"
 #include "core/Room_Main.h"
 #include "core/Run_Handle_Collision.h"
@@ -354,6 +355,34 @@ TEST_F(RunTest, AnimationEndEveryStepWithoutSprite) {
     Run_Step();
     std::string id = std::to_string(Run_CurrentRoom->Instance(0)->i_id);
     EXPECT_EQ(Take(), "animend:" + id + " animend:" + id + " ");
+}
+
+// The motion phase takes every instance, marked ones included: they follow
+// their path, perform the end-of-path event and move, while the event phases
+// skip them.
+TEST_F(RunTest, MotionMovesMarkedInstancesAndEndsTheirPaths) {
+    Path_ClearAll();
+    int path = Path_Add();
+    Path_Get(path)->SetClosed(false);
+    Path_Get(path)->AddPoint(0, 0, 100);
+    Path_Get(path)->AddPoint(100, 0, 100);
+    int o = Object("obj");
+    Rec(o, 3, 1, "begin");
+    Rec(o, 7, 8, "pathend");
+    Room({{o, {0, 0}}, {o, {0, 50}}});
+    Start();
+    CInstance* a = Run_CurrentRoom->Instance(0);
+    CInstance* b = Run_CurrentRoom->Instance(1);
+    const std::string A = std::to_string(a->i_id), B = std::to_string(b->i_id);
+    a->Assign_Path(path, 100, 1, 0, true, 0);
+    b->Assign_Path(path, 100, 1, 0, true, 0);
+    a->i_marked = true;
+    Take();
+    Run_Step();
+    EXPECT_EQ(Take(), "begin:" + B + " pathend:" + A + " pathend:" + B + " ");
+    EXPECT_EQ(b->i_x, 100);
+    EXPECT_EQ(Run_CurrentRoom->Number(), 1);
+    Path_ClearAll();
 }
 
 TEST_F(RunTest, ViewsFollowWithBorderCentreAndSpeedLimit) {

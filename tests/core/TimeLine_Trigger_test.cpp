@@ -87,11 +87,27 @@ TEST(TimeLine, RecordChecksEachActionList) {
     // a bad action list fails the record instead of reading on misaligned
     CStream bad = TimeLineRecord({0, 3, 9}, 401);
     EXPECT_FALSE(t.LoadFromStream(bad));
-    // moments out of order or repeated break the sorted invariant: refused
-    CStream unsorted = TimeLineRecord({3, 0});
-    EXPECT_FALSE(t.LoadFromStream(unsorted));
+    // moments out of order are kept in stored order; the finds then take the
+    // first moment from the start that fits
+    CStream unsorted = TimeLineRecord({5, 0, 9, 3});
+    ASSERT_TRUE(t.LoadFromStream(unsorted));
+    EXPECT_EQ(Steps(t), (std::vector<int32_t>{5, 0, 9, 3}));
+    EXPECT_EQ(t.Find(3), 3);
+    EXPECT_EQ(t.FindLarger(4), 0);
+    EXPECT_EQ(t.FindLarger(6), 2);
+    EXPECT_EQ(t.FindLarger(10), 4);
+    EXPECT_EQ(t.FindSmaller(4), -1);
+    EXPECT_EQ(t.FindSmaller(5), 1);
+    t.AddMoment(7);
+    EXPECT_EQ(Steps(t), (std::vector<int32_t>{5, 0, 7, 9, 3}));
+    t.AddMoment(0);
+    EXPECT_EQ(t.Count(), 5);
     CStream twice = TimeLineRecord({3, 3});
-    EXPECT_FALSE(t.LoadFromStream(twice));
+    ASSERT_TRUE(t.LoadFromStream(twice));
+    EXPECT_EQ(t.Find(3), 0);
+    t.DeleteMoment(3);
+    EXPECT_EQ(Steps(t), (std::vector<int32_t>{3}));
+    EXPECT_EQ(t.FindLarger(2), 0);
     CStream version;
     version.WriteInteger(501);
     version.SetPosition(0);
