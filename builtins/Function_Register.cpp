@@ -12,5 +12,6 @@ void Function_RegisterAll() {
     Function_Game_Register();
     Function_File_Register();
     Function_Interaction_Register();
+    Function_Misc_Register();
     Function_Data_Structures_Register();
 }

@@ -16,6 +16,7 @@ namespace {
 GR_VertexTexture g_quad[4];
 
 uint32_t ToARGB(uint32_t color, double alpha) {
+    if (alpha == 1.0) return 0xFF000000u | ((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF);
     double a = std::nearbyint(alpha * 255.0);
     uint32_t ab = std::isnan(a) ? 0u : a <= 0 ? 0u : a >= 255 ? 255u : static_cast<uint32_t>(a);
     return (ab << 24) | ((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF);
@@ -47,7 +48,13 @@ void Corners(double x, double y, double left, double top, double right, double b
              double out[8]) {
     const double dx[4] = {left, right, right, left};
     const double dy[4] = {top, top, bottom, bottom};
-    double c = std::cos(angle), s = std::sin(angle);
+    // Instances often share their angle: the last one's cosine and sine serve again.
+    static double lastAngle = 0, c = 1, s = 0;
+    if (angle != lastAngle || std::signbit(angle) != std::signbit(lastAngle)) {
+        c = std::cos(angle);
+        s = std::sin(angle);
+        lastAngle = angle;
+    }
     for (int i = 0; i < 4; ++i) {
         out[2 * i] = x + dx[i] * c + dy[i] * s;
         out[2 * i + 1] = y - dx[i] * s + dy[i] * c;

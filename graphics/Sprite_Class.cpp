@@ -287,6 +287,7 @@ void CSprite::FreeTexture() {
 
 int CSprite::Wrap(int64_t ind) const {
     const int64_t n = static_cast<int64_t>(i_bitmap.size());
+    if (ind >= 0 && ind < n) return static_cast<int>(ind);  // the usual case, without dividing
     return static_cast<int>(((ind % n) + n) % n);
 }
 
