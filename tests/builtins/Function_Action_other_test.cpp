@@ -13,7 +13,7 @@
 
 #include <unistd.h>
 
-#include "../script/ScriptWorld.h"
+#include "Action_TestWorld.h"
 #include "builtins/Function_Families.h"
 #include "core/Action_Class.h"
 #include "core/Event_Action.h"
@@ -34,39 +34,12 @@
 
 namespace {
 
-using Args = std::vector<RValue>;
 
-class OtherActions : public ::testing::Test {
+class OtherActions : public ActionWorld {
   protected:
-    void SetUp() override {
-        Function_Clear();
-        Function_Math_Register();
-        Function_Action_Register();
-        Function_Game_Register();
-        Variable_Instance_Register(); // once per process
-        Object_ClearAll();
-        Sprite_ClearAll();
-        Background_ClearAll();
-        Room_ClearAll();
-        Room_Order.clear();
-        Object_InstallHooks();
-        Run_ResetGlobals();
-        Room_LastInstanceId = 100000;
-        world_ = std::make_unique<ScriptWorld>();
-        GameSettings.showerrors = false;
-        GameSettings.logerrors = false;
-        Error_Last.clear();
-        ArgumentRelative = false;
-    }
     void TearDown() override {
-        world_.reset();
         Script_Registry.Clear();
-        Object_ClearAll();
-        Sprite_ClearAll();
-        Background_ClearAll();
-        Room_ClearAll();
-        Run_ResetGlobals();
-        ArgumentRelative = false;
+        ActionWorld::TearDown();
     }
     int AddObject(int parent = -1, const std::string& create = "") {
         auto obj = std::make_unique<CObject>();
@@ -85,33 +58,7 @@ class OtherActions : public ::testing::Test {
         Script_InstallHooks();
         return index;
     }
-    // Performs the named action function once for self, as the performer does.
-    void Act(const std::string& name, const Args& args, bool relative, CInstance* self) {
-        CAction act;
-        act.act_exetype = 1;
-        ASSERT_TRUE(Function_Find(name, act.act_functionid)) << name;
-        act.act_userelative = true;
-        act.act_relative = relative;
-        act.act_argumentcount = static_cast<int>(args.size());
-        for (std::size_t i = 0; i < args.size(); ++i) {
-            act.act_argtype[i] = -1;
-            act.act_argvalue[i] = args[i];
-        }
-        Action_Perform(self, self, &act);
-    }
-    ScriptWorld::Result Run(const std::string& code, CInstance* self = nullptr) {
-        auto r = world_->Run(code, self);
-        EXPECT_TRUE(r.ok) << code << ": " << r.error;
-        return r;
-    }
-    std::string Log() { return world_->Global("log").str; }
-    static std::string Reported() {
-        const std::size_t at = Error_Last.rfind("\r\n\r\n");
-        return at == std::string::npos ? Error_Last : Error_Last.substr(at + 4);
-    }
     CInstance* NewInstance() { return world_->Add(AddObject(), 0, 0); }
-
-    std::unique_ptr<ScriptWorld> world_;
 };
 
 TEST_F(OtherActions, BuiltRowsAreRegisteredWithTheirArgumentCounts) {
