@@ -1,8 +1,12 @@
 #pragma once
 // Helpers the benchmark programs share.
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
+#include <utility>
 
 // An integer from the environment, or the fallback when unset or empty.
 inline int EnvInt(const char* name, int fallback) {
@@ -37,4 +41,30 @@ inline void Bench_ThreadTimes(double& running, double& queued) {
         queued = wait / 1e9;
     }
     std::fclose(f);
+}
+
+// Keeps freed memory in the process (here and in the Lua run below), so that
+// the best of several runs measures the work rather than the system's page
+// faults.
+inline void Bench_KeepFreedMemory() {
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TOP_PAD, 256 << 20);
+}
+
+// Runs bench/<script> with lua5.4 (`runs` rounds) and reads its lines of
+// "name seconds value"; empty when Lua did not run or BENCH_NO_LUA is set.
+inline std::map<std::string, std::pair<double, std::string>> Bench_LuaTimes(const char* script, int runs) {
+    std::map<std::string, std::pair<double, std::string>> lua;
+    const std::string cmd = "MALLOC_TRIM_THRESHOLD_=1073741824 MALLOC_MMAP_THRESHOLD_=1073741824 "
+                            "MALLOC_TOP_PAD_=268435456 lua5.4 " BENCH_SOURCE_DIR "/" +
+                            std::string(script) + " " + std::to_string(runs);
+    if (FILE* p = std::getenv("BENCH_NO_LUA") ? nullptr : popen(cmd.c_str(), "r")) {
+        char name[64], value[64];
+        double t;
+        while (std::fscanf(p, "%63s %lf %63s", name, &t, value) == 3) lua[name] = {t, value};
+        pclose(p);
+    }
+    if (lua.empty()) std::fprintf(stderr, "lua5.4 did not run; showing our times only\n");
+    return lua;
 }

@@ -14,6 +14,7 @@
 
 #include "script/Code_Function.h"
 #include "tests/script/ScriptWorld.h"
+#include "Bench_Common.h"
 
 namespace {
 
@@ -41,23 +42,8 @@ double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::dura
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
 
-    // Both sides keep freed memory in the process, so that the best of the
-    // runs measures the interpreters rather than the system's page faults.
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    mallopt(M_MMAP_THRESHOLD, 1 << 30);
-    mallopt(M_TOP_PAD, 256 << 20);
-
-    // Lua first, in one go.
-    std::map<std::string, std::pair<double, std::string>> lua;
-    std::string cmd = "MALLOC_TRIM_THRESHOLD_=1073741824 MALLOC_MMAP_THRESHOLD_=1073741824 MALLOC_TOP_PAD_=268435456 "
-                      "lua5.4 " BENCH_SOURCE_DIR "/script_vs_lua.lua " + std::to_string(runs);
-    if (FILE* p = std::getenv("BENCH_NO_LUA") ? nullptr : popen(cmd.c_str(), "r")) {
-        char name[64], value[64];
-        double t;
-        while (std::fscanf(p, "%63s %lf %63s", name, &t, value) == 3) lua[name] = {t, value};
-        pclose(p);
-    }
-    if (lua.empty()) std::fprintf(stderr, "lua5.4 did not run; showing our times only\n");
+    Bench_KeepFreedMemory();
+    const auto lua = Bench_LuaTimes("script_vs_lua.lua", runs);
 
     ScriptWorld world;
     ScriptWorld::RegisterArgumentVariables();
