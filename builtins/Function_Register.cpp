@@ -13,5 +13,6 @@ void Function_RegisterAll() {
     Function_File_Register();
     Function_Interaction_Register();
     Function_Misc_Register();
+    Function_Resource_Register();
     Function_Data_Structures_Register();
 }
