@@ -4,6 +4,7 @@
 #include "builtins/Function_Action.h"
 
 #include "builtins/Function_Families.h"
+#include "builtins/Function_Particles.h"
 
 void FA_Nothing(CInstance*, CInstance*, int, RValue*, RValue&) {}
 
@@ -113,20 +114,20 @@ constexpr RRow kRows[] = {
     {"action_if_health", FA_IfHealth, 2},
     {"action_draw_health", FA_DrawHealth, 6},
     {"action_set_caption", FA_SetCaption, 6},
-    {"action_partsyst_create", nullptr, 1},
-    {"action_partsyst_destroy", nullptr, 0},
-    {"action_partsyst_clear", nullptr, 0},
-    {"action_parttype_create_old", nullptr, 6},
-    {"action_parttype_create", nullptr, 6},
-    {"action_parttype_color", nullptr, 6},
-    {"action_parttype_life", nullptr, 3},
-    {"action_parttype_speed", nullptr, 6},
-    {"action_parttype_gravity", nullptr, 3},
-    {"action_parttype_secondary", nullptr, 5},
-    {"action_partemit_create", nullptr, 6},
-    {"action_partemit_destroy", nullptr, 1},
-    {"action_partemit_burst", nullptr, 3},
-    {"action_partemit_stream", nullptr, 3},
+    {"action_partsyst_create", FA_PartSystCreate, 1},
+    {"action_partsyst_destroy", FA_PartSystDestroy, 0},
+    {"action_partsyst_clear", FA_PartSystClear, 0},
+    {"action_parttype_create_old", FA_PartTypeCreateOld, 6},
+    {"action_parttype_create", FA_PartTypeCreate, 6},
+    {"action_parttype_color", FA_PartTypeColor, 6},
+    {"action_parttype_life", FA_PartTypeLife, 3},
+    {"action_parttype_speed", FA_PartTypeSpeed, 6},
+    {"action_parttype_gravity", FA_PartTypeGravity, 3},
+    {"action_parttype_secondary", FA_PartTypeSecondary, 5},
+    {"action_partemit_create", FA_PartEmitCreate, 6},
+    {"action_partemit_destroy", FA_PartEmitDestroy, 1},
+    {"action_partemit_burst", FA_PartEmitBurst, 3},
+    {"action_partemit_stream", FA_PartEmitStream, 3},
     {"action_cd_play", nullptr, 2},
     {"action_cd_stop", nullptr, 0},
     {"action_cd_pause", nullptr, 0},
@@ -150,7 +151,7 @@ constexpr RRow kRows[] = {
     {"action_font", FA_Font, 2},
     {"action_fullscreen", FA_FullScreen, 1},
     {"action_snapshot", FA_Snapshot, 1},
-    {"action_effect", nullptr, 6},
+    {"action_effect", FA_Effect, 6},
 };
 static_assert(sizeof kRows / sizeof kRows[0] == 135);
 

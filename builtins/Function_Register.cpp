@@ -14,5 +14,6 @@ void Function_RegisterAll() {
     Function_Interaction_Register();
     Function_Misc_Register();
     Function_Resource_Register();
+    Function_Particles_Register();
     Function_Data_Structures_Register();
 }

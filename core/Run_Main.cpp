@@ -27,6 +27,8 @@
 #include "graphics/Graphics_Transition.h"
 #include "graphics/Graphics_Window.h"
 #include "graphics/Room_Draw.h"
+#include "particles/Particle_Effect.h"
+#include "particles/Particle_Main.h"
 #include "platform/Platform_File.h"
 #include "platform/Platform_Bitmap.h"
 #include "platform/Platform_InputScript.h"
@@ -121,8 +123,7 @@ void Run_RoomStart(int index, bool gameStart) {
     if (index < 0) return;
     Run_ClearRequest();
     IO_Clear();
-    // ParticleEffect_Clear: the ready-made effects' particles go here once
-    // the particle systems exist.
+    ParticleEffect_Clear();
     if (Run_Rooms.size() <= static_cast<std::size_t>(index)) Run_Rooms.resize(static_cast<std::size_t>(index) + 1);
     bool fresh = !Run_Rooms[static_cast<std::size_t>(index)];
     if (fresh) {
@@ -340,8 +341,7 @@ void Run_Step() {
     Handle_Step(2);
     if (Run_RequestPending()) return;
 
-    // ParticleSystem_UpdateAll: the automatically updated particle systems
-    // are updated here once they exist.
+    ParticleSystem_UpdateAll();
     room->RemoveMarked();
     if (Run_AutomaticDraw) Room_DrawAll();
     room->ScrollBackground();

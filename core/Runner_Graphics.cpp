@@ -13,6 +13,7 @@
 #include "graphics/Graphics_Text.h"
 #include "graphics/Graphics_Window.h"
 #include "graphics/Sprite_Main.h"
+#include "particles/Particle_Main.h"
 #include "platform/Platform_Dialog.h"
 
 namespace {
@@ -101,6 +102,7 @@ void Runner_CleanupGraphics() {
     // The graphic resources hold textures: they go before the device.
     GR_Text_Reset();
     Font_ClearAll();
+    Particle_FreeAll();
     Sprite_ClearAll();
     Background_ClearAll();
     GR_D3DX8_Free();

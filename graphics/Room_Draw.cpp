@@ -18,6 +18,7 @@
 #include "graphics/Graphics_Window.h"
 #include "graphics/Sprite_Class.h"
 #include "graphics/Sprite_Main.h"
+#include "particles/Particle_Main.h"
 #include "script/Code_Main.h"
 
 int Room_ViewCurrent = 0;
@@ -26,13 +27,6 @@ namespace {
 
 // The depth of the 2D drawing that follows: 0 outside 3D mode, clamped in it.
 void SetDepth(double d) { GR_3D_Depth = GR_3D_Mode ? std::clamp(d, -16000.0, 16000.0) : 0.0; }
-
-// Particle systems drawn with the room come with the particle system; until
-// then there are none (the first depth is below every real depth).
-constexpr double kNoParticleDepth = -1e9;
-double ParticleFirstDepth() { return kNoParticleDepth; }
-double ParticleNextDepth(double) { return kNoParticleDepth; }
-void ParticleDrawAtDepth(double) {}
 
 CInstance* FollowedInstance(CRoom* room, int index) {
     if (index > 99999) {
@@ -144,7 +138,7 @@ void Room_DrawView(int left, int top, int right, int bottom) {
     SetDepth(12000);
     DrawBackgrounds(room, false, left, top, right, bottom);
 
-    double ps = ParticleFirstDepth();
+    double ps = ParticleSystem_FirstDrawDepth();
     int i = 0, j = 0;
     while (j < room->TileNumber() || i < room->Number() || ps > -1e8) {
         CInstance* inst = i < room->Number() ? room->Instance(i) : nullptr;
@@ -159,8 +153,8 @@ void Room_DrawView(int left, int top, int right, int bottom) {
         }
         if (ps > -1e8 && (!inst || ps >= inst->i_depth) && (!tile || ps >= tile->depth)) {
             SetDepth(std::min(ps, 11000.0));
-            ParticleDrawAtDepth(ps);
-            ps = ParticleNextDepth(ps);
+            ParticleSystem_DrawAtDepth(ps);
+            ps = ParticleSystem_NextDrawDepth(ps);
             continue;
         }
         if (!inst && !tile) break;
