@@ -12,6 +12,7 @@ void Function_RegisterAll() {
     Function_Game_Register();
     Function_File_Register();
     Function_Interaction_Register();
+    Function_DPlay_Register();
     Function_Misc_Register();
     Function_Resource_Register();
     Function_Particles_Register();

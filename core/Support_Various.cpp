@@ -285,6 +285,8 @@ static int ParseFontInteger(const std::string& item) {
     return static_cast<int>(static_cast<uint32_t>(negative ? -v : v));
 }
 
+int String_ToInteger(const std::string& text) { return ParseFontInteger(text); }
+
 std::unique_ptr<RTextFont> String_ToFont(std::string_view text) {
     std::vector<std::string> items = String_SplitCommaText(text);
     if (items.size() < 7) throw EConvertError("List index out of bounds (" + std::to_string(items.size()) + ")");

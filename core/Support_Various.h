@@ -45,6 +45,9 @@ int String_Utf8Length(std::string_view text);
 // and blanks ("" inside it is one quote); a comma at the very end adds an
 // empty item.
 std::vector<std::string> String_SplitCommaText(std::string_view text);
+// A whole number in decimal or hexadecimal ("$1F", "0x1F"), optionally signed,
+// kept to 32 bits; anything else throws EConvertError.
+int String_ToInteger(const std::string& text);
 // A font from a comma text "name,size,colour,bold,italic,underline,strikeout"
 // (size in points and colour as a TColor, red in the lowest byte, both
 // integers; the four styles are on when they equal "1"). Fewer than seven
