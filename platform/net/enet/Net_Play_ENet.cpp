@@ -55,8 +55,8 @@ void ServiceAll();
 
 // Services every open object from the application's pump.
 void StartPump() {
-    static TTimer* pump = new TTimer(kPumpIntervalMs, ServiceAll, true);  // lives as long as the process
-    (void)pump;
+    // Made after the application object, so it is gone before that is.
+    static TTimer pump(kPumpIntervalMs, ServiceAll, true);
 }
 
 TNetGuid RandomGuid() {

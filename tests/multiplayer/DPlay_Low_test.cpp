@@ -1,0 +1,143 @@
+// The message packet (checked against Python's struct module) and the queue
+// of received messages.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "multiplayer/DPlay_Low.h"
+
+namespace {
+
+std::string Hex(const std::vector<uint8_t>& bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string s;
+    for (uint8_t b : bytes) s += {digits[b >> 4], digits[b & 15]};
+    return s;
+}
+
+// The output of a Python expression, printed.
+std::string Python(const std::string& expression) {
+    std::string cmd = "python3 -c 'import struct; print(" + expression + ")'";
+    std::string out;
+    if (FILE* p = ::popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        ::pclose(p);
+    }
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+TMess Message(int32_t id, RValue v, bool ismessage = true) {
+    TMess m;
+    m.ismessage = ismessage;
+    m.messid = id;
+    m.val = std::move(v);
+    return m;
+}
+
+TMess From(uint32_t player, int32_t id) {
+    TMess m = Message(id, RValue(double(id)));
+    m.player = player;
+    return m;
+}
+
+class MessageQueueTest : public ::testing::Test {
+  protected:
+    void SetUp() override { MessageQueue_Reset(); }
+    void TearDown() override { MessageQueue_Reset(); }
+};
+
+}  // namespace
+
+TEST(MessagePacket, EncodesAsPythonStructPacks) {
+    struct RCase {
+        TMess mess;
+        std::string python;
+    } cases[] = {
+        {Message(7, RValue(5.5)), "struct.pack(\"<BiBd\", 1, 7, 0, 5.5).hex()"},
+        {Message(7, RValue(std::string("abc"))), "(struct.pack(\"<BiBi\", 1, 7, 1, 3) + b\"abc\").hex()"},
+        {Message(-2, RValue(-0.1), false), "struct.pack(\"<BiBd\", 0, -2, 0, -0.1).hex()"},
+        {Message(1000000, RValue(std::string(40000, 'x')), false),
+         "(struct.pack(\"<BiBi\", 0, 1000000, 1, 32000) + b\"x\" * 32000).hex()"},
+    };
+    for (const RCase& c : cases) {
+        std::vector<uint8_t> bytes = MessagePacket_Encode(c.mess);
+        EXPECT_EQ(Hex(bytes), Python(c.python)) << c.python;
+        TMess back;
+        ASSERT_TRUE(MessagePacket_Decode(bytes.data(), bytes.size(), back));
+        EXPECT_EQ(back.ismessage, c.mess.ismessage);
+        EXPECT_EQ(back.messid, c.mess.messid);
+        EXPECT_EQ(back.val.kind, c.mess.val.kind);
+        if (c.mess.val.kind == 0) EXPECT_EQ(back.val.val, c.mess.val.val);
+        else EXPECT_EQ(back.val.str, c.mess.val.str.substr(0, 32000));
+    }
+    EXPECT_EQ(MessagePacket_Encode(Message(7, RValue(5.5))).size(), 14u);
+    EXPECT_EQ(MessagePacket_Encode(Message(7, RValue(std::string("abc")))).size(), 13u);
+}
+
+TEST(MessagePacket, DecodeRefusesWhatDoesNotHold) {
+    std::vector<std::vector<uint8_t>> bad = {
+        {},
+        {1, 7, 0, 0, 0},                         // no kind byte
+        {1, 7, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7},  // a real one byte short
+        {1, 7, 0, 0, 0, 1, 3, 0, 0},              // text length cut
+        {1, 7, 0, 0, 0, 1, 4, 0, 0, 0, 'a', 'b', 'c'},
+        {1, 7, 0, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0xFF, 'a'},  // negative length
+        {1, 7, 0, 0, 0, 1, 0x01, 0x7D, 0, 0},            // 32001
+    };
+    for (const auto& b : bad) {
+        TMess m;
+        EXPECT_FALSE(MessagePacket_Decode(b.data(), b.size(), m)) << Hex(b);
+    }
+    // Any non-zero kind byte means a text; any non-zero first byte a message.
+    std::vector<uint8_t> text = {2, 7, 0, 0, 0, 9, 1, 0, 0, 0, 'z'};
+    TMess m;
+    ASSERT_TRUE(MessagePacket_Decode(text.data(), text.size(), m));
+    EXPECT_TRUE(m.ismessage);
+    ASSERT_EQ(m.val.kind, 1);
+    EXPECT_EQ(m.val.str, "z");
+}
+
+TEST_F(MessageQueueTest, TakesInArrivalOrderByFilter) {
+    MessageQueue_Add(From(5, 1));
+    MessageQueue_Add(From(6, 2));
+    MessageQueue_Add(From(5, 3));
+    EXPECT_EQ(MessageQueue_Count(0), 3);
+    EXPECT_EQ(MessageQueue_Count(5), 2);
+    EXPECT_EQ(MessageQueue_Count(-5), 0);
+    TMess m;
+    EXPECT_FALSE(MessageQueue_Take(-1, m));
+    EXPECT_FALSE(MessageQueue_Take(7, m));
+    ASSERT_TRUE(MessageQueue_Take(6, m));
+    EXPECT_EQ(m.messid, 2);
+    ASSERT_TRUE(MessageQueue_Take(0, m));
+    EXPECT_EQ(m.messid, 1);
+    MessageQueue_Add(From(6, 4));
+    MessageQueue_Clear(5);
+    EXPECT_EQ(MessageQueue_Count(0), 1);
+    ASSERT_TRUE(MessageQueue_Take(0, m));
+    EXPECT_EQ(m.messid, 4);
+    EXPECT_FALSE(MessageQueue_Take(0, m));
+}
+
+TEST_F(MessageQueueTest, FullQueueDropsUntilOneIsTaken) {
+    for (int i = 0; i < 4000; ++i) MessageQueue_Add(From(1, i));
+    MessageQueue_Add(From(1, 4000));
+    EXPECT_EQ(MessageQueue_Count(0), 4000);
+    TMess m;
+    ASSERT_TRUE(MessageQueue_Take(0, m));
+    EXPECT_EQ(m.messid, 0);
+    MessageQueue_Add(From(2, 4001));  // compacts, then has room
+    EXPECT_EQ(MessageQueue_Count(0), 4000);
+    EXPECT_EQ(MessageQueue_Count(2), 1);
+    for (int i = 1; i < 4000; ++i) {
+        ASSERT_TRUE(MessageQueue_Take(0, m));
+        EXPECT_EQ(m.messid, i);
+    }
+    ASSERT_TRUE(MessageQueue_Take(0, m));
+    EXPECT_EQ(m.messid, 4001);
+}
