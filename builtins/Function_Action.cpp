@@ -3,6 +3,7 @@
 // the later handlers take their places without reordering anything.
 #include "builtins/Function_Action.h"
 
+#include "builtins/Function_Dialog.h"
 #include "builtins/Function_Families.h"
 #include "builtins/Function_Particles.h"
 
@@ -74,13 +75,13 @@ constexpr RRow kRows[] = {
     {"action_set_timeline_position", FA_SetTimelinePosition, 1},
     {"action_set_timeline_speed", FA_SetTimelineSpeed, 1},
     {"action_message", FA_Message, 1},
-    {"action_show_info", nullptr, 0},
-    {"action_show_video", nullptr, 3},
-    {"action_splash_video", nullptr, 2},
-    {"action_splash_text", nullptr, 1},
-    {"action_splash_image", nullptr, 1},
-    {"action_splash_web", nullptr, 2},
-    {"action_splash_settings", nullptr, 5},
+    {"action_show_info", FA_ShowInfo, 0},
+    {"action_show_video", FA_ShowVideo, 3},
+    {"action_splash_video", FA_SplashVideo, 2},
+    {"action_splash_text", FA_SplashText, 1},
+    {"action_splash_image", FA_SplashImage, 1},
+    {"action_splash_web", FA_SplashWeb, 2},
+    {"action_splash_settings", FA_SplashSettings, 5},
     {"action_end_game", FA_EndGame, 0},
     {"action_restart_game", FA_RestartGame, 0},
     {"action_save_game", FA_SaveGame, 1},
@@ -104,8 +105,8 @@ constexpr RRow kRows[] = {
     {"action_set_score", FA_SetScore, 1},
     {"action_if_score", FA_IfScore, 2},
     {"action_draw_score", FA_DrawScore, 3},
-    {"action_highscore_show", nullptr, 5},
-    {"action_highscore_clear", nullptr, 0},
+    {"action_highscore_show", FA_HighscoreShow, 5},
+    {"action_highscore_clear", FA_HighscoreClear, 0},
     {"action_set_life", FA_SetLife, 1},
     {"action_if_life", FA_IfLife, 2},
     {"action_draw_life", FA_DrawLife, 3},
@@ -135,7 +136,7 @@ constexpr RRow kRows[] = {
     {"action_cd_present", nullptr, 0},
     {"action_cd_playing", nullptr, 0},
     {"action_set_cursor", FA_SetCursor, 2},
-    {"action_webpage", nullptr, 1},
+    {"action_webpage", FA_Webpage, 1},
     {"action_draw_sprite", FA_DrawSprite, 4},
     {"action_draw_background", FA_DrawBackground, 4},
     {"action_draw_text", FA_DrawText, 3},

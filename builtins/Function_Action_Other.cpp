@@ -22,7 +22,7 @@
 #include "graphics/Graphics_Window.h"
 #include "graphics/Room_Draw.h"
 #include "graphics/Sprite_Main.h"
-#include "platform/Platform_Dialog.h"
+#include "ui/Support_Message.h"
 #include "script/Code_Error.h"
 #include "script/Script_Main.h"
 
@@ -133,7 +133,7 @@ ACTION_ROUTINE(FA_SetTimelineSpeed) {
 // --- messages ---
 
 ACTION_ROUTINE(FA_Message) {
-    Dialog_Message(String_HashToLineBreak(Text(a[0])));
+    Message_Show(String_HashToLineBreak(Text(a[0])), "", "OK", "");
     IO_Clear();
 }
 

@@ -16,7 +16,7 @@
 #include "core/Support_Various.h"
 #include "graphics/Graphics_Text.h"
 #include "graphics/Sprite_Main.h"
-#include "platform/Platform_Dialog.h"
+#include "ui/Support_Message.h"
 #include "script/Code_Error.h"
 
 using namespace action;
@@ -75,7 +75,7 @@ ACTION_ROUTINE(FA_IfObject) {
 // "#" breaks the lines; the answer is Yes (first button) or No. Afterwards
 // no key or button counts as held.
 ACTION_ROUTINE(FA_IfQuestion) {
-    Answer(r, Dialog_YesNo(String_HashToLineBreak(Text(a[0])), true));
+    Answer(r, Message_Show(String_HashToLineBreak(Text(a[0])), "Yes", "", "No") == 1);
     IO_Clear();
 }
 // True with probability about 1/sides: a draw below round(1000 sides) of at

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "builtins/Function_Dialog.h"
 #include "builtins/Function_Families.h"
 #include "core/IO_Main.h"
 #include "graphics/Graphics_Window.h"
@@ -257,7 +258,8 @@ const RRow kInputRows[] = {
 }  // namespace
 
 void Function_Interaction_Register() {
-    // The dialog, splash and high-score rows come first, once they exist;
-    // the keyboard, mouse and joystick rows follow.
+    // The dialog, splash and high-score rows come first; the keyboard,
+    // mouse and joystick rows follow.
+    Function_Dialog_Register();
     for (const RRow& row : kInputRows) Function_Add(row.name, row.routine, row.args);
 }

@@ -171,7 +171,10 @@ void TCallback::FormKeyUp(int key) {
 }
 
 void TCallback::FormMouseDown(int button) {
-    if (ShownInWindow()) return;
+    if (ShownInWindow()) {
+        Splash_HandleWindowMouse();
+        return;
+    }
     if (!IsButton(button)) button = 1;
     g_io.currentButton = g_io.lastButton = button;
     g_io.buttonHeld[B(button)] = g_io.buttonPressed[B(button)] = true;

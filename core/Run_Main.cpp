@@ -269,7 +269,7 @@ void Run_FunctionKeys() {
     const GameSettings_t& s = GameSettings;
     if (key == 112 && s.keyf1) {
         IO_SetKeyboardLastKey(0);
-        // The game information is shown here once it exists.
+        Help_Show();
         IO_Clear();
     } else if (key == 27 && s.keyesc) {
         IO_SetKeyboardLastKey(0);

@@ -13,6 +13,7 @@
 #include "graphics/Sprite_Main.h"
 #include "script/Constant_Main.h"
 #include "script/Script_Main.h"
+#include "ui/Help_Main.h"
 
 const RSection Runner_Sections[kSectionCount] = {
     {0, "Loading extension packages", Runner_ReadExtensions},
@@ -44,13 +45,7 @@ bool Runner_ReadScripts(CStream& s) { return Script_LoadAll(s); }
 bool Runner_ReadRooms(CStream& s) { return Room_LoadAll(s); }
 bool Runner_ReadRoomOrder(CStream& s) { return Room_LoadOrder(s); }
 
-// The game information record is read and set aside until the game
-// information window exists (then: Help_LoadFromStream).
-bool Runner_ReadGameInfo(CStream& s) {
-    if (s.ReadInteger() != 800) return false;
-    s.ReadStreamC();
-    return true;
-}
+bool Runner_ReadGameInfo(CStream& s) { return Help_LoadFromStream(s); }
 
 // --- kinds not read yet: replace each body with the kind's loader ---
 bool Runner_ReadExtensions(CStream& s) { return Section_ReadNotBuilt(s, 700); }  // Extension_LoadAll

@@ -17,8 +17,17 @@ bool Dialog_HaveDisplay() {
 
 std::optional<std::string> Dialog_NextScriptedAnswer() {
     static std::size_t next = 0;
+    static std::optional<std::string> seen;
     auto answers = System_GetEnv("RUNNER_DIALOG_ANSWERS");
-    if (!answers) return std::nullopt;
+    if (!answers) {
+        seen.reset();
+        return std::nullopt;
+    }
+    // A new list (or one set again after none) starts from its first answer.
+    if (answers != seen) {
+        seen = *answers;
+        next = 0;
+    }
     std::vector<std::string> items;
     std::string cur;
     for (char c : *answers) {

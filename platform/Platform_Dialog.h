@@ -3,7 +3,8 @@
 // offscreen driver) they print one line "runner: <text>" to standard error and
 // take the default answer. Tests can script the answers with the environment
 // variable RUNNER_DIALOG_ANSWERS: a comma-separated list of "yes"/"no"/button
-// indices, taken one per question in order.
+// indices, taken one per question in order; a changed list, or one set
+// again after the variable was unset, starts from its first answer.
 #include <optional>
 #include <string>
 

@@ -66,14 +66,18 @@ protected:
 TEST(InteractionRows, InTableOrderWithTheirCounts) {
     Function_Clear();
     Function_Interaction_Register();
-    ASSERT_EQ(Function_Count(), 36);
-    EXPECT_EQ(Function_Get(0).f_name, "keyboard_get_numlock");
-    EXPECT_EQ(RowOf("keyboard_check_direct"), 10);
-    EXPECT_EQ(RowOf("mouse_check_button"), 11);
-    EXPECT_EQ(RowOf("joystick_exists"), 16);
-    EXPECT_EQ(RowOf("joystick_pov"), 29);
-    EXPECT_EQ(RowOf("keyboard_clear"), 30);
-    EXPECT_EQ(Function_Get(35).f_name, "mouse_wait");
+    // The 62 dialog, splash and high-score rows come first.
+    constexpr int kDialogRows = 62;
+    ASSERT_EQ(Function_Count(), kDialogRows + 36);
+    EXPECT_EQ(Function_Get(0).f_name, "splash_set_caption");
+    EXPECT_EQ(Function_Get(kDialogRows - 1).f_name, "draw_highscore");
+    EXPECT_EQ(Function_Get(kDialogRows).f_name, "keyboard_get_numlock");
+    EXPECT_EQ(RowOf("keyboard_check_direct"), kDialogRows + 10);
+    EXPECT_EQ(RowOf("mouse_check_button"), kDialogRows + 11);
+    EXPECT_EQ(RowOf("joystick_exists"), kDialogRows + 16);
+    EXPECT_EQ(RowOf("joystick_pov"), kDialogRows + 29);
+    EXPECT_EQ(RowOf("keyboard_clear"), kDialogRows + 30);
+    EXPECT_EQ(Function_Get(kDialogRows + 35).f_name, "mouse_wait");
     EXPECT_EQ(Function_ArgCount(RowOf("keyboard_set_map")), 2);
     EXPECT_EQ(Function_ArgCount(RowOf("joystick_check_button")), 2);
     EXPECT_EQ(Function_ArgCount(RowOf("keyboard_unset_map")), 0);

@@ -159,8 +159,15 @@ CStream Resources(const std::function<bool(int, CStream&)>& custom = nullptr, in
     for (int i = 0; i < 16; ++i) {
         if (custom && custom(i, r)) continue;
         r.WriteInteger(versions[i]);
-        if (i == 13) {  // game information: a compressed record
-            r.WriteStreamC(CStream());
+        if (i == 13) {  // game information: a compressed record of the window and an empty text
+            CStream info;
+            info.WriteInteger(0xE1FFFF);
+            info.WriteBoolean(false);
+            info.WriteString("Game Information");
+            for (int32_t v : {-1, -1, 600, 400}) info.WriteInteger(v);
+            for (bool b : {true, true, false, true}) info.WriteBoolean(b);
+            info.WriteStream(CStream());
+            r.WriteStreamC(info);
             continue;
         }
         r.WriteInteger(i == 15 ? 1 : 0);

@@ -269,21 +269,35 @@ static void WriteRooms(RPackContext& ctx, CStream& out) { Gamepack_WriteRooms(ct
 
 static void WriteGameInfo(RPackContext& ctx, CStream& out) {
     const JValue* v = ctx.game->Find("game_information");
-    if (v) JObjectReader(*v, "game_information").Done();
+    static const JValue empty = [] {
+        JValue o;
+        o.kind = JValue::Kind::Object;
+        return o;
+    }();
+    JObjectReader r(v ? *v : empty, "game_information");
     CStream rec;
-    rec.WriteInteger(0xE1FFFF);  // background colour
-    rec.WriteBoolean(false);     // show in game window
-    rec.WriteString("Game Information");
-    rec.WriteInteger(-1);
-    rec.WriteInteger(-1);
-    rec.WriteInteger(600);
-    rec.WriteInteger(400);
-    rec.WriteBoolean(true);   // border
-    rec.WriteBoolean(true);   // sizeable
-    rec.WriteBoolean(false);  // top-most
-    rec.WriteBoolean(true);   // modal
-    rec.WriteStream(CStream());
-    out.WriteInteger(800);
+    rec.WriteInteger(r.Int("color", 0xE1FFFF));  // background colour of the text
+    rec.WriteBoolean(r.Bool("show_in_window", false));
+    rec.WriteString(r.String("caption", "Game Information"));
+    rec.WriteInteger(r.Int("left", -1));
+    rec.WriteInteger(r.Int("top", -1));
+    rec.WriteInteger(r.Int("width", 600));
+    rec.WriteInteger(r.Int("height", 400));
+    rec.WriteBoolean(r.Bool("border", true));
+    rec.WriteBoolean(r.Bool("sizeable", true));
+    rec.WriteBoolean(r.Bool("top_most", false));
+    rec.WriteBoolean(r.Bool("modal", true));
+    std::string text = r.String("text", "");
+    if (r.Get("text_file")) {
+        if (!text.empty()) throw EGamepack(r.PathOf("text_file"), "give either text or text_file");
+        const std::vector<uint8_t> bytes = ctx.ReadAsset(r.String("text_file", ""), r.PathOf("text_file"));
+        text.assign(bytes.begin(), bytes.end());
+    }
+    r.Done();
+    CStream doc;
+    doc.WriteBuffer(text.data(), text.size());
+    rec.WriteStream(doc);
+    out.WriteInteger(r.Int("version", 800));
     out.WriteStreamC(rec);
 }
 

@@ -1,0 +1,70 @@
+#include "ui/Support_Text.h"
+
+#include "platform/Platform_Font.h"
+
+namespace {
+
+// The byte length of the UTF-8 character at `pos`.
+std::size_t CharLength(std::string_view s, std::size_t pos) {
+    std::size_t p = pos;
+    Font_NextCodepoint(s, p);
+    return p - pos;
+}
+
+void WrapLine(std::string_view line, int width, const std::function<int(std::string_view)>& measure,
+              std::vector<std::string>& out) {
+    if (width < 1 || measure(line) <= width) {
+        out.emplace_back(line);
+        return;
+    }
+    std::size_t start = 0;
+    while (start < line.size()) {
+        // The longest prefix from start that fits, in whole characters.
+        std::size_t fit = start, lastBlank = std::string_view::npos;
+        while (fit < line.size()) {
+            const std::size_t next = fit + CharLength(line, fit);
+            if (measure(line.substr(start, next - start)) > width) break;
+            if (line[fit] == ' ') lastBlank = fit;
+            fit = next;
+        }
+        if (fit >= line.size()) {
+            out.emplace_back(line.substr(start));
+            return;
+        }
+        std::size_t end = fit;
+        if (line[fit] == ' ') {
+            end = fit;
+        } else if (lastBlank != std::string_view::npos && lastBlank > start) {
+            end = lastBlank;
+        } else if (fit == start) {
+            end = start + CharLength(line, start);
+        }
+        std::size_t trimmed = end;
+        while (trimmed > start && line[trimmed - 1] == ' ') --trimmed;
+        out.emplace_back(line.substr(start, trimmed - start));
+        start = end;
+        while (start < line.size() && line[start] == ' ') ++start;
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> Text_Wrap(std::string_view text, int width,
+                                   const std::function<int(std::string_view)>& measure) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t end = text.find_first_of("\r\n", start);
+        WrapLine(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start), width,
+                 measure, out);
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+        if (text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
+    }
+    return out;
+}
+
+std::vector<std::string> Text_WrapFace(std::string_view text, int width, TFontFace* face) {
+    if (!face) return Text_Wrap(text, 0, [](std::string_view) { return 0; });
+    return Text_Wrap(text, width, [face](std::string_view s) { return face->TextWidth(s); });
+}
