@@ -4,9 +4,12 @@
 
 #include "core/Event_Main.h"
 #include "core/Option_Main.h"
+#include "core/Runner_Form.h"
 #include "core/Support_Various.h"
 #include "graphics/Graphics_Window.h"
+#include "platform/Platform_Keys.h"
 #include "script/Code_Error.h"
+#include "ui/Debug_Main.h"
 #include "ui/Help_Main.h"
 #include "ui/Runner_Splash.h"
 
@@ -131,11 +134,35 @@ void IO_KeyboardUnsetMap() { RInputState::IO_KeyboardUnsetMapInto(g_io.keyMap); 
 
 // --- the game window's handlers ---
 
+namespace {
+
+// The debugger's commands from the game window, with the modifiers read from
+// the live key state: Ctrl+E, Ctrl+Alt+R, P, S and N.
+void DebuggerShortcut(int key) {
+    TDebugForm* debug = Debug_Form();
+    if (!debug || !Keys_HeldNow(17)) return;
+    if (key == 'E') {
+        debug->DoExecute();
+        return;
+    }
+    if (!Keys_HeldNow(18)) return;
+    if (key == 'R')
+        debug->DoRun();
+    else if (key == 'P')
+        debug->DoPause();
+    else if (key == 'S')
+        debug->DoStep();
+    else if (key == 'N')
+        debug->DoRestart();
+}
+
+}  // namespace
+
 namespace IO {
 
 void TCallback::FormKeyDown(int key, unsigned) {
     if (ShownInWindow()) return;
-    // The debugger's shortcuts (Ctrl+E, Ctrl+Alt+R/P/S/N) come with the debugger.
+    if (Game_DebugMode) DebuggerShortcut(key);
     int code = IO_KeyboardGetMap(key);
     if (!IsKey(code)) return;
     g_io.currentKey = g_io.lastKey = code;

@@ -35,6 +35,7 @@
 #include "script/Code_Error.h"
 #include "script/Code_Exec.h"
 #include "script/Variable_Main.h"
+#include "ui/Debug_Main.h"
 #include "ui/Help_Main.h"
 #include "ui/Runner_Splash.h"
 #include "ui/Support_Menu.h"
@@ -358,7 +359,7 @@ void Run_Step() {
     }
 
     ++Run_CursorImageCounter;
-    // In debug mode the debugger is refreshed here (Debug_Refresh) once it exists.
+    if (Game_DebugMode) Debug_Refresh();
     IO_ClearStepState();
 }
 

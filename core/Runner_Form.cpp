@@ -29,6 +29,7 @@
 #include "script/Script_Main.h"
 #include "sound/Sound_DirectX.h"
 #include "sound/Sound_Main.h"
+#include "ui/Debug_Main.h"
 
 
 
@@ -185,11 +186,10 @@ bool Runner_Start() {
     }
     try {
         if (!Runner_Prepare()) return false;
-        if (!Game_DebugMode) {
-            g_forms.erase(std::remove_if(g_forms.begin(), g_forms.end(),
-                                         [](const auto& f) { return f->Name == "TDebugForm"; }),
-                          g_forms.end());
-        }
+        if (Game_DebugMode)
+            Debug_Show();
+        else
+            Debug_Destroy();
         // The screen saver and monitor power-down stay off while the game runs
         // when the settings ask for it.
         Application().SetScreenSaverAllowed(!GameSettings.noscreensaver);
@@ -258,9 +258,13 @@ int Runner_Main(int argc, char** argv) {
         };
         RunnerForm = std::make_unique<TRunnerForm>();
         RunnerForm->FormCreate();
-        for (const char* name : {"THelpForm", "TDebugForm", "TScoreForm", "TSplashForm", "TLoadForm",
-                                 "TMessageForm", "TParticleForm", "TErrorForm"})
-            g_forms.push_back(std::make_unique<TPlaceholderForm>(TPlaceholderForm{name}));
+        for (const std::string name : {"THelpForm", "TDebugForm", "TScoreForm", "TSplashForm", "TLoadForm",
+                                       "TMessageForm", "TParticleForm", "TErrorForm"}) {
+            if (name == "TDebugForm")
+                Debug_Create();
+            else
+                g_forms.push_back(std::make_unique<TPlaceholderForm>(TPlaceholderForm{name}));
+        }
         Application().Run();
         status = RunnerForm->ExitStatus;
     } catch (const Exception& e) {
@@ -271,6 +275,7 @@ int Runner_Main(int argc, char** argv) {
         status = 1;
     }
     LoadForm_Free();
+    Debug_Destroy();
     g_forms.clear();
     RunnerForm.reset();
     File_DeleteTempDirectory();

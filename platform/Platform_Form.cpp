@@ -55,6 +55,14 @@ void Arrow(TBitmap& b, int cx, int cy, int dir, uint32_t rgb) {
     }
 }
 
+}  // namespace
+
+void Form_FillRect(TBitmap& b, int x0, int y0, int x1, int y1, uint32_t rgb) { FillRect(b, x0, y0, x1, y1, rgb); }
+void Form_FrameRect(TBitmap& b, int x0, int y0, int x1, int y1, uint32_t rgb) { FrameRect(b, x0, y0, x1, y1, rgb); }
+void Form_Arrow(TBitmap& b, int cx, int cy, int dir, uint32_t rgb) { Arrow(b, cx, cy, dir, rgb); }
+
+namespace {
+
 SDL_Cursor* SystemCursor(TCursor c) {
     static SDL_Cursor* cache[4] = {nullptr, nullptr, nullptr, nullptr};
     int i = static_cast<int>(c);
@@ -550,6 +558,16 @@ void TForm::SetStayOnTop(bool on) {
     if (f_window) SDL_SetWindowAlwaysOnTop(f_window, on ? SDL_TRUE : SDL_FALSE);
 }
 
+void TForm::SetMinimumSize(int w, int h) {
+    f_minWidth = std::max(0, w);
+    f_minHeight = std::max(0, h);
+    if (f_window) SDL_SetWindowMinimumSize(f_window, f_minWidth, f_minHeight);
+}
+
+bool TForm::Active() const {
+    return f_window && (SDL_GetWindowFlags(f_window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+}
+
 void TForm::CreateWindowNow() {
     if (f_window || !Application().InitVideo()) return;
     Uint32 flags = SDL_WINDOW_HIDDEN;
@@ -572,6 +590,7 @@ void TForm::CreateWindowNow() {
     }
     if (!f_window) f_window = SDL_CreateWindow(f_caption.c_str(), x, y, f_width, f_height, flags);
     if (!f_window) return;
+    if (f_minWidth > 0 || f_minHeight > 0) SDL_SetWindowMinimumSize(f_window, f_minWidth, f_minHeight);
     Application().AddSink(this);
     ApplyOpacity();
 }

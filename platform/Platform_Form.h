@@ -56,6 +56,13 @@ void Screen_Size(int& width, int& height);
 // result (-1 when none).
 std::string Form_StripAccessKey(const std::string& caption, int* accessIndex = nullptr);
 
+// Painting helpers for controls: fill or frame the part of [x0, x1) x
+// [y0, y1) inside the bitmap (colours 0xRRGGBB); a small triangle pointing
+// up (dir -1) or down (dir 1) centred at (cx, cy).
+void Form_FillRect(TBitmap& b, int x0, int y0, int x1, int y1, uint32_t rgb);
+void Form_FrameRect(TBitmap& b, int x0, int y0, int x1, int y1, uint32_t rgb);
+void Form_Arrow(TBitmap& b, int cx, int cy, int dir, uint32_t rgb);
+
 class TControl {
   public:
     virtual ~TControl() = default;
@@ -239,6 +246,10 @@ class TForm : public TEventSink {
     uint32_t TransparentColorValue() const { return f_key; }
     void SetCursor(TCursor c);
     void SetStayOnTop(bool on);
+    // The smallest client size the user can size the window to.
+    void SetMinimumSize(int w, int h);
+    // The window has the keyboard focus.
+    bool Active() const;
     // A popup: while it is shown modally the mouse is captured where the
     // platform can (so that presses on other windows reach it, beyond its
     // client area), and a mouse button pressed outside the client area
@@ -342,6 +353,7 @@ class TForm : public TEventSink {
     uint32_t f_key = 0;
     TCursor f_cursor = TCursor::Default;
     bool f_stayOnTop = false;
+    int f_minWidth = 0, f_minHeight = 0;
     bool f_visible = false;
     bool f_external = false;
     bool f_shaped = false; // the window was made as a shaped window

@@ -69,6 +69,12 @@ void PushOne(const RScriptEvent& e, unsigned windowId) {
     if (e.command == "key_down" || e.command == "key_up") {
         SDL_Scancode sc = SDL_GetScancodeFromName(e.a.c_str());
         if (sc == SDL_SCANCODE_UNKNOWN) {
+            // Names with blanks ("Left Ctrl") are written with "_" for them.
+            std::string spaced = e.a;
+            std::replace(spaced.begin(), spaced.end(), '_', ' ');
+            sc = SDL_GetScancodeFromName(spaced.c_str());
+        }
+        if (sc == SDL_SCANCODE_UNKNOWN) {
             std::fprintf(stderr, "input script: unknown key %s\n", e.a.c_str());
             return;
         }

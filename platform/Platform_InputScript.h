@@ -7,7 +7,8 @@
 // One event per line: STEP COMMAND ARGUMENTS; empty lines and lines starting
 // with '#' are skipped. STEP counts the game's steps from 1 (the events of
 // step s are delivered before step s runs). Commands:
-//   key_down NAME / key_up NAME   an SDL key name ("A", "Escape", "Left", "F9", "Space")
+//   key_down NAME / key_up NAME   an SDL key name ("A", "Escape", "Left", "F9", "Space"),
+//                                 "_" standing for a blank ("Left_Ctrl", "Left_Alt")
 //   text TEXT                     typed text (the rest of the line)
 //   mouse_move X Y                mouse at (X, Y) in the window's client area
 //   mouse_down B / mouse_up B     B is left, right or middle

@@ -1,22 +1,559 @@
 #include "ui/Debug_Main.h"
 
-#include <memory>
-#include <vector>
+#include <SDL_keycode.h>
 
-class TDebugForm {
-  public:
-    std::vector<std::string> messages;
-};
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+
+#include "core/Instance_Class.h"
+#include "core/Room_Class.h"
+#include "core/Run_Main.h"
+#include "graphics/Graphics_Window.h"
+#include "platform/Platform_Controls.h"
+#include "platform/Platform_Dialog.h"
+#include "platform/Platform_Query.h"
+#include "script/Code_Error.h"
+#include "script/Code_Exec.h"
+#include "ui/Debug_Info.h"
+#include "ui/Support_Menu.h"
 
 namespace {
+
 std::unique_ptr<TDebugForm> g_debug;
+
+constexpr int kMaxLocalForms = 100;
+constexpr int kMenuHeight = 20, kToolHeight = 28, kStatusHeight = 22, kExpressionWidth = 130;
+const char* const kNoName = "##########";
+
+// An integer answer (blanks around it allowed), as the queries read numbers.
+bool ParseInteger(const std::string& s, int& out) {
+    const std::size_t a = s.find_first_not_of(" \t"), b = s.find_last_not_of(" \t");
+    if (a == std::string::npos) return false;
+    const std::string t = s.substr(a, b - a + 1);
+    const std::size_t digits = t[0] == '-' || t[0] == '+' ? 1 : 0;
+    if (t.size() == digits || t.find_first_not_of("0123456789", digits) != std::string::npos) return false;
+    errno = 0;
+    const long long v = std::strtoll(t.c_str(), nullptr, 10);
+    if (errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
+    out = static_cast<int>(v);
+    return true;
 }
 
+// What a watch shows: its value, "ERROR" when the evaluation fails, "COMPILE
+// ERROR" when it is not an expression. No error stays pending.
+std::string WatchValueOf(const std::string& expression) {
+    CCode code(expression, true);
+    if (!code.Compile()) {
+        ErrorPending = false;
+        return "COMPILE ERROR";
+    }
+    CInstance temp(0, 0, 0, 0);
+    RValue result;
+    const bool ok = Code_Evaluate(&temp, &temp, &code, result);
+    ErrorPending = false;
+    return ok ? Debug_FormatValue(result) : "ERROR";
+}
+
+// --- tool bar pictures ---
+using TGlyph = void (*)(TBitmap&, int, int, int, int, uint32_t);
+
+void Triangle(TBitmap& b, int x, int y, int h, uint32_t ink) {
+    for (int i = 0; i < h; ++i) {
+        const int half = std::min(i, h - 1 - i);
+        Form_FillRect(b, x, y + i, x + half + 1, y + i + 1, ink);
+    }
+}
+void GlyphRun(TBitmap& b, int x, int y, int w, int h, uint32_t ink) { Triangle(b, x + w / 4, y + 1, h - 2, ink); }
+void GlyphPause(TBitmap& b, int x, int y, int w, int h, uint32_t ink) {
+    Form_FillRect(b, x + w / 4, y + 2, x + w / 4 + 3, y + h - 2, ink);
+    Form_FillRect(b, x + w - w / 4 - 3, y + 2, x + w - w / 4, y + h - 2, ink);
+}
+void GlyphStep(TBitmap& b, int x, int y, int w, int h, uint32_t ink) {
+    Triangle(b, x + 2, y + 1, h - 2, ink);
+    Form_FillRect(b, x + w - 5, y + 2, x + w - 2, y + h - 2, ink);
+}
+void GlyphRestart(TBitmap& b, int x, int y, int w, int h, uint32_t ink) {
+    Form_FillRect(b, x + 2, y + 2, x + 5, y + h - 2, ink);
+    Triangle(b, x + w / 2, y + 1, h - 2, ink);
+}
+void GlyphStop(TBitmap& b, int x, int y, int w, int h, uint32_t ink) { Form_FillRect(b, x + 3, y + 3, x + w - 3, y + h - 3, ink); }
+void GlyphAdd(TBitmap& b, int x, int y, int w, int h, uint32_t ink) {
+    Form_FillRect(b, x + w / 2 - 1, y + 2, x + w / 2 + 2, y + h - 2, ink);
+    Form_FillRect(b, x + 2, y + h / 2 - 1, x + w - 2, y + h / 2 + 2, ink);
+}
+void GlyphChange(TBitmap& b, int x, int y, int w, int h, uint32_t ink) {
+    for (int i = 2; i < std::min(w, h) - 2; ++i) Form_FillRect(b, x + w - i - 1, y + i, x + w - i + 2, y + i + 2, ink);
+}
+void GlyphDelete(TBitmap& b, int x, int y, int w, int h, uint32_t ink) {
+    for (int i = 2; i < std::min(w, h) - 2; ++i) {
+        Form_FillRect(b, x + i, y + i, x + i + 2, y + i + 1, ink);
+        Form_FillRect(b, x + w - i - 2, y + i, x + w - i, y + i + 1, ink);
+    }
+}
+void GlyphClear(TBitmap& b, int x, int y, int w, int h, uint32_t ink) {
+    for (int r = 0; r < 3; ++r) Form_FillRect(b, x + 2, y + 3 + r * (h - 4) / 3, x + w - 2, y + 5 + r * (h - 4) / 3, ink);
+}
+
+struct RTool {
+    const char* hint;
+    TGlyph glyph;
+    void (TDebugForm::*action)();
+};
+const RTool kTools[] = {
+    {"Run or resume the game", GlyphRun, &TDebugForm::Action_Run},
+    {"Pause the game", GlyphPause, &TDebugForm::Action_Pause},
+    {"Take a single step", GlyphStep, &TDebugForm::Action_Step},
+    {"Restart the game", GlyphRestart, &TDebugForm::Action_Restart},
+    {"End the game", GlyphStop, &TDebugForm::Action_Stop},
+    {"Add an expression to watch", GlyphAdd, &TDebugForm::Action_Watch_Add},
+    {"Change the selected watch expression", GlyphChange, &TDebugForm::Action_Watch_Change},
+    {"Delete the selected watch expression", GlyphDelete, &TDebugForm::Action_Watch_Delete},
+    {"Clear all watch expressions", GlyphClear, &TDebugForm::Action_Watch_Clear},
+};
+
+// The menu: caption, shortcut text and action of each item.
+struct RMenuAction {
+    const char* caption;
+    const char* shortcut;
+    void (TDebugForm::*action)();
+};
+struct RMenu {
+    const char* caption;
+    std::vector<RMenuAction> items;
+};
+const std::vector<RMenu>& Menus() {
+    static const std::vector<RMenu> menus = {
+        {"&Run",
+         {{"&Run", "Ctrl+Alt+R", &TDebugForm::Action_Run},
+          {"&Pause", "Ctrl+Alt+P", &TDebugForm::Action_Pause},
+          {"&Step", "Ctrl+Alt+S", &TDebugForm::Action_Step},
+          {"R&estart", "Ctrl+Alt+N", &TDebugForm::Action_Restart},
+          {"Stop", "Alt+F4", &TDebugForm::Action_Stop}}},
+        {"&Watch",
+         {{"&Add", "Ctrl+A", &TDebugForm::Action_Watch_Add},
+          {"C&hange", "Ctrl+H", &TDebugForm::Action_Watch_Change},
+          {"&Delete", "Delete", &TDebugForm::Action_Watch_Delete},
+          {"&Clear", "Ctrl+C", &TDebugForm::Action_Watch_Clear},
+          {"&Load ...", "Ctrl+L", &TDebugForm::Action_Watch_Load},
+          {"Sa&ve ...", "Ctrl+S", &TDebugForm::Action_Watch_Save}}},
+        {"&Tools",
+         {{"&Execute Code ...", "Ctrl+E", &TDebugForm::Action_Execute},
+          {"&Set Speed ...", "", &TDebugForm::Action_Speed},
+          {"Show &Global Variables", "", &TDebugForm::Action_Show_Global},
+          {"Show &Local Variables", "", &TDebugForm::Action_Show_Local},
+          {"Show &Instances", "", &TDebugForm::Action_Show_Instances},
+          {"Show &Messages", "", &TDebugForm::Action_Show_Messages}}},
+    };
+    return menus;
+}
+
+}  // namespace
+
+// --- the form ---
+
+TDebugForm::TDebugForm() {
+    SetCaption("Debug Information");
+    SetStayOnTop(true);
+    SetMinimumSize(276, 400);
+    SetClientSize(276, 400);
+    SetPosition(10, 10);
+    MainMenu = &Add<TMenuBar>();
+    for (const RMenu& m : Menus()) MainMenu->menus.push_back(m.caption);
+    MainMenu->OnOpen = [this](int menu, int x, int y) { OpenMenu(menu, x, y); };
+    for (const RTool& t : kTools) {
+        TToolButton& b = Add<TToolButton>();
+        b.hint = t.hint;
+        b.showHint = true;
+        b.OnPaintGlyph = t.glyph;
+        auto action = t.action;
+        b.OnClick = [this, action] { (this->*action)(); };
+        ToolBar1.push_back(&b);
+    }
+    WatchGrid = &Add<TStringGrid>();
+    WatchGrid->colWidths = {kExpressionWidth, 100};
+    WatchGrid->SetRowCount(2);
+    WatchGrid->SetCell(0, 0, "Expression");
+    WatchGrid->SetCell(1, 0, "Value");
+    WatchGrid->OnDblClick = [this] { Action_Watch_Change(); };
+    StatusBar = &Add<TStatusBar>();
+    StatusBar->widths = {60, 60, 200};
+    StatusBar->texts.resize(3);
+    SetFocus(WatchGrid);
+    OnResize = [this] { Layout(); };
+    OnKeyDown = [this](int key, unsigned mods) { return ShortcutKey(key, mods); };
+    // Closing the window stops a paused game.
+    OnClose = [] {
+        if (Run_GamePaused) Run_StopGame();
+    };
+    Timer1 = std::make_unique<TTimer>(50, [this] { UpdateActions(); });
+    Layout();
+    UpdateActions();
+}
+
+TDebugForm::~TDebugForm() = default;
+
+void TDebugForm::Layout() {
+    const int w = ClientWidth(), h = ClientHeight();
+    MainMenu->SetBounds(0, 0, w, kMenuHeight);
+    int x = 2;
+    for (std::size_t i = 0; i < ToolBar1.size(); ++i) {
+        if (i == 5) x += 8; // a gap between the run and the watch buttons
+        ToolBar1[i]->SetBounds(x, kMenuHeight + 2, 24, 24);
+        x += 25;
+    }
+    const int gridTop = kMenuHeight + kToolHeight;
+    WatchGrid->SetBounds(0, gridTop, w, std::max(1, h - gridTop - kStatusHeight));
+    WatchGrid->colWidths = {kExpressionWidth, std::max(0, w - kExpressionWidth - 6)};
+    StatusBar->SetBounds(0, h - kStatusHeight, w, kStatusHeight);
+    Invalidate();
+}
+
+void TDebugForm::SyncGrid() {
+    WatchGrid->SetRowCount(WatchCount() + 2);
+    for (int i = 0; i < WatchCount(); ++i) {
+        WatchGrid->SetCell(0, i + 1, d_watches[static_cast<std::size_t>(i)]);
+        WatchGrid->SetCell(1, i + 1, d_values[static_cast<std::size_t>(i)]);
+    }
+    WatchGrid->SetCell(0, WatchCount() + 1, "");
+    WatchGrid->SetCell(1, WatchCount() + 1, "");
+}
+
+int TDebugForm::SelectedWatch() const { return std::clamp(WatchGrid->row - 1, 0, WatchCount()); }
+void TDebugForm::SelectWatch(int index) { WatchGrid->SelectRow(index + 1); }
+
+void TDebugForm::OpenMenu(int menu, int x, int y) {
+    if (menu < 0 || menu >= static_cast<int>(Menus().size())) return;
+    const RMenu& m = Menus()[static_cast<std::size_t>(menu)];
+    std::string items;
+    for (const RMenuAction& a : m.items) {
+        if (!items.empty()) items += "|";
+        items += a.caption;
+        if (*a.shortcut) items += std::string("    ") + a.shortcut;
+    }
+    const int chosen = Menu_Show(x, y, items);
+    if (chosen >= 0 && chosen < static_cast<int>(m.items.size()))
+        (this->*m.items[static_cast<std::size_t>(chosen)].action)();
+}
+
+bool TDebugForm::ShortcutKey(int key, unsigned mods) {
+    const bool ctrl = (mods & KMOD_CTRL) != 0, alt = (mods & KMOD_ALT) != 0;
+    void (TDebugForm::*action)() = nullptr;
+    if (ctrl && alt) {
+        switch (key) {
+        case SDLK_r: action = &TDebugForm::Action_Run; break;
+        case SDLK_p: action = &TDebugForm::Action_Pause; break;
+        case SDLK_s: action = &TDebugForm::Action_Step; break;
+        case SDLK_n: action = &TDebugForm::Action_Restart; break;
+        default: break;
+        }
+    } else if (ctrl) {
+        switch (key) {
+        case SDLK_a: action = &TDebugForm::Action_Watch_Add; break;
+        case SDLK_h: action = &TDebugForm::Action_Watch_Change; break;
+        case SDLK_c: action = &TDebugForm::Action_Watch_Clear; break;
+        case SDLK_l: action = &TDebugForm::Action_Watch_Load; break;
+        case SDLK_s: action = &TDebugForm::Action_Watch_Save; break;
+        case SDLK_e: action = &TDebugForm::Action_Execute; break;
+        default: break;
+        }
+    } else if (alt && key == SDLK_F4) {
+        action = &TDebugForm::Action_Stop;
+    } else if (key == SDLK_DELETE) {
+        action = &TDebugForm::Action_Watch_Delete;
+    }
+    if (!action) return false;
+    (this->*action)();
+    return true;
+}
+
+void TDebugForm::UpdateActions() {
+    d_runEnabled = Run_GameRunning && Run_GamePaused;
+    d_pauseEnabled = Run_GameRunning && !Run_GamePaused;
+    d_stopEnabled = Run_GameRunning;
+    const bool enabled[] = {d_runEnabled, d_pauseEnabled, d_runEnabled, d_stopEnabled, d_stopEnabled};
+    for (std::size_t i = 0; i < std::size(enabled) && i < ToolBar1.size(); ++i) {
+        if (ToolBar1[i]->enabled != enabled[i]) ToolBar1[i]->Invalidate();
+        ToolBar1[i]->enabled = enabled[i];
+    }
+    const int id = MouseId();
+    StatusBar->SetText(2, "mouse id: " + (id >= 0 ? std::to_string(id) : std::string()));
+}
+
+int TDebugForm::MouseId() {
+    CRoom* room = Run_CurrentRoom;
+    if (!room) return -1;
+    const double mx = GR_Window_GetViewsMouseX(), my = GR_Window_GetViewsMouseY();
+    for (int i = room->Number() - 1; i >= 0; --i) {
+        CInstance* inst = room->Instance(i);
+        if (inst && !inst->i_marked && inst->Collision_Point(mx, my, true)) return inst->i_id;
+    }
+    return -1;
+}
+
+std::string TDebugForm::PanelText(int panel) const {
+    return panel >= 0 && panel < static_cast<int>(StatusBar->texts.size())
+               ? StatusBar->texts[static_cast<std::size_t>(panel)]
+               : std::string();
+}
+
+void TDebugForm::RefreshAll() {
+    StatusBar->SetText(0, std::to_string(Run_Fps) + " fps");
+    StatusBar->SetText(1, std::to_string(Run_CurrentRoom ? Run_CurrentRoom->Number() : 0) + " inst");
+    const int id = MouseId();
+    StatusBar->SetText(2, "mouse id: " + (id >= 0 ? std::to_string(id) : std::string()));
+    for (int i = 0; i < WatchCount(); ++i)
+        d_values[static_cast<std::size_t>(i)] = WatchValueOf(d_watches[static_cast<std::size_t>(i)]);
+    SyncGrid();
+    if (d_global && d_global->Visible()) d_global->SetText(Debug_GlobalText());
+    for (RInfoRec& rec : d_locals)
+        if (rec.LocalInfoForm->Visible()) rec.LocalInfoForm->SetText(Debug_LocalText(rec.localvarid, rec.localvarname));
+    if (d_instances && d_instances->Visible()) d_instances->SetText(Debug_InstancesText());
+    if (Visible()) Repaint();
+}
+
+// --- run control ---
+
+void TDebugForm::Action_Run() {
+    if (Run_GameRunning && Run_GamePaused) Run_Game();
+    Debug_Refresh();
+}
+
+void TDebugForm::Action_Pause() {
+    if (Run_GameRunning && !Run_GamePaused) Run_PauseGame();
+    Debug_Refresh();
+}
+
+void TDebugForm::Action_Step() {
+    if (Run_GameRunning && Run_GamePaused) Run_StepGame();
+    Debug_Refresh();
+}
+
+void TDebugForm::Action_Restart() {
+    if (Run_GameRunning) {
+        Run_SetRequest(kRunRestart);
+        if (Run_GamePaused) Run_Game();
+    }
+    Debug_Refresh();
+}
+
+void TDebugForm::Action_Stop() {
+    if (Run_GameRunning) Run_StopGame();
+    Debug_Refresh();
+}
+
+// --- watches ---
+
+void TDebugForm::AddWatch(const std::string& expression) {
+    if (expression.empty()) return;
+    d_watches.push_back(expression);
+    d_values.push_back(WatchValueOf(expression));
+    SyncGrid();
+}
+
+void TDebugForm::ChangeWatch(int index, const std::string& expression) {
+    if (index < 0 || index >= WatchCount()) return;
+    d_watches[static_cast<std::size_t>(index)] = expression;
+    d_values[static_cast<std::size_t>(index)] = WatchValueOf(expression);
+    SyncGrid();
+}
+
+void TDebugForm::DeleteWatch(int index) {
+    if (index < 0 || index >= WatchCount()) return;
+    d_watches.erase(d_watches.begin() + index);
+    d_values.erase(d_values.begin() + index);
+    SyncGrid();
+}
+
+void TDebugForm::ClearWatches() {
+    d_watches.clear();
+    d_values.clear();
+    SyncGrid();
+    WatchGrid->SelectRow(1);
+}
+
+bool TDebugForm::LoadWatches(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        d_watches.push_back(line);
+        d_values.push_back(WatchValueOf(line));
+    }
+    SyncGrid();
+    return true;
+}
+
+bool TDebugForm::SaveWatches(const std::string& path) const {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    for (const std::string& w : d_watches) out << w << "\r\n";
+    return static_cast<bool>(out);
+}
+
+void TDebugForm::Action_Watch_Add() {
+    std::string text;
+    if (Dialog_InputQuery("Provide an expression.", "Please type in the expression", text)) AddWatch(text);
+    Debug_Refresh();
+}
+
+void TDebugForm::Action_Watch_Change() {
+    const int index = SelectedWatch();
+    if (index >= WatchCount()) {
+        Action_Watch_Add();
+        return;
+    }
+    std::string text = WatchExpression(index);
+    if (Dialog_InputQuery("Provide an expression.", "Please type in the expression", text)) ChangeWatch(index, text);
+    Debug_Refresh();
+}
+
+void TDebugForm::Action_Watch_Delete() {
+    DeleteWatch(SelectedWatch());
+    Debug_Refresh();
+}
+
+void TDebugForm::Action_Watch_Clear() {
+    ClearWatches();
+    Debug_Refresh();
+}
+
+void TDebugForm::Action_Watch_Load() {
+    if (auto name = Dialog_FileName(false, "Text Files|*.txt|All Files|*.*", "txt")) LoadWatches(*name);
+    Debug_Refresh();
+}
+
+void TDebugForm::Action_Watch_Save() {
+    if (auto name = Dialog_FileName(true, "Text Files|*.txt|All Files|*.*", "txt")) SaveWatches(*name);
+    Debug_Refresh();
+}
+
+// --- tools ---
+
+bool TDebugForm::ExecuteCode(const std::string& text) {
+    CCode code(text, false);
+    if (!code.Compile()) {
+        ErrorPending = false;
+        Dialog_Message("COMPILE ERROR");
+        return false;
+    }
+    CInstance temp(0, 0, 0, 0);
+    RValue result;
+    Code_Execute(&temp, &temp, &code, result);
+    ErrorPending = false;
+    return true;
+}
+
+void TDebugForm::Action_Execute() {
+    std::string text = d_lastCode;
+    if (Dialog_InputQuery("Execute some code.", "Please type in the code", text) && !text.empty()) {
+        d_lastCode = text;
+        ExecuteCode(text);
+    }
+    Debug_Refresh();
+}
+
+bool TDebugForm::SetSpeed(const std::string& answer) {
+    int speed = 0;
+    if (!ParseInteger(answer, speed) || !Run_CurrentRoom) return false;
+    Run_CurrentRoom->r_speed = speed;
+    return true;
+}
+
+void TDebugForm::Action_Speed() {
+    std::string text = std::to_string(Run_CurrentRoom ? Run_CurrentRoom->r_speed : 0);
+    if (Dialog_InputQuery("Changing Game Speed.", "Please provide the new speed", text)) SetSpeed(text);
+    Debug_Refresh();
+}
+
+void TDebugForm::ShownInfo(TDebugInfoForm& form) {
+    form.Show();
+    Debug_Refresh();
+}
+
+TDebugInfoForm& TDebugForm::GlobalForm() {
+    if (!d_global) {
+        d_global = std::make_unique<TDebugInfoForm>();
+        d_global->SetCaption("Global Variables");
+    }
+    return *d_global;
+}
+
+TDebugInfoForm& TDebugForm::InstancesForm() {
+    if (!d_instances) {
+        d_instances = std::make_unique<TDebugInfoForm>();
+        d_instances->SetCaption("All Instances");
+    }
+    return *d_instances;
+}
+
+TDebugInfoForm& TDebugForm::MessagesForm() {
+    if (!d_messages) {
+        d_messages = std::make_unique<TDebugInfoForm>();
+        d_messages->SetCaption("Messages");
+    }
+    return *d_messages;
+}
+
+void TDebugForm::Action_Show_Global() { ShownInfo(GlobalForm()); }
+void TDebugForm::Action_Show_Instances() { ShownInfo(InstancesForm()); }
+void TDebugForm::Action_Show_Messages() { ShownInfo(MessagesForm()); }
+
+TDebugInfoForm* TDebugForm::ShowLocal(const std::string& answer) {
+    RInfoRec* rec = nullptr;
+    for (RInfoRec& r : d_locals)
+        if (!r.LocalInfoForm->Visible()) {
+            rec = &r;
+            break;
+        }
+    if (!rec) {
+        if (static_cast<int>(d_locals.size()) >= kMaxLocalForms) return nullptr;
+        d_locals.push_back(RInfoRec{std::make_unique<TDebugInfoForm>()});
+        rec = &d_locals.back();
+    }
+    int id = 0;
+    if (ParseInteger(answer, id)) {
+        rec->localvarid = id;
+        rec->localvarname = kNoName;
+    } else {
+        rec->localvarid = -1;
+        rec->localvarname = answer;
+    }
+    rec->LocalInfoForm->SetCaption("Local Variables for " + answer);
+    TDebugInfoForm* form = rec->LocalInfoForm.get();
+    form->Show();
+    return form;
+}
+
+void TDebugForm::Action_Show_Local() {
+    std::string text;
+    if (Dialog_InputQuery("Showing Local Variables.", "Please provide the instance id or object name.", text))
+        ShowLocal(text);
+    Debug_Refresh();
+}
+
+// --- the unit's interface ---
+
 TDebugForm* Debug_Form() { return g_debug.get(); }
+
 void Debug_Create() { g_debug = std::make_unique<TDebugForm>(); }
+
 void Debug_Destroy() { g_debug.reset(); }
-void Debug_Refresh() {}
+
+void Debug_Show() {
+    if (!g_debug) return;
+    g_debug->Show();
+    g_debug->Timer1->SetEnabled(true);
+}
+
+void Debug_Refresh() {
+    if (g_debug) g_debug->RefreshAll();
+}
 
 void Debug_AddMessage(const std::string& text) {
-    if (g_debug) g_debug->messages.push_back(text);
+    if (!g_debug) return;
+    g_debug->MessagesForm().AddLine(text);
 }

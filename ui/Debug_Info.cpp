@@ -1,0 +1,222 @@
+#include "ui/Debug_Info.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
+#include "core/Instance_Class.h"
+#include "core/Object_Main.h"
+#include "core/Room_Class.h"
+#include "graphics/Sprite_Main.h"
+#include "platform/Platform_Controls.h"
+#include "platform/Platform_Query.h"
+#include "script/Code_Variable.h"
+#include "script/Variable_Main.h"
+
+namespace {
+
+bool NearInteger(double v) { return std::fabs(v - std::nearbyint(v)) < 1e-12; }
+
+// The value of a built-in variable read through its getter with `inst`.
+RValue BuiltIn(const char* name, CInstance* inst) {
+    RValue v;
+    const int id = Variable_FindBuiltIn(name);
+    if (id >= 0 && Variable_BuiltIn(id).getter) Variable_BuiltIn(id).getter(inst, 0, v);
+    return v;
+}
+
+void BuiltInLines(std::string& out, std::initializer_list<const char*> names, CInstance* inst) {
+    for (const char* name : names) out += Debug_VariableLine(name, BuiltIn(name, inst));
+}
+
+void UserLines(std::string& out, const CVariableList& list) {
+    for (const RVariable& var : list.v_vars) out += Debug_VariableLine(Variable_GetName(var.ind), var.simplevalue);
+}
+
+}  // namespace
+
+std::string Debug_FormatValue(const RValue& v) {
+    if (v.IsString()) return v.str;
+    char buf[512];
+    if (NearInteger(v.val)) {
+        const double r = std::nearbyint(v.val);
+        std::snprintf(buf, sizeof buf, "%.0f", r == 0 ? 0.0 : r);
+        return buf;
+    }
+    int decimals = 10;
+    for (int d = 2; d < 10; d += 2)
+        if (NearInteger(v.val * std::pow(10.0, d))) {
+            decimals = d;
+            break;
+        }
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v.val);
+    return buf;
+}
+
+std::string Debug_VariableLine(const std::string& name, const RValue& v) {
+    std::string line = name + ":";
+    if (line.size() < 20) line.resize(20, ' ');
+    line += Debug_FormatValue(v);
+    std::erase(line, '\0');
+    return line + "\r\n";
+}
+
+std::string Debug_SeparatorLine() { return std::string(32, '_') + "\r\n"; }
+
+std::string Debug_GlobalText() {
+    CInstance temp(0, 0, 0, 0);
+    std::string out;
+    BuiltInLines(out,
+                 {"mouse_x", "mouse_y", "mouse_button", "mouse_lastbutton", "keyboard_key", "keyboard_lastkey",
+                  "keyboard_lastchar", "keyboard_string"},
+                 &temp);
+    out += Debug_SeparatorLine();
+    BuiltInLines(out,
+                 {"score", "lives", "health", "room", "room_width", "room_height", "room_speed", "room_persistent",
+                  "cursor_sprite"},
+                 &temp);
+    out += Debug_SeparatorLine();
+    BuiltInLines(out,
+                 {"working_directory", "temp_directory", "program_directory", "secure_mode", "error_occurred",
+                  "error_last"},
+                 &temp);
+    out += Debug_SeparatorLine();
+    UserLines(out, GlobalVariables);
+    return out;
+}
+
+std::string Debug_LocalText(int id, const std::string& name) {
+    CRoom* room = Run_CurrentRoom;
+    CInstance* inst = nullptr;
+    for (int i = 0; room && i < room->Number() && !inst; ++i) {
+        CInstance* c = room->Instance(i);
+        if (c && !c->i_marked && (c->i_id == id || Object_GetName(c->i_objectindex) == name)) inst = c;
+    }
+    if (!inst) return "NO SUCH INSTANCE EXISTS";
+    std::string out;
+    BuiltInLines(out, {"x", "y", "direction", "speed", "hspeed", "vspeed", "friction", "gravity", "gravity_direction"},
+                 inst);
+    out += Debug_SeparatorLine();
+    BuiltInLines(out,
+                 {"id", "object_index", "sprite_index", "image_index", "image_single", "image_speed", "image_xscale",
+                  "image_yscale", "mask_index", "solid", "visible", "persistent", "depth"},
+                 inst);
+    out += Debug_SeparatorLine();
+    BuiltInLines(out, {"path_index", "path_position", "path_orientation", "path_scale"}, inst);
+    out += Debug_SeparatorLine();
+    UserLines(out, inst->i_vars);
+    return out;
+}
+
+std::string Debug_InstancesText() {
+    std::string out = "   Id     Object Name    Sprite Name\r\n" + std::string(36, '_') + "\r\n";
+    CRoom* room = Run_CurrentRoom;
+    for (int i = 0; room && i < room->Number(); ++i) {
+        CInstance* c = room->Instance(i);
+        if (!c || c->i_marked) continue;
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%6d ", c->i_id);
+        std::string line = buf;
+        for (const std::string& s : {Object_GetName(c->i_objectindex), Sprite_GetName(c->i_spriteindex)}) {
+            std::string field = s;
+            if (field.size() < 14) field.insert(0, 14 - field.size(), ' ');
+            line += field + " ";
+        }
+        line.pop_back();
+        out += line + "\r\n";
+    }
+    return out;
+}
+
+// --- TDebugInfoForm ---
+
+namespace {
+
+// A disk for Save, a page for Print.
+void PaintSaveGlyph(TBitmap& b, int x, int y, int w, int h, uint32_t ink) {
+    Form_FrameRect(b, x + 1, y + 1, x + w - 1, y + h - 1, ink);
+    Form_FillRect(b, x + 4, y + 1, x + w - 4, y + h / 2 - 1, ink);
+    Form_FillRect(b, x + 5, y + h - 5, x + w - 5, y + h - 3, ink);
+}
+
+void PaintPrintGlyph(TBitmap& b, int x, int y, int w, int h, uint32_t ink) {
+    Form_FrameRect(b, x + 4, y + 1, x + w - 4, y + h / 2, ink);
+    Form_FrameRect(b, x + 1, y + h / 2, x + w - 1, y + h - 2, ink);
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    return lines;
+}
+
+constexpr int kToolHeight = 28;
+
+}  // namespace
+
+TDebugInfoForm::TDebugInfoForm() {
+    SetCaption("Debug Information");
+    SetStayOnTop(true);
+    SetClientSize(296, 518);
+    SaveButton = &Add<TToolButton>();
+    SaveButton->hint = "Save the information";
+    SaveButton->showHint = true;
+    SaveButton->OnPaintGlyph = PaintSaveGlyph;
+    SaveButton->OnClick = [this] { Save(); };
+    PrintButton = &Add<TToolButton>();
+    PrintButton->hint = "Print the information";
+    PrintButton->showHint = true;
+    PrintButton->OnPaintGlyph = PaintPrintGlyph;
+    // There is no printer interface here: the button stays disabled.
+    PrintButton->enabled = false;
+    InfoMemo = &Add<TMemo>();
+    InfoMemo->font = TFontSpec{"Courier New", 8};
+    OnResize = [this] { Layout(); };
+    Layout();
+}
+
+void TDebugInfoForm::Layout() {
+    SaveButton->SetBounds(2, 2, 24, 24);
+    PrintButton->SetBounds(28, 2, 24, 24);
+    InfoMemo->SetBounds(0, kToolHeight, ClientWidth(), std::max(1, ClientHeight() - kToolHeight));
+    Invalidate();
+}
+
+void TDebugInfoForm::SetText(const std::string& text) {
+    if (text == i_text) return;
+    i_text = text;
+    const int top = InfoMemo->TopLine();
+    InfoMemo->Clear();
+    for (std::string& line : SplitLines(text)) InfoMemo->Append(line);
+    InfoMemo->SetTopLine(top);
+}
+
+std::string TDebugInfoForm::Text() const {
+    std::string out;
+    for (const std::string& line : InfoMemo->Lines()) out += line + "\r\n";
+    return out;
+}
+
+void TDebugInfoForm::AddLine(const std::string& line) {
+    const int count = static_cast<int>(InfoMemo->Lines().size());
+    const bool atEnd = InfoMemo->TopLine() + InfoMemo->VisibleLines() >= count;
+    InfoMemo->Append(line);
+    i_text = Text();
+    if (!Active() && atEnd) InfoMemo->ScrollToEnd();
+}
+
+void TDebugInfoForm::Save() {
+    auto name = Dialog_FileName(true, "Text Files|*.txt|All Files|*.*", "txt");
+    if (!name) return;
+    std::ofstream out(*name, std::ios::binary | std::ios::trunc);
+    out << Text();
+}
