@@ -17,4 +17,5 @@ void Function_RegisterAll() {
     Function_Resource_Register();
     Function_Particles_Register();
     Function_Data_Structures_Register();
+    Function_3D_Register();
 }

@@ -259,22 +259,10 @@ void GR_D3D_Set_Viewport(int x, int y, int w, int h) {
 }
 
 void GR_D3D_Set_Projection(double x, double y, double w, double h, double angle) {
-    if (!GR_D3D_Device) return;
-    double a = -angle * M_PI / 180.0;
-    D3DVECTOR at{static_cast<float>(x + w / 2), static_cast<float>(y + h / 2), 0.0f};
-    D3DVECTOR up{static_cast<float>(std::sin(a)), static_cast<float>(std::cos(a)), 0.0f};
-    D3DMATRIX view, proj;
-    if (GR_3D_Mode && GR_D3D_Settings.perspective) {
-        D3DVECTOR eye{at.x, at.y, static_cast<float>(-w)};
-        D3DXMatrixLookAtLH(&view, &eye, &at, &up);
-        D3DXMatrixPerspectiveLH(&proj, static_cast<float>(w / w), static_cast<float>(h / w), 1.0f, 32000.0f);
-    } else {
-        D3DVECTOR eye{at.x, at.y, -16000.0f};
-        D3DXMatrixLookAtLH(&view, &eye, &at, &up);
-        D3DXMatrixOrthoLH(&proj, static_cast<float>(w), static_cast<float>(-h), 1.0f, 32000.0f);
-    }
-    GR_D3D_Device->SetTransform(D3DTS_VIEW, &view);
-    GR_D3D_Device->SetTransform(D3DTS_PROJECTION, &proj);
+    if (GR_3D_Mode && GR_D3D_Settings.perspective)
+        GR_3D_SetProjectionPerspective(x, y, w, h, angle);
+    else
+        GR_3D_SetProjectionOrtho(x, y, w, h, angle);
 }
 
 void GR_D3D_Set_Synchronization(bool on) {

@@ -26,7 +26,7 @@ int Room_ViewCurrent = 0;
 namespace {
 
 // The depth of the 2D drawing that follows: 0 outside 3D mode, clamped in it.
-void SetDepth(double d) { GR_3D_Depth = GR_3D_Mode ? std::clamp(d, -16000.0, 16000.0) : 0.0; }
+void SetDepth(double d) { GR_3D_SetDepth(d); }
 
 CInstance* FollowedInstance(CRoom* room, int index) {
     if (index > 99999) {
@@ -132,7 +132,7 @@ void Room_UpdateViews() {
 void Room_DrawView(int left, int top, int right, int bottom) {
     CRoom* room = Run_CurrentRoom;
     if (!room) return;
-    // The z-buffer is cleared here in 3D mode once 3D mode exists.
+    GR_3D_ClearDepthBuffer();
     if (room->r_showcolor) GR_Draw_Clear(static_cast<uint32_t>(room->r_color));
 
     SetDepth(12000);
