@@ -138,8 +138,17 @@ TEST(NetPlay, HostAndJoinerMeetTalkInOrderAndPart) {
     // Nobody acts for another player or reaches one that does not exist.
     EXPECT_FALSE(joiner->Send(host.id, host.id, true, hello, 1));
     EXPECT_FALSE(joiner->Send(jid, 9999, true, hello, 1));
-    std::vector<uint8_t> huge(kNetMaxMessage + 1);
+    std::vector<uint8_t> huge(kNetMaxMessage + 1, 7);
     EXPECT_FALSE(joiner->Send(jid, host.id, true, huge.data(), huge.size()));
+    // The largest message there is passes whole, several at once.
+    huge.pop_back();
+    for (int i = 0; i < 8; ++i) ASSERT_TRUE(joiner->Send(jid, host.id, true, huge.data(), huge.size()));
+    got.clear();
+    ASSERT_TRUE(Test_PumpUntil({joiner.get()}, [&] {
+        for (RGot& g : Drain(*host.play)) got.push_back(g);
+        return got.size() >= 8;
+    }));
+    EXPECT_EQ(got[7].data, huge);
 
     ASSERT_TRUE(joiner->Close());
     EXPECT_FALSE(joiner->Close());

@@ -40,7 +40,9 @@ enum : uint8_t { kHello = 1, kAccept, kRefuse, kCreate, kPlayerId, kPlayerAdd, k
 constexpr uint8_t kChannelGuaranteed = 0;
 constexpr uint8_t kChannelPlain = 1;
 constexpr int kAnswerWaitMs = 3000;       // joining and creating a player
-constexpr std::size_t kInboxLimit = 65536;  // messages kept before new ones are dropped
+constexpr std::size_t kInboxLimit = 65536;          // messages kept before new ones are dropped
+constexpr std::size_t kInboxBytes = 16u << 20;       // ... and bytes
+constexpr std::size_t kPacketLimit = kNetMaxMessage + 64;  // larger packets are refused by ENet
 constexpr std::size_t kHostPeers = 255;
 constexpr int kPumpIntervalMs = 15;
 
@@ -89,6 +91,12 @@ bool SendPacket(ENetPeer* peer, uint8_t channel, const std::vector<uint8_t>& byt
     return true;
 }
 
+// Keeps what one peer can make us buffer small.
+void Limit(ENetHost* host) {
+    host->maximumPacketSize = kPacketLimit;
+    host->maximumWaitingData = 1u << 20;
+}
+
 struct RRemote {
     bool hello = false;  // said Hello for this session
     uint32_t id = 0;     // its player, once created
@@ -130,6 +138,7 @@ class TNetPlayENet final : public TNetPlay {
         from = n_inbox.front().from;
         to = n_localId;
         data = std::move(n_inbox.front().data);
+        n_inboxBytes -= data.size();
         n_inbox.pop_front();
         return true;
     }
@@ -146,7 +155,9 @@ class TNetPlayENet final : public TNetPlay {
     uint32_t PlayerCount() const { return static_cast<uint32_t>(n_players.size()) + (n_localId ? 1 : 0); }
     bool Available() const { return !n_session.maxPlayers || PlayerCount() < n_session.maxPlayers; }
     void Deliver(uint32_t from, const uint8_t* data, std::size_t size) {
-        if (n_inbox.size() < kInboxLimit) n_inbox.push_back({from, std::vector<uint8_t>(data, data + size)});
+        if (n_inbox.size() >= kInboxLimit || n_inboxBytes + size > kInboxBytes) return;
+        n_inboxBytes += size;
+        n_inbox.push_back({from, std::vector<uint8_t>(data, data + size)});
     }
     // Host side: sends to every joiner that has a player, but `except`.
     void Broadcast(uint8_t channel, const std::vector<uint8_t>& bytes, ENetPeer* except = nullptr) {
@@ -190,6 +201,7 @@ class TNetPlayENet final : public TNetPlay {
         std::vector<uint8_t> data;
     };
     std::deque<RInbox> n_inbox;
+    std::size_t n_inboxBytes = 0;
     // Joining: the host's connection and how far the talk with it has come.
     ENetPeer* n_server = nullptr;
     enum { kIdle, kConnecting, kConnected, kAccepted, kRefused } n_join = kIdle;
@@ -320,6 +332,7 @@ bool TNetPlayENet::Open(const RNetSession& session, bool create) {
         bind.port = Port();
         n_host = enet_host_create(&bind, kHostPeers, 2, 0, 0);
         if (!n_host) return false;
+        Limit(n_host);
         n_host->intercept = InterceptCallback;
         n_session = session;
         n_session.instance = RandomGuid();
@@ -333,6 +346,7 @@ bool TNetPlayENet::Open(const RNetSession& session, bool create) {
     if (it == n_found.end()) return false;
     n_host = enet_host_create(nullptr, 1, 2, 0, 0);
     if (!n_host) return false;
+    Limit(n_host);
     n_server = enet_host_connect(n_host, &it->second, 2, 0);
     n_join = kConnecting;
     if (!n_server || !WaitFor([&] { return n_join != kConnecting; }) || n_join != kConnected) {
@@ -612,6 +626,7 @@ void TNetPlayENet::Reset() {
     n_players.clear();
     n_peers.clear();
     n_inbox.clear();
+    n_inboxBytes = 0;
     n_session = {};
 }
 
