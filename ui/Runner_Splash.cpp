@@ -29,13 +29,6 @@ uint32_t g_savedColor = 0;
 
 int Round(double v) { return static_cast<int>(std::nearbyint(v)); }
 
-void FillRect(TBitmap& b, int x0, int y0, int x1, int y1, uint32_t argb) {
-    x0 = std::max(x0, 0), y0 = std::max(y0, 0);
-    x1 = std::min(x1, b.width), y1 = std::min(y1, b.height);
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) b.At(x, y) = argb;
-}
-
 // The splash's content: an image or a text on the background colour, and
 // the close button in the top-right corner.
 struct TSplashForm {
@@ -70,7 +63,7 @@ struct TSplashForm {
 
     // Paints the panel as it would look in an area of that size.
     void PaintPanel(TBitmap& b) {
-        FillRect(b, 0, 0, b.width, b.height, 0xFF000000u | Text_SwapRB(SplashSettings.color));
+        Text_FillRect(b, 0, 0, b.width, b.height, 0xFF000000u | Text_SwapRB(SplashSettings.color));
         if (image->visible) image->Paint(b);
         if (text->visible) text->Paint(b);
     }

@@ -46,8 +46,8 @@ void InWindow_Run(const std::function<void(TBitmap&)>& paint, const std::functio
     while (!ended() && !app.Terminated()) {
         const bool canEnd = endsByItself || Dialog_HaveDisplay() || InputScript_Pending();
         if (!canEnd) break;
-        app.WaitMessages(30);
         InputScript_PushNext(window);
+        app.WaitMessages(30);
         if (ended()) break;
         const bool changed = repaint();
         if (changed) paint(picture);

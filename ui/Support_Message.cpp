@@ -17,12 +17,7 @@ namespace {
 
 uint32_t Opaque(uint32_t rgb) { return 0xFF000000u | (rgb & 0xFFFFFFu); }
 
-void Fill(TBitmap& b, int x0, int y0, int x1, int y1, uint32_t argb) {
-    x0 = std::max(x0, 0), y0 = std::max(y0, 0);
-    x1 = std::min(x1, b.width), y1 = std::min(y1, b.height);
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) b.At(x, y) = argb;
-}
+void Fill(TBitmap& b, int x0, int y0, int x1, int y1, uint32_t argb) { Text_FillRect(b, x0, y0, x1, y1, argb); }
 
 // Blends src over dst at (x, y), scaled to w x h; pixels of alpha 0 are left out.
 void Blit(TBitmap& dst, const TBitmap& src, int x, int y, int w, int h) {

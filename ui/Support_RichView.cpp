@@ -4,13 +4,12 @@
 
 #include <algorithm>
 
+#include "ui/Support_Text.h"
+
 namespace {
 
 void Fill(TBitmap& b, int x0, int y0, int x1, int y1, uint32_t rgb) {
-    x0 = std::max(x0, 0), y0 = std::max(y0, 0);
-    x1 = std::min(x1, b.width), y1 = std::min(y1, b.height);
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) b.At(x, y) = 0xFF000000u | rgb;
+    Text_FillRect(b, x0, y0, x1, y1, 0xFF000000u | rgb);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 
 class TRichView : public TControl {
   public:
-    uint32_t color = 0xE1FFFF; // 0xRRGGBB
+    uint32_t color = 0xFFFFE1; // 0xRRGGBB (the tooltip colour)
     bool scrollBar = true;
     static constexpr int kMargin = 4;
     static constexpr int kBarWidth = 17;

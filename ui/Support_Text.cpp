@@ -1,5 +1,8 @@
 #include "ui/Support_Text.h"
 
+#include <algorithm>
+
+#include "platform/Platform_Bitmap.h"
 #include "platform/Platform_Font.h"
 
 namespace {
@@ -67,4 +70,11 @@ std::vector<std::string> Text_Wrap(std::string_view text, int width,
 std::vector<std::string> Text_WrapFace(std::string_view text, int width, TFontFace* face) {
     if (!face) return Text_Wrap(text, 0, [](std::string_view) { return 0; });
     return Text_Wrap(text, width, [face](std::string_view s) { return face->TextWidth(s); });
+}
+
+void Text_FillRect(TBitmap& b, int x0, int y0, int x1, int y1, unsigned argb) {
+    x0 = std::max(x0, 0), y0 = std::max(y0, 0);
+    x1 = std::min(x1, b.width), y1 = std::min(y1, b.height);
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) b.At(x, y) = argb;
 }

@@ -1,11 +1,13 @@
 #pragma once
-// Word wrapping of plain text for the windows beside the game.
+// Word wrapping of plain text, and small painting helpers, for the windows
+// beside the game.
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 class TFontFace;
+struct TBitmap;
 
 // Splits a text into lines no wider than `width` pixels as `measure` gives
 // widths: lines end at CR LF, CR or LF; inside a line, breaks fall after the
@@ -21,3 +23,5 @@ std::vector<std::string> Text_WrapFace(std::string_view text, int width, TFontFa
 inline unsigned Text_SwapRB(unsigned c) {
     return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
 }
+// Fills [x0, x1) x [y0, y1), cut to the bitmap, with a 0xAARRGGBB pixel.
+void Text_FillRect(TBitmap& b, int x0, int y0, int x1, int y1, unsigned argb);
