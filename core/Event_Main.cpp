@@ -1,6 +1,7 @@
 #include "core/Event_Main.h"
 
 #include <unordered_map>
+#include <vector>
 
 #include "core/Event_Action.h"
 #include "core/Event_Name.h"
@@ -30,6 +31,10 @@ bool g_cacheValid = true;
 // the event (a damaged list must not exhaust the stack).
 constexpr int kMaxNesting = 2000;
 int g_nesting = 0;
+
+// Events being performed, and what was retired while they ran.
+int g_performing = 0;
+std::vector<std::shared_ptr<void>> g_retired;
 
 bool RoomPending() { return Run_NewRoom != -1; }
 
@@ -193,9 +198,21 @@ CEvent* Event_FindFrom(const CObject* obj, int type, int number, int* owner) {
     return FindUncached(obj, -1, type, number, owner);
 }
 
+void Event_Retire(std::shared_ptr<void> item) {
+    if (item) g_retired.push_back(std::move(item));
+}
+
+void Event_FreeRetired() {
+    if (g_performing > 0) return;
+    std::vector<std::shared_ptr<void>> gone;
+    gone.swap(g_retired);
+}
+
 void Event_PerformEvent(CInstance* self, CInstance* other, const CEvent* event) {
+    ++g_performing;
     int index = 0;
     while (index < event->Count()) index = Event_ExecuteAction(self, other, event, index);
+    --g_performing;
 }
 
 void Event_PerformObject(CInstance* self, CInstance* other, int object, int type, int number) {

@@ -4,6 +4,7 @@
 // control structure the actions form (blocks, questions with not and else,
 // repeat, exit), and the error context the error report reads.
 #include <cstdint>
+#include <memory>
 
 class CEvent;
 class CInstance;
@@ -29,6 +30,15 @@ void Event_InstallHooks();
 // Every change to an object's event lists, its actions or its parent, and to
 // the object registry, ends with this: it drops the cached event lookups.
 void Event_ListsChanged();
+
+// Code may change or delete the very actions, events, objects or time lines
+// that are running it. What such a change removes is handed here and kept
+// until the next step starts with no event being performed
+// (Event_FreeRetired).
+void Event_Retire(std::shared_ptr<void> item);
+// Frees what was retired, unless an event is being performed. The main loop
+// calls it at the start of each step.
+void Event_FreeRetired();
 
 // The event of `object` (index) for that type and number along the parent
 // chain: the object, its parent, ...; for a collision with an existing

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/Event_Main.h"
 #include "core/Object_Main.h"
 #include "core/Trigger_Main.h"
 
@@ -48,6 +49,9 @@ const std::vector<int>& ObjectLists_Get(int type, int number) {
 }
 
 void ObjectLists_Build() {
+    // The dispatch loops of the step may be walking the old lists.
+    Event_Retire(std::make_shared<decltype(Object_EventLists)>(std::move(Object_EventLists)));
+    Event_Retire(std::make_shared<decltype(Object_CollisionPairs)>(std::move(Object_CollisionPairs)));
     const int count = Object_Count();
     for (int type = 0; type < 12; ++type) {
         auto& lists = Object_EventLists[static_cast<std::size_t>(type)];

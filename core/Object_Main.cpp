@@ -54,9 +54,11 @@ int Object_Add() {
 }
 
 bool Object_Delete(int64_t index) {
-    bool ok = Object_Registry.Delete(index);
-    if (ok) Event_ListsChanged();
-    return ok;
+    std::shared_ptr<CObject> gone = Object_Registry.Take(index);
+    if (!gone) return false;
+    Event_Retire(std::move(gone));  // one of its events may be running
+    Event_ListsChanged();
+    return true;
 }
 
 int Object_Append(std::unique_ptr<CObject> obj, std::string name) {

@@ -299,6 +299,7 @@ void Run_Step() {
     const bool active = IO_WindowActive();
     if (GameSettings.freezeinactive && !active) return;
     ++Run_StepCount;
+    Event_FreeRetired();
     Run_FunctionKeys();
     if (!active) IO_Clear();
     // F6 may have replaced the rooms: the step goes on in the loaded one.

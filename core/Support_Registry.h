@@ -116,6 +116,15 @@ public:
         return true;
     }
 
+    // Empties the slot as Delete does and hands its resource to the caller;
+    // nullptr when there is none.
+    std::unique_ptr<T> Take(int64_t index) {
+        if (!Exists(index)) return nullptr;
+        std::unique_ptr<T> item = std::move(r_items[static_cast<std::size_t>(index)]);
+        Set(static_cast<int>(index), nullptr, std::string());
+        return item;
+    }
+
     // The name of an existing slot may change (the kinds that rename).
     void SetName(int64_t index, std::string name) {
         if (!InRange(index)) return;

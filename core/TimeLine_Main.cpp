@@ -31,4 +31,9 @@ CTimeLine* TimeLine_Get(int64_t index) { return TimeLine_Registry.Get(index); }
 std::string TimeLine_GetName(int64_t index) { return TimeLine_Registry.GetName(index); }
 int TimeLine_Find(std::string_view name) { return TimeLine_Registry.Find(name); }
 int TimeLine_Add() { return TimeLine_Registry.AppendNamed(std::make_unique<CTimeLine>(), "__newtimeline"); }
-bool TimeLine_Delete(int64_t index) { return TimeLine_Registry.Delete(index); }
+bool TimeLine_Delete(int64_t index) {
+    std::shared_ptr<CTimeLine> gone = TimeLine_Registry.Take(index);
+    if (!gone) return false;
+    Event_Retire(std::move(gone));  // its moment may be running
+    return true;
+}

@@ -1,0 +1,373 @@
+// The script, path, time line, object and room rows of the resource family.
+#include <algorithm>
+#include <climits>
+#include <memory>
+#include <string>
+
+#include "builtins/Function_Resource.h"
+#include "builtins/Function_Resource_Args.h"
+#include "core/Event_Main.h"
+#include "core/Instance_Class.h"
+#include "core/Object_Lists.h"
+#include "core/Object_Main.h"
+#include "core/Path_Main.h"
+#include "core/Room_Class.h"
+#include "core/Room_Main.h"
+#include "core/TimeLine_Main.h"
+#include "graphics/Background_Main.h"
+#include "script/Script_Main.h"
+
+using namespace res;
+
+namespace {
+
+// An index for an int field or parameter: outside the int range it names
+// nothing (-1) rather than wrapping onto a valid one.
+int IndexInt(const RValue& v) {
+    const int64_t i = Index(v);
+    return i < INT_MIN || i > INT_MAX ? -1 : static_cast<int>(i);
+}
+
+}  // namespace
+
+// --- scripts ---
+
+RES_ROUTINE(FR_ScriptExists) { Answer(r, Script_Exists(Index(a[0]))); }
+RES_ROUTINE(FR_ScriptName) { r.SetString(Script_GetName(Index(a[0]))); }
+RES_ROUTINE(FR_ScriptGetText) {
+    const CScript* script = Script_Get(Index(a[0]));
+    r.SetString(script ? script->Text() : std::string());
+}
+RES_ROUTINE(FR_ScriptExecute) {
+    const int64_t ind = Index(a[0]);
+    if (!Script_Exists(ind)) return Fail("Trying to execute non-existing script.");
+    const int count = std::clamp(argc - 1, 0, kMaxFunctionArgs - 1);
+    Script_Call(ind, self, other, count, a + 1, true, r);
+    if (ErrorPending) {
+        const std::string text = ErrorText;
+        ErrorPending = false;
+        Error_Runtime(text, false);
+    }
+}
+
+// --- paths ---
+
+RES_ROUTINE(FR_PathExists) { Answer(r, Path_Exists(Index(a[0]))); }
+RES_ROUTINE(FR_PathName) { r.SetString(Path_GetName(Index(a[0]))); }
+
+namespace {
+// A numeric property of an existing path; -1 for a missing one.
+template <typename Get>
+void PathProperty(const RValue& ind, RValue& r, Get get) {
+    const CPath* path = Path_Get(Index(ind));
+    r.SetReal(path ? get(*path) : -1.0);
+}
+// A change of an existing path; nothing for a missing one.
+template <typename Change>
+void PathChange(const RValue& ind, Change change) {
+    if (CPath* path = Path_Get(Index(ind))) change(*path);
+}
+}  // namespace
+
+RES_ROUTINE(FR_PathGetLength) { PathProperty(a[0], r, [](const CPath& p) { return p.PathLength(); }); }
+RES_ROUTINE(FR_PathGetKind) { PathProperty(a[0], r, [](const CPath& p) { return p.Kind(); }); }
+RES_ROUTINE(FR_PathGetClosed) { PathProperty(a[0], r, [](const CPath& p) { return p.Closed() ? 1 : 0; }); }
+RES_ROUTINE(FR_PathGetPrecision) { PathProperty(a[0], r, [](const CPath& p) { return p.Precision(); }); }
+RES_ROUTINE(FR_PathGetNumber) { PathProperty(a[0], r, [](const CPath& p) { return p.Count(); }); }
+RES_ROUTINE(FR_PathGetPointX) {
+    const int n = IndexInt(a[1]);
+    PathProperty(a[0], r, [n](const CPath& p) { return p.GetPoint(n).x; });
+}
+RES_ROUTINE(FR_PathGetPointY) {
+    const int n = IndexInt(a[1]);
+    PathProperty(a[0], r, [n](const CPath& p) { return p.GetPoint(n).y; });
+}
+RES_ROUTINE(FR_PathGetPointSpeed) {
+    const int n = IndexInt(a[1]);
+    PathProperty(a[0], r, [n](const CPath& p) { return p.GetPoint(n).speed; });
+}
+RES_ROUTINE(FR_PathGetX) {
+    const double pos = Real(a[1]);
+    PathProperty(a[0], r, [pos](const CPath& p) { return p.XPosition(pos); });
+}
+RES_ROUTINE(FR_PathGetY) {
+    const double pos = Real(a[1]);
+    PathProperty(a[0], r, [pos](const CPath& p) { return p.YPosition(pos); });
+}
+RES_ROUTINE(FR_PathGetSpeed) {
+    const double pos = Real(a[1]);
+    PathProperty(a[0], r, [pos](const CPath& p) { return p.Speed(pos); });
+}
+RES_ROUTINE(FR_PathSetKind) { PathChange(a[0], [&](CPath& p) { p.SetKind(Small(a[1])); }); }
+RES_ROUTINE(FR_PathSetClosed) { PathChange(a[0], [&](CPath& p) { p.SetClosed(Bool(a[1])); }); }
+RES_ROUTINE(FR_PathSetPrecision) { PathChange(a[0], [&](CPath& p) { p.SetPrecision(Small(a[1])); }); }
+RES_ROUTINE(FR_PathAdd) { r.SetReal(Path_Add()); }
+RES_ROUTINE(FR_PathDuplicate) {
+    const int64_t ind = Index(a[0]);
+    if (!Path_Exists(ind)) return Fail("Trying to duplicate non-existing path.");
+    r.SetReal(Path_Duplicate(ind));
+}
+RES_ROUTINE(FR_PathAssign) {
+    if (!Path_Assign(Index(a[0]), Index(a[1]))) Fail("Error assigning a path.");
+}
+RES_ROUTINE(FR_PathAppend) {
+    CPath* path = Path_Get(Index(a[0]));
+    if (!path) return Fail("Appending to non-existing path.");
+    const CPath* other_path = Path_Get(Index(a[1]));
+    if (!other_path) return Fail("Appending a non-existing path.");
+    path->Append(other_path);
+}
+RES_ROUTINE(FR_PathDelete) {
+    if (!Path_Delete(Index(a[0]))) return Fail("Trying to delete non-existing path.");
+    r.SetReal(1);
+}
+RES_ROUTINE(FR_PathAddPoint) {
+    PathChange(a[0], [&](CPath& p) { p.AddPoint(Real(a[1]), Real(a[2]), Real(a[3])); });
+}
+RES_ROUTINE(FR_PathInsertPoint) {
+    PathChange(a[0], [&](CPath& p) { p.InsertPoint(IndexInt(a[1]), Real(a[2]), Real(a[3]), Real(a[4])); });
+}
+RES_ROUTINE(FR_PathChangePoint) {
+    PathChange(a[0], [&](CPath& p) { p.ChangePoint(IndexInt(a[1]), Real(a[2]), Real(a[3]), Real(a[4])); });
+}
+RES_ROUTINE(FR_PathDeletePoint) { PathChange(a[0], [&](CPath& p) { p.DeletePoint(IndexInt(a[1])); }); }
+RES_ROUTINE(FR_PathClearPoints) { PathChange(a[0], [](CPath& p) { p.Clear(); }); }
+RES_ROUTINE(FR_PathReverse) { PathChange(a[0], [](CPath& p) { p.Reverse(); }); }
+RES_ROUTINE(FR_PathMirror) { PathChange(a[0], [](CPath& p) { p.Mirror(); }); }
+RES_ROUTINE(FR_PathFlip) { PathChange(a[0], [](CPath& p) { p.Flip(); }); }
+RES_ROUTINE(FR_PathRotate) { PathChange(a[0], [&](CPath& p) { p.Rotate(Real(a[1])); }); }
+RES_ROUTINE(FR_PathScale) { PathChange(a[0], [&](CPath& p) { p.Scale(Real(a[1]), Real(a[2])); }); }
+RES_ROUTINE(FR_PathShift) { PathChange(a[0], [&](CPath& p) { p.Shift(Real(a[1]), Real(a[2])); }); }
+
+// --- time lines ---
+
+namespace {
+// Appends a code action with `code` to `event` and compiles it at once; a
+// compile error is reported by the action itself.
+void AddCode(CEvent& event, const RValue& code) {
+    if (CAction* act = event.AddCodeAction(Text(code))) act->Compile();
+}
+// What code may still be running is kept until the events being performed end.
+void RetireActions(CEvent& event) {
+    Event_Retire(std::make_shared<decltype(event.e_actions)>(std::move(event.e_actions)));
+    event.Clear();
+}
+}  // namespace
+
+RES_ROUTINE(FR_TimelineExists) { Answer(r, TimeLine_Exists(Index(a[0]))); }
+RES_ROUTINE(FR_TimelineName) { r.SetString(TimeLine_GetName(Index(a[0]))); }
+RES_ROUTINE(FR_TimelineAdd) { r.SetReal(TimeLine_Add()); }
+RES_ROUTINE(FR_TimelineDelete) {
+    if (!TimeLine_Delete(Index(a[0]))) return Fail("Trying to delete non-existing timeline.");
+    r.SetReal(1);
+}
+RES_ROUTINE(FR_TimelineClear) {
+    CTimeLine* tl = TimeLine_Get(Index(a[0]));
+    if (!tl) return;
+    for (auto& moment : tl->s_event) Event_Retire(std::shared_ptr<CEvent>(std::move(moment)));
+    tl->Clear();
+}
+RES_ROUTINE(FR_TimelineMomentClear) {
+    CTimeLine* tl = TimeLine_Get(Index(a[0]));
+    if (!tl) return;
+    const int32_t step = Value_RoundInt32(Real(a[1]));
+    const int moment = tl->Find(step);
+    if (moment < 0) return;
+    Event_Retire(std::shared_ptr<CEvent>(std::move(tl->s_event[static_cast<std::size_t>(moment)])));
+    tl->DeleteMoment(step);
+}
+RES_ROUTINE(FR_TimelineMomentAdd) {
+    CTimeLine* tl = TimeLine_Get(Index(a[0]));
+    if (!tl) return;
+    const int32_t step = Value_RoundInt32(Real(a[1]));
+    if (tl->Find(step) < 0) tl->AddMoment(step);
+    if (CEvent* ev = tl->Event(tl->Find(step))) AddCode(*ev, a[2]);
+}
+
+// --- objects ---
+
+namespace {
+template <typename Get>
+void ObjectProperty(const RValue& ind, RValue& r, Get get) {
+    const CObject* obj = Object_Get(Index(ind));
+    r.SetReal(obj ? get(*obj) : -1.0);
+}
+template <typename Change>
+void ObjectChange(const RValue& ind, Change change) {
+    if (CObject* obj = Object_Get(Index(ind))) change(*obj);
+}
+// After a change of events or parents: the per-event lists, and the running
+// room's lists of instances by ancestor.
+void ObjectsChanged() {
+    Event_ListsChanged();
+    ObjectLists_Build();
+    if (Run_CurrentRoom) Run_CurrentRoom->Obj_Update_Recursive();
+}
+}  // namespace
+
+RES_ROUTINE(FR_ObjectExists) { Answer(r, Object_Exists(Index(a[0]))); }
+RES_ROUTINE(FR_ObjectName) { r.SetString(Object_GetName(Index(a[0]))); }
+RES_ROUTINE(FR_ObjectGetSprite) { ObjectProperty(a[0], r, [](const CObject& o) { return o.o_spriteindex; }); }
+RES_ROUTINE(FR_ObjectGetSolid) { ObjectProperty(a[0], r, [](const CObject& o) { return o.o_solid ? 1 : 0; }); }
+RES_ROUTINE(FR_ObjectGetVisible) { ObjectProperty(a[0], r, [](const CObject& o) { return o.o_visible ? 1 : 0; }); }
+RES_ROUTINE(FR_ObjectGetDepth) { ObjectProperty(a[0], r, [](const CObject& o) { return o.o_depth; }); }
+RES_ROUTINE(FR_ObjectGetPersistent) {
+    ObjectProperty(a[0], r, [](const CObject& o) { return o.o_persistent ? 1 : 0; });
+}
+RES_ROUTINE(FR_ObjectGetMask) { ObjectProperty(a[0], r, [](const CObject& o) { return o.o_mask; }); }
+RES_ROUTINE(FR_ObjectGetParent) { ObjectProperty(a[0], r, [](const CObject& o) { return o.o_parent; }); }
+RES_ROUTINE(FR_ObjectIsAncestor) {
+    const int ancestor = IndexInt(a[1]);
+    ObjectProperty(a[0], r, [ancestor](const CObject& o) { return ancestor >= 0 && o.IsDecendentOf(ancestor); });
+}
+RES_ROUTINE(FR_ObjectSetSprite) { ObjectChange(a[0], [&](CObject& o) { o.o_spriteindex = Value_RoundInt32(Real(a[1])); }); }
+RES_ROUTINE(FR_ObjectSetSolid) { ObjectChange(a[0], [&](CObject& o) { o.o_solid = Bool(a[1]); }); }
+RES_ROUTINE(FR_ObjectSetVisible) { ObjectChange(a[0], [&](CObject& o) { o.o_visible = Bool(a[1]); }); }
+RES_ROUTINE(FR_ObjectSetDepth) { ObjectChange(a[0], [&](CObject& o) { o.o_depth = Value_RoundInt32(Real(a[1])); }); }
+RES_ROUTINE(FR_ObjectSetPersistent) { ObjectChange(a[0], [&](CObject& o) { o.o_persistent = Bool(a[1]); }); }
+RES_ROUTINE(FR_ObjectSetMask) { ObjectChange(a[0], [&](CObject& o) { o.o_mask = Value_RoundInt32(Real(a[1])); }); }
+RES_ROUTINE(FR_ObjectSetParent) {
+    const int64_t ind = Index(a[0]);
+    CObject* obj = Object_Get(ind);
+    if (!obj) return;
+    const int64_t parent = Index(a[1]);
+    if (parent < 0) {
+        obj->o_parent = -1;
+    } else {
+        const CObject* p = Object_Get(parent);
+        if (!p) return Fail("Setting a non-existing parent.");
+        if (parent == ind || p->IsDecendentOf(static_cast<int>(ind)))
+            return Fail("Creating a cycle in the parent relation.");
+        obj->o_parent = static_cast<int32_t>(parent);
+    }
+    ObjectsChanged();
+}
+RES_ROUTINE(FR_ObjectAdd) { r.SetReal(Object_Add()); }
+RES_ROUTINE(FR_ObjectDelete) {
+    if (!Object_Delete(Index(a[0]))) return Fail("Trying to delete non-existing object.");
+    ObjectsChanged();
+    r.SetReal(1);
+}
+RES_ROUTINE(FR_ObjectEventClear) {
+    const CObject* obj = Object_Get(Index(a[0]));
+    if (!obj) return;
+    CEvent* ev = obj->GetEventDirect(Small(a[1]), Small(a[2]));
+    if (!ev) return;
+    RetireActions(*ev);
+    ObjectsChanged();
+}
+RES_ROUTINE(FR_ObjectEventAdd) {
+    CObject* obj = Object_Get(Index(a[0]));
+    if (!obj) return;
+    CEvent* ev = obj->CreateEvent(Small(a[1]), Small(a[2]));
+    if (!ev) return;
+    AddCode(*ev, a[3]);
+    ObjectsChanged();
+}
+
+// --- rooms ---
+
+namespace {
+template <typename Change>
+void RoomChange(const RValue& ind, Change change) {
+    if (CRoom* room = Room_Get(Index(ind))) change(*room);
+}
+// A tile of background `back` added to room `ind`; its id, or `missing` when
+// the room or the background does not exist.
+void AddTile(const RValue* a, double xscale, double yscale, double alpha, double missing, RValue& r) {
+    r.SetReal(missing);
+    const int back = IndexInt(a[1]);
+    if (!Background_Exists(back)) return Fail("Background does not exist.");
+    CRoom* room = Room_Get(Index(a[0]));
+    if (!room) return;
+    RTile t;
+    t.index = back;
+    t.xo = Value_RoundInt32(Real(a[2]));
+    t.yo = Value_RoundInt32(Real(a[3]));
+    t.w = Value_RoundInt32(Real(a[4]));
+    t.h = Value_RoundInt32(Real(a[5]));
+    t.x = Real(a[6]);
+    t.y = Real(a[7]);
+    t.depth = Real(a[8]);
+    t.xscale = xscale;
+    t.yscale = yscale;
+    t.alpha = alpha;
+    t.blend = 0xFFFFFF;
+    t.visible = true;
+    r.SetReal(room->GetTile(room->AddTile(t)).id);
+}
+}  // namespace
+
+RES_ROUTINE(FR_RoomExists) { Answer(r, Room_Exists(Index(a[0]))); }
+RES_ROUTINE(FR_RoomName) { r.SetString(Room_GetName(Index(a[0]))); }
+RES_ROUTINE(FR_RoomSetWidth) { RoomChange(a[0], [&](CRoom& m) { m.r_width = Value_RoundInt32(Real(a[1])); }); }
+RES_ROUTINE(FR_RoomSetHeight) { RoomChange(a[0], [&](CRoom& m) { m.r_height = Value_RoundInt32(Real(a[1])); }); }
+RES_ROUTINE(FR_RoomSetCaption) { RoomChange(a[0], [&](CRoom& m) { m.r_caption = Text(a[1]); }); }
+RES_ROUTINE(FR_RoomSetPersistent) { RoomChange(a[0], [&](CRoom& m) { m.r_persistent = Bool(a[1]); }); }
+RES_ROUTINE(FR_RoomSetCode) { RoomChange(a[0], [&](CRoom& m) { m.r_code = Text(a[1]); }); }
+RES_ROUTINE(FR_RoomSetBackgroundColor) {
+    RoomChange(a[0], [&](CRoom& m) {
+        m.r_color = static_cast<int32_t>(Color(a[1]));
+        m.r_showcolor = Bool(a[2]);
+    });
+}
+RES_ROUTINE(FR_RoomSetBackground) {
+    RoomChange(a[0], [&](CRoom& m) {
+        CBack* b = m.Back(IndexInt(a[1]));
+        if (!b) return;
+        b->visible = Bool(a[2]);
+        b->foreground = Bool(a[3]);
+        b->index = IndexInt(a[4]);
+        b->x = Real(a[5]);
+        b->y = Real(a[6]);
+        b->htiled = Bool(a[7]);
+        b->vtiled = Bool(a[8]);
+        b->hspeed = Real(a[9]);
+        b->vspeed = Real(a[10]);
+        b->alpha = Real(a[11]);
+        b->xscale = 1;
+        b->yscale = 1;
+    });
+}
+RES_ROUTINE(FR_RoomSetView) {
+    RoomChange(a[0], [&](CRoom& m) {
+        CView* v = m.View(IndexInt(a[1]));
+        if (!v) return;
+        auto i32 = [&](int k) { return Value_RoundInt32(Real(a[k])); };
+        v->visible = Bool(a[2]);
+        v->xview = i32(3);
+        v->yview = i32(4);
+        v->wview = i32(5);
+        v->hview = i32(6);
+        v->xport = i32(7);
+        v->yport = i32(8);
+        v->wport = i32(9);
+        v->hport = i32(10);
+        v->hborder = i32(11);
+        v->vborder = i32(12);
+        v->hspeed = i32(13);
+        v->vspeed = i32(14);
+        v->index = i32(15);
+    });
+}
+RES_ROUTINE(FR_RoomSetViewEnabled) { RoomChange(a[0], [&](CRoom& m) { m.r_enableviews = Bool(a[1]); }); }
+RES_ROUTINE(FR_RoomAdd) { r.SetReal(Room_Add()); }
+RES_ROUTINE(FR_RoomDuplicate) {
+    const int64_t ind = Index(a[0]);
+    if (!Room_Exists(ind)) return Fail("Trying to duplicate non-existing room.");
+    r.SetReal(Room_Duplicate(ind));
+}
+RES_ROUTINE(FR_RoomAssign) {
+    if (!Room_Assign(Index(a[0]), Index(a[1]))) Fail("Error assigning a room.");
+}
+RES_ROUTINE(FR_RoomInstanceAdd) {
+    r.SetReal(-1);
+    CRoom* room = Room_Get(Index(a[0]));
+    const int obj = IndexInt(a[3]);
+    if (!room || !Object_Exists(obj)) return;
+    r.SetReal(room->AddInstance(Real(a[1]), Real(a[2]), obj)->i_id);
+}
+RES_ROUTINE(FR_RoomInstanceClear) { RoomChange(a[0], [](CRoom& m) { m.ClearInstances(); }); }
+RES_ROUTINE(FR_RoomTileAdd) { AddTile(a, 1, 1, 1, -1, r); }
+RES_ROUTINE(FR_RoomTileAddExt) { AddTile(a, Real(a[9]), Real(a[10]), Real(a[11]), 0, r); }
+RES_ROUTINE(FR_RoomTileClear) { RoomChange(a[0], [](CRoom& m) { m.ClearTiles(); }); }
