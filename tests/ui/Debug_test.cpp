@@ -299,9 +299,13 @@ TEST_F(DebugTest, GlobalAndInstancesTexts) {
     EXPECT_EQ(lines[25], std::string(32, '_'));
     EXPECT_EQ(lines[26], "steps:              3");
     EXPECT_EQ(lines[27], "label:              hello");
-    // A shown window follows the steps.
+    // A shown window follows the steps and keeps its first visible line.
+    global.InfoMemo->SetBounds(0, 28, 296, 120);
+    global.InfoMemo->SetTopLine(3);
+    ASSERT_EQ(global.InfoMemo->TopLine(), 3);
     D().Action_Step();
     EXPECT_EQ(testrun::Lines(global.Text())[26], "steps:              4");
+    EXPECT_EQ(global.InfoMemo->TopLine(), 3);
 
     D().ExecuteCode("instance_create(5, 6, obj_late);");
     D().Action_Show_Instances();
@@ -365,6 +369,14 @@ TEST_F(DebugTest, MessagesWindowCollectsLinesWithoutShowing) {
     D().Action_Show_Messages();
     EXPECT_TRUE(m->Visible());
     EXPECT_EQ(m->Text(), "first\r\nsecond line\r\n");
+
+    // A window scrolled to its end follows new lines; one scrolled up stays.
+    for (int i = 0; i < 100; ++i) Debug_AddMessage("line " + std::to_string(i));
+    const int top = m->InfoMemo->TopLine();
+    EXPECT_EQ(top + m->InfoMemo->VisibleLines(), 102);
+    m->InfoMemo->SetTopLine(10);
+    Debug_AddMessage("one more");
+    EXPECT_EQ(m->InfoMemo->TopLine(), 10);
 
     Debug_Destroy();
     Debug_AddMessage("nobody listens");
