@@ -566,8 +566,7 @@ void TD3DDevice::SetDefaultStates() {
     d_texture = nullptr;
     d_fvf = 0;
     d_material = D3DMATERIAL8{};
-    d_lights.fill(D3DLIGHT8{});
-    d_lightOn.fill(false);
+    d_lights.clear();
     d_stream = nullptr;
     d_target = d_backBuffer.get();
     d_targetDepth = d_autoDepth.get();
@@ -1024,18 +1023,26 @@ HRESULT TD3DDevice::SetMaterial(const D3DMATERIAL8* m) {
 
 HRESULT TD3DDevice::SetLight(uint32_t index, const D3DLIGHT8* light) {
     if (!light) return D3DERR_INVALIDCALL;
-    if (index >= kLights) return D3D_OK;
     Flush();
-    d_lights[index] = *light;
+    d_lights[index].light = *light;
     d_dirtyLights = true;
     return D3D_OK;
 }
 
 HRESULT TD3DDevice::LightEnable(uint32_t index, bool on) {
-    if (index >= kLights) return D3D_OK;
-    if (d_lightOn[index] == on) return D3D_OK;
+    auto it = d_lights.find(index);
+    if (it == d_lights.end()) {
+        if (!on) return D3D_OK;
+        // A light never set is white and directional, shining along +z.
+        D3DLIGHT8 white{};
+        white.Type = D3DLIGHT_DIRECTIONAL;
+        white.Diffuse = {1, 1, 1, 0};
+        white.Direction = {0, 0, 1};
+        it = d_lights.emplace(index, RLight{white, false}).first;
+    }
+    if (it->second.on == on) return D3D_OK;
     Flush();
-    d_lightOn[index] = on;
+    it->second.on = on;
     d_dirtyLights = true;
     return D3D_OK;
 }
@@ -1106,13 +1113,11 @@ void TD3DDevice::ApplyLights() {
     // the view matrix alone.
     glMatrixMode(GL_MODELVIEW);
     glLoadMatrixf(&d_view.m[0][0]);
-    for (int i = 0; i < kLights; ++i) {
-        GLenum L = GL_LIGHT0 + static_cast<GLenum>(i);
-        if (!d_lightOn[i]) {
-            glDisable(L);
-            continue;
-        }
-        const D3DLIGHT8& l = d_lights[i];
+    int lit = 0;
+    for (const auto& [index, entry] : d_lights) {
+        if (!entry.on || lit == kLights) continue;
+        GLenum L = GL_LIGHT0 + static_cast<GLenum>(lit++);
+        const D3DLIGHT8& l = entry.light;
         GLfloat dif[4] = {l.Diffuse.r, l.Diffuse.g, l.Diffuse.b, l.Diffuse.a};
         GLfloat amb2[4] = {l.Ambient.r, l.Ambient.g, l.Ambient.b, l.Ambient.a};
         glLightfv(L, GL_DIFFUSE, dif);
@@ -1142,6 +1147,8 @@ void TD3DDevice::ApplyLights() {
         }
         glEnable(L);
     }
+    for (; lit < kLights; ++lit)
+        glDisable(GL_LIGHT0 + static_cast<GLenum>(lit));
     d_dirtyMatrices = true; // the model-view matrix was borrowed
 }
 

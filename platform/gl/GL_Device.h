@@ -43,6 +43,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -291,9 +292,13 @@ class TD3DDevice {
     TD3DTexture* d_texture = nullptr;
     uint32_t d_fvf = 0;
     D3DMATERIAL8 d_material{};
+    // Lights by any index; the first kLights enabled ones, by index, are lit.
     static constexpr int kLights = 8;
-    std::array<D3DLIGHT8, kLights> d_lights{};
-    std::array<bool, kLights> d_lightOn{};
+    struct RLight {
+        D3DLIGHT8 light{};
+        bool on = false;
+    };
+    std::map<uint32_t, RLight> d_lights;
     TD3DSurface* d_target = nullptr;
     TD3DSurface* d_targetDepth = nullptr;
     TD3DVertexBuffer* d_stream = nullptr;

@@ -228,6 +228,13 @@ TEST_F(Graphics3D, DirectionalLightFollowsTheCosineAndAmbientAddsToIt) {
     const double d = std::sqrt(20.0 * 20 + 20 * 20 + 50 * 50);
     EXPECT_NEAR(Channel(c, 0), 255 * (50 / d) / (1 + d * 4 / 1000), 3);
     EXPECT_NEAR(Channel(c, 8), 0, 2);
+    // Any light number serves, not only the first eight.
+    GR_3D_LightEnable(1, false);
+    GR_3D_LightDefineDirection(100, 0x00FF00, 0, 0, 1);
+    GR_3D_LightEnable(100, true);
+    GR_3D_ClearDepthBuffer();
+    GR_3D_DrawBlock(-1, -20, -20, 0, 20, 20, 10, 1, 1);
+    EXPECT_EQ(Px(320, 240), 0x00FF00u);
     GR_D3D_Set_Lighting(false);
 }
 
