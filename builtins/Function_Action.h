@@ -122,5 +122,17 @@ void FA_Font(CInstance*, CInstance*, int, RValue*, RValue&);                // f
 void FA_FullScreen(CInstance*, CInstance*, int, RValue*, RValue&);          // 1 windowed, 2 full, else toggle
 void FA_Snapshot(CInstance*, CInstance*, int, RValue*, RValue&);            // file name
 
+// Sound and CD audio (Function_Sound_Actions.cpp).
+void FA_Sound(CInstance*, CInstance*, int, RValue*, RValue&);          // sound, loop
+void FA_EndSound(CInstance*, CInstance*, int, RValue*, RValue&);       // sound
+void FA_IfSound(CInstance*, CInstance*, int, RValue*, RValue&);        // sound (question; missing: 0, silent)
+void FA_ReplaceSound(CInstance*, CInstance*, int, RValue*, RValue&);   // sound, file (kind and preload kept)
+void FA_CDPlay(CInstance*, CInstance*, int, RValue*, RValue&);         // first track, last track
+void FA_CDStop(CInstance*, CInstance*, int, RValue*, RValue&);         // none
+void FA_CDPause(CInstance*, CInstance*, int, RValue*, RValue&);        // none
+void FA_CDResume(CInstance*, CInstance*, int, RValue*, RValue&);       // none
+void FA_CDPresent(CInstance*, CInstance*, int, RValue*, RValue&);      // question
+void FA_CDPlaying(CInstance*, CInstance*, int, RValue*, RValue&);      // question
+
 // The handler of the obsolete names: does nothing.
 void FA_Nothing(CInstance*, CInstance*, int, RValue*, RValue&);

@@ -17,5 +17,6 @@ void Function_RegisterAll() {
     Function_Resource_Register();
     Function_Particles_Register();
     Function_Data_Structures_Register();
+    Function_Sound_Register();
     Function_3D_Register();
 }

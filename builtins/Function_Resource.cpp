@@ -4,6 +4,7 @@
 #include "builtins/Function_Resource.h"
 
 #include "builtins/Function_Families.h"
+#include "builtins/Function_Resource_Sound.h"
 
 namespace {
 
@@ -64,16 +65,16 @@ constexpr RRow kRows[] = {
     {"background_assign", FR_BackgroundAssign, 2},
     {"background_save", FR_BackgroundSave, 2},
     // Sounds (handlers in Function_Resource_Sound.cpp)
-    {"sound_name", nullptr, 1},
-    {"sound_exists", nullptr, 1},
-    {"sound_get_name", nullptr, 1},
-    {"sound_get_kind", nullptr, 1},
-    {"sound_get_preload", nullptr, 1},
-    {"sound_discard", nullptr, 1},
-    {"sound_restore", nullptr, 1},
-    {"sound_add", nullptr, 3},
-    {"sound_replace", nullptr, 4},
-    {"sound_delete", nullptr, 1},
+    {"sound_name", FR_SoundName, 1},
+    {"sound_exists", FR_SoundExists, 1},
+    {"sound_get_name", FR_SoundName, 1},
+    {"sound_get_kind", FR_SoundGetKind, 1},
+    {"sound_get_preload", FR_SoundGetPreload, 1},
+    {"sound_discard", FR_SoundDiscard, 1},
+    {"sound_restore", FR_SoundRestore, 1},
+    {"sound_add", FR_SoundAdd, 3},
+    {"sound_replace", FR_SoundReplace, 4},
+    {"sound_delete", FR_SoundDelete, 1},
     // Fonts
     {"font_name", FR_FontName, 1},
     {"font_exists", FR_FontExists, 1},

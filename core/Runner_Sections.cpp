@@ -13,6 +13,7 @@
 #include "graphics/Sprite_Main.h"
 #include "script/Constant_Main.h"
 #include "script/Script_Main.h"
+#include "sound/Sound_Main.h"
 #include "ui/Help_Main.h"
 
 const RSection Runner_Sections[kSectionCount] = {
@@ -50,7 +51,7 @@ bool Runner_ReadGameInfo(CStream& s) { return Help_LoadFromStream(s); }
 // --- kinds not read yet: replace each body with the kind's loader ---
 bool Runner_ReadExtensions(CStream& s) { return Section_ReadNotBuilt(s, 700); }  // Extension_LoadAll
 bool Runner_ReadTriggers(CStream& s) { return Trigger_LoadAll(s); }
-bool Runner_ReadSounds(CStream& s) { return Section_ReadNotBuilt(s, 800); }      // Sound_LoadAll
+bool Runner_ReadSounds(CStream& s) { return Sound_LoadAll(s); }
 bool Runner_ReadSprites(CStream& s) { return Sprite_LoadAll(s); }
 bool Runner_ReadBackgrounds(CStream& s) { return Background_LoadAll(s); }
 bool Runner_ReadPaths(CStream& s) { return Path_LoadAll(s); }

@@ -86,7 +86,7 @@ TEST_F(Actions, RowsInRegistrationOrderWithOneDoNothingHandler) {
     EXPECT_EQ(shared, 6);
     // Rows whose handlers are not built are not registered.
     int id = 0;
-    EXPECT_FALSE(Function_Find("action_sound", id));
+    EXPECT_FALSE(Function_Find("action_show_info", id));
     // The do-nothing rows leave everything alone.
     CInstance* a = world_->Add(AddObject(box8_, false), 5, 6);
     Act("action_path_old", {1, 2, 3}, true, a);

@@ -234,7 +234,7 @@ static void ReadGuid(const JValue* v, uint8_t guid[16]) {
 
 static void WriteExtensions(RPackContext& ctx, CStream& out) { Gamepack_WriteEmptySection(ctx, out, "extensions", 700); }
 static void WriteTriggers(RPackContext& ctx, CStream& out) { Gamepack_WriteTriggers(ctx, out); }
-static void WriteSounds(RPackContext& ctx, CStream& out) { Gamepack_WriteEmptySection(ctx, out, "sounds", 800); }
+static void WriteSounds(RPackContext& ctx, CStream& out) { Gamepack_WriteSounds(ctx, out); }
 static void WriteSprites(RPackContext& ctx, CStream& out) { Gamepack_WriteSprites(ctx, out); }
 static void WriteBackgrounds(RPackContext& ctx, CStream& out) { Gamepack_WriteBackgrounds(ctx, out); }
 static void WritePaths(RPackContext& ctx, CStream& out) { Gamepack_WritePaths(ctx, out); }
