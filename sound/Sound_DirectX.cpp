@@ -427,7 +427,9 @@ void Sound_3D_SetCone(int id, double x, double y, double z, int anglein, int ang
 void Sound_SetGlobalVolume(double value) {
     if (!EnsureDevice()) return;
     g_masterVolume = std::clamp(RoundInt(value * 11000 - 10000), -10000, 1000);
-    g_performance->SetMasterGain(F(GainOf(g_masterVolume)));
+    // The default +10 dB plays the samples at their own level; full volume
+    // here would clip every sound recorded near full scale.
+    g_performance->SetMasterGain(F(GainOf(g_masterVolume - 1000)));
 }
 
 void Sound_SetBackgroundTempo(double factor) {
