@@ -84,9 +84,10 @@ TEST_F(Actions, RowsInRegistrationOrderWithOneDoNothingHandler) {
     for (std::size_t k = 0; k < rows.size(); ++k)
         shared += Function_Get(first + static_cast<int>(k)).f_routine == nothing;
     EXPECT_EQ(shared, 6);
-    // Rows whose handlers are not built are not registered.
-    int id = 0;
-    EXPECT_FALSE(Function_Find("action_show_info", id));
+    // Every row of the family has its handler: all 135 are registered.
+    int actions = 0;
+    for (int i = 0; i < Function_Count(); ++i) actions += Function_Get(i).f_name.rfind("action_", 0) == 0;
+    EXPECT_EQ(actions, 135);
     // The do-nothing rows leave everything alone.
     CInstance* a = world_->Add(AddObject(box8_, false), 5, 6);
     Act("action_path_old", {1, 2, 3}, true, a);
