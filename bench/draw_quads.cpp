@@ -49,6 +49,7 @@ struct RRate {
     double fps = 0;
     double cpuPerFrame = 0; // processor seconds per frame, all threads
     double blockedPerFrame = 0; // seconds per frame the main thread slept (waiting for the rasteriser)
+    double residentGrowth = 0;  // megabytes of resident memory gained over the measured frames
 };
 
 uint32_t g_seed = 12345;
@@ -81,7 +82,7 @@ RRate OurRate(int quads, int warmup, int frames) {
     GR_D3D_Set_Blend_Mode(0);
     GR_D3D_Start_Frame();
     auto t0 = std::chrono::steady_clock::now();
-    double c0 = 0, run0 = 0, queue0 = 0;
+    double c0 = 0, run0 = 0, queue0 = 0, mem0 = 0;
     for (int f = 0; f < warmup + frames; ++f) {
         if (f == warmup) {
             // Reading a pixel waits until the warm-up frames are drawn.
@@ -89,6 +90,7 @@ RRate OurRate(int quads, int warmup, int frames) {
             t0 = std::chrono::steady_clock::now();
             c0 = CpuSeconds(RUSAGE_SELF);
             ThreadTimes(run0, queue0);
+            mem0 = Bench_ResidentMB();
         }
         GR_Draw_Clear(0);
         for (int i = 0; i < quads; ++i)
@@ -102,11 +104,12 @@ RRate OurRate(int quads, int warmup, int frames) {
     double cpu = CpuSeconds(RUSAGE_SELF) - c0;
     double run1, queue1;
     ThreadTimes(run1, queue1);
+    const double grown = Bench_ResidentMB() - mem0;
     const double blocked = dt - (run1 - run0) - (queue1 - queue0);
     std::printf("check pixel (%d, %d) = %06X\n", xs[0] + 16, ys[0] + 16, check);
     GR_D3D_Free();
     GR_Window_FreeForm();
-    return {frames / dt, cpu / frames, blocked / frames};
+    return {frames / dt, cpu / frames, blocked / frames, grown};
 }
 
 // LÖVE's rate as it measures it, and its processor time per frame over the
@@ -134,9 +137,9 @@ int main() {
     RRate ours, love;
     for (int r = 0; r < rounds; ++r) {
         RRate o = OurRate(quads, warmup, frames), l = LoveRate(quads, warmup, frames);
-        std::printf("round %d: runner %.2f frames/s (%.3f cpu s/frame, main thread asleep %.1f ms/frame), love "
-                    "%.2f frames/s (%.3f cpu s/frame)\n",
-                    r + 1, o.fps, o.cpuPerFrame, o.blockedPerFrame * 1e3, l.fps, l.cpuPerFrame);
+        std::printf("round %d: runner %.2f frames/s (%.3f cpu s/frame, main thread asleep %.1f ms/frame, resident "
+                    "memory %+.1f MB over the measured frames), love %.2f frames/s (%.3f cpu s/frame)\n",
+                    r + 1, o.fps, o.cpuPerFrame, o.blockedPerFrame * 1e3, o.residentGrowth, l.fps, l.cpuPerFrame);
         if (o.fps > ours.fps) ours.fps = o.fps;
         if (l.fps > love.fps) love.fps = l.fps;
         if (o.cpuPerFrame > 0 && (ours.cpuPerFrame == 0 || o.cpuPerFrame < ours.cpuPerFrame))

@@ -359,6 +359,8 @@ HRESULT TD3DVertexBuffer::Unlock() {
 TD3DDevice::~TD3DDevice() {
     if (d_context) {
         MakeCurrent();
+        if (d_frameSync) glDeleteSync(static_cast<GLsync>(d_frameSync));
+        d_frameSync = nullptr;
         FreeBackBuffer();
     }
     // Objects the caller still holds become empty shells.
@@ -697,6 +699,7 @@ HRESULT TD3DDevice::Present(const RECT* src, const RECT* dst, D3DCOLOR marginCol
             d_backInWindow = true;
             PaintMargins(d_lastDst, ww, wh, marginColor);
             SDL_GL_SwapWindow(d_window->Handle());
+            ThrottleFrames();
             return D3D_OK;
         }
         LeaveDirect();
@@ -704,6 +707,7 @@ HRESULT TD3DDevice::Present(const RECT* src, const RECT* dst, D3DCOLOR marginCol
     SyncBackBuffer();
     Compose(0, ww, wh);
     SDL_GL_SwapWindow(d_window->Handle());
+    ThrottleFrames();
     // An unscaled picture inside the window stays there for the next frame.
     const RECT& s = d_lastSrc;
     const RECT& d = d_lastDst;
@@ -719,6 +723,15 @@ HRESULT TD3DDevice::Present(const RECT* src, const RECT* dst, D3DCOLOR marginCol
         d_dirH = wh;
     }
     return D3D_OK;
+}
+
+void TD3DDevice::ThrottleFrames() {
+    if (d_frameSync) {
+        GLsync last = static_cast<GLsync>(d_frameSync);
+        glClientWaitSync(last, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000ull);
+        glDeleteSync(last);
+    }
+    d_frameSync = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
 }
 
 // Whether the next frame can go into the window: the window holds the last

@@ -275,6 +275,12 @@ class TD3DDevice {
     bool d_direct = false, d_directDecided = false, d_backInWindow = false;
     RECT d_dirSrc{}, d_dirDst{};
     int d_dirW = 0, d_dirH = 0;
+    // Marks the end of the last presented frame (a GL sync object). A swap
+    // into a surface that keeps its picture need not wait for anything, so
+    // Present waits here for the frame before: never more than one frame is
+    // queued behind the one being drawn.
+    void* d_frameSync = nullptr;
+    void ThrottleFrames();
 
     // The back buffer: a framebuffer with colour and depth, plus a resolve
     // framebuffer when multisampled; the colour (or the resolved colour) is a
