@@ -440,3 +440,47 @@ TEST_F(ParticleUpdate, RangesAndVectors) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ParticleUpdate, DestroyedTypesAndWildValuesStaySound) {
+    // Particles of a type destroyed since read its reset slot and go on.
+    ParticleType_SetSpeed(t_, 5, 5, 0, 0);
+    ParticleType_SetLife(t_, 3, 3);
+    One(0, 0, 5, 0);
+    ParticleType_Destroy(t_);
+    ParticleSystem_Update(ps_);
+    EXPECT_EQ(P(0).x, 5);
+    ParticleSystem_Update(ps_);
+    ParticleSystem_Update(ps_);
+    EXPECT_EQ(Count(), 0);
+
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    const int w = ParticleType_Create();
+    ParticleType_SetLife(w, -5, 2000000000);
+    ParticleType_SetSpeed(w, nan, inf, -inf, 1e300);
+    ParticleType_SetDirection(w, -1e300, 1e300, nan, inf);
+    ParticleType_SetSize(w, 5, -5, nan, 1e308);
+    ParticleType_SetColorRGB(w, 300, -300, 1000, 2000, -7, 9);
+    ParticleType_SetSprite(w, 2000000000, true, true, true);
+    ParticleType_SetGravity(w, inf, nan);
+    ParticleType_SetStep(w, -2147483647 - 1, w);
+    ParticleType_SetDeath(w, 3, 99);
+    const int e = ParticleEmitter_Create(ps_);
+    ParticleEmitter_SetRegion(ps_, e, nan, inf, -inf, 1e308, kPsShapeDiamond, kPsDistrInvGaussian);
+    ParticleEmitter_SetStream(ps_, e, w, -2147483647 - 1);
+    ParticleEmitter_Burst(ps_, e, w, 50);
+    for (auto* make : {&ParticleAttractor_Create, &ParticleDestroyer_Create, &ParticleChanger_Create})
+        make(ps_);
+    ParticleAttractor_SetForce(ps_, 0, nan, inf, 2, false);
+    ParticleChanger_SetRegion(ps_, 0, -inf, inf, -inf, inf, kPsShapeEllipse);
+    ParticleChanger_SetTypes(ps_, 0, w, w);
+    ParticleSystem_SetDepth(ps_, nan);
+    for (int k = 0; k < 5; ++k)
+        ParticleSystem_Update(ps_);
+    ParticleSystem_Draw(ps_);
+    EXPECT_GE(Count(), 0);
+    EXPECT_TRUE(ParticleSystem_NextDrawDepth(nan) == kParticleNoDepth);
+}
+
+} // namespace
