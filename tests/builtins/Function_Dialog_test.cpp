@@ -11,6 +11,7 @@
 #include "builtins/Function_Dialog.h"
 #include "core/Option_Main.h"
 #include "core/Run_Global.h"
+#include "core/Support_File.h"
 #include "core/Runner_Form.h"
 #include "script/Code_Function.h"
 #include "tests/support/Test_Run.h"
@@ -182,6 +183,40 @@ TEST_F(Dialogs, HighScoreBuiltins) {
     EXPECT_EQ(Eval("highscore_name(10)").str, "player");
     Eval("highscore_clear()");
     EXPECT_EQ(Eval("highscore_name(1)").str, "<nobody>");
+}
+
+// The splash and web-page actions: window modes, inverted stop flags, and
+// the secure-mode refusal of web pages.
+TEST_F(Dialogs, SplashAndWebpageActions) {
+    RValue args[5] = {RValue(std::string("Cap")), 1.0, 0.0, 1.0, 0.4};
+    RValue r;
+    FA_SplashSettings(nullptr, nullptr, 5, args, r);
+    EXPECT_EQ(SplashSettings.caption, "Cap");
+    EXPECT_FALSE(SplashSettings.main);        // mode 1: own window,
+    EXPECT_FALSE(SplashSettings.fullScreen);  // not full screen
+    EXPECT_TRUE(SplashSettings.closeButton);
+    EXPECT_FALSE(SplashSettings.stopKey);
+    EXPECT_TRUE(SplashSettings.stopMouse);    // 0.4 rounds to 0
+    args[1] = 2.0;
+    FA_SplashSettings(nullptr, nullptr, 5, args, r);
+    EXPECT_TRUE(SplashSettings.fullScreen);
+    EXPECT_FALSE(SplashSettings.main);
+
+    RValue video[3] = {RValue(std::string("none.avi")), 0.6, 0.0};
+    FA_ShowVideo(nullptr, nullptr, 3, video, r);
+    EXPECT_TRUE(SplashSettings.fullScreen);
+    EXPECT_EQ(Reported(), "Video file not found (or name too long).");
+
+    const bool secure = SecureMode;
+    SecureMode = true;
+    RValue page[2] = {RValue(std::string("http://localhost/")), 0.6};
+    Error_Last.clear();
+    FA_Webpage(nullptr, nullptr, 1, page, r);
+    EXPECT_EQ(Reported(), "In secure mode you cannot open webpages.");
+    Error_Last.clear();
+    FA_SplashWeb(nullptr, nullptr, 2, page, r);  // 0.6 rounds to 1: the browser
+    EXPECT_EQ(Reported(), "In secure mode you cannot open webpages.");
+    SecureMode = secure;
 }
 
 }  // namespace
