@@ -86,11 +86,9 @@ RES_ROUTINE(FR_SpriteExists) { Answer(r, Sprite_Exists(Index(a[0]))); }
 RES_ROUTINE(FR_SpriteName) { r.SetString(Sprite_GetName(Index(a[0]))); }
 
 namespace {
-// A numeric property of an existing sprite; -1 for a missing one.
 template <typename Get>
 void SpriteProperty(const RValue& ind, RValue& r, Get get) {
-    const CSprite* spr = Sprite_Get(Index(ind));
-    r.SetReal(spr ? get(*spr) : -1.0);
+    Property(Sprite_Get(Index(ind)), r, get);
 }
 }  // namespace
 
@@ -234,12 +232,10 @@ RES_ROUTINE(FR_SpriteCollisionMask) {
 RES_ROUTINE(FR_BackgroundExists) { Answer(r, Background_Exists(Index(a[0]))); }
 RES_ROUTINE(FR_BackgroundName) { r.SetString(Background_GetName(Index(a[0]))); }
 RES_ROUTINE(FR_BackgroundGetWidth) {
-    const CBackground* back = Background_Get(Index(a[0]));
-    r.SetReal(back ? back->Width() : -1);
+    Property(Background_Get(Index(a[0])), r, [](const CBackground& b) { return b.Width(); });
 }
 RES_ROUTINE(FR_BackgroundGetHeight) {
-    const CBackground* back = Background_Get(Index(a[0]));
-    r.SetReal(back ? back->Height() : -1);
+    Property(Background_Get(Index(a[0])), r, [](const CBackground& b) { return b.Height(); });
 }
 RES_ROUTINE(FR_BackgroundSetAlphaFromBackground) {
     CBackground* back = Background_Get(Index(a[0]));
@@ -315,8 +311,7 @@ RES_ROUTINE(FR_FontGetFontname) {
 namespace {
 template <typename Get>
 void FontProperty(const RValue& ind, RValue& r, Get get) {
-    const CFont* font = Font_Get(Index(ind));
-    r.SetReal(font ? get(*font) : -1.0);
+    Property(Font_Get(Index(ind)), r, get);
 }
 }  // namespace
 

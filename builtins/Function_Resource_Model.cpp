@@ -56,16 +56,13 @@ RES_ROUTINE(FR_PathExists) { Answer(r, Path_Exists(Index(a[0]))); }
 RES_ROUTINE(FR_PathName) { r.SetString(Path_GetName(Index(a[0]))); }
 
 namespace {
-// A numeric property of an existing path; -1 for a missing one.
 template <typename Get>
 void PathProperty(const RValue& ind, RValue& r, Get get) {
-    const CPath* path = Path_Get(Index(ind));
-    r.SetReal(path ? get(*path) : -1.0);
+    Property(Path_Get(Index(ind)), r, get);
 }
-// A change of an existing path; nothing for a missing one.
-template <typename Change>
-void PathChange(const RValue& ind, Change change) {
-    if (CPath* path = Path_Get(Index(ind))) change(*path);
+template <typename How>
+void PathChange(const RValue& ind, How how) {
+    Change(Path_Get(Index(ind)), how);
 }
 }  // namespace
 
@@ -189,12 +186,11 @@ RES_ROUTINE(FR_TimelineMomentAdd) {
 namespace {
 template <typename Get>
 void ObjectProperty(const RValue& ind, RValue& r, Get get) {
-    const CObject* obj = Object_Get(Index(ind));
-    r.SetReal(obj ? get(*obj) : -1.0);
+    Property(Object_Get(Index(ind)), r, get);
 }
-template <typename Change>
-void ObjectChange(const RValue& ind, Change change) {
-    if (CObject* obj = Object_Get(Index(ind))) change(*obj);
+template <typename How>
+void ObjectChange(const RValue& ind, How how) {
+    Change(Object_Get(Index(ind)), how);
 }
 // After a change of events or parents: the per-event lists, and the running
 // room's lists of instances by ancestor.
@@ -268,9 +264,9 @@ RES_ROUTINE(FR_ObjectEventAdd) {
 // --- rooms ---
 
 namespace {
-template <typename Change>
-void RoomChange(const RValue& ind, Change change) {
-    if (CRoom* room = Room_Get(Index(ind))) change(*room);
+template <typename How>
+void RoomChange(const RValue& ind, How how) {
+    Change(Room_Get(Index(ind)), how);
 }
 // A tile of background `back` added to room `ind`; its id, or `missing` when
 // the room or the background does not exist.
