@@ -48,11 +48,24 @@ std::unique_ptr<CVBufferList> BuildChain(const std::vector<GR_Vertex3D>& verts, 
     return head;
 }
 
-void DrawChain(const CVBufferList* node, D3DPRIMITIVETYPE type, uint32_t perPrim) {
+// False when a buffer belongs to no device or another one (the device was
+// made again since the chain was built).
+bool DrawChain(const CVBufferList* node, D3DPRIMITIVETYPE type, uint32_t perPrim) {
     for (; node; node = node->m_pNext.get()) {
-        GR_D3D_Device->SetStreamSource(0, node->m_pVBuffer.get(), sizeof(GR_Vertex3D));
+        if (D3D_Failed(GR_D3D_Device->SetStreamSource(0, node->m_pVBuffer.get(), sizeof(GR_Vertex3D))))
+            return false;
         GR_D3D_Device->DrawPrimitive(type, 0, node->m_pPrimCount / perPrim);
     }
+    return true;
+}
+
+// Draws a chain, building it first when missing or stale.
+void DrawList(std::unique_ptr<CVBufferList>& chain, const std::vector<GR_Vertex3D>& verts,
+              D3DPRIMITIVETYPE type, uint32_t perPrim) {
+    if (!chain) chain = BuildChain(verts, perPrim);
+    if (DrawChain(chain.get(), type, perPrim)) return;
+    chain = BuildChain(verts, perPrim);
+    DrawChain(chain.get(), type, perPrim);
 }
 
 } // namespace
@@ -134,13 +147,10 @@ void CGraphicsRecorder::Draw(int tex, double x, double y, double z) {
     if (!m_pTriangleVBuffer) {
         m_pTriangleVB.shrink_to_fit();
         m_ActTriSpace = m_pTriangleVB.size();
-        m_pTriangleVBuffer = BuildChain(m_pTriangleVB, 3);
     }
-    DrawChain(m_pTriangleVBuffer.get(), D3DPT_TRIANGLELIST, 3);
-    if (!m_pLineVBuffer) m_pLineVBuffer = BuildChain(m_pLineVB, 2);
-    DrawChain(m_pLineVBuffer.get(), D3DPT_LINELIST, 2);
-    if (!m_pPointVBuffer) m_pPointVBuffer = BuildChain(m_pPointVB, 1);
-    DrawChain(m_pPointVBuffer.get(), D3DPT_POINTLIST, 1);
+    DrawList(m_pTriangleVBuffer, m_pTriangleVB, D3DPT_TRIANGLELIST, 3);
+    DrawList(m_pLineVBuffer, m_pLineVB, D3DPT_LINELIST, 2);
+    DrawList(m_pPointVBuffer, m_pPointVB, D3DPT_POINTLIST, 1);
     // Later drawing is untextured unless it sets its own texture.
     GR_Texture_Set(-1);
     GR_D3D_Device->SetTransform(D3DTS_WORLD, &saved);

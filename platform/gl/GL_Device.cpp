@@ -1403,7 +1403,7 @@ void TD3DDevice::DrawBatch() {
 }
 
 HRESULT TD3DDevice::SetStreamSource(uint32_t stream, TD3DVertexBuffer* vb, uint32_t stride) {
-    if (stream != 0) return D3DERR_INVALIDCALL;
+    if (stream != 0 || (vb && vb->v_device != this)) return D3DERR_INVALIDCALL;
     d_stream = vb;
     d_streamStride = stride;
     return D3D_OK;

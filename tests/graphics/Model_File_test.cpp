@@ -273,4 +273,18 @@ TEST_F(ModelDraw, TheSameModelDrawnTwiceGivesTheSameShapeAtBothPlaces) {
     EXPECT_EQ(Px(10, 10), 0u);
 }
 
+TEST_F(ModelDraw, AModelGoesOnDrawingOnADeviceMadeAgain) {
+    GR_Draw_SetColor(0x00FF00);
+    const int ind = Model_Create();
+    double a[10] = {0, 0, 0, 20, 10, 0, 1, 1};
+    Model_AddEntry(ind, 15, a);
+    Model_Draw(ind, 100, 100, 0, -1);
+    GR_D3D_Free();
+    GR_Window_FreeForm();
+    GraphicsDeviceTest::SetUp();
+    GR_Draw_SetColor(0x00FF00);
+    Model_Draw(ind, 100, 100, 0, -1);
+    EXPECT_EQ(Px(110, 105), 0x00FF00u);
+}
+
 } // namespace
