@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
-"""Draws the demo's images into assets/ as small RGBA PNG files.
+"""Draws the demo's images into assets/ as small RGBA PNG files, and its coin chime as a WAV file.
 
 The files are kept in the repository; run this again only to change them.
 """
 import math
 import os
 import struct
+import wave
 import zlib
 
 HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "assets")
@@ -95,6 +96,25 @@ def floor(x, y):
     return (34, 52, 40, 255) if dark else (40, 62, 46, 255)
 
 
+def write_chime(name, rate=22050):
+    """Two short rising tones with a quick decay, 16-bit mono."""
+    frames = bytearray()
+    total = int(rate * 0.22)
+    for i in range(total):
+        t = i / rate
+        v = 0.0
+        for freq, start, length in ((988, 0.0, 0.08), (1319, 0.06, 0.16)):
+            if start <= t < start + length:
+                u = t - start
+                v += math.sin(2 * math.pi * freq * u) * math.exp(-u * 30) * min(1.0, u * 400)
+        frames += struct.pack("<h", int(max(-1.0, min(1.0, v * 0.45)) * 32767))
+    with wave.open(os.path.join(HERE, name), "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(rate)
+        w.writeframes(bytes(frames))
+
+
 def main():
     os.makedirs(HERE, exist_ok=True)
     write_png("player.png", 64, 40, player)
@@ -103,6 +123,7 @@ def main():
     write_png("wall.png", 32, 32, wall)
     write_png("sky.png", 64, 480, sky)
     write_png("floor.png", 32, 32, floor)
+    write_chime("coin.wav")
 
 
 if __name__ == "__main__":

@@ -78,6 +78,7 @@ inline Result Run(const std::vector<std::string>& argv, const std::filesystem::p
     }
     vars["SDL_VIDEODRIVER"] = "offscreen";
     vars["SDL_AUDIODRIVER"] = "dummy";
+    vars["ALSOFT_DRIVERS"] = "null";
     vars.erase("QXLOG_TRACE");
     for (const auto& [k, v] : env) vars[k] = v;
     std::vector<std::string> envStrings;
