@@ -415,7 +415,14 @@ void Run_OneStep() {
 void Run_PauseGame() { Run_GamePaused = true; }
 
 void Run_StepGame() {
-    if (Run_GameRunning && Run_GamePaused) Run_OneStep();
+    if (!Run_GameRunning || !Run_GamePaused) return;
+    Run_OneStep();
+    // A step that ended the game (game_end, an aborting error) ends it as the
+    // loop would: the room end and game end events run.
+    if (!Run_GameRunning) {
+        Run_GamePaused = false;
+        Run_GameEnd();
+    }
 }
 
 void Run_StopGame() {

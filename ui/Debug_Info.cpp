@@ -210,7 +210,7 @@ void TDebugInfoForm::AddLine(const std::string& line) {
     const int count = static_cast<int>(InfoMemo->Lines().size());
     const bool atEnd = InfoMemo->TopLine() + InfoMemo->VisibleLines() >= count;
     InfoMemo->Append(line);
-    i_text = Text();
+    i_text += line + "\r\n";
     if (!Active() && atEnd) InfoMemo->ScrollToEnd();
 }
 

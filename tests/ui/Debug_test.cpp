@@ -162,6 +162,29 @@ TEST_F(DebugTest, PauseStepRunRestartStop) {
     EXPECT_EQ(Take(), "");
 }
 
+// A single step in which the game ends (game_end, or an error that aborts)
+// ends it as the loop does: the room and game end run (an abort lets no
+// more actions run) and nothing stays paused.
+TEST_F(DebugTest, AStepThatEndsTheGameEndsItAsTheLoopDoes) {
+    const struct {
+        const char* code;
+        const char* trace;
+    } cases[] = {{"game_end();", "end "}, {"room_goto(99);", ""}};
+    for (const auto& c : cases) {
+        RunUntilPaused(1);
+        Take();
+        ASSERT_TRUE(D().ExecuteCode(c.code)) << c.code;
+        D().Action_Step();
+        EXPECT_EQ(Take(), c.trace) << c.code;
+        EXPECT_FALSE(Run_GameRunning) << c.code;
+        EXPECT_FALSE(Run_GamePaused) << c.code;
+        EXPECT_EQ(Run_CurrentRoom, nullptr) << c.code;
+        Run_ResetGlobals();
+    }
+    Error_Occurred = false;
+    Error_Last.clear();
+}
+
 TEST_F(DebugTest, ClosingTheWindowStopsAPausedGame) {
     RunUntilPaused(1);
     Take();
