@@ -20,6 +20,7 @@
 #include "core/Run_Save.h"
 #include "core/Runner_Form.h"
 #include "core/Support_Various.h"
+#include "extensions/Extension_Main.h"
 #include "graphics/BM32_Bitmap.h"
 #include "graphics/BM32_PNG.h"
 #include "graphics/Graphics_D3D.h"
@@ -105,8 +106,8 @@ void Run_GameStart() {
     Run_TransitionKind = 0;
     Random_Randomize();
     Library_RunInitCode();
-    // The extension packages' initialisation runs here once packages are
-    // read; a failure stops the game start (its abort request ends the game).
+    // A failure stops the game start; its abort request ends the game.
+    if (!Extension_RunInit()) return;
     GR_Window_SetCursor(GameSettings.showcursor ? 0 : -1);
     Run_Rooms.clear();
     Run_Rooms.resize(static_cast<std::size_t>(std::max(0, Room_Count())));
@@ -218,9 +219,7 @@ void Run_GameEnd() {
     Run_CurrentRoomIndex = -1;
     Run_Rooms.clear();
     Run_PersistentInstances.clear();
-    // The extension packages' finalisation runs here once packages are read;
-    // when it succeeds the cursor returns to the default arrow.
-    GR_Window_SetCursor(0);
+    if (Extension_RunFinal()) GR_Window_SetCursor(0);
 }
 
 void Run_LoadGame() {

@@ -19,6 +19,7 @@
 #include "core/TimeLine_Main.h"
 #include "core/Trigger_Main.h"
 #include "extensions/Extension_Main.h"
+#include "extensions/Support_DLL.h"
 #include "graphics/Graphics_D3DX8.h"
 #include "platform/Platform_Dialog.h"
 #include "platform/Platform_Exception.h"
@@ -206,6 +207,7 @@ void Runner_Cleanup() {
     Runner_CleanupGraphics();
     Sound_End();
     DataFile_RemoveAll();
+    DLL_FreeAll();
 }
 
 TRunnerForm::TRunnerForm()

@@ -8,6 +8,7 @@
 #include "core/Support_Stream.h"
 #include "core/TimeLine_Main.h"
 #include "core/Trigger_Main.h"
+#include "extensions/Extension_Main.h"
 #include "graphics/Background_Main.h"
 #include "graphics/Font_Main.h"
 #include "graphics/Sprite_Main.h"
@@ -49,7 +50,7 @@ bool Runner_ReadRoomOrder(CStream& s) { return Room_LoadOrder(s); }
 bool Runner_ReadGameInfo(CStream& s) { return Help_LoadFromStream(s); }
 
 // --- kinds not read yet: replace each body with the kind's loader ---
-bool Runner_ReadExtensions(CStream& s) { return Section_ReadNotBuilt(s, 700); }  // Extension_LoadAll
+bool Runner_ReadExtensions(CStream& s) { return Extension_LoadAll(s); }
 bool Runner_ReadTriggers(CStream& s) { return Trigger_LoadAll(s); }
 bool Runner_ReadSounds(CStream& s) { return Sound_LoadAll(s); }
 bool Runner_ReadSprites(CStream& s) { return Sprite_LoadAll(s); }

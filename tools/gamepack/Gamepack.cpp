@@ -232,7 +232,7 @@ static void ReadGuid(const JValue* v, uint8_t guid[16]) {
 
 // --- the sections ---
 
-static void WriteExtensions(RPackContext& ctx, CStream& out) { Gamepack_WriteEmptySection(ctx, out, "extensions", 700); }
+static void WriteExtensions(RPackContext& ctx, CStream& out) { Gamepack_WriteExtensions(ctx, out); }
 static void WriteTriggers(RPackContext& ctx, CStream& out) { Gamepack_WriteTriggers(ctx, out); }
 static void WriteSounds(RPackContext& ctx, CStream& out) { Gamepack_WriteSounds(ctx, out); }
 static void WriteSprites(RPackContext& ctx, CStream& out) { Gamepack_WriteSprites(ctx, out); }

@@ -102,6 +102,8 @@ void Gamepack_WriteTimeLines(RPackContext& ctx, CStream& out);
 void Gamepack_WriteObjects(RPackContext& ctx, CStream& out);
 // The sounds (Gamepack_Sounds.cpp).
 void Gamepack_WriteSounds(RPackContext& ctx, CStream& out);
+// The extension packages (Gamepack_Extensions.cpp).
+void Gamepack_WriteExtensions(RPackContext& ctx, CStream& out);
 // The included files (Gamepack_Files.cpp).
 void Gamepack_WriteIncludedFiles(RPackContext& ctx, CStream& out);
 // Stand-alone sprite (".vqspr") and background (".vqbck") files; throw
