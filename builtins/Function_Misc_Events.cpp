@@ -28,6 +28,7 @@
 #include "script/Code_Function.h"
 #include "script/Code_Variable.h"
 #include "script/Variable_Main.h"
+#include "ui/Debug_Main.h"
 
 namespace {
 
@@ -257,12 +258,7 @@ ROUTINE(F_WindowHandle) {
     r = w ? static_cast<double>(w->WindowId()) : 0.0;
 }
 
-// The debugger's messages window is not there yet: the line goes to
-// standard error.
-ROUTINE(F_ShowDebugMessage) {
-    const std::string line = Function_DebugText(a[0]) + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-}
+ROUTINE(F_ShowDebugMessage) { Debug_AddMessage(Function_DebugText(a[0])); }
 
 ROUTINE(F_SetProgramPriority) {
     // The process can be raised (above normal, high) or kept normal; the

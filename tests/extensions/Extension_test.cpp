@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "../script/ScriptWorld.h"
+#include "Ext_Fixture.h"
 #include "builtins/Function_Misc.h"
 #include "core/Support_File.h"
 #include "core/Support_Stream.h"
@@ -87,12 +88,7 @@ CStream Section(const std::vector<std::function<void(CStream&)>>& packages) {
 
 struct ExtensionTest : ::testing::Test {
     void SetUp() override {
-        Function_Clear();
-        Function_Misc_Events_Register();
-        GameSettings.showerrors = false;
-        GameSettings.logerrors = false;
-        Error_Aborting = false;
-        SecureMode = false;
+        Ext_ResetWorld();
         base = testrun::ScratchDir("ext_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         ASSERT_TRUE(File_MakeTempDirectory(base.string()));
     }

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "../script/ScriptWorld.h"
+#include "Ext_Fixture.h"
 #include "builtins/Function_Misc.h"
 #include "core/Support_File.h"
 #include "platform/Platform_App.h"
@@ -20,13 +21,7 @@ const std::string kLib = TEST_EXTLIB_PATH;
 
 struct MiscEvents : ::testing::Test {
     void SetUp() override {
-        Function_Clear();
-        Function_Misc_Events_Register();
-        GameSettings.showerrors = false;
-        GameSettings.logerrors = false;
-        Error_Aborting = false;
-        Error_Last.clear();
-        SecureMode = false;
+        Ext_ResetWorld();
     }
     void TearDown() override { SecureMode = false; }
     // Runs code and gives the last error message reported meanwhile ("" for none).
