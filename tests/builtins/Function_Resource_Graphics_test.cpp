@@ -188,6 +188,21 @@ TEST_F(ResourceGraphics, CreatedBackgroundsAndSpriteFonts) {
     Check({"font_replace_sprite(0, 1, 70, 0, 0)", 0, "Trying to replace font from non-existing sprite."});
     EXPECT_EQ(Num("font_delete(0)"), 1);
     EXPECT_EQ(Num("font_exists(0)"), 0);
+
+    // A font from a system font family, then replaced in its slot.
+    Forget();
+    EXPECT_EQ(Num("font_add(\"DejaVu Sans\", 12, 1, 0, 40, 90)"), 1);
+    EXPECT_EQ(Str("font_get_fontname(1)"), "DejaVu Sans");
+    EXPECT_EQ(Num("font_get_size(1)"), 12);
+    EXPECT_EQ(Num("font_get_bold(1)"), 1);
+    EXPECT_EQ(Num("font_get_italic(1)"), 0);
+    EXPECT_EQ(Num("font_get_last(1)"), 90);
+    EXPECT_EQ(Num("font_replace(1, \"DejaVu Serif\", 9, 0, 1, 32, 127)"), 1);
+    EXPECT_EQ(Str("font_get_name(1)"), "__newfont1");
+    EXPECT_EQ(Str("font_get_fontname(1)"), "DejaVu Serif");
+    EXPECT_EQ(Num("font_get_italic(1)"), 1);
+    EXPECT_EQ(Num("font_get_first(1)"), 32);
+    EXPECT_EQ(Reported(), "");
 }
 
 TEST_F(ResourceGraphics, SavedImagesReadBackWithAnIndependentReader) {
