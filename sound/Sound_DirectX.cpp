@@ -7,6 +7,7 @@
 #include <iterator>
 #include <memory>
 
+#include "core/Support_Text.h"
 #include "platform/Platform_App.h"
 #include "platform/Platform_Dialog.h"
 #include "platform/Platform_System.h"
@@ -244,7 +245,8 @@ void Sound_PlaySample(int id, bool loop) {
         g_performance->VoicePlay(s->path, loop);
         return;
     }
-    if (s->fname.size() >= 127) {
+    // The player takes names of up to 126 characters (UTF-16 units).
+    if (Text_Utf16Length(s->fname) >= 127) {
         Dialog_Message("Music file name too long for player.");
         return;
     }

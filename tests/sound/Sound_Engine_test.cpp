@@ -251,3 +251,21 @@ TEST_F(SoundEngine, MediaPlayerRefusesLongFileNames) {
     EXPECT_NE(err.find("Music file name too long for player."), std::string::npos) << err;
     EXPECT_FALSE(Sound_IsSamplePlaying(id));
 }
+
+TEST_F(SoundEngine, MediaPlayerCountsTheNameInCharactersNotBytes) {
+    // 126 characters, most of them two bytes long in UTF-8: short enough.
+    const std::size_t base = dir.string().size() + 1 + 4;
+    if (base >= 100) GTEST_SKIP() << "scratch folder too deep";
+    std::string name;
+    for (std::size_t i = base; i < 126; ++i) name += "\xc3\xa9";
+    const auto path = dir / (name + ".wav");
+    soundtest::MakeWave(path, 8000, 1, 8000 * 30);
+    ASSERT_GE(path.string().size(), 127u);
+    const int id = Sound_LoadSampleFromFile(path.string(), kSoundMedia);
+    ASSERT_GE(id, 0);
+    ::testing::internal::CaptureStderr();
+    Sound_PlaySample(id, false);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("Music file name too long for player."), std::string::npos) << err;
+    EXPECT_TRUE(Sound_IsSamplePlaying(id));
+}
