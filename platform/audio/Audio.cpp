@@ -92,14 +92,27 @@ bool Audio_Decode(const uint8_t* data, std::size_t size, TAudioPCM& out) {
     if (!f) return false;
     bool ok = info.channels >= 1 && info.channels <= 8 && info.samplerate >= 1000 && info.samplerate <= 384000;
     if (ok) {
+        // The voices play mono or stereo: more channels fold into two, the
+        // even ones to the left and the odd ones to the right.
+        const int ch = info.channels;
         out.rate = info.samplerate;
-        out.channels = info.channels;
-        std::vector<float> chunk(static_cast<std::size_t>(4096 * info.channels));
+        out.channels = std::min(ch, 2);
+        std::vector<float> chunk(static_cast<std::size_t>(4096 * ch));
         for (;;) {
             sf_count_t got = sf_readf_float(f, chunk.data(), 4096);
             if (got <= 0) break;
             if (out.Frames() + got > kAudioMaxFrames) break;
-            out.samples.insert(out.samples.end(), chunk.begin(), chunk.begin() + got * info.channels);
+            if (ch <= 2) {
+                out.samples.insert(out.samples.end(), chunk.begin(), chunk.begin() + got * ch);
+                continue;
+            }
+            for (sf_count_t n = 0; n < got; ++n)
+                for (int side = 0; side < 2; ++side) {
+                    float sum = 0;
+                    int count = 0;
+                    for (int c = side; c < ch; c += 2, ++count) sum += chunk[static_cast<std::size_t>(n * ch + c)];
+                    out.samples.push_back(sum / static_cast<float>(count));
+                }
         }
     }
     sf_close(f);

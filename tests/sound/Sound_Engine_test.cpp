@@ -1,6 +1,7 @@
 // The sound engine on the headless device: decoding, the sample table, the
 // volume, pan, tempo and master arithmetic, the effect chain and its
 // parameters, background music and the media player.
+#include <algorithm>
 #include <cmath>
 
 #include "platform/audio/Audio.h"
@@ -10,17 +11,23 @@ using soundtest::SoundEngine;
 using soundtest::WaveValue;
 
 TEST_F(SoundEngine, DecodesPythonWaveFilesSampleBySample) {
-    for (int channels : {1, 2}) {
+    // The voices play one or two channels: four fold into two (even
+    // channels left, odd ones right), so that such a file is heard at all.
+    for (int channels : {1, 2, 4}) {
         const std::vector<uint8_t> bytes = WaveBytes(8000, channels, 3001);
         TAudioPCM pcm;
         ASSERT_TRUE(Audio_Decode(bytes.data(), bytes.size(), pcm));
         EXPECT_EQ(pcm.rate, 8000);
-        EXPECT_EQ(pcm.channels, channels);
+        const int out = std::min(channels, 2);
+        EXPECT_EQ(pcm.channels, out);
         ASSERT_EQ(pcm.Frames(), 3001);
         for (long n : {0L, 1L, 270L, 3000L})
-            for (int c = 0; c < channels; ++c)
-                EXPECT_FLOAT_EQ(pcm.samples[static_cast<std::size_t>(n * channels + c)], WaveValue(n, c) / 32768.0f)
-                    << n << "," << c;
+            for (int c = 0; c < out; ++c) {
+                float want = 0;
+                int count = 0;
+                for (int k = c; k < channels; k += 2, ++count) want += WaveValue(n, k) / 32768.0f;
+                EXPECT_FLOAT_EQ(pcm.samples[static_cast<std::size_t>(n * out + c)], want / count) << n << "," << c;
+            }
     }
     const uint8_t junk[] = {'R', 'I', 'F', 'F', 1, 2, 3, 4, 'W', 'A', 'V', 'E', 9, 9};
     TAudioPCM pcm;
