@@ -10,6 +10,7 @@
 
 namespace {
 int g_findWaitMs = 1000;
+bool g_findBroadcast = true;
 }
 
 std::unique_ptr<TNetPlay> Net_CreatePlay() {
@@ -19,6 +20,8 @@ std::unique_ptr<TNetPlay> Net_CreatePlay() {
 
 void Net_SetFindWait(int ms) { g_findWaitMs = ms < 0 ? 0 : ms; }
 int Net_FindWait() { return g_findWaitMs; }
+void Net_SetFindBroadcast(bool on) { g_findBroadcast = on; }
+bool Net_FindBroadcast() { return g_findBroadcast; }
 
 std::string Net_LocalAddress() {
     char name[256] = {};

@@ -93,6 +93,11 @@ std::unique_ptr<TNetPlay> Net_CreatePlay();
 // How long finding sessions waits for answers (milliseconds; default 1000).
 void Net_SetFindWait(int ms);
 int Net_FindWait();
+// Whether finding sessions without a host broadcasts on the local network
+// (default true); off, only this machine is asked (tests, which must keep
+// their traffic on the loopback).
+void Net_SetFindBroadcast(bool on);
+bool Net_FindBroadcast();
 
 // The dotted IPv4 address of this machine's network name, or an empty text.
 std::string Net_LocalAddress();

@@ -256,8 +256,10 @@ bool TNetPlayENet::EnumSessions(const TNetGuid& application,
     ENetAddress a{};
     a.port = Port();
     if (n_address.host.empty()) {
-        a.host = ENET_HOST_BROADCAST;
-        targets.push_back(a);
+        if (Net_FindBroadcast()) {
+            a.host = ENET_HOST_BROADCAST;
+            targets.push_back(a);
+        }
         enet_address_set_host_ip(&a, "127.0.0.1");
         targets.push_back(a);
     } else {
