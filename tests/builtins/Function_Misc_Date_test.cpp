@@ -20,6 +20,7 @@
 #include "script/Code_Error.h"
 #include "script/Code_Function.h"
 #include "script/Code_Main.h"
+#include "tests/support/Test_Builtin.h"
 
 namespace {
 
@@ -81,16 +82,7 @@ class DateFunctions : public ::testing::Test {
     void TearDown() override { EXPECT_FALSE(Error_Occurred) << Error_Last; }
 
     RValue Call(const std::string& name, std::initializer_list<RValue> args) {
-        int id = -1;
-        EXPECT_TRUE(Function_Find(name, id)) << name;
-        if (id < 0) return {};
-        EXPECT_EQ(Function_ArgCount(id), static_cast<int>(args.size())) << name;
-        RValue a[kMaxFunctionArgs];
-        int argc = 0;
-        for (const RValue& v : args) a[argc++] = v;
-        RValue result;
-        Function_Get(id).f_routine(nullptr, nullptr, argc, a, result);
-        return result;
+        return testrun::CallBuiltin(name, args);
     }
     double Num(const std::string& name, std::initializer_list<double> args) {
         RValue a[kMaxFunctionArgs];

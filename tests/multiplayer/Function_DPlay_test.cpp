@@ -21,6 +21,7 @@
 #include "multiplayer/DPlay_Main.h"
 #include "platform/Platform_Exception.h"
 #include "script/Code_Function.h"
+#include "tests/support/Test_Builtin.h"
 
 namespace {
 
@@ -40,16 +41,7 @@ class DPlayFunctions : public ::testing::Test {
     }
 
     static RValue Call(const std::string& name, std::initializer_list<RValue> args = {}) {
-        int id = -1;
-        EXPECT_TRUE(Function_Find(name, id)) << name;
-        if (id < 0) return {};
-        EXPECT_EQ(Function_ArgCount(id), static_cast<int>(args.size())) << name;
-        RValue a[kMaxFunctionArgs];
-        int argc = 0;
-        for (const RValue& v : args) a[argc++] = v;
-        RValue result;
-        Function_Get(id).f_routine(nullptr, nullptr, argc, a, result);
-        return result;
+        return testrun::CallBuiltin(name, args);
     }
     static double Real(const std::string& name, std::initializer_list<RValue> args = {}) {
         RValue r = Call(name, args);

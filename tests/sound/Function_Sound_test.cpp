@@ -12,6 +12,7 @@
 #include "script/Code_Function.h"
 #include "sound/Sound_Main.h"
 #include "tests/sound/Sound_Fixture.h"
+#include "tests/support/Test_Builtin.h"
 
 namespace {
 
@@ -38,16 +39,7 @@ protected:
         SoundEngine::TearDown();
     }
     RValue Call(const std::string& name, std::initializer_list<RValue> args) {
-        int id = -1;
-        EXPECT_TRUE(Function_Find(name, id)) << name;
-        if (id < 0) return {};
-        EXPECT_EQ(Function_ArgCount(id), static_cast<int>(args.size())) << name;
-        RValue a[kMaxFunctionArgs];
-        int argc = 0;
-        for (const RValue& v : args) a[argc++] = v;
-        RValue result;
-        Function_Get(id).f_routine(nullptr, nullptr, argc, a, result);
-        return result;
+        return testrun::CallBuiltin(name, args);
     }
     double Num(const std::string& name, std::initializer_list<RValue> args) { return Call(name, args).val; }
     // The last report, taken.
