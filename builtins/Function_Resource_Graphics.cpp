@@ -34,15 +34,11 @@ bool IsPngName(const std::string& name) {
     return ext == ".png";
 }
 
-// The checks before an image is saved: a name, and in secure mode no folder
-// part. False (reported) when the save must not go ahead.
-bool MaySave(const std::string& name, const char* emptyMessage, const char* what) {
+// The check before an image is saved: a name. False (reported) when the save
+// must not go ahead.
+bool MaySave(const std::string& name, const char* emptyMessage) {
     if (name.empty()) {
         Fail(emptyMessage);
-        return false;
-    }
-    if (SecureMode && File_HasPath(name)) {
-        Error_Runtime(std::string("In secure mode you cannot save ") + what + " to file " + name, false);
         return false;
     }
     return true;
@@ -199,7 +195,7 @@ RES_ROUTINE(FR_SpriteSave) {
     const CSprite* spr = Sprite_Get(Index(a[0]));
     if (!spr) return Fail("Trying to save non-existing sprite bitmap.");
     const std::string& name = Text(a[2]);
-    if (!MaySave(name, "Trying to save sprite bitmap to empty image file name.", "sprite")) return;
+    if (!MaySave(name, "Trying to save sprite bitmap to empty image file name.")) return;
     const int64_t img = Index(a[1]);
     SaveImage(
         name, [&] { return spr->GetBitmap(img); }, [&] { return spr->GetWindowsBitmap(img); });
@@ -208,7 +204,7 @@ RES_ROUTINE(FR_SpriteSaveStrip) {
     const CSprite* spr = Sprite_Get(Index(a[0]));
     if (!spr) return Fail("Trying to save non-existing sprite bitmap.");
     const std::string& name = Text(a[1]);
-    if (!MaySave(name, "Trying to save sprite bitmap to empty image file name.", "sprite")) return;
+    if (!MaySave(name, "Trying to save sprite bitmap to empty image file name.")) return;
     const int n = spr->Count(), w = spr->Width(), h = spr->Height();
     if (n == 0 || !SizeFits(int64_t{w} * n, h)) return;
     TBitmap32 strip(w * n, h);
@@ -294,7 +290,7 @@ RES_ROUTINE(FR_BackgroundSave) {
     const CBackground* back = Background_Get(Index(a[0]));
     if (!back) return Fail("Trying to save non-existing background bitmap.");
     const std::string& name = Text(a[1]);
-    if (!MaySave(name, "Trying to save background bitmap to empty image file name.", "background")) return;
+    if (!MaySave(name, "Trying to save background bitmap to empty image file name.")) return;
     SaveImage(
         name, [&] { return back->GetBitmap(); }, [&] { return back->GetWindowsBitmap(); });
 }

@@ -225,15 +225,14 @@ TEST_F(ResourceGraphics, SavedImagesReadBackWithAnIndependentReader) {
               "srgba(255,0,0,1) srgba(0,255,0,1) 128");
     EXPECT_EQ(Output("convert one.PNG -format '%[pixel:p{1,1}]' info:"), "srgba(0,255,0,1)");
 
-    // In secure mode a name with a folder part is refused; a bare name is not.
+    // Secure mode does not restrict where images are saved.
     SecureMode = true;
     fs::create_directory("sub");
-    Check({"sprite_save(0, 0, \"sub/x.png\")", 0, "In secure mode you cannot save sprite to file sub/x.png"});
-    Check({"background_save(0, \"sub\\x.png\")", 0, "In secure mode you cannot save background to file sub\\x.png"});
-    Check({"sprite_save_strip(0, \"sub/s.png\")", 0, "In secure mode you cannot save sprite to file sub/s.png"});
-    Check({"sprite_save(0, 0, \"bare.png\")", 0, ""});
-    EXPECT_TRUE(fs::is_empty("sub"));
-    EXPECT_TRUE(fs::exists("bare.png"));
+    Check({"sprite_save(0, 0, \"sub/x.png\")", 0, ""});
+    Check({"background_save(0, \"sub\\y.png\")", 0, ""});
+    EXPECT_TRUE(fs::exists("sub/x.png"));
+    EXPECT_TRUE(fs::exists("sub/y.png"));
+    SecureMode = false;
 }
 
 TEST_F(ResourceGraphics, ImagesReadFromFilesThroughThePathMapping) {
