@@ -83,7 +83,17 @@ void ProcessMessages() {
 
 }  // namespace
 
+namespace {
+int g_gameDepth = 0;
+}  // namespace
+
+bool Run_InGame() { return g_gameDepth > 0; }
+
 void Run_Game() {
+    struct RDepth {
+        RDepth() { ++g_gameDepth; }
+        ~RDepth() { --g_gameDepth; }
+    } depth;
     if (!Run_GameRunning) {
         Run_GameRunning = true;
         Run_GameStart();

@@ -9,6 +9,8 @@
 // when it does not run yet, and ends it when the loop returned with the game
 // no longer running.
 void Run_Game();
+// True while Run_Game is on the stack (its loop, or the game's start or end).
+bool Run_InGame();
 // Game start: object lists, globals, run state, random seed, library
 // initialisation code, window cursor, room slots, then the first room of the
 // room order. A game whose first room does not exist requests its end.

@@ -235,7 +235,9 @@ void TRunnerForm::StartTimerTimer() {
 }
 
 void TRunnerForm::EndTimerTimer() {
-    if (Run_GameRunning) return;
+    // A game stopped from inside its own loop (the debugger's Stop while it
+    // runs) still has its room and game end to run: clean up after that.
+    if (Run_GameRunning || Run_InGame()) return;
     EndTimer.SetEnabled(false);
     Runner_Cleanup();
     Hide();

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 
 #include "core/Instance_Class.h"
 #include "core/Object_Main.h"
@@ -48,6 +49,8 @@ const char* kGame = R"({
 
 std::string g_trace;
 int g_pauseAt = 1000000;
+// Done in place of the pause at step g_pauseAt, once, when set.
+std::function<void()> g_atPause;
 
 void LoadGameOnce() {
     static bool loaded = false;
@@ -58,7 +61,12 @@ void LoadGameOnce() {
     Function_RegisterAll();
     Function_Add("note", [](CInstance*, CInstance*, int, RValue* args, RValue&) { g_trace += args[0].str + " "; }, 1);
     Function_Add("pause_at", [](CInstance*, CInstance*, int, RValue*, RValue& r) { r = RValue(g_pauseAt); }, 0);
-    Function_Add("dbg_pause", [](CInstance*, CInstance*, int, RValue*, RValue&) { Debug_Form()->DoPause(); }, 0);
+    Function_Add("dbg_pause", [](CInstance*, CInstance*, int, RValue*, RValue&) {
+        if (!g_atPause) return Debug_Form()->DoPause();
+        auto act = std::move(g_atPause);
+        g_atPause = nullptr;
+        act();
+    }, 0);
     std::vector<uint8_t> content = Gamepack_BuildContentFromText(kGame, ".");
     CStream s(content);
     s.ReadInteger();
@@ -183,6 +191,28 @@ TEST_F(DebugTest, AStepThatEndsTheGameEndsItAsTheLoopDoes) {
     }
     Error_Occurred = false;
     Error_Last.clear();
+}
+
+// Stop pressed while the game runs: the end timer, firing in the same pass,
+// waits until the loop has run the room and game end.
+TEST_F(DebugTest, TheEndTimerWaitsForAGameStoppedInsideItsLoop) {
+    TRunnerForm form;
+    form.EndTimer.SetEnabled(true);
+    bool timerWaited = false, inGame = false;
+    g_atPause = [&] {
+        D().Action_Stop();
+        inGame = Run_InGame();
+        form.EndTimerTimer();
+        timerWaited = form.EndTimer.Enabled();
+    };
+    g_pauseAt = 2;
+    Run_Game();
+    EXPECT_TRUE(inGame);
+    EXPECT_TRUE(timerWaited);
+    EXPECT_FALSE(Run_GameRunning);
+    EXPECT_FALSE(Run_InGame());
+    EXPECT_NE(Take().find("end "), std::string::npos);
+    form.EndTimer.SetEnabled(false);
 }
 
 TEST_F(DebugTest, ClosingTheWindowStopsAPausedGame) {
