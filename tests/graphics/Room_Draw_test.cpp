@@ -24,6 +24,7 @@
 #include "platform/Platform_Bitmap.h"
 #include "platform/Platform_Window.h"
 #include "platform/gl/GL_Device.h"
+#include "tests/graphics/Graphics_TestDevice.h"
 
 namespace {
 
@@ -35,15 +36,11 @@ double Random(double n) {
 // A random multiple of 1/8 below n: exact in floats, so both ways round alike.
 double Eighths(double n) { return std::floor(Random(n * 8)) / 8; }
 
-class RoomDrawTest : public ::testing::Test {
+class RoomDrawTest : public GraphicsDeviceTest {
 protected:
     void SetUp() override {
-        TGameWindow* form = GR_Window_MakeForm();
-        ASSERT_TRUE(form && form->Valid());
-        GR_Window_Init(form);
-        ASSERT_TRUE(GR_D3D_Init(form, 640, 480, false));
-        ASSERT_TRUE(GR_D3D_Start_Frame());
-        GR_D3D_Set_Blend_Mode(0);
+        GraphicsDeviceTest::SetUp();
+        if (HasFatalFailure()) return;
         Run_CursorSprite = -1;
         room_ = std::make_unique<CRoom>();
         room_->r_showcolor = false;
@@ -53,8 +50,7 @@ protected:
         Run_CurrentRoom = nullptr;
         room_.reset();
         Sprite_ClearAll();
-        GR_D3D_Free();
-        GR_Window_FreeForm();
+        GraphicsDeviceTest::TearDown();
     }
 
     // A sprite of `frames` frames of w x h, each frame its own pattern.
