@@ -49,10 +49,9 @@ const Program kPrograms[] = {
      "var g, x, y, s; g = ds_grid_create(300, 300); for (x = 0; x < 300; x += 1) for (y = 0; y < 300; y += 1)"
      "ds_grid_set(g, x, y, x + y); s = 0; for (x = 0; x < 300; x += 1) for (y = 0; y < 300; y += 1)"
      "s += ds_grid_get(g, x, y); ds_grid_destroy(g); return s"},
-    {"grid_regions_300",
-     "var g, k, s; g = ds_grid_create(300, 300); s = 0; for (k = 0; k < 20; k += 1) {"
-     "ds_grid_add_region(g, k, k, 299 - k, 299 - k, 1); s += ds_grid_get_sum(g, 0, 0, 299, 299); }"
-     "ds_grid_destroy(g); return s"},
+    {"grid_regions_300", "var g, k, s; g = ds_grid_create(300, 300); s = 0; for (k = 0; k < 20; k += 1) {"
+                         "ds_grid_add_region(g, k, k, 299 - k, 299 - k, 1); s += ds_grid_get_sum(g, 0, 0, 299, 299); }"
+                         "ds_grid_destroy(g); return s"},
 };
 
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
@@ -97,8 +96,7 @@ int main(int argc, char** argv) {
         if (it != lua.end())
             std::printf("%-22s %12.4f %12.4f %8.2f   %s / lua %s\n", prog.name, best, it->second.first,
                         best / it->second.first, check, it->second.second.c_str());
-        else
-            std::printf("%-22s %12.4f %12s %8s   %s\n", prog.name, best, "-", "-", check);
+        else std::printf("%-22s %12.4f %12s %8s   %s\n", prog.name, best, "-", "-", check);
     }
     return 0;
 }

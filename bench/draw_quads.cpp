@@ -47,9 +47,9 @@ void ThreadTimes(double& running, double& queued) {
 
 struct RRate {
     double fps = 0;
-    double cpuPerFrame = 0; // processor seconds per frame, all threads
-    double blockedPerFrame = 0; // seconds per frame the main thread slept (waiting for the rasteriser)
-    double residentGrowth = 0;  // megabytes of resident memory gained over the measured frames
+    double cpuPerFrame = 0;      // processor seconds per frame, all threads
+    double blockedPerFrame = 0;  // seconds per frame the main thread slept (waiting for the rasteriser)
+    double residentGrowth = 0;   // megabytes of resident memory gained over the measured frames
 };
 
 uint32_t g_seed = 12345;
@@ -93,8 +93,7 @@ RRate OurRate(int quads, int warmup, int frames) {
             mem0 = Bench_ResidentMB();
         }
         GR_Draw_Clear(0);
-        for (int i = 0; i < quads; ++i)
-            GR_Texture_Draw(tex, 0xFFFFFF, 0, 0, xs[i], ys[i], 1, 1, 0, 1);
+        for (int i = 0; i < quads; ++i) GR_Texture_Draw(tex, 0xFFFFFF, 0, 0, xs[i], ys[i], 1, 1, 0, 1);
         GR_D3D_Finish_Frame();
         GR_D3D_Start_Frame();
     }
@@ -116,18 +115,19 @@ RRate OurRate(int quads, int warmup, int frames) {
 // whole run (start-up included, so a little high).
 RRate LoveRate(int quads, int warmup, int frames) {
     const double c0 = CpuSeconds(RUSAGE_CHILDREN);
-    const double fps = Bench_LoveFps("BENCH_QUADS=" + std::to_string(quads) + " BENCH_WARMUP=" +
-                                         std::to_string(warmup) + " BENCH_FRAMES=" + std::to_string(frames),
-                                     "draw_quads");
+    const double fps =
+        Bench_LoveFps("BENCH_QUADS=" + std::to_string(quads) + " BENCH_WARMUP=" + std::to_string(warmup) +
+                          " BENCH_FRAMES=" + std::to_string(frames),
+                      "draw_quads");
     if (fps <= 0) return {};
     return {fps, (CpuSeconds(RUSAGE_CHILDREN) - c0) / (warmup + frames)};
 }
 
-} // namespace
+}  // namespace
 
 int main() {
-    int quads = EnvInt("BENCH_QUADS", 20000), warmup = EnvInt("BENCH_WARMUP", 10),
-        frames = EnvInt("BENCH_FRAMES", 60), rounds = EnvInt("BENCH_ROUNDS", 2);
+    int quads = EnvInt("BENCH_QUADS", 20000), warmup = EnvInt("BENCH_WARMUP", 10), frames = EnvInt("BENCH_FRAMES", 60),
+        rounds = EnvInt("BENCH_ROUNDS", 2);
     std::printf("draw_quads: %d textured alpha-blended 32x32 quads per frame, 640x480, %d frames measured, "
                 "best of %d\n",
                 quads, frames, rounds);

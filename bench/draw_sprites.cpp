@@ -43,8 +43,8 @@ double OurRate(int sprites, int warmup, int frames, double& mainBusy) {
             for (int x = 0; x < 32; ++x) {
                 double dx = x - 15.5, dy = y - 15.5, d = std::sqrt(dx * dx + dy * dy) / 16;
                 double a = std::max(0.0, 1 - d);
-                frame.SetPixel(x, y, byte(a) << 24 | byte(((x + 8 * f) % 32) / 31.0) << 16 | byte(y / 31.0) << 8 |
-                                         byte(f / 3.0));
+                frame.SetPixel(
+                    x, y, byte(a) << 24 | byte(((x + 8 * f) % 32) / 31.0) << 16 | byte(y / 31.0) << 8 | byte(f / 3.0));
             }
         spr.AppendFrame(std::move(frame));
     }

@@ -42,8 +42,7 @@ RResult Run(int count, int mover, int wall) {
         inst->SetDirection(Random_Below(8) * 45.0);
         inst->SetSpeed(2);
     }
-    for (int k = 0; k < count / 4; ++k)
-        room.AddInstance(Random_Below(room.r_width), Random_Below(room.r_height), wall);
+    for (int k = 0; k < count / 4; ++k) room.AddInstance(Random_Below(room.r_width), Random_Below(room.r_height), wall);
     long moved = 0;
     int steps = 0;
     auto t0 = std::chrono::steady_clock::now();
@@ -73,7 +72,7 @@ RResult Run(int count, int mover, int wall) {
     return {steps / elapsed, static_cast<double>(moved) / steps};
 }
 
-} // namespace
+}  // namespace
 
 int main() {
     auto add = [](int sprite, bool solid, const char* name) {
@@ -89,12 +88,9 @@ int main() {
     RResult small = Run(1000, mover, wall);
     RResult large = Run(2000, mover, wall);
     std::printf("place test + contact move per moving instance per step (plus a wall per 4 movers)\n");
-    std::printf("  1000 instances: %8.1f steps/s (%.0f moves per step)\n", small.stepsPerSecond,
-                small.movesPerStep);
-    std::printf("  2000 instances: %8.1f steps/s (%.0f moves per step)\n", large.stepsPerSecond,
-                large.movesPerStep);
+    std::printf("  1000 instances: %8.1f steps/s (%.0f moves per step)\n", small.stepsPerSecond, small.movesPerStep);
+    std::printf("  2000 instances: %8.1f steps/s (%.0f moves per step)\n", large.stepsPerSecond, large.movesPerStep);
     // Linear growth gives a ratio of 2; quadratic growth gives 4.
-    std::printf("  time per step, 2000 / 1000: %.2f (linear: 2)\n",
-                small.stepsPerSecond / large.stepsPerSecond);
+    std::printf("  time per step, 2000 / 1000: %.2f (linear: 2)\n", small.stepsPerSecond / large.stepsPerSecond);
     return 0;
 }

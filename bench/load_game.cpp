@@ -65,8 +65,8 @@ int main() {
     std::vector<uint8_t> block = Scramble_MakeContainer(content, file.size());
     file.insert(file.end(), block.begin(), block.end());
     std::filesystem::path path = std::filesystem::temp_directory_path() / "bench_load_game.bin";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
-                                               static_cast<std::streamsize>(file.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
 
     auto t0 = std::chrono::steady_clock::now();
     bool ok = Runner_LoadGameData(path.string());

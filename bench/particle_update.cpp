@@ -37,8 +37,7 @@ double NanosecondsPerParticleStep(int perStep) {
     ParticleChanger_SetTypes(ps, c, t, u);
     const int k = ParticleDestroyer_Create(ps);
     ParticleDestroyer_SetRegion(ps, k, -100, 0, 0, 480, kPsShapeRectangle);
-    for (int s = 0; s < 100; ++s)
-        ParticleSystem_Update(ps); // reach the steady population
+    for (int s = 0; s < 100; ++s) ParticleSystem_Update(ps);  // reach the steady population
     long particles = 0;
     const int steps = EnvInt("BENCH_STEPS", 200);
     const auto t0 = std::chrono::steady_clock::now();
@@ -51,7 +50,7 @@ double NanosecondsPerParticleStep(int perStep) {
     return ns / static_cast<double>(particles);
 }
 
-} // namespace
+}  // namespace
 
 int main() {
     std::printf("particle_update: nanoseconds per particle and step\n");

@@ -82,10 +82,8 @@ int AddSprite(int side, bool texture) {
         for (int x = 0; x < side; ++x) {
             const double dx = x - side / 2.0 + 0.5, dy = y - side / 2.0 + 0.5;
             const bool in = dx * dx + dy * dy <= side * side / 4.0;
-            frame.SetPixel(x, y,
-                           in ? 0xFF000000u | uint32_t(x * 255 / side) << 16 | uint32_t(y * 255 / side) << 8 |
-                                    0x80u
-                              : 0u);
+            frame.SetPixel(
+                x, y, in ? 0xFF000000u | uint32_t(x * 255 / side) << 16 | uint32_t(y * 255 / side) << 8 | 0x80u : 0u);
         }
     spr->AppendFrame(std::move(frame));
     spr->SetXOrigin(side / 2);
@@ -127,8 +125,7 @@ void StartRoom(int width, int height, int count, std::initializer_list<int> obje
 // Steps per second over `steps` steps (after a few unmeasured ones); with
 // `present` every step's frame is presented as the loop does.
 double StepRate(int steps, bool present, double* mainBusy = nullptr) {
-    for (int i = 0; i < 3; ++i)
-        Run_Step();
+    for (int i = 0; i < 3; ++i) Run_Step();
     double run0 = 0, queue0 = 0;
     Bench_ThreadTimes(run0, queue0);
     const auto t0 = std::chrono::steady_clock::now();
@@ -149,8 +146,7 @@ double StepRate(int steps, bool present, double* mainBusy = nullptr) {
 std::string WrapCode(int width, int height) {
     std::string code = kWrapCode;
     for (auto [key, value] : {std::pair{"room_w", width}, std::pair{"room_h", height}})
-        for (std::size_t p; (p = code.find(key)) != std::string::npos;)
-            code.replace(p, 6, std::to_string(value));
+        for (std::size_t p; (p = code.find(key)) != std::string::npos;) code.replace(p, 6, std::to_string(value));
     return code;
 }
 
@@ -210,7 +206,7 @@ double LoveRate(int count, int frames) {
                          "run_steps");
 }
 
-} // namespace
+}  // namespace
 
 int main() {
     const int steps = EnvInt("BENCH_STEPS", 100), frames = EnvInt("BENCH_FRAMES", 60);
@@ -220,14 +216,11 @@ int main() {
     auto runs = [&](const char* name) { return part.empty() || part == name; };
 
     if (runs("moving")) {
-        std::printf("run_steps: moving instances with a step event of three lines, not drawn, %d steps\n",
-                    steps);
+        std::printf("run_steps: moving instances with a step event of three lines, not drawn, %d steps\n", steps);
         const double m1 = MovingRate(1000, steps * 10), m10 = MovingRate(10000, steps);
         std::printf("  1,000 instances: %.1f steps/s (%.3f us per instance and step)\n", m1, 1e6 / m1 / 1000);
-        std::printf("  10,000 instances: %.1f steps/s (%.3f us per instance and step)\n", m10,
-                    1e6 / m10 / 10000);
-        std::printf("  cost growth per instance, 10,000 against 1,000: %.2f (1.00 is linear)\n",
-                    (m1 / m10) / 10);
+        std::printf("  10,000 instances: %.1f steps/s (%.3f us per instance and step)\n", m10, 1e6 / m10 / 10000);
+        std::printf("  cost growth per instance, 10,000 against 1,000: %.2f (1.00 is linear)\n", (m1 / m10) / 10);
     }
     if (runs("collisions")) {
 
@@ -236,8 +229,7 @@ int main() {
         std::printf("run_steps: instances of two objects in collision pairs, 16x16 precise masks, moving\n");
         std::printf("  2,000 instances (640x480): %.1f steps/s (%lld collision events)\n", c2, e2);
         std::printf("  8,000 instances (1280x960): %.1f steps/s (%lld collision events)\n", c8, e8);
-        std::printf("  cost growth per instance, 8,000 against 2,000: %.2f (1.00 is linear)\n",
-                    (c2 / c8) / 4);
+        std::printf("  cost growth per instance, 8,000 against 2,000: %.2f (1.00 is linear)\n", (c2 / c8) / 4);
     }
     if (!runs("drawn")) return 0;
 

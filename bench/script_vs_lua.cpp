@@ -25,10 +25,13 @@ struct Program {
 
 const Program kPrograms[] = {
     {"numeric_loop", "var i, s; s = 0; for (i = 0; i < 10000000; i += 1) s += i; return s"},
-    {"array_2d", "var i, j; for (i = 0; i < 1000; i += 1) for (j = 0; j < 1000; j += 1) a[i, j] = i * j; return a[999, 999]"},
+    {"array_2d",
+     "var i, j; for (i = 0; i < 1000; i += 1) for (j = 0; j < 1000; j += 1) a[i, j] = i * j; return a[999, 999]"},
     {"string_building", "var i, s; s = \"\"; for (i = 0; i < 100000; i += 1) s += \"ab\"; return bench_length(s)"},
     {"recursive_script", "return fib(25)"},
-    {"with_1000_instances", "repeat (1000) with (obj_item) v += 1; return (" "LAST" ").v"},
+    {"with_1000_instances", "repeat (1000) with (obj_item) v += 1; return ("
+                            "LAST"
+                            ").v"},
 };
 
 void StringLength(CInstance*, CInstance*, int, RValue* args, RValue& result) {
@@ -49,7 +52,8 @@ int main(int argc, char** argv) {
     ScriptWorld::RegisterArgumentVariables();
     Function_Add("bench_length", StringLength, 1);
     world.DefineConstant("obj_item", RValue(1.0));
-    if (world.AddScript("fib", "if (argument0 < 2) return argument0; return fib(argument0 - 1) + fib(argument0 - 2)") < 0) {
+    if (world.AddScript("fib", "if (argument0 < 2) return argument0; return fib(argument0 - 1) + fib(argument0 - 2)") <
+        0) {
         std::fprintf(stderr, "%s\n", world.LastError().c_str());
         return 1;
     }

@@ -33,8 +33,8 @@ void Run(const char* label, const std::string& text, TRoutine charAt) {
         checksum += args[0].str.size() & 1;
     }
     double copy = Seconds(start);
-    std::printf("%-28s %8zu bytes: walk %.3f s, copies alone %.3f s, ratio %.2f (checksum %zu)\n", label,
-                text.size(), walk, copy, walk / copy, checksum);
+    std::printf("%-28s %8zu bytes: walk %.3f s, copies alone %.3f s, ratio %.2f (checksum %zu)\n", label, text.size(),
+                walk, copy, walk / copy, checksum);
 }
 
 }  // namespace

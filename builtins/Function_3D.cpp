@@ -55,8 +55,8 @@ GFX_ROUTINE(F_VertexNormalTexture) {
     GR_3D_VertexNormalTexture(R(a[0]), R(a[1]), R(a[2]), R(a[3]), R(a[4]), R(a[5]), R(a[6]), R(a[7]));
 }
 GFX_ROUTINE(F_VertexNormalTextureColor) {
-    GR_3D_VertexNormalTextureColor(R(a[0]), R(a[1]), R(a[2]), R(a[3]), R(a[4]), R(a[5]), R(a[6]), R(a[7]),
-                                   Color(a[8]), R(a[9]));
+    GR_3D_VertexNormalTextureColor(R(a[0]), R(a[1]), R(a[2]), R(a[3]), R(a[4]), R(a[5]), R(a[6]), R(a[7]), Color(a[8]),
+                                   R(a[9]));
 }
 
 // --- shapes: the box, then texture, repeats, and closed and steps ---
@@ -65,16 +65,15 @@ GFX_ROUTINE(F_DrawBlock) {
     GR_3D_DrawBlock(Id(a[6]), R(a[0]), R(a[1]), R(a[2]), R(a[3]), R(a[4]), R(a[5]), R(a[7]), R(a[8]));
 }
 GFX_ROUTINE(F_DrawCylinder) {
-    GR_3D_DrawCylinder(Id(a[6]), R(a[0]), R(a[1]), R(a[2]), R(a[3]), R(a[4]), R(a[5]), R(a[7]), R(a[8]),
-                       Bool(a[9]), Small(a[10]));
+    GR_3D_DrawCylinder(Id(a[6]), R(a[0]), R(a[1]), R(a[2]), R(a[3]), R(a[4]), R(a[5]), R(a[7]), R(a[8]), Bool(a[9]),
+                       Small(a[10]));
 }
 GFX_ROUTINE(F_DrawCone) {
     GR_3D_DrawCone(Id(a[6]), R(a[0]), R(a[1]), R(a[2]), R(a[3]), R(a[4]), R(a[5]), R(a[7]), R(a[8]), Bool(a[9]),
                    Small(a[10]));
 }
 GFX_ROUTINE(F_DrawEllipsoid) {
-    GR_3D_DrawEllipsoid(Id(a[6]), R(a[0]), R(a[1]), R(a[2]), R(a[3]), R(a[4]), R(a[5]), R(a[7]), R(a[8]),
-                        Small(a[9]));
+    GR_3D_DrawEllipsoid(Id(a[6]), R(a[0]), R(a[1]), R(a[2]), R(a[3]), R(a[4]), R(a[5]), R(a[7]), R(a[8]), Small(a[9]));
 }
 GFX_ROUTINE(F_DrawWall) {
     GR_3D_DrawWall(Id(a[6]), R(a[0]), R(a[1]), R(a[2]), R(a[3]), R(a[4]), R(a[5]), R(a[7]), R(a[8]));
@@ -89,13 +88,11 @@ GFX_ROUTINE(F_SetProjection) {
     GR_3D_SetProjection(R(a[0]), R(a[1]), R(a[2]), R(a[3]), R(a[4]), R(a[5]), R(a[6]), R(a[7]), R(a[8]));
 }
 GFX_ROUTINE(F_SetProjectionExt) {
-    GR_3D_SetProjectionExt(R(a[0]), R(a[1]), R(a[2]), R(a[3]), R(a[4]), R(a[5]), R(a[6]), R(a[7]), R(a[8]),
-                           R(a[9]), R(a[10]), R(a[11]), R(a[12]));
+    GR_3D_SetProjectionExt(R(a[0]), R(a[1]), R(a[2]), R(a[3]), R(a[4]), R(a[5]), R(a[6]), R(a[7]), R(a[8]), R(a[9]),
+                           R(a[10]), R(a[11]), R(a[12]));
 }
 GFX_ROUTINE(F_SetProjectionOrtho) { GR_3D_SetProjectionOrtho(R(a[0]), R(a[1]), R(a[2]), R(a[3]), R(a[4])); }
-GFX_ROUTINE(F_SetProjectionPerspective) {
-    GR_3D_SetProjectionPerspective(R(a[0]), R(a[1]), R(a[2]), R(a[3]), R(a[4]));
-}
+GFX_ROUTINE(F_SetProjectionPerspective) { GR_3D_SetProjectionPerspective(R(a[0]), R(a[1]), R(a[2]), R(a[3]), R(a[4])); }
 
 // --- transformations ---
 
@@ -127,9 +124,7 @@ GFX_ROUTINE(F_LightAmbient) {
     const double t = std::isnan(a[0].val) ? 0.0 : std::clamp(std::trunc(a[0].val), -9.2e18, 9.2e18);
     GR_3D_LightDefineAmbient(static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(t))));
 }
-GFX_ROUTINE(F_LightDirection) {
-    GR_3D_LightDefineDirection(Id(a[0]), Color(a[4]), R(a[1]), R(a[2]), R(a[3]));
-}
+GFX_ROUTINE(F_LightDirection) { GR_3D_LightDefineDirection(Id(a[0]), Color(a[4]), R(a[1]), R(a[2]), R(a[3])); }
 GFX_ROUTINE(F_LightPoint) { GR_3D_LightDefinePoint(Id(a[0]), Color(a[5]), R(a[1]), R(a[2]), R(a[3]), R(a[4])); }
 GFX_ROUTINE(F_LightEnable) { GR_3D_LightEnable(Id(a[0]), Bool(a[1])); }
 
@@ -153,9 +148,7 @@ GFX_ROUTINE(F_ModelEntry) {
     double args[10] = {};
     for (int i = 0; i < 10 && i + 1 < argc; ++i) {
         const RValue& v = a[i + 1];
-        args[i] = (kFlags[Kind] >> i & 1)     ? B(Bool(v))
-                  : (kRounded[Kind] >> i & 1) ? static_cast<double>(Int(v))
-                                              : R(v);
+        args[i] = (kFlags[Kind] >> i & 1) ? B(Bool(v)) : (kRounded[Kind] >> i & 1) ? static_cast<double>(Int(v)) : R(v);
     }
     Model_AddEntry(Id(a[0]), Kind, args);
 }

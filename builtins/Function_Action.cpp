@@ -156,7 +156,7 @@ constexpr RRow kRows[] = {
 };
 static_assert(sizeof kRows / sizeof kRows[0] == 135);
 
-} // namespace
+}  // namespace
 
 void Function_Action_Register() {
     for (const RRow& row : kRows)

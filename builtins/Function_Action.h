@@ -104,35 +104,35 @@ void FA_SetHealth(CInstance*, CInstance*, int, RValue*, RValue&);       // value
 void FA_SetCaption(CInstance*, CInstance*, int, RValue*, RValue&);      // show/caption of score, lives, health
 
 // Drawing (Function_Action_Draw.cpp); every coordinate relative.
-void FA_DrawHealth(CInstance*, CInstance*, int, RValue*, RValue&);          // x1, y1, x2, y2, back, bar colour
-void FA_DrawVariable(CInstance*, CInstance*, int, RValue*, RValue&);        // value, x, y
-void FA_DrawSprite(CInstance*, CInstance*, int, RValue*, RValue&);          // sprite, x, y, subimage
-void FA_DrawBackground(CInstance*, CInstance*, int, RValue*, RValue&);      // background, x, y, tiled
-void FA_DrawText(CInstance*, CInstance*, int, RValue*, RValue&);            // text, x, y
-void FA_DrawTextTransformed(CInstance*, CInstance*, int, RValue*, RValue&); // text, x, y, xscale, yscale, angle
-void FA_DrawRectangle(CInstance*, CInstance*, int, RValue*, RValue&);       // x1, y1, x2, y2, outline
-void FA_DrawGradientHor(CInstance*, CInstance*, int, RValue*, RValue&);     // x1, y1, x2, y2, left, right colour
-void FA_DrawGradientVert(CInstance*, CInstance*, int, RValue*, RValue&);    // x1, y1, x2, y2, top, bottom colour
-void FA_DrawEllipse(CInstance*, CInstance*, int, RValue*, RValue&);         // x1, y1, x2, y2, outline
-void FA_DrawEllipseGradient(CInstance*, CInstance*, int, RValue*, RValue&); // x1, y1, x2, y2, centre, edge colour
-void FA_DrawLine(CInstance*, CInstance*, int, RValue*, RValue&);            // x1, y1, x2, y2
-void FA_DrawArrow(CInstance*, CInstance*, int, RValue*, RValue&);           // x1, y1, x2, y2, tip size
-void FA_Color(CInstance*, CInstance*, int, RValue*, RValue&);               // colour
-void FA_Font(CInstance*, CInstance*, int, RValue*, RValue&);                // font, alignment
-void FA_FullScreen(CInstance*, CInstance*, int, RValue*, RValue&);          // 1 windowed, 2 full, else toggle
-void FA_Snapshot(CInstance*, CInstance*, int, RValue*, RValue&);            // file name
+void FA_DrawHealth(CInstance*, CInstance*, int, RValue*, RValue&);           // x1, y1, x2, y2, back, bar colour
+void FA_DrawVariable(CInstance*, CInstance*, int, RValue*, RValue&);         // value, x, y
+void FA_DrawSprite(CInstance*, CInstance*, int, RValue*, RValue&);           // sprite, x, y, subimage
+void FA_DrawBackground(CInstance*, CInstance*, int, RValue*, RValue&);       // background, x, y, tiled
+void FA_DrawText(CInstance*, CInstance*, int, RValue*, RValue&);             // text, x, y
+void FA_DrawTextTransformed(CInstance*, CInstance*, int, RValue*, RValue&);  // text, x, y, xscale, yscale, angle
+void FA_DrawRectangle(CInstance*, CInstance*, int, RValue*, RValue&);        // x1, y1, x2, y2, outline
+void FA_DrawGradientHor(CInstance*, CInstance*, int, RValue*, RValue&);      // x1, y1, x2, y2, left, right colour
+void FA_DrawGradientVert(CInstance*, CInstance*, int, RValue*, RValue&);     // x1, y1, x2, y2, top, bottom colour
+void FA_DrawEllipse(CInstance*, CInstance*, int, RValue*, RValue&);          // x1, y1, x2, y2, outline
+void FA_DrawEllipseGradient(CInstance*, CInstance*, int, RValue*, RValue&);  // x1, y1, x2, y2, centre, edge colour
+void FA_DrawLine(CInstance*, CInstance*, int, RValue*, RValue&);             // x1, y1, x2, y2
+void FA_DrawArrow(CInstance*, CInstance*, int, RValue*, RValue&);            // x1, y1, x2, y2, tip size
+void FA_Color(CInstance*, CInstance*, int, RValue*, RValue&);                // colour
+void FA_Font(CInstance*, CInstance*, int, RValue*, RValue&);                 // font, alignment
+void FA_FullScreen(CInstance*, CInstance*, int, RValue*, RValue&);           // 1 windowed, 2 full, else toggle
+void FA_Snapshot(CInstance*, CInstance*, int, RValue*, RValue&);             // file name
 
 // Sound and CD audio (Function_Sound_Actions.cpp).
-void FA_Sound(CInstance*, CInstance*, int, RValue*, RValue&);          // sound, loop
-void FA_EndSound(CInstance*, CInstance*, int, RValue*, RValue&);       // sound
-void FA_IfSound(CInstance*, CInstance*, int, RValue*, RValue&);        // sound (question; missing: 0, silent)
-void FA_ReplaceSound(CInstance*, CInstance*, int, RValue*, RValue&);   // sound, file (kind and preload kept)
-void FA_CDPlay(CInstance*, CInstance*, int, RValue*, RValue&);         // first track, last track
-void FA_CDStop(CInstance*, CInstance*, int, RValue*, RValue&);         // none
-void FA_CDPause(CInstance*, CInstance*, int, RValue*, RValue&);        // none
-void FA_CDResume(CInstance*, CInstance*, int, RValue*, RValue&);       // none
-void FA_CDPresent(CInstance*, CInstance*, int, RValue*, RValue&);      // question
-void FA_CDPlaying(CInstance*, CInstance*, int, RValue*, RValue&);      // question
+void FA_Sound(CInstance*, CInstance*, int, RValue*, RValue&);         // sound, loop
+void FA_EndSound(CInstance*, CInstance*, int, RValue*, RValue&);      // sound
+void FA_IfSound(CInstance*, CInstance*, int, RValue*, RValue&);       // sound (question; missing: 0, silent)
+void FA_ReplaceSound(CInstance*, CInstance*, int, RValue*, RValue&);  // sound, file (kind and preload kept)
+void FA_CDPlay(CInstance*, CInstance*, int, RValue*, RValue&);        // first track, last track
+void FA_CDStop(CInstance*, CInstance*, int, RValue*, RValue&);        // none
+void FA_CDPause(CInstance*, CInstance*, int, RValue*, RValue&);       // none
+void FA_CDResume(CInstance*, CInstance*, int, RValue*, RValue&);      // none
+void FA_CDPresent(CInstance*, CInstance*, int, RValue*, RValue&);     // question
+void FA_CDPlaying(CInstance*, CInstance*, int, RValue*, RValue&);     // question
 
 // The handler of the obsolete names: does nothing.
 void FA_Nothing(CInstance*, CInstance*, int, RValue*, RValue&);

@@ -23,12 +23,10 @@ inline double Y(const CInstance* self, const RValue& v) {
     return ArgumentRelative && self ? self->i_y + Real(v) : Real(v);
 }
 // A quantity argument: relative adds the current value of that quantity.
-inline double Plus(double current, const RValue& v) {
-    return ArgumentRelative ? current + Real(v) : Real(v);
-}
+inline double Plus(double current, const RValue& v) { return ArgumentRelative ? current + Real(v) : Real(v); }
 
-} // namespace action
+}  // namespace action
 
-#define ACTION_ROUTINE(name)                                                                                 \
-    void name([[maybe_unused]] CInstance* self, [[maybe_unused]] CInstance* other,                           \
-              [[maybe_unused]] int argc, [[maybe_unused]] RValue* a, [[maybe_unused]] RValue& r)
+#define ACTION_ROUTINE(name)                                                                                           \
+    void name([[maybe_unused]] CInstance* self, [[maybe_unused]] CInstance* other, [[maybe_unused]] int argc,          \
+              [[maybe_unused]] RValue* a, [[maybe_unused]] RValue& r)

@@ -53,7 +53,7 @@ void FA_HealthColors(int back, int bar, uint32_t& backColor, uint32_t& minColor,
     }
 }
 
-} // namespace
+}  // namespace
 
 ACTION_ROUTINE(FA_DrawHealth) {
     uint32_t back, lo, mid, hi;
@@ -99,13 +99,10 @@ ACTION_ROUTINE(FA_DrawEllipse) {
     GR_Draw_Ellipse(X(self, a[0]), Y(self, a[1]), X(self, a[2]), Y(self, a[3]), Bool(a[4]));
 }
 ACTION_ROUTINE(FA_DrawEllipseGradient) {
-    GR_Draw_EllipseColor(X(self, a[0]), Y(self, a[1]), X(self, a[2]), Y(self, a[3]), Color(a[4]), Color(a[5]),
-                         false);
+    GR_Draw_EllipseColor(X(self, a[0]), Y(self, a[1]), X(self, a[2]), Y(self, a[3]), Color(a[4]), Color(a[5]), false);
 }
 ACTION_ROUTINE(FA_DrawLine) { GR_Draw_Line(X(self, a[0]), Y(self, a[1]), X(self, a[2]), Y(self, a[3])); }
-ACTION_ROUTINE(FA_DrawArrow) {
-    GR_Draw_Arrow(X(self, a[0]), Y(self, a[1]), X(self, a[2]), Y(self, a[3]), Real(a[4]));
-}
+ACTION_ROUTINE(FA_DrawArrow) { GR_Draw_Arrow(X(self, a[0]), Y(self, a[1]), X(self, a[2]), Y(self, a[3]), Real(a[4])); }
 ACTION_ROUTINE(FA_Color) { GR_Draw_SetColor(Color(a[0])); }
 ACTION_ROUTINE(FA_Font) {
     GR_Text_SetFont(Index(a[0]));

@@ -14,12 +14,8 @@
 
 using namespace action;
 
-ACTION_ROUTINE(FA_KillObject) {
-    Instance_Destroy(self);
-}
-ACTION_ROUTINE(FA_CreateObject) {
-    Instance_Create(Int(a[0]), X(self, a[1]), Y(self, a[2]));
-}
+ACTION_ROUTINE(FA_KillObject) { Instance_Destroy(self); }
+ACTION_ROUTINE(FA_CreateObject) { Instance_Create(Int(a[0]), X(self, a[1]), Y(self, a[2])); }
 // The motion is set between adding the instance and its create event.
 ACTION_ROUTINE(FA_CreateObjectMotion) {
     const int object = Int(a[0]);
@@ -45,18 +41,13 @@ ACTION_ROUTINE(FA_CreateObjectRandom) {
     }
     if (!any) return;
     uint32_t k;
-    do
-        k = Random_Below(4);
+    do k = Random_Below(4);
     while (!Object_Exists(objects[k]));
     Instance_Create(objects[k], X(self, a[4]), Y(self, a[5]));
 }
 // The events are performed only when the rounded argument is above 0.5.
-ACTION_ROUTINE(FA_ChangeObject) {
-    Instance_Change(self, Int(a[0]), Value_RoundInt64(Real(a[1])) > 0);
-}
-ACTION_ROUTINE(FA_KillPosition) {
-    Position_Destroy(X(self, a[0]), Y(self, a[1]));
-}
+ACTION_ROUTINE(FA_ChangeObject) { Instance_Change(self, Int(a[0]), Value_RoundInt64(Real(a[1])) > 0); }
+ACTION_ROUTINE(FA_KillPosition) { Position_Destroy(X(self, a[0]), Y(self, a[1])); }
 
 // A missing sprite is reported and the scale is still set.
 ACTION_ROUTINE(FA_SetSprite) {

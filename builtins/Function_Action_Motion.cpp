@@ -24,8 +24,7 @@ ACTION_ROUTINE(FA_Move) {
     if (!self || dirs.find(u'1') == std::u16string::npos) return;
     self->SetSpeed(Plus(self->i_speed, a[1]));
     uint32_t k;
-    do
-        k = Random_Below(9);
+    do k = Random_Below(9);
     while (dirs[k] != u'1');
     if (k == 4) {
         self->SetDirection(0);
@@ -79,9 +78,7 @@ ACTION_ROUTINE(FA_MoveTo) {
 ACTION_ROUTINE(FA_MoveStart) {
     if (self) self->SetPosition(self->i_xstart, self->i_ystart);
 }
-ACTION_ROUTINE(FA_MoveRandom) {
-    Game_MoveRandom(self, Real(a[0]), Real(a[1]));
-}
+ACTION_ROUTINE(FA_MoveRandom) { Game_MoveRandom(self, Real(a[0]), Real(a[1])); }
 ACTION_ROUTINE(FA_Snap) {
     if (self) Move_Snap(self, Real(a[0]), Real(a[1]));
 }

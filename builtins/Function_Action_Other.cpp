@@ -37,11 +37,9 @@ constexpr int kCursorNone = -1;
 // Whether the name ends in the extension, compared without regard to case.
 bool EndsWithNoCase(const std::string& name, const std::string& ext) {
     if (name.size() < ext.size()) return false;
-    return std::equal(ext.begin(), ext.end(), name.end() - static_cast<std::ptrdiff_t>(ext.size()),
-                      [](char a, char b) {
-                          return std::tolower(static_cast<unsigned char>(a)) ==
-                                 std::tolower(static_cast<unsigned char>(b));
-                      });
+    return std::equal(ext.begin(), ext.end(), name.end() - static_cast<std::ptrdiff_t>(ext.size()), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    });
 }
 
 // The native name of a file the game names, when it is an existing file.
@@ -55,22 +53,14 @@ bool ExistingFile(const RValue& v, std::string& native) {
 // is skipped: it would draw the room inside itself without end.
 bool g_sleepRedrawing = false;
 
-} // namespace
+}  // namespace
 
 // --- rooms ---
 
-ACTION_ROUTINE(FA_AnotherRoom) {
-    Room_Goto(Int(a[0]), Int(a[1]));
-}
-ACTION_ROUTINE(FA_CurrentRoom) {
-    Room_Restart(Int(a[0]));
-}
-ACTION_ROUTINE(FA_PreviousRoom) {
-    Room_GotoPrevious(Int(a[0]));
-}
-ACTION_ROUTINE(FA_NextRoom) {
-    Room_GotoNext(Int(a[0]));
-}
+ACTION_ROUTINE(FA_AnotherRoom) { Room_Goto(Int(a[0]), Int(a[1])); }
+ACTION_ROUTINE(FA_CurrentRoom) { Room_Restart(Int(a[0])); }
+ACTION_ROUTINE(FA_PreviousRoom) { Room_GotoPrevious(Int(a[0])); }
+ACTION_ROUTINE(FA_NextRoom) { Room_GotoNext(Int(a[0])); }
 
 // --- timing ---
 
@@ -139,15 +129,9 @@ ACTION_ROUTINE(FA_Message) {
 
 // --- the game ---
 
-ACTION_ROUTINE(FA_EndGame) {
-    Game_RequestEnd();
-}
-ACTION_ROUTINE(FA_RestartGame) {
-    Game_RequestRestart();
-}
-ACTION_ROUTINE(FA_SaveGame) {
-    Game_Save(Text(a[0]));
-}
+ACTION_ROUTINE(FA_EndGame) { Game_RequestEnd(); }
+ACTION_ROUTINE(FA_RestartGame) { Game_RequestRestart(); }
+ACTION_ROUTINE(FA_SaveGame) { Game_Save(Text(a[0])); }
 ACTION_ROUTINE(FA_LoadGame) {
     if (Run_SetRequest(kRunLoadGame)) Run_LoadFileName = Text(a[0]);
 }
@@ -162,20 +146,16 @@ ACTION_ROUTINE(FA_ReplaceSprite) {
     if (!spr) return Error_Runtime("Trying to replace non-existing resource.", false);
     std::string file;
     if (!ExistingFile(a[1], file)) return Error_Runtime("File does not exist.", false);
-    if (EndsWithNoCase(file, ".vqspr"))
-        Sprite_ReplaceFromSpriteFile(ind, file);
-    else
-        Sprite_ReplaceFromFile(ind, file, Int(a[2]), true, false, spr->XOrigin(), spr->YOrigin());
+    if (EndsWithNoCase(file, ".vqspr")) Sprite_ReplaceFromSpriteFile(ind, file);
+    else Sprite_ReplaceFromFile(ind, file, Int(a[2]), true, false, spr->XOrigin(), spr->YOrigin());
 }
 ACTION_ROUTINE(FA_ReplaceBackground) {
     const int ind = Int(a[0]);
     if (!Background_Exists(ind)) return Error_Runtime("Trying to replace non-existing resource.", false);
     std::string file;
     if (!ExistingFile(a[1], file)) return Error_Runtime("File does not exist.", false);
-    if (EndsWithNoCase(file, ".vqbck"))
-        Background_ReplaceFromBackgroundFile(ind, file);
-    else
-        Background_ReplaceFromFile(ind, file, false, false);
+    if (EndsWithNoCase(file, ".vqbck")) Background_ReplaceFromBackgroundFile(ind, file);
+    else Background_ReplaceFromFile(ind, file, false, false);
 }
 
 // --- code ---

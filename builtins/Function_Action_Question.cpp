@@ -49,7 +49,7 @@ void DrawCounter(CInstance* self, RValue* a, int value) {
     GR_Text_Draw(X(self, a[0]), Y(self, a[1]), Text(a[2]) + std::to_string(value), -1, -1);
 }
 
-} // namespace
+}  // namespace
 
 // --- questions ---
 

@@ -17,7 +17,7 @@ inline std::string Text(const RValue& v) { return v.kind == 1 ? v.str : std::str
 inline void Bool(RValue& r, bool b) { r.SetReal(b ? 1.0 : 0.0); }
 
 using Args = RValue*;
-#define ROUTINE(name) \
+#define ROUTINE(name)                                                                                                  \
     void name(CInstance*, CInstance*, [[maybe_unused]] int argc, [[maybe_unused]] Args a, [[maybe_unused]] RValue& r)
 
 ROUTINE(F_InitIPX) { Bool(r, MPlay_InitIPX()); }

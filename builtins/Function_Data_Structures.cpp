@@ -53,36 +53,35 @@ T* Get(const TDS_Table<T>& table, const RValue& arg) {
 }
 
 using Args = RValue*;
-#define ROUTINE(name)                                                                                      \
-    void name(CInstance*, CInstance*, [[maybe_unused]] int argc, [[maybe_unused]] Args a,                 \
-              [[maybe_unused]] RValue& r)
+#define ROUTINE(name)                                                                                                  \
+    void name(CInstance*, CInstance*, [[maybe_unused]] int argc, [[maybe_unused]] Args a, [[maybe_unused]] RValue& r)
 
 // The rows every kind has. `table` names the kind's table, `T` its class.
-#define DS_COMMON(prefix, table, T)                                                                        \
-    ROUTINE(prefix##_Destroy) {                                                                            \
-        if (Get(table, a[0])) table.slots[static_cast<std::size_t>(Int(a[0]))].reset();                   \
-    }                                                                                                      \
-    ROUTINE(prefix##_Copy) {                                                                               \
-        T* c = Get(table, a[0]);                                                                           \
-        if (!c) return;                                                                                    \
-        if (T* source = Get(table, a[1])) c->Assign(source);                                               \
-    }                                                                                                      \
-    ROUTINE(prefix##_Write) {                                                                              \
-        if (T* c = Get(table, a[0])) r.SetString(c->WriteToString());                                      \
-    }                                                                                                      \
-    ROUTINE(prefix##_Read) {                                                                               \
-        if (T* c = Get(table, a[0])) c->ReadFromString(Text(a[1]));                                        \
+#define DS_COMMON(prefix, table, T)                                                                                    \
+    ROUTINE(prefix##_Destroy) {                                                                                        \
+        if (Get(table, a[0])) table.slots[static_cast<std::size_t>(Int(a[0]))].reset();                                \
+    }                                                                                                                  \
+    ROUTINE(prefix##_Copy) {                                                                                           \
+        T* c = Get(table, a[0]);                                                                                       \
+        if (!c) return;                                                                                                \
+        if (T* source = Get(table, a[1])) c->Assign(source);                                                           \
+    }                                                                                                                  \
+    ROUTINE(prefix##_Write) {                                                                                          \
+        if (T* c = Get(table, a[0])) r.SetString(c->WriteToString());                                                  \
+    }                                                                                                                  \
+    ROUTINE(prefix##_Read) {                                                                                           \
+        if (T* c = Get(table, a[0])) c->ReadFromString(Text(a[1]));                                                    \
     }
 
-#define DS_SIZE(prefix, table, T)                                                                          \
-    ROUTINE(prefix##_Clear) {                                                                              \
-        if (T* c = Get(table, a[0])) c->Clear();                                                           \
-    }                                                                                                      \
-    ROUTINE(prefix##_Size) {                                                                               \
-        if (T* c = Get(table, a[0])) r.SetReal(c->Size());                                                 \
-    }                                                                                                      \
-    ROUTINE(prefix##_Empty) {                                                                              \
-        if (T* c = Get(table, a[0])) r.SetReal(c->Empty() ? 1.0 : 0.0);                                    \
+#define DS_SIZE(prefix, table, T)                                                                                      \
+    ROUTINE(prefix##_Clear) {                                                                                          \
+        if (T* c = Get(table, a[0])) c->Clear();                                                                       \
+    }                                                                                                                  \
+    ROUTINE(prefix##_Size) {                                                                                           \
+        if (T* c = Get(table, a[0])) r.SetReal(c->Size());                                                             \
+    }                                                                                                                  \
+    ROUTINE(prefix##_Empty) {                                                                                          \
+        if (T* c = Get(table, a[0])) r.SetReal(c->Empty() ? 1.0 : 0.0);                                                \
     }
 
 ROUTINE(F_SetPrecision) { DS_SetPrecision(Real(a[0])); }
@@ -255,22 +254,21 @@ ROUTINE(F_GridGet) {
 }
 
 // Region and disk queries: the method of the grid over the arguments.
-#define GRID_REGION_QUERY(name, method)                                                                   \
-    ROUTINE(name) {                                                                                        \
-        if (CDS_Grid* c = Get(DS_Grids, a[0])) r = c->method(Int(a[1]), Int(a[2]), Int(a[3]), Int(a[4]));   \
+#define GRID_REGION_QUERY(name, method)                                                                                \
+    ROUTINE(name) {                                                                                                    \
+        if (CDS_Grid* c = Get(DS_Grids, a[0])) r = c->method(Int(a[1]), Int(a[2]), Int(a[3]), Int(a[4]));              \
     }
-#define GRID_DISK_QUERY(name, method)                                                                     \
-    ROUTINE(name) {                                                                                        \
-        if (CDS_Grid* c = Get(DS_Grids, a[0])) r = c->method(Real(a[1]), Real(a[2]), Real(a[3]));          \
+#define GRID_DISK_QUERY(name, method)                                                                                  \
+    ROUTINE(name) {                                                                                                    \
+        if (CDS_Grid* c = Get(DS_Grids, a[0])) r = c->method(Real(a[1]), Real(a[2]), Real(a[3]));                      \
     }
-#define GRID_REGION_SEARCH(name, method)                                                                  \
-    ROUTINE(name) {                                                                                        \
-        if (CDS_Grid* c = Get(DS_Grids, a[0]))                                                             \
-            r = c->method(Int(a[1]), Int(a[2]), Int(a[3]), Int(a[4]), a[5]);                               \
+#define GRID_REGION_SEARCH(name, method)                                                                               \
+    ROUTINE(name) {                                                                                                    \
+        if (CDS_Grid* c = Get(DS_Grids, a[0])) r = c->method(Int(a[1]), Int(a[2]), Int(a[3]), Int(a[4]), a[5]);        \
     }
-#define GRID_DISK_SEARCH(name, method)                                                                    \
-    ROUTINE(name) {                                                                                        \
-        if (CDS_Grid* c = Get(DS_Grids, a[0])) r = c->method(Real(a[1]), Real(a[2]), Real(a[3]), a[4]);    \
+#define GRID_DISK_SEARCH(name, method)                                                                                 \
+    ROUTINE(name) {                                                                                                    \
+        if (CDS_Grid* c = Get(DS_Grids, a[0])) r = c->method(Real(a[1]), Real(a[2]), Real(a[3]), a[4]);                \
     }
 
 GRID_REGION_QUERY(F_GridGetSum, Get_Sum)

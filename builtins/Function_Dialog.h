@@ -14,13 +14,13 @@ std::string Dialog_ValueText(const RValue& v);
 // allowed), or nothing.
 bool Dialog_ParseInteger(const std::string& text, double& out);
 
-void FA_ShowInfo(CInstance*, CInstance*, int, RValue*, RValue&);          // none
-void FA_ShowVideo(CInstance*, CInstance*, int, RValue*, RValue&);         // file, full screen, loop
-void FA_SplashVideo(CInstance*, CInstance*, int, RValue*, RValue&);       // file, loop
-void FA_SplashText(CInstance*, CInstance*, int, RValue*, RValue&);        // file
-void FA_SplashImage(CInstance*, CInstance*, int, RValue*, RValue&);       // file
-void FA_SplashWeb(CInstance*, CInstance*, int, RValue*, RValue&);         // address, where
-void FA_SplashSettings(CInstance*, CInstance*, int, RValue*, RValue&);    // caption, mode, close, key, mouse
-void FA_Webpage(CInstance*, CInstance*, int, RValue*, RValue&);           // address
-void FA_HighscoreShow(CInstance*, CInstance*, int, RValue*, RValue&);     // background, border, new, other, font
-void FA_HighscoreClear(CInstance*, CInstance*, int, RValue*, RValue&);    // none
+void FA_ShowInfo(CInstance*, CInstance*, int, RValue*, RValue&);        // none
+void FA_ShowVideo(CInstance*, CInstance*, int, RValue*, RValue&);       // file, full screen, loop
+void FA_SplashVideo(CInstance*, CInstance*, int, RValue*, RValue&);     // file, loop
+void FA_SplashText(CInstance*, CInstance*, int, RValue*, RValue&);      // file
+void FA_SplashImage(CInstance*, CInstance*, int, RValue*, RValue&);     // file
+void FA_SplashWeb(CInstance*, CInstance*, int, RValue*, RValue&);       // address, where
+void FA_SplashSettings(CInstance*, CInstance*, int, RValue*, RValue&);  // caption, mode, close, key, mouse
+void FA_Webpage(CInstance*, CInstance*, int, RValue*, RValue&);         // address
+void FA_HighscoreShow(CInstance*, CInstance*, int, RValue*, RValue&);   // background, border, new, other, font
+void FA_HighscoreClear(CInstance*, CInstance*, int, RValue*, RValue&);  // none

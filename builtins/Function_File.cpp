@@ -99,8 +99,7 @@ void F_file_bin_open(CInstance*, CInstance*, int, RValue* args, RValue& result) 
     if (slot > kSlots) return Report("Cannot open another file (maximum exceeded).");
     const std::string& fname = args[0].str;
     int mode = ArgInt(args[1]);
-    if (SecureMode && mode != 0 && File_HasPath(fname))
-        return Report("In secure mode you cannot write file " + fname);
+    if (SecureMode && mode != 0 && File_HasPath(fname)) return Report("In secure mode you cannot write file " + fname);
     std::string path = File_MapName(fname);
     std::error_code ec;
     if (fs::is_directory(path, ec)) return Report("Error opening binary file.");
@@ -387,9 +386,7 @@ void F_file_text_read_real(CInstance*, CInstance*, int, RValue* args, RValue& re
 void F_file_text_readln(CInstance*, CInstance*, int, RValue* args, RValue&) {
     DoReadLn(TextSlot(args[0], 1), "File is not opened for reading.");
 }
-void F_file_text_eof(CInstance*, CInstance*, int, RValue* args, RValue& result) {
-    DoEof(TextSlot(args[0], 1), result);
-}
+void F_file_text_eof(CInstance*, CInstance*, int, RValue* args, RValue& result) { DoEof(TextSlot(args[0], 1), result); }
 void F_file_text_eoln(CInstance*, CInstance*, int, RValue* args, RValue& result) {
     DoEoln(TextSlot(args[0], 1), result);
 }
@@ -399,9 +396,7 @@ void F_file_text_write_string(CInstance*, CInstance*, int, RValue* args, RValue&
 void F_file_text_write_real(CInstance*, CInstance*, int, RValue* args, RValue&) {
     DoWrite(TextSlot(args[0], 2), File_RealText(args[1].val));
 }
-void F_file_text_writeln(CInstance*, CInstance*, int, RValue* args, RValue&) {
-    DoWrite(TextSlot(args[0], 2), "\r\n");
-}
+void F_file_text_writeln(CInstance*, CInstance*, int, RValue* args, RValue&) { DoWrite(TextSlot(args[0], 2), "\r\n"); }
 
 // --- the implicit file ---
 
@@ -420,8 +415,7 @@ void F_file_open_read(CInstance*, CInstance*, int, RValue* args, RValue&) {
 
 void F_file_open_write(CInstance*, CInstance*, int, RValue* args, RValue&) {
     CloseImplicit();
-    if (SecureMode && File_HasPath(args[0].str))
-        return Report("In secure mode you cannot write file " + args[0].str);
+    if (SecureMode && File_HasPath(args[0].str)) return Report("In secure mode you cannot write file " + args[0].str);
     if (!OpenText(g_text[0], args[0].str, TOpen::Write)) return Report("Error opening file for writing.");
 }
 
@@ -463,8 +457,7 @@ void F_file_exists(CInstance*, CInstance*, int, RValue* args, RValue& result) {
 }
 
 void F_file_delete(CInstance*, CInstance*, int, RValue* args, RValue&) {
-    if (SecureMode && File_HasPath(args[0].str))
-        return Report("In Secure mode you cannot delete file " + args[0].str);
+    if (SecureMode && File_HasPath(args[0].str)) return Report("In Secure mode you cannot delete file " + args[0].str);
     if (!ExistsAsFile(args[0].str)) return;
     std::error_code ec;
     fs::remove(File_MapName(args[0].str), ec);
@@ -513,10 +506,8 @@ std::optional<int> Attributes(const fs::path& path, const std::string& name) {
     int attr = 0;
     if ((st.permissions() & fs::perms::owner_write) == fs::perms::none) attr |= 1;
     if (name.size() > 1 && name[0] == '.' && name != "..") attr |= 2;
-    if (fs::is_directory(st))
-        attr |= 16;
-    else
-        attr |= 32;
+    if (fs::is_directory(st)) attr |= 16;
+    else attr |= 32;
     return attr;
 }
 
@@ -601,8 +592,7 @@ void F_file_find_first(CInstance*, CInstance*, int, RValue* args, RValue& result
 
 void F_file_find_next(CInstance*, CInstance*, int, RValue*, RValue& result) {
     result.SetString("");
-    if (g_search.running && g_search.next < g_search.names.size())
-        result.SetString(g_search.names[g_search.next++]);
+    if (g_search.running && g_search.next < g_search.names.size()) result.SetString(g_search.names[g_search.next++]);
 }
 
 void F_file_find_close(CInstance*, CInstance*, int, RValue*, RValue&) { g_search = RSearch{}; }

@@ -17,7 +17,6 @@
 #include "script/Code_Error.h"
 #include "script/Code_Function.h"
 
-
 namespace fs = std::filesystem;
 
 namespace {
@@ -376,7 +375,8 @@ std::string File_IniRealText(double x, char separator) {
         if (digits.size() > 1) out += separator + digits.substr(1);
         return out + "E" + std::to_string(exponent);
     }
-    if (exponent < 0) return sign + "0" + separator + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+    if (exponent < 0)
+        return sign + "0" + separator + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
     std::size_t whole = static_cast<std::size_t>(exponent) + 1;
     if (digits.size() <= whole) return sign + digits + std::string(whole - digits.size(), '0');
     return sign + digits.substr(0, whole) + separator + digits.substr(whole);
@@ -395,15 +395,11 @@ double File_IniReadReal(std::string_view text) {
             if (inExponent) break;
             inExponent = true;
         } else if (c == '-') {
-            if (inExponent)
-                exponentNegative = !exponentNegative;
-            else
-                negative = !negative;
+            if (inExponent) exponentNegative = !exponentNegative;
+            else negative = !negative;
         } else if (c >= '0' && c <= '9') {
-            if (inExponent)
-                exponent = std::min(exponent * 10 + (c - '0'), 100000L);
-            else
-                mantissa += c;
+            if (inExponent) exponent = std::min(exponent * 10 + (c - '0'), 100000L);
+            else mantissa += c;
         } else {
             break;
         }

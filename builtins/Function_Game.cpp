@@ -20,9 +20,7 @@ using namespace game;
 namespace {
 
 // A random integer 0 .. n - 1 (0 when n < 1; the generator still advances).
-int64_t RandomInt(int64_t n) {
-    return Random_Below(static_cast<uint32_t>(std::clamp<int64_t>(n, 0, 0xFFFFFFFFLL)));
-}
+int64_t RandomInt(int64_t n) { return Random_Below(static_cast<uint32_t>(std::clamp<int64_t>(n, 0, 0xFFFFFFFFLL))); }
 
 // v snapped down to a multiple of s.
 int64_t SnapDown(int64_t v, int64_t s) {
@@ -31,11 +29,9 @@ int64_t SnapDown(int64_t v, int64_t s) {
     return q * s;
 }
 
-bool Aligned(double v, double snap) {
-    return !(snap > 0) || std::fabs(v - snap * std::nearbyint(v / snap)) < 0.001;
-}
+bool Aligned(double v, double snap) { return !(snap > 0) || std::fabs(v - snap * std::nearbyint(v / snap)) < 0.001; }
 
-} // namespace
+}  // namespace
 
 void Game_MoveRandom(CInstance* self, double hsnap, double vsnap) {
     CRoom* room = Run_CurrentRoom;
@@ -86,52 +82,26 @@ double BoxDistance(const RBBox& a, const RBBox& b) {
 
 // --- motion and placement ---
 
-GAME_ROUTINE(F_MoveRandom) {
-    Game_MoveRandom(self, Real(a[0]), Real(a[1]));
-}
-GAME_ROUTINE(F_PlaceFree) {
-    r.SetReal(Place_Free(self, Real(a[0]), Real(a[1])) ? 1 : 0);
-}
-GAME_ROUTINE(F_PlaceEmpty) {
-    r.SetReal(Place_Empty(self, Real(a[0]), Real(a[1])) ? 1 : 0);
-}
+GAME_ROUTINE(F_MoveRandom) { Game_MoveRandom(self, Real(a[0]), Real(a[1])); }
+GAME_ROUTINE(F_PlaceFree) { r.SetReal(Place_Free(self, Real(a[0]), Real(a[1])) ? 1 : 0); }
+GAME_ROUTINE(F_PlaceEmpty) { r.SetReal(Place_Empty(self, Real(a[0]), Real(a[1])) ? 1 : 0); }
 GAME_ROUTINE(F_PlaceMeeting) {
     r.SetReal(Place_Meeting(self, WithSelfOther(Int(a[2]), self, other), Real(a[0]), Real(a[1])) ? 1 : 0);
 }
-GAME_ROUTINE(F_PlaceSnapped) {
-    r.SetReal(Game_IsAligned(self, Real(a[0]), Real(a[1])) ? 1 : 0);
-}
-GAME_ROUTINE(F_MoveSnap) {
-    Move_Snap(self, Real(a[0]), Real(a[1]));
-}
-GAME_ROUTINE(F_MoveTowardsPoint) {
-    Move_TowardsPoint(self, Real(a[0]), Real(a[1]), Real(a[2]));
-}
+GAME_ROUTINE(F_PlaceSnapped) { r.SetReal(Game_IsAligned(self, Real(a[0]), Real(a[1])) ? 1 : 0); }
+GAME_ROUTINE(F_MoveSnap) { Move_Snap(self, Real(a[0]), Real(a[1])); }
+GAME_ROUTINE(F_MoveTowardsPoint) { Move_TowardsPoint(self, Real(a[0]), Real(a[1]), Real(a[2])); }
 GAME_ROUTINE(F_MoveContact) {
     if (!self) return;
-    if (Place_Free(self, self->i_x, self->i_y))
-        Move_Contact(self, false, Real(a[0]), -1);
-    else
-        Move_Outside(self, false, Real(a[0]), -1);
+    if (Place_Free(self, self->i_x, self->i_y)) Move_Contact(self, false, Real(a[0]), -1);
+    else Move_Outside(self, false, Real(a[0]), -1);
 }
-GAME_ROUTINE(F_MoveContactSolid) {
-    Move_Contact(self, false, Real(a[0]), Real(a[1]));
-}
-GAME_ROUTINE(F_MoveContactAll) {
-    Move_Contact(self, true, Real(a[0]), Real(a[1]));
-}
-GAME_ROUTINE(F_MoveOutsideSolid) {
-    Move_Outside(self, false, Real(a[0]), Real(a[1]));
-}
-GAME_ROUTINE(F_MoveOutsideAll) {
-    Move_Outside(self, true, Real(a[0]), Real(a[1]));
-}
-GAME_ROUTINE(F_MoveBounceSolid) {
-    Move_Bounce(self, Bool(a[0]), false);
-}
-GAME_ROUTINE(F_MoveBounceAll) {
-    Move_Bounce(self, Bool(a[0]), true);
-}
+GAME_ROUTINE(F_MoveContactSolid) { Move_Contact(self, false, Real(a[0]), Real(a[1])); }
+GAME_ROUTINE(F_MoveContactAll) { Move_Contact(self, true, Real(a[0]), Real(a[1])); }
+GAME_ROUTINE(F_MoveOutsideSolid) { Move_Outside(self, false, Real(a[0]), Real(a[1])); }
+GAME_ROUTINE(F_MoveOutsideAll) { Move_Outside(self, true, Real(a[0]), Real(a[1])); }
+GAME_ROUTINE(F_MoveBounceSolid) { Move_Bounce(self, Bool(a[0]), false); }
+GAME_ROUTINE(F_MoveBounceAll) { Move_Bounce(self, Bool(a[0]), true); }
 GAME_ROUTINE(F_MoveWrap) {
     CRoom* room = Run_CurrentRoom;
     if (!self || !room) return;
@@ -178,8 +148,7 @@ GAME_ROUTINE(F_DistanceToObject) {
         consider(other);
     } else if (!room) {
     } else if (obj == kAll) {
-        for (const auto& p : room->r_instance)
-            consider(p.get());
+        for (const auto& p : room->r_instance) consider(p.get());
     } else if (obj >= 100000) {
         for (const auto& p : room->r_instance)
             if (p->i_id == obj) {
@@ -187,8 +156,7 @@ GAME_ROUTINE(F_DistanceToObject) {
                 break;
             }
     } else if (const auto* list = room->Obj_List_Recursive(obj)) {
-        for (const CInstance* i : *list)
-            consider(i);
+        for (const CInstance* i : *list) consider(i);
     }
     r.SetReal(best);
 }
@@ -205,21 +173,21 @@ GAME_ROUTINE(F_CollisionPoint) {
     r.SetReal(IdOf(Instance_CollisionPoint(self, Int(a[2]), Real(a[0]), Real(a[1]), Bool(a[3]), Bool(a[4]))));
 }
 GAME_ROUTINE(F_CollisionRectangle) {
-    r.SetReal(IdOf(Instance_CollisionRectangle(self, Int(a[4]), Real(a[0]), Real(a[1]), Real(a[2]),
-                                               Real(a[3]), Bool(a[5]), Bool(a[6]))));
+    r.SetReal(IdOf(Instance_CollisionRectangle(self, Int(a[4]), Real(a[0]), Real(a[1]), Real(a[2]), Real(a[3]),
+                                               Bool(a[5]), Bool(a[6]))));
 }
 GAME_ROUTINE(F_CollisionCircle) {
     const double x = Real(a[0]), y = Real(a[1]), rad = Real(a[2]);
-    r.SetReal(IdOf(Instance_CollisionEllipse(self, Int(a[3]), x - rad, y - rad, x + rad, y + rad, Bool(a[4]),
-                                             Bool(a[5]))));
+    r.SetReal(
+        IdOf(Instance_CollisionEllipse(self, Int(a[3]), x - rad, y - rad, x + rad, y + rad, Bool(a[4]), Bool(a[5]))));
 }
 GAME_ROUTINE(F_CollisionEllipse) {
     r.SetReal(IdOf(Instance_CollisionEllipse(self, Int(a[4]), Real(a[0]), Real(a[1]), Real(a[2]), Real(a[3]),
                                              Bool(a[5]), Bool(a[6]))));
 }
 GAME_ROUTINE(F_CollisionLine) {
-    r.SetReal(IdOf(Instance_CollisionLine(self, Int(a[4]), Real(a[0]), Real(a[1]), Real(a[2]), Real(a[3]),
-                                          Bool(a[5]), Bool(a[6]))));
+    r.SetReal(IdOf(Instance_CollisionLine(self, Int(a[4]), Real(a[0]), Real(a[1]), Real(a[2]), Real(a[3]), Bool(a[5]),
+                                          Bool(a[6]))));
 }
 
 struct RRow {
@@ -259,13 +227,11 @@ constexpr RRow kCollisionRows[] = {
     {"collision_line", F_CollisionLine, 7},
 };
 
-} // namespace
+}  // namespace
 
 void Function_Game_Register() {
-    for (const RRow& row : kMotionRows)
-        Function_Add(row.name, row.routine, row.args);
+    for (const RRow& row : kMotionRows) Function_Add(row.name, row.routine, row.args);
     Function_Game_AddPlanningRows();
-    for (const RRow& row : kCollisionRows)
-        Function_Add(row.name, row.routine, row.args);
+    for (const RRow& row : kCollisionRows) Function_Add(row.name, row.routine, row.args);
     Function_Game_AddInstanceRows();
 }

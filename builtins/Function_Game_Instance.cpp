@@ -84,34 +84,20 @@ bool Exists(int obj, const CInstance* self, const CInstance* other) {
     return Instance_Number(obj) > 0;
 }
 
-GAME_ROUTINE(F_InstanceExists) {
-    r.SetReal(Exists(Int(a[0]), self, other) ? 1 : 0);
-}
+GAME_ROUTINE(F_InstanceExists) { r.SetReal(Exists(Int(a[0]), self, other) ? 1 : 0); }
 GAME_ROUTINE(F_InstanceNumber) {
     const int obj = Int(a[0]);
-    if (obj == kSelf || obj == kOther)
-        r.SetReal(Exists(obj, self, other) ? 1 : 0);
-    else
-        r.SetReal(Instance_Number(obj));
+    if (obj == kSelf || obj == kOther) r.SetReal(Exists(obj, self, other) ? 1 : 0);
+    else r.SetReal(Instance_Number(obj));
 }
-GAME_ROUTINE(F_InstancePosition) {
-    r.SetReal(IdOf(Instance_Position(Int(a[2]), Real(a[0]), Real(a[1]))));
-}
-GAME_ROUTINE(F_InstanceNearest) {
-    r.SetReal(IdOf(Instance_Nearest(Int(a[2]), Real(a[0]), Real(a[1]))));
-}
-GAME_ROUTINE(F_InstanceFurthest) {
-    r.SetReal(IdOf(Instance_Furthest(Int(a[2]), Real(a[0]), Real(a[1]))));
-}
-GAME_ROUTINE(F_InstancePlace) {
-    r.SetReal(IdOf(Instance_Place(self, Int(a[2]), Real(a[0]), Real(a[1]))));
-}
+GAME_ROUTINE(F_InstancePosition) { r.SetReal(IdOf(Instance_Position(Int(a[2]), Real(a[0]), Real(a[1])))); }
+GAME_ROUTINE(F_InstanceNearest) { r.SetReal(IdOf(Instance_Nearest(Int(a[2]), Real(a[0]), Real(a[1])))); }
+GAME_ROUTINE(F_InstanceFurthest) { r.SetReal(IdOf(Instance_Furthest(Int(a[2]), Real(a[0]), Real(a[1])))); }
+GAME_ROUTINE(F_InstancePlace) { r.SetReal(IdOf(Instance_Place(self, Int(a[2]), Real(a[0]), Real(a[1])))); }
 
 // --- creating, changing and destroying ---
 
-GAME_ROUTINE(F_InstanceCreate) {
-    r.SetReal(IdOf(Instance_Create(Int(a[2]), Real(a[0]), Real(a[1]))));
-}
+GAME_ROUTINE(F_InstanceCreate) { r.SetReal(IdOf(Instance_Create(Int(a[2]), Real(a[0]), Real(a[1])))); }
 GAME_ROUTINE(F_InstanceCopy) {
     r.SetReal(kNoone);
     CRoom* room = Run_CurrentRoom;
@@ -123,35 +109,22 @@ GAME_ROUTINE(F_InstanceCopy) {
     if (Bool(a[0])) Event_Perform(copy, copy, 0, 0);
     r.SetReal(id);
 }
-GAME_ROUTINE(F_InstanceChange) {
-    Instance_Change(self, Int(a[0]), Bool(a[1]));
-}
-GAME_ROUTINE(F_InstanceDestroy) {
-    Instance_Destroy(self);
-}
-GAME_ROUTINE(F_InstanceSprite) {
-    Instance_SetSprite(self, Int(a[0]));
-}
-GAME_ROUTINE(F_PositionEmpty) {
-    r.SetReal(Position_Meeting(kAll, Real(a[0]), Real(a[1])) ? 0 : 1);
-}
+GAME_ROUTINE(F_InstanceChange) { Instance_Change(self, Int(a[0]), Bool(a[1])); }
+GAME_ROUTINE(F_InstanceDestroy) { Instance_Destroy(self); }
+GAME_ROUTINE(F_InstanceSprite) { Instance_SetSprite(self, Int(a[0])); }
+GAME_ROUTINE(F_PositionEmpty) { r.SetReal(Position_Meeting(kAll, Real(a[0]), Real(a[1])) ? 0 : 1); }
 GAME_ROUTINE(F_PositionMeeting) {
     r.SetReal(Position_Meeting(WithSelfOther(Int(a[2]), self, other), Real(a[0]), Real(a[1])) ? 1 : 0);
 }
-GAME_ROUTINE(F_PositionDestroy) {
-    Position_Destroy(Real(a[0]), Real(a[1]));
-}
-GAME_ROUTINE(F_PositionChange) {
-    Position_Change(Int(a[2]), Bool(a[3]), Real(a[0]), Real(a[1]));
-}
+GAME_ROUTINE(F_PositionDestroy) { Position_Destroy(Real(a[0]), Real(a[1])); }
+GAME_ROUTINE(F_PositionChange) { Position_Change(Int(a[2]), Bool(a[3]), Real(a[0]), Real(a[1])); }
 
 // --- deactivation and activation ---
 
 GAME_ROUTINE(F_DeactivateAll) {
     CRoom* room = Run_CurrentRoom;
     if (!room) return;
-    for (const auto& p : room->r_instance)
-        p->i_deactivated = true;
+    for (const auto& p : room->r_instance) p->i_deactivated = true;
     if (self && Bool(a[0])) self->i_deactivated = false;
     room->UpdateActive();
 }
@@ -164,14 +137,12 @@ GAME_ROUTINE(F_DeactivateObject) {
     } else if (obj == kOther) {
         if (other) other->i_deactivated = true;
     } else if (obj == kAll) {
-        for (const auto& p : room->r_instance)
-            p->i_deactivated = true;
+        for (const auto& p : room->r_instance) p->i_deactivated = true;
     } else if (obj >= 100000) {
         for (const auto& p : room->r_instance)
             if (p->i_id == obj) p->i_deactivated = true;
     } else if (const auto* list = room->Obj_List_Recursive(obj)) {
-        for (CInstance* i : *list)
-            i->i_deactivated = true;
+        for (CInstance* i : *list) i->i_deactivated = true;
     }
     room->UpdateActive();
 }
@@ -180,16 +151,14 @@ GAME_ROUTINE(F_DeactivateRegion) {
     if (!room) return;
     const bool inside = Bool(a[4]);
     for (const auto& p : room->r_instance)
-        if (InRegion(p.get(), Real(a[0]), Real(a[1]), Real(a[2]), Real(a[3])) == inside)
-            p->i_deactivated = true;
+        if (InRegion(p.get(), Real(a[0]), Real(a[1]), Real(a[2]), Real(a[3])) == inside) p->i_deactivated = true;
     if (self && Bool(a[5])) self->i_deactivated = false;
     room->UpdateActive();
 }
 GAME_ROUTINE(F_ActivateAll) {
     CRoom* room = Run_CurrentRoom;
     if (!room) return;
-    for (const auto& p : room->r_instance_deact)
-        p->i_deactivated = false;
+    for (const auto& p : room->r_instance_deact) p->i_deactivated = false;
     room->UpdateActive();
 }
 GAME_ROUTINE(F_ActivateObject) {
@@ -202,8 +171,7 @@ GAME_ROUTINE(F_ActivateObject) {
         if (other) other->i_deactivated = false;
     } else {
         for (const auto& p : room->r_instance_deact) {
-            if (obj == kAll ||
-                (obj >= 100000 ? p->i_id == obj : obj >= 0 && DescendsFrom(p->i_objectindex, obj)))
+            if (obj == kAll || (obj >= 100000 ? p->i_id == obj : obj >= 0 && DescendsFrom(p->i_objectindex, obj)))
                 p->i_deactivated = false;
         }
     }
@@ -214,22 +182,15 @@ GAME_ROUTINE(F_ActivateRegion) {
     if (!room) return;
     const bool inside = Bool(a[4]);
     for (const auto& p : room->r_instance_deact)
-        if (InRegion(p.get(), Real(a[0]), Real(a[1]), Real(a[2]), Real(a[3])) == inside)
-            p->i_deactivated = false;
+        if (InRegion(p.get(), Real(a[0]), Real(a[1]), Real(a[2]), Real(a[3])) == inside) p->i_deactivated = false;
     room->UpdateActive();
 }
 
 // --- rooms and the game ---
 
-GAME_ROUTINE(F_RoomGoto) {
-    Room_Goto(Int(a[0]), Run_TransitionKind);
-}
-GAME_ROUTINE(F_RoomGotoPrevious) {
-    Room_GotoPrevious(Run_TransitionKind);
-}
-GAME_ROUTINE(F_RoomGotoNext) {
-    Room_GotoNext(Run_TransitionKind);
-}
+GAME_ROUTINE(F_RoomGoto) { Room_Goto(Int(a[0]), Run_TransitionKind); }
+GAME_ROUTINE(F_RoomGotoPrevious) { Room_GotoPrevious(Run_TransitionKind); }
+GAME_ROUTINE(F_RoomGotoNext) { Room_GotoNext(Run_TransitionKind); }
 GAME_ROUTINE(F_RoomPrevious) {
     const int room = Int(a[0]);
     r.SetReal(Room_Exists(room) ? Room_Previous(room) : -1);
@@ -238,38 +199,22 @@ GAME_ROUTINE(F_RoomNext) {
     const int room = Int(a[0]);
     r.SetReal(Room_Exists(room) ? Room_Next(room) : -1);
 }
-GAME_ROUTINE(F_RoomRestart) {
-    Room_Restart(Run_TransitionKind);
-}
-GAME_ROUTINE(F_GameEnd) {
-    Game_RequestEnd();
-}
-GAME_ROUTINE(F_GameRestart) {
-    Game_RequestRestart();
-}
+GAME_ROUTINE(F_RoomRestart) { Room_Restart(Run_TransitionKind); }
+GAME_ROUTINE(F_GameEnd) { Game_RequestEnd(); }
+GAME_ROUTINE(F_GameRestart) { Game_RequestRestart(); }
 GAME_ROUTINE(F_GameLoad) {
     if (Run_SetRequest(kRunLoadGame)) Run_LoadFileName = Text(a[0]);
 }
-GAME_ROUTINE(F_GameSave) {
-    Game_Save(Text(a[0]));
-}
-GAME_ROUTINE(F_TransitionDefine) {
-    r.SetReal(GR_Transition_Define(Int(a[0]), Text(a[1])) ? 1 : 0);
-}
-GAME_ROUTINE(F_TransitionExists) {
-    r.SetReal(GR_Transition_Exists(Int(a[0])) ? 1 : 0);
-}
+GAME_ROUTINE(F_GameSave) { Game_Save(Text(a[0])); }
+GAME_ROUTINE(F_TransitionDefine) { r.SetReal(GR_Transition_Define(Int(a[0]), Text(a[1])) ? 1 : 0); }
+GAME_ROUTINE(F_TransitionExists) { r.SetReal(GR_Transition_Exists(Int(a[0])) ? 1 : 0); }
 GAME_ROUTINE(F_Sleep) {
     const int64_t us = Value_RoundInt64(Real(a[0]) * 1000);
     if (us > 0) Clock_Wait(us);
 }
 // The platform and the device: fixed at 0.
-GAME_ROUTINE(F_GetPlatform) {
-    r.SetReal(0);
-}
-GAME_ROUTINE(F_GetDevice) {
-    r.SetReal(0);
-}
+GAME_ROUTINE(F_GetPlatform) { r.SetReal(0); }
+GAME_ROUTINE(F_GetDevice) { r.SetReal(0); }
 
 struct RRow {
     const char* name;
@@ -317,9 +262,8 @@ constexpr RRow kInstanceRows[] = {
     {"Pemmo_GetDevice", F_GetDevice, 0},
 };
 
-} // namespace
+}  // namespace
 
 void Function_Game_AddInstanceRows() {
-    for (const RRow& row : kInstanceRows)
-        Function_Add(row.name, row.routine, row.args);
+    for (const RRow& row : kInstanceRows) Function_Add(row.name, row.routine, row.args);
 }

@@ -12,18 +12,10 @@
 
 namespace {
 
-inline double Real(const RValue& v) {
-    return v.kind == 0 ? v.val : 0.0;
-}
-inline int32_t Int(const RValue& v) {
-    return Value_RoundInt32(Real(v));
-}
-inline int64_t Coord(const RValue& v) {
-    return Value_RoundInt64(Real(v));
-}
-inline bool Bool(const RValue& v) {
-    return Value_IsTrue(v);
-}
+inline double Real(const RValue& v) { return v.kind == 0 ? v.val : 0.0; }
+inline int32_t Int(const RValue& v) { return Value_RoundInt32(Real(v)); }
+inline int64_t Coord(const RValue& v) { return Value_RoundInt64(Real(v)); }
+inline bool Bool(const RValue& v) { return Value_IsTrue(v); }
 
 // The path argument of the path planners; reports and answers nullptr when
 // it does not exist.
@@ -33,76 +25,55 @@ CPath* PathArg(const RValue& v) {
     return p;
 }
 
-#define ROUTINE(name)                                                                                        \
-    void name([[maybe_unused]] CInstance* self, [[maybe_unused]] CInstance* other, int,                      \
-              [[maybe_unused]] RValue* a, [[maybe_unused]] RValue& r)
+#define ROUTINE(name)                                                                                                  \
+    void name([[maybe_unused]] CInstance* self, [[maybe_unused]] CInstance* other, int, [[maybe_unused]] RValue* a,    \
+              [[maybe_unused]] RValue& r)
 
 ROUTINE(F_LinearStep) {
-    if (self)
-        r.SetReal(Motion_LinearStep(self, kAll, Bool(a[3]), Real(a[0]), Real(a[1]), Real(a[2])) ? 1 : 0);
+    if (self) r.SetReal(Motion_LinearStep(self, kAll, Bool(a[3]), Real(a[0]), Real(a[1]), Real(a[2])) ? 1 : 0);
 }
 ROUTINE(F_LinearStepObject) {
     if (self) r.SetReal(Motion_LinearStep(self, Int(a[3]), true, Real(a[0]), Real(a[1]), Real(a[2])) ? 1 : 0);
 }
 ROUTINE(F_LinearPath) {
     CPath* p = PathArg(a[0]);
-    if (p && self)
-        r.SetReal(Motion_LinearPath(self, p, kAll, Real(a[1]), Real(a[2]), Real(a[3]), Bool(a[4])) ? 1 : 0);
+    if (p && self) r.SetReal(Motion_LinearPath(self, p, kAll, Real(a[1]), Real(a[2]), Real(a[3]), Bool(a[4])) ? 1 : 0);
 }
 ROUTINE(F_LinearPathObject) {
     CPath* p = PathArg(a[0]);
-    if (p && self)
-        r.SetReal(Motion_LinearPath(self, p, Int(a[4]), Real(a[1]), Real(a[2]), Real(a[3]), true) ? 1 : 0);
+    if (p && self) r.SetReal(Motion_LinearPath(self, p, Int(a[4]), Real(a[1]), Real(a[2]), Real(a[3]), true) ? 1 : 0);
 }
-ROUTINE(F_PotentialSettings) {
-    Motion_PotentialSettings(Real(a[0]), Real(a[1]), Real(a[2]), Bool(a[3]));
-}
+ROUTINE(F_PotentialSettings) { Motion_PotentialSettings(Real(a[0]), Real(a[1]), Real(a[2]), Bool(a[3])); }
 ROUTINE(F_PotentialStep) {
-    if (self)
-        r.SetReal(Motion_PotentialStep(self, kAll, Bool(a[3]), Real(a[0]), Real(a[1]), Real(a[2])) ? 1 : 0);
+    if (self) r.SetReal(Motion_PotentialStep(self, kAll, Bool(a[3]), Real(a[0]), Real(a[1]), Real(a[2])) ? 1 : 0);
 }
 ROUTINE(F_PotentialStepObject) {
-    if (self)
-        r.SetReal(Motion_PotentialStep(self, Int(a[3]), true, Real(a[0]), Real(a[1]), Real(a[2])) ? 1 : 0);
+    if (self) r.SetReal(Motion_PotentialStep(self, Int(a[3]), true, Real(a[0]), Real(a[1]), Real(a[2])) ? 1 : 0);
 }
 ROUTINE(F_PotentialPath) {
     CPath* p = PathArg(a[0]);
     if (p && self)
-        r.SetReal(
-            Motion_PotentialPath(self, p, kAll, Real(a[1]), Real(a[2]), Real(a[3]), Real(a[4]), Bool(a[5]))
-                ? 1
-                : 0);
+        r.SetReal(Motion_PotentialPath(self, p, kAll, Real(a[1]), Real(a[2]), Real(a[3]), Real(a[4]), Bool(a[5])) ? 1
+                                                                                                                  : 0);
 }
 ROUTINE(F_PotentialPathObject) {
     CPath* p = PathArg(a[0]);
     if (p && self)
-        r.SetReal(
-            Motion_PotentialPath(self, p, Int(a[5]), Real(a[1]), Real(a[2]), Real(a[3]), Real(a[4]), true)
-                ? 1
-                : 0);
+        r.SetReal(Motion_PotentialPath(self, p, Int(a[5]), Real(a[1]), Real(a[2]), Real(a[3]), Real(a[4]), true) ? 1
+                                                                                                                 : 0);
 }
 
 ROUTINE(F_GridCreate) {
     r.SetReal(MotionGrid_Create(Int(a[0]), Int(a[1]), Int(a[2]), Int(a[3]), Int(a[4]), Int(a[5])));
 }
-ROUTINE(F_GridDestroy) {
-    MotionGrid_Destroy(Int(a[0]));
-}
-ROUTINE(F_GridClearAll) {
-    MotionGrid_ClearAll(Int(a[0]));
-}
-ROUTINE(F_GridClearCell) {
-    MotionGrid_ClearCell(Int(a[0]), Coord(a[1]), Coord(a[2]));
-}
+ROUTINE(F_GridDestroy) { MotionGrid_Destroy(Int(a[0])); }
+ROUTINE(F_GridClearAll) { MotionGrid_ClearAll(Int(a[0])); }
+ROUTINE(F_GridClearCell) { MotionGrid_ClearCell(Int(a[0]), Coord(a[1]), Coord(a[2])); }
 ROUTINE(F_GridClearRectangle) {
     MotionGrid_ClearRectangle(Int(a[0]), Coord(a[1]), Coord(a[2]), Coord(a[3]), Coord(a[4]));
 }
-ROUTINE(F_GridAddCell) {
-    MotionGrid_AddCell(Int(a[0]), Coord(a[1]), Coord(a[2]));
-}
-ROUTINE(F_GridAddRectangle) {
-    MotionGrid_AddRectangle(Int(a[0]), Coord(a[1]), Coord(a[2]), Coord(a[3]), Coord(a[4]));
-}
+ROUTINE(F_GridAddCell) { MotionGrid_AddCell(Int(a[0]), Coord(a[1]), Coord(a[2])); }
+ROUTINE(F_GridAddRectangle) { MotionGrid_AddRectangle(Int(a[0]), Coord(a[1]), Coord(a[2]), Coord(a[3]), Coord(a[4])); }
 ROUTINE(F_GridAddInstances) {
     int id = Int(a[0]);
     int32_t obj = Int(a[1]);
@@ -119,24 +90,18 @@ ROUTINE(F_GridAddInstances) {
     CRoom* room = Run_CurrentRoom;
     if (!room) return;
     if (obj == kAll) {
-        for (const auto& inst : room->r_instance)
-            add(inst.get());
+        for (const auto& inst : room->r_instance) add(inst.get());
     } else if (const auto* list = room->Obj_List_Recursive(obj)) {
-        for (CInstance* inst : *list)
-            add(inst);
+        for (CInstance* inst : *list) add(inst);
     }
 }
 ROUTINE(F_GridPath) {
     CPath* p = PathArg(a[1]);
     if (p)
         r.SetReal(
-            MotionGrid_FindPath(Int(a[0]), p, Coord(a[2]), Coord(a[3]), Coord(a[4]), Coord(a[5]), Bool(a[6]))
-                ? 1
-                : 0);
+            MotionGrid_FindPath(Int(a[0]), p, Coord(a[2]), Coord(a[3]), Coord(a[4]), Coord(a[5]), Bool(a[6])) ? 1 : 0);
 }
-ROUTINE(F_GridDraw) {
-    MotionGrid_Draw(Int(a[0]));
-}
+ROUTINE(F_GridDraw) { MotionGrid_Draw(Int(a[0])); }
 
 struct RRow {
     const char* name;
@@ -167,9 +132,8 @@ constexpr RRow kRows[] = {
 };
 static_assert(sizeof kRows / sizeof kRows[0] == 19);
 
-} // namespace
+}  // namespace
 
 void Function_Game_AddPlanningRows() {
-    for (const RRow& row : kRows)
-        Function_Add(row.name, row.routine, row.argnumb);
+    for (const RRow& row : kRows) Function_Add(row.name, row.routine, row.argnumb);
 }

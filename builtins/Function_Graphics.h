@@ -12,10 +12,10 @@
 #include "script/Code_Main.h"
 
 // The rows of each group, appended to the function table in the group's order.
-void Function_Graphics_AddWindow();   // display, window, region, mouse
-void Function_Graphics_AddDrawing();  // screen and frame .. textures
-void Function_Graphics_AddText();     // fonts and text, sprites, backgrounds
-void Function_Graphics_AddTileSurface(); // tiles, surfaces
+void Function_Graphics_AddWindow();       // display, window, region, mouse
+void Function_Graphics_AddDrawing();      // screen and frame .. textures
+void Function_Graphics_AddText();         // fonts and text, sprites, backgrounds
+void Function_Graphics_AddTileSurface();  // tiles, surfaces
 
 // The text draw_text shows for a value: a string as it is; an integral real
 // as its digits; any other real with two decimals (scientific beyond 10

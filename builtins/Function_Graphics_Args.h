@@ -35,6 +35,6 @@ inline bool Bool(const RValue& v) { return Value_IsTrue(v); }
 
 }  // namespace gfx
 
-#define GFX_ROUTINE(name)                                                                                    \
-    void name([[maybe_unused]] CInstance* self, CInstance*, [[maybe_unused]] int argc,                        \
-              [[maybe_unused]] RValue* a, [[maybe_unused]] RValue& r)
+#define GFX_ROUTINE(name)                                                                                              \
+    void name([[maybe_unused]] CInstance* self, CInstance*, [[maybe_unused]] int argc, [[maybe_unused]] RValue* a,     \
+              [[maybe_unused]] RValue& r)

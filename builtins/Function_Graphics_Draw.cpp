@@ -127,9 +127,7 @@ GFX_ROUTINE(F_DrawLine) { GR_Draw_Line(X(a, 0), X(a, 1), X(a, 2), X(a, 3)); }
 GFX_ROUTINE(F_DrawLineWidth) { GR_Draw_LineWidth(X(a, 0), X(a, 1), X(a, 2), X(a, 3), X(a, 4)); }
 GFX_ROUTINE(F_DrawRectangle) { GR_Draw_Rectangle(X(a, 0), X(a, 1), X(a, 2), X(a, 3), Bool(a[4])); }
 GFX_ROUTINE(F_DrawRoundRect) { GR_Draw_RoundRect(X(a, 0), X(a, 1), X(a, 2), X(a, 3), 10, 10, Bool(a[4])); }
-GFX_ROUTINE(F_DrawTriangle) {
-    GR_Draw_Triangle(X(a, 0), X(a, 1), X(a, 2), X(a, 3), X(a, 4), X(a, 5), Bool(a[6]));
-}
+GFX_ROUTINE(F_DrawTriangle) { GR_Draw_Triangle(X(a, 0), X(a, 1), X(a, 2), X(a, 3), X(a, 4), X(a, 5), Bool(a[6])); }
 GFX_ROUTINE(F_DrawCircle) { GR_Draw_Circle(X(a, 0), X(a, 1), X(a, 2), Bool(a[3])); }
 GFX_ROUTINE(F_DrawEllipse) { GR_Draw_Ellipse(X(a, 0), X(a, 1), X(a, 2), X(a, 3), Bool(a[4])); }
 GFX_ROUTINE(F_DrawArrow) { GR_Draw_Arrow(X(a, 0), X(a, 1), X(a, 2), X(a, 3), X(a, 4)); }
@@ -158,12 +156,10 @@ GFX_ROUTINE(F_DrawRoundRectColor) {
     GR_Draw_RoundRectColor(X(a, 0), X(a, 1), X(a, 2), X(a, 3), 10, 10, Color(a[4]), Color(a[5]), Bool(a[6]));
 }
 GFX_ROUTINE(F_DrawTriangleColor) {
-    GR_Draw_TriangleColor(X(a, 0), X(a, 1), X(a, 2), X(a, 3), X(a, 4), X(a, 5), Color(a[6]), Color(a[7]),
-                          Color(a[8]), Bool(a[9]));
+    GR_Draw_TriangleColor(X(a, 0), X(a, 1), X(a, 2), X(a, 3), X(a, 4), X(a, 5), Color(a[6]), Color(a[7]), Color(a[8]),
+                          Bool(a[9]));
 }
-GFX_ROUTINE(F_DrawCircleColor) {
-    GR_Draw_CircleColor(X(a, 0), X(a, 1), X(a, 2), Color(a[3]), Color(a[4]), Bool(a[5]));
-}
+GFX_ROUTINE(F_DrawCircleColor) { GR_Draw_CircleColor(X(a, 0), X(a, 1), X(a, 2), Color(a[3]), Color(a[4]), Bool(a[5])); }
 GFX_ROUTINE(F_DrawEllipseColor) {
     GR_Draw_EllipseColor(X(a, 0), X(a, 1), X(a, 2), X(a, 3), Color(a[4]), Color(a[5]), Bool(a[6]));
 }

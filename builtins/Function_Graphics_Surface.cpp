@@ -54,20 +54,49 @@ int32_t Int32(const RValue& v) { return static_cast<int32_t>(Color(v)); }
 // The id of the tile at an index of the current room, -1 for none.
 double TileId(int ind) { return ind < 0 ? -1 : Run_CurrentRoom->GetTile(ind).id; }
 
-GFX_ROUTINE(F_TileGetX) { TileGet(a, r, [](const RTile& t) { return t.x; }); }
-GFX_ROUTINE(F_TileGetY) { TileGet(a, r, [](const RTile& t) { return t.y; }); }
-GFX_ROUTINE(F_TileGetLeft) { TileGet(a, r, [](const RTile& t) { return t.xo; }); }
-GFX_ROUTINE(F_TileGetTop) { TileGet(a, r, [](const RTile& t) { return t.yo; }); }
-GFX_ROUTINE(F_TileGetWidth) { TileGet(a, r, [](const RTile& t) { return t.w; }); }
-GFX_ROUTINE(F_TileGetHeight) { TileGet(a, r, [](const RTile& t) { return t.h; }); }
-GFX_ROUTINE(F_TileGetDepth) { TileGet(a, r, [](const RTile& t) { return t.depth; }); }
-GFX_ROUTINE(F_TileGetVisible) { TileGet(a, r, [](const RTile& t) { return t.visible ? 1 : 0; }); }
-GFX_ROUTINE(F_TileGetXScale) { TileGet(a, r, [](const RTile& t) { return t.xscale; }); }
-GFX_ROUTINE(F_TileGetYScale) { TileGet(a, r, [](const RTile& t) { return t.yscale; }); }
-GFX_ROUTINE(F_TileGetBlend) { TileGet(a, r, [](const RTile& t) { return t.blend; }); }
-GFX_ROUTINE(F_TileGetAlpha) { TileGet(a, r, [](const RTile& t) { return t.alpha; }); }
-GFX_ROUTINE(F_TileGetBackground) { TileGet(a, r, [](const RTile& t) { return t.index; }, -1); }
-GFX_ROUTINE(F_TileSetVisible) { TileSet(a, [&](RTile& t) { t.visible = Bool(a[1]); }); }
+GFX_ROUTINE(F_TileGetX) {
+    TileGet(a, r, [](const RTile& t) { return t.x; });
+}
+GFX_ROUTINE(F_TileGetY) {
+    TileGet(a, r, [](const RTile& t) { return t.y; });
+}
+GFX_ROUTINE(F_TileGetLeft) {
+    TileGet(a, r, [](const RTile& t) { return t.xo; });
+}
+GFX_ROUTINE(F_TileGetTop) {
+    TileGet(a, r, [](const RTile& t) { return t.yo; });
+}
+GFX_ROUTINE(F_TileGetWidth) {
+    TileGet(a, r, [](const RTile& t) { return t.w; });
+}
+GFX_ROUTINE(F_TileGetHeight) {
+    TileGet(a, r, [](const RTile& t) { return t.h; });
+}
+GFX_ROUTINE(F_TileGetDepth) {
+    TileGet(a, r, [](const RTile& t) { return t.depth; });
+}
+GFX_ROUTINE(F_TileGetVisible) {
+    TileGet(a, r, [](const RTile& t) { return t.visible ? 1 : 0; });
+}
+GFX_ROUTINE(F_TileGetXScale) {
+    TileGet(a, r, [](const RTile& t) { return t.xscale; });
+}
+GFX_ROUTINE(F_TileGetYScale) {
+    TileGet(a, r, [](const RTile& t) { return t.yscale; });
+}
+GFX_ROUTINE(F_TileGetBlend) {
+    TileGet(a, r, [](const RTile& t) { return t.blend; });
+}
+GFX_ROUTINE(F_TileGetAlpha) {
+    TileGet(a, r, [](const RTile& t) { return t.alpha; });
+}
+GFX_ROUTINE(F_TileGetBackground) {
+    TileGet(
+        a, r, [](const RTile& t) { return t.index; }, -1);
+}
+GFX_ROUTINE(F_TileSetVisible) {
+    TileSet(a, [&](RTile& t) { t.visible = Bool(a[1]); });
+}
 GFX_ROUTINE(F_TileSetBackground) {
     int ind = TileIndex(a[0]);
     if (ind < 0) return;
@@ -90,15 +119,21 @@ GFX_ROUTINE(F_TileSetPosition) {
         t.y = Real(a[2]);
     });
 }
-GFX_ROUTINE(F_TileSetDepth) { TileSet(a, [&](RTile& t) { t.depth = Real(a[1]); }); }
+GFX_ROUTINE(F_TileSetDepth) {
+    TileSet(a, [&](RTile& t) { t.depth = Real(a[1]); });
+}
 GFX_ROUTINE(F_TileSetScale) {
     TileSet(a, [&](RTile& t) {
         t.xscale = Real(a[1]);
         t.yscale = Real(a[2]);
     });
 }
-GFX_ROUTINE(F_TileSetBlend) { TileSet(a, [&](RTile& t) { t.blend = Int32(a[1]); }); }
-GFX_ROUTINE(F_TileSetAlpha) { TileSet(a, [&](RTile& t) { t.alpha = Real(a[1]); }); }
+GFX_ROUTINE(F_TileSetBlend) {
+    TileSet(a, [&](RTile& t) { t.blend = Int32(a[1]); });
+}
+GFX_ROUTINE(F_TileSetAlpha) {
+    TileSet(a, [&](RTile& t) { t.alpha = Real(a[1]); });
+}
 
 GFX_ROUTINE(F_TileAdd) {
     r.SetReal(-1);
@@ -191,8 +226,7 @@ GFX_ROUTINE(F_DrawSurfaceStretchedExt) {
 GFX_ROUTINE(F_DrawSurfacePart) {
     int s = UsedSurface(a[0]);
     if (s >= 0)
-        GR_Surface_DrawPart(s, kWhite, Real(a[1]), Real(a[2]), Real(a[3]), Real(a[4]), Real(a[5]), Real(a[6]), 1, 1,
-                            1);
+        GR_Surface_DrawPart(s, kWhite, Real(a[1]), Real(a[2]), Real(a[3]), Real(a[4]), Real(a[5]), Real(a[6]), 1, 1, 1);
 }
 GFX_ROUTINE(F_DrawSurfacePartExt) {
     int s = UsedSurface(a[0]);
@@ -204,8 +238,8 @@ GFX_ROUTINE(F_DrawSurfaceGeneral) {
     int s = UsedSurface(a[0]);
     if (s >= 0)
         GR_Surface_DrawGeneral(s, Color(a[10]), Color(a[11]), Real(a[1]), Real(a[2]), Real(a[3]), Real(a[4]),
-                               Real(a[5]), Real(a[6]), Real(a[7]), Real(a[8]), Real(a[9]), Color(a[12]),
-                               Color(a[13]), Real(a[14]));
+                               Real(a[5]), Real(a[6]), Real(a[7]), Real(a[8]), Real(a[9]), Color(a[12]), Color(a[13]),
+                               Real(a[14]));
 }
 // Tiled in both directions over the current room, cut to what the view shows.
 void SurfaceTiled(const RValue* a, double xs, double ys, uint32_t col, double alpha) {
@@ -273,8 +307,7 @@ GFX_ROUTINE(F_SurfaceCopy) {
 GFX_ROUTINE(F_SurfaceCopyPart) {
     int d = UsedSurface(a[0]);
     int s = d < 0 ? -1 : UsedSurface(a[3]);
-    if (s >= 0)
-        GR_Surface_CopyPart(d, Small(a[1]), Small(a[2]), s, Small(a[4]), Small(a[5]), Small(a[6]), Small(a[7]));
+    if (s >= 0) GR_Surface_CopyPart(d, Small(a[1]), Small(a[2]), s, Small(a[4]), Small(a[5]), Small(a[6]), Small(a[7]));
 }
 
 struct RRow {

@@ -29,9 +29,7 @@ GFX_ROUTINE(F_SetVAlign) { GR_Text_SetVAlign(Int(a[0])); }
 GFX_ROUTINE(F_StringWidth) { r.SetReal(static_cast<double>(GR_Text_Width(Text(a[0]), -1, -1))); }
 GFX_ROUTINE(F_StringHeight) { r.SetReal(static_cast<double>(GR_Text_Height(Text(a[0]), -1, -1))); }
 GFX_ROUTINE(F_StringWidthExt) { r.SetReal(static_cast<double>(GR_Text_Width(Text(a[0]), Int(a[1]), Int(a[2])))); }
-GFX_ROUTINE(F_StringHeightExt) {
-    r.SetReal(static_cast<double>(GR_Text_Height(Text(a[0]), Int(a[1]), Int(a[2]))));
-}
+GFX_ROUTINE(F_StringHeightExt) { r.SetReal(static_cast<double>(GR_Text_Height(Text(a[0]), Int(a[1]), Int(a[2])))); }
 GFX_ROUTINE(F_DrawText) { GR_Text_Draw(Real(a[0]), Real(a[1]), Shown(a[2]), -1, -1); }
 GFX_ROUTINE(F_DrawTextExt) { GR_Text_Draw(Real(a[0]), Real(a[1]), Shown(a[2]), Int(a[3]), Int(a[4])); }
 GFX_ROUTINE(F_DrawTextTransformed) {
@@ -42,16 +40,16 @@ GFX_ROUTINE(F_DrawTextExtTransformed) {
                             Real(a[7]));
 }
 GFX_ROUTINE(F_DrawTextColor) {
-    GR_Text_DrawColor(Real(a[0]), Real(a[1]), Shown(a[2]), -1, -1, Color(a[3]), Color(a[4]), Color(a[5]),
-                      Color(a[6]), Real(a[7]));
+    GR_Text_DrawColor(Real(a[0]), Real(a[1]), Shown(a[2]), -1, -1, Color(a[3]), Color(a[4]), Color(a[5]), Color(a[6]),
+                      Real(a[7]));
 }
 GFX_ROUTINE(F_DrawTextTransformedColor) {
     GR_Text_DrawTransformedColor(Real(a[0]), Real(a[1]), Shown(a[2]), -1, -1, Real(a[3]), Real(a[4]), Real(a[5]),
                                  Color(a[6]), Color(a[7]), Color(a[8]), Color(a[9]), Real(a[10]));
 }
 GFX_ROUTINE(F_DrawTextExtColor) {
-    GR_Text_DrawColor(Real(a[0]), Real(a[1]), Shown(a[2]), Int(a[3]), Int(a[4]), Color(a[5]), Color(a[6]),
-                      Color(a[7]), Color(a[8]), Real(a[9]));
+    GR_Text_DrawColor(Real(a[0]), Real(a[1]), Shown(a[2]), Int(a[3]), Int(a[4]), Color(a[5]), Color(a[6]), Color(a[7]),
+                      Color(a[8]), Real(a[9]));
 }
 GFX_ROUTINE(F_DrawTextExtTransformedColor) {
     GR_Text_DrawTransformedColor(Real(a[0]), Real(a[1]), Shown(a[2]), Int(a[3]), Int(a[4]), Real(a[5]), Real(a[6]),
@@ -91,8 +89,8 @@ GFX_ROUTINE(F_DrawSprite) {
 }
 GFX_ROUTINE(F_DrawSpritePos) {
     if (const CSprite* spr = DrawnSprite(a[0]))
-        spr->DrawSpritePos(Image(self, a[1]), Real(a[2]), Real(a[3]), Real(a[4]), Real(a[5]), Real(a[6]),
-                           Real(a[7]), Real(a[8]), Real(a[9]), Real(a[10]));
+        spr->DrawSpritePos(Image(self, a[1]), Real(a[2]), Real(a[3]), Real(a[4]), Real(a[5]), Real(a[6]), Real(a[7]),
+                           Real(a[8]), Real(a[9]), Real(a[10]));
 }
 GFX_ROUTINE(F_DrawSpriteExt) {
     if (const CSprite* spr = DrawnSprite(a[0]))
@@ -105,13 +103,12 @@ GFX_ROUTINE(F_DrawSpriteStretched) {
 }
 GFX_ROUTINE(F_DrawSpriteStretchedExt) {
     if (const CSprite* spr = DrawnSprite(a[0]))
-        spr->DrawStretched(Image(self, a[1]), Real(a[2]), Real(a[3]), Real(a[4]), Real(a[5]), Color(a[6]),
-                           Real(a[7]));
+        spr->DrawStretched(Image(self, a[1]), Real(a[2]), Real(a[3]), Real(a[4]), Real(a[5]), Color(a[6]), Real(a[7]));
 }
 GFX_ROUTINE(F_DrawSpritePart) {
     if (const CSprite* spr = DrawnSprite(a[0]))
-        spr->DrawPart(Image(self, a[1]), Real(a[2]), Real(a[3]), Real(a[4]), Real(a[5]), Real(a[6]), Real(a[7]), 1,
-                      1, kWhite, 1);
+        spr->DrawPart(Image(self, a[1]), Real(a[2]), Real(a[3]), Real(a[4]), Real(a[5]), Real(a[6]), Real(a[7]), 1, 1,
+                      kWhite, 1);
 }
 GFX_ROUTINE(F_DrawSpritePartExt) {
     if (const CSprite* spr = DrawnSprite(a[0]))
@@ -120,9 +117,9 @@ GFX_ROUTINE(F_DrawSpritePartExt) {
 }
 GFX_ROUTINE(F_DrawSpriteGeneral) {
     if (const CSprite* spr = DrawnSprite(a[0]))
-        spr->DrawGeneral(Image(self, a[1]), Real(a[2]), Real(a[3]), Real(a[4]), Real(a[5]), Real(a[6]),
-                         Real(a[7]), Real(a[8]), Real(a[9]), Real(a[10]), Color(a[11]), Color(a[12]),
-                         Color(a[13]), Color(a[14]), Real(a[15]));
+        spr->DrawGeneral(Image(self, a[1]), Real(a[2]), Real(a[3]), Real(a[4]), Real(a[5]), Real(a[6]), Real(a[7]),
+                         Real(a[8]), Real(a[9]), Real(a[10]), Color(a[11]), Color(a[12]), Color(a[13]), Color(a[14]),
+                         Real(a[15]));
 }
 void SpriteTiled(CInstance* self, const RValue* a, double xs, double ys, TColor col, double alpha) {
     const CSprite* spr = DrawnSprite(a[0]);
@@ -167,8 +164,8 @@ GFX_ROUTINE(F_DrawBackgroundPartExt) {
 }
 GFX_ROUTINE(F_DrawBackgroundGeneral) {
     if (const CBackground* b = DrawnBackground(a[0]))
-        b->DrawGeneral(Real(a[1]), Real(a[2]), Real(a[3]), Real(a[4]), Real(a[5]), Real(a[6]), Real(a[7]),
-                       Real(a[8]), Real(a[9]), Color(a[10]), Color(a[11]), Color(a[12]), Color(a[13]), Real(a[14]));
+        b->DrawGeneral(Real(a[1]), Real(a[2]), Real(a[3]), Real(a[4]), Real(a[5]), Real(a[6]), Real(a[7]), Real(a[8]),
+                       Real(a[9]), Color(a[10]), Color(a[11]), Color(a[12]), Color(a[13]), Real(a[14]));
 }
 void BackgroundTiled(const RValue* a, double xs, double ys, TColor col, double alpha) {
     const CBackground* b = DrawnBackground(a[0]);

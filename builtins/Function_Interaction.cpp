@@ -31,9 +31,9 @@ int Int(const RValue& v) { return Value_RoundInt32(Real(v)); }
 bool Bool(const RValue& v) { return Value_IsTrue(v); }
 double Flag(bool on) { return on ? 1.0 : 0.0; }
 
-#define IO_ROUTINE(name)                                                                                     \
-    void name([[maybe_unused]] CInstance* self, [[maybe_unused]] CInstance* other,                           \
-              [[maybe_unused]] int argc, [[maybe_unused]] RValue* a, [[maybe_unused]] RValue& r)
+#define IO_ROUTINE(name)                                                                                               \
+    void name([[maybe_unused]] CInstance* self, [[maybe_unused]] CInstance* other, [[maybe_unused]] int argc,          \
+              [[maybe_unused]] RValue* a, [[maybe_unused]] RValue& r)
 
 // --- keyboard ----------------------------------------------------------------
 

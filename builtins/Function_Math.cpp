@@ -34,9 +34,8 @@ void Checked(RValue& result, double value, const char* message) {
 }
 
 using Args = RValue*;
-#define ROUTINE(name)                                                                  \
-    void name(CInstance*, CInstance*, [[maybe_unused]] int argc, [[maybe_unused]] Args a, \
-              [[maybe_unused]] RValue& r)
+#define ROUTINE(name)                                                                                                  \
+    void name(CInstance*, CInstance*, [[maybe_unused]] int argc, [[maybe_unused]] Args a, [[maybe_unused]] RValue& r)
 
 // floor(x) as a 64-bit integer, saturating.
 int64_t Floor64(double x) { return Value_TruncInt64(std::floor(x)); }
@@ -354,8 +353,7 @@ ROUTINE(F_StringCount) {
     const std::string& needle = Text(a[0]);
     const std::string& s = Text(a[1]);
     int64_t count = 0;
-    for (std::size_t at = Text_Find(s, needle); at != std::string::npos;
-         at = Text_Find(s, needle, at + needle.size()))
+    for (std::size_t at = Text_Find(s, needle); at != std::string::npos; at = Text_Find(s, needle, at + needle.size()))
         ++count;
     r.SetReal(static_cast<double>(count));
 }

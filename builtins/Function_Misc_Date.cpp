@@ -145,15 +145,11 @@ double Now() {
 
 // --- components of the constructors: rounded, then 16-bit unsigned ---
 
-int Component(const RValue& v) {
-    return static_cast<uint16_t>(static_cast<uint64_t>(Value_RoundInt64(Real(v))));
-}
+int Component(const RValue& v) { return static_cast<uint16_t>(static_cast<uint64_t>(Value_RoundInt64(Real(v)))); }
 bool ValidDate(int y, int m, int d) {
     return y >= 1 && y <= 9999 && m >= 1 && m <= 12 && d >= 1 && d <= DaysInMonth(y, m);
 }
-bool ValidTime(int h, int mi, int s) {
-    return (h <= 23 && mi <= 59 && s <= 59) || (h == 24 && mi == 0 && s == 0);
-}
+bool ValidTime(int h, int mi, int s) { return (h <= 23 && mi <= 59 && s <= 59) || (h == 24 && mi == 0 && s == 0); }
 double TimeFraction(int h, int mi, int s) { return (h * 3600.0 + mi * 60.0 + s) / 86400.0; }
 
 // --- text forms in the user's locale ---
@@ -186,9 +182,8 @@ std::string FormatParts(const RDateParts& p, nl_item which) {
 }
 
 using Args = RValue*;
-#define ROUTINE(name)                                                                  \
-    void name(CInstance*, CInstance*, [[maybe_unused]] int argc, [[maybe_unused]] Args a, \
-              [[maybe_unused]] RValue& r)
+#define ROUTINE(name)                                                                                                  \
+    void name(CInstance*, CInstance*, [[maybe_unused]] int argc, [[maybe_unused]] Args a, [[maybe_unused]] RValue& r)
 
 // --- current moment and construction ---
 
@@ -249,8 +244,8 @@ void IncMonths(RValue& r, double v, int64_t months) {
 void IncUnits(RValue& r, double v, int64_t amount, double perDay) {
     if (!InRange(v)) return;
     double l = Linear(v);
-    double moved = perDay == 1.0 ? l + static_cast<double>(amount)
-                                 : (l * perDay + static_cast<double>(amount)) / perDay;
+    double moved =
+        perDay == 1.0 ? l + static_cast<double>(amount) : (l * perDay + static_cast<double>(amount)) / perDay;
     if (!std::isfinite(moved)) return;
     double result = FromLinear(moved);
     if (InRange(result)) r.SetReal(result);
@@ -260,9 +255,7 @@ int64_t Amount(const RValue& v) { return Value_RoundInt64(Real(v)); }
 
 ROUTINE(F_IncYear) { IncMonths(r, Real(a[0]), std::clamp<int64_t>(Amount(a[1]), -20000, 20000) * 12); }
 ROUTINE(F_IncMonth) { IncMonths(r, Real(a[0]), Amount(a[1])); }
-ROUTINE(F_IncWeek) {
-    IncUnits(r, Real(a[0]), std::clamp<int64_t>(Amount(a[1]), -(1LL << 40), 1LL << 40) * 7, 1.0);
-}
+ROUTINE(F_IncWeek) { IncUnits(r, Real(a[0]), std::clamp<int64_t>(Amount(a[1]), -(1LL << 40), 1LL << 40) * 7, 1.0); }
 ROUTINE(F_IncDay) { IncUnits(r, Real(a[0]), Amount(a[1]), 1.0); }
 ROUTINE(F_IncHour) { IncUnits(r, Real(a[0]), Amount(a[1]), 24.0); }
 ROUTINE(F_IncMinute) { IncUnits(r, Real(a[0]), Amount(a[1]), 1440.0); }
@@ -270,11 +263,11 @@ ROUTINE(F_IncSecond) { IncUnits(r, Real(a[0]), Amount(a[1]), 86400.0); }
 
 // --- parts of a date-time ---
 
-#define PART(name, expr)               \
-    ROUTINE(name) {                    \
-        RDateParts p;                  \
-        if (!Decode(Real(a[0]), p)) return; \
-        r.SetReal(static_cast<double>(expr)); \
+#define PART(name, expr)                                                                                               \
+    ROUTINE(name) {                                                                                                    \
+        RDateParts p;                                                                                                  \
+        if (!Decode(Real(a[0]), p)) return;                                                                            \
+        r.SetReal(static_cast<double>(expr));                                                                          \
     }
 
 PART(F_GetYear, p.year)
@@ -303,10 +296,10 @@ bool Span(const RValue& x, const RValue& y, double& d) {
     return true;
 }
 
-#define SPAN(name, expr)                      \
-    ROUTINE(name) {                           \
-        double d;                             \
-        if (Span(a[0], a[1], d)) r.SetReal(expr); \
+#define SPAN(name, expr)                                                                                               \
+    ROUTINE(name) {                                                                                                    \
+        double d;                                                                                                      \
+        if (Span(a[0], a[1], d)) r.SetReal(expr);                                                                      \
     }
 
 SPAN(F_YearSpan, d / 365.25)

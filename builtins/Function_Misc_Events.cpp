@@ -37,8 +37,8 @@ inline int32_t Int(const RValue& v) { return Value_RoundInt32(Real(v)); }
 inline std::string Text(const RValue& v) { return v.kind == 1 ? v.str : std::string(); }
 
 using Args = RValue*;
-#define ROUTINE(name)                                                                                      \
-    void name([[maybe_unused]] CInstance* self, [[maybe_unused]] CInstance* other, [[maybe_unused]] int argc, \
+#define ROUTINE(name)                                                                                                  \
+    void name([[maybe_unused]] CInstance* self, [[maybe_unused]] CInstance* other, [[maybe_unused]] int argc,          \
               [[maybe_unused]] Args a, [[maybe_unused]] RValue& r)
 
 // --- events ---
@@ -69,8 +69,8 @@ bool Refused() {
 // Defines a function and reports a failure; the id or -1.
 double Define(const RValue& dll, const RValue& name, int calltype, const RValue& restype, const int* types,
               int argnumb) {
-    const int id = DLL_Define(Text(dll), Text(name), calltype, Int(restype) == 1 ? kDLLString : kDLLReal, types,
-                              argnumb);
+    const int id =
+        DLL_Define(Text(dll), Text(name), calltype, Int(restype) == 1 ? kDLLString : kDLLReal, types, argnumb);
     if (id < 0) Error_Runtime("Error defining an external function.", false);
     return id;
 }
@@ -146,8 +146,8 @@ ROUTINE(F_ExternalCallN) {
 
 // Runs `text` as a program with argument0.. set to the values after the
 // first argument; the 16 argument values are restored afterwards.
-void ExecuteText(CInstance* self, CInstance* other, int argc, Args a, const std::string& text,
-                 const char* failure, RValue& r) {
+void ExecuteText(CInstance* self, CInstance* other, int argc, Args a, const std::string& text, const char* failure,
+                 RValue& r) {
     if (argc > kMaxFunctionArgs) argc = kMaxFunctionArgs;
     RValue* slots = Script_ArgumentValues();
     std::array<RValue, kMaxFunctionArgs> saved;
@@ -284,8 +284,7 @@ ROUTINE(F_GetFunctionAddress) {
     int id = -1;
     r = -1.0;
     if (!Function_Find(Text(a[0]), id) || id < 0 || id >= 100000) return;
-    if (TRoutine routine = Function_Get(id).f_routine)
-        r = static_cast<double>(reinterpret_cast<uintptr_t>(routine));
+    if (TRoutine routine = Function_Get(id).f_routine) r = static_cast<double>(reinterpret_cast<uintptr_t>(routine));
 }
 
 struct RRow {
@@ -352,8 +351,7 @@ static_assert(sizeof kRows / sizeof kRows[0] == 49);
 std::string Function_DebugText(const RValue& v) {
     if (v.IsString()) return v.str;
     const double x = v.val;
-    if (std::isfinite(x) && std::nearbyint(x) == x && std::fabs(x) < 9.2e18)
-        return std::to_string(Value_RoundInt64(x));
+    if (std::isfinite(x) && std::nearbyint(x) == x && std::fabs(x) < 9.2e18) return std::to_string(Value_RoundInt64(x));
     if (!std::isfinite(x)) return std::isnan(x) ? "NAN" : (x > 0 ? "INF" : "-INF");
     char buf[64];
     if (std::fabs(x) >= 1e10) {

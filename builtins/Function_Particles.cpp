@@ -18,265 +18,124 @@ using game::Real;
 #define ROUTINE GAME_ROUTINE
 
 // --- types ---
-ROUTINE(F_TypeCreate) {
-    r.val = ParticleType_Create();
-}
-ROUTINE(F_TypeDestroy) {
-    ParticleType_Destroy(Int(a[0]));
-}
-ROUTINE(F_TypeExists) {
-    r.val = ParticleType_Exists(Int(a[0])) ? 1 : 0;
-}
-ROUTINE(F_TypeClear) {
-    ParticleType_Reset(Int(a[0]));
-}
-ROUTINE(F_TypeShape) {
-    ParticleType_SetShape(Int(a[0]), Int(a[1]));
-}
-ROUTINE(F_TypeSprite) {
-    ParticleType_SetSprite(Int(a[0]), Int(a[1]), Bool(a[2]), Bool(a[3]), Bool(a[4]));
-}
-ROUTINE(F_TypeSize) {
-    ParticleType_SetSize(Int(a[0]), Real(a[1]), Real(a[2]), Real(a[3]), Real(a[4]));
-}
-ROUTINE(F_TypeScale) {
-    ParticleType_SetScale(Int(a[0]), Real(a[1]), Real(a[2]));
-}
-ROUTINE(F_TypeLife) {
-    ParticleType_SetLife(Int(a[0]), Int(a[1]), Int(a[2]));
-}
-ROUTINE(F_TypeStep) {
-    ParticleType_SetStep(Int(a[0]), Int(a[1]), Int(a[2]));
-}
-ROUTINE(F_TypeDeath) {
-    ParticleType_SetDeath(Int(a[0]), Int(a[1]), Int(a[2]));
-}
-ROUTINE(F_TypeSpeed) {
-    ParticleType_SetSpeed(Int(a[0]), Real(a[1]), Real(a[2]), Real(a[3]), Real(a[4]));
-}
-ROUTINE(F_TypeDirection) {
-    ParticleType_SetDirection(Int(a[0]), Real(a[1]), Real(a[2]), Real(a[3]), Real(a[4]));
-}
+ROUTINE(F_TypeCreate) { r.val = ParticleType_Create(); }
+ROUTINE(F_TypeDestroy) { ParticleType_Destroy(Int(a[0])); }
+ROUTINE(F_TypeExists) { r.val = ParticleType_Exists(Int(a[0])) ? 1 : 0; }
+ROUTINE(F_TypeClear) { ParticleType_Reset(Int(a[0])); }
+ROUTINE(F_TypeShape) { ParticleType_SetShape(Int(a[0]), Int(a[1])); }
+ROUTINE(F_TypeSprite) { ParticleType_SetSprite(Int(a[0]), Int(a[1]), Bool(a[2]), Bool(a[3]), Bool(a[4])); }
+ROUTINE(F_TypeSize) { ParticleType_SetSize(Int(a[0]), Real(a[1]), Real(a[2]), Real(a[3]), Real(a[4])); }
+ROUTINE(F_TypeScale) { ParticleType_SetScale(Int(a[0]), Real(a[1]), Real(a[2])); }
+ROUTINE(F_TypeLife) { ParticleType_SetLife(Int(a[0]), Int(a[1]), Int(a[2])); }
+ROUTINE(F_TypeStep) { ParticleType_SetStep(Int(a[0]), Int(a[1]), Int(a[2])); }
+ROUTINE(F_TypeDeath) { ParticleType_SetDeath(Int(a[0]), Int(a[1]), Int(a[2])); }
+ROUTINE(F_TypeSpeed) { ParticleType_SetSpeed(Int(a[0]), Real(a[1]), Real(a[2]), Real(a[3]), Real(a[4])); }
+ROUTINE(F_TypeDirection) { ParticleType_SetDirection(Int(a[0]), Real(a[1]), Real(a[2]), Real(a[3]), Real(a[4])); }
 ROUTINE(F_TypeOrientation) {
     ParticleType_SetOrientation(Int(a[0]), Real(a[1]), Real(a[2]), Real(a[3]), Real(a[4]), Bool(a[5]));
 }
-ROUTINE(F_TypeGravity) {
-    ParticleType_SetGravity(Int(a[0]), Real(a[1]), Real(a[2]));
-}
-ROUTINE(F_TypeColorMix) {
-    ParticleType_SetColorMix(Int(a[0]), Int(a[1]), Int(a[2]));
-}
+ROUTINE(F_TypeGravity) { ParticleType_SetGravity(Int(a[0]), Real(a[1]), Real(a[2])); }
+ROUTINE(F_TypeColorMix) { ParticleType_SetColorMix(Int(a[0]), Int(a[1]), Int(a[2])); }
 ROUTINE(F_TypeColorRGB) {
     ParticleType_SetColorRGB(Int(a[0]), Int(a[1]), Int(a[2]), Int(a[3]), Int(a[4]), Int(a[5]), Int(a[6]));
 }
 ROUTINE(F_TypeColorHSV) {
     ParticleType_SetColorHSV(Int(a[0]), Int(a[1]), Int(a[2]), Int(a[3]), Int(a[4]), Int(a[5]), Int(a[6]));
 }
-ROUTINE(F_TypeColor1) {
-    ParticleType_SetColor1(Int(a[0]), Int(a[1]));
-}
-ROUTINE(F_TypeColor2) {
-    ParticleType_SetColor2(Int(a[0]), Int(a[1]), Int(a[2]));
-}
-ROUTINE(F_TypeColor3) {
-    ParticleType_SetColor3(Int(a[0]), Int(a[1]), Int(a[2]), Int(a[3]));
-}
-ROUTINE(F_TypeAlpha1) {
-    ParticleType_SetAlpha1(Int(a[0]), Real(a[1]));
-}
-ROUTINE(F_TypeAlpha2) {
-    ParticleType_SetAlpha2(Int(a[0]), Real(a[1]), Real(a[2]));
-}
-ROUTINE(F_TypeAlpha3) {
-    ParticleType_SetAlpha3(Int(a[0]), Real(a[1]), Real(a[2]), Real(a[3]));
-}
-ROUTINE(F_TypeBlend) {
-    ParticleType_SetBlend(Int(a[0]), Bool(a[1]));
-}
+ROUTINE(F_TypeColor1) { ParticleType_SetColor1(Int(a[0]), Int(a[1])); }
+ROUTINE(F_TypeColor2) { ParticleType_SetColor2(Int(a[0]), Int(a[1]), Int(a[2])); }
+ROUTINE(F_TypeColor3) { ParticleType_SetColor3(Int(a[0]), Int(a[1]), Int(a[2]), Int(a[3])); }
+ROUTINE(F_TypeAlpha1) { ParticleType_SetAlpha1(Int(a[0]), Real(a[1])); }
+ROUTINE(F_TypeAlpha2) { ParticleType_SetAlpha2(Int(a[0]), Real(a[1]), Real(a[2])); }
+ROUTINE(F_TypeAlpha3) { ParticleType_SetAlpha3(Int(a[0]), Real(a[1]), Real(a[2]), Real(a[3])); }
+ROUTINE(F_TypeBlend) { ParticleType_SetBlend(Int(a[0]), Bool(a[1])); }
 
 // --- systems and particles ---
-ROUTINE(F_SystemCreate) {
-    r.val = ParticleSystem_Create();
-}
-ROUTINE(F_SystemDestroy) {
-    ParticleSystem_Destroy(Int(a[0]));
-}
-ROUTINE(F_SystemExists) {
-    r.val = ParticleSystem_Exists(Int(a[0])) ? 1 : 0;
-}
-ROUTINE(F_SystemClear) {
-    ParticleSystem_Clear(Int(a[0]));
-}
-ROUTINE(F_SystemDrawOrder) {
-    ParticleSystem_SetDrawOrder(Int(a[0]), Bool(a[1]));
-}
-ROUTINE(F_SystemDepth) {
-    ParticleSystem_SetDepth(Int(a[0]), Real(a[1]));
-}
-ROUTINE(F_SystemPosition) {
-    ParticleSystem_SetPosition(Int(a[0]), Real(a[1]), Real(a[2]));
-}
-ROUTINE(F_SystemAutoUpdate) {
-    ParticleSystem_SetAutomaticUpdate(Int(a[0]), Bool(a[1]));
-}
-ROUTINE(F_SystemAutoDraw) {
-    ParticleSystem_SetAutomaticDraw(Int(a[0]), Bool(a[1]));
-}
-ROUTINE(F_SystemUpdate) {
-    ParticleSystem_Update(Int(a[0]));
-}
-ROUTINE(F_SystemDrawIt) {
-    ParticleSystem_Draw(Int(a[0]));
-}
-ROUTINE(F_ParticlesCreate) {
-    ParticleSystem_CreateParticles(Int(a[0]), Real(a[1]), Real(a[2]), Int(a[3]), Int(a[4]));
-}
+ROUTINE(F_SystemCreate) { r.val = ParticleSystem_Create(); }
+ROUTINE(F_SystemDestroy) { ParticleSystem_Destroy(Int(a[0])); }
+ROUTINE(F_SystemExists) { r.val = ParticleSystem_Exists(Int(a[0])) ? 1 : 0; }
+ROUTINE(F_SystemClear) { ParticleSystem_Clear(Int(a[0])); }
+ROUTINE(F_SystemDrawOrder) { ParticleSystem_SetDrawOrder(Int(a[0]), Bool(a[1])); }
+ROUTINE(F_SystemDepth) { ParticleSystem_SetDepth(Int(a[0]), Real(a[1])); }
+ROUTINE(F_SystemPosition) { ParticleSystem_SetPosition(Int(a[0]), Real(a[1]), Real(a[2])); }
+ROUTINE(F_SystemAutoUpdate) { ParticleSystem_SetAutomaticUpdate(Int(a[0]), Bool(a[1])); }
+ROUTINE(F_SystemAutoDraw) { ParticleSystem_SetAutomaticDraw(Int(a[0]), Bool(a[1])); }
+ROUTINE(F_SystemUpdate) { ParticleSystem_Update(Int(a[0])); }
+ROUTINE(F_SystemDrawIt) { ParticleSystem_Draw(Int(a[0])); }
+ROUTINE(F_ParticlesCreate) { ParticleSystem_CreateParticles(Int(a[0]), Real(a[1]), Real(a[2]), Int(a[3]), Int(a[4])); }
 ROUTINE(F_ParticlesCreateColor) {
-    ParticleSystem_CreateParticlesColor(Int(a[0]), Real(a[1]), Real(a[2]), Int(a[3]),
-                                        static_cast<TColor>(Int(a[4])), Int(a[5]));
+    ParticleSystem_CreateParticlesColor(Int(a[0]), Real(a[1]), Real(a[2]), Int(a[3]), static_cast<TColor>(Int(a[4])),
+                                        Int(a[5]));
 }
-ROUTINE(F_ParticlesClear) {
-    ParticleSystem_ClearParticles(Int(a[0]));
-}
-ROUTINE(F_ParticlesCount) {
-    r.val = ParticleSystem_ParticleCount(Int(a[0]));
-}
+ROUTINE(F_ParticlesClear) { ParticleSystem_ClearParticles(Int(a[0])); }
+ROUTINE(F_ParticlesCount) { r.val = ParticleSystem_ParticleCount(Int(a[0])); }
 
 // --- emitters ---
-ROUTINE(F_EmitterCreate) {
-    r.val = ParticleEmitter_Create(Int(a[0]));
-}
-ROUTINE(F_EmitterDestroy) {
-    ParticleEmitter_Destroy(Int(a[0]), Int(a[1]));
-}
-ROUTINE(F_EmitterDestroyAll) {
-    ParticleEmitter_DestroyAll(Int(a[0]));
-}
-ROUTINE(F_EmitterExists) {
-    r.val = ParticleEmitter_Exists(Int(a[0]), Int(a[1])) ? 1 : 0;
-}
-ROUTINE(F_EmitterClear) {
-    ParticleEmitter_Clear(Int(a[0]), Int(a[1]));
-}
+ROUTINE(F_EmitterCreate) { r.val = ParticleEmitter_Create(Int(a[0])); }
+ROUTINE(F_EmitterDestroy) { ParticleEmitter_Destroy(Int(a[0]), Int(a[1])); }
+ROUTINE(F_EmitterDestroyAll) { ParticleEmitter_DestroyAll(Int(a[0])); }
+ROUTINE(F_EmitterExists) { r.val = ParticleEmitter_Exists(Int(a[0]), Int(a[1])) ? 1 : 0; }
+ROUTINE(F_EmitterClear) { ParticleEmitter_Clear(Int(a[0]), Int(a[1])); }
 ROUTINE(F_EmitterRegion) {
     ParticleEmitter_SetRegion(Int(a[0]), Int(a[1]), Real(a[2]), Real(a[3]), Real(a[4]), Real(a[5]), Int(a[6]),
                               Int(a[7]));
 }
-ROUTINE(F_EmitterBurst) {
-    ParticleEmitter_Burst(Int(a[0]), Int(a[1]), Int(a[2]), Int(a[3]));
-}
-ROUTINE(F_EmitterStream) {
-    ParticleEmitter_SetStream(Int(a[0]), Int(a[1]), Int(a[2]), Int(a[3]));
-}
+ROUTINE(F_EmitterBurst) { ParticleEmitter_Burst(Int(a[0]), Int(a[1]), Int(a[2]), Int(a[3])); }
+ROUTINE(F_EmitterStream) { ParticleEmitter_SetStream(Int(a[0]), Int(a[1]), Int(a[2]), Int(a[3])); }
 
 // --- attractors ---
-ROUTINE(F_AttractorCreate) {
-    r.val = ParticleAttractor_Create(Int(a[0]));
-}
-ROUTINE(F_AttractorDestroy) {
-    ParticleAttractor_Destroy(Int(a[0]), Int(a[1]));
-}
-ROUTINE(F_AttractorDestroyAll) {
-    ParticleAttractor_DestroyAll(Int(a[0]));
-}
-ROUTINE(F_AttractorExists) {
-    r.val = ParticleAttractor_Exists(Int(a[0]), Int(a[1])) ? 1 : 0;
-}
-ROUTINE(F_AttractorClear) {
-    ParticleAttractor_Clear(Int(a[0]), Int(a[1]));
-}
-ROUTINE(F_AttractorPosition) {
-    ParticleAttractor_SetPosition(Int(a[0]), Int(a[1]), Real(a[2]), Real(a[3]));
-}
+ROUTINE(F_AttractorCreate) { r.val = ParticleAttractor_Create(Int(a[0])); }
+ROUTINE(F_AttractorDestroy) { ParticleAttractor_Destroy(Int(a[0]), Int(a[1])); }
+ROUTINE(F_AttractorDestroyAll) { ParticleAttractor_DestroyAll(Int(a[0])); }
+ROUTINE(F_AttractorExists) { r.val = ParticleAttractor_Exists(Int(a[0]), Int(a[1])) ? 1 : 0; }
+ROUTINE(F_AttractorClear) { ParticleAttractor_Clear(Int(a[0]), Int(a[1])); }
+ROUTINE(F_AttractorPosition) { ParticleAttractor_SetPosition(Int(a[0]), Int(a[1]), Real(a[2]), Real(a[3])); }
 ROUTINE(F_AttractorForce) {
     ParticleAttractor_SetForce(Int(a[0]), Int(a[1]), Real(a[2]), Real(a[3]), Int(a[4]), Bool(a[5]));
 }
 
 // --- destroyers ---
-ROUTINE(F_DestroyerCreate) {
-    r.val = ParticleDestroyer_Create(Int(a[0]));
-}
-ROUTINE(F_DestroyerDestroy) {
-    ParticleDestroyer_Destroy(Int(a[0]), Int(a[1]));
-}
-ROUTINE(F_DestroyerDestroyAll) {
-    ParticleDestroyer_DestroyAll(Int(a[0]));
-}
-ROUTINE(F_DestroyerExists) {
-    r.val = ParticleDestroyer_Exists(Int(a[0]), Int(a[1])) ? 1 : 0;
-}
-ROUTINE(F_DestroyerClear) {
-    ParticleDestroyer_Clear(Int(a[0]), Int(a[1]));
-}
+ROUTINE(F_DestroyerCreate) { r.val = ParticleDestroyer_Create(Int(a[0])); }
+ROUTINE(F_DestroyerDestroy) { ParticleDestroyer_Destroy(Int(a[0]), Int(a[1])); }
+ROUTINE(F_DestroyerDestroyAll) { ParticleDestroyer_DestroyAll(Int(a[0])); }
+ROUTINE(F_DestroyerExists) { r.val = ParticleDestroyer_Exists(Int(a[0]), Int(a[1])) ? 1 : 0; }
+ROUTINE(F_DestroyerClear) { ParticleDestroyer_Clear(Int(a[0]), Int(a[1])); }
 ROUTINE(F_DestroyerRegion) {
-    ParticleDestroyer_SetRegion(Int(a[0]), Int(a[1]), Real(a[2]), Real(a[3]), Real(a[4]), Real(a[5]),
-                                Int(a[6]));
+    ParticleDestroyer_SetRegion(Int(a[0]), Int(a[1]), Real(a[2]), Real(a[3]), Real(a[4]), Real(a[5]), Int(a[6]));
 }
 
 // --- deflectors ---
-ROUTINE(F_DeflectorCreate) {
-    r.val = ParticleDeflector_Create(Int(a[0]));
-}
-ROUTINE(F_DeflectorDestroy) {
-    ParticleDeflector_Destroy(Int(a[0]), Int(a[1]));
-}
-ROUTINE(F_DeflectorDestroyAll) {
-    ParticleDeflector_DestroyAll(Int(a[0]));
-}
-ROUTINE(F_DeflectorExists) {
-    r.val = ParticleDeflector_Exists(Int(a[0]), Int(a[1])) ? 1 : 0;
-}
-ROUTINE(F_DeflectorClear) {
-    ParticleDeflector_Clear(Int(a[0]), Int(a[1]));
-}
+ROUTINE(F_DeflectorCreate) { r.val = ParticleDeflector_Create(Int(a[0])); }
+ROUTINE(F_DeflectorDestroy) { ParticleDeflector_Destroy(Int(a[0]), Int(a[1])); }
+ROUTINE(F_DeflectorDestroyAll) { ParticleDeflector_DestroyAll(Int(a[0])); }
+ROUTINE(F_DeflectorExists) { r.val = ParticleDeflector_Exists(Int(a[0]), Int(a[1])) ? 1 : 0; }
+ROUTINE(F_DeflectorClear) { ParticleDeflector_Clear(Int(a[0]), Int(a[1])); }
 ROUTINE(F_DeflectorRegion) {
     ParticleDeflector_SetRegion(Int(a[0]), Int(a[1]), Real(a[2]), Real(a[3]), Real(a[4]), Real(a[5]));
 }
-ROUTINE(F_DeflectorKind) {
-    ParticleDeflector_SetKind(Int(a[0]), Int(a[1]), Int(a[2]));
-}
-ROUTINE(F_DeflectorFriction) {
-    ParticleDeflector_SetFriction(Int(a[0]), Int(a[1]), Real(a[2]));
-}
+ROUTINE(F_DeflectorKind) { ParticleDeflector_SetKind(Int(a[0]), Int(a[1]), Int(a[2])); }
+ROUTINE(F_DeflectorFriction) { ParticleDeflector_SetFriction(Int(a[0]), Int(a[1]), Real(a[2])); }
 
 // --- changers ---
-ROUTINE(F_ChangerCreate) {
-    r.val = ParticleChanger_Create(Int(a[0]));
-}
-ROUTINE(F_ChangerDestroy) {
-    ParticleChanger_Destroy(Int(a[0]), Int(a[1]));
-}
-ROUTINE(F_ChangerDestroyAll) {
-    ParticleChanger_DestroyAll(Int(a[0]));
-}
-ROUTINE(F_ChangerExists) {
-    r.val = ParticleChanger_Exists(Int(a[0]), Int(a[1])) ? 1 : 0;
-}
-ROUTINE(F_ChangerClear) {
-    ParticleChanger_Clear(Int(a[0]), Int(a[1]));
-}
+ROUTINE(F_ChangerCreate) { r.val = ParticleChanger_Create(Int(a[0])); }
+ROUTINE(F_ChangerDestroy) { ParticleChanger_Destroy(Int(a[0]), Int(a[1])); }
+ROUTINE(F_ChangerDestroyAll) { ParticleChanger_DestroyAll(Int(a[0])); }
+ROUTINE(F_ChangerExists) { r.val = ParticleChanger_Exists(Int(a[0]), Int(a[1])) ? 1 : 0; }
+ROUTINE(F_ChangerClear) { ParticleChanger_Clear(Int(a[0]), Int(a[1])); }
 ROUTINE(F_ChangerRegion) {
-    ParticleChanger_SetRegion(Int(a[0]), Int(a[1]), Real(a[2]), Real(a[3]), Real(a[4]), Real(a[5]),
-                              Int(a[6]));
+    ParticleChanger_SetRegion(Int(a[0]), Int(a[1]), Real(a[2]), Real(a[3]), Real(a[4]), Real(a[5]), Int(a[6]));
 }
-ROUTINE(F_ChangerKind) {
-    ParticleChanger_SetKind(Int(a[0]), Int(a[1]), Int(a[2]));
-}
-ROUTINE(F_ChangerTypes) {
-    ParticleChanger_SetTypes(Int(a[0]), Int(a[1]), Int(a[2]), Int(a[3]));
-}
+ROUTINE(F_ChangerKind) { ParticleChanger_SetKind(Int(a[0]), Int(a[1]), Int(a[2])); }
+ROUTINE(F_ChangerTypes) { ParticleChanger_SetTypes(Int(a[0]), Int(a[1]), Int(a[2]), Int(a[3])); }
 
 // --- effects ---
 ROUTINE(F_EffectBelow) {
     ParticleEffect_Create(true, Int(a[0]), Int(a[3]), Real(a[1]), Real(a[2]), static_cast<TColor>(Int(a[4])));
 }
 ROUTINE(F_EffectAbove) {
-    ParticleEffect_Create(false, Int(a[0]), Int(a[3]), Real(a[1]), Real(a[2]),
-                          static_cast<TColor>(Int(a[4])));
+    ParticleEffect_Create(false, Int(a[0]), Int(a[3]), Real(a[1]), Real(a[2]), static_cast<TColor>(Int(a[4])));
 }
-ROUTINE(F_EffectClear) {
-    ParticleEffect_Clear();
-}
+ROUTINE(F_EffectClear) { ParticleEffect_Clear(); }
 
 struct RRow {
     const char* name;
@@ -377,9 +236,8 @@ const RRow kRows[] = {
 };
 static_assert(sizeof kRows / sizeof kRows[0] == 82);
 
-} // namespace
+}  // namespace
 
 void Function_Particles_Register() {
-    for (const RRow& row : kRows)
-        Function_Add(row.name, row.routine, row.argnumb);
+    for (const RRow& row : kRows) Function_Add(row.name, row.routine, row.argnumb);
 }

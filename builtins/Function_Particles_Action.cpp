@@ -11,9 +11,7 @@ int g_system = -1;
 int g_types[kSlots] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 int g_emitters[kSlots] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
 
-bool InSlots(int slot) {
-    return slot >= 0 && slot < kSlots;
-}
+bool InSlots(int slot) { return slot >= 0 && slot < kSlots; }
 
 void EnsureSystem() {
     if (g_system < 0) g_system = ParticleSystem_Create();
@@ -24,9 +22,7 @@ int EnsureType(int slot) {
     return g_types[slot];
 }
 // The type id a slot holds without making one: -1 when empty or outside.
-int TypeIn(int slot) {
-    return InSlots(slot) ? g_types[slot] : -1;
-}
+int TypeIn(int slot) { return InSlots(slot) ? g_types[slot] : -1; }
 
 // The type of the action's first argument, made as needed; -1 for a slot
 // outside the table (the call is then ignored).
@@ -38,7 +34,8 @@ int TypeArgument(const RValue& v) {
 }
 
 // Shared by burst and stream: the emitter slot must hold an emitter.
-template <void (*Op)(int, int, int, int)> void EmitterAction(const RValue* a) {
+template <void (*Op)(int, int, int, int)>
+void EmitterAction(const RValue* a) {
     const int e = action::Int(a[0]);
     if (!InSlots(e)) return;
     EnsureSystem();
@@ -49,20 +46,18 @@ template <void (*Op)(int, int, int, int)> void EmitterAction(const RValue* a) {
     Op(g_system, g_emitters[e], TypeIn(action::Int(a[1])), action::Int(a[2]));
 }
 
-} // namespace
+}  // namespace
 
 void FA_ParticleSlotsReset() {
     g_system = -1;
-    for (int i = 0; i < kSlots; ++i)
-        g_types[i] = g_emitters[i] = -1;
+    for (int i = 0; i < kSlots; ++i) g_types[i] = g_emitters[i] = -1;
 }
 
 ACTION_ROUTINE(FA_PartSystCreate) {
     EnsureSystem();
     ParticleSystem_Clear(g_system);
     ParticleSystem_SetDepth(g_system, action::Int(a[0]));
-    for (int i = 0; i < kSlots; ++i)
-        g_types[i] = g_emitters[i] = -1;
+    for (int i = 0; i < kSlots; ++i) g_types[i] = g_emitters[i] = -1;
 }
 
 ACTION_ROUTINE(FA_PartSystDestroy) {
@@ -93,10 +88,8 @@ ACTION_ROUTINE(FA_PartTypeCreate) {
 ACTION_ROUTINE(FA_PartTypeColor) {
     const int t = TypeArgument(a[0]);
     if (t < 0) return;
-    if (action::Int(a[1]) == 0)
-        ParticleType_SetColorMix(t, action::Int(a[2]), action::Int(a[3]));
-    else
-        ParticleType_SetColor2(t, action::Int(a[2]), action::Int(a[3]));
+    if (action::Int(a[1]) == 0) ParticleType_SetColorMix(t, action::Int(a[2]), action::Int(a[3]));
+    else ParticleType_SetColor2(t, action::Int(a[2]), action::Int(a[3]));
     ParticleType_SetAlpha2(t, action::Real(a[4]), action::Real(a[5]));
 }
 
@@ -129,8 +122,8 @@ ACTION_ROUTINE(FA_PartEmitCreate) {
     if (!InSlots(e)) return;
     EnsureSystem();
     if (g_emitters[e] < 0) g_emitters[e] = ParticleEmitter_Create(g_system);
-    ParticleEmitter_SetRegion(g_system, g_emitters[e], action::Real(a[2]), action::Real(a[3]),
-                              action::Real(a[4]), action::Real(a[5]), action::Int(a[1]), kPsDistrLinear);
+    ParticleEmitter_SetRegion(g_system, g_emitters[e], action::Real(a[2]), action::Real(a[3]), action::Real(a[4]),
+                              action::Real(a[5]), action::Int(a[1]), kPsDistrLinear);
 }
 
 ACTION_ROUTINE(FA_PartEmitDestroy) {
@@ -143,15 +136,10 @@ ACTION_ROUTINE(FA_PartEmitDestroy) {
     }
 }
 
-ACTION_ROUTINE(FA_PartEmitBurst) {
-    EmitterAction<ParticleEmitter_Burst>(a);
-}
-ACTION_ROUTINE(FA_PartEmitStream) {
-    EmitterAction<ParticleEmitter_SetStream>(a);
-}
+ACTION_ROUTINE(FA_PartEmitBurst) { EmitterAction<ParticleEmitter_Burst>(a); }
+ACTION_ROUTINE(FA_PartEmitStream) { EmitterAction<ParticleEmitter_SetStream>(a); }
 
 ACTION_ROUTINE(FA_Effect) {
-    ParticleEffect_Create(action::Real(a[5]) < 0.5, action::Int(a[0]), action::Int(a[3]),
-                          action::X(self, a[1]), action::Y(self, a[2]),
-                          static_cast<TColor>(action::Int(a[4])));
+    ParticleEffect_Create(action::Real(a[5]) < 0.5, action::Int(a[0]), action::Int(a[3]), action::X(self, a[1]),
+                          action::Y(self, a[2]), static_cast<TColor>(action::Int(a[4])));
 }

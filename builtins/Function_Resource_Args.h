@@ -40,6 +40,6 @@ void Change(T* resource, How how) {
 
 }  // namespace res
 
-#define RES_ROUTINE(name)                                                                                    \
-    void name([[maybe_unused]] CInstance* self, [[maybe_unused]] CInstance* other,                           \
-              [[maybe_unused]] int argc, [[maybe_unused]] RValue* a, [[maybe_unused]] RValue& r)
+#define RES_ROUTINE(name)                                                                                              \
+    void name([[maybe_unused]] CInstance* self, [[maybe_unused]] CInstance* other, [[maybe_unused]] int argc,          \
+              [[maybe_unused]] RValue* a, [[maybe_unused]] RValue& r)

@@ -88,16 +88,30 @@ void SpriteProperty(const RValue& ind, RValue& r, Get get) {
 }
 }  // namespace
 
-RES_ROUTINE(FR_SpriteGetNumber) { SpriteProperty(a[0], r, [](const CSprite& s) { return s.Count(); }); }
-RES_ROUTINE(FR_SpriteGetWidth) { SpriteProperty(a[0], r, [](const CSprite& s) { return s.Width(); }); }
-RES_ROUTINE(FR_SpriteGetHeight) { SpriteProperty(a[0], r, [](const CSprite& s) { return s.Height(); }); }
-RES_ROUTINE(FR_SpriteGetXOffset) { SpriteProperty(a[0], r, [](const CSprite& s) { return s.XOrigin(); }); }
-RES_ROUTINE(FR_SpriteGetYOffset) { SpriteProperty(a[0], r, [](const CSprite& s) { return s.YOrigin(); }); }
-RES_ROUTINE(FR_SpriteGetBBoxLeft) { SpriteProperty(a[0], r, [](const CSprite& s) { return s.BoundingBox().Left; }); }
+RES_ROUTINE(FR_SpriteGetNumber) {
+    SpriteProperty(a[0], r, [](const CSprite& s) { return s.Count(); });
+}
+RES_ROUTINE(FR_SpriteGetWidth) {
+    SpriteProperty(a[0], r, [](const CSprite& s) { return s.Width(); });
+}
+RES_ROUTINE(FR_SpriteGetHeight) {
+    SpriteProperty(a[0], r, [](const CSprite& s) { return s.Height(); });
+}
+RES_ROUTINE(FR_SpriteGetXOffset) {
+    SpriteProperty(a[0], r, [](const CSprite& s) { return s.XOrigin(); });
+}
+RES_ROUTINE(FR_SpriteGetYOffset) {
+    SpriteProperty(a[0], r, [](const CSprite& s) { return s.YOrigin(); });
+}
+RES_ROUTINE(FR_SpriteGetBBoxLeft) {
+    SpriteProperty(a[0], r, [](const CSprite& s) { return s.BoundingBox().Left; });
+}
 RES_ROUTINE(FR_SpriteGetBBoxRight) {
     SpriteProperty(a[0], r, [](const CSprite& s) { return s.BoundingBox().Right; });
 }
-RES_ROUTINE(FR_SpriteGetBBoxTop) { SpriteProperty(a[0], r, [](const CSprite& s) { return s.BoundingBox().Top; }); }
+RES_ROUTINE(FR_SpriteGetBBoxTop) {
+    SpriteProperty(a[0], r, [](const CSprite& s) { return s.BoundingBox().Top; });
+}
 RES_ROUTINE(FR_SpriteGetBBoxBottom) {
     SpriteProperty(a[0], r, [](const CSprite& s) { return s.BoundingBox().Bottom; });
 }
@@ -311,11 +325,21 @@ void FontProperty(const RValue& ind, RValue& r, Get get) {
 }
 }  // namespace
 
-RES_ROUTINE(FR_FontGetSize) { FontProperty(a[0], r, [](const CFont& f) { return f.Size(); }); }
-RES_ROUTINE(FR_FontGetBold) { FontProperty(a[0], r, [](const CFont& f) { return f.Bold() ? 1 : 0; }); }
-RES_ROUTINE(FR_FontGetItalic) { FontProperty(a[0], r, [](const CFont& f) { return f.Italic() ? 1 : 0; }); }
-RES_ROUTINE(FR_FontGetFirst) { FontProperty(a[0], r, [](const CFont& f) { return f.First(); }); }
-RES_ROUTINE(FR_FontGetLast) { FontProperty(a[0], r, [](const CFont& f) { return f.Last(); }); }
+RES_ROUTINE(FR_FontGetSize) {
+    FontProperty(a[0], r, [](const CFont& f) { return f.Size(); });
+}
+RES_ROUTINE(FR_FontGetBold) {
+    FontProperty(a[0], r, [](const CFont& f) { return f.Bold() ? 1 : 0; });
+}
+RES_ROUTINE(FR_FontGetItalic) {
+    FontProperty(a[0], r, [](const CFont& f) { return f.Italic() ? 1 : 0; });
+}
+RES_ROUTINE(FR_FontGetFirst) {
+    FontProperty(a[0], r, [](const CFont& f) { return f.First(); });
+}
+RES_ROUTINE(FR_FontGetLast) {
+    FontProperty(a[0], r, [](const CFont& f) { return f.Last(); });
+}
 RES_ROUTINE(FR_FontAdd) {
     r.SetReal(Font_Add(Text(a[0]), Small(a[1]), Bool(a[2]), Bool(a[3]), Small(a[4]), Small(a[5])));
 }

@@ -66,11 +66,21 @@ void PathChange(const RValue& ind, How how) {
 }
 }  // namespace
 
-RES_ROUTINE(FR_PathGetLength) { PathProperty(a[0], r, [](const CPath& p) { return p.PathLength(); }); }
-RES_ROUTINE(FR_PathGetKind) { PathProperty(a[0], r, [](const CPath& p) { return p.Kind(); }); }
-RES_ROUTINE(FR_PathGetClosed) { PathProperty(a[0], r, [](const CPath& p) { return p.Closed() ? 1 : 0; }); }
-RES_ROUTINE(FR_PathGetPrecision) { PathProperty(a[0], r, [](const CPath& p) { return p.Precision(); }); }
-RES_ROUTINE(FR_PathGetNumber) { PathProperty(a[0], r, [](const CPath& p) { return p.Count(); }); }
+RES_ROUTINE(FR_PathGetLength) {
+    PathProperty(a[0], r, [](const CPath& p) { return p.PathLength(); });
+}
+RES_ROUTINE(FR_PathGetKind) {
+    PathProperty(a[0], r, [](const CPath& p) { return p.Kind(); });
+}
+RES_ROUTINE(FR_PathGetClosed) {
+    PathProperty(a[0], r, [](const CPath& p) { return p.Closed() ? 1 : 0; });
+}
+RES_ROUTINE(FR_PathGetPrecision) {
+    PathProperty(a[0], r, [](const CPath& p) { return p.Precision(); });
+}
+RES_ROUTINE(FR_PathGetNumber) {
+    PathProperty(a[0], r, [](const CPath& p) { return p.Count(); });
+}
 RES_ROUTINE(FR_PathGetPointX) {
     const int n = IndexInt(a[1]);
     PathProperty(a[0], r, [n](const CPath& p) { return p.GetPoint(n).x; });
@@ -95,9 +105,15 @@ RES_ROUTINE(FR_PathGetSpeed) {
     const double pos = Real(a[1]);
     PathProperty(a[0], r, [pos](const CPath& p) { return p.Speed(pos); });
 }
-RES_ROUTINE(FR_PathSetKind) { PathChange(a[0], [&](CPath& p) { p.SetKind(Small(a[1])); }); }
-RES_ROUTINE(FR_PathSetClosed) { PathChange(a[0], [&](CPath& p) { p.SetClosed(Bool(a[1])); }); }
-RES_ROUTINE(FR_PathSetPrecision) { PathChange(a[0], [&](CPath& p) { p.SetPrecision(Small(a[1])); }); }
+RES_ROUTINE(FR_PathSetKind) {
+    PathChange(a[0], [&](CPath& p) { p.SetKind(Small(a[1])); });
+}
+RES_ROUTINE(FR_PathSetClosed) {
+    PathChange(a[0], [&](CPath& p) { p.SetClosed(Bool(a[1])); });
+}
+RES_ROUTINE(FR_PathSetPrecision) {
+    PathChange(a[0], [&](CPath& p) { p.SetPrecision(Small(a[1])); });
+}
 RES_ROUTINE(FR_PathAdd) { r.SetReal(Path_Add()); }
 RES_ROUTINE(FR_PathDuplicate) {
     const int64_t ind = Index(a[0]);
@@ -127,14 +143,30 @@ RES_ROUTINE(FR_PathInsertPoint) {
 RES_ROUTINE(FR_PathChangePoint) {
     PathChange(a[0], [&](CPath& p) { p.ChangePoint(IndexInt(a[1]), Real(a[2]), Real(a[3]), Real(a[4])); });
 }
-RES_ROUTINE(FR_PathDeletePoint) { PathChange(a[0], [&](CPath& p) { p.DeletePoint(IndexInt(a[1])); }); }
-RES_ROUTINE(FR_PathClearPoints) { PathChange(a[0], [](CPath& p) { p.Clear(); }); }
-RES_ROUTINE(FR_PathReverse) { PathChange(a[0], [](CPath& p) { p.Reverse(); }); }
-RES_ROUTINE(FR_PathMirror) { PathChange(a[0], [](CPath& p) { p.Mirror(); }); }
-RES_ROUTINE(FR_PathFlip) { PathChange(a[0], [](CPath& p) { p.Flip(); }); }
-RES_ROUTINE(FR_PathRotate) { PathChange(a[0], [&](CPath& p) { p.Rotate(Real(a[1])); }); }
-RES_ROUTINE(FR_PathScale) { PathChange(a[0], [&](CPath& p) { p.Scale(Real(a[1]), Real(a[2])); }); }
-RES_ROUTINE(FR_PathShift) { PathChange(a[0], [&](CPath& p) { p.Shift(Real(a[1]), Real(a[2])); }); }
+RES_ROUTINE(FR_PathDeletePoint) {
+    PathChange(a[0], [&](CPath& p) { p.DeletePoint(IndexInt(a[1])); });
+}
+RES_ROUTINE(FR_PathClearPoints) {
+    PathChange(a[0], [](CPath& p) { p.Clear(); });
+}
+RES_ROUTINE(FR_PathReverse) {
+    PathChange(a[0], [](CPath& p) { p.Reverse(); });
+}
+RES_ROUTINE(FR_PathMirror) {
+    PathChange(a[0], [](CPath& p) { p.Mirror(); });
+}
+RES_ROUTINE(FR_PathFlip) {
+    PathChange(a[0], [](CPath& p) { p.Flip(); });
+}
+RES_ROUTINE(FR_PathRotate) {
+    PathChange(a[0], [&](CPath& p) { p.Rotate(Real(a[1])); });
+}
+RES_ROUTINE(FR_PathScale) {
+    PathChange(a[0], [&](CPath& p) { p.Scale(Real(a[1]), Real(a[2])); });
+}
+RES_ROUTINE(FR_PathShift) {
+    PathChange(a[0], [&](CPath& p) { p.Shift(Real(a[1]), Real(a[2])); });
+}
 
 // --- time lines ---
 
@@ -203,25 +235,49 @@ void ObjectsChanged() {
 
 RES_ROUTINE(FR_ObjectExists) { Answer(r, Object_Exists(Index(a[0]))); }
 RES_ROUTINE(FR_ObjectName) { r.SetString(Object_GetName(Index(a[0]))); }
-RES_ROUTINE(FR_ObjectGetSprite) { ObjectProperty(a[0], r, [](const CObject& o) { return o.o_spriteindex; }); }
-RES_ROUTINE(FR_ObjectGetSolid) { ObjectProperty(a[0], r, [](const CObject& o) { return o.o_solid ? 1 : 0; }); }
-RES_ROUTINE(FR_ObjectGetVisible) { ObjectProperty(a[0], r, [](const CObject& o) { return o.o_visible ? 1 : 0; }); }
-RES_ROUTINE(FR_ObjectGetDepth) { ObjectProperty(a[0], r, [](const CObject& o) { return o.o_depth; }); }
+RES_ROUTINE(FR_ObjectGetSprite) {
+    ObjectProperty(a[0], r, [](const CObject& o) { return o.o_spriteindex; });
+}
+RES_ROUTINE(FR_ObjectGetSolid) {
+    ObjectProperty(a[0], r, [](const CObject& o) { return o.o_solid ? 1 : 0; });
+}
+RES_ROUTINE(FR_ObjectGetVisible) {
+    ObjectProperty(a[0], r, [](const CObject& o) { return o.o_visible ? 1 : 0; });
+}
+RES_ROUTINE(FR_ObjectGetDepth) {
+    ObjectProperty(a[0], r, [](const CObject& o) { return o.o_depth; });
+}
 RES_ROUTINE(FR_ObjectGetPersistent) {
     ObjectProperty(a[0], r, [](const CObject& o) { return o.o_persistent ? 1 : 0; });
 }
-RES_ROUTINE(FR_ObjectGetMask) { ObjectProperty(a[0], r, [](const CObject& o) { return o.o_mask; }); }
-RES_ROUTINE(FR_ObjectGetParent) { ObjectProperty(a[0], r, [](const CObject& o) { return o.o_parent; }); }
+RES_ROUTINE(FR_ObjectGetMask) {
+    ObjectProperty(a[0], r, [](const CObject& o) { return o.o_mask; });
+}
+RES_ROUTINE(FR_ObjectGetParent) {
+    ObjectProperty(a[0], r, [](const CObject& o) { return o.o_parent; });
+}
 RES_ROUTINE(FR_ObjectIsAncestor) {
     const int ancestor = IndexInt(a[1]);
     ObjectProperty(a[0], r, [ancestor](const CObject& o) { return ancestor >= 0 && o.IsDecendentOf(ancestor); });
 }
-RES_ROUTINE(FR_ObjectSetSprite) { ObjectChange(a[0], [&](CObject& o) { o.o_spriteindex = Value_RoundInt32(Real(a[1])); }); }
-RES_ROUTINE(FR_ObjectSetSolid) { ObjectChange(a[0], [&](CObject& o) { o.o_solid = Bool(a[1]); }); }
-RES_ROUTINE(FR_ObjectSetVisible) { ObjectChange(a[0], [&](CObject& o) { o.o_visible = Bool(a[1]); }); }
-RES_ROUTINE(FR_ObjectSetDepth) { ObjectChange(a[0], [&](CObject& o) { o.o_depth = Value_RoundInt32(Real(a[1])); }); }
-RES_ROUTINE(FR_ObjectSetPersistent) { ObjectChange(a[0], [&](CObject& o) { o.o_persistent = Bool(a[1]); }); }
-RES_ROUTINE(FR_ObjectSetMask) { ObjectChange(a[0], [&](CObject& o) { o.o_mask = Value_RoundInt32(Real(a[1])); }); }
+RES_ROUTINE(FR_ObjectSetSprite) {
+    ObjectChange(a[0], [&](CObject& o) { o.o_spriteindex = Value_RoundInt32(Real(a[1])); });
+}
+RES_ROUTINE(FR_ObjectSetSolid) {
+    ObjectChange(a[0], [&](CObject& o) { o.o_solid = Bool(a[1]); });
+}
+RES_ROUTINE(FR_ObjectSetVisible) {
+    ObjectChange(a[0], [&](CObject& o) { o.o_visible = Bool(a[1]); });
+}
+RES_ROUTINE(FR_ObjectSetDepth) {
+    ObjectChange(a[0], [&](CObject& o) { o.o_depth = Value_RoundInt32(Real(a[1])); });
+}
+RES_ROUTINE(FR_ObjectSetPersistent) {
+    ObjectChange(a[0], [&](CObject& o) { o.o_persistent = Bool(a[1]); });
+}
+RES_ROUTINE(FR_ObjectSetMask) {
+    ObjectChange(a[0], [&](CObject& o) { o.o_mask = Value_RoundInt32(Real(a[1])); });
+}
 RES_ROUTINE(FR_ObjectSetParent) {
     const int64_t ind = Index(a[0]);
     CObject* obj = Object_Get(ind);
@@ -296,11 +352,21 @@ void AddTile(const RValue* a, double xscale, double yscale, double alpha, double
 
 RES_ROUTINE(FR_RoomExists) { Answer(r, Room_Exists(Index(a[0]))); }
 RES_ROUTINE(FR_RoomName) { r.SetString(Room_GetName(Index(a[0]))); }
-RES_ROUTINE(FR_RoomSetWidth) { RoomChange(a[0], [&](CRoom& m) { m.r_width = Value_RoundInt32(Real(a[1])); }); }
-RES_ROUTINE(FR_RoomSetHeight) { RoomChange(a[0], [&](CRoom& m) { m.r_height = Value_RoundInt32(Real(a[1])); }); }
-RES_ROUTINE(FR_RoomSetCaption) { RoomChange(a[0], [&](CRoom& m) { m.r_caption = Text(a[1]); }); }
-RES_ROUTINE(FR_RoomSetPersistent) { RoomChange(a[0], [&](CRoom& m) { m.r_persistent = Bool(a[1]); }); }
-RES_ROUTINE(FR_RoomSetCode) { RoomChange(a[0], [&](CRoom& m) { m.r_code = Text(a[1]); }); }
+RES_ROUTINE(FR_RoomSetWidth) {
+    RoomChange(a[0], [&](CRoom& m) { m.r_width = Value_RoundInt32(Real(a[1])); });
+}
+RES_ROUTINE(FR_RoomSetHeight) {
+    RoomChange(a[0], [&](CRoom& m) { m.r_height = Value_RoundInt32(Real(a[1])); });
+}
+RES_ROUTINE(FR_RoomSetCaption) {
+    RoomChange(a[0], [&](CRoom& m) { m.r_caption = Text(a[1]); });
+}
+RES_ROUTINE(FR_RoomSetPersistent) {
+    RoomChange(a[0], [&](CRoom& m) { m.r_persistent = Bool(a[1]); });
+}
+RES_ROUTINE(FR_RoomSetCode) {
+    RoomChange(a[0], [&](CRoom& m) { m.r_code = Text(a[1]); });
+}
 RES_ROUTINE(FR_RoomSetBackgroundColor) {
     RoomChange(a[0], [&](CRoom& m) {
         m.r_color = static_cast<int32_t>(Color(a[1]));
@@ -346,7 +412,9 @@ RES_ROUTINE(FR_RoomSetView) {
         v->index = i32(15);
     });
 }
-RES_ROUTINE(FR_RoomSetViewEnabled) { RoomChange(a[0], [&](CRoom& m) { m.r_enableviews = Bool(a[1]); }); }
+RES_ROUTINE(FR_RoomSetViewEnabled) {
+    RoomChange(a[0], [&](CRoom& m) { m.r_enableviews = Bool(a[1]); });
+}
 RES_ROUTINE(FR_RoomAdd) { r.SetReal(Room_Add()); }
 RES_ROUTINE(FR_RoomDuplicate) {
     const int64_t ind = Index(a[0]);
@@ -363,7 +431,11 @@ RES_ROUTINE(FR_RoomInstanceAdd) {
     if (!room || !Object_Exists(obj)) return;
     r.SetReal(room->AddInstance(Real(a[1]), Real(a[2]), obj)->i_id);
 }
-RES_ROUTINE(FR_RoomInstanceClear) { RoomChange(a[0], [](CRoom& m) { m.ClearInstances(); }); }
+RES_ROUTINE(FR_RoomInstanceClear) {
+    RoomChange(a[0], [](CRoom& m) { m.ClearInstances(); });
+}
 RES_ROUTINE(FR_RoomTileAdd) { AddTile(a, 1, 1, 1, -1, r); }
 RES_ROUTINE(FR_RoomTileAddExt) { AddTile(a, Real(a[9]), Real(a[10]), Real(a[11]), 0, r); }
-RES_ROUTINE(FR_RoomTileClear) { RoomChange(a[0], [](CRoom& m) { m.ClearTiles(); }); }
+RES_ROUTINE(FR_RoomTileClear) {
+    RoomChange(a[0], [](CRoom& m) { m.ClearTiles(); });
+}

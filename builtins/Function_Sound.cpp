@@ -28,8 +28,8 @@ bool SoundArg(const RValue& v, int& id) {
     return true;
 }
 
-#define WITH_SOUND(arg) \
-    int id = -1;        \
+#define WITH_SOUND(arg)                                                                                                \
+    int id = -1;                                                                                                       \
     if (!SoundArg(arg, id)) return
 
 GAME_ROUTINE(F_SoundPlay) {

@@ -50,7 +50,7 @@ public:
     std::unique_ptr<CCode> act_codecode;
     int32_t act_argumentcount = 0;
     std::array<int32_t, kActionMaxArgs> act_argtype{};  // after compiling: -1 constant, 0 expression
-    int32_t act_who = -1;  // -1 self, -2 other, 0 or more an object index
+    int32_t act_who = -1;                               // -1 self, -2 other, 0 or more an object index
     bool act_relative = false;
     std::array<std::string, kActionMaxArgs> act_argstring;
     std::array<RValue, kActionMaxArgs> act_argvalue;

@@ -79,7 +79,8 @@ void Action_PerformCode(CInstance* self, CInstance* other, const CAction* a, RVa
     }
     bool savedRelative = ArgumentRelative;
     ArgumentRelative = a->act_userelative ? a->act_relative : false;
-    if (a->act_codecode && a->act_codecode->Compiled()) Code_ExecuteAndReport(self, other, a->act_codecode.get(), result);
+    if (a->act_codecode && a->act_codecode->Compiled())
+        Code_ExecuteAndReport(self, other, a->act_codecode.get(), result);
     values = Script_ArgumentValues();
     for (int i = 0; i < n; ++i) values[i] = std::move(saved[static_cast<std::size_t>(i)]);
     ArgumentRelative = savedRelative;

@@ -146,14 +146,10 @@ void DebuggerShortcut(int key) {
         return;
     }
     if (!Keys_HeldNow(18)) return;
-    if (key == 'R')
-        debug->DoRun();
-    else if (key == 'P')
-        debug->DoPause();
-    else if (key == 'S')
-        debug->DoStep();
-    else if (key == 'N')
-        debug->DoRestart();
+    if (key == 'R') debug->DoRun();
+    else if (key == 'P') debug->DoPause();
+    else if (key == 'S') debug->DoStep();
+    else if (key == 'N') debug->DoRestart();
 }
 
 }  // namespace

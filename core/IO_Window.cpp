@@ -8,7 +8,7 @@ namespace {
 
 // The game window's input in virtual-key codes, passed on to the handlers.
 class TIOInput final : public TInputHandler {
-  public:
+public:
     void KeyDown(int key, unsigned modifiers) override { IO::TCallback::FormKeyDown(key, modifiers); }
     void KeyPress(char16_t c) override { IO::TCallback::FormKeyPress(c); }
     void KeyUp(int key) override { IO::TCallback::FormKeyUp(key); }
@@ -32,7 +32,6 @@ void IO_HookWindow(TGameWindow& window) {
     IO_Clear();
     IO_KeyboardUnsetMap();
 }
-
 
 bool IO_WindowActive() {
     const TGameWindow* window = GR_Window_GetForm();

@@ -249,36 +249,34 @@ bool CInstance::Adapt_Path() {
         ended = true;
         const bool far = c >= 1;
         switch (i_pathend) {
-            case 1:
-                i_pathposition = far ? c - 1 : c + 1;
-                break;
-            case 2: {
-                double dx = path->XPosition(1) - fx, dy = path->YPosition(1) - fy;
-                double rx = (dx * oc + dy * os) * i_pathscale, ry = (dy * oc - dx * os) * i_pathscale;
-                if (far) {
-                    i_pathxstart += rx;
-                    i_pathystart += ry;
-                    i_pathposition = c - 1;
-                } else {
-                    i_pathxstart -= rx;
-                    i_pathystart -= ry;
-                    i_pathposition = c + 1;
-                }
-                break;
+        case 1: i_pathposition = far ? c - 1 : c + 1; break;
+        case 2: {
+            double dx = path->XPosition(1) - fx, dy = path->YPosition(1) - fy;
+            double rx = (dx * oc + dy * os) * i_pathscale, ry = (dy * oc - dx * os) * i_pathscale;
+            if (far) {
+                i_pathxstart += rx;
+                i_pathystart += ry;
+                i_pathposition = c - 1;
+            } else {
+                i_pathxstart -= rx;
+                i_pathystart -= ry;
+                i_pathposition = c + 1;
             }
-            case 3:
-                if (far) {
-                    i_pathposition = 2 - c;
-                    i_pathspeed = -std::fabs(i_pathspeed);
-                } else {
-                    i_pathposition = -c;
-                    i_pathspeed = std::fabs(i_pathspeed);
-                }
-                break;
-            default:
-                i_pathindex = -1;
-                i_pathposition = far ? 1 : 0;
-                break;
+            break;
+        }
+        case 3:
+            if (far) {
+                i_pathposition = 2 - c;
+                i_pathspeed = -std::fabs(i_pathspeed);
+            } else {
+                i_pathposition = -c;
+                i_pathspeed = std::fabs(i_pathspeed);
+            }
+            break;
+        default:
+            i_pathindex = -1;
+            i_pathposition = far ? 1 : 0;
+            break;
         }
     }
     double dx = path->XPosition(i_pathposition) - fx, dy = path->YPosition(i_pathposition) - fy;
@@ -297,8 +295,8 @@ bool CInstance::Collision_Point(double x, double y, bool prec) const {
     if (!prec) return true;
     const CSprite* spr = MaskSprite();
     if (!spr || spr->Count() <= 0) return false;
-    return spr->CheckCollisionPoint(ImageOf(i_imageindex), Box(i_bbox), RoundPixel(i_x), RoundPixel(i_y),
-                                    i_imagescalex, i_imagescaley, i_imageangle, RoundPixel(x), RoundPixel(y));
+    return spr->CheckCollisionPoint(ImageOf(i_imageindex), Box(i_bbox), RoundPixel(i_x), RoundPixel(i_y), i_imagescalex,
+                                    i_imagescaley, i_imageangle, RoundPixel(x), RoundPixel(y));
 }
 
 bool CInstance::Collision_Rectangle(double x1, double y1, double x2, double y2, bool prec) const {
@@ -362,9 +360,9 @@ bool CInstance::Collision_Line(double x1, double y1, double x2, double y2, bool 
     if (!prec) return true;
     const CSprite* spr = MaskSprite();
     if (!spr || spr->Count() <= 0) return false;
-    return spr->CheckCollisionLine(ImageOf(i_imageindex), Box(i_bbox), RoundPixel(i_x), RoundPixel(i_y),
-                                   i_imagescalex, i_imagescaley, i_imageangle, RoundPixel(x1), RoundPixel(y1),
-                                   RoundPixel(x2), RoundPixel(y2));
+    return spr->CheckCollisionLine(ImageOf(i_imageindex), Box(i_bbox), RoundPixel(i_x), RoundPixel(i_y), i_imagescalex,
+                                   i_imagescaley, i_imageangle, RoundPixel(x1), RoundPixel(y1), RoundPixel(x2),
+                                   RoundPixel(y2));
 }
 
 bool CInstance::Collision_Instance(const CInstance* inst, bool prec) const {

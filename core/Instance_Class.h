@@ -64,17 +64,17 @@ public:
     const CSprite* MaskSprite() const;
 
     // The property writers (each only acts on a change where so noted).
-    void SetSpriteIndex(int v);        // always; image index 0 when beyond the images
-    void SetImageScaleX(double v);     // on a change; box
-    void SetImageScaleY(double v);     // on a change; box
-    void SetImageAngle(double v);      // on a change; box
-    void SetMaskIndex(int v);          // always; box
-    void SetDirection(double v);       // on a change; reduced into [0, 360); hspeed, vspeed
-    void SetSpeed(double v);           // on a change; hspeed, vspeed
-    void SetHSpeed(double v);          // on a change; direction, speed
-    void SetVSpeed(double v);          // on a change; direction, speed
-    void SetObjectIndex(int v);        // sprite, mask, depth and flags of the object
-    void SetPathPosition(double v);    // clamped into [0, 1]
+    void SetSpriteIndex(int v);      // always; image index 0 when beyond the images
+    void SetImageScaleX(double v);   // on a change; box
+    void SetImageScaleY(double v);   // on a change; box
+    void SetImageAngle(double v);    // on a change; box
+    void SetMaskIndex(int v);        // always; box
+    void SetDirection(double v);     // on a change; reduced into [0, 360); hspeed, vspeed
+    void SetSpeed(double v);         // on a change; hspeed, vspeed
+    void SetHSpeed(double v);        // on a change; direction, speed
+    void SetVSpeed(double v);        // on a change; direction, speed
+    void SetObjectIndex(int v);      // sprite, mask, depth and flags of the object
+    void SetPathPosition(double v);  // clamped into [0, 1]
     void SetPathPositionPrevious(double v);
 
     void Compute_Direction();

@@ -37,16 +37,13 @@ RRange CellRange(const CGrid& g, int64_t x1, int64_t y1, int64_t x2, int64_t y2)
     return r;
 }
 
-int32_t& Cell(CGrid& g, int64_t i, int64_t j) {
-    return g.i_cells[static_cast<std::size_t>(j + i * g.i_vcells)];
-}
+int32_t& Cell(CGrid& g, int64_t i, int64_t j) { return g.i_cells[static_cast<std::size_t>(j + i * g.i_vcells)]; }
 
 void MarkRectangle(CGrid& g, int64_t x1, int64_t y1, int64_t x2, int64_t y2, int32_t value) {
     RRange r = CellRange(g, x1, y1, x2, y2);
     if (r.Empty()) return;
     for (int64_t i = r.i1; i <= r.i2; ++i)
-        for (int64_t j = r.j1; j <= r.j2; ++j)
-            Cell(g, i, j) = value;
+        for (int64_t j = r.j1; j <= r.j2; ++j) Cell(g, i, j) = value;
 }
 
 bool MarkCell(int id, int64_t h, int64_t v, int32_t value) {
@@ -75,11 +72,10 @@ constexpr RMove kSearchMoves[8] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, 1}, {-
 constexpr RMove kTraceMoves[8] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
 
 class TGridSearch {
-  public:
+public:
     TGridSearch(CGrid& g, bool allowdiag) : g_(g), moves_(allowdiag ? 8 : 4) {}
     ~TGridSearch() {
-        for (int32_t c : queue_)
-            g_.i_cells[static_cast<std::size_t>(c)] = 0;
+        for (int32_t c : queue_) g_.i_cells[static_cast<std::size_t>(c)] = 0;
     }
     TGridSearch(const TGridSearch&) = delete;
     TGridSearch& operator=(const TGridSearch&) = delete;
@@ -115,7 +111,7 @@ class TGridSearch {
         return false;
     }
 
-  private:
+private:
     bool Free(int64_t i, int64_t j) const {
         return i >= 0 && j >= 0 && i < g_.i_hcells && j < g_.i_vcells && At(i, j) != kForbidden;
     }
@@ -124,9 +120,7 @@ class TGridSearch {
         if (!Free(ni, nj)) return false;
         return ni == i || nj == j || (Free(ni, j) && Free(i, nj));
     }
-    int32_t At(int64_t i, int64_t j) const {
-        return g_.i_cells[static_cast<std::size_t>(j + i * g_.i_vcells)];
-    }
+    int32_t At(int64_t i, int64_t j) const { return g_.i_cells[static_cast<std::size_t>(j + i * g_.i_vcells)]; }
     void Visit(int64_t i, int64_t j, int32_t n) {
         Cell(g_, i, j) = n;
         queue_.push_back(static_cast<int32_t>(j + i * g_.i_vcells));
@@ -134,13 +128,12 @@ class TGridSearch {
 
     CGrid& g_;
     int moves_;
-    std::vector<int32_t> queue_; // every cell marked, in the order of the search
+    std::vector<int32_t> queue_;  // every cell marked, in the order of the search
 };
 
-} // namespace
+}  // namespace
 
-int MotionGrid_Create(int32_t left, int32_t top, int32_t hcells, int32_t vcells, int32_t cellw,
-                      int32_t cellh) {
+int MotionGrid_Create(int32_t left, int32_t top, int32_t hcells, int32_t vcells, int32_t cellw, int32_t cellh) {
     if (cellw <= 0 || cellh <= 0 || hcells < 0 || vcells < 0) return -1;
     if (int64_t(hcells) * vcells > kMotionGrid_MaxCells) return -1;
     auto g = std::make_unique<CGrid>();
@@ -171,9 +164,7 @@ bool MotionGrid_Destroy(int id) {
     return true;
 }
 
-void MotionGrid_DestroyAll() {
-    MotionGrid_List.clear();
-}
+void MotionGrid_DestroyAll() { MotionGrid_List.clear(); }
 
 bool MotionGrid_ClearAll(int id) {
     CGrid* g = MotionGrid_Get(id);
@@ -182,12 +173,8 @@ bool MotionGrid_ClearAll(int id) {
     return true;
 }
 
-bool MotionGrid_ClearCell(int id, int64_t h, int64_t v) {
-    return MarkCell(id, h, v, 0);
-}
-bool MotionGrid_AddCell(int id, int64_t h, int64_t v) {
-    return MarkCell(id, h, v, kForbidden);
-}
+bool MotionGrid_ClearCell(int id, int64_t h, int64_t v) { return MarkCell(id, h, v, 0); }
+bool MotionGrid_AddCell(int id, int64_t h, int64_t v) { return MarkCell(id, h, v, kForbidden); }
 
 bool MotionGrid_ClearRectangle(int id, int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
     CGrid* g = MotionGrid_Get(id);
@@ -219,14 +206,12 @@ bool MotionGrid_AddInstance(int id, const CInstance* inst, bool prec) {
             int32_t& c = Cell(*g, i, j);
             if (c == kForbidden) continue;
             double x1 = double(i * g->i_cellw + g->i_left), y1 = double(j * g->i_cellh + g->i_top);
-            if (inst->Collision_Rectangle(x1, y1, x1 + g->i_cellw - 1, y1 + g->i_cellh - 1, true))
-                c = kForbidden;
+            if (inst->Collision_Rectangle(x1, y1, x1 + g->i_cellw - 1, y1 + g->i_cellh - 1, true)) c = kForbidden;
         }
     return true;
 }
 
-bool MotionGrid_FindPath(int id, CPath* path, int64_t xs, int64_t ys, int64_t xg, int64_t yg,
-                         bool allowdiag) {
+bool MotionGrid_FindPath(int id, CPath* path, int64_t xs, int64_t ys, int64_t xg, int64_t yg, bool allowdiag) {
     CGrid* g = MotionGrid_Get(id);
     if (!g || !path) return false;
     int64_t si, sj, gi, gj;
@@ -241,7 +226,7 @@ bool MotionGrid_FindPath(int id, CPath* path, int64_t xs, int64_t ys, int64_t xg
     back.push_back({double(xg), double(yg), 100});
     int64_t i = gi, j = gj;
     while (Cell(*g, i, j) > 1) {
-        if (!search.StepBack(i, j)) return false; // cannot happen: every mark has a nearer neighbour
+        if (!search.StepBack(i, j)) return false;  // cannot happen: every mark has a nearer neighbour
         if (Cell(*g, i, j) > 1)
             back.push_back({double(i * g->i_cellw + g->i_left + g->i_cellw / 2),
                             double(j * g->i_cellh + g->i_top + g->i_cellh / 2), 100});

@@ -12,9 +12,9 @@ class CInstance;
 class CPath;
 
 class CGrid {
-  public:
-    int32_t i_left = 0, i_top = 0;    // room position of the top-left corner
-    int32_t i_cellw = 1, i_cellh = 1; // cell size in pixels (always above 0)
+public:
+    int32_t i_left = 0, i_top = 0;     // room position of the top-left corner
+    int32_t i_cellw = 1, i_cellh = 1;  // cell size in pixels (always above 0)
     int32_t i_hcells = 0, i_vcells = 0;
     // Cell (i, j) (column i, row j) is entry j + i * vcells: 0 free,
     // -1 forbidden; during a search a visited cell holds its distance from
@@ -32,8 +32,7 @@ constexpr int64_t kMotionGrid_MaxCells = int64_t(1) << 25;
 // returns its id. Refused, with -1 and no grid made, when a cell size is 0
 // or less, a count is negative, or hcells * vcells exceeds
 // kMotionGrid_MaxCells.
-int MotionGrid_Create(int32_t left, int32_t top, int32_t hcells, int32_t vcells, int32_t cellw,
-                      int32_t cellh);
+int MotionGrid_Create(int32_t left, int32_t top, int32_t hcells, int32_t vcells, int32_t cellw, int32_t cellh);
 bool MotionGrid_Destroy(int id);
 void MotionGrid_DestroyAll();
 // The grid of an id; nullptr for a bad id or an empty slot.

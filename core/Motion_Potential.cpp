@@ -22,7 +22,7 @@ double ReduceAngle(double a) {
 // Collects the points of a planned path and writes them to the path at once
 // (one recomputation of the path however long it grows).
 class TPathPoints {
-  public:
+public:
     void Add(double x, double y) {
         if (!points_.empty()) length_ += std::hypot(x - points_.back().x, y - points_.back().y);
         points_.push_back({x, y, 100});
@@ -38,14 +38,14 @@ class TPathPoints {
         path.Assign(built);
     }
 
-  private:
+private:
     std::vector<RWayPoint> points_;
     double length_ = 0;
 };
 
 // Keeps an instance's position and direction and puts them back.
 class TPlace {
-  public:
+public:
     explicit TPlace(CInstance* inst) : inst_(inst), x_(inst->i_x), y_(inst->i_y), dir_(inst->i_direction) {}
     ~TPlace() {
         inst_->SetPosition(x_, y_);
@@ -54,7 +54,7 @@ class TPlace {
     TPlace(const TPlace&) = delete;
     TPlace& operator=(const TPlace&) = delete;
 
-  private:
+private:
     CInstance* inst_;
     double x_, y_, dir_;
 };
@@ -82,7 +82,7 @@ int StandStillLimit() {
     return static_cast<int>(std::ceil(360 / s.maxrot)) + 1;
 }
 
-} // namespace
+}  // namespace
 
 bool Motion_PositionFree(CInstance* inst, int obj, bool checkall, double x, double y) {
     if (obj == kAll) return checkall ? Place_Empty(inst, x, y) : Place_Free(inst, x, y);
@@ -121,8 +121,7 @@ bool Motion_LinearStep(CInstance* inst, int obj, bool checkall, double x, double
     return reached;
 }
 
-bool Motion_LinearPath(CInstance* inst, CPath* path, int obj, double x, double y, double stepsize,
-                       bool checkall) {
+bool Motion_LinearPath(CInstance* inst, CPath* path, int obj, double x, double y, double stepsize, bool checkall) {
     if (!path || !(stepsize > 0)) return false;
     // A goal or position that is not finite would never be reached nor stop moving.
     if (!std::isfinite(std::hypot(x - inst->i_x, y - inst->i_y))) return false;
@@ -170,11 +169,11 @@ bool Motion_PotentialStep(CInstance* inst, int obj, bool checkall, double x, dou
     return false;
 }
 
-bool Motion_PotentialPath(CInstance* inst, CPath* path, int obj, double x, double y, double stepsize,
-                          double factor, bool checkall) {
+bool Motion_PotentialPath(CInstance* inst, CPath* path, int obj, double x, double y, double stepsize, double factor,
+                          bool checkall) {
     if (!path || !(factor >= 1) || !(stepsize > 0)) return false;
     double maxlength = factor * std::hypot(x - inst->i_x, y - inst->i_y);
-    if (!std::isfinite(maxlength)) return false; // no length could end the search
+    if (!std::isfinite(maxlength)) return false;  // no length could end the search
     TPlace keep(inst);
     TPathPoints points;
     points.Add(inst->i_x, inst->i_y);

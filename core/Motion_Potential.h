@@ -10,10 +10,10 @@ class CPath;
 
 // The potential-field settings, one set for the whole game.
 struct RPotentialSettings {
-    double maxrot = 30;  // largest turn in one step
-    double rotstep = 10; // increment between the directions tried
-    double ahead = 3;    // how many steps ahead a direction must be free
-    bool onspot = true;  // turn on the spot by maxrot when no direction works
+    double maxrot = 30;   // largest turn in one step
+    double rotstep = 10;  // increment between the directions tried
+    double ahead = 3;     // how many steps ahead a direction must be free
+    bool onspot = true;   // turn on the spot by maxrot when no direction works
 };
 extern RPotentialSettings Motion_Settings;
 
@@ -33,8 +33,7 @@ bool Motion_LinearStep(CInstance* inst, int obj, bool checkall, double x, double
 // reached. The instance's position and direction are restored. False at
 // once for nullptr, a stepsize that is not above 0, or a goal or position
 // that is not finite.
-bool Motion_LinearPath(CInstance* inst, CPath* path, int obj, double x, double y, double stepsize,
-                       bool checkall);
+bool Motion_LinearPath(CInstance* inst, CPath* path, int obj, double x, double y, double stepsize, bool checkall);
 
 // Stores the settings; a real below 1 becomes 1.
 void Motion_PotentialSettings(double maxrot, double rotstep, double ahead, bool onspot);
@@ -50,5 +49,5 @@ bool Motion_PotentialStep(CInstance* inst, int obj, bool checkall, double x, dou
 // The instance's position and direction are restored. False at once for
 // nullptr, factor below 1, a stepsize that is not above 0, or when factor
 // times the straight distance is not finite.
-bool Motion_PotentialPath(CInstance* inst, CPath* path, int obj, double x, double y, double stepsize,
-                          double factor, bool checkall);
+bool Motion_PotentialPath(CInstance* inst, CPath* path, int obj, double x, double y, double stepsize, double factor,
+                          bool checkall);

@@ -14,9 +14,7 @@ RWayPoint Mid(const RWayPoint& a, const RWayPoint& b) {
     return {(a.x + b.x) / 2, (a.y + b.y) / 2, (a.speed + b.speed) / 2};
 }
 
-double Dist2(const RWayPoint& a, const RWayPoint& b) {
-    return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y);
-}
+double Dist2(const RWayPoint& a, const RWayPoint& b) { return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y); }
 }  // namespace
 
 void CPath::Clear() {
@@ -97,7 +95,8 @@ int CPath::AddPoint(double x, double y, double speed) {
 
 void CPath::InsertPoint(int ind, double x, double y, double speed) {
     if (ind < 0 || ind > i_count) return;
-    if (i_points.size() < static_cast<std::size_t>(i_count) + 1) i_points.reserve(static_cast<std::size_t>(i_count) + 5);
+    if (i_points.size() < static_cast<std::size_t>(i_count) + 1)
+        i_points.reserve(static_cast<std::size_t>(i_count) + 5);
     i_points.resize(static_cast<std::size_t>(i_count));
     i_points.insert(i_points.begin() + ind, RWayPoint{x, y, speed});
     ++i_count;
@@ -262,14 +261,16 @@ void CPath::Reverse() {
 void CPath::Mirror() {
     double cx, cy;
     Center(cx, cy);
-    for (int i = 0; i < i_count; ++i) i_points[static_cast<std::size_t>(i)].x = 2 * cx - i_points[static_cast<std::size_t>(i)].x;
+    for (int i = 0; i < i_count; ++i)
+        i_points[static_cast<std::size_t>(i)].x = 2 * cx - i_points[static_cast<std::size_t>(i)].x;
     Recompute();
 }
 
 void CPath::Flip() {
     double cx, cy;
     Center(cx, cy);
-    for (int i = 0; i < i_count; ++i) i_points[static_cast<std::size_t>(i)].y = 2 * cy - i_points[static_cast<std::size_t>(i)].y;
+    for (int i = 0; i < i_count; ++i)
+        i_points[static_cast<std::size_t>(i)].y = 2 * cy - i_points[static_cast<std::size_t>(i)].y;
     Recompute();
 }
 

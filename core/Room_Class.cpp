@@ -394,9 +394,9 @@ void CRoom::RemoveMarked() {
 }
 
 void CRoom::UpdateActive() {
-    bool change = std::any_of(r_instance.begin(), r_instance.end(), [](const auto& p) { return p->i_deactivated; }) ||
-                  std::any_of(r_instance_deact.begin(), r_instance_deact.end(),
-                              [](const auto& p) { return !p->i_deactivated; });
+    bool change =
+        std::any_of(r_instance.begin(), r_instance.end(), [](const auto& p) { return p->i_deactivated; }) ||
+        std::any_of(r_instance_deact.begin(), r_instance_deact.end(), [](const auto& p) { return !p->i_deactivated; });
     if (!change) return;
     std::vector<std::unique_ptr<CInstance>> active, deact;
     for (auto& p : r_instance)
@@ -475,9 +475,8 @@ void CRoom::ClearTiles() {
 }
 
 void CRoom::DeleteTilesAt(int x, int y, bool foreground) {
-    std::erase_if(r_tile, [&](const RTile& t) {
-        return ContainsClosed(t, x, y) && (foreground ? t.depth <= 0 : t.depth >= 0);
-    });
+    std::erase_if(
+        r_tile, [&](const RTile& t) { return ContainsClosed(t, x, y) && (foreground ? t.depth <= 0 : t.depth >= 0); });
 }
 
 int CRoom::FindTile(int id) {

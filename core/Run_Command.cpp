@@ -66,7 +66,8 @@ CInstance* FindId(const CRoom* room, int id) {
 // --- candidates ---------------------------------------------------------------
 // Calls f(inst) for each unmarked candidate of obj in order until f answers true;
 // the instance it stopped at, or nullptr.
-template <class F> CInstance* FirstCandidate(int obj, F f) {
+template <class F>
+CInstance* FirstCandidate(int obj, F f) {
     CRoom* room = Run_CurrentRoom;
     if (!room) return nullptr;
     if (obj == kAll) {
@@ -89,7 +90,7 @@ template <class F> CInstance* FirstCandidate(int obj, F f) {
 // Rooms of many instances are searched through the room's grid (Run_Grid):
 // it only selects candidates, each is still tested exactly and the first hit
 // is chosen by the room's order, so answers are those of a plain walk.
-constexpr int kGridMinInstances = 48; // below this a plain walk is cheaper
+constexpr int kGridMinInstances = 48;  // below this a plain walk is cheaper
 
 // The grid, brought up to date, when it serves the room.
 CInstanceGrid* GridFor(const CRoom* room) {
@@ -133,7 +134,8 @@ std::vector<CInstance*> g_hits;
 // The first candidate of obj (in the order of FirstCandidate) whose box may
 // meet the box (l, t, r, b) and for which test holds. Uses the grid when it
 // serves the room and obj is all or an object, else walks the candidates.
-template <class F> CInstance* FirstNear(int obj, int64_t l, int64_t t, int64_t r, int64_t b, F test) {
+template <class F>
+CInstance* FirstNear(int obj, int64_t l, int64_t t, int64_t r, int64_t b, F test) {
     CRoom* room = Run_CurrentRoom;
     CInstanceGrid* grid = room && obj < kFirstId && (obj == kAll || obj >= 0) ? GridFor(room) : nullptr;
     if (!grid) return FirstCandidate(obj, test);
@@ -156,13 +158,13 @@ template <class F> CInstance* FirstNear(int obj, int64_t l, int64_t t, int64_t r
     if (hits.size() <= 1 || obj == kAll) return bestInst;
     // Several hits: the object's list decides which comes first.
     const std::vector<CInstance*> found = hits;
-    return FirstCandidate(
-        obj, [&](CInstance* inst) { return std::find(found.begin(), found.end(), inst) != found.end(); });
+    return FirstCandidate(obj,
+                          [&](CInstance* inst) { return std::find(found.begin(), found.end(), inst) != found.end(); });
 }
 
 // Moves self to (x, y) for the duration of a test and back afterwards.
 class TPlaceAt {
-  public:
+public:
     TPlaceAt(CInstance* self, double x, double y) : self_(self), x_(self->i_x), y_(self->i_y) {
         self->SetPosition(x, y);
     }
@@ -170,7 +172,7 @@ class TPlaceAt {
     TPlaceAt(const TPlaceAt&) = delete;
     TPlaceAt& operator=(const TPlaceAt&) = delete;
 
-  private:
+private:
     CInstance* self_;
     double x_, y_;
 };
@@ -180,9 +182,7 @@ class TPlaceAt {
 bool Meets(const CInstance* self, bool all) {
     CRoom* room = Run_CurrentRoom;
     if (!room) return false;
-    auto hit = [&](const CInstance* inst) {
-        return (all || inst->i_solid) && inst->Collision_Instance(self, true);
-    };
+    auto hit = [&](const CInstance* inst) { return (all || inst->i_solid) && inst->Collision_Instance(self, true); };
     if (CInstanceGrid* grid = GridFor(room)) {
         bool found = false;
         const RBBox& b = self->i_bbox;
@@ -198,44 +198,43 @@ bool Meets(const CInstance* self, bool all) {
 // destroy event that destroys its own instance again does not recurse.
 std::vector<const CInstance*> g_destroying;
 
-} // namespace
+}  // namespace
 
 // --- shape queries ------------------------------------------------------------
 
 namespace {
 // The first candidate of obj meeting a shape inside the rectangle.
-template <class F> CInstance* FirstInShape(int obj, double x1, double y1, double x2, double y2, F test) {
+template <class F>
+CInstance* FirstInShape(int obj, double x1, double y1, double x2, double y2, F test) {
     int64_t l, t, r, b;
     if (!QueryBox(x1, y1, x2, y2, l, t, r, b)) return FirstCandidate(obj, test);
     return FirstNear(obj, l, t, r, b, test);
 }
-} // namespace
+}  // namespace
 
 CInstance* Instance_CollisionPoint(CInstance* self, int obj, double x, double y, bool prec, bool notme) {
-    return FirstInShape(obj, x, y, x, y, [&](CInstance* i) {
-        return !(notme && i == self) && i->Collision_Point(x, y, prec);
-    });
+    return FirstInShape(obj, x, y, x, y,
+                        [&](CInstance* i) { return !(notme && i == self) && i->Collision_Point(x, y, prec); });
 }
 
-CInstance* Instance_CollisionRectangle(CInstance* self, int obj, double x1, double y1, double x2, double y2,
-                                       bool prec, bool notme) {
+CInstance* Instance_CollisionRectangle(CInstance* self, int obj, double x1, double y1, double x2, double y2, bool prec,
+                                       bool notme) {
     return FirstInShape(obj, x1, y1, x2, y2, [&](CInstance* i) {
         return !(notme && i == self) && i->Collision_Rectangle(x1, y1, x2, y2, prec);
     });
 }
 
-CInstance* Instance_CollisionEllipse(CInstance* self, int obj, double x1, double y1, double x2, double y2,
-                                     bool prec, bool notme) {
+CInstance* Instance_CollisionEllipse(CInstance* self, int obj, double x1, double y1, double x2, double y2, bool prec,
+                                     bool notme) {
     return FirstInShape(obj, x1, y1, x2, y2, [&](CInstance* i) {
         return !(notme && i == self) && i->Collision_Ellipse(x1, y1, x2, y2, prec);
     });
 }
 
-CInstance* Instance_CollisionLine(CInstance* self, int obj, double x1, double y1, double x2, double y2,
-                                  bool prec, bool notme) {
-    return FirstInShape(obj, x1, y1, x2, y2, [&](CInstance* i) {
-        return !(notme && i == self) && i->Collision_Line(x1, y1, x2, y2, prec);
-    });
+CInstance* Instance_CollisionLine(CInstance* self, int obj, double x1, double y1, double x2, double y2, bool prec,
+                                  bool notme) {
+    return FirstInShape(obj, x1, y1, x2, y2,
+                        [&](CInstance* i) { return !(notme && i == self) && i->Collision_Line(x1, y1, x2, y2, prec); });
 }
 
 int Instance_Number(int obj) {
@@ -308,9 +307,7 @@ bool Place_Free(CInstance* self, double x, double y) {
     return !Meets(self, false);
 }
 
-bool Place_Meeting(CInstance* self, int obj, double x, double y) {
-    return Instance_Place(self, obj, x, y) != nullptr;
-}
+bool Place_Meeting(CInstance* self, int obj, double x, double y) { return Instance_Place(self, obj, x, y) != nullptr; }
 
 bool Place_Test(CInstance* self, bool all, double x, double y) {
     return all ? Place_Empty(self, x, y) : Place_Free(self, x, y);
@@ -336,16 +333,12 @@ void Move_Wrap(CInstance* self, bool horizontal, bool vertical) {
     }
     double x = self->i_x, y = self->i_y;
     if (horizontal) {
-        if (self->i_hspeed < 0 && x < 0)
-            x = x + room->r_width + w;
-        else if (self->i_hspeed > 0 && x >= room->r_width)
-            x = x - room->r_width - w;
+        if (self->i_hspeed < 0 && x < 0) x = x + room->r_width + w;
+        else if (self->i_hspeed > 0 && x >= room->r_width) x = x - room->r_width - w;
     }
     if (vertical) {
-        if (self->i_vspeed < 0 && y < 0)
-            y = y + room->r_height + h;
-        else if (self->i_vspeed > 0 && y >= room->r_height)
-            y = y - room->r_height - h;
+        if (self->i_vspeed < 0 && y < 0) y = y + room->r_height + h;
+        else if (self->i_vspeed > 0 && y >= room->r_height) y = y - room->r_height - h;
     }
     self->SetPosition(x, y);
 }
@@ -363,7 +356,7 @@ int StepLimit(double maxdist) {
     if (!(maxdist > 0)) return 1000;
     return static_cast<int>(std::min<int64_t>(Value_RoundInt64(maxdist), INT32_MAX));
 }
-} // namespace
+}  // namespace
 
 void Move_Contact(CInstance* self, bool all, double direction, double maxdist) {
     if (!self || !Run_CurrentRoom) return;
@@ -451,7 +444,7 @@ void PerformDestroy(CInstance* inst) {
     Event_Perform(inst, inst, 1, 0);
     g_destroying.erase(std::find(g_destroying.begin(), g_destroying.end(), inst));
 }
-} // namespace
+}  // namespace
 
 void Instance_Destroy(CInstance* inst) {
     if (!inst) return;
@@ -468,7 +461,7 @@ void ChangeInto(CRoom* room, CInstance* inst, int object, bool perform) {
     inst->i_marked = true;
     if (perform) Event_Perform(n, n, 0, 0);
 }
-} // namespace
+}  // namespace
 
 void Instance_Change(CInstance* inst, int object, bool perform) {
     if (!Object_Exists(object)) {
@@ -504,9 +497,7 @@ void Position_Change(int object, bool perform, double x, double y) {
     }
 }
 
-bool Position_Meeting(int obj, double x, double y) {
-    return Instance_Position(obj, x, y) != nullptr;
-}
+bool Position_Meeting(int obj, double x, double y) { return Instance_Position(obj, x, y) != nullptr; }
 
 void Instance_SetSprite(CInstance* inst, int sprite) {
     if (!Sprite_Exists(sprite)) {
@@ -544,14 +535,8 @@ void Room_GotoNext(int transition) {
     Room_Goto(Room_Next(Run_CurrentRoomIndex), transition);
 }
 
-void Room_Restart(int transition) {
-    Room_Goto(Run_CurrentRoomIndex, transition);
-}
+void Room_Restart(int transition) { Room_Goto(Run_CurrentRoomIndex, transition); }
 
-void Game_RequestEnd() {
-    Run_SetRequest(kRunEndGame);
-}
+void Game_RequestEnd() { Run_SetRequest(kRunEndGame); }
 
-void Game_RequestRestart() {
-    Run_SetRequest(kRunRestart);
-}
+void Game_RequestRestart() { Run_SetRequest(kRunRestart); }

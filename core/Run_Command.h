@@ -10,10 +10,10 @@ class CInstance;
 // Object arguments: -3 all, 100000 and above an instance id, otherwise an
 // object index with its descendants. Marked instances are never found.
 CInstance* Instance_CollisionPoint(CInstance* self, int obj, double x, double y, bool prec, bool notme);
-CInstance* Instance_CollisionRectangle(CInstance* self, int obj, double x1, double y1, double x2, double y2,
-                                       bool prec, bool notme);
-CInstance* Instance_CollisionEllipse(CInstance* self, int obj, double x1, double y1, double x2, double y2,
-                                     bool prec, bool notme);
+CInstance* Instance_CollisionRectangle(CInstance* self, int obj, double x1, double y1, double x2, double y2, bool prec,
+                                       bool notme);
+CInstance* Instance_CollisionEllipse(CInstance* self, int obj, double x1, double y1, double x2, double y2, bool prec,
+                                     bool notme);
 CInstance* Instance_CollisionLine(CInstance* self, int obj, double x1, double y1, double x2, double y2, bool prec,
                                   bool notme);
 int Instance_Number(int obj);

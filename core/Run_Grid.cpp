@@ -10,7 +10,7 @@ namespace {
 constexpr int kMaxCellsPerSide = 512;
 constexpr int kMaxCellsPerInstance = 64;
 
-} // namespace
+}  // namespace
 
 void CInstanceGrid::Invalidate() {
     g_valid = false;
@@ -19,10 +19,8 @@ void CInstanceGrid::Invalidate() {
 
 void CInstanceGrid::BoxChanging(CInstance* inst) {
     if (!g_valid) return;
-    if (g_dirty.size() >= g_dirtyLimit)
-        Invalidate();
-    else
-        g_dirty.push_back(inst);
+    if (g_dirty.size() >= g_dirtyLimit) Invalidate();
+    else g_dirty.push_back(inst);
 }
 
 void CInstanceGrid::NextStamp() {
@@ -56,8 +54,7 @@ void CInstanceGrid::Insert(int e) {
         return;
     }
     for (int cy = r.y0; cy <= r.y1; ++cy)
-        for (int cx = r.x0; cx <= r.x1; ++cx)
-            g_cells[static_cast<std::size_t>(cy) * g_nx + cx].push_back(e);
+        for (int cx = r.x0; cx <= r.x1; ++cx) g_cells[static_cast<std::size_t>(cy) * g_nx + cx].push_back(e);
 }
 
 void CInstanceGrid::Remove(int e) {
@@ -73,8 +70,7 @@ void CInstanceGrid::Remove(int e) {
         return;
     }
     for (int cy = r.y0; cy <= r.y1; ++cy)
-        for (int cx = r.x0; cx <= r.x1; ++cx)
-            erase(g_cells[static_cast<std::size_t>(cy) * g_nx + cx]);
+        for (int cx = r.x0; cx <= r.x1; ++cx) erase(g_cells[static_cast<std::size_t>(cy) * g_nx + cx]);
 }
 
 void CInstanceGrid::Add(CInstance* inst) {
@@ -96,13 +92,12 @@ void CInstanceGrid::Build(const CRoom* room) {
     g_dirty.clear();
     const int64_t w = std::max<int32_t>(room->r_width, 1), h = std::max<int32_t>(room->r_height, 1);
     // Cells of 64 pixels, larger in very large rooms.
-    g_cell = std::max<int64_t>({64, (w + kMaxCellsPerSide - 1) / kMaxCellsPerSide,
-                                (h + kMaxCellsPerSide - 1) / kMaxCellsPerSide});
+    g_cell = std::max<int64_t>(
+        {64, (w + kMaxCellsPerSide - 1) / kMaxCellsPerSide, (h + kMaxCellsPerSide - 1) / kMaxCellsPerSide});
     g_nx = static_cast<int>((w + g_cell - 1) / g_cell);
     g_ny = static_cast<int>((h + g_cell - 1) / g_cell);
     g_cells.resize(static_cast<std::size_t>(g_nx) * g_ny);
-    for (auto& c : g_cells)
-        c.clear();
+    for (auto& c : g_cells) c.clear();
     g_wide.clear();
     g_entries.clear();
     g_seen.clear();
@@ -110,8 +105,7 @@ void CInstanceGrid::Build(const CRoom* room) {
     const int n = room->Number();
     g_entries.reserve(static_cast<std::size_t>(n));
     g_where.reserve(static_cast<std::size_t>(n));
-    for (const auto& p : room->r_instance)
-        Add(p.get());
+    for (const auto& p : room->r_instance) Add(p.get());
     g_stamp = 0;
     std::fill(g_seen.begin(), g_seen.end(), 0u);
     g_dirtyLimit = std::max<std::size_t>(4096, 8 * static_cast<std::size_t>(n));
@@ -136,8 +130,7 @@ void CInstanceGrid::Sync(const CRoom* room) {
             Build(room);
             return;
         }
-        for (std::size_t e = g_entries.size(); e < room->r_instance.size(); ++e)
-            Add(room->r_instance[e].get());
+        for (std::size_t e = g_entries.size(); e < room->r_instance.size(); ++e) Add(room->r_instance[e].get());
         g_version = Room_InstanceListVersion;
         ++g_generation;
         ++g_changes;
@@ -148,8 +141,7 @@ void CInstanceGrid::Sync(const CRoom* room) {
         REntry& entry = g_entries[static_cast<std::size_t>(it->second)];
         REntry moved = entry;
         Place(moved);
-        if (moved.x0 == entry.x0 && moved.y0 == entry.y0 && moved.x1 == entry.x1 && moved.y1 == entry.y1)
-            continue;
+        if (moved.x0 == entry.x0 && moved.y0 == entry.y0 && moved.x1 == entry.x1 && moved.y1 == entry.y1) continue;
         Remove(it->second);
         entry = moved;
         Insert(it->second);
@@ -170,8 +162,8 @@ void CInstanceGrid::RankObject(const CRoom* room, int obj) {
     }
 }
 
-void CInstanceGrid::ObjectPlacesNear(const CRoom* room, int obj, int64_t l, int64_t t, int64_t r, int64_t b,
-                                     int from, int limit, std::vector<int>& out) {
+void CInstanceGrid::ObjectPlacesNear(const CRoom* room, int obj, int64_t l, int64_t t, int64_t r, int64_t b, int from,
+                                     int limit, std::vector<int>& out) {
     Sync(room);
     RankObject(room, obj);
     out.clear();
@@ -184,8 +176,7 @@ void CInstanceGrid::ObjectPlacesNear(const CRoom* room, int obj, int64_t l, int6
     int x0, y0, x1, y1;
     Span(l, t, r, b, x0, y0, x1, y1);
     for (int cy = y0; cy <= y1; ++cy)
-        for (int cx = x0; cx <= x1; ++cx)
-            take(g_cells[static_cast<std::size_t>(cy) * g_nx + cx]);
+        for (int cx = x0; cx <= x1; ++cx) take(g_cells[static_cast<std::size_t>(cy) * g_nx + cx]);
     take(g_wide);
     // An entry spanning several of the cells is listed once.
     std::sort(out.begin(), out.end());

@@ -19,7 +19,7 @@ class CInstance;
 class CRoom;
 
 class CInstanceGrid {
-  public:
+public:
     // Brings the grid up to date with the room (building it when the room
     // is another one or its active array changed other than by growing).
     void Sync(const CRoom* room);
@@ -31,7 +31,8 @@ class CInstanceGrid {
     // Calls f(entry, instance) for each entry whose cells meet the box
     // (l, t, r, b), each once, in no particular order, until f answers true.
     // The entry is the instance's place in the active array at the last Sync.
-    template <class F> void ForEachNear(int64_t l, int64_t t, int64_t r, int64_t b, F f) {
+    template <class F>
+    void ForEachNear(int64_t l, int64_t t, int64_t r, int64_t b, F f) {
         NextStamp();
         int x0, y0, x1, y1;
         Span(l, t, r, b, x0, y0, x1, y1);
@@ -50,16 +51,17 @@ class CInstanceGrid {
     // The places in the list of exactly object obj (CRoom::Obj_Instance)
     // from `from` up to (not including) `limit` of the instances whose cells
     // meet the box, ascending, into out. Syncs first.
-    void ObjectPlacesNear(const CRoom* room, int obj, int64_t l, int64_t t, int64_t r, int64_t b, int from,
-                          int limit, std::vector<int>& out);
+    void ObjectPlacesNear(const CRoom* room, int obj, int64_t l, int64_t t, int64_t r, int64_t b, int from, int limit,
+                          std::vector<int>& out);
 
-  private:
+private:
     struct REntry {
         CInstance* inst;
-        int x0, y0, x1, y1; // x1 < x0: in the wide list
+        int x0, y0, x1, y1;  // x1 < x0: in the wide list
     };
 
-    template <class F> bool Visit(int e, F& f) {
+    template <class F>
+    bool Visit(int e, F& f) {
         uint32_t& s = g_seen[static_cast<std::size_t>(e)];
         if (s == g_stamp) return false;
         s = g_stamp;
@@ -78,7 +80,7 @@ class CInstanceGrid {
     bool g_valid = false;
     const CRoom* g_room = nullptr;
     uint64_t g_version = 0;
-    uint64_t g_generation = 0; // counts the list versions and builds seen
+    uint64_t g_generation = 0;  // counts the list versions and builds seen
     uint64_t g_changes = 0;
     int64_t g_cell = 64;
     int g_nx = 1, g_ny = 1;

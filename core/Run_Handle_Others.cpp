@@ -86,9 +86,7 @@ struct RArea {
     double left, top, right, bottom;
 };
 
-bool HasShape(const CInstance* inst) {
-    return Sprite_Exists(inst->i_spriteindex) || Sprite_Exists(inst->i_maskindex);
-}
+bool HasShape(const CInstance* inst) { return Sprite_Exists(inst->i_spriteindex) || Sprite_Exists(inst->i_maskindex); }
 
 // The box (or, without a shape, the position) touches the area.
 bool Touches(const CInstance* inst, const RArea& a) {

@@ -240,15 +240,10 @@ void Run_LoadGame() {
 
 bool Run_HandleRequest() {
     switch (Run_NewRoom) {
-    case kRunNone:
-        return true;
+    case kRunNone: return true;
     case kRunEndGame:
-    case kRunAbort:
-        Run_GameRunning = false;
-        return false;
-    case kRunLoadGame:
-        Run_LoadGame();
-        return true;
+    case kRunAbort: Run_GameRunning = false; return false;
+    case kRunLoadGame: Run_LoadGame(); return true;
     case kRunRestart:
         Run_GameEnd();
         Run_GameStart();

@@ -32,8 +32,6 @@
 #include "sound/Sound_Main.h"
 #include "ui/Debug_Main.h"
 
-
-
 bool Game_DebugMode = false;
 int32_t Game_Id = 0;
 uint8_t Game_Guid[16] = {};
@@ -122,7 +120,9 @@ bool Runner_TraceSwitch() {
     return std::find(args.begin() + std::min<std::size_t>(1, args.size()), args.end(), "--QXTrace") != args.end();
 }
 
-void Runner_SetPriority() { Process_SetPriority(GameSettings.priority == 1 || GameSettings.priority == 2 ? GameSettings.priority : 0); }
+void Runner_SetPriority() {
+    Process_SetPriority(GameSettings.priority == 1 || GameSettings.priority == 2 ? GameSettings.priority : 0);
+}
 
 void Runner_EnableMMCSS() {
     // The multimedia scheduling service has no counterpart here: absence is no failure.
@@ -187,10 +187,8 @@ bool Runner_Start() {
     }
     try {
         if (!Runner_Prepare()) return false;
-        if (Game_DebugMode)
-            Debug_Show();
-        else
-            Debug_Destroy();
+        if (Game_DebugMode) Debug_Show();
+        else Debug_Destroy();
         // The screen saver and monitor power-down stay off while the game runs
         // when the settings ask for it.
         Application().SetScreenSaverAllowed(!GameSettings.noscreensaver);
@@ -211,11 +209,12 @@ void Runner_Cleanup() {
 }
 
 TRunnerForm::TRunnerForm()
-    : StartTimer(100, [this] { StartTimerTimer(); }, true), EndTimer(100, [this] { EndTimerTimer(); }, false) {}
+    : StartTimer(
+          100, [this] { StartTimerTimer(); }, true),
+      EndTimer(
+          100, [this] { EndTimerTimer(); }, false) {}
 
-void TRunnerForm::FormCreate() {
-    Left = Top = Width = Height = 0;
-}
+void TRunnerForm::FormCreate() { Left = Top = Width = Height = 0; }
 
 void TRunnerForm::StartTimerTimer() {
     StartTimer.SetEnabled(false);
@@ -255,19 +254,15 @@ int Runner_Main(int argc, char** argv) {
         // through its end events and the usual clean-up.
         // Asked before the game runs: it is not started.
         Application().OnQuitRequest = [] {
-            if (Run_GameRunning)
-                Game_RequestEnd();
-            else
-                g_quitAsked = true;
+            if (Run_GameRunning) Game_RequestEnd();
+            else g_quitAsked = true;
         };
         RunnerForm = std::make_unique<TRunnerForm>();
         RunnerForm->FormCreate();
         for (const std::string name : {"THelpForm", "TDebugForm", "TScoreForm", "TSplashForm", "TLoadForm",
                                        "TMessageForm", "TParticleForm", "TErrorForm"}) {
-            if (name == "TDebugForm")
-                Debug_Create();
-            else
-                g_forms.push_back(std::make_unique<TPlaceholderForm>(TPlaceholderForm{name}));
+            if (name == "TDebugForm") Debug_Create();
+            else g_forms.push_back(std::make_unique<TPlaceholderForm>(TPlaceholderForm{name}));
         }
         Application().Run();
         status = RunnerForm->ExitStatus;

@@ -30,17 +30,11 @@ RDisplayWish SettingsDisplayWish() {
     if (!s.changeresolution) return w;
     w.change = true;
     switch (s.colordepth) {
-    case 1:
-        w.depth = 16;
-        break;
-    case 2:
-        w.depth = 32;
-        break;
-    default:
-        break;
+    case 1: w.depth = 16; break;
+    case 2: w.depth = 32; break;
+    default: break;
     }
-    static const int sizes[][2] = {{320, 240},  {640, 480},   {800, 600},
-                                   {1024, 768}, {1280, 1024}, {1600, 1200}};
+    static const int sizes[][2] = {{320, 240}, {640, 480}, {800, 600}, {1024, 768}, {1280, 1024}, {1600, 1200}};
     if (s.resolution >= 1 && s.resolution <= 6) {
         w.width = sizes[s.resolution - 1][0];
         w.height = sizes[s.resolution - 1][1];
@@ -50,7 +44,7 @@ RDisplayWish SettingsDisplayWish() {
     return w;
 }
 
-} // namespace
+}  // namespace
 
 bool Runner_InitGraphics() {
     Runner_EnableMMCSS();
@@ -58,10 +52,9 @@ bool Runner_InitGraphics() {
     if (wish.depth == 0) {
         int depth = Display_GetColorDepth();
         if (depth != 16 && depth != 32) {
-            if (!Dialog_YesNo(
-                    "This application requires 16-bit or 32-bit color mode. Should I switch to a valid color "
-                    "mode?",
-                    true))
+            if (!Dialog_YesNo("This application requires 16-bit or 32-bit color mode. Should I switch to a valid color "
+                              "mode?",
+                              true))
                 return false;
             wish.depth = 16;
             wish.change = true;

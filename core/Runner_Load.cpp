@@ -121,8 +121,8 @@ void LoadForm_Prepare(bool labelFlag, int screenWidth, int screenHeight) {
     f.Left = (screenWidth - f.ClientWidth) / 2;
     f.Top = (screenHeight - f.ClientHeight) / 2;
     int top = f.ClientHeight - 32;
-    f.LoadEmptyShape = RRect{TLoadForm::kBarLeft, top, std::max(0, f.ClientWidth - 2 * TLoadForm::kBarLeft),
-                             TLoadForm::kBarHeight};
+    f.LoadEmptyShape =
+        RRect{TLoadForm::kBarLeft, top, std::max(0, f.ClientWidth - 2 * TLoadForm::kBarLeft), TLoadForm::kBarHeight};
     f.LoadFullShape = RRect{TLoadForm::kBarLeft, top, 0, TLoadForm::kBarHeight};
     f.LabelTop = top;
     LoadForm_SetProgress(0, "Loading");

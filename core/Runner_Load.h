@@ -27,9 +27,9 @@ public:
     static constexpr int kBarLeft = 24;
     static constexpr int kBarHeight = 16;
 
-    std::unique_ptr<TBitmap> LoadImage;       // the picture, or none
-    std::unique_ptr<TBitmap> EmptyPicture;    // LoadEmptyShape's picture
-    std::unique_ptr<TBitmap> FullPicture;     // LoadFullShape's picture
+    std::unique_ptr<TBitmap> LoadImage;     // the picture, or none
+    std::unique_ptr<TBitmap> EmptyPicture;  // LoadEmptyShape's picture
+    std::unique_ptr<TBitmap> FullPicture;   // LoadFullShape's picture
     RRect LoadEmptyShape{24, 72, 289, 16};
     RRect LoadFullShape{24, 72, 0, 16};
     bool BarsVisible = false;

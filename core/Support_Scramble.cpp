@@ -122,10 +122,9 @@ bool Scramble_FindBlock(const uint8_t* file, std::size_t size, std::size_t& bloc
     return true;
 }
 
-bool Scramble_UnscrambleBlock(uint8_t* file, std::size_t size, std::size_t blockStart,
-                              std::size_t& contentStart, std::size_t& contentSize) {
-    if (size < kTrailerSize + kBlockHeaderSize || blockStart > size - kTrailerSize - kBlockHeaderSize)
-        return false;
+bool Scramble_UnscrambleBlock(uint8_t* file, std::size_t size, std::size_t blockStart, std::size_t& contentStart,
+                              std::size_t& contentSize) {
+    if (size < kTrailerSize + kBlockHeaderSize || blockStart > size - kTrailerSize - kBlockHeaderSize) return false;
     const uint8_t* head = file + blockStart;
     uint32_t key = GetU32(head + 16);
     uint32_t check = GetU32(head + 20);

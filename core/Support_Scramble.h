@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <vector>
 
-inline constexpr uint8_t kBlockMarker[16] = {'V', 'Q', 'G', 'A', 'M', 'E', 'D', 'A',
+inline constexpr uint8_t kBlockMarker[16] = {'V', 'Q', 'G',  'A',  'M',  'E',  'D',  'A',
                                              'T', 'A', 0x1A, 0x00, 0x08, 0x01, 0x00, 0x00};
 inline constexpr uint8_t kTrailerMagic[8] = {'V', 'Q', 'T', 'R', 'A', 'I', 'L', 0x01};
 inline constexpr std::size_t kTrailerSize = 16;
@@ -58,5 +58,5 @@ bool Scramble_FindBlock(const uint8_t* file, std::size_t size, std::size_t& bloc
 // Unscrambles the block at blockStart in place and checks it. True with the
 // plain content at [contentStart, contentStart + contentSize) when the sizes
 // agree with the trailer and the check value matches.
-bool Scramble_UnscrambleBlock(uint8_t* file, std::size_t size, std::size_t blockStart,
-                              std::size_t& contentStart, std::size_t& contentSize);
+bool Scramble_UnscrambleBlock(uint8_t* file, std::size_t size, std::size_t blockStart, std::size_t& contentStart,
+                              std::size_t& contentSize);

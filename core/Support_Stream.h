@@ -32,7 +32,7 @@ public:
     void SetSize(int64_t size);
     int64_t Remaining() const { return static_cast<int64_t>(s_data.size() - s_pos); }
     void Clear();
-    void LoadFromFile(const std::string& path);  // throws EInOutError
+    void LoadFromFile(const std::string& path);      // throws EInOutError
     void SaveToFile(const std::string& path) const;  // throws EInOutError
     // Copies count bytes from src at its position (src advances).
     void CopyFrom(CStream& src, int64_t count);
@@ -100,8 +100,7 @@ public:
     // --- zlib helpers shared with the writers ---
     static std::vector<uint8_t> Deflate(const uint8_t* data, std::size_t size);
     // Throws EReadError unless the data inflates completely within maxSize.
-    static std::vector<uint8_t> Inflate(const uint8_t* data, std::size_t size,
-                                        std::size_t maxSize = kMaxInflatedSize);
+    static std::vector<uint8_t> Inflate(const uint8_t* data, std::size_t size, std::size_t maxSize = kMaxInflatedSize);
 
 private:
     std::vector<uint8_t> s_data;

@@ -55,8 +55,8 @@ int SequenceAt(const Byte* s, std::size_t n, std::size_t p, char32_t& cp) {
         Byte hi = b == 0xF4 ? 0x8F : 0xBF;
         if (s[p + 1] < lo || s[p + 1] > hi) return 0;
         if (!IsContinuation(s[p + 2]) || !IsContinuation(s[p + 3])) return 0;
-        cp = (char32_t(b & 0x07) << 18) | (char32_t(s[p + 1] & 0x3F) << 12) |
-             (char32_t(s[p + 2] & 0x3F) << 6) | (s[p + 3] & 0x3F);
+        cp = (char32_t(b & 0x07) << 18) | (char32_t(s[p + 1] & 0x3F) << 12) | (char32_t(s[p + 2] & 0x3F) << 6) |
+             (s[p + 3] & 0x3F);
         return 4;
     }
     return 0;
@@ -69,7 +69,6 @@ inline void CharAt(const Byte* s, std::size_t n, std::size_t p, std::size_t& byt
     bytes = len == 0 ? 1 : static_cast<std::size_t>(len);
     units = len == 4 ? 2 : 1;
 }
-
 
 constexpr char kReplacement[] = "\xEF\xBF\xBD";
 
@@ -108,7 +107,7 @@ bool IsBoundary(const Byte* s, std::size_t n, std::size_t p) {
 // prefix maps one to one; after it a mark every kStride characters lets a
 // lookup walk at most that many characters.
 class TUtf16Map {
-  public:
+public:
     static constexpr std::size_t kStride = 32;
     using RMark = std::pair<int64_t, std::size_t>;  // (unit, byte) at a character start
 
@@ -138,8 +137,8 @@ class TUtf16Map {
     // u is the second unit of its surrogate pair.
     std::pair<std::size_t, bool> Locate(std::string_view text, int64_t u) const {
         if (u <= static_cast<int64_t>(i_ascii)) return {static_cast<std::size_t>(u), false};
-        auto it = std::upper_bound(i_marks.begin(), i_marks.end(), u,
-                                   [](int64_t v, const RMark& m) { return v < m.first; });
+        auto it =
+            std::upper_bound(i_marks.begin(), i_marks.end(), u, [](int64_t v, const RMark& m) { return v < m.first; });
         --it;
         const Byte* s = Bytes(text);
         std::size_t n = text.size();
@@ -175,7 +174,7 @@ class TUtf16Map {
         return k;
     }
 
-  private:
+private:
     std::size_t i_ascii = 0;
     int64_t i_length = 0;
     std::vector<RMark> i_marks;
@@ -251,11 +250,22 @@ std::string MapCase(std::string_view text, bool upper) {
 
 bool IsKnownCodePage(int cp) {
     switch (cp) {
-    case 874: case 932: case 936: case 949: case 950: case 1250: case 1251: case 1252: case 1253:
-    case 1254: case 1255: case 1256: case 1257: case 1258: case 1361:
-        return true;
-    default:
-        return false;
+    case 874:
+    case 932:
+    case 936:
+    case 949:
+    case 950:
+    case 1250:
+    case 1251:
+    case 1252:
+    case 1253:
+    case 1254:
+    case 1255:
+    case 1256:
+    case 1257:
+    case 1258:
+    case 1361: return true;
+    default: return false;
     }
 }
 

@@ -28,10 +28,8 @@ void Clock_Wait(int64_t us) {
         int64_t now = Clock_Microseconds();
         if (now >= target || now < start) return;
         int64_t left = target - now;
-        if (left >= 2000)
-            Application().WaitMessages(static_cast<int>((left - 1000) / 1000));
-        else
-            Application().ProcessMessages();
+        if (left >= 2000) Application().WaitMessages(static_cast<int>((left - 1000) / 1000));
+        else Application().ProcessMessages();
     }
 }
 
@@ -274,8 +272,10 @@ static int ParseFontInteger(const std::string& item) {
     long long v = 0;
     for (; i < item.size(); ++i) {
         char c = item[i];
-        int d = c >= '0' && c <= '9' ? c - '0' : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10
-              : base == 16 && c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        int d = c >= '0' && c <= '9'                 ? c - '0'
+                : base == 16 && c >= 'a' && c <= 'f' ? c - 'a' + 10
+                : base == 16 && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                     : -1;
         if (d < 0) throw EConvertError("'" + item + "' is not a valid integer value");
         v = v * base + d;
         if (v > 0xFFFFFFFFLL) throw EConvertError("'" + item + "' is not a valid integer value");

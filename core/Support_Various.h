@@ -30,10 +30,10 @@ void Trace_SetFilePath(const std::string& path);
 // --- the one random generator of the system ---
 // seed := seed * 134775813 + 1 (mod 2^32) before every draw.
 extern uint32_t Random_Seed;
-uint32_t Random_Next();                // advances and returns the new seed
-double Random_Fraction();              // the new seed × 2^-32: [0, 1)
-uint32_t Random_Below(uint32_t n);     // upper 32 bits of new seed × n: 0 .. n-1 (0 for n = 0)
-void Random_Randomize();               // seeds from the low 32 bits of the monotonic clock
+uint32_t Random_Next();             // advances and returns the new seed
+double Random_Fraction();           // the new seed × 2^-32: [0, 1)
+uint32_t Random_Below(uint32_t n);  // upper 32 bits of new seed × n: 0 .. n-1 (0 for n = 0)
+void Random_Randomize();            // seeds from the low 32 bits of the monotonic clock
 
 // --- text helpers ---
 // "#" becomes a carriage return; "\#" becomes "#".
@@ -54,8 +54,8 @@ int String_ToInteger(const std::string& text);
 // items, or a size or colour that is not an integer, throw EConvertError.
 struct RTextFont {
     std::string family;
-    int size = 0;          // points
-    uint32_t color = 0;    // 0xRRGGBB
+    int size = 0;        // points
+    uint32_t color = 0;  // 0xRRGGBB
     bool bold = false, italic = false, underline = false, strikeout = false;
     // The platform's font of these (underline and strike-out aside).
     TFontSpec ToFontSpec() const;

@@ -22,8 +22,8 @@ void CTimeLine::Clear() {
 }
 
 void CTimeLine::CheckSorted() {
-    s_sorted = std::adjacent_find(s_step.begin(), s_step.end(),
-                                  [](int32_t a, int32_t b) { return a >= b; }) == s_step.end();
+    s_sorted =
+        std::adjacent_find(s_step.begin(), s_step.end(), [](int32_t a, int32_t b) { return a >= b; }) == s_step.end();
 }
 
 bool CTimeLine::LoadFromStream(CStream& s) {
@@ -69,8 +69,8 @@ int CTimeLine::FindLarger(double position) const {
         while (i < Count() && s_step[static_cast<std::size_t>(i)] < position) ++i;
         return i;
     }
-    auto it = std::lower_bound(s_step.begin(), s_step.end(), position,
-                               [](int32_t step, double pos) { return step < pos; });
+    auto it =
+        std::lower_bound(s_step.begin(), s_step.end(), position, [](int32_t step, double pos) { return step < pos; });
     return static_cast<int>(it - s_step.begin());
 }
 
@@ -81,8 +81,8 @@ int CTimeLine::FindSmaller(double position) const {
         while (i < Count() && s_step[static_cast<std::size_t>(i)] <= position) ++i;
         return i - 1;
     }
-    auto it = std::upper_bound(s_step.begin(), s_step.end(), position,
-                               [](double pos, int32_t step) { return pos < step; });
+    auto it =
+        std::upper_bound(s_step.begin(), s_step.end(), position, [](double pos, int32_t step) { return pos < step; });
     return static_cast<int>(it - s_step.begin()) - 1;
 }
 

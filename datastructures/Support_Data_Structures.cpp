@@ -30,32 +30,24 @@ namespace {
 
 void SetCell(RValue& cell, const RValue& value) {
     cell.kind = value.kind;
-    if (value.kind == 0)
-        cell.val = value.val;
-    else
-        cell.str = value.str;
+    if (value.kind == 0) cell.val = value.val;
+    else cell.str = value.str;
 }
 
 }  // namespace
 
 void DS_ApplyOperation(int op, RValue& cell, const RValue& value) {
     switch (op) {
-    case 1:
-        SetCell(cell, value);
-        break;
+    case 1: SetCell(cell, value); break;
     case 2:
-        if (cell.kind == 0 && value.kind == 0)
-            cell.val += value.val;
-        else if (cell.kind == 1 && value.kind == 1)
-            cell.str += value.str;
-        else
-            SetCell(cell, value);
+        if (cell.kind == 0 && value.kind == 0) cell.val += value.val;
+        else if (cell.kind == 1 && value.kind == 1) cell.str += value.str;
+        else SetCell(cell, value);
         break;
     case 3:
         if (cell.kind == 0 && value.kind == 0) cell.val *= value.val;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -253,10 +245,8 @@ void CDS_Map::Clear() {
 int CDS_Map::FindIndexFirst(const RValue& key, int lo, int hi) const {
     while (hi - lo > 7) {
         int mid = lo + (hi - lo) / 2;
-        if (DS_CompareValues(Key(mid), key) < 0)
-            lo = mid + 1;
-        else
-            hi = mid;
+        if (DS_CompareValues(Key(mid), key) < 0) lo = mid + 1;
+        else hi = mid;
     }
     for (int i = lo; i <= hi; ++i)
         if (DS_CompareValues(Key(i), key) >= 0) return i;
@@ -266,10 +256,8 @@ int CDS_Map::FindIndexFirst(const RValue& key, int lo, int hi) const {
 int CDS_Map::FindIndexLast(const RValue& key, int lo, int hi) const {
     while (hi - lo > 7) {
         int mid = lo + (hi - lo) / 2;
-        if (DS_CompareValues(Key(mid), key) > 0)
-            hi = mid - 1;
-        else
-            lo = mid;
+        if (DS_CompareValues(Key(mid), key) > 0) hi = mid - 1;
+        else lo = mid;
     }
     for (int i = hi; i >= lo; --i)
         if (DS_CompareValues(Key(i), key) <= 0) return i;

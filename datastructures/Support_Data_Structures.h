@@ -155,15 +155,13 @@ public:
 
     // The key and the value of the pair at index i of the key order.
     const RValue& Key(int i) const { return i_key[static_cast<std::size_t>(i_order[static_cast<std::size_t>(i)])]; }
-    const RValue& Value(int i) const {
-        return i_val[static_cast<std::size_t>(i_order[static_cast<std::size_t>(i)])];
-    }
+    const RValue& Value(int i) const { return i_val[static_cast<std::size_t>(i_order[static_cast<std::size_t>(i)])]; }
 
     int32_t i_numb = 0;
-    std::vector<RValue> i_key;      // the key of each slot
-    std::vector<RValue> i_val;      // the value of each slot
-    std::vector<int32_t> i_order;   // i_numb slots in key order
-    std::vector<int32_t> i_free;    // slots of deleted pairs, taken again first
+    std::vector<RValue> i_key;     // the key of each slot
+    std::vector<RValue> i_val;     // the value of each slot
+    std::vector<int32_t> i_order;  // i_numb slots in key order
+    std::vector<int32_t> i_free;   // slots of deleted pairs, taken again first
 };
 
 // --- priority queue: values with priorities, unsorted, searched linearly ---
@@ -248,7 +246,9 @@ public:
     std::string WriteToString() const;
     bool ReadFromString(std::string_view str);
 
-    RValue& Cell(int x, int y) { return i_val[static_cast<std::size_t>(x) * static_cast<std::size_t>(i_h) + static_cast<std::size_t>(y)]; }
+    RValue& Cell(int x, int y) {
+        return i_val[static_cast<std::size_t>(x) * static_cast<std::size_t>(i_h) + static_cast<std::size_t>(y)];
+    }
     const RValue& Cell(int x, int y) const {
         return i_val[static_cast<std::size_t>(x) * static_cast<std::size_t>(i_h) + static_cast<std::size_t>(y)];
     }

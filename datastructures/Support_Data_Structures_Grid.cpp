@@ -135,8 +135,7 @@ void CDS_Grid::Disk_Operation(int op, double x, double y, double r, const RValue
     });
 }
 
-void CDS_Grid::Grid_Operation(int op, const CDS_Grid& source, int x1, int y1, int x2, int y2, int xpos,
-                              int ypos) {
+void CDS_Grid::Grid_Operation(int op, const CDS_Grid& source, int x1, int y1, int x2, int y2, int xpos, int ypos) {
     RRange cols = Clip(x1, x2, source.i_w), rows = Clip(y1, y2, source.i_h);
     int64_t a = cols.lo, b = cols.hi, c = rows.lo, d = rows.hi;
     int64_t px = xpos, py = ypos;

@@ -42,7 +42,7 @@ public:
     int32_t ArgCount = -1;     // -1: any number
     std::array<int32_t, kExtensionArgTypes> ArgTypes;
     int32_t ReturnType = kExtensionReal;
-    std::string Script;        // a script function's code until it is compiled
+    std::string Script;  // a script function's code until it is compiled
 
     CExtensionFunction() { ArgTypes.fill(kExtensionReal); }
     void Clear() { *this = CExtensionFunction(); }

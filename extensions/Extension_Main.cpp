@@ -143,9 +143,9 @@ bool Extension_Prepare() {
                     slot = RPrepared();
                     slot.function = &f;
                     if (File_TempDirectory().empty()) continue;  // nothing was extracted
-                    slot.dllId = DLL_Define(path, f.ExternalName, f.Kind == kExtKindCdecl ? kDLLCdecl : kDLLStdcall,
-                                            f.ReturnType == kExtensionString ? kDLLString : kDLLReal, types,
-                                            f.ArgCount);
+                    slot.dllId =
+                        DLL_Define(path, f.ExternalName, f.Kind == kExtKindCdecl ? kDLLCdecl : kDLLStdcall,
+                                   f.ReturnType == kExtensionString ? kDLLString : kDLLReal, types, f.ArgCount);
                 } else if (file.Kind == kExtFileScript && !f.Script.empty()) {
                     auto code = std::make_unique<CCode>(f.Script, false);
                     if (!code->Compile()) {
@@ -181,8 +181,7 @@ std::string Extension_GetFunctionName(int id) {
     return it == g_firstById.end() ? std::string() : it->second->Name;
 }
 
-bool Extension_CallFunction(int id, CInstance* self, CInstance* other, RValue& result, const RValue* args,
-                            int count) {
+bool Extension_CallFunction(int id, CInstance* self, CInstance* other, RValue& result, const RValue* args, int count) {
     if (id < 0 || id > Extension_MaxId) return false;
     if (SecureMode) {
         ErrorText = "In secure mode you cannot use extension packages.";

@@ -33,7 +33,6 @@ int Extension_GetArgCount(int id);
 std::string Extension_GetFunctionName(int id);
 // Calls function `id`; true when it ran (a library function also when the
 // call left an error pending).
-bool Extension_CallFunction(int id, CInstance* self, CInstance* other, RValue& result, const RValue* args,
-                            int count);
+bool Extension_CallFunction(int id, CInstance* self, CInstance* other, RValue& result, const RValue* args, int count);
 // Empties the package list and the per-Id tables (for tests and a new load).
 void Extension_Clear();

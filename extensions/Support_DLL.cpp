@@ -126,7 +126,8 @@ int DLL_Define(const std::string& dll, const std::string& name, int calltype, in
     if (!row.function_addr) return -1;
     row.calltype = calltype;
     row.argnumb = argnumb;
-    for (int i = 0; i < std::max(0, argnumb); ++i) row.argtype[static_cast<std::size_t>(i)] = argtypes ? argtypes[i] : 0;
+    for (int i = 0; i < std::max(0, argnumb); ++i)
+        row.argtype[static_cast<std::size_t>(i)] = argtypes ? argtypes[i] : 0;
     row.resulttype = resulttype == kDLLString ? kDLLString : kDLLReal;
     DLL_FunctionTable.push_back(std::move(row));
     return static_cast<int>(DLL_FunctionTable.size()) - 1;
@@ -163,10 +164,8 @@ bool DLL_Call(int id, const RValue* args, int count, RValue& result) {
         SetError("Calling DLL function with wrong number of arguments.");
         return false;
     }
-    if (f.resulttype == kDLLString)
-        result.SetString(text ? std::string(text) : std::string());
-    else
-        result.SetReal(real);
+    if (f.resulttype == kDLLString) result.SetString(text ? std::string(text) : std::string());
+    else result.SetReal(real);
     return true;
 }
 

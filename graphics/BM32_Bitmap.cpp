@@ -19,63 +19,62 @@ inline uint32_t Ch(TColor32 c, int shift) { return (c >> shift) & 0xFF; }
 // and a = 0 are handled by the callers.
 inline void BlendPixel(TColor32& d, TColor32 s, uint32_t a, int mode) {
     switch (mode) {
-        case 1: {
-            if (a == 255) {
-                d = s;
-                return;
-            }
-            const uint32_t da = d >> 24;
-            if (da == 255) {
-                uint32_t out = 0xFF000000u;
-                for (int sh = 0; sh < 24; sh += 8) out |= (((a * Ch(s, sh) + (256 - a) * Ch(d, sh)) >> 8) & 0xFF) << sh;
-                d = out;
-                return;
-            }
-            const uint32_t e = da * (255 - a) / 255;
-            uint32_t out = (a + e) << 24;
-            for (int sh = 0; sh < 24; sh += 8) out |= ((a * Ch(s, sh) + e * Ch(d, sh)) / (a + e)) << sh;
+    case 1: {
+        if (a == 255) {
+            d = s;
+            return;
+        }
+        const uint32_t da = d >> 24;
+        if (da == 255) {
+            uint32_t out = 0xFF000000u;
+            for (int sh = 0; sh < 24; sh += 8) out |= (((a * Ch(s, sh) + (256 - a) * Ch(d, sh)) >> 8) & 0xFF) << sh;
             d = out;
             return;
         }
-        case 2: {
-            const uint32_t da = d >> 24;
-            d = (d & 0x00FFFFFFu) | ((da > a ? da - a : 0) << 24);
-            return;
+        const uint32_t e = da * (255 - a) / 255;
+        uint32_t out = (a + e) << 24;
+        for (int sh = 0; sh < 24; sh += 8) out |= ((a * Ch(s, sh) + e * Ch(d, sh)) / (a + e)) << sh;
+        d = out;
+        return;
+    }
+    case 2: {
+        const uint32_t da = d >> 24;
+        d = (d & 0x00FFFFFFu) | ((da > a ? da - a : 0) << 24);
+        return;
+    }
+    case 3: {
+        const uint32_t da = std::min<uint32_t>(255, (d >> 24) + a);
+        d = (d & 0x00FFFFFFu) | (da << 24);
+        return;
+    }
+    case 4: {
+        uint8_t hs, ss, vs, as, hd, sd, vd, ad;
+        BM32_Color32ToHSV(s, hs, ss, vs, as);
+        BM32_Color32ToHSV(d, hd, sd, vd, ad);
+        d = BM32_MakeColor32HSV(hs, sd, vd, ad);
+        return;
+    }
+    case 5:
+    case 6: {
+        const int b = static_cast<int>(a / 16 + 1);
+        uint32_t out = d & 0xFF000000u;
+        for (int sh = 0; sh < 24; sh += 8) {
+            const int c = static_cast<int>(Ch(d, sh));
+            const int v = mode == 5 ? std::max(0, c - b) : std::min(255, c + b);
+            out |= static_cast<uint32_t>(v) << sh;
         }
-        case 3: {
-            const uint32_t da = std::min<uint32_t>(255, (d >> 24) + a);
-            d = (d & 0x00FFFFFFu) | (da << 24);
-            return;
-        }
-        case 4: {
-            uint8_t hs, ss, vs, as, hd, sd, vd, ad;
-            BM32_Color32ToHSV(s, hs, ss, vs, as);
-            BM32_Color32ToHSV(d, hd, sd, vd, ad);
-            d = BM32_MakeColor32HSV(hs, sd, vd, ad);
-            return;
-        }
-        case 5:
-        case 6: {
-            const int b = static_cast<int>(a / 16 + 1);
-            uint32_t out = d & 0xFF000000u;
-            for (int sh = 0; sh < 24; sh += 8) {
-                const int c = static_cast<int>(Ch(d, sh));
-                const int v = mode == 5 ? std::max(0, c - b) : std::min(255, c + b);
-                out |= static_cast<uint32_t>(v) << sh;
-            }
-            d = out;
-            return;
-        }
-        case 7: {
-            uint8_t h, sat, v, ad;
-            BM32_Color32ToHSV(d, h, sat, v, ad);
-            if (sat == 0) return;
-            const uint32_t ns = std::min<uint32_t>(255, sat + a / 16 + 1);
-            d = BM32_MakeColor32HSV(h, static_cast<uint8_t>(ns), v, ad);
-            return;
-        }
-        default:
-            return;
+        d = out;
+        return;
+    }
+    case 7: {
+        uint8_t h, sat, v, ad;
+        BM32_Color32ToHSV(d, h, sat, v, ad);
+        if (sat == 0) return;
+        const uint32_t ns = std::min<uint32_t>(255, sat + a / 16 + 1);
+        d = BM32_MakeColor32HSV(h, static_cast<uint8_t>(ns), v, ad);
+        return;
+    }
+    default: return;
     }
 }
 
@@ -157,16 +156,28 @@ void TBitmap32::Resize(int neww, int newh, int corner, TColor32 col) {
     SetSizeRaw(neww, newh, col);
     int dx = 0, dy = 0;
     switch (corner) {
-        case 1: case 4: case 7: dx = 0; break;
-        case 2: case 5: case 8: dx = (neww - old.s_w) / 2; break;
-        case 3: case 6: case 9: dx = neww - old.s_w; break;
-        default: break;
+    case 1:
+    case 4:
+    case 7: dx = 0; break;
+    case 2:
+    case 5:
+    case 8: dx = (neww - old.s_w) / 2; break;
+    case 3:
+    case 6:
+    case 9: dx = neww - old.s_w; break;
+    default: break;
     }
     switch (corner) {
-        case 7: case 8: case 9: dy = 0; break;
-        case 4: case 5: case 6: dy = (newh - old.s_h) / 2; break;
-        case 1: case 2: case 3: dy = newh - old.s_h; break;
-        default: break;
+    case 7:
+    case 8:
+    case 9: dy = 0; break;
+    case 4:
+    case 5:
+    case 6: dy = (newh - old.s_h) / 2; break;
+    case 1:
+    case 2:
+    case 3: dy = newh - old.s_h; break;
+    default: break;
     }
     DrawPart(dx, dy, &old, 0, 0, old.s_w, old.s_h, 0);
 }
@@ -354,10 +365,8 @@ void TBitmap32::FillRect(int x, int y, int w, int h, TColor32 col, int blendmode
 }
 
 void TBitmap32::Fill(TColor32 col, int blendmode) {
-    if (blendmode == 0)
-        std::fill(s_data.begin(), s_data.end(), col);
-    else
-        FillRect(0, 0, s_w, s_h, col, blendmode);
+    if (blendmode == 0) std::fill(s_data.begin(), s_data.end(), col);
+    else FillRect(0, 0, s_w, s_h, col, blendmode);
 }
 
 void TBitmap32::DrawPart(int x, int y, const TBitmap32* bm, int xo, int yo, int wo, int ho, int blendmode) {
@@ -408,7 +417,8 @@ void TBitmap32::ColorMaskedPart(int x, int y, const TBitmap32* bm, int xo, int y
                 continue;
             }
             uint32_t out = 0;
-            for (int sh = 0; sh < 32; sh += 8) out |= (((Ch(col, sh) * a + Ch(dst[m], sh) * (256 - a)) >> 8) & 0xFF) << sh;
+            for (int sh = 0; sh < 32; sh += 8)
+                out |= (((Ch(col, sh) * a + Ch(dst[m], sh) * (256 - a)) >> 8) & 0xFF) << sh;
             dst[m] = out;
         }
     }

@@ -34,12 +34,9 @@ void BM32_Color32ToHSV(TColor32 c, uint8_t& h, uint8_t& s, uint8_t& v, uint8_t& 
     const double sat = mx != 0 ? delta / mx : 0.0;
     double hue = 0.0;
     if (sat != 0) {
-        if (r == mx)
-            hue = (g - b) * 60 / delta;
-        else if (g == mx)
-            hue = (b - r) * 60 / delta + 120;
-        else
-            hue = (r - g) * 60 / delta + 240;
+        if (r == mx) hue = (g - b) * 60 / delta;
+        else if (g == mx) hue = (b - r) * 60 / delta + 120;
+        else hue = (r - g) * 60 / delta + 240;
         if (hue < 0) hue += 360;
     }
     v = TruncByte(mx * 255);
@@ -67,12 +64,12 @@ TColor32 BM32_MakeColor32HSV(uint8_t h, uint8_t s, uint8_t v, uint8_t a) {
         const double q = (1 - sat * f) * val;
         const double t = (1 - sat * (1 - f)) * val;
         switch (i) {
-            case 0: r = val, g = t, b = p; break;
-            case 1: r = q, g = val, b = p; break;
-            case 2: r = p, g = val, b = t; break;
-            case 3: r = p, g = q, b = val; break;
-            case 4: r = t, g = p, b = val; break;
-            default: r = val, g = p, b = q; break;
+        case 0: r = val, g = t, b = p; break;
+        case 1: r = q, g = val, b = p; break;
+        case 2: r = p, g = val, b = t; break;
+        case 3: r = p, g = q, b = val; break;
+        case 4: r = t, g = p, b = val; break;
+        default: r = val, g = p, b = q; break;
         }
     }
     return BM32_MakeColor32(TruncByte(r * 255), TruncByte(g * 255), TruncByte(b * 255), a);

@@ -186,68 +186,65 @@ std::unique_ptr<TBitmap32> BM32_CreateGradient(int w, int h, TColor col1, TColor
     const int m = std::min(w, h);
     auto color = [&](long long i, long long n) { return BM32_GradientColor(col1, col2, static_cast<double>(i) / n); };
     switch (kind) {
-        case 0:
-            for (long long i = 0; i < W; ++i) cv.Line(i, 0, i, H, color(i, W));
-            break;
-        case 1:
-            for (long long i = 0; i < H; ++i) cv.Line(0, i, W, i, color(i, H));
-            break;
-        case 2:
-        case 3: {
-            const int e = m / 2;
-            if (e == 0) break;  // no steps: the plain col1
-            for (long long i = 0; i <= e; ++i) {
-                if (kind == 2)
-                    cv.FillRect(i, i, W - i, H - i, color(i, e));
-                else
-                    cv.FillEllipse(i, i, W - i, H - i, color(i, e));
-            }
-            break;
+    case 0:
+        for (long long i = 0; i < W; ++i) cv.Line(i, 0, i, H, color(i, W));
+        break;
+    case 1:
+        for (long long i = 0; i < H; ++i) cv.Line(0, i, W, i, color(i, H));
+        break;
+    case 2:
+    case 3: {
+        const int e = m / 2;
+        if (e == 0) break;  // no steps: the plain col1
+        for (long long i = 0; i <= e; ++i) {
+            if (kind == 2) cv.FillRect(i, i, W - i, H - i, color(i, e));
+            else cv.FillEllipse(i, i, W - i, H - i, color(i, e));
         }
-        case 4: {
-            const int e = w / 2;
-            if (e == 0) break;
-            for (long long i = 0; i <= e; ++i) {
-                cv.Line(i, 0, i, H, color(i, e));
-                cv.Line(W - i, 0, W - i, H, color(i, e));
-            }
-            break;
+        break;
+    }
+    case 4: {
+        const int e = w / 2;
+        if (e == 0) break;
+        for (long long i = 0; i <= e; ++i) {
+            cv.Line(i, 0, i, H, color(i, e));
+            cv.Line(W - i, 0, W - i, H, color(i, e));
         }
-        case 5: {
-            const int e = h / 2;
-            if (e == 0) break;
-            for (long long i = 0; i <= e; ++i) {
-                cv.Line(0, i, W, i, color(i, e));
-                cv.Line(0, H - i, W, H - i, color(i, e));
-            }
-            break;
+        break;
+    }
+    case 5: {
+        const int e = h / 2;
+        if (e == 0) break;
+        for (long long i = 0; i <= e; ++i) {
+            cv.Line(0, i, W, i, color(i, e));
+            cv.Line(0, H - i, W, H - i, color(i, e));
         }
-        case 6:
-        case 7:
-            if (h == 0) break;
-            for (long long i = 0; i <= H; ++i) {
-                if (kind == 6) {
-                    cv.Line(0, i, W, H + i, color(i, H));
-                    cv.Line(0, -i, W, H - i, color(i, H));
-                } else {
-                    cv.Line(0, H + i, W, i, color(i, H));
-                    cv.Line(0, H - i, W, -i, color(i, H));
-                }
+        break;
+    }
+    case 6:
+    case 7:
+        if (h == 0) break;
+        for (long long i = 0; i <= H; ++i) {
+            if (kind == 6) {
+                cv.Line(0, i, W, H + i, color(i, H));
+                cv.Line(0, -i, W, H - i, color(i, H));
+            } else {
+                cv.Line(0, H + i, W, i, color(i, H));
+                cv.Line(0, H - i, W, -i, color(i, H));
             }
-            break;
-        case 8:
-        case 9:
-        case 10:
-        case 11:
-            for (long long f = m; f >= 1; --f) {
-                const TColor c = BM32_GradientColor(col2, col1, static_cast<double>(f) / m);
-                const long long cx = (kind == 9 || kind == 11) ? W : 0;
-                const long long cy = (kind == 10 || kind == 11) ? H : 0;
-                cv.FillEllipse(cx - f, cy - f, cx + f, cy + f, c);
-            }
-            break;
-        default:
-            break;
+        }
+        break;
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+        for (long long f = m; f >= 1; --f) {
+            const TColor c = BM32_GradientColor(col2, col1, static_cast<double>(f) / m);
+            const long long cx = (kind == 9 || kind == 11) ? W : 0;
+            const long long cy = (kind == 10 || kind == 11) ? H : 0;
+            cv.FillEllipse(cx - f, cy - f, cx + f, cy + f, c);
+        }
+        break;
+    default: break;
     }
     return bm;
 }

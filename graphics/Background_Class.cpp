@@ -133,8 +133,8 @@ void CBackground::DrawStretched(double x, double y, double w, double h, TColor c
     GR_Texture_Draw(i_tex, color, 0, 0, x, y, w / Width(), h / Height(), 0, alpha);
 }
 
-void CBackground::DrawPart(double xo, double yo, double w, double h, double x, double y, double xscale,
-                           double yscale, TColor color, double alpha) const {
+void CBackground::DrawPart(double xo, double yo, double w, double h, double x, double y, double xscale, double yscale,
+                           TColor color, double alpha) const {
     GR_Texture_DrawPart(i_tex, color, xo, yo, w, h, x, y, xscale, yscale, 0, alpha);
 }
 

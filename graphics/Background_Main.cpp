@@ -38,11 +38,12 @@ CBackground* SlotForReplace(int64_t ind) {
 void Background_ClearAll() { Background_Registry().Clear(); }
 
 bool Background_LoadAll(CStream& str) {
-    return Registry_LoadSection<CBackground>(str, Background_Registry(), 800, [](CStream& item) -> std::unique_ptr<CBackground> {
-        auto back = std::make_unique<CBackground>();
-        if (!back->LoadFromStream(item)) return nullptr;
-        return back;
-    });
+    return Registry_LoadSection<CBackground>(str, Background_Registry(), 800,
+                                             [](CStream& item) -> std::unique_ptr<CBackground> {
+                                                 auto back = std::make_unique<CBackground>();
+                                                 if (!back->LoadFromStream(item)) return nullptr;
+                                                 return back;
+                                             });
 }
 
 void Background_InitTextures() {

@@ -25,10 +25,10 @@ constexpr double kMaxPoints = 1536;
 // --- code pages through iconv ---
 
 struct RCodePage {
-    std::array<uint32_t, 256> toUnicode{};           // 0: not a character by itself
+    std::array<uint32_t, 256> toUnicode{};              // 0: not a character by itself
     std::unordered_map<uint32_t, uint8_t> fromUnicode;  // single-byte characters
     bool doubleByte = false;
-    iconv_t toBytes = reinterpret_cast<iconv_t>(-1);    // UTF-32LE -> code page (double-byte pages)
+    iconv_t toBytes = reinterpret_cast<iconv_t>(-1);  // UTF-32LE -> code page (double-byte pages)
     ~RCodePage() {
         if (toBytes != reinterpret_cast<iconv_t>(-1)) iconv_close(toBytes);
     }
@@ -73,8 +73,7 @@ const RCodePage& CodePage(int codepage) {
             }
         }
         iconv_close(toUni);
-        page->doubleByte = codepage == 932 || codepage == 936 || codepage == 949 || codepage == 950 ||
-                           codepage == 1361;
+        page->doubleByte = codepage == 932 || codepage == 936 || codepage == 949 || codepage == 950 || codepage == 1361;
         if (page->doubleByte) page->toBytes = iconv_open(IconvName(codepage).c_str(), "UTF-32LE");
     }
     const RCodePage& ref = *page;
@@ -115,22 +114,22 @@ TColor MergeColor(TColor a, TColor b, double num, double den) {
 
 int Font_CodePageOfCharset(int charset) {
     switch (charset) {
-        case 0: return 1252;
-        case 128: return 932;
-        case 129: return 949;
-        case 130: return 1361;
-        case 134: return 936;
-        case 136: return 950;
-        case 161: return 1253;
-        case 162: return 1254;
-        case 163: return 1258;
-        case 177: return 1255;
-        case 178: return 1256;
-        case 186: return 1257;
-        case 204: return 1251;
-        case 222: return 874;
-        case 238: return 1250;
-        default: return 1252;
+    case 0: return 1252;
+    case 128: return 932;
+    case 129: return 949;
+    case 130: return 1361;
+    case 134: return 936;
+    case 136: return 950;
+    case 161: return 1253;
+    case 162: return 1254;
+    case 163: return 1258;
+    case 177: return 1255;
+    case 178: return 1256;
+    case 186: return 1257;
+    case 204: return 1251;
+    case 222: return 874;
+    case 238: return 1250;
+    default: return 1252;
     }
 }
 
@@ -402,7 +401,8 @@ bool CFont::LoadFromStream(CStream& str) {
     const int32_t bw = str.ReadInteger();
     const int32_t bh = str.ReadInteger();
     std::unique_ptr<CStream> atlas = str.ReadStream();
-    if (bw < 0 || bh < 0 || int64_t(bw) * int64_t(bh) > atlas->Size()) throw EReadError("Font atlas larger than its data");
+    if (bw < 0 || bh < 0 || int64_t(bw) * int64_t(bh) > atlas->Size())
+        throw EReadError("Font atlas larger than its data");
     s_bw = bw;
     s_bh = bh;
     s_bytes.assign(atlas->Data(), atlas->Data() + static_cast<std::size_t>(int64_t(bw) * bh));
@@ -457,9 +457,8 @@ int CFont::TextWidth(std::string_view str) const {
     return w;
 }
 
-void CFont::DrawLine(double x, double y, std::string_view str, double xsc, double ysc, double angle,
-                     bool transformed, bool gradient, TColor c1, TColor c2, TColor c3, TColor c4,
-                     double alpha) const {
+void CFont::DrawLine(double x, double y, std::string_view str, double xsc, double ysc, double angle, bool transformed,
+                     bool gradient, TColor c1, TColor c2, TColor c3, TColor c4, double alpha) const {
     const std::string text = Font_ConvertString(str, *this);
     const CSprite* spr = IsSpriteFont() ? Sprite_Get(s_spr) : nullptr;
     if (IsSpriteFont() ? spr == nullptr : s_tex < 0) return;
@@ -486,10 +485,8 @@ void CFont::DrawLine(double x, double y, std::string_view str, double xsc, doubl
                     GR_Texture_DrawGeneral(s_tex, tl, tr, s_x[i], s_y[i], s_w[i], s_h[i], gx, gy, xsc, ysc, a, br, bl,
                                            alpha);
             } else {
-                if (spr != nullptr)
-                    spr->Draw(c - s_first, gx, gy, xsc, ysc, transformed ? angle : 0, c1, alpha);
-                else
-                    GR_Texture_DrawPart(s_tex, c1, s_x[i], s_y[i], s_w[i], s_h[i], gx, gy, xsc, ysc, a, alpha);
+                if (spr != nullptr) spr->Draw(c - s_first, gx, gy, xsc, ysc, transformed ? angle : 0, c1, alpha);
+                else GR_Texture_DrawPart(s_tex, c1, s_x[i], s_y[i], s_w[i], s_h[i], gx, gy, xsc, ysc, a, alpha);
             }
         }
         if (transformed) {

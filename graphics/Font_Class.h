@@ -95,9 +95,8 @@ public:
                                  TColor col, double alpha) const;
     void Draw_String_Color(double x, double y, std::string_view str, TColor c1, TColor c2, TColor c3, TColor c4,
                            double alpha) const;
-    void Draw_String_Transformed_Color(double x, double y, std::string_view str, double xsc, double ysc,
-                                       double angle, TColor c1, TColor c2, TColor c3, TColor c4,
-                                       double alpha) const;
+    void Draw_String_Transformed_Color(double x, double y, std::string_view str, double xsc, double ysc, double angle,
+                                       TColor c1, TColor c2, TColor c3, TColor c4, double alpha) const;
     // Sum of the advances of the converted text.
     int TextWidth(std::string_view str) const;
     // The font's height, whatever the text.

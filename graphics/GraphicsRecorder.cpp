@@ -33,8 +33,8 @@ std::unique_ptr<CVBufferList> BuildChain(const std::vector<GR_Vertex3D>& verts, 
         const std::size_t m = static_cast<std::size_t>(std::min<uint64_t>(most, verts.size() - done));
         auto node = std::make_unique<CVBufferList>();
         const uint32_t bytes = static_cast<uint32_t>(m * sizeof(GR_Vertex3D));
-        if (D3D_Failed(GR_D3D_Device->CreateVertexBuffer(bytes, D3DUSAGE_WRITEONLY, GR_FVF_Vertex3D,
-                                                         D3DPOOL_MANAGED, &node->m_pVBuffer)))
+        if (D3D_Failed(GR_D3D_Device->CreateVertexBuffer(bytes, D3DUSAGE_WRITEONLY, GR_FVF_Vertex3D, D3DPOOL_MANAGED,
+                                                         &node->m_pVBuffer)))
             break;
         uint8_t* data = nullptr;
         if (D3D_Failed(node->m_pVBuffer->Lock(0, 0, &data, D3DLOCK_DISCARD))) break;
@@ -52,29 +52,27 @@ std::unique_ptr<CVBufferList> BuildChain(const std::vector<GR_Vertex3D>& verts, 
 // made again since the chain was built).
 bool DrawChain(const CVBufferList* node, D3DPRIMITIVETYPE type, uint32_t perPrim) {
     for (; node; node = node->m_pNext.get()) {
-        if (D3D_Failed(GR_D3D_Device->SetStreamSource(0, node->m_pVBuffer.get(), sizeof(GR_Vertex3D))))
-            return false;
+        if (D3D_Failed(GR_D3D_Device->SetStreamSource(0, node->m_pVBuffer.get(), sizeof(GR_Vertex3D)))) return false;
         GR_D3D_Device->DrawPrimitive(type, 0, node->m_pPrimCount / perPrim);
     }
     return true;
 }
 
 // Draws a chain, building it first when missing or stale.
-void DrawList(std::unique_ptr<CVBufferList>& chain, const std::vector<GR_Vertex3D>& verts,
-              D3DPRIMITIVETYPE type, uint32_t perPrim) {
+void DrawList(std::unique_ptr<CVBufferList>& chain, const std::vector<GR_Vertex3D>& verts, D3DPRIMITIVETYPE type,
+              uint32_t perPrim) {
     if (!chain) chain = BuildChain(verts, perPrim);
     if (DrawChain(chain.get(), type, perPrim)) return;
     chain = BuildChain(verts, perPrim);
     DrawChain(chain.get(), type, perPrim);
 }
 
-} // namespace
+}  // namespace
 
 CGraphicsRecorder::CGraphicsRecorder() = default;
 CGraphicsRecorder::~CGraphicsRecorder() = default;
 
-void CGraphicsRecorder::Append(std::vector<GR_Vertex3D>& to, std::size_t& space, const GR_Vertex3D* v,
-                               std::size_t n) {
+void CGraphicsRecorder::Append(std::vector<GR_Vertex3D>& to, std::size_t& space, const GR_Vertex3D* v, std::size_t n) {
     const std::size_t need = to.size() + n;
     if (need > space) {
         std::size_t cap = space == 0 ? need : space;
@@ -89,18 +87,12 @@ void CGraphicsRecorder::AddPrims(int kind, int n, const GR_Vertex3D* v) {
     if (n <= 0 || !v) return;
     const std::size_t count = static_cast<std::size_t>(n);
     switch (kind) {
-    case D3DPT_POINTLIST:
-        Append(m_pPointVB, m_ActPointSpace, v, count);
-        break;
-    case D3DPT_LINELIST:
-        Append(m_pLineVB, m_ActLineSpace, v, count - count % 2);
-        break;
+    case D3DPT_POINTLIST: Append(m_pPointVB, m_ActPointSpace, v, count); break;
+    case D3DPT_LINELIST: Append(m_pLineVB, m_ActLineSpace, v, count - count % 2); break;
     case D3DPT_LINESTRIP:
         for (std::size_t k = 0; k + 1 < count; ++k) Append(m_pLineVB, m_ActLineSpace, v + k, 2);
         break;
-    case D3DPT_TRIANGLELIST:
-        Append(m_pTriangleVB, m_ActTriSpace, v, count - count % 3);
-        break;
+    case D3DPT_TRIANGLELIST: Append(m_pTriangleVB, m_ActTriSpace, v, count - count % 3); break;
     case D3DPT_TRIANGLESTRIP:
         for (std::size_t k = 0; k + 2 < count; ++k) {
             const GR_Vertex3D tri[3] = {v[k], v[k + 1], v[k + 2]};
@@ -114,8 +106,7 @@ void CGraphicsRecorder::AddPrims(int kind, int n, const GR_Vertex3D* v) {
             Append(m_pTriangleVB, m_ActTriSpace, tri, 3);
         }
         break;
-    default:
-        break;
+    default: break;
     }
 }
 

@@ -13,16 +13,16 @@ class TD3DVertexBuffer;
 
 // One vertex buffer of a chain and the next node.
 class CVBufferList {
-  public:
+public:
     std::unique_ptr<CVBufferList> m_pNext;
-    uint32_t m_pPrimCount = 0; // vertices in this buffer
+    uint32_t m_pPrimCount = 0;  // vertices in this buffer
     std::unique_ptr<TD3DVertexBuffer> m_pVBuffer;
     CVBufferList();
     ~CVBufferList();
 };
 
 class CGraphicsRecorder {
-  public:
+public:
     CGraphicsRecorder();
     ~CGraphicsRecorder();
     CGraphicsRecorder(const CGraphicsRecorder&) = delete;
@@ -49,13 +49,13 @@ class CGraphicsRecorder {
     // The first node of the triangle chain (null until drawn).
     const CVBufferList* TriangleChain() const { return m_pTriangleVBuffer.get(); }
 
-  private:
+private:
     // Appends vertices; the array grows to the needed count when empty, else
     // by doubling.
     static void Append(std::vector<GR_Vertex3D>& to, std::size_t& space, const GR_Vertex3D* v, std::size_t n);
 
     std::vector<GR_Vertex3D> m_pTriangleVB, m_pLineVB, m_pPointVB;
     std::size_t m_ActTriSpace = 0, m_ActLineSpace = 0, m_ActPointSpace = 0;
-    uint32_t m_GlobalColour = 0xFFFFFFFEu; // -2: not set yet
+    uint32_t m_GlobalColour = 0xFFFFFFFEu;  // -2: not set yet
     std::unique_ptr<CVBufferList> m_pTriangleVBuffer, m_pLineVBuffer, m_pPointVBuffer;
 };

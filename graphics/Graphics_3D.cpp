@@ -73,8 +73,8 @@ D3DMATRIX RotationAxis(double xa, double ya, double za, double angle) {
     return *D3DXMatrixRotationAxis(&m, &axis, Radians(angle));
 }
 
-D3DMATRIX LookAt(double xfrom, double yfrom, double zfrom, double xto, double yto, double zto, double xup,
-                 double yup, double zup) {
+D3DMATRIX LookAt(double xfrom, double yfrom, double zfrom, double xto, double yto, double zto, double xup, double yup,
+                 double zup) {
     D3DVECTOR eye{F(xfrom), F(yfrom), F(zfrom)}, at{F(xto), F(yto), F(zto)}, up{F(xup), F(yup), F(zup)};
     D3DMATRIX m;
     return *D3DXMatrixLookAtLH(&m, &eye, &at, &up);
@@ -97,11 +97,9 @@ D3DCOLORVALUE ColorValue(uint32_t color, float alpha) {
     return {(color & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f, ((color >> 16) & 0xFF) / 255.0f, alpha};
 }
 
-void AddVertex(double x, double y, double z, double nx, double ny, double nz, double u, double v,
-               uint32_t color) {
+void AddVertex(double x, double y, double z, double nx, double ny, double nz, double u, double v, uint32_t color) {
     if (g_prim.count > GR_3D_MaxVertices - 1) return;
-    g_prim.verts[static_cast<std::size_t>(g_prim.count++)] = {F(x), F(y), F(z), F(nx), F(ny), F(nz),
-                                                              color, F(u), F(v)};
+    g_prim.verts[static_cast<std::size_t>(g_prim.count++)] = {F(x), F(y), F(z), F(nx), F(ny), F(nz), color, F(u), F(v)};
 }
 uint32_t DrawColor() { return GR_Draw_GetColorARGB() & ~1u; }
 uint32_t OwnColor(uint32_t color, double alpha) { return GR_ColorToARGB(color, alpha) | 1u; }
@@ -110,31 +108,25 @@ uint32_t OwnColor(uint32_t color, double alpha) { return GR_ColorToARGB(color, a
 // kind outside 1..6).
 int PrimitiveCount(int kind, int n) {
     switch (kind) {
-    case 1:
-        return n;
-    case 2:
-        return n / 2;
-    case 3:
-        return n - 1;
-    case 4:
-        return n / 3;
+    case 1: return n;
+    case 2: return n / 2;
+    case 3: return n - 1;
+    case 4: return n / 3;
     case 5:
-    case 6:
-        return n - 2;
-    default:
-        return 0;
+    case 6: return n - 2;
+    default: return 0;
     }
 }
 
 // Texture repeat on for the life of a shape, then as it was.
 class RRepeatOn {
-  public:
+public:
     RRepeatOn() : r_saved(GR_D3D_Get_Texture_Repeat()) { GR_D3D_Set_Texture_Repeat(true); }
     ~RRepeatOn() { GR_D3D_Set_Texture_Repeat(r_saved); }
     RRepeatOn(const RRepeatOn&) = delete;
     RRepeatOn& operator=(const RRepeatOn&) = delete;
 
-  private:
+private:
     bool r_saved;
 };
 
@@ -145,8 +137,7 @@ struct RCorner {
 // One triangle fan of four corners with one normal.
 void Quad(int tex, double nx, double ny, double nz, const RCorner (&c)[4]) {
     GR_3D_PrimitiveBegin(D3DPT_TRIANGLEFAN, tex);
-    for (const RCorner& p : c)
-        GR_3D_VertexNormalTexture(p.x, p.y, p.z, nx, ny, nz, p.u, p.v);
+    for (const RCorner& p : c) GR_3D_VertexNormalTexture(p.x, p.y, p.z, nx, ny, nz, p.u, p.v);
     GR_3D_PrimitiveEnd();
 }
 
@@ -169,12 +160,11 @@ RRing MakeRing(double x1, double y1, double x2, double y2, int steps) {
 void BottomFan(int tex, const RRing& r, double z) {
     GR_3D_PrimitiveBegin(D3DPT_TRIANGLEFAN, tex);
     GR_3D_VertexNormalTexture(r.cx, r.cy, z, 0, 0, -1, 0, 0);
-    for (int k = r.s; k >= 0; --k)
-        GR_3D_VertexNormalTexture(r.X(k), r.Y(k), z, 0, 0, -1, 0, 0);
+    for (int k = r.s; k >= 0; --k) GR_3D_VertexNormalTexture(r.X(k), r.Y(k), z, 0, 0, -1, 0, 0);
     GR_3D_PrimitiveEnd();
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------- mode and depth
 
@@ -198,15 +188,14 @@ void GR_3D_ClearDepthBuffer() {
 
 // ---------------------------------------------------------------- cameras
 
-void GR_3D_SetProjection(double xfrom, double yfrom, double zfrom, double xto, double yto, double zto,
-                         double xup, double yup, double zup) {
+void GR_3D_SetProjection(double xfrom, double yfrom, double zfrom, double xto, double yto, double zto, double xup,
+                         double yup, double zup) {
     if (!GR_D3D_Device) return;
     SetCamera(LookAt(xfrom, yfrom, zfrom, xto, yto, zto, xup, yup, zup), nullptr);
 }
 
-void GR_3D_SetProjectionExt(double xfrom, double yfrom, double zfrom, double xto, double yto, double zto,
-                            double xup, double yup, double zup, double angle, double aspect, double znear,
-                            double zfar) {
+void GR_3D_SetProjectionExt(double xfrom, double yfrom, double zfrom, double xto, double yto, double zto, double xup,
+                            double yup, double zup, double angle, double aspect, double znear, double zfar) {
     if (!GR_D3D_Device) return;
     D3DMATRIX proj;
     D3DXMatrixPerspectiveFovLH(&proj, F(angle * M_PI / 180.0), F(aspect), F(znear), F(zfar));
@@ -343,12 +332,11 @@ void GR_3D_VertexNormalColor(double x, double y, double z, double nx, double ny,
                              double alpha) {
     AddVertex(x, y, z, nx, ny, nz, 0, 0, OwnColor(color, alpha));
 }
-void GR_3D_VertexNormalTexture(double x, double y, double z, double nx, double ny, double nz, double u,
-                               double v) {
+void GR_3D_VertexNormalTexture(double x, double y, double z, double nx, double ny, double nz, double u, double v) {
     AddVertex(x, y, z, nx, ny, nz, u, v, DrawColor());
 }
-void GR_3D_VertexNormalTextureColor(double x, double y, double z, double nx, double ny, double nz, double u,
-                                    double v, uint32_t color, double alpha) {
+void GR_3D_VertexNormalTextureColor(double x, double y, double z, double nx, double ny, double nz, double u, double v,
+                                    uint32_t color, double alpha) {
     AddVertex(x, y, z, nx, ny, nz, u, v, OwnColor(color, alpha));
 }
 
@@ -372,8 +360,8 @@ const GR_Vertex3D* GR_3D_PrimitiveVertices() { return g_prim.verts.data(); }
 
 // ---------------------------------------------------------------- solid shapes
 
-void GR_3D_DrawBlock(int tex, double x1, double y1, double z1, double x2, double y2, double z2,
-                     double hrepeat, double vrepeat) {
+void GR_3D_DrawBlock(int tex, double x1, double y1, double z1, double x2, double y2, double z2, double hrepeat,
+                     double vrepeat) {
     RRepeatOn repeat;
     const double h = hrepeat, v = vrepeat;
     Quad(tex, 0, 0, -1, {{x1, y1, z1, 0, 0}, {x1, y2, z1, 0, v}, {x2, y2, z1, h, v}, {x2, y1, z1, h, 0}});
@@ -384,15 +372,14 @@ void GR_3D_DrawBlock(int tex, double x1, double y1, double z1, double x2, double
     Quad(tex, -1, 0, 0, {{x1, y1, z1, 0, 0}, {x1, y1, z2, 0, v}, {x1, y2, z2, h, v}, {x1, y2, z1, h, 0}});
 }
 
-void GR_3D_DrawCylinder(int tex, double x1, double y1, double z1, double x2, double y2, double z2,
-                        double hrepeat, double vrepeat, bool closed, int steps) {
+void GR_3D_DrawCylinder(int tex, double x1, double y1, double z1, double x2, double y2, double z2, double hrepeat,
+                        double vrepeat, bool closed, int steps) {
     RRepeatOn repeat;
     const RRing r = MakeRing(x1, y1, x2, y2, steps);
     if (closed) {
         GR_3D_PrimitiveBegin(D3DPT_TRIANGLEFAN, tex);
         GR_3D_VertexNormalTexture(r.cx, r.cy, z2, 0, 0, 1, 0, vrepeat);
-        for (int k = 0; k <= r.s; ++k)
-            GR_3D_VertexNormalTexture(r.X(k), r.Y(k), z2, 0, 0, 1, 0, vrepeat);
+        for (int k = 0; k <= r.s; ++k) GR_3D_VertexNormalTexture(r.X(k), r.Y(k), z2, 0, 0, 1, 0, vrepeat);
         GR_3D_PrimitiveEnd();
     }
     GR_3D_PrimitiveBegin(D3DPT_TRIANGLESTRIP, tex);
@@ -419,16 +406,16 @@ void GR_3D_DrawCone(int tex, double x1, double y1, double z1, double x2, double 
     if (closed) BottomFan(tex, r, z1);
 }
 
-void GR_3D_DrawEllipsoid(int tex, double x1, double y1, double z1, double x2, double y2, double z2,
-                         double hrepeat, double vrepeat, int steps) {
+void GR_3D_DrawEllipsoid(int tex, double x1, double y1, double z1, double x2, double y2, double z2, double hrepeat,
+                         double vrepeat, int steps) {
     RRepeatOn repeat;
     const RRing r = MakeRing(x1, y1, x2, y2, steps);
     const double cz = (z1 + z2) / 2, rz = (z2 - z1) / 2;
     const int bands = (r.s + 1) / 2;
     auto point = [&](double t, int k, double u, double v) {
         const double st = std::sin(t), ct = std::cos(t);
-        GR_3D_VertexNormalTexture(r.cx + r.rx * st * r.Cos(k), r.cy + r.ry * st * r.Sin(k), cz + rz * ct,
-                                  st * r.Cos(k), st * r.Sin(k), ct, u, v);
+        GR_3D_VertexNormalTexture(r.cx + r.rx * st * r.Cos(k), r.cy + r.ry * st * r.Sin(k), cz + rz * ct, st * r.Cos(k),
+                                  st * r.Sin(k), ct, u, v);
     };
     for (int j = 0; j < bands; ++j) {
         const double a = j * M_PI / bands, a2 = (j + 1) * M_PI / bands;
@@ -451,8 +438,8 @@ void GR_3D_DrawWall(int tex, double x1, double y1, double z1, double x2, double 
          {{x1, y1, z1, 0, 0}, {x2, y2, z1, hrepeat, 0}, {x2, y2, z2, hrepeat, vrepeat}, {x1, y1, z2, 0, vrepeat}});
 }
 
-void GR_3D_DrawFloor(int tex, double x1, double y1, double z1, double x2, double y2, double z2,
-                     double hrepeat, double vrepeat) {
+void GR_3D_DrawFloor(int tex, double x1, double y1, double z1, double x2, double y2, double z2, double hrepeat,
+                     double vrepeat) {
     RRepeatOn repeat;
     Quad(tex, 0, 0, 1,
          {{x1, y1, z1, 0, 0}, {x1, y2, z1, 0, vrepeat}, {x2, y2, z2, hrepeat, vrepeat}, {x2, y1, z2, hrepeat, 0}});

@@ -27,7 +27,7 @@ extern CGraphicsRecorder* GR_3D_Recorder;
 struct GR_Vertex3D {
     float x, y, z;
     float nx, ny, nz;
-    uint32_t color; // 0xAARRGGBB
+    uint32_t color;  // 0xAARRGGBB
     float u, v;
 };
 static_assert(sizeof(GR_Vertex3D) == 36);
@@ -44,11 +44,10 @@ void GR_3D_ClearDepthBuffer();
 
 // Cameras. SetProjection sets only the view (look-at); the others set view
 // and projection.
-void GR_3D_SetProjection(double xfrom, double yfrom, double zfrom, double xto, double yto, double zto,
-                         double xup, double yup, double zup);
-void GR_3D_SetProjectionExt(double xfrom, double yfrom, double zfrom, double xto, double yto, double zto,
-                            double xup, double yup, double zup, double angle, double aspect, double znear,
-                            double zfar);
+void GR_3D_SetProjection(double xfrom, double yfrom, double zfrom, double xto, double yto, double zto, double xup,
+                         double yup, double zup);
+void GR_3D_SetProjectionExt(double xfrom, double yfrom, double zfrom, double xto, double yto, double zto, double xup,
+                            double yup, double zup, double angle, double aspect, double znear, double zfar);
 // The room rectangle (x, y, w, h) turned by angle, seen orthographically from
 // z -16000, or in perspective from z -w.
 void GR_3D_SetProjectionOrtho(double x, double y, double w, double h, double angle);
@@ -94,10 +93,9 @@ void GR_3D_VertexTextureColor(double x, double y, double z, double u, double v, 
 void GR_3D_VertexNormal(double x, double y, double z, double nx, double ny, double nz);
 void GR_3D_VertexNormalColor(double x, double y, double z, double nx, double ny, double nz, uint32_t color,
                              double alpha);
-void GR_3D_VertexNormalTexture(double x, double y, double z, double nx, double ny, double nz, double u,
-                               double v);
-void GR_3D_VertexNormalTextureColor(double x, double y, double z, double nx, double ny, double nz, double u,
-                                    double v, uint32_t color, double alpha);
+void GR_3D_VertexNormalTexture(double x, double y, double z, double nx, double ny, double nz, double u, double v);
+void GR_3D_VertexNormalTextureColor(double x, double y, double z, double nx, double ny, double nz, double u, double v,
+                                    uint32_t color, double alpha);
 void GR_3D_PrimitiveEnd();
 // The primitive under construction (for tests and the recorder).
 int GR_3D_PrimitiveCount();
@@ -106,15 +104,15 @@ const GR_Vertex3D* GR_3D_PrimitiveVertices();
 // Solid shapes in the draw colour; the texture repeats hrepeat times across
 // and vrepeat times down each face. Steps are clamped to 3..128. Texture
 // repeat is on while a shape is drawn and restored afterwards.
-void GR_3D_DrawBlock(int tex, double x1, double y1, double z1, double x2, double y2, double z2,
-                     double hrepeat, double vrepeat);
-void GR_3D_DrawCylinder(int tex, double x1, double y1, double z1, double x2, double y2, double z2,
-                        double hrepeat, double vrepeat, bool closed, int steps);
+void GR_3D_DrawBlock(int tex, double x1, double y1, double z1, double x2, double y2, double z2, double hrepeat,
+                     double vrepeat);
+void GR_3D_DrawCylinder(int tex, double x1, double y1, double z1, double x2, double y2, double z2, double hrepeat,
+                        double vrepeat, bool closed, int steps);
 void GR_3D_DrawCone(int tex, double x1, double y1, double z1, double x2, double y2, double z2, double hrepeat,
                     double vrepeat, bool closed, int steps);
-void GR_3D_DrawEllipsoid(int tex, double x1, double y1, double z1, double x2, double y2, double z2,
-                         double hrepeat, double vrepeat, int steps);
+void GR_3D_DrawEllipsoid(int tex, double x1, double y1, double z1, double x2, double y2, double z2, double hrepeat,
+                         double vrepeat, int steps);
 void GR_3D_DrawWall(int tex, double x1, double y1, double z1, double x2, double y2, double z2, double hrepeat,
                     double vrepeat);
-void GR_3D_DrawFloor(int tex, double x1, double y1, double z1, double x2, double y2, double z2,
-                     double hrepeat, double vrepeat);
+void GR_3D_DrawFloor(int tex, double x1, double y1, double z1, double x2, double y2, double z2, double hrepeat,
+                     double vrepeat);

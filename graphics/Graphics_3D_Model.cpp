@@ -28,7 +28,7 @@ uint32_t RoundColor(double v) { return static_cast<uint32_t>(static_cast<uint64_
 // Reads the model text: numbers separated by white space, lines skipped to
 // their end where the format says so.
 class RModelReader {
-  public:
+public:
     explicit RModelReader(std::string_view text) : r_text(text) {}
     std::size_t Remaining() const { return r_text.size() - r_pos; }
     void SkipLine() {
@@ -50,7 +50,7 @@ class RModelReader {
         return res.ec == std::errc() && res.ptr == t.data() + t.size();
     }
 
-  private:
+private:
     static bool Blank(char c) { return static_cast<unsigned char>(c) <= ' '; }
     std::string_view Token() {
         while (r_pos < r_text.size() && Blank(r_text[r_pos])) ++r_pos;
@@ -89,63 +89,36 @@ void AppendNumber(std::string& out, double v) {
 void Play(const REntry& e, int tex) {
     const double* a = e.arg;
     switch (e.kind) {
-    case 0:
-        GR_3D_PrimitiveBegin(Round(a[0]), tex);
-        break;
-    case 1:
-        GR_3D_PrimitiveEnd();
-        break;
-    case 2:
-        GR_3D_Vertex(a[0], a[1], a[2]);
-        break;
-    case 3:
-        GR_3D_VertexColor(a[0], a[1], a[2], RoundColor(a[3]), a[4]);
-        break;
-    case 4:
-        GR_3D_VertexTexture(a[0], a[1], a[2], a[3], a[4]);
-        break;
-    case 5:
-        GR_3D_VertexTextureColor(a[0], a[1], a[2], a[3], a[4], RoundColor(a[5]), a[6]);
-        break;
-    case 6:
-        GR_3D_VertexNormal(a[0], a[1], a[2], a[3], a[4], a[5]);
-        break;
-    case 7:
-        GR_3D_VertexNormalColor(a[0], a[1], a[2], a[3], a[4], a[5], RoundColor(a[6]), a[7]);
-        break;
-    case 8:
-        GR_3D_VertexNormalTexture(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
-        break;
+    case 0: GR_3D_PrimitiveBegin(Round(a[0]), tex); break;
+    case 1: GR_3D_PrimitiveEnd(); break;
+    case 2: GR_3D_Vertex(a[0], a[1], a[2]); break;
+    case 3: GR_3D_VertexColor(a[0], a[1], a[2], RoundColor(a[3]), a[4]); break;
+    case 4: GR_3D_VertexTexture(a[0], a[1], a[2], a[3], a[4]); break;
+    case 5: GR_3D_VertexTextureColor(a[0], a[1], a[2], a[3], a[4], RoundColor(a[5]), a[6]); break;
+    case 6: GR_3D_VertexNormal(a[0], a[1], a[2], a[3], a[4], a[5]); break;
+    case 7: GR_3D_VertexNormalColor(a[0], a[1], a[2], a[3], a[4], a[5], RoundColor(a[6]), a[7]); break;
+    case 8: GR_3D_VertexNormalTexture(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]); break;
     case 9:
         GR_3D_VertexNormalTextureColor(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], RoundColor(a[8]), a[9]);
         break;
-    case 10:
-        GR_3D_DrawBlock(tex, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
-        break;
+    case 10: GR_3D_DrawBlock(tex, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]); break;
     case 11:
         GR_3D_DrawCylinder(tex, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], Value_IsTrue(a[8]), Round(a[9]));
         break;
     case 12:
         GR_3D_DrawCone(tex, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], Value_IsTrue(a[8]), Round(a[9]));
         break;
-    case 13:
-        GR_3D_DrawEllipsoid(tex, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], Round(a[8]));
-        break;
-    case 14:
-        GR_3D_DrawWall(tex, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
-        break;
-    case 15:
-        GR_3D_DrawFloor(tex, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]);
-        break;
-    default:
-        break;
+    case 13: GR_3D_DrawEllipsoid(tex, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], Round(a[8])); break;
+    case 14: GR_3D_DrawWall(tex, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]); break;
+    case 15: GR_3D_DrawFloor(tex, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]); break;
+    default: break;
     }
 }
 
 // Whether an entry's vertices take the draw colour.
 bool UsesDrawColor(int kind) { return kind >= 2 && kind <= 15 && !(kind <= 9 && kind % 2 == 1); }
 
-} // namespace
+}  // namespace
 
 C3D_Model::C3D_Model() = default;
 C3D_Model::~C3D_Model() = default;

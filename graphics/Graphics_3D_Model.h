@@ -31,7 +31,7 @@ struct REntry {
 };
 
 class C3D_Model {
-  public:
+public:
     C3D_Model();
     ~C3D_Model();
     C3D_Model(const C3D_Model&) = delete;
@@ -54,7 +54,7 @@ class C3D_Model {
     // The mesh (null until first drawn).
     const CGraphicsRecorder* Mesh() const { return m_pMesh.get(); }
 
-  private:
+private:
     int i_numb = 0;
     std::vector<REntry> i_val;
     std::unique_ptr<CGraphicsRecorder> m_pMesh;

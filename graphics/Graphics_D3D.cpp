@@ -55,19 +55,15 @@ uint32_t FloatBits(float f) {
     return u;
 }
 
-void RS(D3DRENDERSTATETYPE s, uint32_t v) {
-    GR_D3D_Device->SetRenderState(s, v);
-}
-void TSS(D3DTEXTURESTAGESTATETYPE s, uint32_t v) {
-    GR_D3D_Device->SetTextureStageState(0, s, v);
-}
+void RS(D3DRENDERSTATETYPE s, uint32_t v) { GR_D3D_Device->SetRenderState(s, v); }
+void TSS(D3DTEXTURESTAGESTATETYPE s, uint32_t v) { GR_D3D_Device->SetTextureStageState(0, s, v); }
 
 void ReadCaps() {
     GR_D3D_Device->GetDeviceCaps(&GR_D3D_Caps);
     GR_D3D_MaxPrimitiveCount = GR_D3D_Caps.MaxPrimitiveCount;
 }
 
-} // namespace
+}  // namespace
 
 bool GR_D3D_Init(TGameWindow* window, int width, int height, bool synchronization) {
     GR_D3D_Settings.synchronization = synchronization;
@@ -126,8 +122,7 @@ bool GR_D3D_Init(TGameWindow* window, int width, int height, bool synchronizatio
         Trace_Log(a.trace);
         pp.AutoDepthStencilFormat = a.depth;
         pp.SwapEffect = a.swap;
-        r = GR_D3D_Object->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, a.flags, &pp,
-                                        &GR_D3D_Device);
+        r = GR_D3D_Object->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, a.flags, &pp, &GR_D3D_Device);
         if (i < 3 ? !D3D_Failed(r) : r == D3D_OK) {
             GR_D3D_DepthFormat = a.depth;
             GR_D3D_SwapEffect = a.swap;
@@ -163,8 +158,8 @@ bool GR_D3D_Reset() {
     if (!GR_D3D_Device) return false;
     D3DDISPLAYMODE mode;
     if (D3D_Failed(GR_D3D_Object->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode))) return false;
-    if (D3D_Failed(GR_D3D_Object->CheckDeviceMultiSampleType(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, mode.Format,
-                                                             true, GR_D3D_MultiSampleType))) {
+    if (D3D_Failed(GR_D3D_Object->CheckDeviceMultiSampleType(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, mode.Format, true,
+                                                             GR_D3D_MultiSampleType))) {
         GR_D3D_MultiSampleType = 0;
         GR_D3D_SwapEffect = D3DSWAPEFFECT_COPY;
     }
@@ -185,7 +180,7 @@ bool GR_D3D_Reset() {
         pp.SwapEffect = GR_D3D_SwapEffect;
         ok = !D3D_Failed(GR_D3D_Device->Reset(&pp));
     }
-    if (!ok) return false; // the device stays; drawing into it shows nothing
+    if (!ok) return false;  // the device stays; drawing into it shows nothing
     ReadCaps();
     GR_D3D_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     GR_D3D_Apply_States();
@@ -259,26 +254,18 @@ void GR_D3D_Set_Viewport(int x, int y, int w, int h) {
 }
 
 void GR_D3D_Set_Projection(double x, double y, double w, double h, double angle) {
-    if (GR_3D_Mode && GR_D3D_Settings.perspective)
-        GR_3D_SetProjectionPerspective(x, y, w, h, angle);
-    else
-        GR_3D_SetProjectionOrtho(x, y, w, h, angle);
+    if (GR_3D_Mode && GR_D3D_Settings.perspective) GR_3D_SetProjectionPerspective(x, y, w, h, angle);
+    else GR_3D_SetProjectionOrtho(x, y, w, h, angle);
 }
 
 void GR_D3D_Set_Synchronization(bool on) {
     GR_D3D_Settings.synchronization = on;
     if (GR_D3D_Device) GR_D3D_Device->SetSwapInterval(on);
 }
-bool GR_D3D_Get_Synchronization() {
-    return GR_D3D_Settings.synchronization;
-}
+bool GR_D3D_Get_Synchronization() { return GR_D3D_Settings.synchronization; }
 
-void GR_D3D_Set_Perspective(bool on) {
-    GR_D3D_Settings.perspective = on;
-}
-bool GR_D3D_Get_Perspective() {
-    return GR_D3D_Settings.perspective;
-}
+void GR_D3D_Set_Perspective(bool on) { GR_D3D_Settings.perspective = on; }
+bool GR_D3D_Get_Perspective() { return GR_D3D_Settings.perspective; }
 
 void GR_D3D_Set_Hidden(bool on) {
     if (!GR_D3D_Device) return;
@@ -293,9 +280,7 @@ void GR_D3D_Set_Hidden(bool on) {
         RS(D3DRS_ALPHATESTENABLE, 0);
     }
 }
-bool GR_D3D_Get_Hidden() {
-    return GR_D3D_Settings.hidden;
-}
+bool GR_D3D_Get_Hidden() { return GR_D3D_Settings.hidden; }
 
 void GR_D3D_Set_Lighting(bool on) {
     GR_D3D_Settings.lighting = on;
@@ -326,16 +311,12 @@ void GR_D3D_Set_Fog(bool enable, uint32_t color, float start, float end) {
     }
     RS(D3DRS_FOGENABLE, 1);
     switch (GR_D3D_Fog_Mode()) {
-    case 1:
-        RS(D3DRS_FOGTABLEMODE, D3DFOG_LINEAR);
-        break;
+    case 1: RS(D3DRS_FOGTABLEMODE, D3DFOG_LINEAR); break;
     case 2:
         RS(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR);
         if (GR_D3D_Caps.RasterCaps & D3DPRASTERCAPS_FOGRANGE) RS(D3DRS_RANGEFOGENABLE, 1);
         break;
-    default:
-        GR_D3D_Set_Fog(false, color, start, end);
-        return;
+    default: GR_D3D_Set_Fog(false, color, start, end); return;
     }
     RS(D3DRS_FOGCOLOR, GR_ColorToARGB(color, 1.0));
     RS(D3DRS_FOGSTART, FloatBits(start));
@@ -344,18 +325,10 @@ void GR_D3D_Set_Fog(bool enable, uint32_t color, float start, float end) {
 
 void GR_D3D_Set_Blend_Mode(int mode) {
     switch (mode) {
-    case 1:
-        GR_D3D_Set_Blend_Mode_Ext(D3DBLEND_SRCALPHA, D3DBLEND_ONE);
-        break;
-    case 2:
-        GR_D3D_Set_Blend_Mode_Ext(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCCOLOR);
-        break;
-    case 3:
-        GR_D3D_Set_Blend_Mode_Ext(D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR);
-        break;
-    default:
-        GR_D3D_Set_Blend_Mode_Ext(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
-        break;
+    case 1: GR_D3D_Set_Blend_Mode_Ext(D3DBLEND_SRCALPHA, D3DBLEND_ONE); break;
+    case 2: GR_D3D_Set_Blend_Mode_Ext(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCCOLOR); break;
+    case 3: GR_D3D_Set_Blend_Mode_Ext(D3DBLEND_ZERO, D3DBLEND_INVSRCCOLOR); break;
+    default: GR_D3D_Set_Blend_Mode_Ext(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA); break;
     }
 }
 
@@ -379,9 +352,7 @@ void GR_D3D_Set_Interpolation(bool on) {
     TSS(D3DTSS_MAGFILTER, on ? D3DTEXF_LINEAR : D3DTEXF_POINT);
     TSS(D3DTSS_MINFILTER, on ? D3DTEXF_LINEAR : D3DTEXF_POINT);
 }
-bool GR_D3D_Get_Interpolation() {
-    return GR_D3D_Settings.interpolation;
-}
+bool GR_D3D_Get_Interpolation() { return GR_D3D_Settings.interpolation; }
 
 void GR_D3D_Set_Texture_Blending(bool on) {
     if (!GR_D3D_Device) return;
@@ -405,9 +376,7 @@ void GR_D3D_Set_Texture_Repeat(bool on) {
     TSS(D3DTSS_ADDRESSU, on ? D3DTADDRESS_WRAP : D3DTADDRESS_CLAMP);
     TSS(D3DTSS_ADDRESSV, on ? D3DTADDRESS_WRAP : D3DTADDRESS_CLAMP);
 }
-bool GR_D3D_Get_Texture_Repeat() {
-    return GR_D3D_Settings.textureRepeat;
-}
+bool GR_D3D_Get_Texture_Repeat() { return GR_D3D_Settings.textureRepeat; }
 
 void GR_D3D_Apply_States() {
     if (!GR_D3D_Device) return;
@@ -461,8 +430,7 @@ std::unique_ptr<TBitmap> GR_D3D_Capture_Screen_Part(int x, int y, int w, int h) 
         const uint32_t* src = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(lr.pBits) +
                                                                 static_cast<std::size_t>(row) * lr.Pitch);
         uint32_t* dst = &bmp->pixels[static_cast<std::size_t>(row) * w];
-        for (int i = 0; i < w; ++i)
-            dst[i] = src[i] | 0xFF000000u;
+        for (int i = 0; i < w; ++i) dst[i] = src[i] | 0xFF000000u;
     }
     image->UnlockRect();
     return bmp;

@@ -9,21 +9,17 @@
 namespace {
 bool g_loaded = false;
 
-D3DVECTOR Sub(const D3DVECTOR& a, const D3DVECTOR& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
+D3DVECTOR Sub(const D3DVECTOR& a, const D3DVECTOR& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 D3DVECTOR Cross(const D3DVECTOR& a, const D3DVECTOR& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
-float Dot(const D3DVECTOR& a, const D3DVECTOR& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
+float Dot(const D3DVECTOR& a, const D3DVECTOR& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 D3DVECTOR Normalize(const D3DVECTOR& v) {
     float len = std::sqrt(Dot(v, v));
     if (len == 0.0f) return {0, 0, 0};
     return {v.x / len, v.y / len, v.z / len};
 }
-} // namespace
+}  // namespace
 
 bool GR_D3DX8_Load() {
     g_loaded = true;
@@ -36,9 +32,7 @@ bool GR_D3DX8_Free() {
     return was;
 }
 
-bool GR_D3DX8_Loaded() {
-    return g_loaded;
-}
+bool GR_D3DX8_Loaded() { return g_loaded; }
 
 std::string GR_D3DX8_GetErrorString(HRESULT code) {
     char buf[256];
@@ -46,14 +40,11 @@ std::string GR_D3DX8_GetErrorString(HRESULT code) {
     return buf;
 }
 
-void GR_D3DX8_Vector3(D3DVECTOR& v, float x, float y, float z) {
-    v = {x, y, z};
-}
+void GR_D3DX8_Vector3(D3DVECTOR& v, float x, float y, float z) { v = {x, y, z}; }
 
 void GR_D3DX8_MatrixIdentity(D3DMATRIX& m) {
     std::memset(&m, 0, sizeof m);
-    for (int i = 0; i < 4; ++i)
-        m.m[i][i] = 1.0f;
+    for (int i = 0; i < 4; ++i) m.m[i][i] = 1.0f;
 }
 
 D3DMATRIX* D3DXMatrixScaling(D3DMATRIX* out, float sx, float sy, float sz) {
@@ -122,14 +113,13 @@ D3DMATRIX* D3DXMatrixMultiply(D3DMATRIX* out, const D3DMATRIX* a, const D3DMATRI
     D3DMATRIX r;
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
-            r.m[i][j] = a->m[i][0] * b->m[0][j] + a->m[i][1] * b->m[1][j] + a->m[i][2] * b->m[2][j] +
-                        a->m[i][3] * b->m[3][j];
+            r.m[i][j] =
+                a->m[i][0] * b->m[0][j] + a->m[i][1] * b->m[1][j] + a->m[i][2] * b->m[2][j] + a->m[i][3] * b->m[3][j];
     *out = r;
     return out;
 }
 
-D3DMATRIX* D3DXMatrixLookAtLH(D3DMATRIX* out, const D3DVECTOR* eye, const D3DVECTOR* at,
-                              const D3DVECTOR* up) {
+D3DMATRIX* D3DXMatrixLookAtLH(D3DMATRIX* out, const D3DVECTOR* eye, const D3DVECTOR* at, const D3DVECTOR* up) {
     D3DVECTOR z = Normalize(Sub(*at, *eye));
     D3DVECTOR x = Normalize(Cross(*up, z));
     D3DVECTOR y = Cross(z, x);
@@ -189,8 +179,7 @@ HRESULT D3DXCheckTextureRequirements(TD3DDevice* dev, uint32_t* w, uint32_t* h, 
         if (*v == 0) *v = 1;
         if (caps.TextureCaps & D3DPTEXTURECAPS_POW2) {
             uint32_t p = 1;
-            while (p < *v && p < max)
-                p <<= 1;
+            while (p < *v && p < max) p <<= 1;
             *v = p;
         }
         if (*v > max) *v = max;
@@ -202,8 +191,8 @@ HRESULT D3DXCheckTextureRequirements(TD3DDevice* dev, uint32_t* w, uint32_t* h, 
     return D3D_OK;
 }
 
-HRESULT D3DXCreateTexture(TD3DDevice* dev, uint32_t w, uint32_t h, uint32_t levels, uint32_t usage,
-                          D3DFORMAT fmt, D3DPOOL pool, std::unique_ptr<TD3DTexture>* out) {
+HRESULT D3DXCreateTexture(TD3DDevice* dev, uint32_t w, uint32_t h, uint32_t levels, uint32_t usage, D3DFORMAT fmt,
+                          D3DPOOL pool, std::unique_ptr<TD3DTexture>* out) {
     if (!dev || !out) return D3DERR_INVALIDCALL;
     HRESULT r = D3DXCheckTextureRequirements(dev, &w, &h, &levels, usage, &fmt, pool);
     if (D3D_Failed(r)) return r;
@@ -216,8 +205,7 @@ HRESULT D3DXLoadSurfaceFromMemory(TD3DSurface* dst, const RECT* dstRect, const v
     if (srcFormat != D3DFMT_A8R8G8B8 && srcFormat != D3DFMT_X8R8G8B8) return D3DERR_INVALIDCALL;
     RECT d = dstRect ? *dstRect : RECT{0, 0, dst->Width(), dst->Height()};
     int w = srcRect->right - srcRect->left, h = srcRect->bottom - srcRect->top;
-    if (w <= 0 || h <= 0 || srcRect->left < 0 || srcRect->top < 0 || d.right - d.left != w ||
-        d.bottom - d.top != h)
+    if (w <= 0 || h <= 0 || srcRect->left < 0 || srcRect->top < 0 || d.right - d.left != w || d.bottom - d.top != h)
         return D3DERR_INVALIDCALL;
     if (srcPitch < static_cast<uint32_t>(srcRect->right) * 4) return D3DERR_INVALIDCALL;
     D3DLOCKED_RECT lr;
@@ -229,8 +217,7 @@ HRESULT D3DXLoadSurfaceFromMemory(TD3DSurface* dst, const RECT* dstRect, const v
         uint8_t* out = static_cast<uint8_t*>(lr.pBits) + static_cast<std::size_t>(y) * lr.Pitch;
         std::memcpy(out, row, static_cast<std::size_t>(w) * 4);
         if (srcFormat == D3DFMT_X8R8G8B8)
-            for (int x = 0; x < w; ++x)
-                out[x * 4 + 3] = 0xFF;
+            for (int x = 0; x < w; ++x) out[x * 4 + 3] = 0xFF;
     }
     return dst->UnlockRect();
 }
@@ -239,31 +226,15 @@ HRESULT D3DXGetErrorStringA(HRESULT code, char* buffer, uint32_t size) {
     if (!buffer || size == 0) return D3DERR_INVALIDCALL;
     const char* text;
     switch (code) {
-    case D3D_OK:
-        text = "D3D_OK";
-        break;
-    case D3DERR_INVALIDCALL:
-        text = "D3DERR_INVALIDCALL";
-        break;
-    case D3DERR_NOTAVAILABLE:
-        text = "D3DERR_NOTAVAILABLE";
-        break;
-    case D3DERR_OUTOFVIDEOMEMORY:
-        text = "D3DERR_OUTOFVIDEOMEMORY";
-        break;
-    case D3DERR_DEVICELOST:
-        text = "D3DERR_DEVICELOST";
-        break;
-    case E_OUTOFMEMORY:
-        text = "E_OUTOFMEMORY";
-        break;
-    default:
-        text = nullptr;
-        break;
+    case D3D_OK: text = "D3D_OK"; break;
+    case D3DERR_INVALIDCALL: text = "D3DERR_INVALIDCALL"; break;
+    case D3DERR_NOTAVAILABLE: text = "D3DERR_NOTAVAILABLE"; break;
+    case D3DERR_OUTOFVIDEOMEMORY: text = "D3DERR_OUTOFVIDEOMEMORY"; break;
+    case D3DERR_DEVICELOST: text = "D3DERR_DEVICELOST"; break;
+    case E_OUTOFMEMORY: text = "E_OUTOFMEMORY"; break;
+    default: text = nullptr; break;
     }
-    if (text)
-        std::snprintf(buffer, size, "%s", text);
-    else
-        std::snprintf(buffer, size, "Unknown error 0x%08X", static_cast<unsigned>(code));
+    if (text) std::snprintf(buffer, size, "%s", text);
+    else std::snprintf(buffer, size, "Unknown error 0x%08X", static_cast<unsigned>(code));
     return D3D_OK;
 }

@@ -37,14 +37,14 @@ D3DMATRIX* D3DXMatrixOrthoLH(D3DMATRIX* out, float w, float h, float zn, float z
 
 // Adjusts a texture's size to what the device can make: at least 1, at most
 // the device's largest, a power of two where the device demands it.
-HRESULT D3DXCheckTextureRequirements(TD3DDevice* dev, uint32_t* w, uint32_t* h, uint32_t* levels,
-                                     uint32_t usage, D3DFORMAT* fmt, D3DPOOL pool);
-HRESULT D3DXCreateTexture(TD3DDevice* dev, uint32_t w, uint32_t h, uint32_t levels, uint32_t usage,
-                          D3DFORMAT fmt, D3DPOOL pool, std::unique_ptr<TD3DTexture>* out);
+HRESULT D3DXCheckTextureRequirements(TD3DDevice* dev, uint32_t* w, uint32_t* h, uint32_t* levels, uint32_t usage,
+                                     D3DFORMAT* fmt, D3DPOOL pool);
+HRESULT D3DXCreateTexture(TD3DDevice* dev, uint32_t w, uint32_t h, uint32_t levels, uint32_t usage, D3DFORMAT fmt,
+                          D3DPOOL pool, std::unique_ptr<TD3DTexture>* out);
 // Loads A8R8G8B8 pixels (pitch in bytes) into a rectangle of a surface of the
 // same size (the unfiltered copy, D3DX_FILTER_NONE, is the one offered).
 constexpr uint32_t D3DX_FILTER_NONE = 1;
 HRESULT D3DXLoadSurfaceFromMemory(TD3DSurface* dst, const RECT* dstRect, const void* src, D3DFORMAT srcFormat,
-                                  uint32_t srcPitch, const void* palette, const RECT* srcRect,
-                                  uint32_t filter, D3DCOLOR colorKey);
+                                  uint32_t srcPitch, const void* palette, const RECT* srcRect, uint32_t filter,
+                                  D3DCOLOR colorKey);
 HRESULT D3DXGetErrorStringA(HRESULT code, char* buffer, uint32_t size);

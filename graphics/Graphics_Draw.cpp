@@ -48,9 +48,7 @@ uint32_t AlphaByte(double alpha) {
 }
 
 // A TColor with the current draw alpha.
-uint32_t WithDrawAlpha(uint32_t c) {
-    return GR_ColorToARGB(c, GR_Draw_Alpha);
-}
+uint32_t WithDrawAlpha(uint32_t c) { return GR_ColorToARGB(c, GR_Draw_Alpha); }
 
 void Put(int i, double x, double y, uint32_t color) {
     g_shape[i].x = static_cast<float>(x);
@@ -66,9 +64,7 @@ void Send(D3DPRIMITIVETYPE type, uint32_t count) {
     GR_D3D_Device->DrawPrimitiveUP(type, count, g_shape, sizeof(GR_VertexColor));
 }
 
-bool IsWhole(double v) {
-    return v == std::floor(v);
-}
+bool IsWhole(double v) { return v == std::floor(v); }
 
 void RectCorners(double x1, double y1, double x2, double y2, double& l, double& t, double& r, double& b) {
     l = std::min(x1, x2);
@@ -79,8 +75,8 @@ void RectCorners(double x1, double y1, double x2, double y2, double& l, double& 
     if (IsWhole(b)) b += 0.01;
 }
 
-void RectGeneral(double x1, double y1, double x2, double y2, uint32_t c1, uint32_t c2, uint32_t c3,
-                 uint32_t c4, bool outline) {
+void RectGeneral(double x1, double y1, double x2, double y2, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
+                 bool outline) {
     double l, t, r, b;
     RectCorners(x1, y1, x2, y2, l, t, r, b);
     Put(0, l, t, c1);
@@ -95,7 +91,7 @@ void RectGeneral(double x1, double y1, double x2, double y2, uint32_t c1, uint32
     }
 }
 
-} // namespace
+}  // namespace
 
 uint32_t GR_ColorToARGB(uint32_t color, double alpha) {
     return (AlphaByte(alpha) << 24) | ((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF);
@@ -110,9 +106,7 @@ uint32_t GR_SetARGBAlpha(uint32_t argb, double alpha) {
     return (argb & 0xFFFFFFu) | (a << 24);
 }
 
-uint32_t GR_ARGBToColor(uint32_t argb) {
-    return ((argb & 0xFF) << 16) | (argb & 0xFF00) | ((argb >> 16) & 0xFF);
-}
+uint32_t GR_ARGBToColor(uint32_t argb) { return ((argb & 0xFF) << 16) | (argb & 0xFF00) | ((argb >> 16) & 0xFF); }
 
 uint32_t GR_MergeColor(uint32_t c1, uint32_t c2, double f) {
     uint32_t out = 0;
@@ -125,9 +119,7 @@ uint32_t GR_MergeColor(uint32_t c1, uint32_t c2, double f) {
     return out;
 }
 
-void GR_Draw_SetColor(uint32_t color) {
-    GR_Draw_Color = GR_ColorToARGB(color, GR_Draw_Alpha);
-}
+void GR_Draw_SetColor(uint32_t color) { GR_Draw_Color = GR_ColorToARGB(color, GR_Draw_Alpha); }
 
 void GR_Draw_SetAlpha(double alpha) {
     if (std::isnan(alpha)) alpha = 1.0;
@@ -135,15 +127,9 @@ void GR_Draw_SetAlpha(double alpha) {
     GR_Draw_Color = GR_SetARGBAlpha(GR_Draw_Color, GR_Draw_Alpha);
 }
 
-uint32_t GR_Draw_GetColor() {
-    return GR_ARGBToColor(GR_Draw_Color);
-}
-double GR_Draw_GetAlpha() {
-    return GR_Draw_Alpha;
-}
-uint32_t GR_Draw_GetColorARGB() {
-    return GR_Draw_Color;
-}
+uint32_t GR_Draw_GetColor() { return GR_ARGBToColor(GR_Draw_Color); }
+double GR_Draw_GetAlpha() { return GR_Draw_Alpha; }
+uint32_t GR_Draw_GetColorARGB() { return GR_Draw_Color; }
 
 void GR_Draw_Clear(uint32_t color) {
     if (!GR_D3D_Device) return;
@@ -153,8 +139,7 @@ void GR_Draw_Clear(uint32_t color) {
 
 void GR_Draw_ClearAlpha(uint32_t color, double alpha) {
     if (!GR_D3D_Device) return;
-    GR_D3D_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, GR_ColorToARGB(color, alpha), 1.0f,
-                         0);
+    GR_D3D_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, GR_ColorToARGB(color, alpha), 1.0f, 0);
 }
 
 void GR_Draw_Point(double x, double y) {
@@ -198,8 +183,8 @@ void GR_Draw_LineWidthColor(double x1, double y1, double x2, double y2, double w
     WideLine(x1, y1, x2, y2, w, WithDrawAlpha(c1), WithDrawAlpha(c2));
 }
 
-static void TriangleGeneral(double x1, double y1, double x2, double y2, double x3, double y3, uint32_t c1,
-                            uint32_t c2, uint32_t c3, bool outline) {
+static void TriangleGeneral(double x1, double y1, double x2, double y2, double x3, double y3, uint32_t c1, uint32_t c2,
+                            uint32_t c3, bool outline) {
     Put(0, x1, y1, c1);
     Put(1, x2, y2, c2);
     Put(2, x3, y3, c3);
@@ -215,8 +200,8 @@ void GR_Draw_Triangle(double x1, double y1, double x2, double y2, double x3, dou
     TriangleGeneral(x1, y1, x2, y2, x3, y3, GR_Draw_Color, GR_Draw_Color, GR_Draw_Color, outline);
 }
 
-void GR_Draw_TriangleColor(double x1, double y1, double x2, double y2, double x3, double y3, uint32_t c1,
-                           uint32_t c2, uint32_t c3, bool outline) {
+void GR_Draw_TriangleColor(double x1, double y1, double x2, double y2, double x3, double y3, uint32_t c1, uint32_t c2,
+                           uint32_t c3, bool outline) {
     TriangleGeneral(x1, y1, x2, y2, x3, y3, WithDrawAlpha(c1), WithDrawAlpha(c2), WithDrawAlpha(c3), outline);
 }
 
@@ -227,24 +212,20 @@ void GR_Draw_Rectangle(double x1, double y1, double x2, double y2, bool outline)
 
 void GR_Draw_RectangleColor(double x1, double y1, double x2, double y2, uint32_t c1, uint32_t c2, uint32_t c3,
                             uint32_t c4, bool outline) {
-    RectGeneral(x1, y1, x2, y2, WithDrawAlpha(c1), WithDrawAlpha(c2), WithDrawAlpha(c3), WithDrawAlpha(c4),
-                outline);
+    RectGeneral(x1, y1, x2, y2, WithDrawAlpha(c1), WithDrawAlpha(c2), WithDrawAlpha(c3), WithDrawAlpha(c4), outline);
 }
 
-void GR_Draw_EllipseGeneral(uint32_t centre, uint32_t edge, bool outline, double x1, double y1, double x2,
-                            double y2) {
+void GR_Draw_EllipseGeneral(uint32_t centre, uint32_t edge, bool outline, double x1, double y1, double x2, double y2) {
     Tables();
     int n = GR_Draw_CirclePrecision;
     double cx = (x1 + x2) / 2, cy = (y1 + y2) / 2, rx = std::fabs(x1 - x2) / 2, ry = std::fabs(y1 - y2) / 2;
     if (outline) {
         Put(0, cx + rx * g_cos[n - 1], cy + ry * g_sin[n - 1], edge);
-        for (int k = 0; k < n; ++k)
-            Put(k + 1, cx + rx * g_cos[k], cy + ry * g_sin[k], edge);
+        for (int k = 0; k < n; ++k) Put(k + 1, cx + rx * g_cos[k], cy + ry * g_sin[k], edge);
         Send(D3DPT_LINESTRIP, static_cast<uint32_t>(n));
     } else {
         Put(0, cx, cy, centre);
-        for (int k = 0; k <= n; ++k)
-            Put(k + 1, cx + rx * g_cos[k], cy + ry * g_sin[k], edge);
+        for (int k = 0; k <= n; ++k) Put(k + 1, cx + rx * g_cos[k], cy + ry * g_sin[k], edge);
         Send(D3DPT_TRIANGLEFAN, static_cast<uint32_t>(n));
     }
 }
@@ -261,13 +242,12 @@ void GR_Draw_Ellipse(double x1, double y1, double x2, double y2, bool outline) {
     GR_Draw_EllipseGeneral(GR_Draw_Color, GR_Draw_Color, outline, x1, y1, x2, y2);
 }
 
-void GR_Draw_EllipseColor(double x1, double y1, double x2, double y2, uint32_t c1, uint32_t c2,
-                          bool outline) {
+void GR_Draw_EllipseColor(double x1, double y1, double x2, double y2, uint32_t c1, uint32_t c2, bool outline) {
     GR_Draw_EllipseGeneral(WithDrawAlpha(c1), WithDrawAlpha(c2), outline, x1, y1, x2, y2);
 }
 
-void GR_Draw_RoundRectGeneral(uint32_t centre, uint32_t edge, bool outline, double left, double top,
-                              double right, double bottom, double cornerW, double cornerH) {
+void GR_Draw_RoundRectGeneral(uint32_t centre, uint32_t edge, bool outline, double left, double top, double right,
+                              double bottom, double cornerW, double cornerH) {
     Tables();
     double l, t, r, b;
     RectCorners(left, top, right, bottom, l, t, r, b);
@@ -279,8 +259,7 @@ void GR_Draw_RoundRectGeneral(uint32_t centre, uint32_t edge, bool outline, doub
     // The ring: four quarter ellipses joined by the straight edges, closed.
     int i = 1;
     auto ring = [&](int from, int to, double sx, double sy) {
-        for (int k = from; k <= to; ++k)
-            Put(i++, cx + sx + cw / 2 * g_cos[k], cy + sy + ch / 2 * g_sin[k], edge);
+        for (int k = from; k <= to; ++k) Put(i++, cx + sx + cw / 2 * g_cos[k], cy + sy + ch / 2 * g_sin[k], edge);
     };
     ring(0, q, mx, my);
     ring(q, 2 * q, -mx, my);
@@ -289,8 +268,7 @@ void GR_Draw_RoundRectGeneral(uint32_t centre, uint32_t edge, bool outline, doub
     g_shape[i++] = g_shape[1];
     // i - 1 == n + 5 ring points
     if (outline) {
-        for (int k = 0; k < n + 5; ++k)
-            g_shape[k] = g_shape[k + 1];
+        for (int k = 0; k < n + 5; ++k) g_shape[k] = g_shape[k + 1];
         Send(D3DPT_LINESTRIP, static_cast<uint32_t>(n + 4));
     } else {
         Put(0, cx, cy, centre);
@@ -298,13 +276,12 @@ void GR_Draw_RoundRectGeneral(uint32_t centre, uint32_t edge, bool outline, doub
     }
 }
 
-void GR_Draw_RoundRect(double x1, double y1, double x2, double y2, double cornerW, double cornerH,
-                       bool outline) {
+void GR_Draw_RoundRect(double x1, double y1, double x2, double y2, double cornerW, double cornerH, bool outline) {
     GR_Draw_RoundRectGeneral(GR_Draw_Color, GR_Draw_Color, outline, x1, y1, x2, y2, cornerW, cornerH);
 }
 
-void GR_Draw_RoundRectColor(double x1, double y1, double x2, double y2, double cornerW, double cornerH,
-                            uint32_t c1, uint32_t c2, bool outline) {
+void GR_Draw_RoundRectColor(double x1, double y1, double x2, double y2, double cornerW, double cornerH, uint32_t c1,
+                            uint32_t c2, bool outline) {
     GR_Draw_RoundRectGeneral(WithDrawAlpha(c1), WithDrawAlpha(c2), outline, x1, y1, x2, y2, cornerW, cornerH);
 }
 
@@ -323,9 +300,8 @@ void GR_Draw_Button(double x1, double y1, double x2, double y2, bool up) {
     GR_Draw_Rectangle(x1 + 2, y1 + 2, x2 - 2, y2 - 2, false);
 }
 
-void GR_Draw_Healthbar(double x1, double y1, double x2, double y2, double amount, uint32_t backColor,
-                       uint32_t minColor, uint32_t midColor, uint32_t maxColor, int direction, bool showback,
-                       bool showborder) {
+void GR_Draw_Healthbar(double x1, double y1, double x2, double y2, double amount, uint32_t backColor, uint32_t minColor,
+                       uint32_t midColor, uint32_t maxColor, int direction, bool showback, bool showborder) {
     uint32_t black = WithDrawAlpha(0);
     if (showback) {
         uint32_t c = WithDrawAlpha(backColor);
@@ -337,18 +313,10 @@ void GR_Draw_Healthbar(double x1, double y1, double x2, double y2, double amount
     double f = amount / 100;
     double l = x1, t = y1, r = x2, b = y2;
     switch (direction) {
-    case 1:
-        l = x2 - (x2 - x1) * f;
-        break;
-    case 2:
-        b = y1 + (y2 - y1) * f;
-        break;
-    case 3:
-        t = y2 - (y2 - y1) * f;
-        break;
-    default:
-        r = x1 + (x2 - x1) * f;
-        break;
+    case 1: l = x2 - (x2 - x1) * f; break;
+    case 2: b = y1 + (y2 - y1) * f; break;
+    case 3: t = y2 - (y2 - y1) * f; break;
+    default: r = x1 + (x2 - x1) * f; break;
     }
     uint32_t col = amount <= 50 ? GR_MergeColor(minColor, midColor, amount / 50)
                                 : GR_MergeColor(midColor, maxColor, (amount - 50) / 50);
@@ -381,15 +349,11 @@ static void AddVertex(double x, double y, uint32_t color, double u, double v) {
     p.v = static_cast<float>(v);
 }
 
-void GR_Draw_Vertex(double x, double y) {
-    AddVertex(x, y, GR_Draw_Color, 0, 0);
-}
+void GR_Draw_Vertex(double x, double y) { AddVertex(x, y, GR_Draw_Color, 0, 0); }
 void GR_Draw_VertexColor(double x, double y, uint32_t c, double alpha) {
     AddVertex(x, y, GR_ColorToARGB(c, alpha), 0, 0);
 }
-void GR_Draw_VertexTexture(double x, double y, double u, double v) {
-    AddVertex(x, y, GR_Draw_Color, u, v);
-}
+void GR_Draw_VertexTexture(double x, double y, double u, double v) { AddVertex(x, y, GR_Draw_Color, u, v); }
 void GR_Draw_VertexTextureColor(double x, double y, double u, double v, uint32_t c, double alpha) {
     AddVertex(x, y, GR_ColorToARGB(c, alpha), u, v);
 }
@@ -397,24 +361,13 @@ void GR_Draw_VertexTextureColor(double x, double y, double u, double v, uint32_t
 void GR_Draw_PrimitiveEnd() {
     int n = g_prim.count, count;
     switch (g_prim.kind) {
-    case 1:
-        count = n;
-        break;
-    case 2:
-        count = n / 2;
-        break;
-    case 3:
-        count = n - 1;
-        break;
-    case 4:
-        count = n / 3;
-        break;
+    case 1: count = n; break;
+    case 2: count = n / 2; break;
+    case 3: count = n - 1; break;
+    case 4: count = n / 3; break;
     case 5:
-    case 6:
-        count = n - 2;
-        break;
-    default:
-        return;
+    case 6: count = n - 2; break;
+    default: return;
     }
     if (count < 1 || !GR_D3D_Device) return;
     GR_Texture_Set(g_prim.texture);

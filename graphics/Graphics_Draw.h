@@ -11,11 +11,11 @@
 // Shape vertex (format XYZ | DIFFUSE).
 struct GR_VertexColor {
     float x, y, z;
-    uint32_t color; // 0xAARRGGBB
+    uint32_t color;  // 0xAARRGGBB
 };
 constexpr uint32_t GR_FVF_VertexColor = 0x42;
 
-extern uint32_t GR_Draw_Color; // 0xAARRGGBB, the draw alpha in the top byte
+extern uint32_t GR_Draw_Color;  // 0xAARRGGBB, the draw alpha in the top byte
 extern double GR_Draw_Alpha;
 extern int GR_Draw_CirclePrecision;
 
@@ -41,8 +41,8 @@ void GR_Draw_LineColor(double x1, double y1, double x2, double y2, uint32_t c1, 
 void GR_Draw_LineWidth(double x1, double y1, double x2, double y2, double w);
 void GR_Draw_LineWidthColor(double x1, double y1, double x2, double y2, double w, uint32_t c1, uint32_t c2);
 void GR_Draw_Triangle(double x1, double y1, double x2, double y2, double x3, double y3, bool outline);
-void GR_Draw_TriangleColor(double x1, double y1, double x2, double y2, double x3, double y3, uint32_t c1,
-                           uint32_t c2, uint32_t c3, bool outline);
+void GR_Draw_TriangleColor(double x1, double y1, double x2, double y2, double x3, double y3, uint32_t c1, uint32_t c2,
+                           uint32_t c3, bool outline);
 void GR_Draw_Rectangle(double x1, double y1, double x2, double y2, bool outline);
 // Colours at the sorted corners top-left, top-right, bottom-right, bottom-left.
 void GR_Draw_RectangleColor(double x1, double y1, double x2, double y2, uint32_t c1, uint32_t c2, uint32_t c3,
@@ -51,20 +51,17 @@ void GR_Draw_Circle(double x, double y, double r, bool outline);
 void GR_Draw_CircleColor(double x, double y, double r, uint32_t c1, uint32_t c2, bool outline);
 void GR_Draw_Ellipse(double x1, double y1, double x2, double y2, bool outline);
 void GR_Draw_EllipseColor(double x1, double y1, double x2, double y2, uint32_t c1, uint32_t c2, bool outline);
-void GR_Draw_RoundRect(double x1, double y1, double x2, double y2, double cornerW, double cornerH,
-                       bool outline);
-void GR_Draw_RoundRectColor(double x1, double y1, double x2, double y2, double cornerW, double cornerH,
-                            uint32_t c1, uint32_t c2, bool outline);
+void GR_Draw_RoundRect(double x1, double y1, double x2, double y2, double cornerW, double cornerH, bool outline);
+void GR_Draw_RoundRectColor(double x1, double y1, double x2, double y2, double cornerW, double cornerH, uint32_t c1,
+                            uint32_t c2, bool outline);
 // Workers; colours 0xAARRGGBB.
-void GR_Draw_EllipseGeneral(uint32_t centre, uint32_t edge, bool outline, double x1, double y1, double x2,
-                            double y2);
-void GR_Draw_RoundRectGeneral(uint32_t centre, uint32_t edge, bool outline, double left, double top,
-                              double right, double bottom, double cornerW, double cornerH);
+void GR_Draw_EllipseGeneral(uint32_t centre, uint32_t edge, bool outline, double x1, double y1, double x2, double y2);
+void GR_Draw_RoundRectGeneral(uint32_t centre, uint32_t edge, bool outline, double left, double top, double right,
+                              double bottom, double cornerW, double cornerH);
 void GR_Draw_Arrow(double x1, double y1, double x2, double y2, double size);
 void GR_Draw_Button(double x1, double y1, double x2, double y2, bool up);
-void GR_Draw_Healthbar(double x1, double y1, double x2, double y2, double amount, uint32_t backColor,
-                       uint32_t minColor, uint32_t midColor, uint32_t maxColor, int direction, bool showback,
-                       bool showborder);
+void GR_Draw_Healthbar(double x1, double y1, double x2, double y2, double amount, uint32_t backColor, uint32_t minColor,
+                       uint32_t midColor, uint32_t maxColor, int direction, bool showback, bool showborder);
 // Clamped to 4..64 and rounded down to a multiple of 4.
 void GR_Draw_SetCirclePrecision(int n);
 

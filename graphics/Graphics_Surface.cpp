@@ -21,23 +21,19 @@ int g_target = -1;
 
 constexpr double kDegToRad = M_PI / 180.0;
 
-RSurface* Get(int id) {
-    return GR_Surface_Exists(id) ? &GR_Surface_Table[static_cast<std::size_t>(id)] : nullptr;
-}
+RSurface* Get(int id) { return GR_Surface_Exists(id) ? &GR_Surface_Table[static_cast<std::size_t>(id)] : nullptr; }
 
-} // namespace
+}  // namespace
 
 int GR_Surface_PowerOfTwo(int n) {
     int p = 4;
-    while (p < n && p < (1 << 30))
-        p *= 2;
+    while (p < n && p < (1 << 30)) p *= 2;
     return p;
 }
 
 int GR_Surface_Create(int w, int h) {
     std::size_t slot = 0;
-    while (slot < GR_Surface_Table.size() && GR_Surface_Table[slot].used)
-        ++slot;
+    while (slot < GR_Surface_Table.size() && GR_Surface_Table[slot].used) ++slot;
     if (slot == GR_Surface_Table.size()) GR_Surface_Table.emplace_back();
     int tex = GR_Texture_Create(w, h, true);
     if (tex < 0) return -1;
@@ -79,8 +75,7 @@ void GR_Surface_Free(int id) {
 }
 
 void GR_Surface_FreeAll() {
-    for (std::size_t i = 0; i < GR_Surface_Table.size(); ++i)
-        GR_Surface_Free(static_cast<int>(i));
+    for (std::size_t i = 0; i < GR_Surface_Table.size(); ++i) GR_Surface_Free(static_cast<int>(i));
     g_target = -1;
     g_savedBack = g_savedDepth = nullptr;
 }
@@ -100,9 +95,7 @@ int GR_Surface_GetTexture(int id) {
     return s ? s->tex : -1;
 }
 
-int GR_Surface_GetTarget() {
-    return g_target;
-}
+int GR_Surface_GetTarget() { return g_target; }
 
 bool GR_Surface_SetTarget(int id) {
     RSurface* s = Get(id);
@@ -113,8 +106,7 @@ bool GR_Surface_SetTarget(int id) {
     if (g_target >= 0 && !GR_Surface_ResetTarget()) return false;
     TD3DSurface* back = nullptr;
     TD3DSurface* depth = nullptr;
-    if (D3D_Failed(GR_D3D_Device->GetRenderTarget(&back)) ||
-        D3D_Failed(GR_D3D_Device->GetDepthStencilSurface(&depth)))
+    if (D3D_Failed(GR_D3D_Device->GetRenderTarget(&back)) || D3D_Failed(GR_D3D_Device->GetDepthStencilSurface(&depth)))
         return false;
     if (D3D_Failed(GR_D3D_Device->SetRenderTarget(level, s->pDepth.get()))) return false;
     g_savedBack = back;
@@ -141,10 +133,9 @@ void GR_Surface_Draw(int id, double x, double y) {
     if (RSurface* s = Get(id)) GR_Texture_DrawSimple(s->tex, x, y);
 }
 
-void GR_Surface_DrawExt(int id, uint32_t color, double x, double y, double xscale, double yscale,
-                        double angle, double alpha) {
-    if (RSurface* s = Get(id))
-        GR_Texture_Draw(s->tex, color, 0, 0, x, y, xscale, yscale, angle * kDegToRad, alpha);
+void GR_Surface_DrawExt(int id, uint32_t color, double x, double y, double xscale, double yscale, double angle,
+                        double alpha) {
+    if (RSurface* s = Get(id)) GR_Texture_Draw(s->tex, color, 0, 0, x, y, xscale, yscale, angle * kDegToRad, alpha);
 }
 
 void GR_Surface_DrawStretched(int id, uint32_t color, double x, double y, double w, double h, double alpha) {
@@ -153,23 +144,23 @@ void GR_Surface_DrawStretched(int id, uint32_t color, double x, double y, double
     GR_Texture_Draw(s->tex, color, 0, 0, x, y, w / s->w, h / s->h, 0, alpha);
 }
 
-void GR_Surface_DrawPart(int id, uint32_t color, double left, double top, double width, double height,
-                         double x, double y, double xscale, double yscale, double alpha) {
+void GR_Surface_DrawPart(int id, uint32_t color, double left, double top, double width, double height, double x,
+                         double y, double xscale, double yscale, double alpha) {
     if (RSurface* s = Get(id))
         GR_Texture_DrawPart(s->tex, color, left, top, width, height, x, y, xscale, yscale, 0, alpha);
 }
 
-void GR_Surface_DrawGeneral(int id, uint32_t c1, uint32_t c2, double left, double top, double width,
-                            double height, double x, double y, double xscale, double yscale, double angle,
-                            uint32_t c3, uint32_t c4, double alpha) {
+void GR_Surface_DrawGeneral(int id, uint32_t c1, uint32_t c2, double left, double top, double width, double height,
+                            double x, double y, double xscale, double yscale, double angle, uint32_t c3, uint32_t c4,
+                            double alpha) {
     if (RSurface* s = Get(id))
-        GR_Texture_DrawGeneral(s->tex, c1, c2, left, top, width, height, x, y, xscale, yscale,
-                               angle * kDegToRad, c3, c4, alpha);
+        GR_Texture_DrawGeneral(s->tex, c1, c2, left, top, width, height, x, y, xscale, yscale, angle * kDegToRad, c3,
+                               c4, alpha);
 }
 
 void GR_Surface_DrawTiled(int id, bool htiled, bool vtiled, double x, double y, double xscale, double yscale,
-                          double areaLeft, double areaTop, double areaWidth, double areaHeight,
-                          uint32_t color, double alpha) {
+                          double areaLeft, double areaTop, double areaWidth, double areaHeight, uint32_t color,
+                          double alpha) {
     if (RSurface* s = Get(id))
         GR_Texture_DrawTiled(s->tex, htiled, vtiled, 0, 0, x, y, xscale, yscale, areaLeft, areaTop, areaWidth,
                              areaHeight, color, alpha);

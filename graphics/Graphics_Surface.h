@@ -21,8 +21,8 @@ class TD3DSurface;
 struct TBitmap;
 
 struct RSurface {
-    int tex = -1;     // texture id of the render target, -1 when none
-    int w = 0, h = 0; // the size asked for
+    int tex = -1;      // texture id of the render target, -1 when none
+    int w = 0, h = 0;  // the size asked for
     bool used = false;
     // Sides: the smallest powers of two that are at least 4 and cover w, h.
     std::unique_ptr<TD3DSurface> pDepth;
@@ -57,19 +57,19 @@ bool GR_Surface_ResetTarget();
 int GR_Surface_GetTarget();
 
 void GR_Surface_Draw(int id, double x, double y);
-void GR_Surface_DrawExt(int id, uint32_t color, double x, double y, double xscale, double yscale,
-                        double angle, double alpha);
+void GR_Surface_DrawExt(int id, uint32_t color, double x, double y, double xscale, double yscale, double angle,
+                        double alpha);
 // Nothing when w or h is not positive.
 void GR_Surface_DrawStretched(int id, uint32_t color, double x, double y, double w, double h, double alpha);
-void GR_Surface_DrawPart(int id, uint32_t color, double left, double top, double width, double height,
-                         double x, double y, double xscale, double yscale, double alpha);
+void GR_Surface_DrawPart(int id, uint32_t color, double left, double top, double width, double height, double x,
+                         double y, double xscale, double yscale, double alpha);
 // Corner colours: c1 top-left, c2 top-right, c3 bottom-right, c4 bottom-left.
-void GR_Surface_DrawGeneral(int id, uint32_t c1, uint32_t c2, double left, double top, double width,
-                            double height, double x, double y, double xscale, double yscale, double angle,
-                            uint32_t c3, uint32_t c4, double alpha);
+void GR_Surface_DrawGeneral(int id, uint32_t c1, uint32_t c2, double left, double top, double width, double height,
+                            double x, double y, double xscale, double yscale, double angle, uint32_t c3, uint32_t c4,
+                            double alpha);
 void GR_Surface_DrawTiled(int id, bool htiled, bool vtiled, double x, double y, double xscale, double yscale,
-                          double areaLeft, double areaTop, double areaWidth, double areaHeight,
-                          uint32_t color, double alpha);
+                          double areaLeft, double areaTop, double areaWidth, double areaHeight, uint32_t color,
+                          double alpha);
 
 // A new bitmap of the part (x, y, w, h): a negative x or y becomes 0 and the
 // part is cut to the surface; null when nothing is left or a call fails.

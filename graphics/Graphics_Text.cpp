@@ -72,10 +72,8 @@ void DrawPlain(double x, double y, std::string_view str, int64_t sep, int64_t w,
             const int64_t width = r.font->TextWidth(line);
             left -= HAlign == 1 ? width / 2 : width;
         }
-        if (gradient)
-            r.font->Draw_String_Color(double(left), double(top), line, c1, c2, c3, c4, a);
-        else
-            r.font->Draw_String(double(left), double(top), line, col, a);
+        if (gradient) r.font->Draw_String_Color(double(left), double(top), line, c1, c2, c3, c4, a);
+        else r.font->Draw_String(double(left), double(top), line, col, a);
         top += r.sep;
     }
 }
@@ -106,10 +104,8 @@ void DrawTransformed(double x, double y, std::string_view str, int64_t sep, int6
             o = HAlign == 1 ? -std::nearbyint(xscale * width / 2) : -std::nearbyint(xscale * width);
         }
         const double lx = sx + o * ca, ly = sy - o * sa;
-        if (gradient)
-            r.font->Draw_String_Transformed_Color(lx, ly, line, xscale, yscale, angle, c1, c2, c3, c4, al);
-        else
-            r.font->Draw_String_Transformed(lx, ly, line, xscale, yscale, angle, col, al);
+        if (gradient) r.font->Draw_String_Transformed_Color(lx, ly, line, xscale, yscale, angle, c1, c2, c3, c4, al);
+        else r.font->Draw_String_Transformed(lx, ly, line, xscale, yscale, angle, col, al);
         sx += stepx;
         sy += stepy;
     }

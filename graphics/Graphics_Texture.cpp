@@ -38,14 +38,11 @@ void SetupQuad(TD3DTexture* tex) {
     GR_D3D_Device->SetVertexShader(GR_FVF_VertexTexture);
 }
 
-void DrawQuadVertices() {
-    GR_D3D_Device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, g_quad, sizeof(GR_VertexTexture));
-}
+void DrawQuadVertices() { GR_D3D_Device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, g_quad, sizeof(GR_VertexTexture)); }
 
 // The four corners of a quad with offsets (left, top)..(right, bottom) from
 // the anchor, turned counter-clockwise on the screen by angle.
-void Corners(double x, double y, double left, double top, double right, double bottom, double angle,
-             double out[8]) {
+void Corners(double x, double y, double left, double top, double right, double bottom, double angle, double out[8]) {
     const double dx[4] = {left, right, right, left};
     const double dy[4] = {top, top, bottom, bottom};
     // Instances often share their angle: the last one's cosine and sine serve again.
@@ -61,23 +58,20 @@ void Corners(double x, double y, double left, double top, double right, double b
     }
 }
 
-} // namespace
+}  // namespace
 
 int GR_Texture_Create(int w, int h, bool renderTarget) {
     std::size_t slot = 0;
-    while (slot < GR_Textures.size() && GR_Textures[slot].used)
-        ++slot;
+    while (slot < GR_Textures.size() && GR_Textures[slot].used) ++slot;
     if (slot == GR_Textures.size()) GR_Textures.emplace_back();
     if (!GR_D3D_Device || w < 0 || h < 0) return -1;
     uint32_t tw = static_cast<uint32_t>(w), th = static_cast<uint32_t>(h), levels = 1;
     D3DFORMAT fmt = D3DFMT_A8R8G8B8;
     uint32_t usage = renderTarget ? D3DUSAGE_RENDERTARGET : 0;
     D3DPOOL pool = renderTarget ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED;
-    if (D3D_Failed(D3DXCheckTextureRequirements(GR_D3D_Device.get(), &tw, &th, &levels, usage, &fmt, pool)))
-        return -1;
+    if (D3D_Failed(D3DXCheckTextureRequirements(GR_D3D_Device.get(), &tw, &th, &levels, usage, &fmt, pool))) return -1;
     std::unique_ptr<TD3DTexture> tex;
-    if (D3D_Failed(D3DXCreateTexture(GR_D3D_Device.get(), tw, th, 1, usage, D3DFMT_A8R8G8B8, pool, &tex)))
-        return -1;
+    if (D3D_Failed(D3DXCreateTexture(GR_D3D_Device.get(), tw, th, 1, usage, D3DFMT_A8R8G8B8, pool, &tex))) return -1;
     RTexture& t = GR_Textures[slot];
     t.tex = std::move(tex);
     t.used = true;
@@ -97,9 +91,8 @@ bool GR_Texture_SetData(int id, const uint32_t* pixels) {
     int bw = std::min(t.w + 1, t.wt), bh = std::min(t.h + 1, t.ht);
     if (t.w == t.wt && t.h == t.ht) {
         RECT r{0, 0, t.w, t.h};
-        return !D3D_Failed(D3DXLoadSurfaceFromMemory(surf, &r, pixels, D3DFMT_A8R8G8B8,
-                                                     static_cast<uint32_t>(t.w) * 4, nullptr, &r,
-                                                     D3DX_FILTER_NONE, 0));
+        return !D3D_Failed(D3DXLoadSurfaceFromMemory(surf, &r, pixels, D3DFMT_A8R8G8B8, static_cast<uint32_t>(t.w) * 4,
+                                                     nullptr, &r, D3DX_FILTER_NONE, 0));
     }
     std::vector<uint32_t> buf(static_cast<std::size_t>(bw) * bh);
     for (int y = 0; y < t.h; ++y) {
@@ -112,9 +105,8 @@ bool GR_Texture_SetData(int id, const uint32_t* pixels) {
         std::copy(&buf[static_cast<std::size_t>(t.h - 1) * bw], &buf[static_cast<std::size_t>(t.h) * bw],
                   &buf[static_cast<std::size_t>(t.h) * bw]);
     RECT r{0, 0, bw, bh};
-    return !D3D_Failed(D3DXLoadSurfaceFromMemory(surf, &r, buf.data(), D3DFMT_A8R8G8B8,
-                                                 static_cast<uint32_t>(bw) * 4, nullptr, &r, D3DX_FILTER_NONE,
-                                                 0));
+    return !D3D_Failed(D3DXLoadSurfaceFromMemory(surf, &r, buf.data(), D3DFMT_A8R8G8B8, static_cast<uint32_t>(bw) * 4,
+                                                 nullptr, &r, D3DX_FILTER_NONE, 0));
 }
 
 int GR_Texture_CreateFromPixels(int w, int h, const uint32_t* pixels) {
@@ -136,14 +128,11 @@ int GR_Texture_CreateFromBitmap(const TBitmap32* bitmap) {
 int GR_Texture_CreateFromAlpha(int w, int h, const uint8_t* alpha) {
     if (!alpha || w <= 0 || h <= 0) return -1;
     std::vector<uint32_t> pixels(static_cast<std::size_t>(w) * h);
-    for (std::size_t i = 0; i < pixels.size(); ++i)
-        pixels[i] = (static_cast<uint32_t>(alpha[i]) << 24) | 0xFFFFFFu;
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = (static_cast<uint32_t>(alpha[i]) << 24) | 0xFFFFFFu;
     return GR_Texture_CreateFromPixels(w, h, pixels.data());
 }
 
-void GR_Texture_ClearAll() {
-    GR_Textures.clear();
-}
+void GR_Texture_ClearAll() { GR_Textures.clear(); }
 
 bool GR_Texture_Exists(int id) {
     return id >= 0 && static_cast<std::size_t>(id) < GR_Textures.size() &&
@@ -193,8 +182,8 @@ TD3DSurface* GR_Texture_GetSurface(int id) {
     return s;
 }
 
-void GR_Texture_DrawQuad(TD3DTexture* tex, uint32_t color, double x1, double y1, double x2, double y2,
-                         double ul, double vt, double ur, double vb) {
+void GR_Texture_DrawQuad(TD3DTexture* tex, uint32_t color, double x1, double y1, double x2, double y2, double ul,
+                         double vt, double ur, double vb) {
     if (!GR_D3D_Device) return;
     Vertex(g_quad[0], x1, y1, color, ul, vt);
     Vertex(g_quad[1], x2, y1, color, ur, vt);
@@ -204,16 +193,14 @@ void GR_Texture_DrawQuad(TD3DTexture* tex, uint32_t color, double x1, double y1,
     DrawQuadVertices();
 }
 
-void GR_Texture_DrawQuadPos(TD3DTexture* tex, uint32_t color, double x1, double y1, double x2, double y2,
-                            double x3, double y3, double x4, double y4, double ul, double vt, double ur,
-                            double vb) {
-    GR_Texture_DrawQuadColors(tex, color, color, color, color, x1, y1, x2, y2, x3, y3, x4, y4, ul, vt, ur,
-                              vb);
+void GR_Texture_DrawQuadPos(TD3DTexture* tex, uint32_t color, double x1, double y1, double x2, double y2, double x3,
+                            double y3, double x4, double y4, double ul, double vt, double ur, double vb) {
+    GR_Texture_DrawQuadColors(tex, color, color, color, color, x1, y1, x2, y2, x3, y3, x4, y4, ul, vt, ur, vb);
 }
 
-void GR_Texture_DrawQuadColors(TD3DTexture* tex, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
-                               double x1, double y1, double x2, double y2, double x3, double y3, double x4,
-                               double y4, double ul, double vt, double ur, double vb) {
+void GR_Texture_DrawQuadColors(TD3DTexture* tex, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, double x1,
+                               double y1, double x2, double y2, double x3, double y3, double x4, double y4, double ul,
+                               double vt, double ur, double vb) {
     if (!GR_D3D_Device) return;
     Vertex(g_quad[0], x1, y1, c1, ul, vt);
     Vertex(g_quad[1], x2, y2, c2, ur, vt);
@@ -247,31 +234,30 @@ void GR_Texture_Draw(int id, uint32_t color, double xorig, double yorig, double 
     GR_Texture_DrawQuadPos(t.tex.get(), c, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], 0, 0, ur, vb);
 }
 
-void GR_Texture_DrawPart(int id, uint32_t color, double left, double top, double width, double height,
-                         double x, double y, double xscale, double yscale, double angle, double alpha) {
+void GR_Texture_DrawPart(int id, uint32_t color, double left, double top, double width, double height, double x,
+                         double y, double xscale, double yscale, double angle, double alpha) {
     uint32_t c = color;
     GR_Texture_DrawGeneral(id, c, c, left, top, width, height, x, y, xscale, yscale, angle, c, c, alpha);
 }
 
-void GR_Texture_DrawGeneral(int id, uint32_t c1, uint32_t c2, double left, double top, double width,
-                            double height, double x, double y, double xscale, double yscale, double angle,
-                            uint32_t c3, uint32_t c4, double alpha) {
+void GR_Texture_DrawGeneral(int id, uint32_t c1, uint32_t c2, double left, double top, double width, double height,
+                            double x, double y, double xscale, double yscale, double angle, uint32_t c3, uint32_t c4,
+                            double alpha) {
     if (!GR_Texture_Exists(id)) return;
     const RTexture& t = GR_Textures[static_cast<std::size_t>(id)];
     double ul = left / t.wt, ur = (left + width) / t.wt, vt = top / t.ht, vb = (top + height) / t.ht;
     double p[8];
     Corners(x, y, -0.5, -0.5, width * xscale - 0.5, height * yscale - 0.5, angle, p);
-    GR_Texture_DrawQuadColors(t.tex.get(), ToARGB(c1, alpha), ToARGB(c2, alpha), ToARGB(c3, alpha),
-                              ToARGB(c4, alpha), p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], ul, vt, ur,
-                              vb);
+    GR_Texture_DrawQuadColors(t.tex.get(), ToARGB(c1, alpha), ToARGB(c2, alpha), ToARGB(c3, alpha), ToARGB(c4, alpha),
+                              p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], ul, vt, ur, vb);
 }
 
-void GR_Texture_DrawPos(int id, double x1, double y1, double x2, double y2, double x3, double y3, double x4,
-                        double y4, double alpha) {
+void GR_Texture_DrawPos(int id, double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4,
+                        double alpha) {
     if (!GR_Texture_Exists(id)) return;
     const RTexture& t = GR_Textures[static_cast<std::size_t>(id)];
-    GR_Texture_DrawQuadPos(t.tex.get(), ToARGB(0xFFFFFF, alpha), x1 - 0.5, y1 - 0.5, x2 - 0.5, y2 - 0.5,
-                           x3 - 0.5, y3 - 0.5, x4 - 0.5, y4 - 0.5, 0, 0, static_cast<double>(t.w) / t.wt,
+    GR_Texture_DrawQuadPos(t.tex.get(), ToARGB(0xFFFFFF, alpha), x1 - 0.5, y1 - 0.5, x2 - 0.5, y2 - 0.5, x3 - 0.5,
+                           y3 - 0.5, x4 - 0.5, y4 - 0.5, 0, 0, static_cast<double>(t.w) / t.wt,
                            static_cast<double>(t.h) / t.ht);
 }
 
@@ -287,18 +273,14 @@ void GR_Texture_DrawTiled(int id, bool htiled, bool vtiled, double xorig, double
     if (htiled) {
         startX = std::fmod(startX, twd);
         if (startX >= 1) startX -= twd;
-        if (startX + twd < areaLeft)
-            startX += twd * std::max(0.0, std::ceil((areaLeft - startX) / twd - 1) - 1);
-        while (startX + twd < areaLeft)
-            startX += twd;
+        if (startX + twd < areaLeft) startX += twd * std::max(0.0, std::ceil((areaLeft - startX) / twd - 1) - 1);
+        while (startX + twd < areaLeft) startX += twd;
     }
     if (vtiled) {
         startY = std::fmod(startY, thd);
         if (startY >= 1) startY -= thd;
-        if (startY + thd < areaTop)
-            startY += thd * std::max(0.0, std::ceil((areaTop - startY) / thd - 1) - 1);
-        while (startY + thd < areaTop)
-            startY += thd;
+        if (startY + thd < areaTop) startY += thd * std::max(0.0, std::ceil((areaTop - startY) / thd - 1) - 1);
+        while (startY + thd < areaTop) startY += thd;
     }
     uint32_t c = ToARGB(color, alpha);
     double ur = static_cast<double>(t.w) / t.wt, vb = static_cast<double>(t.h) / t.ht;

@@ -22,15 +22,15 @@ class TBitmap32;
 // One slot of the table.
 struct RTexture {
     std::unique_ptr<TD3DTexture> tex;
-    int w = 0, h = 0;   // the image size asked for
-    int wt = 0, ht = 0; // the texture's real size (at least w, h)
+    int w = 0, h = 0;    // the image size asked for
+    int wt = 0, ht = 0;  // the texture's real size (at least w, h)
     bool used = false;
 };
 
 // The vertex of every quad and textured primitive (format XYZ | DIFFUSE | TEX1).
 struct GR_VertexTexture {
     float x, y, z;
-    uint32_t color; // 0xAARRGGBB
+    uint32_t color;  // 0xAARRGGBB
     float u, v;
 };
 constexpr uint32_t GR_FVF_VertexTexture = 0x142;
@@ -67,25 +67,24 @@ TD3DTexture* GR_Texture_Get(int id);
 void GR_Texture_DrawSimple(int id, double x, double y);
 void GR_Texture_Draw(int id, uint32_t color, double xorig, double yorig, double x, double y, double xscale,
                      double yscale, double angle, double alpha);
-void GR_Texture_DrawPart(int id, uint32_t color, double left, double top, double width, double height,
-                         double x, double y, double xscale, double yscale, double angle, double alpha);
+void GR_Texture_DrawPart(int id, uint32_t color, double left, double top, double width, double height, double x,
+                         double y, double xscale, double yscale, double angle, double alpha);
 // Corner colours: c1 top-left, c2 top-right, c3 bottom-right, c4 bottom-left.
-void GR_Texture_DrawGeneral(int id, uint32_t c1, uint32_t c2, double left, double top, double width,
-                            double height, double x, double y, double xscale, double yscale, double angle,
-                            uint32_t c3, uint32_t c4, double alpha);
+void GR_Texture_DrawGeneral(int id, uint32_t c1, uint32_t c2, double left, double top, double width, double height,
+                            double x, double y, double xscale, double yscale, double angle, uint32_t c3, uint32_t c4,
+                            double alpha);
 // The whole image on the corners top-left, top-right, bottom-right, bottom-left.
-void GR_Texture_DrawPos(int id, double x1, double y1, double x2, double y2, double x3, double y3, double x4,
-                        double y4, double alpha);
+void GR_Texture_DrawPos(int id, double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4,
+                        double alpha);
 void GR_Texture_DrawTiled(int id, bool htiled, bool vtiled, double xorig, double yorig, double x, double y,
                           double xscale, double yscale, double areaLeft, double areaTop, double areaWidth,
                           double areaHeight, uint32_t color, double alpha);
 
 // Lower primitives; colours here are 0xAARRGGBB.
-void GR_Texture_DrawQuad(TD3DTexture* tex, uint32_t color, double x1, double y1, double x2, double y2,
-                         double ul, double vt, double ur, double vb);
-void GR_Texture_DrawQuadPos(TD3DTexture* tex, uint32_t color, double x1, double y1, double x2, double y2,
-                            double x3, double y3, double x4, double y4, double ul, double vt, double ur,
-                            double vb);
-void GR_Texture_DrawQuadColors(TD3DTexture* tex, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4,
-                               double x1, double y1, double x2, double y2, double x3, double y3, double x4,
-                               double y4, double ul, double vt, double ur, double vb);
+void GR_Texture_DrawQuad(TD3DTexture* tex, uint32_t color, double x1, double y1, double x2, double y2, double ul,
+                         double vt, double ur, double vb);
+void GR_Texture_DrawQuadPos(TD3DTexture* tex, uint32_t color, double x1, double y1, double x2, double y2, double x3,
+                            double y3, double x4, double y4, double ul, double vt, double ur, double vb);
+void GR_Texture_DrawQuadColors(TD3DTexture* tex, uint32_t c1, uint32_t c2, uint32_t c3, uint32_t c4, double x1,
+                               double y1, double x2, double y2, double x3, double y3, double x4, double y4, double ul,
+                               double vt, double ur, double vb);

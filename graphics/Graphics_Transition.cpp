@@ -19,22 +19,20 @@
 
 namespace {
 
-int g_surfaceA = -1; // the old room's image
-int g_surfaceB = -1; // the new room's image
-int g_kind = 0;      // the prepared kind; -1 after a failed prepare
+int g_surfaceA = -1;  // the old room's image
+int g_surfaceB = -1;  // the new room's image
+int g_kind = 0;       // the prepared kind; -1 after a failed prepare
 int g_steps = 80;
 
 struct RTransitionFunction {
-    int id = -1; // callable id, -1 none
+    int id = -1;  // callable id, -1 none
     std::string name;
 };
 std::vector<RTransitionFunction> GR_Transition_Functions;
 
 constexpr uint32_t kWhite = 0xFFFFFF;
 
-double Round(double v) {
-    return std::nearbyint(v);
-}
+double Round(double v) { return std::nearbyint(v); }
 
 void RegionSize(double& w, double& h) {
     int iw = 0, ih = 0;
@@ -95,17 +93,13 @@ void Interlaced(int dx, int dy, double f) {
         GR_Surface_Draw(g_surfaceB, 0, 0);
         return;
     }
-    if (g < c)
-        Create(dx, dy, static_cast<double>(c - g) / g);
-    else
-        GR_Surface_Draw(g_surfaceA, 0, 0);
+    if (g < c) Create(dx, dy, static_cast<double>(c - g) / g);
+    else GR_Surface_Draw(g_surfaceA, 0, 0);
     for (int k = 0; k <= g; ++k) {
         bool shown = (dx > 0 || dy > 0) ? c >= k : k >= g - c;
         if (!shown) continue;
-        if (dx != 0)
-            DrawPartOfB(Round(2.0 * k * w / s), 0, Round(w / s), h);
-        else
-            DrawPartOfB(0, Round(2.0 * k * h / s), w, Round(h / s));
+        if (dx != 0) DrawPartOfB(Round(2.0 * k * w / s), 0, Round(w / s), h);
+        else DrawPartOfB(0, Round(2.0 * k * h / s), w, Round(h / s));
     }
 }
 
@@ -126,20 +120,16 @@ void FreeSurfaces() {
     g_surfaceA = g_surfaceB = -1;
 }
 
-} // namespace
+}  // namespace
 
-bool GR_Transition_IsBuiltIn(int kind) {
-    return kind >= 1 && kind <= 21;
-}
+bool GR_Transition_IsBuiltIn(int kind) { return kind >= 1 && kind <= 21; }
 
 bool GR_Transition_IsDefined(int kind) {
     return kind >= 1 && static_cast<std::size_t>(kind) < GR_Transition_Functions.size() &&
            GR_Transition_Functions[static_cast<std::size_t>(kind)].id >= 0;
 }
 
-bool GR_Transition_Exists(int kind) {
-    return GR_Transition_IsBuiltIn(kind) || GR_Transition_IsDefined(kind);
-}
+bool GR_Transition_Exists(int kind) { return GR_Transition_IsBuiltIn(kind) || GR_Transition_IsDefined(kind); }
 
 bool GR_Transition_Define(int kind, const std::string& name) {
     int id = -1;
@@ -157,13 +147,9 @@ void GR_Transition_Store(int kind, const std::string& name, int id) {
     GR_Transition_Functions[k].name = name;
 }
 
-int GR_Transition_GetSteps() {
-    return g_steps;
-}
+int GR_Transition_GetSteps() { return g_steps; }
 
-void GR_Transition_SetSteps(int steps) {
-    g_steps = steps < 1 ? 1 : steps;
-}
+void GR_Transition_SetSteps(int steps) { g_steps = steps < 1 ? 1 : steps; }
 
 void GR_Transition_Cancel() {
     FreeSurfaces();
@@ -210,10 +196,8 @@ void GR_Transition_Run() {
     for (int i = 0; i <= steps; ++i) {
         const double f = static_cast<double>(i) / steps;
         GR_D3D_Start_Frame();
-        if (defined)
-            GR_Transition_CallFunction(kind, f);
-        else
-            GR_Transition_DrawStep(kind, f);
+        if (defined) GR_Transition_CallFunction(kind, f);
+        else GR_Transition_DrawStep(kind, f);
         GR_Sync_WaitVerticalBlank();
         GR_D3D_Finish_Frame();
     }
@@ -222,76 +206,35 @@ void GR_Transition_Run() {
 
 void GR_Transition_DrawStep(int kind, double f) {
     switch (kind) {
-    case 1:
-        Create(1, 0, f);
-        break;
-    case 2:
-        Create(-1, 0, f);
-        break;
-    case 3:
-        Create(0, 1, f);
-        break;
-    case 4:
-        Create(0, -1, f);
-        break;
-    case 5:
-        CreateCenter(f);
-        break;
-    case 6:
-        Shift(1, 0, f);
-        break;
-    case 7:
-        Shift(-1, 0, f);
-        break;
-    case 8:
-        Shift(0, 1, f);
-        break;
-    case 9:
-        Shift(0, -1, f);
-        break;
-    case 10:
-        Interlaced(1, 0, f);
-        break;
-    case 11:
-        Interlaced(-1, 0, f);
-        break;
-    case 12:
-        Interlaced(0, 1, f);
-        break;
-    case 13:
-        Interlaced(0, -1, f);
-        break;
-    case 14:
-        Push(1, 0, f);
-        break;
-    case 15:
-        Push(-1, 0, f);
-        break;
-    case 16:
-        Push(0, 1, f);
-        break;
-    case 17:
-        Push(0, -1, f);
-        break;
-    case 18:
-        Rotate(false, f);
-        break;
-    case 19:
-        Rotate(true, f);
-        break;
+    case 1: Create(1, 0, f); break;
+    case 2: Create(-1, 0, f); break;
+    case 3: Create(0, 1, f); break;
+    case 4: Create(0, -1, f); break;
+    case 5: CreateCenter(f); break;
+    case 6: Shift(1, 0, f); break;
+    case 7: Shift(-1, 0, f); break;
+    case 8: Shift(0, 1, f); break;
+    case 9: Shift(0, -1, f); break;
+    case 10: Interlaced(1, 0, f); break;
+    case 11: Interlaced(-1, 0, f); break;
+    case 12: Interlaced(0, 1, f); break;
+    case 13: Interlaced(0, -1, f); break;
+    case 14: Push(1, 0, f); break;
+    case 15: Push(-1, 0, f); break;
+    case 16: Push(0, 1, f); break;
+    case 17: Push(0, -1, f); break;
+    case 18: Rotate(false, f); break;
+    case 19: Rotate(true, f); break;
     case 20:
         GR_Surface_Draw(g_surfaceA, 0, 0);
         GR_Surface_DrawExt(g_surfaceB, kWhite, 0, 0, 1, 1, 0, f);
         break;
     case 21:
         GR_Draw_Clear(0);
-        if (f > 0.5)
-            GR_Surface_DrawExt(g_surfaceB, kWhite, 0, 0, 1, 1, 0, 2 * f - 1);
-        else
-            GR_Surface_DrawExt(g_surfaceA, kWhite, 0, 0, 1, 1, 0, 1 - 2 * f);
+        if (f > 0.5) GR_Surface_DrawExt(g_surfaceB, kWhite, 0, 0, 1, 1, 0, 2 * f - 1);
+        else GR_Surface_DrawExt(g_surfaceA, kWhite, 0, 0, 1, 1, 0, 1 - 2 * f);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -313,8 +256,7 @@ void GR_Transition_CallFunction(int kind, double f) {
     RValue result;
     bool ok = true;
     if (fn.id >= 500000) {
-        if (Code_ExtensionCall)
-            ok = Code_ExtensionCall(fn.id - 500000, temp.get(), temp.get(), 5, args.data(), result);
+        if (Code_ExtensionCall) ok = Code_ExtensionCall(fn.id - 500000, temp.get(), temp.get(), 5, args.data(), result);
     } else if (fn.id >= 100000) {
         ok = Script_Call(fn.id - 100000, temp.get(), temp.get(), 5, args.data(), false, result);
     }

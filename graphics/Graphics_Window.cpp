@@ -40,12 +40,8 @@ RView GR_Window_Views[32];
 int GR_Window_ViewCount = 0;
 std::unique_ptr<TGameWindow> g_ownedForm;
 
-int Round(double v) {
-    return static_cast<int>(std::nearbyint(v));
-}
-int Div(int a, int b) {
-    return a / b;
-}
+int Round(double v) { return static_cast<int>(std::nearbyint(v)); }
+int Div(int a, int b) { return a / b; }
 
 void ClientSize(int& cw, int& ch) {
     if (GR_Window_State.form) {
@@ -77,15 +73,14 @@ void UpdateMinimumSize() {
     if (!st.form) return;
     if (st.scale > 0 && !st.fullscreen)
         st.form->SetMinimumClientSize(Round(st.scale * st.regionW), Round(st.scale * st.regionH));
-    else
-        st.form->SetMinimumClientSize(1, 1);
+    else st.form->SetMinimumClientSize(1, 1);
 }
 
 void Repaint() {
     if (GR_Window_State.form) GR_Window_State.form->Invalidate();
 }
 
-} // namespace
+}  // namespace
 
 TGameWindow* GR_Window_MakeForm() {
     if (!g_ownedForm) g_ownedForm = std::make_unique<TGameWindow>();
@@ -109,21 +104,15 @@ void GR_Window_Init(TGameWindow* form) {
     GR_Window_ApplySettings();
 }
 
-TGameWindow* GR_Window_GetForm() {
-    return GR_Window_State.form;
-}
-TGameWindow* GR_Window_GetHandle() {
-    return GR_Window_State.form;
-}
+TGameWindow* GR_Window_GetForm() { return GR_Window_State.form; }
+TGameWindow* GR_Window_GetHandle() { return GR_Window_State.form; }
 
 void GR_Window_SetVisible(bool on) {
     if (GR_Window_State.form) GR_Window_State.form->SetVisible(on);
     GR_Window_SaveBounds();
 }
 
-bool GR_Window_GetVisible() {
-    return GR_Window_State.form && GR_Window_State.form->Visible();
-}
+bool GR_Window_GetVisible() { return GR_Window_State.form && GR_Window_State.form->Visible(); }
 
 void GR_Window_SetFullScreen(bool on) {
     if (GR_Window_State.fullscreen == on) return;
@@ -132,36 +121,28 @@ void GR_Window_SetFullScreen(bool on) {
     GR_Window_ApplySettings();
 }
 
-bool GR_Window_GetFullScreen() {
-    return GR_Window_State.fullscreen;
-}
+bool GR_Window_GetFullScreen() { return GR_Window_State.fullscreen; }
 
 void GR_Window_SetShowBorder(bool on) {
     GR_Window_SaveBounds();
     GR_Window_State.showborder = on;
     GR_Window_ApplySettings();
 }
-bool GR_Window_GetShowBorder() {
-    return GR_Window_State.showborder;
-}
+bool GR_Window_GetShowBorder() { return GR_Window_State.showborder; }
 
 void GR_Window_SetShowIcons(bool on) {
     GR_Window_SaveBounds();
     GR_Window_State.showicons = on;
     GR_Window_ApplySettings();
 }
-bool GR_Window_GetShowIcons() {
-    return GR_Window_State.showicons;
-}
+bool GR_Window_GetShowIcons() { return GR_Window_State.showicons; }
 
 void GR_Window_SetSizeable(bool on) {
     GR_Window_SaveBounds();
     GR_Window_State.sizeable = on;
     GR_Window_ApplySettings();
 }
-bool GR_Window_GetSizeable() {
-    return GR_Window_State.sizeable;
-}
+bool GR_Window_GetSizeable() { return GR_Window_State.sizeable; }
 
 void GR_Window_SetStayOnTop(bool on) {
     GR_Window_State.stayontop = on;
@@ -175,26 +156,20 @@ void GR_Window_SetCaption(const std::string& text) {
     GR_Window_State.caption = text;
     if (GR_Window_State.form) GR_Window_State.form->SetCaption(text);
 }
-std::string GR_Window_GetCaption() {
-    return GR_Window_State.caption;
-}
+std::string GR_Window_GetCaption() { return GR_Window_State.caption; }
 
 void GR_Window_SetCursor(int cursor) {
     GR_Window_State.cursor = cursor;
     if (GR_Window_State.form) GR_Window_State.form->SetCursor(cursor);
 }
-int GR_Window_GetCursor() {
-    return GR_Window_State.cursor;
-}
+int GR_Window_GetCursor() { return GR_Window_State.cursor; }
 
 void GR_Window_SetColor(uint32_t color) {
     GR_Window_State.color = color;
     if (GR_Window_State.form) GR_Window_State.form->SetColor(GR_Window_State.color);
     Repaint();
 }
-uint32_t GR_Window_GetColor() {
-    return GR_Window_State.color;
-}
+uint32_t GR_Window_GetColor() { return GR_Window_State.color; }
 
 void GR_Window_SaveBounds() {
     auto& st = GR_Window_State;
@@ -222,10 +197,8 @@ void GR_Window_ApplySettings() {
         st.form->SetBorderStyle(!st.showborder ? TBorderStyle::None
                                 : st.sizeable  ? TBorderStyle::Sizeable
                                                : TBorderStyle::Single);
-        if (st.showicons)
-            st.form->SetBorderIcons(true, true, st.sizeable);
-        else
-            st.form->SetBorderIcons(false, false, false);
+        if (st.showicons) st.form->SetBorderIcons(true, true, st.sizeable);
+        else st.form->SetBorderIcons(false, false, false);
         st.form->SetClientRect(st.clientX, st.clientY, st.clientW, st.clientH);
     }
     st.applying = false;
@@ -317,21 +290,15 @@ void GR_Window_SetRegionSize(int w, int h, bool adapt) {
     Repaint();
 }
 
-int GR_Window_GetRegionWidth() {
-    return GR_Window_State.regionW;
-}
-int GR_Window_GetRegionHeight() {
-    return GR_Window_State.regionH;
-}
+int GR_Window_GetRegionWidth() { return GR_Window_State.regionW; }
+int GR_Window_GetRegionHeight() { return GR_Window_State.regionH; }
 
 void GR_Window_SetRegionScale(bool adapt, double scale) {
     GR_Window_State.scale = scale;
     GR_Window_SetRegionSize(GR_Window_State.regionW, GR_Window_State.regionH, adapt);
 }
 
-double GR_Window_GetRegionScale() {
-    return GR_Window_State.scale;
-}
+double GR_Window_GetRegionScale() { return GR_Window_State.scale; }
 
 void GR_Window_GetRegionRect(int& left, int& top, int& width, int& height) {
     const auto& st = GR_Window_State;
@@ -435,8 +402,8 @@ void GR_Window_ScreenToRoom(int sx, int sy, int& x, int& y) {
     if (!any) GR_Window_ScreenToRegion(sx, sy, x, y);
 }
 
-void GR_Window_SetView(int index, double portX, double portY, double portW, double portH, double viewX,
-                       double viewY, double viewW, double viewH, double angle) {
+void GR_Window_SetView(int index, double portX, double portY, double portW, double portH, double viewX, double viewY,
+                       double viewW, double viewH, double angle) {
     if (index < 0 || index > 31) return;
     RView& v = GR_Window_Views[index];
     if (!v.visible) ++GR_Window_ViewCount;
@@ -459,8 +426,7 @@ void GR_Window_ClearView(int index) {
 }
 
 void GR_Window_ClearViews() {
-    for (int i = 0; i < 32; ++i)
-        GR_Window_ClearView(i);
+    for (int i = 0; i < 32; ++i) GR_Window_ClearView(i);
 }
 
 int GR_Window_GetMouseX() {

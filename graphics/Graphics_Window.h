@@ -38,7 +38,7 @@ void GR_Window_SetCaption(const std::string& text);
 std::string GR_Window_GetCaption();
 void GR_Window_SetCursor(int cursor);
 int GR_Window_GetCursor();
-void GR_Window_SetColor(uint32_t color); // TColor 0x00BBGGRR
+void GR_Window_SetColor(uint32_t color);  // TColor 0x00BBGGRR
 uint32_t GR_Window_GetColor();
 
 void GR_Window_SaveBounds();
@@ -67,8 +67,8 @@ void GR_Window_ScreenToView(int view, int sx, int sy, int& x, int& y);
 void GR_Window_RoomToRegion(int view, double rx, double ry, int& x, int& y);
 void GR_Window_ScreenToRoom(int sx, int sy, int& x, int& y);
 
-void GR_Window_SetView(int index, double portX, double portY, double portW, double portH, double viewX,
-                       double viewY, double viewW, double viewH, double angle);
+void GR_Window_SetView(int index, double portX, double portY, double portW, double portH, double viewX, double viewY,
+                       double viewW, double viewH, double angle);
 void GR_Window_ClearView(int index);
 void GR_Window_ClearViews();
 

@@ -172,8 +172,8 @@ void Room_DrawView(int left, int top, int right, int bottom) {
 
     SetDepth(-13000);
     if (const CSprite* cursor = Sprite_Get(Run_CursorSprite))
-        cursor->Draw(Run_CursorImageCounter, GR_Window_GetViewsMouseX(), GR_Window_GetViewsMouseY(), 1, 1, 0,
-                     0xFFFFFF, 1);
+        cursor->Draw(Run_CursorImageCounter, GR_Window_GetViewsMouseX(), GR_Window_GetViewsMouseY(), 1, 1, 0, 0xFFFFFF,
+                     1);
     SetDepth(0);
 }
 
@@ -183,8 +183,7 @@ std::string Room_Caption() {
     if (Run_ShowScore && (Run_ShowScoreSet || Run_Score > 0))
         caption += " " + Run_CaptionScore + std::to_string(Run_Score);
     if (Run_ShowLives) caption += " " + Run_CaptionLives + std::to_string(Run_Lives);
-    if (Run_ShowHealth)
-        caption += " " + Run_CaptionHealth + std::to_string(Value_RoundInt64(Run_Health));
+    if (Run_ShowHealth) caption += " " + Run_CaptionHealth + std::to_string(Value_RoundInt64(Run_Health));
     return caption;
 }
 

@@ -395,8 +395,7 @@ void CSprite::DrawPart(int64_t ind, double xo, double yo, double w, double h, do
 }
 
 void CSprite::DrawGeneral(int64_t ind, double xo, double yo, double w, double h, double x, double y, double xscale,
-                          double yscale, double angle, TColor c1, TColor c2, TColor c3, TColor c4,
-                          double alpha) const {
+                          double yscale, double angle, TColor c1, TColor c2, TColor c3, TColor c4, double alpha) const {
     if (i_bitmap.empty()) return;
     GR_Texture_DrawGeneral(GetTexture(ind), c1, c2, xo, yo, w, h, x, y, xscale, yscale, angle * kDegToRad, c3, c4,
                            alpha);
@@ -405,6 +404,6 @@ void CSprite::DrawGeneral(int64_t ind, double xo, double yo, double w, double h,
 void CSprite::DrawTiled(int64_t ind, double x, double y, double xscale, double yscale, bool htiled, bool vtiled,
                         double xr, double yr, double wr, double hr, TColor color, double alpha) const {
     if (i_bitmap.empty()) return;
-    GR_Texture_DrawTiled(GetTexture(ind), htiled, vtiled, i_xorig, i_yorig, x, y, xscale, yscale, xr, yr, wr, hr,
-                         color, alpha);
+    GR_Texture_DrawTiled(GetTexture(ind), htiled, vtiled, i_xorig, i_yorig, x, y, xscale, yscale, xr, yr, wr, hr, color,
+                         alpha);
 }

@@ -110,17 +110,17 @@ public:
     // Precise collisions of frame img1 placed at (x1, y1) with the sprite's
     // origin; false without frames (and for CheckCollision when spr is nil or
     // has none).
-    bool CheckCollision(int64_t img1, const TRect& bb1, int x1, int y1, double scale1x, double scale1y,
-                        double angle1, const CSprite* spr, int64_t img2, const TRect& bb2, int x2, int y2,
-                        double scale2x, double scale2y, double angle2) const;
-    bool CheckCollisionPoint(int64_t img1, const TRect& bb1, int x1, int y1, double scalex, double scaley,
-                             double angle, int x, int y) const;
+    bool CheckCollision(int64_t img1, const TRect& bb1, int x1, int y1, double scale1x, double scale1y, double angle1,
+                        const CSprite* spr, int64_t img2, const TRect& bb2, int x2, int y2, double scale2x,
+                        double scale2y, double angle2) const;
+    bool CheckCollisionPoint(int64_t img1, const TRect& bb1, int x1, int y1, double scalex, double scaley, double angle,
+                             int x, int y) const;
     bool CheckCollisionRectangle(int64_t img1, const TRect& bb1, int x1, int y1, double scalex, double scaley,
                                  double angle, const TRect& rr) const;
     bool CheckCollisionEllipse(int64_t img1, const TRect& bb1, int x1, int y1, double scalex, double scaley,
                                double angle, const TRect& rr) const;
-    bool CheckCollisionLine(int64_t img1, const TRect& bb1, int x1, int y1, double scalex, double scaley,
-                            double angle, int xl, int yl, int xr, int yr) const;
+    bool CheckCollisionLine(int64_t img1, const TRect& bb1, int x1, int y1, double scalex, double scaley, double angle,
+                            int xl, int yl, int xr, int yr) const;
 
     // Draw variants: nothing without frames; colours are TColor, alpha 0..1,
     // angles in degrees.
@@ -134,8 +134,8 @@ public:
                   double yscale, TColor color, double alpha) const;
     void DrawGeneral(int64_t ind, double xo, double yo, double w, double h, double x, double y, double xscale,
                      double yscale, double angle, TColor c1, TColor c2, TColor c3, TColor c4, double alpha) const;
-    void DrawTiled(int64_t ind, double x, double y, double xscale, double yscale, bool htiled, bool vtiled,
-                   double xr, double yr, double wr, double hr, TColor color, double alpha) const;
+    void DrawTiled(int64_t ind, double x, double y, double xscale, double yscale, bool htiled, bool vtiled, double xr,
+                   double yr, double wr, double hr, TColor color, double alpha) const;
 
 private:
     // The frame for drawing and collisions (frame index rule); Count() > 0.

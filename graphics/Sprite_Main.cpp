@@ -60,8 +60,8 @@ int Sprite_AddFromFile(const std::string& fname, int imgnumb, bool removeback, b
     return AddLoaded([&](CSprite& s) { return s.LoadFromFile(fname, imgnumb, removeback, smooth, xo, yo); });
 }
 
-bool Sprite_ReplaceFromFile(int64_t ind, const std::string& fname, int imgnumb, bool removeback, bool smooth,
-                            int xo, int yo) {
+bool Sprite_ReplaceFromFile(int64_t ind, const std::string& fname, int imgnumb, bool removeback, bool smooth, int xo,
+                            int yo) {
     CSprite* spr = SlotForReplace(ind);
     return spr != nullptr && spr->LoadFromFile(fname, imgnumb, removeback, smooth, xo, yo);
 }

@@ -34,8 +34,8 @@ CSprite* Sprite_Get(int64_t ind);
 // (and the slot dropped again) when loading fails.
 int Sprite_AddFromFile(const std::string& fname, int imgnumb, bool removeback, bool smooth, int xo, int yo);
 // False for an index out of range; an empty slot gets a new sprite first.
-bool Sprite_ReplaceFromFile(int64_t ind, const std::string& fname, int imgnumb, bool removeback, bool smooth,
-                            int xo, int yo);
+bool Sprite_ReplaceFromFile(int64_t ind, const std::string& fname, int imgnumb, bool removeback, bool smooth, int xo,
+                            int yo);
 int Sprite_AddFromSpriteFile(const std::string& fname);
 bool Sprite_ReplaceFromSpriteFile(int64_t ind, const std::string& fname);
 // False when the sprite does not exist; the slot stays, empty.

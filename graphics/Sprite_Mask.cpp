@@ -48,13 +48,11 @@ struct Placement {
         const int64_t dx = px - x;
         const int64_t dy = py - y;
         switch (form) {
-            case Plain:
-                return m.Cell(dx + xo, dy + yo);
-            case Scaled:
-                return m.Cell(FloorCell(static_cast<double>(dx) / sx + static_cast<double>(xo)),
-                              FloorCell(static_cast<double>(dy) / sy + static_cast<double>(yo)));
-            case Rotated:
-                break;
+        case Plain: return m.Cell(dx + xo, dy + yo);
+        case Scaled:
+            return m.Cell(FloorCell(static_cast<double>(dx) / sx + static_cast<double>(xo)),
+                          FloorCell(static_cast<double>(dy) / sy + static_cast<double>(yo)));
+        case Rotated: break;
         }
         return SolidReal(m, static_cast<double>(dx), static_cast<double>(dy));
     }
@@ -95,10 +93,8 @@ void TMask::SetCell(int x, int y, bool v) {
     if (x < 0 || y < 0 || x >= i_w || y >= i_h) return;
     uint64_t& word = i_bits[static_cast<std::size_t>(y) * i_stride + static_cast<std::size_t>(x >> 6)];
     const uint64_t bit = uint64_t(1) << (x & 63);
-    if (v)
-        word |= bit;
-    else
-        word &= ~bit;
+    if (v) word |= bit;
+    else word &= ~bit;
 }
 
 void TMask::Build(int w, int h, const uint32_t* pixels, int bbmode, TRect bbox, int kind, int tolerance) {
@@ -125,21 +121,19 @@ void TMask::Build(int w, int h, const uint32_t* pixels, int bbmode, TRect bbox, 
         for (int x = std::max(b.Left, 0); x <= std::min(b.Right, w - 1); ++x) {
             bool v = false;
             switch (kind) {
-                case 0: v = alpha(x, y) > tolerance; break;
-                case 1: v = true; break;
-                case 2:
-                case 3: v = InsideShape(kind, b, x, y); break;
-                default: break;
+            case 0: v = alpha(x, y) > tolerance; break;
+            case 1: v = true; break;
+            case 2:
+            case 3: v = InsideShape(kind, b, x, y); break;
+            default: break;
             }
             if (v) SetCell(x, y, true);
         }
 }
 
 void TMask::Merge(const TBitmap32* bm, int bbmode, TRect bbox, int kind, int tolerance) {
-    if (bm == nullptr)
-        Merge(0, 0, nullptr, bbmode, bbox, kind, tolerance);
-    else
-        Merge(bm->Width(), bm->Height(), bm->Data(), bbmode, bbox, kind, tolerance);
+    if (bm == nullptr) Merge(0, 0, nullptr, bbmode, bbox, kind, tolerance);
+    else Merge(bm->Width(), bm->Height(), bm->Data(), bbmode, bbox, kind, tolerance);
 }
 
 void TMask::Merge(int w, int h, const uint32_t* pixels, int bbmode, TRect bbox, int kind, int tolerance) {
@@ -229,9 +223,11 @@ bool TMask::CollisionMask(const TRect& bb1, int x1, int y1, int xo1, int yo1, do
     if (scale1x == 1 && scale1y == 1 && scale2x == 1 && scale2y == 1 && angle1 == 0 && angle2 == 0) {
         // Room columns where both masks have cells, then 64 columns at a time.
         const int64_t left = std::max<int64_t>({r.Left, int64_t(x1) - xo1, int64_t(x2) - xo2});
-        const int64_t right = std::min<int64_t>({r.Right, int64_t(x1) - xo1 + i_w - 1, int64_t(x2) - xo2 + msk->i_w - 1});
+        const int64_t right =
+            std::min<int64_t>({r.Right, int64_t(x1) - xo1 + i_w - 1, int64_t(x2) - xo2 + msk->i_w - 1});
         const int64_t top = std::max<int64_t>({r.Top, int64_t(y1) - yo1, int64_t(y2) - yo2});
-        const int64_t bottom = std::min<int64_t>({r.Bottom, int64_t(y1) - yo1 + i_h - 1, int64_t(y2) - yo2 + msk->i_h - 1});
+        const int64_t bottom =
+            std::min<int64_t>({r.Bottom, int64_t(y1) - yo1 + i_h - 1, int64_t(y2) - yo2 + msk->i_h - 1});
         for (int64_t y = top; y <= bottom; ++y) {
             const int row1 = static_cast<int>(y - y1 + yo1);
             const int row2 = static_cast<int>(y - y2 + yo2);
@@ -252,10 +248,9 @@ bool TMask::CollisionMask(const TRect& bb1, int x1, int y1, int xo1, int yo1, do
     return false;
 }
 
-bool TMask::CollisionPoint(const TRect&, int x1, int y1, int xo1, int yo1, double scalex, double scaley,
-                           double angle, int x, int y) const {
-    const Placement p(angle == 0 ? Placement::Scaled : Placement::Rotated, x1, y1, xo1, yo1, scalex, scaley,
-                      angle);
+bool TMask::CollisionPoint(const TRect&, int x1, int y1, int xo1, int yo1, double scalex, double scaley, double angle,
+                           int x, int y) const {
+    const Placement p(angle == 0 ? Placement::Scaled : Placement::Rotated, x1, y1, xo1, yo1, scalex, scaley, angle);
     return p.Solid(*this, x, y);
 }
 

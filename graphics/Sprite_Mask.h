@@ -12,7 +12,6 @@
 
 #include "platform/Platform_Rect.h"
 
-
 class CStream;
 class TBitmap32;
 
@@ -62,16 +61,16 @@ public:
                        double angle1, const TMask* msk, const TRect& bb2, int x2, int y2, int xo2, int yo2,
                        double scale2x, double scale2y, double angle2) const;
     // bb1 is not consulted: the caller has tested the point against it.
-    bool CollisionPoint(const TRect& bb1, int x1, int y1, int xo1, int yo1, double scalex, double scaley,
-                        double angle, int x, int y) const;
+    bool CollisionPoint(const TRect& bb1, int x1, int y1, int xo1, int yo1, double scalex, double scaley, double angle,
+                        int x, int y) const;
     bool CollisionRectangle(const TRect& bb1, int x1, int y1, int xo1, int yo1, double scalex, double scaley,
                             double angle, const TRect& rr) const;
     // The ellipse inscribed in rr (rr of positive width and height).
     bool CollisionEllipse(const TRect& bb1, int x1, int y1, int xo1, int yo1, double scalex, double scaley,
                           double angle, const TRect& rr) const;
     // The segment from (xl, yl) to (xr, yr).
-    bool CollisionLine(const TRect& bb1, int x1, int y1, int xo1, int yo1, double scalex, double scaley,
-                       double angle, int xl, int yl, int xr, int yr) const;
+    bool CollisionLine(const TRect& bb1, int x1, int y1, int xo1, int yo1, double scalex, double scaley, double angle,
+                       int xl, int yl, int xr, int yr) const;
 
 private:
     void Allocate(int w, int h);

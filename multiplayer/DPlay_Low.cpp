@@ -89,10 +89,8 @@ bool MPlay_ReceiveAll(TNetPlay* object, uint32_t) {
         TMess m;
         if (!MessagePacket_Decode(data.data(), data.size(), m)) continue;
         m.player = from;
-        if (m.ismessage)
-            MessageQueue_Add(m);
-        else
-            SharedValues_Set(m.messid, m.val);
+        if (m.ismessage) MessageQueue_Add(m);
+        else SharedValues_Set(m.messid, m.val);
     }
     return true;
 }

@@ -171,7 +171,8 @@ uint32_t MPlay_PlayerId(int index) {
 uint32_t MPlay_PlayerIdOfName(const std::string& name) {
     MPlay_PlayerFind();
     for (int i = 0; i < MPlay_Players.number; ++i)
-        if (MPlay_Players.name[static_cast<std::size_t>(i)] == name) return MPlay_Players.id[static_cast<std::size_t>(i)];
+        if (MPlay_Players.name[static_cast<std::size_t>(i)] == name)
+            return MPlay_Players.id[static_cast<std::size_t>(i)];
     return 0;
 }
 

@@ -14,26 +14,22 @@ namespace {
 // The effects' own types, by size (small, medium, large) where they have one.
 struct REffectTypes {
     bool made = false;
-    int explosion1[3], explosion2[3], ring[3], ellipse[3], firework[3], smoke[3], smokeup[3], star[3],
-        spark[3], flare[3], cloud[3];
+    int explosion1[3], explosion2[3], ring[3], ellipse[3], firework[3], smoke[3], smokeup[3], star[3], spark[3],
+        flare[3], cloud[3];
     int rain, snow;
 } g_types;
 
 void MakeTypes() {
     if (g_types.made) return;
-    for (int* group :
-         {g_types.explosion1, g_types.explosion2, g_types.ring, g_types.ellipse, g_types.firework,
-          g_types.smoke, g_types.smokeup, g_types.star, g_types.spark, g_types.flare, g_types.cloud})
-        for (int s = 0; s < 3; ++s)
-            group[s] = ParticleType_Create();
+    for (int* group : {g_types.explosion1, g_types.explosion2, g_types.ring, g_types.ellipse, g_types.firework,
+                       g_types.smoke, g_types.smokeup, g_types.star, g_types.spark, g_types.flare, g_types.cloud})
+        for (int s = 0; s < 3; ++s) group[s] = ParticleType_Create();
     g_types.rain = ParticleType_Create();
     g_types.snow = ParticleType_Create();
     g_types.made = true;
 }
 
-int Life(double steps, double e) {
-    return Value_RoundInt32(steps / e);
-}
+int Life(double steps, double e) { return Value_RoundInt32(steps / e); }
 
 void RoomSize(double& w, double& h) {
     w = Run_CurrentRoom ? Run_CurrentRoom->r_width : 640;
@@ -41,8 +37,7 @@ void RoomSize(double& w, double& h) {
 }
 
 void Explosion(int ps, int s, double x, double y, TColor color, double e) {
-    static constexpr double kSize[3] = {0.1, 0.3, 0.4}, kIncr1[3] = {0.05, 0.1, 0.2},
-                            kIncr2[3] = {0.1, 0.2, 0.4};
+    static constexpr double kSize[3] = {0.1, 0.3, 0.4}, kIncr1[3] = {0.05, 0.1, 0.2}, kIncr2[3] = {0.1, 0.2, 0.4};
     static constexpr double kSpeed[3] = {2, 4, 7}, kSlow[3] = {0.1, 0.18, 0.2};
     static constexpr double kLifeA[3] = {10, 12, 15}, kLifeB[3] = {15, 17, 20};
     const int t1 = g_types.explosion1[s], t2 = g_types.explosion2[s];
@@ -108,8 +103,7 @@ void Smoke(int ps, int s, double x, double y, TColor color, double e, bool up) {
 }
 
 void Star(int ps, int t, int shape, int s, double x, double y, TColor color, double e) {
-    static constexpr double kSize[3] = {0.4, 0.75, 1.2}, kShrink[3] = {0.02, 0.03, 0.04},
-                            kLife[3] = {20, 25, 30};
+    static constexpr double kSize[3] = {0.4, 0.75, 1.2}, kShrink[3] = {0.02, 0.03, 0.04}, kLife[3] = {20, 25, 30};
     ParticleType_SetShape(t, shape);
     ParticleType_SetSize(t, kSize[s], kSize[s], -kShrink[s] * e, 0);
     ParticleType_SetOrientation(t, 0, 360, 0, 0, false);
@@ -159,7 +153,7 @@ void Weather(int ps, int s, TColor color, double e, bool snow) {
     }
 }
 
-} // namespace
+}  // namespace
 
 double ParticleEffect_TimeFactor() {
     const double s = Run_CurrentRoom ? Run_CurrentRoom->r_speed : 30;
@@ -187,45 +181,22 @@ void ParticleEffect_Create(bool below, int kind, int size, double x, double y, T
     const double e = ParticleEffect_TimeFactor();
     static constexpr double kRingIncr[3] = {0.15, 0.25, 0.4}, kEllipseIncr[3] = {0.2, 0.35, 0.6};
     switch (kind) {
-    case 0:
-        Explosion(ps, s, x, y, color, e);
-        break;
-    case 1:
-        Ring(ps, g_types.ring[s], s, x, y, color, e, kRingIncr);
-        break;
+    case 0: Explosion(ps, s, x, y, color, e); break;
+    case 1: Ring(ps, g_types.ring[s], s, x, y, color, e, kRingIncr); break;
     case 2:
         ParticleType_SetScale(g_types.ellipse[s], 1, 0.5);
         Ring(ps, g_types.ellipse[s], s, x, y, color, e, kEllipseIncr);
         break;
-    case 3:
-        Firework(ps, s, x, y, color, e);
-        break;
-    case 4:
-        Smoke(ps, s, x, y, color, e, false);
-        break;
-    case 5:
-        Smoke(ps, s, x, y, color, e, true);
-        break;
-    case 6:
-        Star(ps, g_types.star[s], 4, s, x, y, color, e);
-        break;
-    case 7:
-        Star(ps, g_types.spark[s], 9, s, x, y, color, e);
-        break;
-    case 8:
-        Star(ps, g_types.flare[s], 8, s, x, y, color, e);
-        break;
-    case 9:
-        Cloud(ps, s, x, y, color, e);
-        break;
-    case 10:
-        Weather(ps, s, color, e, false);
-        break;
-    case 11:
-        Weather(ps, s, color, e, true);
-        break;
-    default:
-        break;
+    case 3: Firework(ps, s, x, y, color, e); break;
+    case 4: Smoke(ps, s, x, y, color, e, false); break;
+    case 5: Smoke(ps, s, x, y, color, e, true); break;
+    case 6: Star(ps, g_types.star[s], 4, s, x, y, color, e); break;
+    case 7: Star(ps, g_types.spark[s], 9, s, x, y, color, e); break;
+    case 8: Star(ps, g_types.flare[s], 8, s, x, y, color, e); break;
+    case 9: Cloud(ps, s, x, y, color, e); break;
+    case 10: Weather(ps, s, color, e, false); break;
+    case 11: Weather(ps, s, color, e, true); break;
+    default: break;
     }
 }
 

@@ -8,7 +8,7 @@
 // and scaled by ParticleEffect_TimeFactor.
 #include "graphics/BM32_Color.h"
 
-extern int EffectSystemBelow; // -1 until the first effect
+extern int EffectSystemBelow;  // -1 until the first effect
 extern int EffectSystemAbove;
 
 // kind: ef_explosion 0 .. ef_snow 11 (others make nothing); size 0 small,

@@ -22,9 +22,7 @@ bool g_built = false;
 // Brightness 0..1 of a point of a shape (pixel centres at +0.5).
 using Shade = double (*)(double x, double y);
 
-double Radius(double x, double y) {
-    return std::hypot(x - kCentre, y - kCentre);
-}
+double Radius(double x, double y) { return std::hypot(x - kCentre, y - kCentre); }
 
 // A fixed pseudo-random lattice value in [0, 1) (no game randomness: the
 // pictures are the same every run).
@@ -35,9 +33,7 @@ double Lattice(int x, int y, int seed) {
     h ^= h >> 16;
     return (h & 0xFFFFFF) / 16777216.0;
 }
-double Smooth(double t) {
-    return t * t * (3 - 2 * t);
-}
+double Smooth(double t) { return t * t * (3 - 2 * t); }
 double ValueNoise(double x, double y, int seed) {
     const int xi = static_cast<int>(std::floor(x)), yi = static_cast<int>(std::floor(y));
     const double fx = Smooth(x - xi), fy = Smooth(y - yi);
@@ -63,18 +59,10 @@ double SegmentDistance(double x, double y, double ax, double ay, double bx, doub
     return std::hypot(x - (ax + t * dx), y - (ay + t * dy));
 }
 
-double Pixel(double x, double y) {
-    return std::fabs(x - kCentre) <= 1 && std::fabs(y - kCentre) <= 1 ? 1.0 : 0.0;
-}
-double Disk(double x, double y) {
-    return Radius(x, y) <= 30 ? 1.0 : 0.0;
-}
-double Square(double x, double y) {
-    return x >= 2 && x <= 62 && y >= 2 && y <= 62 ? 1.0 : 0.0;
-}
-double Line(double x, double y) {
-    return x >= 6 && x <= 58 && y >= 28 && y <= 36 ? 1.0 : 0.0;
-}
+double Pixel(double x, double y) { return std::fabs(x - kCentre) <= 1 && std::fabs(y - kCentre) <= 1 ? 1.0 : 0.0; }
+double Disk(double x, double y) { return Radius(x, y) <= 30 ? 1.0 : 0.0; }
+double Square(double x, double y) { return x >= 2 && x <= 62 && y >= 2 && y <= 62 ? 1.0 : 0.0; }
+double Line(double x, double y) { return x >= 6 && x <= 58 && y >= 28 && y <= 36 ? 1.0 : 0.0; }
 double Star(double x, double y) {
     // Even-odd test against the ten corners of a five-pointed star, tip up.
     double px[10], py[10];
@@ -85,13 +73,10 @@ double Star(double x, double y) {
     }
     bool in = false;
     for (int i = 0, j = 9; i < 10; j = i++)
-        if ((py[i] > y) != (py[j] > y) && x < (px[j] - px[i]) * (y - py[i]) / (py[j] - py[i]) + px[i])
-            in = !in;
+        if ((py[i] > y) != (py[j] > y) && x < (px[j] - px[i]) * (y - py[i]) / (py[j] - py[i]) + px[i]) in = !in;
     return in ? 0.8 : 0.0;
 }
-double Circle(double x, double y) {
-    return std::fabs(Radius(x, y) - 27) <= 1.25 ? 1.0 : 0.0;
-}
+double Circle(double x, double y) { return std::fabs(Radius(x, y) - 27) <= 1.25 ? 1.0 : 0.0; }
 double Ring(double x, double y) {
     const double r = Radius(x, y) / 30;
     return r <= 1 ? r * r : 0.0;
@@ -103,8 +88,7 @@ double Sphere(double x, double y) {
 double Flare(double x, double y) {
     const double r = Radius(x, y);
     const double dx = std::fabs(x - kCentre), dy = std::fabs(y - kCentre);
-    const double rays =
-        0.25 * std::max(std::exp(-dy * dy / 2), std::exp(-dx * dx / 2)) * std::max(0.0, 1 - r / 31);
+    const double rays = 0.25 * std::max(std::exp(-dy * dy / 2), std::exp(-dx * dx / 2)) * std::max(0.0, 1 - r / 31);
     return std::min(1.0, std::exp(-r * r / 12) + 0.35 * std::exp(-r * r / 120) + rays);
 }
 double Spark(double x, double y) {
@@ -154,7 +138,7 @@ double Snow(double x, double y) {
 constexpr Shade kShades[kParticleShapeCount] = {Pixel,  Disk,  Square, Line,      Star,  Circle, Ring,
                                                 Sphere, Flare, Spark,  Explosion, Cloud, Smoke,  Snow};
 
-} // namespace
+}  // namespace
 
 void Particle_ShapePicture(int shape, TBitmap& out) {
     if (shape < 0 || shape >= kParticleShapeCount) {
@@ -168,8 +152,7 @@ void Particle_ShapePicture(int shape, TBitmap& out) {
         for (int x = 0; x < kSize; ++x) {
             double sum = 0;
             for (int sy = 0; sy < 4; ++sy)
-                for (int sx = 0; sx < 4; ++sx)
-                    sum += shade(x + (sx + 0.5) / 4, y + (sy + 0.5) / 4);
+                for (int sx = 0; sx < 4; ++sx) sum += shade(x + (sx + 0.5) / 4, y + (sy + 0.5) / 4);
             const uint32_t g = static_cast<uint32_t>(std::lround(std::clamp(sum / 16, 0.0, 1.0) * 255));
             out.At(x, y) = 0xFF000000u | g << 16 | g << 8 | g;
         }
@@ -197,7 +180,6 @@ const CSprite* Particle_ShapeSprite(int shape) {
 }
 
 void Particle_FreeShapeSprites() {
-    for (auto& s : g_shapes)
-        s.reset();
+    for (auto& s : g_shapes) s.reset();
     g_built = false;
 }

@@ -35,7 +35,8 @@ RParticleSystem* SystemGet(int id) {
 }
 
 // Lowest free slot of a table (created false), else one more entry.
-template <class T> int TakeSlot(std::vector<T>& table) {
+template <class T>
+int TakeSlot(std::vector<T>& table) {
     for (std::size_t i = 0; i < table.size(); ++i)
         if (!table[i].created) return static_cast<int>(i);
     table.emplace_back();
@@ -43,7 +44,8 @@ template <class T> int TakeSlot(std::vector<T>& table) {
 }
 
 // The element arrays share one pattern; `Member` selects the kind's array.
-template <class T, std::vector<T> RParticleSystem::*Member> struct Elements {
+template <class T, std::vector<T> RParticleSystem::*Member>
+struct Elements {
     static T* Get(int ps, int ind) {
         RParticleSystem* sys = SystemGet(ps);
         if (!sys) return nullptr;
@@ -81,9 +83,7 @@ using Deflectors = Elements<RDeflector, &RParticleSystem::deflectors>;
 using Changers = Elements<RChanger, &RParticleSystem::changers>;
 
 // The triangle wave of the wiggles over a phase in [0, 4): -1 up to 1 and back.
-double Tri(double v) {
-    return (v > 2 ? 4 - v : v) - 1;
-}
+double Tri(double v) { return (v > 2 ? 4 - v : v) - 1; }
 double Phase(const RParticle& p, int64_t ranFactor, int64_t period, double div) {
     const int64_t k = static_cast<int64_t>(p.age) + ranFactor * p.ran;
     return static_cast<double>(((k % period) + period) % period) / div;
@@ -108,23 +108,16 @@ void Compact(RParticleSystem& ps) {
 
 // Normalised position of (x, y) in a non-empty region: -1..1 on each axis, or
 // false when the point lies outside the rectangle.
-bool InRegion(double x, double y, double xmin, double xmax, double ymin, double ymax, double& nx,
-              double& ny) {
+bool InRegion(double x, double y, double xmin, double xmax, double ymin, double ymax, double& nx, double& ny) {
     if (!(x >= xmin && x <= xmax && y >= ymin && y <= ymax)) return false;
     nx = 2 * (x - (xmin + xmax) / 2) / (xmax - xmin);
     ny = 2 * (y - (ymin + ymax) / 2) / (ymax - ymin);
     return true;
 }
-bool NonEmpty(double xmin, double xmax, double ymin, double ymax) {
-    return xmin < xmax && ymin < ymax;
-}
+bool NonEmpty(double xmin, double xmax, double ymin, double ymax) { return xmin < xmax && ymin < ymax; }
 
-TColor ColorOf(double c) {
-    return static_cast<TColor>(Value_RoundInt32(c));
-}
-uint8_t Byte(double v) {
-    return static_cast<uint8_t>(Value_RoundInt32(v));
-}
+TColor ColorOf(double c) { return static_cast<TColor>(Value_RoundInt32(c)); }
+uint8_t Byte(double v) { return static_cast<uint8_t>(Value_RoundInt32(v)); }
 
 // Phase 1: age, spawn the death and step particles, remove the dead.
 void AgeAndSpawn(int id) {
@@ -179,10 +172,8 @@ void Move(RParticleSystem& ps) {
                 const double d = std::sqrt(dx * dx + dy * dy);
                 if (d > a.dist || d == 0 || a.force == 0 || a.dist == 0) continue;
                 double f = a.force / d;
-                if (a.kind == kPsForceLinear)
-                    f *= (a.dist - d) / a.dist;
-                else if (a.kind == kPsForceQuadratic)
-                    f *= ((a.dist - d) / a.dist) * ((a.dist - d) / a.dist);
+                if (a.kind == kPsForceLinear) f *= (a.dist - d) / a.dist;
+                else if (a.kind == kPsForceQuadratic) f *= ((a.dist - d) / a.dist) * ((a.dist - d) / a.dist);
                 if (a.additive) {
                     vx += dx * f;
                     vy += dy * f;
@@ -263,7 +254,7 @@ void Destroy(RParticleSystem& ps) {
             if (!InRegion(p.x, p.y, d.xmin, d.xmax, d.ymin, d.ymax, nx, ny)) continue;
             switch (d.shape) {
             case kPsShapeRectangle:
-            case kPsShapeLine: // a line acts on its whole rectangle, as it does for changers
+            case kPsShapeLine:  // a line acts on its whole rectangle, as it does for changers
                 p.alive = false;
                 break;
             case kPsShapeEllipse:
@@ -272,8 +263,7 @@ void Destroy(RParticleSystem& ps) {
             case kPsShapeDiamond:
                 if (std::fabs(nx) + std::fabs(ny) <= 1) p.alive = false;
                 break;
-            default:
-                break;
+            default: break;
             }
         }
     }
@@ -290,10 +280,8 @@ void Looks(RParticleSystem& ps) {
         if (p.size < 0) p.size = 0;
         Particle_UpdateColor(p);
         const double e = p.lifetime <= 0 ? 1.0 : 2.0 * p.age / p.lifetime;
-        if (e < 1)
-            p.alpha = (1 - e) * t->alphastart + e * t->alphamiddle;
-        else
-            p.alpha = (2 - e) * t->alphamiddle + (e - 1) * t->alphaend;
+        if (e < 1) p.alpha = (1 - e) * t->alphastart + e * t->alphamiddle;
+        else p.alpha = (2 - e) * t->alphamiddle + (e - 1) * t->alphaend;
     }
 }
 
@@ -311,14 +299,15 @@ void SetRange(double& fmin, double& fmax, double& fincr, double& frand, double m
     fincr = incr;
     frand = wiggle;
 }
-template <class T> void SetRect(T& e, double xmin, double xmax, double ymin, double ymax) {
+template <class T>
+void SetRect(T& e, double xmin, double xmax, double ymin, double ymax) {
     e.xmin = xmin;
     e.xmax = xmax;
     e.ymin = ymin;
     e.ymax = ymax;
 }
 
-} // namespace
+}  // namespace
 
 void Particle_ResetAll() {
     ParticleSystem_DestroyAll();
@@ -348,9 +337,7 @@ void ParticleType_Destroy(int id) {
     ParticleTypes[static_cast<std::size_t>(id)].created = false;
 }
 
-bool ParticleType_Exists(int id) {
-    return TypeGet(id) != nullptr;
-}
+bool ParticleType_Exists(int id) { return TypeGet(id) != nullptr; }
 
 void ParticleType_Reset(int id) {
     if (RParticleType* t = TypeGet(id)) {
@@ -402,12 +389,10 @@ void ParticleType_SetDeath(int id, int number, int type) {
     }
 }
 void ParticleType_SetSpeed(int id, double min, double max, double incr, double wiggle) {
-    if (RParticleType* t = TypeGet(id))
-        SetRange(t->spmin, t->spmax, t->spincr, t->sprand, min, max, incr, wiggle);
+    if (RParticleType* t = TypeGet(id)) SetRange(t->spmin, t->spmax, t->spincr, t->sprand, min, max, incr, wiggle);
 }
 void ParticleType_SetDirection(int id, double min, double max, double incr, double wiggle) {
-    if (RParticleType* t = TypeGet(id))
-        SetRange(t->dirmin, t->dirmax, t->dirincr, t->dirrand, min, max, incr, wiggle);
+    if (RParticleType* t = TypeGet(id)) SetRange(t->dirmin, t->dirmax, t->dirincr, t->dirrand, min, max, incr, wiggle);
 }
 void ParticleType_SetOrientation(int id, double min, double max, double incr, double wiggle, bool relative) {
     if (RParticleType* t = TypeGet(id)) {
@@ -428,33 +413,22 @@ void SetColors(int id, int mode, std::initializer_list<int> values) {
     if (!t) return;
     t->colmode = mode;
     int k = 0;
-    for (int v : values)
-        t->colpar[k++] = v;
+    for (int v : values) t->colpar[k++] = v;
 }
-} // namespace
+}  // namespace
 
-void ParticleType_SetColor1(int id, int color) {
-    SetColors(id, 0, {color});
-}
-void ParticleType_SetColor2(int id, int color1, int color2) {
-    SetColors(id, 1, {color1, color2});
-}
-void ParticleType_SetColor3(int id, int color1, int color2, int color3) {
-    SetColors(id, 2, {color1, color2, color3});
-}
+void ParticleType_SetColor1(int id, int color) { SetColors(id, 0, {color}); }
+void ParticleType_SetColor2(int id, int color1, int color2) { SetColors(id, 1, {color1, color2}); }
+void ParticleType_SetColor3(int id, int color1, int color2, int color3) { SetColors(id, 2, {color1, color2, color3}); }
 void ParticleType_SetColorRGB(int id, int rmin, int rmax, int gmin, int gmax, int bmin, int bmax) {
     SetColors(id, 3, {rmin, rmax, gmin, gmax, bmin, bmax});
 }
 void ParticleType_SetColorHSV(int id, int hmin, int hmax, int smin, int smax, int vmin, int vmax) {
     SetColors(id, 4, {hmin, hmax, smin, smax, vmin, vmax});
 }
-void ParticleType_SetColorMix(int id, int color1, int color2) {
-    SetColors(id, 5, {color1, color2});
-}
+void ParticleType_SetColorMix(int id, int color1, int color2) { SetColors(id, 5, {color1, color2}); }
 
-void ParticleType_SetAlpha1(int id, double alpha) {
-    ParticleType_SetAlpha3(id, alpha, alpha, alpha);
-}
+void ParticleType_SetAlpha1(int id, double alpha) { ParticleType_SetAlpha3(id, alpha, alpha, alpha); }
 void ParticleType_SetAlpha2(int id, double alpha1, double alpha2) {
     ParticleType_SetAlpha3(id, alpha1, (alpha1 + alpha2) / 2, alpha2);
 }
@@ -485,9 +459,7 @@ void ParticleSystem_Destroy(int id) {
     ParticleSystems[static_cast<std::size_t>(id)].created = false;
 }
 
-bool ParticleSystem_Exists(int id) {
-    return SystemGet(id) != nullptr;
-}
+bool ParticleSystem_Exists(int id) { return SystemGet(id) != nullptr; }
 
 void ParticleSystem_Clear(int id) {
     RParticleSystem* ps = SystemGet(id);
@@ -497,8 +469,7 @@ void ParticleSystem_Clear(int id) {
 }
 
 void ParticleSystem_DestroyAll() {
-    for (std::size_t i = 0; i < ParticleSystems.size(); ++i)
-        ParticleSystem_Destroy(static_cast<int>(i));
+    for (std::size_t i = 0; i < ParticleSystems.size(); ++i) ParticleSystem_Destroy(static_cast<int>(i));
     ParticleSystems.clear();
 }
 
@@ -538,8 +509,7 @@ void ParticleSystem_CreateParticlesColor(int id, double x, double y, int type, T
     if (!ps) return;
     const int32_t first = ps->pcount;
     ParticleSystem_CreateParticles(id, x, y, type, number);
-    for (int32_t i = first; i < ps->pcount; ++i)
-        ps->particles[static_cast<std::size_t>(i)].color = color;
+    for (int32_t i = first; i < ps->pcount; ++i) ps->particles[static_cast<std::size_t>(i)].color = color;
 }
 
 void ParticleSystem_ClearParticles(int id) {
@@ -556,21 +526,11 @@ int ParticleSystem_ParticleCount(int id) {
 
 // ---------------------------------------------------------------- elements
 
-int ParticleEmitter_Create(int ps) {
-    return Emitters::Create(ps);
-}
-void ParticleEmitter_Destroy(int ps, int ind) {
-    Emitters::Destroy(ps, ind);
-}
-void ParticleEmitter_DestroyAll(int ps) {
-    Emitters::DestroyAll(ps);
-}
-bool ParticleEmitter_Exists(int ps, int ind) {
-    return Emitters::Get(ps, ind) != nullptr;
-}
-void ParticleEmitter_Clear(int ps, int ind) {
-    Emitters::Clear(ps, ind);
-}
+int ParticleEmitter_Create(int ps) { return Emitters::Create(ps); }
+void ParticleEmitter_Destroy(int ps, int ind) { Emitters::Destroy(ps, ind); }
+void ParticleEmitter_DestroyAll(int ps) { Emitters::DestroyAll(ps); }
+bool ParticleEmitter_Exists(int ps, int ind) { return Emitters::Get(ps, ind) != nullptr; }
+void ParticleEmitter_Clear(int ps, int ind) { Emitters::Clear(ps, ind); }
 void ParticleEmitter_SetRegion(int ps, int ind, double xmin, double xmax, double ymin, double ymax, int shape,
                                int distribution) {
     if (REmitter* e = Emitters::Get(ps, ind)) {
@@ -604,35 +564,22 @@ void ParticleEmitter_Burst(int ps, int ind, int type, int number) {
         double f = Particle_RandomRange(e.posdistr, 0, 1);
         double g = Particle_RandomRange(e.posdistr, 0, 1);
         if (e.posdistr == kPsDistrInvGaussian && e.shape != kPsShapeLine) {
-            if (Random_Fraction() >= 0.5)
-                g = Particle_RandomRange(kPsDistrLinear, 0, 1);
-            else
-                f = Particle_RandomRange(kPsDistrLinear, 0, 1);
+            if (Random_Fraction() >= 0.5) g = Particle_RandomRange(kPsDistrLinear, 0, 1);
+            else f = Particle_RandomRange(kPsDistrLinear, 0, 1);
         }
         if (e.shape == kPsShapeEllipse && (f - 0.5) * (f - 0.5) + (g - 0.5) * (g - 0.5) > 0.25) continue;
         if (e.shape == kPsShapeDiamond && std::fabs(f - 0.5) + std::fabs(g - 0.5) > 0.5) continue;
         ParticleSystem_CreateParticles(ps, e.xmin + f * (e.xmax - e.xmin),
-                                       e.ymin + (e.shape == kPsShapeLine ? f : g) * (e.ymax - e.ymin), type,
-                                       1);
+                                       e.ymin + (e.shape == kPsShapeLine ? f : g) * (e.ymax - e.ymin), type, 1);
         ++k;
     }
 }
 
-int ParticleAttractor_Create(int ps) {
-    return Attractors::Create(ps);
-}
-void ParticleAttractor_Destroy(int ps, int ind) {
-    Attractors::Destroy(ps, ind);
-}
-void ParticleAttractor_DestroyAll(int ps) {
-    Attractors::DestroyAll(ps);
-}
-bool ParticleAttractor_Exists(int ps, int ind) {
-    return Attractors::Get(ps, ind) != nullptr;
-}
-void ParticleAttractor_Clear(int ps, int ind) {
-    Attractors::Clear(ps, ind);
-}
+int ParticleAttractor_Create(int ps) { return Attractors::Create(ps); }
+void ParticleAttractor_Destroy(int ps, int ind) { Attractors::Destroy(ps, ind); }
+void ParticleAttractor_DestroyAll(int ps) { Attractors::DestroyAll(ps); }
+bool ParticleAttractor_Exists(int ps, int ind) { return Attractors::Get(ps, ind) != nullptr; }
+void ParticleAttractor_Clear(int ps, int ind) { Attractors::Clear(ps, ind); }
 void ParticleAttractor_SetPosition(int ps, int ind, double x, double y) {
     if (RAttractor* a = Attractors::Get(ps, ind)) {
         a->x = x;
@@ -648,44 +595,23 @@ void ParticleAttractor_SetForce(int ps, int ind, double force, double dist, int 
     }
 }
 
-int ParticleDestroyer_Create(int ps) {
-    return Destroyers::Create(ps);
-}
-void ParticleDestroyer_Destroy(int ps, int ind) {
-    Destroyers::Destroy(ps, ind);
-}
-void ParticleDestroyer_DestroyAll(int ps) {
-    Destroyers::DestroyAll(ps);
-}
-bool ParticleDestroyer_Exists(int ps, int ind) {
-    return Destroyers::Get(ps, ind) != nullptr;
-}
-void ParticleDestroyer_Clear(int ps, int ind) {
-    Destroyers::Clear(ps, ind);
-}
-void ParticleDestroyer_SetRegion(int ps, int ind, double xmin, double xmax, double ymin, double ymax,
-                                 int shape) {
+int ParticleDestroyer_Create(int ps) { return Destroyers::Create(ps); }
+void ParticleDestroyer_Destroy(int ps, int ind) { Destroyers::Destroy(ps, ind); }
+void ParticleDestroyer_DestroyAll(int ps) { Destroyers::DestroyAll(ps); }
+bool ParticleDestroyer_Exists(int ps, int ind) { return Destroyers::Get(ps, ind) != nullptr; }
+void ParticleDestroyer_Clear(int ps, int ind) { Destroyers::Clear(ps, ind); }
+void ParticleDestroyer_SetRegion(int ps, int ind, double xmin, double xmax, double ymin, double ymax, int shape) {
     if (RDestroyer* d = Destroyers::Get(ps, ind)) {
         SetRect(*d, xmin, xmax, ymin, ymax);
         d->shape = shape;
     }
 }
 
-int ParticleDeflector_Create(int ps) {
-    return Deflectors::Create(ps);
-}
-void ParticleDeflector_Destroy(int ps, int ind) {
-    Deflectors::Destroy(ps, ind);
-}
-void ParticleDeflector_DestroyAll(int ps) {
-    Deflectors::DestroyAll(ps);
-}
-bool ParticleDeflector_Exists(int ps, int ind) {
-    return Deflectors::Get(ps, ind) != nullptr;
-}
-void ParticleDeflector_Clear(int ps, int ind) {
-    Deflectors::Clear(ps, ind);
-}
+int ParticleDeflector_Create(int ps) { return Deflectors::Create(ps); }
+void ParticleDeflector_Destroy(int ps, int ind) { Deflectors::Destroy(ps, ind); }
+void ParticleDeflector_DestroyAll(int ps) { Deflectors::DestroyAll(ps); }
+bool ParticleDeflector_Exists(int ps, int ind) { return Deflectors::Get(ps, ind) != nullptr; }
+void ParticleDeflector_Clear(int ps, int ind) { Deflectors::Clear(ps, ind); }
 void ParticleDeflector_SetRegion(int ps, int ind, double xmin, double xmax, double ymin, double ymax) {
     if (RDeflector* d = Deflectors::Get(ps, ind)) SetRect(*d, xmin, xmax, ymin, ymax);
 }
@@ -696,23 +622,12 @@ void ParticleDeflector_SetFriction(int ps, int ind, double friction) {
     if (RDeflector* d = Deflectors::Get(ps, ind)) d->friction = friction;
 }
 
-int ParticleChanger_Create(int ps) {
-    return Changers::Create(ps);
-}
-void ParticleChanger_Destroy(int ps, int ind) {
-    Changers::Destroy(ps, ind);
-}
-void ParticleChanger_DestroyAll(int ps) {
-    Changers::DestroyAll(ps);
-}
-bool ParticleChanger_Exists(int ps, int ind) {
-    return Changers::Get(ps, ind) != nullptr;
-}
-void ParticleChanger_Clear(int ps, int ind) {
-    Changers::Clear(ps, ind);
-}
-void ParticleChanger_SetRegion(int ps, int ind, double xmin, double xmax, double ymin, double ymax,
-                               int shape) {
+int ParticleChanger_Create(int ps) { return Changers::Create(ps); }
+void ParticleChanger_Destroy(int ps, int ind) { Changers::Destroy(ps, ind); }
+void ParticleChanger_DestroyAll(int ps) { Changers::DestroyAll(ps); }
+bool ParticleChanger_Exists(int ps, int ind) { return Changers::Get(ps, ind) != nullptr; }
+void ParticleChanger_Clear(int ps, int ind) { Changers::Clear(ps, ind); }
+void ParticleChanger_SetRegion(int ps, int ind, double xmin, double xmax, double ymin, double ymax, int shape) {
     if (RChanger* c = Changers::Get(ps, ind)) {
         SetRect(*c, xmin, xmax, ymin, ymax);
         c->shape = shape;
@@ -788,9 +703,7 @@ void Particle_UpdateColor(RParticle& p) {
         switch (t->colmode) {
         case 0:
         case 1:
-        case 2:
-            p.color = ColorOf(c[0]);
-            break;
+        case 2: p.color = ColorOf(c[0]); break;
         case 3: {
             const uint8_t r = Byte(Particle_RandomRange(0, c[0], c[1]));
             const uint8_t g = Byte(Particle_RandomRange(0, c[2], c[3]));
@@ -805,11 +718,8 @@ void Particle_UpdateColor(RParticle& p) {
             p.color = BM32_MakeColorHSV(h, s, v);
             break;
         }
-        case 5:
-            p.color = BM32_MergeColor(ColorOf(c[0]), ColorOf(c[1]), Random_Fraction());
-            break;
-        default:
-            break;
+        case 5: p.color = BM32_MergeColor(ColorOf(c[0]), ColorOf(c[1]), Random_Fraction()); break;
+        default: break;
         }
         return;
     }
@@ -834,8 +744,7 @@ void ParticleSystem_Update(int id) {
     Looks(*ps);
     for (std::size_t e = 0; e < ps->emitters.size(); ++e) {
         const REmitter& em = ps->emitters[e];
-        if (em.created && em.number != 0)
-            ParticleEmitter_Burst(id, static_cast<int>(e), em.parttype, em.number);
+        if (em.created && em.number != 0) ParticleEmitter_Burst(id, static_cast<int>(e), em.parttype, em.number);
     }
 }
 
@@ -870,8 +779,7 @@ void Particle_Draw(const RParticle& p, double xdraw, double ydraw) {
     if (t->spriteanim) {
         if (t->spritestretch)
             frame += static_cast<int64_t>(std::floor(static_cast<double>(spr->Count()) * p.age / p.lifetime));
-        else
-            frame += p.age;
+        else frame += p.age;
     }
     double angle = p.ang + t->angrand * Tri(Phase(p, 2, 16, 4));
     if (t->angdir) angle += p.dir;

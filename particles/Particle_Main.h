@@ -53,20 +53,20 @@ constexpr int32_t kParticleMaxPerSystem = 1000000;
 
 struct RParticleType {
     bool created = false;
-    int32_t sprite = -1; // not an existing sprite: the built-in shape is drawn
+    int32_t sprite = -1;  // not an existing sprite: the built-in shape is drawn
     bool spriteanim = true, spritestretch = false, spriterandom = false;
-    int32_t shape = 0; // 0..13; other values draw nothing
+    int32_t shape = 0;  // 0..13; other values draw nothing
     double sizemin = 1, sizemax = 1, sizeincr = 0, sizerand = 0;
     double xscale = 1, yscale = 1;
     int32_t lifemin = 100, lifemax = 100;
-    int32_t deathtype = 0, deathnumber = 0; // number -n: one with chance 1/n
+    int32_t deathtype = 0, deathnumber = 0;  // number -n: one with chance 1/n
     int32_t steptype = 0, stepnumber = 0;
     double spmin = 0, spmax = 0, spincr = 0, sprand = 0;
     double dirmin = 0, dirmax = 0, dirincr = 0, dirrand = 0;
     double grav = 0, gravdir = 270;
     double angmin = 0, angmax = 0, angincr = 0, angrand = 0;
     bool angdir = false;
-    int32_t colmode = 0; // 0 one colour, 1 two over the life, 2 three, 3 RGB, 4 HSV, 5 mix
+    int32_t colmode = 0;  // 0 one colour, 1 two over the life, 2 three, 3 RGB, 4 HSV, 5 mix
     double colpar[6] = {16777215, 16777215, 16777215, 0, 0, 0};
     double alphastart = 1, alphamiddle = 1, alphaend = 1;
     bool additiveblend = false;
@@ -81,12 +81,12 @@ struct RParticle {
     TColor color = 0;
     double alpha = 0, size = 0;
     int32_t spritestart = 0;
-    int32_t ran = 0; // 0..99999, drawn at birth: the phase of the wiggles
+    int32_t ran = 0;  // 0..99999, drawn at birth: the phase of the wiggles
 };
 
 struct REmitter {
     bool created = false;
-    int32_t number = 0; // per step of the stream; -n: one with chance 1/n
+    int32_t number = 0;  // per step of the stream; -n: one with chance 1/n
     double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
     int32_t posdistr = 0, shape = 0, parttype = 0;
 };
@@ -94,7 +94,7 @@ struct RAttractor {
     bool created = false;
     double x = 0, y = 0, force = 0, dist = 0;
     int32_t kind = 0;
-    bool additive = true; // true: changes the velocity; false: moves the position
+    bool additive = true;  // true: changes the velocity; false: moves the position
 };
 struct RDestroyer {
     bool created = false;
@@ -125,7 +125,7 @@ struct RParticleSystem {
     std::vector<RDestroyer> destroyers;
     std::vector<RDeflector> deflectors;
     std::vector<RChanger> changers;
-    bool oldtonew = true; // draw the oldest first (the newest on top)
+    bool oldtonew = true;  // draw the oldest first (the newest on top)
     double depth = 0, xdraw = 0, ydraw = 0;
     bool automaticupdate = true, automaticdraw = true;
 };
@@ -144,7 +144,7 @@ int ParticleType_Create();
 void ParticleType_Destroy(int id);
 bool ParticleType_Exists(int id);
 void ParticleType_Reset(int id);
-void ParticleType_SetShape(int id, int shape); // also sprite := -1
+void ParticleType_SetShape(int id, int shape);  // also sprite := -1
 void ParticleType_SetSprite(int id, int sprite, bool animate, bool stretch, bool random);
 void ParticleType_SetSize(int id, double min, double max, double incr, double wiggle);
 void ParticleType_SetScale(int id, double xscale, double yscale);
@@ -162,7 +162,7 @@ void ParticleType_SetColorRGB(int id, int rmin, int rmax, int gmin, int gmax, in
 void ParticleType_SetColorHSV(int id, int hmin, int hmax, int smin, int smax, int vmin, int vmax);
 void ParticleType_SetColorMix(int id, int color1, int color2);
 void ParticleType_SetAlpha1(int id, double alpha);
-void ParticleType_SetAlpha2(int id, double alpha1, double alpha2); // middle: their mean
+void ParticleType_SetAlpha2(int id, double alpha1, double alpha2);  // middle: their mean
 void ParticleType_SetAlpha3(int id, double alpha1, double alpha2, double alpha3);
 void ParticleType_SetBlend(int id, bool additive);
 
@@ -185,7 +185,7 @@ void ParticleSystem_CreateParticles(int id, double x, double y, int type, int nu
 // The same; each new particle then takes the colour.
 void ParticleSystem_CreateParticlesColor(int id, double x, double y, int type, TColor color, int number);
 void ParticleSystem_ClearParticles(int id);
-int ParticleSystem_ParticleCount(int id); // 0 when the system does not exist
+int ParticleSystem_ParticleCount(int id);  // 0 when the system does not exist
 
 // --- elements: create answers -1 without the system; the lowest destroyed
 // entry is taken again, else one entry is appended ---
@@ -213,8 +213,7 @@ void ParticleDestroyer_Destroy(int ps, int ind);
 void ParticleDestroyer_DestroyAll(int ps);
 bool ParticleDestroyer_Exists(int ps, int ind);
 void ParticleDestroyer_Clear(int ps, int ind);
-void ParticleDestroyer_SetRegion(int ps, int ind, double xmin, double xmax, double ymin, double ymax,
-                                 int shape);
+void ParticleDestroyer_SetRegion(int ps, int ind, double xmin, double xmax, double ymin, double ymax, int shape);
 
 int ParticleDeflector_Create(int ps);
 void ParticleDeflector_Destroy(int ps, int ind);
@@ -230,8 +229,7 @@ void ParticleChanger_Destroy(int ps, int ind);
 void ParticleChanger_DestroyAll(int ps);
 bool ParticleChanger_Exists(int ps, int ind);
 void ParticleChanger_Clear(int ps, int ind);
-void ParticleChanger_SetRegion(int ps, int ind, double xmin, double xmax, double ymin, double ymax,
-                               int shape);
+void ParticleChanger_SetRegion(int ps, int ind, double xmin, double xmax, double ymin, double ymax, int shape);
 void ParticleChanger_SetTypes(int ps, int ind, int part1, int part2);
 void ParticleChanger_SetKind(int ps, int ind, int kind);
 

@@ -13,9 +13,7 @@ TTimer::TTimer(int intervalMs, std::function<void()> handler, bool enabled)
     SetEnabled(enabled);
 }
 
-TTimer::~TTimer() {
-    Application().UnregisterTimer(this);
-}
+TTimer::~TTimer() { Application().UnregisterTimer(this); }
 
 void TTimer::SetEnabled(bool on) {
     t_enabled = on;
@@ -60,26 +58,20 @@ bool TApplication::InitVideo() {
     return a_video;
 }
 
-void TApplication::RegisterTimer(TTimer* t) {
-    a_timers.push_back(t);
-}
+void TApplication::RegisterTimer(TTimer* t) { a_timers.push_back(t); }
 
 void TApplication::UnregisterTimer(TTimer* t) {
     a_timers.erase(std::remove(a_timers.begin(), a_timers.end(), t), a_timers.end());
 }
 
-void TApplication::AddSink(TEventSink* sink) {
-    a_sinks.push_back(sink);
-}
+void TApplication::AddSink(TEventSink* sink) { a_sinks.push_back(sink); }
 
 void TApplication::RemoveSink(TEventSink* sink) {
     a_sinks.erase(std::remove(a_sinks.begin(), a_sinks.end(), sink), a_sinks.end());
     a_modal.erase(std::remove(a_modal.begin(), a_modal.end(), sink), a_modal.end());
 }
 
-void TApplication::PushModal(TEventSink* sink) {
-    a_modal.push_back(sink);
-}
+void TApplication::PushModal(TEventSink* sink) { a_modal.push_back(sink); }
 
 void TApplication::PopModal(TEventSink* sink) {
     auto it = std::find(a_modal.rbegin(), a_modal.rend(), sink);
@@ -87,10 +79,8 @@ void TApplication::PopModal(TEventSink* sink) {
 }
 
 void TApplication::HandleException(const Exception& e) {
-    if (OnException)
-        OnException(e);
-    else
-        Dialog_Message(e.what());
+    if (OnException) OnException(e);
+    else Dialog_Message(e.what());
 }
 
 void TApplication::FireTimers() {
@@ -99,8 +89,7 @@ void TApplication::FireTimers() {
     std::vector<TTimer*> due;
     for (TTimer* t : a_timers)
         if (t->t_enabled && now >= t->t_due) due.push_back(t);
-    std::stable_sort(due.begin(), due.end(),
-                     [](const TTimer* a, const TTimer* b) { return a->t_due < b->t_due; });
+    std::stable_sort(due.begin(), due.end(), [](const TTimer* a, const TTimer* b) { return a->t_due < b->t_due; });
     for (TTimer* t : due) {
         if (std::find(a_timers.begin(), a_timers.end(), t) == a_timers.end() || !t->t_enabled) continue;
         t->t_due = now + static_cast<long long>(t->interval) * 1000;
@@ -129,31 +118,22 @@ static bool IsInputEvent(const SDL_Event& ev) {
     case SDL_MOUSEMOTION:
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-    case SDL_MOUSEWHEEL:
-        return true;
-    default:
-        return false;
+    case SDL_MOUSEWHEEL: return true;
+    default: return false;
     }
 }
 
 static unsigned EventWindowId(const SDL_Event& ev) {
     switch (ev.type) {
-    case SDL_WINDOWEVENT:
-        return ev.window.windowID;
+    case SDL_WINDOWEVENT: return ev.window.windowID;
     case SDL_KEYDOWN:
-    case SDL_KEYUP:
-        return ev.key.windowID;
-    case SDL_TEXTINPUT:
-        return ev.text.windowID;
-    case SDL_MOUSEMOTION:
-        return ev.motion.windowID;
+    case SDL_KEYUP: return ev.key.windowID;
+    case SDL_TEXTINPUT: return ev.text.windowID;
+    case SDL_MOUSEMOTION: return ev.motion.windowID;
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-        return ev.button.windowID;
-    case SDL_MOUSEWHEEL:
-        return ev.wheel.windowID;
-    default:
-        return 0;
+    case SDL_MOUSEBUTTONUP: return ev.button.windowID;
+    case SDL_MOUSEWHEEL: return ev.wheel.windowID;
+    default: return 0;
     }
 }
 
@@ -183,8 +163,7 @@ void TApplication::Dispatch(const SDL_Event& ev) {
 void TApplication::ProcessMessages() {
     if (a_video) {
         SDL_Event ev;
-        while (SDL_PollEvent(&ev))
-            Dispatch(ev);
+        while (SDL_PollEvent(&ev)) Dispatch(ev);
     }
     FireTimers();
     std::vector<TEventSink*> sinks = a_sinks;
@@ -209,6 +188,5 @@ void TApplication::WaitMessages(int timeoutMs) {
 }
 
 void TApplication::Run() {
-    while (!a_terminated)
-        WaitMessages(a_timers.empty() ? 100 : 50);
+    while (!a_terminated) WaitMessages(a_timers.empty() ? 100 : 50);
 }

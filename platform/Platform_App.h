@@ -16,28 +16,28 @@ class Exception;
 // due in the same pump fire in the order they fell due. A one-shot timer
 // (oneShot set, or a handler that disables it) fires once.
 class TTimer {
-  public:
+public:
     TTimer(int intervalMs, std::function<void()> handler, bool enabled = false);
     ~TTimer();
     TTimer(const TTimer&) = delete;
     TTimer& operator=(const TTimer&) = delete;
 
-    int interval; // milliseconds
+    int interval;  // milliseconds
     std::function<void()> OnTimer;
-    bool oneShot = false; // disabled just before its handler runs
+    bool oneShot = false;  // disabled just before its handler runs
 
     bool Enabled() const { return t_enabled; }
-    void SetEnabled(bool on); // (re)starts the interval when switched on
+    void SetEnabled(bool on);  // (re)starts the interval when switched on
 
-  private:
+private:
     friend class TApplication;
     bool t_enabled = false;
-    long long t_due = 0; // monotonic microseconds
+    long long t_due = 0;  // monotonic microseconds
 };
 
 // Something that wants the SDL events of its window (a form, the game window).
 class TEventSink {
-  public:
+public:
     virtual ~TEventSink() = default;
     // The SDL window id this sink owns, or 0 to receive every event.
     virtual unsigned WindowId() const = 0;
@@ -47,7 +47,7 @@ class TEventSink {
 };
 
 class TApplication {
-  public:
+public:
     TApplication();
     ~TApplication();
 
@@ -94,7 +94,7 @@ class TApplication {
     std::function<void(const Exception&)> OnException;
     void HandleException(const Exception& e);
 
-  private:
+private:
     friend class TTimer;
     void Dispatch(const SDL_Event& ev);
     void FireTimers();

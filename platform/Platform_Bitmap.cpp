@@ -11,12 +11,10 @@ constexpr uint32_t BI_RLE4 = 2;
 constexpr uint32_t BI_BITFIELDS = 3;
 constexpr uint32_t BI_ALPHABITFIELDS = 6;
 
-uint16_t Get16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
+uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t Get32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
 }
 void Put16(std::vector<uint8_t>& v, uint32_t x) {
     v.push_back(static_cast<uint8_t>(x));
@@ -46,14 +44,11 @@ struct RChannel {
     }
 };
 
-uint32_t Argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
-    return (a << 24) | (r << 16) | (g << 8) | b;
-}
+uint32_t Argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return (a << 24) | (r << 16) | (g << 8) | b; }
 
 // Run-length data (8 or 4 bits per index) into a bottom-up picture; pixels the
 // runs skip stay opaque black. False when the data ends before the end code.
-bool DecodeRLE(const uint8_t* p, std::size_t n, int bits, const std::vector<uint32_t>& palette,
-               TBitmap& out) {
+bool DecodeRLE(const uint8_t* p, std::size_t n, int bits, const std::vector<uint32_t>& palette, TBitmap& out) {
     auto colour = [&](unsigned idx) { return idx < palette.size() ? palette[idx] : 0xFF000000u; };
     long long x = 0, y = out.height - 1;
     auto put = [&](unsigned idx) {
@@ -65,8 +60,7 @@ bool DecodeRLE(const uint8_t* p, std::size_t n, int bits, const std::vector<uint
         unsigned count = p[i], value = p[i + 1];
         i += 2;
         if (count > 0) {
-            for (unsigned k = 0; k < count; ++k)
-                put(bits == 8 ? value : (k % 2 == 0 ? value >> 4 : value & 15));
+            for (unsigned k = 0; k < count; ++k) put(bits == 8 ? value : (k % 2 == 0 ? value >> 4 : value & 15));
         } else if (value == 0) {
             x = 0;
             --y;
@@ -89,7 +83,7 @@ bool DecodeRLE(const uint8_t* p, std::size_t n, int bits, const std::vector<uint
     return false;
 }
 
-} // namespace
+}  // namespace
 
 bool Bitmap_ReadBMP(const uint8_t* data, std::size_t size, TBitmap& out) {
     out = TBitmap();
@@ -105,7 +99,7 @@ bool Bitmap_ReadBMP(const uint8_t* data, std::size_t size, TBitmap& out) {
     uint32_t compression = BI_RGB, clrUsed = 0;
     std::size_t palEntry = 4;
     bool topDown = false;
-    if (hs == 12) { // core header
+    if (hs == 12) {  // core header
         width = Get16(h + 4);
         height = Get16(h + 6);
         bpp = Get16(h + 10);
@@ -119,7 +113,7 @@ bool Bitmap_ReadBMP(const uint8_t* data, std::size_t size, TBitmap& out) {
         bpp = Get16(h + 14);
         compression = Get32(h + 16);
         clrUsed = Get32(h + 32);
-        if (hs == 64 && compression == BI_BITFIELDS) return false; // OS/2 2.x: 3 means Huffman
+        if (hs == 64 && compression == BI_BITFIELDS) return false;  // OS/2 2.x: 3 means Huffman
     }
     if (width < 0 || width > Bitmap_MaxSide || height > Bitmap_MaxSide || width * height > Bitmap_MaxPixels)
         return false;
@@ -133,14 +127,12 @@ bool Bitmap_ReadBMP(const uint8_t* data, std::size_t size, TBitmap& out) {
         if (bpp != 16 && bpp != 32) return false;
         uint32_t m[4] = {0, 0, 0, 0};
         if (hs >= 52 && hs != 64) {
-            for (int i = 0; i < 3; ++i)
-                m[i] = Get32(h + 40 + 4 * i);
+            for (int i = 0; i < 3; ++i) m[i] = Get32(h + 40 + 4 * i);
             if (hs >= 56) m[3] = Get32(h + 52);
         } else {
             std::size_t n = compression == BI_ALPHABITFIELDS ? 4 : 3;
             if (pos + 4 * n > size) return false;
-            for (std::size_t i = 0; i < n; ++i)
-                m[i] = Get32(data + pos + 4 * i);
+            for (std::size_t i = 0; i < n; ++i) m[i] = Get32(data + pos + 4 * i);
             pos += 4 * n;
         }
         red = RChannel(m[0]);
@@ -162,8 +154,7 @@ bool Bitmap_ReadBMP(const uint8_t* data, std::size_t size, TBitmap& out) {
     std::vector<uint32_t> palette;
     if (bpp <= 8) {
         std::size_t n = clrUsed == 0 ? (std::size_t{1} << bpp) : clrUsed;
-        if (n > (std::size_t{1} << bpp))
-            n = std::size_t{1} << bpp; // entries past the index range are never used
+        if (n > (std::size_t{1} << bpp)) n = std::size_t{1} << bpp;  // entries past the index range are never used
         if (pos + n * palEntry > size) return false;
         palette.resize(n);
         for (std::size_t i = 0; i < n; ++i) {
@@ -173,7 +164,7 @@ bool Bitmap_ReadBMP(const uint8_t* data, std::size_t size, TBitmap& out) {
         pos += n * palEntry;
     }
 
-    if (offBits != 0 && offBits < 14 + hs) return false; // pixels inside the header
+    if (offBits != 0 && offBits < 14 + hs) return false;  // pixels inside the header
     std::size_t start = offBits != 0 ? offBits : pos;
     if (compression == BI_RLE8 || compression == BI_RLE4) {
         if (start > size) return false;
@@ -187,13 +178,12 @@ bool Bitmap_ReadBMP(const uint8_t* data, std::size_t size, TBitmap& out) {
         return true;
     }
     const std::size_t rowBytes = ((static_cast<std::size_t>(width) * bpp + 31) / 32) * 4;
-    if (start > size || (height > 0 && rowBytes > (size - start) / static_cast<std::size_t>(height)))
-        return false;
+    if (start > size || (height > 0 && rowBytes > (size - start) / static_cast<std::size_t>(height))) return false;
 
     out.width = static_cast<int>(width);
     out.height = static_cast<int>(height);
     out.pixels.assign(static_cast<std::size_t>(width) * height, 0xFF000000u);
-    bool anyAlpha = false; // a non-zero fourth byte in an uncompressed 32-bit image
+    bool anyAlpha = false;  // a non-zero fourth byte in an uncompressed 32-bit image
     for (long long row = 0; row < height; ++row) {
         const uint8_t* src = data + start + static_cast<std::size_t>(row) * rowBytes;
         long long y = topDown ? row : height - 1 - row;
@@ -234,8 +224,7 @@ bool Bitmap_ReadBMP(const uint8_t* data, std::size_t size, TBitmap& out) {
         }
     }
     if (bpp == 32 && compression == BI_RGB && !anyAlpha)
-        for (uint32_t& p : out.pixels)
-            p |= 0xFF000000u;
+        for (uint32_t& p : out.pixels) p |= 0xFF000000u;
     for (uint32_t p : out.pixels)
         if ((p >> 24) != 255) {
             out.hasAlpha = true;
@@ -263,15 +252,14 @@ std::vector<uint8_t> Bitmap_WriteBMP(const TBitmap& bmp) {
     Put16(v, 32);
     Put32(v, BI_RGB);
     Put32(v, imageBytes);
-    Put32(v, 3780); // 96 dots per inch
+    Put32(v, 3780);  // 96 dots per inch
     Put32(v, 3780);
     Put32(v, 0);
     Put32(v, 0);
     if (!valid) return v;
     for (uint32_t row = hgt; row-- > 0;) {
         const uint32_t* src = bmp.pixels.data() + static_cast<std::size_t>(row) * w;
-        for (uint32_t x = 0; x < w; ++x)
-            Put32(v, bmp.hasAlpha ? src[x] : (src[x] | 0xFF000000u));
+        for (uint32_t x = 0; x < w; ++x) Put32(v, bmp.hasAlpha ? src[x] : (src[x] | 0xFF000000u));
     }
     return v;
 }

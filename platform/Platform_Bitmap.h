@@ -9,7 +9,7 @@
 struct TBitmap {
     int width = 0;
     int height = 0;
-    std::vector<uint32_t> pixels; // width * height, row 0 at the top
+    std::vector<uint32_t> pixels;  // width * height, row 0 at the top
     // True when the source carried an alpha channel (32-bit images with alpha
     // in use); otherwise every pixel's alpha is 255.
     bool hasAlpha = false;

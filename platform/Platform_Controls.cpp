@@ -78,10 +78,8 @@ bool TEdit::MouseDown(int, int, int button) {
 bool TEdit::KeyDown(int key, unsigned mods) {
     const bool ctrl = (mods & KMOD_CTRL) != 0;
     if (key == SDLK_BACKSPACE) {
-        if (selectAll)
-            text.clear();
-        else
-            PopCharacter(text);
+        if (selectAll) text.clear();
+        else PopCharacter(text);
         selectAll = false;
     } else if (ctrl && key == SDLK_a) {
         selectAll = true;
@@ -154,8 +152,8 @@ void TStringGrid::Paint(TBitmap& buf) {
             if (header) Raised(buf, x, y, cx1, y + rowHeight);
             Form_FillRect(buf, cx1 - 1, y, cx1, y + rowHeight, 0xD0D0D0);
             Form_FillRect(buf, x, y + rowHeight - 1, cx1, y + rowHeight, 0xD0D0D0);
-            Text(buf, font, x + 2, y + (rowHeight - th) / 2, Cell(static_cast<int>(c), r), x + 1, y,
-                 cx1 - 1, std::min(y1, y + rowHeight), ink);
+            Text(buf, font, x + 2, y + (rowHeight - th) / 2, Cell(static_cast<int>(c), r), x + 1, y, cx1 - 1,
+                 std::min(y1, y + rowHeight), ink);
             x = cx1 + 1;
             if (x >= x1) break;
         }
@@ -188,14 +186,10 @@ bool TStringGrid::MouseWheel(int dy) {
 }
 
 bool TStringGrid::KeyDown(int key, unsigned) {
-    if (key == SDLK_UP)
-        SelectRow(row - 1);
-    else if (key == SDLK_DOWN)
-        SelectRow(row + 1);
-    else if (key == SDLK_RETURN && OnDblClick)
-        OnDblClick();
-    else
-        return false;
+    if (key == SDLK_UP) SelectRow(row - 1);
+    else if (key == SDLK_DOWN) SelectRow(row + 1);
+    else if (key == SDLK_RETURN && OnDblClick) OnDblClick();
+    else return false;
     return true;
 }
 
@@ -247,7 +241,8 @@ void TStatusBar::Paint(TBitmap& buf) {
     for (std::size_t i = 0; i < std::max(widths.size(), texts.size()) && x < x1; ++i) {
         const int px1 = i < widths.size() ? std::min(x1, x + widths[i]) : x1;
         Form_FrameRect(buf, x, y0 + 2, px1 - 2, y1, kShadow);
-        if (i < texts.size()) Text(buf, font, x + 3, y0 + 2 + (height - 2 - th) / 2, texts[i], x + 1, y0, px1 - 3, y1, font.color);
+        if (i < texts.size())
+            Text(buf, font, x + 3, y0 + 2 + (height - 2 - th) / 2, texts[i], x + 1, y0, px1 - 3, y1, font.color);
         x = px1;
     }
 }
@@ -275,7 +270,8 @@ void TMenuBar::Paint(TBitmap& buf) {
             const int ux = x + f->TextWidth(std::string_view(caption).substr(0, static_cast<std::size_t>(access)));
             std::size_t end = static_cast<std::size_t>(access);
             Font_NextCodepoint(caption, end);
-            const int uw = f->TextWidth(std::string_view(caption).substr(static_cast<std::size_t>(access), end - access));
+            const int uw =
+                f->TextWidth(std::string_view(caption).substr(static_cast<std::size_t>(access), end - access));
             Form_FillRect(buf, ux, y + f->Ascent() + 1, ux + uw, y + f->Ascent() + 2, font.color);
         }
     }

@@ -34,8 +34,7 @@ std::optional<std::string> Dialog_NextScriptedAnswer() {
         if (c == ',') {
             items.push_back(cur);
             cur.clear();
-        } else
-            cur += c;
+        } else cur += c;
     }
     items.push_back(cur);
     if (next >= items.size()) return std::nullopt;

@@ -62,7 +62,7 @@ RDirEntry EntryOf(const std::string& name, const struct stat& st, bool link) {
     return e;
 }
 
-} // namespace
+}  // namespace
 
 std::string FS_MapPath(std::string_view path) {
     std::string p(path);
@@ -74,16 +74,14 @@ std::string FS_MapPath(std::string_view path) {
     std::size_t i = 0;
     if (p[0] == '/') {
         done = "/";
-        while (i < p.size() && p[i] == '/')
-            ++i;
+        while (i < p.size() && p[i] == '/') ++i;
     }
     while (i < p.size()) {
         std::size_t j = p.find('/', i);
         if (j == std::string::npos) j = p.size();
         std::string comp = p.substr(i, j - i);
         std::size_t next = j;
-        while (next < p.size() && p[next] == '/')
-            ++next;
+        while (next < p.size() && p[next] == '/') ++next;
         std::string joined = done.empty() ? comp : (done.back() == '/' ? done + comp : done + "/" + comp);
         if (comp == "." || comp == ".." || LExists(joined)) {
             done = joined;
@@ -109,9 +107,7 @@ bool FS_DirectoryExists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool FS_Exists(const std::string& path) {
-    return !path.empty() && LExists(path);
-}
+bool FS_Exists(const std::string& path) { return !path.empty() && LExists(path); }
 
 bool FS_CreateDirectory(const std::string& path, unsigned mode) {
     return !path.empty() && ::mkdir(path.c_str(), static_cast<mode_t>(mode)) == 0;
@@ -130,9 +126,7 @@ bool FS_DeleteFile(const std::string& path) {
     return ::unlink(path.c_str()) == 0;
 }
 
-bool FS_RemoveDirectory(const std::string& path) {
-    return ::rmdir(path.c_str()) == 0;
-}
+bool FS_RemoveDirectory(const std::string& path) { return ::rmdir(path.c_str()) == 0; }
 
 bool FS_DeleteTree(const std::string& path) {
     struct stat st;
@@ -180,8 +174,7 @@ std::optional<RDirEntry> FS_Stat(const std::string& path) {
     bool link = S_ISLNK(lst.st_mode);
     if (!link || ::stat(path.c_str(), &st) != 0) st = lst;
     std::string name = path;
-    while (name.size() > 1 && name.back() == '/')
-        name.pop_back();
+    while (name.size() > 1 && name.back() == '/') name.pop_back();
     auto slash = name.find_last_of('/');
     if (slash != std::string::npos && name.size() > 1) name = name.substr(slash + 1);
     return EntryOf(name, st, link);
@@ -247,8 +240,7 @@ std::string FS_Canonical(const std::string& path) {
     std::error_code ec;
     fs::path p = fs::weakly_canonical(fs::absolute(path.empty() ? "." : path, ec), ec);
     std::string s = p.lexically_normal().string();
-    while (s.size() > 1 && s.back() == '/')
-        s.pop_back();
+    while (s.size() > 1 && s.back() == '/') s.pop_back();
     return s;
 }
 
@@ -265,20 +257,16 @@ std::string FS_CurrentDirectory() {
     return ec ? std::string(".") : s;
 }
 
-bool FS_SetCurrentDirectory(const std::string& path) {
-    return ::chdir(path.c_str()) == 0;
-}
+bool FS_SetCurrentDirectory(const std::string& path) { return ::chdir(path.c_str()) == 0; }
 
 std::string FS_DirName(std::string_view path) {
     std::string p(path);
-    while (p.size() > 1 && p.back() == '/')
-        p.pop_back();
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
     auto slash = p.find_last_of('/');
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";
     std::string d = p.substr(0, slash);
-    while (d.size() > 1 && d.back() == '/')
-        d.pop_back();
+    while (d.size() > 1 && d.back() == '/') d.pop_back();
     return d;
 }
 

@@ -18,9 +18,9 @@
 // relative (to the current directory); empty stays empty.
 std::string FS_MapPath(std::string_view path);
 
-bool FS_FileExists(const std::string& path);      // a regular file (symbolic links followed)
-bool FS_DirectoryExists(const std::string& path); // a directory (symbolic links followed)
-bool FS_Exists(const std::string& path);          // anything, a dangling link included
+bool FS_FileExists(const std::string& path);       // a regular file (symbolic links followed)
+bool FS_DirectoryExists(const std::string& path);  // a directory (symbolic links followed)
+bool FS_Exists(const std::string& path);           // anything, a dangling link included
 
 // Creates one directory (mode 0777 less the umask, or `mode`); false when it
 // could not be made, also when it already exists.
@@ -41,12 +41,12 @@ bool FS_CopyFile(const std::string& from, const std::string& to);
 
 // One entry of a directory listing.
 struct RDirEntry {
-    std::string name; // no folder part; "." and ".." are never listed
+    std::string name;  // no folder part; "." and ".." are never listed
     bool isDirectory = false;
     bool isSymlink = false;
-    bool readOnly = false; // the owner may not write it
-    uint64_t size = 0;     // bytes, for regular files
-    int64_t modified = 0;  // seconds since 1970 (UTC)
+    bool readOnly = false;  // the owner may not write it
+    uint64_t size = 0;      // bytes, for regular files
+    int64_t modified = 0;   // seconds since 1970 (UTC)
 };
 // The entries of a directory sorted by name (byte order); empty when it cannot
 // be read. Links are described by what they point to (isSymlink set).
@@ -55,8 +55,7 @@ std::vector<RDirEntry> FS_List(const std::string& dir);
 std::optional<RDirEntry> FS_Stat(const std::string& path);
 
 // The whole file, or nothing when it cannot be read or is larger than maxBytes.
-std::optional<std::vector<uint8_t>> FS_ReadFile(const std::string& path, uint64_t maxBytes = uint64_t(1)
-                                                                                             << 31);
+std::optional<std::vector<uint8_t>> FS_ReadFile(const std::string& path, uint64_t maxBytes = uint64_t(1) << 31);
 // Writes the bytes as the whole file. With `atomic`, writes a temporary file
 // beside it and renames it over the target, so readers see the old or the new
 // content and never a part.

@@ -146,8 +146,8 @@ int TFontFace::Kerning(uint32_t left, uint32_t right) {
     FT_Face face = f_impl->face;
     if (!FT_HAS_KERNING(face)) return 0;
     FT_Vector d{0, 0};
-    if (FT_Get_Kerning(face, FT_Get_Char_Index(face, left), FT_Get_Char_Index(face, right),
-                       FT_KERNING_DEFAULT, &d) != 0)
+    if (FT_Get_Kerning(face, FT_Get_Char_Index(face, left), FT_Get_Char_Index(face, right), FT_KERNING_DEFAULT, &d) !=
+        0)
         return 0;
     return static_cast<int>((d.x + 32) >> 6);
 }
@@ -164,8 +164,8 @@ int TFontFace::TextWidth(std::string_view utf8) {
     return w;
 }
 
-int TFontFace::DrawText(TBitmap& dst, int x, int y, std::string_view utf8, uint32_t rgb, int alpha, int cx0,
-                        int cy0, int cx1, int cy1) {
+int TFontFace::DrawText(TBitmap& dst, int x, int y, std::string_view utf8, uint32_t rgb, int alpha, int cx0, int cy0,
+                        int cx1, int cy1) {
     alpha = std::clamp(alpha, 0, 255);
     cx0 = std::max(cx0, 0);
     cy0 = std::max(cy0, 0);
@@ -207,8 +207,7 @@ TFontFace* Font_GetFacePixels(const std::string& family, double px, bool bold, b
         long long size64;
         bool emb, obl;
         bool operator<(const Key& o) const {
-            return std::tie(path, index, size64, emb, obl) <
-                   std::tie(o.path, o.index, o.size64, o.emb, o.obl);
+            return std::tie(path, index, size64, emb, obl) < std::tie(o.path, o.index, o.size64, o.emb, o.obl);
         }
     };
     static std::map<std::string, TFontFace*> byRequest;

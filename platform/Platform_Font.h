@@ -15,8 +15,8 @@ struct TBitmap;
 // asked for bold or italic but the best file found is not: the face is then
 // made bold or slanted by the rasteriser.
 struct RFontFile {
-    std::string path; // empty when fontconfig has no font at all
-    int index = 0;    // face index inside the file
+    std::string path;  // empty when fontconfig has no font at all
+    int index = 0;     // face index inside the file
     bool embolden = false;
     bool oblique = false;
 };
@@ -32,14 +32,14 @@ std::string Font_FindFile(const std::string& family, bool bold, bool italic);
 struct RGlyph {
     int width = 0, height = 0;
     int left = 0, top = 0;
-    int advance = 0;               // pixels to the next pen position
-    std::vector<uint8_t> coverage; // width * height, rows top-down
+    int advance = 0;                // pixels to the next pen position
+    std::vector<uint8_t> coverage;  // width * height, rows top-down
 };
 
 // A font file opened at one pixel size. Glyphs are cached per face. Faces are
 // shared and cached by Font_GetFace; they stay valid for the whole run.
 class TFontFace {
-  public:
+public:
     ~TFontFace();
     TFontFace(const TFontFace&) = delete;
     TFontFace& operator=(const TFontFace&) = delete;
@@ -48,9 +48,9 @@ class TFontFace {
     // file cannot be read as a font. Prefer Font_GetFace (cached).
     static std::unique_ptr<TFontFace> Load(const RFontFile& file, double pixelSize);
 
-    int Ascent() const { return f_ascent; }             // pixels above the baseline
-    int Descent() const { return f_descent; }           // pixels below the baseline (positive)
-    int Height() const { return f_ascent + f_descent; } // line height
+    int Ascent() const { return f_ascent; }              // pixels above the baseline
+    int Descent() const { return f_descent; }            // pixels below the baseline (positive)
+    int Height() const { return f_ascent + f_descent; }  // line height
     double PixelSize() const { return f_pixelSize; }
 
     // The glyph of a Unicode code point (the face's missing-glyph box when it has none).
@@ -64,10 +64,10 @@ class TFontFace {
     // 0xRRGGBB, `alpha` 0..255 scales the coverage. Clipped to the bitmap and
     // to the clip rectangle [cx0, cx1) x [cy0, cy1) when given. Returns the
     // pen's x after the text.
-    int DrawText(TBitmap& dst, int x, int y, std::string_view utf8, uint32_t rgb, int alpha = 255,
-                 int cx0 = 0, int cy0 = 0, int cx1 = 1 << 30, int cy1 = 1 << 30);
+    int DrawText(TBitmap& dst, int x, int y, std::string_view utf8, uint32_t rgb, int alpha = 255, int cx0 = 0,
+                 int cy0 = 0, int cx1 = 1 << 30, int cy1 = 1 << 30);
 
-  private:
+private:
     TFontFace() = default;
     struct Impl;
     std::unique_ptr<Impl> f_impl;
@@ -79,8 +79,7 @@ class TFontFace {
 // nullptr only when no font can be loaded at all. Not owned by the caller.
 TFontFace* Font_GetFace(const std::string& family, double points, bool bold = false, bool italic = false);
 // The same with the em given in pixels.
-TFontFace* Font_GetFacePixels(const std::string& family, double pixels, bool bold = false,
-                              bool italic = false);
+TFontFace* Font_GetFacePixels(const std::string& family, double pixels, bool bold = false, bool italic = false);
 
 // Decodes the next code point of UTF-8 text at `pos` and advances it; a bad
 // sequence gives U+FFFD and skips one byte.

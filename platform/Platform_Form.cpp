@@ -13,9 +13,7 @@ namespace {
 
 constexpr uint32_t kOpaque = 0xFF000000u;
 
-uint32_t Px(uint32_t rgb) {
-    return (rgb & 0xFFFFFFu) | kOpaque;
-}
+uint32_t Px(uint32_t rgb) { return (rgb & 0xFFFFFFu) | kOpaque; }
 
 // Fills the part of [x0, x1) x [y0, y1) inside the buffer.
 void FillRect(TBitmap& b, int x0, int y0, int x1, int y1, uint32_t rgb) {
@@ -24,8 +22,7 @@ void FillRect(TBitmap& b, int x0, int y0, int x1, int y1, uint32_t rgb) {
     x1 = std::min(x1, b.width);
     y1 = std::min(y1, b.height);
     uint32_t p = Px(rgb);
-    for (int y = y0; y < y1; ++y)
-        std::fill(&b.At(x0, y), &b.At(x0, y) + std::max(0, x1 - x0), p);
+    for (int y = y0; y < y1; ++y) std::fill(&b.At(x0, y), &b.At(x0, y) + std::max(0, x1 - x0), p);
 }
 
 void FrameRect(TBitmap& b, int x0, int y0, int x1, int y1, uint32_t rgb) {
@@ -77,16 +74,13 @@ SDL_Cursor* SystemCursor(TCursor c) {
 }
 
 std::string Lower(std::string s) {
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
-} // namespace
+}  // namespace
 
-TFontFace* TFontSpec::Face() const {
-    return Font_GetFace(family, size, bold, italic);
-}
+TFontFace* TFontSpec::Face() const { return Font_GetFace(family, size, bold, italic); }
 
 void Screen_Size(int& width, int& height) {
     width = 1024;
@@ -133,9 +127,7 @@ void TControl::Invalidate() {
 
 // --- TImage ---
 
-void TImage::SetPicture(const TBitmap& bmp) {
-    SetPicture(std::make_unique<TBitmap>(bmp));
-}
+void TImage::SetPicture(const TBitmap& bmp) { SetPicture(std::make_unique<TBitmap>(bmp)); }
 
 void TImage::SetPicture(std::unique_ptr<TBitmap> bmp) {
     i_picture = std::move(bmp);
@@ -163,8 +155,7 @@ void TImage::Paint(TBitmap& buf) {
     for (int y = y0; y < y1; ++y) {
         int sy = stretch ? static_cast<int>(static_cast<long long>(y - top) * pic.height / height) : y - top;
         for (int x = x0; x < x1; ++x) {
-            int sx =
-                stretch ? static_cast<int>(static_cast<long long>(x - left) * pic.width / width) : x - left;
+            int sx = stretch ? static_cast<int>(static_cast<long long>(x - left) * pic.width / width) : x - left;
             uint32_t s = pic.At(sx, sy);
             buf.At(x, y) = pic.hasAlpha ? Blend(buf.At(x, y), s) : (s | kOpaque);
         }
@@ -232,7 +223,7 @@ void TButton::Click() {
     TForm* form = Owner();
     TModalResult r = modalResult;
     if (OnClick) {
-        auto handler = OnClick; // the handler may replace itself
+        auto handler = OnClick;  // the handler may replace itself
         handler();
     }
     if (r != TModalResult::None && form) form->SetModalResult(r);
@@ -312,9 +303,7 @@ int TMemo::LineHeight() const {
     return f ? std::max(1, f->Height()) : 16;
 }
 
-int TMemo::VisibleLines() const {
-    return std::max(1, (height - 4) / LineHeight());
-}
+int TMemo::VisibleLines() const { return std::max(1, (height - 4) / LineHeight()); }
 
 void TMemo::Append(const std::string& line) {
     m_lines.push_back(line);
@@ -346,9 +335,7 @@ void TMemo::SetTopLine(int line) {
     }
 }
 
-void TMemo::ScrollToEnd() {
-    SetTopLine(static_cast<int>(m_lines.size()));
-}
+void TMemo::ScrollToEnd() { SetTopLine(static_cast<int>(m_lines.size())); }
 
 void TMemo::SelectAll() {
     m_selectAll = true;
@@ -377,8 +364,8 @@ void TMemo::Paint(TBitmap& buf) {
         for (int i = m_top; i < static_cast<int>(m_lines.size()) && y < y1 - 2; ++i, y += lh) {
             uint32_t ink = font.color;
             if (m_selectAll) {
-                FillRect(buf, x0 + 2, y, std::min(barX, x0 + 3 + f->TextWidth(m_lines[i])),
-                         std::min(y + lh, y1 - 2), 0x0078D7);
+                FillRect(buf, x0 + 2, y, std::min(barX, x0 + 3 + f->TextWidth(m_lines[i])), std::min(y + lh, y1 - 2),
+                         0x0078D7);
                 ink = 0xFFFFFF;
             }
             f->DrawText(buf, x0 + 3, y, m_lines[i], ink, 255, x0 + 1, y0 + 1, barX, y1 - 1);
@@ -428,9 +415,7 @@ bool TMemo::MouseDown(int x, int y, int button) {
     return true;
 }
 
-void TMemo::MouseUp(int, int, int) {
-    m_dragFrom = -1;
-}
+void TMemo::MouseUp(int, int, int) { m_dragFrom = -1; }
 
 void TMemo::MouseMove(int, int y) {
     if (m_dragFrom < 0) return;
@@ -472,18 +457,14 @@ bool TMemo::KeyDown(int key, unsigned mods) {
 
 // --- TForm ---
 
-TForm::TForm() {
-    f_buffer.SetSize(f_width, f_height, Px(f_color));
-}
+TForm::TForm() { f_buffer.SetSize(f_width, f_height, Px(f_color)); }
 
 TForm::~TForm() {
     Application().RemoveSink(this);
     if (f_window) SDL_DestroyWindow(f_window);
 }
 
-unsigned TForm::WindowId() const {
-    return f_window ? SDL_GetWindowID(f_window) : 0xFFFFFFFFu;
-}
+unsigned TForm::WindowId() const { return f_window ? SDL_GetWindowID(f_window) : 0xFFFFFFFFu; }
 
 void TForm::SetCaption(const std::string& text) {
     f_caption = text;
@@ -502,8 +483,7 @@ void TForm::SetClientSize(int w, int h) {
 
 void TForm::ResizeBuffer() {
     if (f_external) return;
-    if (f_buffer.width != f_width || f_buffer.height != f_height)
-        f_buffer.SetSize(f_width, f_height, Px(f_color));
+    if (f_buffer.width != f_width || f_buffer.height != f_height) f_buffer.SetSize(f_width, f_height, Px(f_color));
     f_dirty = true;
 }
 
@@ -564,9 +544,7 @@ void TForm::SetMinimumSize(int w, int h) {
     if (f_window) SDL_SetWindowMinimumSize(f_window, f_minWidth, f_minHeight);
 }
 
-bool TForm::Active() const {
-    return f_window && (SDL_GetWindowFlags(f_window) & SDL_WINDOW_INPUT_FOCUS) != 0;
-}
+bool TForm::Active() const { return f_window && (SDL_GetWindowFlags(f_window) & SDL_WINDOW_INPUT_FOCUS) != 0; }
 
 void TForm::CreateWindowNow() {
     if (f_window || !Application().InitVideo()) return;
@@ -581,9 +559,9 @@ void TForm::CreateWindowNow() {
         // A shaped window waits off screen until its first shape and then
         // moves to the position given here, so give a real one.
         if (!f_positioned) CenterOnScreen();
-        f_window = SDL_CreateShapedWindow(f_caption.c_str(), static_cast<unsigned>(f_left),
-                                          static_cast<unsigned>(f_top), static_cast<unsigned>(f_width),
-                                          static_cast<unsigned>(f_height), flags);
+        f_window =
+            SDL_CreateShapedWindow(f_caption.c_str(), static_cast<unsigned>(f_left), static_cast<unsigned>(f_top),
+                                   static_cast<unsigned>(f_width), static_cast<unsigned>(f_height), flags);
         f_shaped = f_window != nullptr;
         x = f_left;
         y = f_top;
@@ -595,9 +573,7 @@ void TForm::CreateWindowNow() {
     ApplyOpacity();
 }
 
-void TForm::HandleNeeded() {
-    CreateWindowNow();
-}
+void TForm::HandleNeeded() { CreateWindowNow(); }
 
 void TForm::Show() {
     CreateWindowNow();
@@ -641,8 +617,7 @@ TModalResult TForm::ShowModal() {
         TButton* chosen = nullptr;
         for (TButton* b : buttons)
             if (Lower(Form_StripAccessKey(b->caption)) == a) chosen = chosen ? chosen : b;
-        if (!chosen && !a.empty() &&
-            std::all_of(a.begin(), a.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        if (!chosen && !a.empty() && std::all_of(a.begin(), a.end(), [](char c) { return c >= '0' && c <= '9'; })) {
             std::size_t i = std::stoul(a.substr(0, 6));
             if (i < buttons.size()) chosen = buttons[i];
         }
@@ -665,8 +640,7 @@ TModalResult TForm::RunModalLoop() {
     // While captured, presses anywhere come to this window, those outside it
     // with coordinates beyond the client area.
     if (f_popup) SDL_CaptureMouse(SDL_TRUE);
-    while (f_modalResult == TModalResult::None && !app.Terminated())
-        app.WaitMessages(50);
+    while (f_modalResult == TModalResult::None && !app.Terminated()) app.WaitMessages(50);
     if (f_popup) SDL_CaptureMouse(SDL_FALSE);
     app.PopModal(this);
     f_inModal = false;
@@ -731,9 +705,8 @@ void TForm::Repaint() {
     bool rendered = f_dirty;
     if (f_dirty) Render();
     if (!f_window || !f_visible) return;
-    SDL_Surface* src =
-        SDL_CreateRGBSurfaceWithFormatFrom(f_buffer.pixels.data(), f_buffer.width, f_buffer.height, 32,
-                                           f_buffer.width * 4, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(f_buffer.pixels.data(), f_buffer.width, f_buffer.height, 32,
+                                                          f_buffer.width * 4, SDL_PIXELFORMAT_ARGB8888);
     if (!src) return;
     if (f_shaped && rendered) {
         SDL_WindowShapeMode mode{};
@@ -742,7 +715,7 @@ void TForm::Repaint() {
             mode.parameters.colorKey = {static_cast<Uint8>(f_key >> 16), static_cast<Uint8>(f_key >> 8),
                                         static_cast<Uint8>(f_key), 255};
         } else {
-            mode.mode = ShapeModeBinarizeAlpha; // every pixel is opaque
+            mode.mode = ShapeModeBinarizeAlpha;  // every pixel is opaque
             mode.parameters.binarizationCutoff = 1;
         }
         SDL_SetWindowShape(f_window, src, &mode);
@@ -769,8 +742,7 @@ TControl* TForm::ControlAt(int x, int y) const {
 bool TForm::HandleDialogKey(int key, unsigned mods) {
     auto find = [&](auto pred) -> TButton* {
         for (auto& c : f_controls)
-            if (auto* b = dynamic_cast<TButton*>(c.get()); b && b->visible && b->enabled && pred(*b))
-                return b;
+            if (auto* b = dynamic_cast<TButton*>(c.get()); b && b->visible && b->enabled && pred(*b)) return b;
         return nullptr;
     };
     TButton* b = nullptr;
@@ -794,9 +766,7 @@ void TForm::HandleEvent(const SDL_Event& ev) {
     switch (ev.type) {
     case SDL_WINDOWEVENT:
         switch (ev.window.event) {
-        case SDL_WINDOWEVENT_EXPOSED:
-            f_dirty = true;
-            break;
+        case SDL_WINDOWEVENT_EXPOSED: f_dirty = true; break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             f_width = std::max(1, ev.window.data1);
             f_height = std::max(1, ev.window.data2);
@@ -807,9 +777,7 @@ void TForm::HandleEvent(const SDL_Event& ev) {
             f_left = ev.window.data1;
             f_top = ev.window.data2;
             break;
-        case SDL_WINDOWEVENT_CLOSE:
-            Close();
-            break;
+        case SDL_WINDOWEVENT_CLOSE: Close(); break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
             if (OnDeactivate) OnDeactivate();
             break;
@@ -821,8 +789,7 @@ void TForm::HandleEvent(const SDL_Event& ev) {
             f_hover = nullptr;
             HoverChanged(nullptr, 0, 0);
             break;
-        default:
-            break;
+        default: break;
         }
         break;
     case SDL_MOUSEMOTION: {
@@ -884,7 +851,6 @@ void TForm::HandleEvent(const SDL_Event& ev) {
     case SDL_TEXTINPUT:
         if (OnTextInput) OnTextInput(ev.text.text);
         break;
-    default:
-        break;
+    default: break;
     }
 }

@@ -24,16 +24,7 @@ class TForm;
 class TFontFace;
 
 // The modal results (the numbers are the classic ones).
-enum class TModalResult : int {
-    None = 0,
-    Ok = 1,
-    Cancel = 2,
-    Abort = 3,
-    Retry = 4,
-    Ignore = 5,
-    Yes = 6,
-    No = 7
-};
+enum class TModalResult : int { None = 0, Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
 enum class TAlignment { Left, Center, Right };
 enum class TCursor { Default, HourGlass, Hand, IBeam };
 
@@ -45,7 +36,7 @@ struct TFontSpec {
     bool bold = false;
     bool italic = false;
     uint32_t color = 0x000000;
-    TFontFace* Face() const; // cached; nullptr only without any font
+    TFontFace* Face() const;  // cached; nullptr only without any font
 };
 
 // The size of the primary display (1024 x 768 when there is no display).
@@ -64,18 +55,16 @@ void Form_FrameRect(TBitmap& b, int x0, int y0, int x1, int y1, uint32_t rgb);
 void Form_Arrow(TBitmap& b, int cx, int cy, int dir, uint32_t rgb);
 
 class TControl {
-  public:
+public:
     virtual ~TControl() = default;
     int left = 0, top = 0, width = 0, height = 0;
     bool visible = true;
     bool enabled = true;
     std::string hint;
-    bool showHint = false; // the hint appears beside the mouse after it rests on the control
+    bool showHint = false;  // the hint appears beside the mouse after it rests on the control
 
     void SetBounds(int l, int t, int w, int h);
-    bool Contains(int x, int y) const {
-        return x >= left && y >= top && x < left + width && y < top + height;
-    }
+    bool Contains(int x, int y) const { return x >= left && y >= top && x < left + width && y < top + height; }
     void Invalidate();
     TForm* Owner() const { return c_owner; }
 
@@ -92,7 +81,7 @@ class TControl {
     virtual bool KeyDown(int /*key*/, unsigned /*mods*/) { return false; }
     virtual bool Focusable() const { return false; }
 
-  private:
+private:
     friend class TForm;
     TForm* c_owner = nullptr;
 };
@@ -101,7 +90,7 @@ class TControl {
 // control, or stretched over it. With autoSize the control takes the
 // picture's size when the picture is set.
 class TImage : public TControl {
-  public:
+public:
     bool stretch = false;
     bool autoSize = false;
     void SetPicture(const TBitmap& bmp);
@@ -110,14 +99,14 @@ class TImage : public TControl {
     const TBitmap* Picture() const { return i_picture.get(); }
     void Paint(TBitmap& buf) override;
 
-  private:
+private:
     std::unique_ptr<TBitmap> i_picture;
 };
 
 // One line of text (lines break at "\n"). Transparent labels draw the text
 // only; opaque ones fill their rectangle with `color` first.
 class TLabel : public TControl {
-  public:
+public:
     std::string caption;
     TFontSpec font;
     bool transparent = true;
@@ -135,7 +124,7 @@ class TLabel : public TControl {
 // A click calls OnClick and then, when modalResult is not None, sets the
 // form's ModalResult.
 class TButton : public TControl {
-  public:
+public:
     std::string caption;
     TFontSpec font;
     bool isDefault = false;
@@ -143,7 +132,7 @@ class TButton : public TControl {
     TModalResult modalResult = TModalResult::None;
     std::function<void()> OnClick;
 
-    void Click(); // as if clicked (does nothing while disabled or hidden)
+    void Click();  // as if clicked (does nothing while disabled or hidden)
     bool Hovered() const { return b_hover; }
     bool Pressed() const { return b_pressed && b_hover; }
     // The access key of the caption, lower-cased, or 0.
@@ -156,7 +145,7 @@ class TButton : public TControl {
     void MouseLeave() override;
     bool Focusable() const override { return true; }
 
-  private:
+private:
     bool b_hover = false;
     bool b_pressed = false;
 };
@@ -166,7 +155,7 @@ class TButton : public TControl {
 // scroll; Ctrl+A selects everything and Ctrl+C copies the selection to the
 // clipboard.
 class TMemo : public TControl {
-  public:
+public:
     TFontSpec font{"Courier New", 10};
     uint32_t color = 0xFFFFFF;
 
@@ -177,7 +166,7 @@ class TMemo : public TControl {
     std::string Text() const;
 
     int TopLine() const { return m_top; }
-    void SetTopLine(int line); // clamped to 0 .. LineCount - VisibleLines
+    void SetTopLine(int line);  // clamped to 0 .. LineCount - VisibleLines
     int VisibleLines() const;
     void ScrollToEnd();
 
@@ -198,17 +187,17 @@ class TMemo : public TControl {
 
     static constexpr int kBarWidth = 17;
 
-  private:
+private:
     int LineHeight() const;
     std::vector<std::string> m_lines;
     int m_top = 0;
     bool m_selectAll = false;
-    int m_dragFrom = -1; // y where a thumb drag began, or -1
+    int m_dragFrom = -1;  // y where a thumb drag began, or -1
     int m_dragTop = 0;
 };
 
 class TForm : public TEventSink {
-  public:
+public:
     TForm();
     ~TForm() override;
     TForm(const TForm&) = delete;
@@ -217,7 +206,7 @@ class TForm : public TEventSink {
     // --- properties (changes apply at once when the window exists) ---
     void SetCaption(const std::string& text);
     const std::string& Caption() const { return f_caption; }
-    void SetClientSize(int w, int h); // at least 1 x 1
+    void SetClientSize(int w, int h);  // at least 1 x 1
     int ClientWidth() const { return f_width; }
     int ClientHeight() const { return f_height; }
     void SetPosition(int left, int top);
@@ -282,7 +271,8 @@ class TForm : public TEventSink {
     void Close();
 
     // --- controls (the form owns them; painted in the order added) ---
-    template <class T> T& Add() {
+    template <class T>
+    T& Add() {
         auto c = std::make_unique<T>();
         T& ref = *c;
         AddControl(std::move(c));
@@ -300,11 +290,11 @@ class TForm : public TEventSink {
     const TBitmap& Buffer() const { return f_buffer; }
 
     // --- handlers ---
-    std::function<void(TBitmap&)> OnPaint;                 // after the background, before the controls
-    std::function<bool(int key, unsigned mods)> OnKeyDown; // first look at keys (key preview); true = handled
-    std::function<void(int x, int y, int button)> OnMouseDown; // clicks not taken by a control
+    std::function<void(TBitmap&)> OnPaint;                      // after the background, before the controls
+    std::function<bool(int key, unsigned mods)> OnKeyDown;      // first look at keys (key preview); true = handled
+    std::function<void(int x, int y, int button)> OnMouseDown;  // clicks not taken by a control
     std::function<void(int key, unsigned mods)> OnKeyUp;
-    std::function<void(const std::string& utf8)> OnTextInput; // typed characters
+    std::function<void(const std::string& utf8)> OnTextInput;  // typed characters
     std::function<void()> OnClose;
     std::function<void()> OnResize;
     // The window lost the keyboard focus (a click elsewhere). A form with this
@@ -329,11 +319,11 @@ class TForm : public TEventSink {
     TControl* HintControl() const { return f_hintShown ? f_hintFor : nullptr; }
     static constexpr int kHintDelayMs = 500;
 
-  protected:
+protected:
     // Looks of the buttons' keys: Enter, Escape and access keys.
     bool HandleDialogKey(int key, unsigned mods);
 
-  private:
+private:
     void CreateWindowNow();
     void HoverChanged(TControl* c, int x, int y);
     void HideHint();
@@ -356,7 +346,7 @@ class TForm : public TEventSink {
     int f_minWidth = 0, f_minHeight = 0;
     bool f_visible = false;
     bool f_external = false;
-    bool f_shaped = false; // the window was made as a shaped window
+    bool f_shaped = false;  // the window was made as a shaped window
     bool f_dirty = true;
     bool f_inModal = false;
     bool f_popup = false;
@@ -364,10 +354,10 @@ class TForm : public TEventSink {
     SDL_Window* f_window = nullptr;
     TBitmap f_buffer;
     std::vector<std::unique_ptr<TControl>> f_controls;
-    TControl* f_capture = nullptr; // the control that took the mouse button
+    TControl* f_capture = nullptr;  // the control that took the mouse button
     TControl* f_hover = nullptr;
     TControl* f_focus = nullptr;
-    TControl* f_hintFor = nullptr; // the control the hint timer runs for
+    TControl* f_hintFor = nullptr;  // the control the hint timer runs for
     bool f_hintShown = false;
     int f_hintX = 0, f_hintY = 0;
     std::unique_ptr<TTimer> f_hintTimer;

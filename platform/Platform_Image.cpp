@@ -41,7 +41,8 @@ std::string LowerExtension(const std::string& path) {
     const std::size_t dot = path.find_last_of('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
     std::string ext = path.substr(dot);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return ext;
 }
 
@@ -350,39 +351,34 @@ void Image_GifDrawFrame(const TGifFrame& frame, TBitmap& backdrop, bool skipTran
 bool Image_LoadFile(const std::string& path, TBitmap& out) {
     const std::string ext = LowerExtension(path);
     enum { PNG, JPEG, GIF, BMP } kind;
-    if (ext == ".png")
-        kind = PNG;
-    else if (ext == ".jpg" || ext == ".jpeg")
-        kind = JPEG;
-    else if (ext == ".gif")
-        kind = GIF;
-    else if (ext == ".bmp")
-        kind = BMP;
-    else
-        return false;
+    if (ext == ".png") kind = PNG;
+    else if (ext == ".jpg" || ext == ".jpeg") kind = JPEG;
+    else if (ext == ".gif") kind = GIF;
+    else if (ext == ".bmp") kind = BMP;
+    else return false;
     std::vector<uint8_t> bytes;
     if (!ReadWholeFile(path, bytes)) return false;
     TBitmap pic;
     bool ok = false;
     switch (kind) {
-        case PNG: ok = Image_ReadPNG(bytes.data(), bytes.size(), pic); break;
-        case JPEG: ok = Image_ReadJPEG(bytes.data(), bytes.size(), pic); break;
-        case BMP: ok = Bitmap_ReadBMP(bytes.data(), bytes.size(), pic); break;
-        case GIF: {
-            TGifImage gif;
-            ok = Image_ReadGIF(bytes.data(), bytes.size(), gif);
-            if (ok) {
-                // The first image on its logical screen; what it leaves
-                // uncovered is transparent.
-                const int w = std::max(gif.screenWidth, 1), h = std::max(gif.screenHeight, 1);
-                pic.width = w;
-                pic.height = h;
-                pic.hasAlpha = true;
-                pic.pixels.assign(static_cast<std::size_t>(w) * h, 0);
-                Image_GifDrawFrame(gif.frames[0], pic, true);
-            }
-            break;
+    case PNG: ok = Image_ReadPNG(bytes.data(), bytes.size(), pic); break;
+    case JPEG: ok = Image_ReadJPEG(bytes.data(), bytes.size(), pic); break;
+    case BMP: ok = Bitmap_ReadBMP(bytes.data(), bytes.size(), pic); break;
+    case GIF: {
+        TGifImage gif;
+        ok = Image_ReadGIF(bytes.data(), bytes.size(), gif);
+        if (ok) {
+            // The first image on its logical screen; what it leaves
+            // uncovered is transparent.
+            const int w = std::max(gif.screenWidth, 1), h = std::max(gif.screenHeight, 1);
+            pic.width = w;
+            pic.height = h;
+            pic.hasAlpha = true;
+            pic.pixels.assign(static_cast<std::size_t>(w) * h, 0);
+            Image_GifDrawFrame(gif.frames[0], pic, true);
         }
+        break;
+    }
     }
     if (!ok) return false;
     out = std::move(pic);

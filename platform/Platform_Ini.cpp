@@ -136,8 +136,8 @@ bool TIniFile::Write(std::string_view section, std::string_view key, std::string
     int n = FindKey(header, key);
     if (n >= 0) {
         std::string& line = i_lines[static_cast<std::size_t>(n)];
-        std::string updated = std::string(Trim(std::string_view(line).substr(0, line.find('=')))) + "=" +
-                              std::string(value);
+        std::string updated =
+            std::string(Trim(std::string_view(line).substr(0, line.find('=')))) + "=" + std::string(value);
         if (line == updated) return false;
         line = std::move(updated);
         return true;

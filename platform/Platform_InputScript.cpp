@@ -116,7 +116,8 @@ void PushOne(const RScriptEvent& e, unsigned windowId) {
     } else if (e.command == "joy_axis" || e.command == "joy_button") {
         if (!g_joystick) g_joystick = Joystick_AttachVirtual();
         if (!g_joystick) return;
-        if (e.command == "joy_axis") Joystick_SetVirtualAxis(g_joystick, std::atoi(e.a.c_str()), std::atoi(e.b.c_str()));
+        if (e.command == "joy_axis")
+            Joystick_SetVirtualAxis(g_joystick, std::atoi(e.a.c_str()), std::atoi(e.b.c_str()));
         else Joystick_SetVirtualButton(g_joystick, std::atoi(e.a.c_str()), std::atoi(e.b.c_str()) != 0);
         return;
     } else {

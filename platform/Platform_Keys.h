@@ -38,7 +38,7 @@ char16_t Keys_ControlCharacter(int virtualKey, unsigned modifiers);
 // What the window's input becomes. Key codes are virtual-key codes; a key
 // held down sends KeyDown again for each repeat.
 class TInputHandler {
-  public:
+public:
     virtual ~TInputHandler() = default;
     virtual void KeyDown(int key, unsigned modifiers) = 0;
     virtual void KeyPress(char16_t character) = 0;

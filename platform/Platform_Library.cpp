@@ -53,8 +53,7 @@ bool Library_Call(void* function, const RLibraryArg* args, int count, bool textR
     }
     ffi_cif cif;
     ffi_type* resultType = textResult ? &ffi_type_pointer : &ffi_type_double;
-    if (ffi_prep_cif(&cif, FFI_DEFAULT_ABI, static_cast<unsigned>(count), resultType, types) != FFI_OK)
-        return false;
+    if (ffi_prep_cif(&cif, FFI_DEFAULT_ABI, static_cast<unsigned>(count), resultType, types) != FFI_OK) return false;
     // The result slot must be at least as wide as a machine word.
     union {
         double d;
@@ -62,9 +61,7 @@ bool Library_Call(void* function, const RLibraryArg* args, int count, bool textR
         ffi_arg word;
     } result{};
     ffi_call(&cif, reinterpret_cast<void (*)()>(function), &result, values);
-    if (textResult)
-        text = static_cast<const char*>(result.p);
-    else
-        real = result.d;
+    if (textResult) text = static_cast<const char*>(result.p);
+    else real = result.d;
     return true;
 }

@@ -35,5 +35,4 @@ constexpr int kLibraryMaxArgs = 16;
 // `textResult` the function's pointer result goes to `text` (nullptr stays
 // nullptr; the text belongs to the library), else its double goes to `real`.
 // False when the call cannot be set up (a bad count, a null function).
-bool Library_Call(void* function, const RLibraryArg* args, int count, bool textResult, double& real,
-                  const char*& text);
+bool Library_Call(void* function, const RLibraryArg* args, int count, bool textResult, double& real, const char*& text);

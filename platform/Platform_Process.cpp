@@ -116,7 +116,7 @@ void Process_Release(int pid) {
 
 bool Process_Open(const std::string& target, const std::string& parameters, const std::string& folder) {
     if (target.empty()) return false;
-    struct stat st{};
+    struct stat st {};
     int pid = 0;
     std::vector<std::string> argv;
     if (stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(target.c_str(), X_OK) == 0) {

@@ -143,8 +143,8 @@ std::vector<std::string_view> SplitBlanks(std::string_view line) {
 }
 
 [[noreturn]] void Damaged(const std::string& path, int line, const std::string& why) {
-    throw ERegistryError("The registry store " + path + " is damaged (line " + std::to_string(line) + ": " +
-                         why + "); it is left as it is.");
+    throw ERegistryError("The registry store " + path + " is damaged (line " + std::to_string(line) + ": " + why +
+                         "); it is left as it is.");
 }
 
 RStoreValue* FindValue(RStoreKey& key, const std::string& name) {
@@ -205,10 +205,8 @@ TStore Parse(const std::string& path, const std::string& content) {
         }
         default: Damaged(path, lineNo, "unknown value kind");
         }
-        if (RStoreValue* old = FindValue(*current, a))
-            old->value = std::move(value);
-        else
-            current->values.push_back({a, std::move(value)});
+        if (RStoreValue* old = FindValue(*current, a)) old->value = std::move(value);
+        else current->values.push_back({a, std::move(value)});
     }
     return store;
 }
@@ -226,9 +224,7 @@ std::string Format(const TStore& store) {
             case RRegistryValue::Kind::Binary:
                 out << "B " << Escape(v.name) << ' ' << ToHex(v.value.data) << '\n';
                 break;
-            case RRegistryValue::Kind::DWord:
-                out << "D " << Escape(v.name) << ' ' << v.value.dword << '\n';
-                break;
+            case RRegistryValue::Kind::DWord: out << "D " << Escape(v.name) << ' ' << v.value.dword << '\n'; break;
             }
         }
     }
@@ -289,8 +285,7 @@ public:
         std::error_code ec;
         std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
         i_fd = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (i_fd < 0)
-            throw ERegistryError("Cannot lock the registry store " + path + ": " + std::strerror(errno));
+        if (i_fd < 0) throw ERegistryError("Cannot lock the registry store " + path + ": " + std::strerror(errno));
         while (::flock(i_fd, LOCK_EX) != 0 && errno == EINTR) {
         }
     }
@@ -392,8 +387,7 @@ void Registry_CreateKey(TRegistryRoot root, const std::string& key) {
     SaveAtomic(path, store);
 }
 
-std::optional<RRegistryValue> Registry_ReadValue(TRegistryRoot root, const std::string& key,
-                                                 const std::string& name) {
+std::optional<RRegistryValue> Registry_ReadValue(TRegistryRoot root, const std::string& key, const std::string& name) {
     TStore store = Load(Registry_StorePath(root));
     auto it = store.find(Fold(NormalKey(key)));
     if (it == store.end()) return std::nullopt;
@@ -407,9 +401,7 @@ void Registry_WriteValue(TRegistryRoot root, const std::string& key, const std::
     TStoreLock lock(path);
     TStore store = Load(path);
     RStoreKey& entry = CreateIn(store, key);
-    if (RStoreValue* old = FindValue(entry, name))
-        old->value = value;
-    else
-        entry.values.push_back({name, value});
+    if (RStoreValue* old = FindValue(entry, name)) old->value = value;
+    else entry.values.push_back({name, value});
     SaveAtomic(path, store);
 }

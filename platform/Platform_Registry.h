@@ -47,8 +47,7 @@ bool Registry_KeyExists(TRegistryRoot root, const std::string& key);
 // Creates the key when it does not exist yet.
 void Registry_CreateKey(TRegistryRoot root, const std::string& key);
 // The value of that name under the key; nothing when the key or value is missing.
-std::optional<RRegistryValue> Registry_ReadValue(TRegistryRoot root, const std::string& key,
-                                                 const std::string& name);
+std::optional<RRegistryValue> Registry_ReadValue(TRegistryRoot root, const std::string& key, const std::string& name);
 // Stores the value under the key, creating the key when missing.
 void Registry_WriteValue(TRegistryRoot root, const std::string& key, const std::string& name,
                          const RRegistryValue& value);

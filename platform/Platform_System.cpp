@@ -29,9 +29,7 @@ std::optional<std::string> System_GetEnv(const std::string& name) {
     return std::string(v);
 }
 
-void System_SetArgs(int argc, char** argv) {
-    g_args.assign(argv, argv + argc);
-}
+void System_SetArgs(int argc, char** argv) { g_args.assign(argv, argv + argc); }
 
 const std::vector<std::string>& System_Args() { return g_args; }
 

@@ -17,52 +17,37 @@ int DepthOf(uint32_t format) {
     return bpp == 24 ? 32 : bpp;
 }
 
-TDisplayMode FromSdl(const SDL_DisplayMode& m) {
-    return TDisplayMode{m.w, m.h, m.refresh_rate, DepthOf(m.format)};
-}
+TDisplayMode FromSdl(const SDL_DisplayMode& m) { return TDisplayMode{m.w, m.h, m.refresh_rate, DepthOf(m.format)}; }
 
 SDL_SystemCursor SystemCursorOf(int cr) {
     switch (cr) {
-    case -3:
-        return SDL_SYSTEM_CURSOR_CROSSHAIR;
-    case -4:
-        return SDL_SYSTEM_CURSOR_IBEAM;
-    case -6:
-        return SDL_SYSTEM_CURSOR_SIZENESW;
+    case -3: return SDL_SYSTEM_CURSOR_CROSSHAIR;
+    case -4: return SDL_SYSTEM_CURSOR_IBEAM;
+    case -6: return SDL_SYSTEM_CURSOR_SIZENESW;
     case -7:
-    case -15:
-        return SDL_SYSTEM_CURSOR_SIZENS;
-    case -8:
-        return SDL_SYSTEM_CURSOR_SIZENWSE;
+    case -15: return SDL_SYSTEM_CURSOR_SIZENS;
+    case -8: return SDL_SYSTEM_CURSOR_SIZENWSE;
     case -9:
-    case -14:
-        return SDL_SYSTEM_CURSOR_SIZEWE;
+    case -14: return SDL_SYSTEM_CURSOR_SIZEWE;
     case -11:
-    case -17:
-        return SDL_SYSTEM_CURSOR_WAIT;
-    case -19:
-        return SDL_SYSTEM_CURSOR_WAITARROW;
+    case -17: return SDL_SYSTEM_CURSOR_WAIT;
+    case -19: return SDL_SYSTEM_CURSOR_WAITARROW;
     case -13:
-    case -18:
-        return SDL_SYSTEM_CURSOR_NO;
-    case -21:
-        return SDL_SYSTEM_CURSOR_HAND;
+    case -18: return SDL_SYSTEM_CURSOR_NO;
+    case -21: return SDL_SYSTEM_CURSOR_HAND;
     case -22:
     case -12:
-    case -16:
-        return SDL_SYSTEM_CURSOR_SIZEALL;
-    default:
-        return SDL_SYSTEM_CURSOR_ARROW;
+    case -16: return SDL_SYSTEM_CURSOR_SIZEALL;
+    default: return SDL_SYSTEM_CURSOR_ARROW;
     }
 }
-} // namespace
+}  // namespace
 
 TGameWindow::TGameWindow() {
     if (!Application().InitVideo()) return;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    w_window = SDL_CreateWindow("", 100, 100, 640, 480,
-                                SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    w_window = SDL_CreateWindow("", 100, 100, 640, 480, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (!w_window) return;
     Application().AddSink(this);
 }
@@ -74,9 +59,7 @@ TGameWindow::~TGameWindow() {
     if (w_sdlCursor) SDL_FreeCursor(w_sdlCursor);
 }
 
-unsigned TGameWindow::WindowId() const {
-    return w_window ? SDL_GetWindowID(w_window) : 0xFFFFFFFFu;
-}
+unsigned TGameWindow::WindowId() const { return w_window ? SDL_GetWindowID(w_window) : 0xFFFFFFFFu; }
 
 void TGameWindow::HandleEvent(const SDL_Event& ev) {
     if (ev.type == SDL_WINDOWEVENT) {
@@ -92,8 +75,7 @@ void TGameWindow::HandleEvent(const SDL_Event& ev) {
         case SDL_WINDOWEVENT_CLOSE:
             if (OnClose) OnClose();
             return;
-        default:
-            break;
+        default: break;
         }
     }
     if (OnEvent) OnEvent(ev);
@@ -136,10 +118,8 @@ bool TGameWindow::Active() const {
 void TGameWindow::SetVisible(bool on) {
     if (!w_window) return;
     w_visible = on;
-    if (on)
-        SDL_ShowWindow(w_window);
-    else
-        SDL_HideWindow(w_window);
+    if (on) SDL_ShowWindow(w_window);
+    else SDL_HideWindow(w_window);
 }
 
 void TGameWindow::SetBorderStyle(TBorderStyle style) {
@@ -299,7 +279,6 @@ void Display_SetWindowFullScreen(TGameWindow& window, bool on) {
         SDL_SetWindowFullscreen(window.Handle(), 0);
     }
 }
-
 
 void Display_GetMouse(int& x, int& y) {
     x = y = 0;

@@ -16,9 +16,8 @@
 struct SDL_Window;
 struct SDL_Cursor;
 
-
 class TGameWindow : public TEventSink {
-  public:
+public:
     // Makes the window, hidden, at client (100, 100) with client size 640 x 480.
     // Valid() is false when SDL cannot make a window (no video at all).
     TGameWindow();
@@ -77,7 +76,7 @@ class TGameWindow : public TEventSink {
     unsigned WindowId() const override;
     void HandleEvent(const SDL_Event& ev) override;
 
-  private:
+private:
     void FrameExtents(int& left, int& top, int& right, int& bottom) const;
 
     SDL_Window* w_window = nullptr;
@@ -93,7 +92,7 @@ class TGameWindow : public TEventSink {
 
 // --- display ---
 struct TDisplayMode {
-    int width = 0, height = 0, frequency = 0, depth = 0; // depth in bits per pixel
+    int width = 0, height = 0, frequency = 0, depth = 0;  // depth in bits per pixel
 };
 // The desktop mode of the first display (the size the back buffer takes).
 TDisplayMode Display_DesktopMode();

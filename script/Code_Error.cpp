@@ -29,8 +29,7 @@ TButton& AddButton(TForm& form, const char* caption, const char* hint, int left)
 }  // namespace
 
 TErrorForm::TErrorForm()
-    : ErrorMemo(Add<TMemo>()),
-      AbortBtn(AddButton(*this, "&Abort", "Abort the execution of the game", 8)),
+    : ErrorMemo(Add<TMemo>()), AbortBtn(AddButton(*this, "&Abort", "Abort the execution of the game", 8)),
       IgnoreBtn(AddButton(*this, "&Ignore", "Ignore the error and continue the game", 96)),
       CopyBtn(AddButton(*this, "&Copy", "Copy the error messages to the clipboard", 328)),
       ClearBtn(AddButton(*this, "C&lear", "Clear the list of error messages", 416)) {
@@ -93,8 +92,8 @@ void Error_InCode(const CCode* code, int position, const std::string& message) {
             }
         int end = start;
         while (end < len && t[static_cast<std::size_t>(end)] != 13) ++end;
-        std::string shown = String_Utf16ToUtf8(std::u16string_view(t).substr(static_cast<std::size_t>(start),
-                                                                             static_cast<std::size_t>(end - start)));
+        std::string shown = String_Utf16ToUtf8(
+            std::u16string_view(t).substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
         ErrorText = "Error in code at line " + std::to_string(line) + ":\r   " + shown + "\r" +
                     std::string(static_cast<std::size_t>(col + 1), ' ') + "^\rat position " + std::to_string(col) +
                     ": " + message;
@@ -164,8 +163,8 @@ void Error_Runtime(const std::string& message, bool fatal) {
     std::string text = fatal ? "FATAL " : "";
     text += "ERROR in\r\naction number " + std::to_string(action + 1) + "\r\n";
     if (type == 100000) {
-        text += "at time step " + std::to_string(number) + "\r\nof time line " + name(Error_Hooks.timeLineName, object) +
-                ":";
+        text += "at time step " + std::to_string(number) + "\r\nof time line " +
+                name(Error_Hooks.timeLineName, object) + ":";
     } else {
         std::string event = Error_Hooks.eventName ? Error_Hooks.eventName(type, number) : std::string("<undefined>");
         text += "of " + event + "\r\nfor object " + name(Error_Hooks.objectName, object) + ":";

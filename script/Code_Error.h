@@ -10,12 +10,12 @@
 
 class CCode;
 
-extern bool ErrorPending;        // an error is recorded; later ones are dropped
-extern std::string ErrorText;    // its text
-extern bool Error_Aborting;      // an abort is under way (never cleared)
-extern bool Error_LogFirst;      // the next log write is the first of this run
-extern std::string Error_Last;   // the built-in variable error_last
-extern bool Error_Occurred;      // the built-in variable error_occurred
+extern bool ErrorPending;       // an error is recorded; later ones are dropped
+extern std::string ErrorText;   // its text
+extern bool Error_Aborting;     // an abort is under way (never cleared)
+extern bool Error_LogFirst;     // the next log write is the first of this run
+extern std::string Error_Last;  // the built-in variable error_last
+extern bool Error_Occurred;     // the built-in variable error_occurred
 
 // Records an error of `code` at a 1-based character position (UTF-16 units)
 // unless one is pending. The text points into the source: line, column, caret.
@@ -40,8 +40,8 @@ struct RErrorHooks {
     std::string (*eventName)(int type, int number) = nullptr;
     std::string (*objectName)(int index) = nullptr;
     std::string (*timeLineName)(int index) = nullptr;
-    void (*clearInput)() = nullptr;   // IO_Clear
-    void (*abort)() = nullptr;        // room request -400 and ending the message loop
+    void (*clearInput)() = nullptr;  // IO_Clear
+    void (*abort)() = nullptr;       // room request -400 and ending the message loop
 };
 extern RErrorHooks Error_Hooks;
 

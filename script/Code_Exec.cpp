@@ -64,9 +64,9 @@ bool g_argumentsWritten = false;  // the running script wrote one of its argumen
 // moves while a call runs; unused values are kept at real 0.
 constexpr std::size_t kFramesPerChunk = 64;
 std::vector<std::unique_ptr<RValue[]>> g_argChunks;
-std::size_t g_argChunk = 0;      // the chunk frames are taken from
-RValue* g_argNext = nullptr;      // its next free frame
-RValue* g_argEnd = nullptr;       // its end
+std::size_t g_argChunk = 0;   // the chunk frames are taken from
+RValue* g_argNext = nullptr;  // its next free frame
+RValue* g_argEnd = nullptr;   // its end
 
 // A new chunk of frames when the current one is full (or none is taken yet).
 [[gnu::noinline]] RValue* NextArgChunk() {
@@ -107,8 +107,7 @@ struct ArgFrame {
         for (int k = 0; k < used; ++k) SetReal(values[k], 0);
         if (newChunk) [[unlikely]]
             PrevArgChunk(values);
-        else
-            g_argNext = values;
+        else g_argNext = values;
     }
     ArgFrame(const ArgFrame&) = delete;
     ArgFrame& operator=(const ArgFrame&) = delete;
@@ -166,7 +165,7 @@ inline bool StackLow() {
 }
 
 [[gnu::always_inline]] inline bool CallScript(const RScriptRef& script, CInstance* self, CInstance* other, int argc,
-                                             RValue* values, bool check, RValue& result);
+                                              RValue* values, bool check, RValue& result);
 
 // A script called with the wrong number of arguments: the error pending, false.
 [[gnu::noinline]] bool ArgumentCountError(const std::string& name, int need, bool array, int argc) {
@@ -288,26 +287,26 @@ private:
     // Statements: a thin dispatcher, each statement kind in its own routine.
     [[gnu::always_inline]] int Exec(const XNode& n) {
         switch (n.op) {
-            case xBlock: return ExecBlock(n);
-            case xAssign: return Assign(n);
-            case xAsgLocal: return ExecAsgLocal(n);
-            case xAsgSelf: return ExecAsgSelf(n);
-            case xCall: return Call(n, *e_result) ? rcNormal : rcError;
-            case xScript: return ScriptCall(n, *e_result) ? rcNormal : rcError;
-            case xIf: return ExecIf(n);
-            case xWhile: return ExecWhile(n);
-            case xDo: return ExecDo(n);
-            case xFor: return ExecFor(n);
-            case xRepeat: return ExecRepeat(n);
-            case xExit: return rcExit;
-            case xReturn: return Operand(Kid(n, 0), *e_result) ? rcExit : rcError;
-            case xBreak: return rcBreak;
-            case xContinue: return rcContinue;
-            case xWith: return With(n);
-            case xSwitch: return Switch(n);
-            case xVarDecl:
-            case xEmpty: return rcNormal;
-            default: return ExecOther(n);
+        case xBlock: return ExecBlock(n);
+        case xAssign: return Assign(n);
+        case xAsgLocal: return ExecAsgLocal(n);
+        case xAsgSelf: return ExecAsgSelf(n);
+        case xCall: return Call(n, *e_result) ? rcNormal : rcError;
+        case xScript: return ScriptCall(n, *e_result) ? rcNormal : rcError;
+        case xIf: return ExecIf(n);
+        case xWhile: return ExecWhile(n);
+        case xDo: return ExecDo(n);
+        case xFor: return ExecFor(n);
+        case xRepeat: return ExecRepeat(n);
+        case xExit: return rcExit;
+        case xReturn: return Operand(Kid(n, 0), *e_result) ? rcExit : rcError;
+        case xBreak: return rcBreak;
+        case xContinue: return rcContinue;
+        case xWith: return With(n);
+        case xSwitch: return Switch(n);
+        case xVarDecl:
+        case xEmpty: return rcNormal;
+        default: return ExecOther(n);
         }
     }
 
@@ -452,12 +451,12 @@ private:
 
     [[gnu::noinline]] int ExecOther(const XNode& n) {
         switch (n.op) {
-            case xCase: return Fail(n.pos, "Case statement only allowed inside switch statement.");
-            case xDefault: return Fail(n.pos, "Default statement only allowed inside switch statement.");
-            case xGlobalVar:
-                for (int k = 0; k < n.n; ++k) Variable_DeclareGlobal(Kid(n, k).a);
-                return rcNormal;
-            default: return Fail(n.pos, "Statement expected.");
+        case xCase: return Fail(n.pos, "Case statement only allowed inside switch statement.");
+        case xDefault: return Fail(n.pos, "Default statement only allowed inside switch statement.");
+        case xGlobalVar:
+            for (int k = 0; k < n.n; ++k) Variable_DeclareGlobal(Kid(n, k).a);
+            return rcNormal;
+        default: return Fail(n.pos, "Statement expected.");
         }
     }
 
@@ -635,22 +634,22 @@ private:
     bool Read(const XNode& n, int32_t q, int32_t arr, RValue& out) {
         const int id = n.a;
         switch (q) {
-            case kLocal: {
-                LocalSlot* s = LocalById(n, id, false);
-                if (!s) return false;
-                const RValue* v = Variable_ElementIfAny(s->var, arr);
-                if (!v) return false;
-                CopyValue(out, *v);
-                return true;
-            }
-            case kUnqualified:
-                if (Variable_IsGlobal(id)) return ReadList(GlobalVariables, n, arr, out);
-                return ReadInstance(e_self, n, arr, out);
-            case kGlobal: return ReadList(GlobalVariables, n, arr, out);
-            case kNoone: return false;
-            case kOther: return ReadInstance(e_other, n, arr, out);
-            case kSelf: return ReadInstance(e_self, n, arr, out);
-            default: return Variable_GetById(q, id, arr, out);
+        case kLocal: {
+            LocalSlot* s = LocalById(n, id, false);
+            if (!s) return false;
+            const RValue* v = Variable_ElementIfAny(s->var, arr);
+            if (!v) return false;
+            CopyValue(out, *v);
+            return true;
+        }
+        case kUnqualified:
+            if (Variable_IsGlobal(id)) return ReadList(GlobalVariables, n, arr, out);
+            return ReadInstance(e_self, n, arr, out);
+        case kGlobal: return ReadList(GlobalVariables, n, arr, out);
+        case kNoone: return false;
+        case kOther: return ReadInstance(e_other, n, arr, out);
+        case kSelf: return ReadInstance(e_self, n, arr, out);
+        default: return Variable_GetById(q, id, arr, out);
         }
     }
     bool ReadList(const CVariableList& list, const XNode& n, int32_t arr, RValue& out) {
@@ -683,39 +682,39 @@ private:
     RValue* DirectSlot(const XNode& n, int32_t q, int32_t arr) {
         const int id = n.a;
         switch (q) {
-            case kLocal: return &Variable_Element(LocalById(n, id, true)->var, arr);
-            case kUnqualified:
-                if (Variable_IsGlobal(id)) return &GlobalVariables.Slot(id, arr, n.cache);
-                if (id < 10000) return nullptr;
-                return &e_self->i_vars.Slot(id, arr, n.cache);
-            case kGlobal: return &GlobalVariables.Slot(id, arr, n.cache);
-            case kSelf: return id < 10000 ? nullptr : &e_self->i_vars.Slot(id, arr, n.cache);
-            case kOther: return id < 10000 ? nullptr : &e_other->i_vars.Slot(id, arr, n.cache);
-            default: return nullptr;
+        case kLocal: return &Variable_Element(LocalById(n, id, true)->var, arr);
+        case kUnqualified:
+            if (Variable_IsGlobal(id)) return &GlobalVariables.Slot(id, arr, n.cache);
+            if (id < 10000) return nullptr;
+            return &e_self->i_vars.Slot(id, arr, n.cache);
+        case kGlobal: return &GlobalVariables.Slot(id, arr, n.cache);
+        case kSelf: return id < 10000 ? nullptr : &e_self->i_vars.Slot(id, arr, n.cache);
+        case kOther: return id < 10000 ? nullptr : &e_other->i_vars.Slot(id, arr, n.cache);
+        default: return nullptr;
         }
     }
     bool StoreIndirect(const XNode& n, int32_t q, int32_t arr, const RValue& v) {
         switch (q) {
-            case kUnqualified:
-            case kSelf: return Variable_Set(e_self, n.a, arr, v);
-            case kOther: return Variable_Set(e_other, n.a, arr, v);
-            case kNoone: return false;
-            default:
-                if (q < kLocal) return false;
-                return Variable_SetById(q, n.a, arr, v);
+        case kUnqualified:
+        case kSelf: return Variable_Set(e_self, n.a, arr, v);
+        case kOther: return Variable_Set(e_other, n.a, arr, v);
+        case kNoone: return false;
+        default:
+            if (q < kLocal) return false;
+            return Variable_SetById(q, n.a, arr, v);
         }
     }
 
     static int BinaryOf(int assignOp) {
         switch (assignOp) {
-            case tkAddAssign: return opPlus;
-            case tkSubAssign: return opMinus;
-            case tkMulAssign: return opMul;
-            case tkDivAssign: return opDiv;
-            case tkOrAssign: return opBitOr;
-            case tkAndAssign: return opBitAnd;
-            case tkXorAssign: return opBitXor;
-            default: return 0;
+        case tkAddAssign: return opPlus;
+        case tkSubAssign: return opMinus;
+        case tkMulAssign: return opMul;
+        case tkDivAssign: return opDiv;
+        case tkOrAssign: return opBitOr;
+        case tkAndAssign: return opBitAnd;
+        case tkXorAssign: return opBitXor;
+        default: return 0;
         }
     }
 
@@ -757,37 +756,37 @@ private:
     // (a zero divisor, so that it reports the error).
     [[gnu::always_inline]] static inline int ApplyNum(int op, double& a, double b) {
         switch (op) {
-            case opPlus: a += b; return 1;
-            case opMinus: a -= b; return 1;
-            case opMul: a *= b; return 1;
-            case opDiv:
-                if (b == 0) return 0;
-                a /= b;
-                return 1;
-            case opIntDiv:
-                if (b == 0) return 0;
-                a = Operator_IntDivQuotient(a, b);
-                return 1;
-            case opMod:
-                if (b == 0) return 0;
-                a = a - Operator_IntDivQuotient(a, b) * b;
-                return 1;
-            case opAnd: a = (a >= 0.5 && b >= 0.5) ? 1.0 : 0.0; return 1;
-            case opOr: a = (a >= 0.5 || b >= 0.5) ? 1.0 : 0.0; return 1;
-            case opXor: a = ((a >= 0.5) != (b >= 0.5)) ? 1.0 : 0.0; return 1;
-            case opBitOr: a = static_cast<double>(Value_RoundInt64(a) | Value_RoundInt64(b)); return 1;
-            case opBitAnd: a = static_cast<double>(Value_RoundInt64(a) & Value_RoundInt64(b)); return 1;
-            case opBitXor: a = static_cast<double>(Value_RoundInt64(a) ^ Value_RoundInt64(b)); return 1;
-            case opShl: a = Operator_Shift(a, b, true); return 1;
-            case opShr: a = Operator_Shift(a, b, false); return 1;
-            case tkAssign:
-            case opLess:
-            case opLessEqual:
-            case opEqual:
-            case opNotEqual:
-            case opGreaterEqual:
-            case opGreater: a = Operator_Compare(op, a - b) ? 1.0 : 0.0; return 1;
-            default: return 0;
+        case opPlus: a += b; return 1;
+        case opMinus: a -= b; return 1;
+        case opMul: a *= b; return 1;
+        case opDiv:
+            if (b == 0) return 0;
+            a /= b;
+            return 1;
+        case opIntDiv:
+            if (b == 0) return 0;
+            a = Operator_IntDivQuotient(a, b);
+            return 1;
+        case opMod:
+            if (b == 0) return 0;
+            a = a - Operator_IntDivQuotient(a, b) * b;
+            return 1;
+        case opAnd: a = (a >= 0.5 && b >= 0.5) ? 1.0 : 0.0; return 1;
+        case opOr: a = (a >= 0.5 || b >= 0.5) ? 1.0 : 0.0; return 1;
+        case opXor: a = ((a >= 0.5) != (b >= 0.5)) ? 1.0 : 0.0; return 1;
+        case opBitOr: a = static_cast<double>(Value_RoundInt64(a) | Value_RoundInt64(b)); return 1;
+        case opBitAnd: a = static_cast<double>(Value_RoundInt64(a) & Value_RoundInt64(b)); return 1;
+        case opBitXor: a = static_cast<double>(Value_RoundInt64(a) ^ Value_RoundInt64(b)); return 1;
+        case opShl: a = Operator_Shift(a, b, true); return 1;
+        case opShr: a = Operator_Shift(a, b, false); return 1;
+        case tkAssign:
+        case opLess:
+        case opLessEqual:
+        case opEqual:
+        case opNotEqual:
+        case opGreaterEqual:
+        case opGreater: a = Operator_Compare(op, a - b) ? 1.0 : 0.0; return 1;
+        default: return 0;
         }
     }
 
@@ -884,38 +883,38 @@ private:
     // so the caller evaluates it again the general way); -1 on an error.
     [[gnu::noinline]] int TryNum(const XNode& n, double& d) {
         switch (n.op) {
-            case xConstReal: d = n.d; return 1;
-            case xLocal: {
-                const LocalSlot& s = Local(n.b);
-                if (!s.defined) return ReadNum(n, kLocal, d);
-                if (s.var.simplevalue.kind != 0) return 0;
-                d = s.var.simplevalue.val;
-                return 1;
-            }
-            case xFixed: return ReadNum(n, n.b, d);
-            case xBuiltin: return BuiltinNum(n, d);
-            case xArg: return ArgNum(n, d);
-            case xBinaryRC: {
-                int r = Num(Kid(n, 0), d);
-                if (r <= 0) return r;
-                return ApplyNum(n.sub, d, n.d);
-            }
-            case xBinary: {
-                int r = Num(Kid(n, 0), d);
-                if (r <= 0) return r;
-                double b;
-                r = Num(Kid(n, 1), b);
-                if (r <= 0) return r;
-                return ApplyNum(n.sub, d, b);
-            }
-            case xUnary: {
-                int r = Num(Kid(n, 0), d);
-                if (r <= 0) return r;
-                if (n.sub == opMinus) d = -d;
-                else if (n.sub == opNot) d = d < 0.5 ? 1.0 : 0.0;
-                return 1;
-            }
-            default: return 0;
+        case xConstReal: d = n.d; return 1;
+        case xLocal: {
+            const LocalSlot& s = Local(n.b);
+            if (!s.defined) return ReadNum(n, kLocal, d);
+            if (s.var.simplevalue.kind != 0) return 0;
+            d = s.var.simplevalue.val;
+            return 1;
+        }
+        case xFixed: return ReadNum(n, n.b, d);
+        case xBuiltin: return BuiltinNum(n, d);
+        case xArg: return ArgNum(n, d);
+        case xBinaryRC: {
+            int r = Num(Kid(n, 0), d);
+            if (r <= 0) return r;
+            return ApplyNum(n.sub, d, n.d);
+        }
+        case xBinary: {
+            int r = Num(Kid(n, 0), d);
+            if (r <= 0) return r;
+            double b;
+            r = Num(Kid(n, 1), b);
+            if (r <= 0) return r;
+            return ApplyNum(n.sub, d, b);
+        }
+        case xUnary: {
+            int r = Num(Kid(n, 0), d);
+            if (r <= 0) return r;
+            if (n.sub == opMinus) d = -d;
+            else if (n.sub == opNot) d = d < 0.5 ? 1.0 : 0.0;
+            return 1;
+        }
+        default: return 0;
         }
     }
 
@@ -947,7 +946,8 @@ private:
             return rcNormal;
         }
         // A compound assignment changes a directly stored value in place.
-        if (StoredDirectly(target, q) || q == kGlobal || ((q == kSelf || q == kOther || q == kUnqualified) && target.a >= 10000)) {
+        if (StoredDirectly(target, q) || q == kGlobal ||
+            ((q == kSelf || q == kOther || q == kUnqualified) && target.a >= 10000)) {
             RValue* slot = nullptr;
             if (q == kLocal) {
                 LocalSlot* s = LocalById(target, target.a, false);
@@ -962,13 +962,13 @@ private:
                 if (slot->kind == 0 && value.kind == 0 && op != tkDivAssign) {
                     double a = slot->val, b = value.val;
                     switch (op) {
-                        case tkAddAssign: a += b; break;
-                        case tkSubAssign: a -= b; break;
-                        case tkMulAssign: a *= b; break;
-                        case tkOrAssign: a = static_cast<double>(Value_RoundInt64(a) | Value_RoundInt64(b)); break;
-                        case tkAndAssign: a = static_cast<double>(Value_RoundInt64(a) & Value_RoundInt64(b)); break;
-                        case tkXorAssign: a = static_cast<double>(Value_RoundInt64(a) ^ Value_RoundInt64(b)); break;
-                        default: break;
+                    case tkAddAssign: a += b; break;
+                    case tkSubAssign: a -= b; break;
+                    case tkMulAssign: a *= b; break;
+                    case tkOrAssign: a = static_cast<double>(Value_RoundInt64(a) | Value_RoundInt64(b)); break;
+                    case tkAndAssign: a = static_cast<double>(Value_RoundInt64(a) & Value_RoundInt64(b)); break;
+                    case tkXorAssign: a = static_cast<double>(Value_RoundInt64(a) ^ Value_RoundInt64(b)); break;
+                    default: break;
                     }
                     slot->val = a;
                     SetReal(*e_result, a);
@@ -1005,107 +1005,107 @@ private:
     }
     [[gnu::noinline]] bool Eval(const XNode& n, RValue& out) {
         switch (n.op) {
-            case xConstReal: SetReal(out, n.d); return true;
-            case xConst: CopyValue(out, e_p.consts[static_cast<std::size_t>(n.c)]); return true;
-            case xLocal: {
-                LocalSlot& s = Local(n.b);
-                if (s.defined) {
-                    CopyValue(out, s.var.simplevalue);
+        case xConstReal: SetReal(out, n.d); return true;
+        case xConst: CopyValue(out, e_p.consts[static_cast<std::size_t>(n.c)]); return true;
+        case xLocal: {
+            LocalSlot& s = Local(n.b);
+            if (s.defined) {
+                CopyValue(out, s.var.simplevalue);
+                return true;
+            }
+            return ReadOrReport(n, kLocal, 0, out);
+        }
+        case xFixed:
+            if (n.b == kUnqualified && n.a >= 10000 && !Variable_IsGlobal(n.a)) {
+                if (const RValue* v = e_self->i_vars.Lookup(n.a, 0, n.cache)) {
+                    CopyValue(out, *v);
                     return true;
                 }
-                return ReadOrReport(n, kLocal, 0, out);
             }
-            case xFixed:
-                if (n.b == kUnqualified && n.a >= 10000 && !Variable_IsGlobal(n.a)) {
-                    if (const RValue* v = e_self->i_vars.Lookup(n.a, 0, n.cache)) {
-                        CopyValue(out, *v);
-                        return true;
-                    }
+            return ReadOrReport(n, n.b, 0, out);
+        case xArg: CopyValue(out, g_argumentValues[n.v]); return true;
+        case xBuiltin:
+            if (e_p.getters[static_cast<std::size_t>(n.c)](e_self, 0, out)) return true;
+            if (!BuiltinMissing(n)) return false;
+            SetReal(out, 0);
+            return true;
+        case xVar: {
+            int32_t q, arr;
+            if (!Target(n, q, arr)) return false;
+            return ReadOrReport(n, q, arr, out);
+        }
+        case xBinaryRC: {
+            if (n.pure) {
+                double d;
+                int r = TryNum(n, d);
+                if (r < 0) return false;
+                if (r > 0) {
+                    SetReal(out, d);
+                    return true;
                 }
-                return ReadOrReport(n, n.b, 0, out);
-            case xArg: CopyValue(out, g_argumentValues[n.v]); return true;
-            case xBuiltin:
-                if (e_p.getters[static_cast<std::size_t>(n.c)](e_self, 0, out)) return true;
-                if (!BuiltinMissing(n)) return false;
-                SetReal(out, 0);
-                return true;
-            case xVar: {
-                int32_t q, arr;
-                if (!Target(n, q, arr)) return false;
-                return ReadOrReport(n, q, arr, out);
             }
-            case xBinaryRC: {
-                if (n.pure) {
-                    double d;
-                    int r = TryNum(n, d);
-                    if (r < 0) return false;
-                    if (r > 0) {
-                        SetReal(out, d);
-                        return true;
-                    }
+            if (!Eval(Kid(n, 0), out)) return false;
+            if (out.kind == 0) {
+                const double b = n.d;
+                double& a = out.val;
+                switch (n.sub) {
+                case opPlus: a += b; return true;
+                case opMinus: a -= b; return true;
+                case opMul: a *= b; return true;
+                case opLess:
+                case opLessEqual:
+                case opEqual:
+                case tkAssign:
+                case opNotEqual:
+                case opGreaterEqual:
+                case opGreater: a = Operator_Compare(n.sub, a - b) ? 1.0 : 0.0; return true;
+                default: break;
                 }
-                if (!Eval(Kid(n, 0), out)) return false;
-                if (out.kind == 0) {
-                    const double b = n.d;
-                    double& a = out.val;
-                    switch (n.sub) {
-                        case opPlus: a += b; return true;
-                        case opMinus: a -= b; return true;
-                        case opMul: a *= b; return true;
-                        case opLess:
-                        case opLessEqual:
-                        case opEqual:
-                        case tkAssign:
-                        case opNotEqual:
-                        case opGreaterEqual:
-                        case opGreater: a = Operator_Compare(n.sub, a - b) ? 1.0 : 0.0; return true;
-                        default: break;
-                    }
-                }
-                RValue r(n.d);
-                return Operator_Binary(e_code, n.c, n.sub, r, out);
             }
-            case xBinary: {
-                if (n.pure) {
-                    double d;
-                    int r = TryNum(n, d);
-                    if (r < 0) return false;
-                    if (r > 0) {
-                        SetReal(out, d);
-                        return true;
-                    }
+            RValue r(n.d);
+            return Operator_Binary(e_code, n.c, n.sub, r, out);
+        }
+        case xBinary: {
+            if (n.pure) {
+                double d;
+                int r = TryNum(n, d);
+                if (r < 0) return false;
+                if (r > 0) {
+                    SetReal(out, d);
+                    return true;
                 }
-                if (!Operand(Kid(n, 0), out)) return false;
-                const XNode& rn = Kid(n, 1);
-                RValue r;
-                if (!Operand(rn, r)) return false;
-                if (out.kind == 0 && r.kind == 0) {
-                    const double b = r.val;
-                    double& a = out.val;
-                    switch (n.sub) {
-                        case opPlus: a += b; return true;
-                        case opMinus: a -= b; return true;
-                        case opMul: a *= b; return true;
-                        case opLess:
-                        case opLessEqual:
-                        case opEqual:
-                        case tkAssign:
-                        case opNotEqual:
-                        case opGreaterEqual:
-                        case opGreater: a = Operator_Compare(n.sub, a - b) ? 1.0 : 0.0; return true;
-                        default: break;
-                    }
+            }
+            if (!Operand(Kid(n, 0), out)) return false;
+            const XNode& rn = Kid(n, 1);
+            RValue r;
+            if (!Operand(rn, r)) return false;
+            if (out.kind == 0 && r.kind == 0) {
+                const double b = r.val;
+                double& a = out.val;
+                switch (n.sub) {
+                case opPlus: a += b; return true;
+                case opMinus: a -= b; return true;
+                case opMul: a *= b; return true;
+                case opLess:
+                case opLessEqual:
+                case opEqual:
+                case tkAssign:
+                case opNotEqual:
+                case opGreaterEqual:
+                case opGreater: a = Operator_Compare(n.sub, a - b) ? 1.0 : 0.0; return true;
+                default: break;
                 }
-                return Operator_Binary(e_code, rn.pos, n.sub, r, out);
             }
-            case xUnary: {
-                const XNode& on = Kid(n, 0);
-                if (!Eval(on, out)) return false;
-                return Operator_Unary(e_code, on.pos, n.sub, out);
-            }
-            case xCall: return Call(n, out);
-            case xScript: return ScriptCall(n, out);
-            default: return FailB(n.pos, "(Sub-)expression expected.");
+            return Operator_Binary(e_code, rn.pos, n.sub, r, out);
+        }
+        case xUnary: {
+            const XNode& on = Kid(n, 0);
+            if (!Eval(on, out)) return false;
+            return Operator_Unary(e_code, on.pos, n.sub, out);
+        }
+        case xCall: return Call(n, out);
+        case xScript: return ScriptCall(n, out);
+        default: return FailB(n.pos, "(Sub-)expression expected.");
         }
     }
 
@@ -1301,7 +1301,7 @@ namespace {
 // A script call with `values` already a frame of 16 values (real 0 after
 // the arguments).
 [[gnu::always_inline]] inline bool CallScript(const RScriptRef& script, CInstance* self, CInstance* other, int argc,
-                                             RValue* values, bool check, RValue& result) {
+                                              RValue* values, bool check, RValue& result) {
     RValue* savedValues = g_argumentValues;
     int savedCount = g_argumentCount;
     const std::string* savedName = g_scriptName;
@@ -1324,7 +1324,8 @@ namespace {
     if (check && GameSettings.argumenterrors) {
         const int need = script.code->Args();
         const bool array = script.code->ArgsArray();
-        if ((array && argc < need) || (!array && argc != need)) ok = ArgumentCountError(*script.name, need, array, argc);
+        if ((array && argc < need) || (!array && argc != need))
+            ok = ArgumentCountError(*script.name, need, array, argc);
     }
 
     --g_callDepth;

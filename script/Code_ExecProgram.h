@@ -10,40 +10,40 @@
 #include "script/Variable_Main.h"
 
 enum XOp : uint8_t {
-    xConstReal,   // d
-    xConst,       // c = index of the value in consts
-    xCall,        // a = callable id; children = arguments
-    xScript,      // a call of a script (as xCall); c = its entry in sites
-    xLocal,       // a = variable id, b = local slot (plain local variable)
-    xFixed,       // a = variable id, b = the fixed qualifier (array index 0)
-    xBuiltin,     // a = built-in variable id read from self (unqualified or self), c = its getter
-    xArg,         // an xBuiltin whose getter reads the running script's argument v (0..15)
-    xVar,         // a = variable id, b = local slot or -1; [0] qualifier, [1], [2] indexes
-    xUnary,       // sub = operator; [0] operand
-    xBinary,      // sub = operator; [0] left, [1] right
-    xBinaryRC,    // sub = operator; [0] left; d = the right operand, a real constant
-    xBlock,       // children = statements
-    xAssign,      // sub = assignment operator, c = its binary operator; [0] target, [1] value
-    xAsgLocal,    // an assignment to a plain local variable (as xAssign)
-    xAsgSelf,     // an assignment to a plain unqualified user variable (as xAssign)
-    xIf,          // [0] condition, [1] statement, [2] optional else statement
-    xWhile,       // [0] condition, [1] statement
-    xDo,          // [0] statement, [1] condition
-    xFor,         // [0] initial, [1] condition, [2] step, [3] body
-    xRepeat,      // [0] count, [1] statement
+    xConstReal,  // d
+    xConst,      // c = index of the value in consts
+    xCall,       // a = callable id; children = arguments
+    xScript,     // a call of a script (as xCall); c = its entry in sites
+    xLocal,      // a = variable id, b = local slot (plain local variable)
+    xFixed,      // a = variable id, b = the fixed qualifier (array index 0)
+    xBuiltin,    // a = built-in variable id read from self (unqualified or self), c = its getter
+    xArg,        // an xBuiltin whose getter reads the running script's argument v (0..15)
+    xVar,        // a = variable id, b = local slot or -1; [0] qualifier, [1], [2] indexes
+    xUnary,      // sub = operator; [0] operand
+    xBinary,     // sub = operator; [0] left, [1] right
+    xBinaryRC,   // sub = operator; [0] left; d = the right operand, a real constant
+    xBlock,      // children = statements
+    xAssign,     // sub = assignment operator, c = its binary operator; [0] target, [1] value
+    xAsgLocal,   // an assignment to a plain local variable (as xAssign)
+    xAsgSelf,    // an assignment to a plain unqualified user variable (as xAssign)
+    xIf,         // [0] condition, [1] statement, [2] optional else statement
+    xWhile,      // [0] condition, [1] statement
+    xDo,         // [0] statement, [1] condition
+    xFor,        // [0] initial, [1] condition, [2] step, [3] body
+    xRepeat,     // [0] count, [1] statement
     xExit,
     xBreak,
     xContinue,
-    xWith,        // [0] object expression, [1] statement
-    xReturn,      // [0] value
-    xSwitch,      // [0] value, then the body's statements
-    xCase,        // [0] case value
+    xWith,    // [0] object expression, [1] statement
+    xReturn,  // [0] value
+    xSwitch,  // [0] value, then the body's statements
+    xCase,    // [0] case value
     xDefault,
-    xVarDecl,     // nothing at run time
-    xGlobalVar,   // children: one xConstReal per name, a = variable id
-    xEmpty,       // the empty statement
+    xVarDecl,    // nothing at run time
+    xGlobalVar,  // children: one xConstReal per name, a = variable id
+    xEmpty,      // the empty statement
     xEmptyProgram,
-    xOther,       // a node kind no statement or expression has
+    xOther,  // a node kind no statement or expression has
 };
 
 // The shape of a numeric leaf, or of a leaf with a real constant right
@@ -60,13 +60,13 @@ enum XShape : uint8_t {
 
 struct XNode {
     XOp op = xOther;
-    uint8_t pure = 0;      // a numeric subtree without side effects (see Code_Lower)
-    uint16_t sub = 0;      // operator code
-    int32_t n = 0;         // number of children
-    int32_t first = 0;     // index of the first child in kids
+    uint8_t pure = 0;   // a numeric subtree without side effects (see Code_Lower)
+    uint16_t sub = 0;   // operator code
+    int32_t n = 0;      // number of children
+    int32_t first = 0;  // index of the first child in kids
     int32_t a = 0;
     int32_t b = 0;
-    int32_t pos = 0;       // the error position of the node
+    int32_t pos = 0;  // the error position of the node
     int32_t c = 0;
     mutable int32_t cache = -1;  // remembered position in a variable list
     double d = 0;
@@ -84,12 +84,12 @@ struct XNode {
 // Code_ScriptsChanged): the script, and when it is a compiled program its
 // compact form and argument needs.
 struct RScriptSite {
-    uint64_t gen = 0;                  // the scripts' generation when found; 0 never found
-    ScriptLookup lookup = nullptr;     // the lookup that found it
+    uint64_t gen = 0;               // the scripts' generation when found; 0 never found
+    ScriptLookup lookup = nullptr;  // the lookup that found it
     RScriptRef ref;
     const RExecProgram* prog = nullptr;  // nullptr: the call goes the general way
-    int32_t need = 0;                  // the script's argument count
-    bool array = false;                // it reads `argument` by index
+    int32_t need = 0;                    // the script's argument count
+    bool array = false;                  // it reads `argument` by index
 };
 
 struct RExecProgram {
@@ -97,8 +97,8 @@ struct RExecProgram {
     std::vector<int32_t> kids;
     std::vector<const XNode*> kidp;  // the same children as node pointers
     std::vector<RValue> consts;
-    std::vector<int32_t> localIds;  // the variable id of each local slot
-    std::vector<TVariableGetter> getters;  // of xBuiltin nodes
+    std::vector<int32_t> localIds;           // the variable id of each local slot
+    std::vector<TVariableGetter> getters;    // of xBuiltin nodes
     mutable std::vector<RScriptSite> sites;  // of xScript nodes
     int32_t root = 0;
 

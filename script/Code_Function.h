@@ -19,7 +19,7 @@ using TRoutine = void (*)(CInstance* self, CInstance* other, int argc, RValue* a
 struct RFunction {
     std::string f_name;  // at most 64 characters
     TRoutine f_routine = nullptr;
-    int f_argnumb = 0;   // -1: any number 0..16
+    int f_argnumb = 0;  // -1: any number 0..16
 };
 
 // Appends a row; the name is cut to 64 characters.

@@ -66,15 +66,15 @@ inline int64_t Value_TruncInt64(double v) {
 // Compiled code.
 // One code space for lexer symbols, resolved tokens and tree nodes.
 enum TTokenKind : int {
-    tkEnd = -2,       // end of the text; as a tree node: an empty program
-    tkNone = -1,      // a character that begins no token; as a node: the empty statement
-    tkIdent = 0,      // identifier (lexer only)
-    tkNumber = 1,     // number literal (lexer only)
-    tkString = 2,     // string literal (lexer only)
-    tkConst = 5,      // constant: value
-    tkCall = 6,       // call: ind = callable id; children = arguments
-    tkVar = 7,        // variable: ind = variable id; [0] qualifier, [1],[2] indexes
-    tkFixedVar = 8,   // variable with a fixed qualifier: ind = id, ind2 = qualifier
+    tkEnd = -2,      // end of the text; as a tree node: an empty program
+    tkNone = -1,     // a character that begins no token; as a node: the empty statement
+    tkIdent = 0,     // identifier (lexer only)
+    tkNumber = 1,    // number literal (lexer only)
+    tkString = 2,    // string literal (lexer only)
+    tkConst = 5,     // constant: value
+    tkCall = 6,      // call: ind = callable id; children = arguments
+    tkVar = 7,       // variable: ind = variable id; [0] qualifier, [1],[2] indexes
+    tkFixedVar = 8,  // variable with a fixed qualifier: ind = id, ind2 = qualifier
     tkBegin = 11,
     tkEndBlock = 12,
     tkIf = 13,
@@ -95,7 +95,7 @@ enum TTokenKind : int {
     tkDefault = 28,
     tkVarDecl = 29,
     tkGlobalVar = 30,
-    tkAssign = 101,   // = or :=; as a node: an assignment (ind = its operator)
+    tkAssign = 101,  // = or :=; as a node: an assignment (ind = its operator)
     tkAddAssign = 102,
     tkSubAssign = 103,
     tkMulAssign = 104,
@@ -169,11 +169,11 @@ public:
     bool Compile();
 
     const std::string& GetText() const { return i_str; }
-    int Kind() const { return i_kind; }          // 1 program, 2 expression, 3 folded constant
+    int Kind() const { return i_kind; }  // 1 program, 2 expression, 3 folded constant
     bool Compiled() const { return i_compiled; }
     const RToken& Token() const { return i_token; }
     const RValue& Value() const { return i_value; }
-    int Args() const { return i_Args; }          // highest argumentN used + 1
+    int Args() const { return i_Args; }            // highest argumentN used + 1
     bool ArgsArray() const { return i_ArgArray; }  // the name `argument` is used
 
     // The text as UTF-16 units, as positions count them (for error texts).
@@ -194,5 +194,5 @@ private:
 };
 
 // Per-compile state raised by name resolution (the argument names used).
-extern int Code_HighestArgument;   // -1 when no argumentN is used
+extern int Code_HighestArgument;  // -1 when no argumentN is used
 extern bool Code_ArgumentArray;

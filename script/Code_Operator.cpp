@@ -32,106 +32,106 @@ double Operator_IntDivQuotient(double left, double right) {
 bool Operator_Unary(const CCode* code, int position, int op, RValue& value) {
     if (value.kind != 0) return Fail(code, position, "Wrong type of arguments to unary operator.");
     switch (op) {
-        case opNot: value.val = value.val < 0.5 ? 1.0 : 0.0; return true;
-        case opPlus: return true;
-        case opMinus: value.val = -value.val; return true;
-        case opBitNot: value.val = static_cast<double>(~Value_RoundInt64(value.val)); return true;
-        default: return Fail(code, position, "Internal error: unknown unary operator.");
+    case opNot: value.val = value.val < 0.5 ? 1.0 : 0.0; return true;
+    case opPlus: return true;
+    case opMinus: value.val = -value.val; return true;
+    case opBitNot: value.val = static_cast<double>(~Value_RoundInt64(value.val)); return true;
+    default: return Fail(code, position, "Internal error: unknown unary operator.");
     }
 }
 
 bool Operator_Binary(const CCode* code, int position, int op, const RValue& right, RValue& left) {
     const bool reals = left.kind == 0 && right.kind == 0;
     switch (op) {
-        case opPlus:
-            if (reals) {
-                left.val += right.val;
-            } else if (left.kind == 1 && right.kind == 1) {
-                left.str += right.str;
-            } else {
-                return Fail(code, position, "Wrong type of arguments to +.");
-            }
-            return true;
-        case opMinus:
-            if (!reals) return Fail(code, position, "Wrong type of arguments to -.");
-            left.val -= right.val;
-            return true;
-        case opMul:
-            if (reals) {
-                left.val *= right.val;
-                return true;
-            }
-            if (left.kind == 0 && right.kind == 1) {
-                int32_t n = Value_RoundInt32(left.val);
-                std::size_t count = n > 0 ? static_cast<std::size_t>(n) : 0;
-                if (count != 0 && right.str.size() > kMaxRepeatLength / count)
-                    return Fail(code, position, "Result of string repetition is too long.");
-                std::string out;
-                out.reserve(count * right.str.size());
-                for (std::size_t i = 0; i < count; ++i) out += right.str;
-                left.SetString(std::move(out));
-                return true;
-            }
-            return Fail(code, position, "Wrong type of arguments to *.");
-        case opDiv:
-            if (!reals) return Fail(code, position, "Wrong type of arguments to /.");
-            if (right.val == 0) return Fail(code, position, "Division by 0.");
-            left.val /= right.val;
-            return true;
-        case opIntDiv:
-            if (!reals) return Fail(code, position, "Wrong type of arguments to div.");
-            if (right.val == 0) return Fail(code, position, "Division by 0.");
-            left.val = Operator_IntDivQuotient(left.val, right.val);
-            return true;
-        case opMod:
-            if (!reals) return Fail(code, position, "Wrong type of arguments to mod.");
-            if (right.val == 0) return Fail(code, position, "Modulo by 0.");
-            left.val = left.val - Operator_IntDivQuotient(left.val, right.val) * right.val;
-            return true;
-        case opAnd:
-            if (!reals) return Fail(code, position, "Wrong type of arguments for &&.");
-            left.val = (left.val >= 0.5 && right.val >= 0.5) ? 1.0 : 0.0;
-            return true;
-        case opOr:
-            if (!reals) return Fail(code, position, "Wrong type of arguments for ||.");
-            left.val = (left.val >= 0.5 || right.val >= 0.5) ? 1.0 : 0.0;
-            return true;
-        case opXor:
-            if (!reals) return Fail(code, position, "Wrong type of arguments for ^^.");
-            left.val = ((left.val >= 0.5) != (right.val >= 0.5)) ? 1.0 : 0.0;
-            return true;
-        case opBitOr:
-            if (!reals) return Fail(code, position, "Wrong type of arguments for |.");
-            left.val = static_cast<double>(Value_RoundInt64(left.val) | Value_RoundInt64(right.val));
-            return true;
-        case opBitAnd:
-            if (!reals) return Fail(code, position, "Wrong type of arguments for &.");
-            left.val = static_cast<double>(Value_RoundInt64(left.val) & Value_RoundInt64(right.val));
-            return true;
-        case opBitXor:
-            if (!reals) return Fail(code, position, "Wrong type of arguments for ^.");
-            left.val = static_cast<double>(Value_RoundInt64(left.val) ^ Value_RoundInt64(right.val));
-            return true;
-        case opShl:
-            if (!reals) return Fail(code, position, "Wrong type of arguments for <<.");
-            left.val = Operator_Shift(left.val, right.val, true);
-            return true;
-        case opShr:
-            if (!reals) return Fail(code, position, "Wrong type of arguments for >>.");
-            left.val = Operator_Shift(left.val, right.val, false);
-            return true;
-        case tkAssign:
-        case opLess:
-        case opLessEqual:
-        case opEqual:
-        case opNotEqual:
-        case opGreaterEqual:
-        case opGreater: {
-            if (left.kind != right.kind) return Fail(code, position, "Cannot compare arguments.");
-            double d = reals ? left.val - right.val : static_cast<double>(String_CompareUtf16(left.str, right.str));
-            left.SetReal(Operator_Compare(op, d) ? 1.0 : 0.0);
+    case opPlus:
+        if (reals) {
+            left.val += right.val;
+        } else if (left.kind == 1 && right.kind == 1) {
+            left.str += right.str;
+        } else {
+            return Fail(code, position, "Wrong type of arguments to +.");
+        }
+        return true;
+    case opMinus:
+        if (!reals) return Fail(code, position, "Wrong type of arguments to -.");
+        left.val -= right.val;
+        return true;
+    case opMul:
+        if (reals) {
+            left.val *= right.val;
             return true;
         }
-        default: return Fail(code, position, "Internal error: unknown binary operator.");
+        if (left.kind == 0 && right.kind == 1) {
+            int32_t n = Value_RoundInt32(left.val);
+            std::size_t count = n > 0 ? static_cast<std::size_t>(n) : 0;
+            if (count != 0 && right.str.size() > kMaxRepeatLength / count)
+                return Fail(code, position, "Result of string repetition is too long.");
+            std::string out;
+            out.reserve(count * right.str.size());
+            for (std::size_t i = 0; i < count; ++i) out += right.str;
+            left.SetString(std::move(out));
+            return true;
+        }
+        return Fail(code, position, "Wrong type of arguments to *.");
+    case opDiv:
+        if (!reals) return Fail(code, position, "Wrong type of arguments to /.");
+        if (right.val == 0) return Fail(code, position, "Division by 0.");
+        left.val /= right.val;
+        return true;
+    case opIntDiv:
+        if (!reals) return Fail(code, position, "Wrong type of arguments to div.");
+        if (right.val == 0) return Fail(code, position, "Division by 0.");
+        left.val = Operator_IntDivQuotient(left.val, right.val);
+        return true;
+    case opMod:
+        if (!reals) return Fail(code, position, "Wrong type of arguments to mod.");
+        if (right.val == 0) return Fail(code, position, "Modulo by 0.");
+        left.val = left.val - Operator_IntDivQuotient(left.val, right.val) * right.val;
+        return true;
+    case opAnd:
+        if (!reals) return Fail(code, position, "Wrong type of arguments for &&.");
+        left.val = (left.val >= 0.5 && right.val >= 0.5) ? 1.0 : 0.0;
+        return true;
+    case opOr:
+        if (!reals) return Fail(code, position, "Wrong type of arguments for ||.");
+        left.val = (left.val >= 0.5 || right.val >= 0.5) ? 1.0 : 0.0;
+        return true;
+    case opXor:
+        if (!reals) return Fail(code, position, "Wrong type of arguments for ^^.");
+        left.val = ((left.val >= 0.5) != (right.val >= 0.5)) ? 1.0 : 0.0;
+        return true;
+    case opBitOr:
+        if (!reals) return Fail(code, position, "Wrong type of arguments for |.");
+        left.val = static_cast<double>(Value_RoundInt64(left.val) | Value_RoundInt64(right.val));
+        return true;
+    case opBitAnd:
+        if (!reals) return Fail(code, position, "Wrong type of arguments for &.");
+        left.val = static_cast<double>(Value_RoundInt64(left.val) & Value_RoundInt64(right.val));
+        return true;
+    case opBitXor:
+        if (!reals) return Fail(code, position, "Wrong type of arguments for ^.");
+        left.val = static_cast<double>(Value_RoundInt64(left.val) ^ Value_RoundInt64(right.val));
+        return true;
+    case opShl:
+        if (!reals) return Fail(code, position, "Wrong type of arguments for <<.");
+        left.val = Operator_Shift(left.val, right.val, true);
+        return true;
+    case opShr:
+        if (!reals) return Fail(code, position, "Wrong type of arguments for >>.");
+        left.val = Operator_Shift(left.val, right.val, false);
+        return true;
+    case tkAssign:
+    case opLess:
+    case opLessEqual:
+    case opEqual:
+    case opNotEqual:
+    case opGreaterEqual:
+    case opGreater: {
+        if (left.kind != right.kind) return Fail(code, position, "Cannot compare arguments.");
+        double d = reals ? left.val - right.val : static_cast<double>(String_CompareUtf16(left.str, right.str));
+        left.SetReal(Operator_Compare(op, d) ? 1.0 : 0.0);
+        return true;
+    }
+    default: return Fail(code, position, "Internal error: unknown binary operator.");
     }
 }

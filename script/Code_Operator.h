@@ -23,13 +23,13 @@ double Operator_IntDivQuotient(double left, double right);  // the truncated 32-
 [[gnu::always_inline]] inline bool Operator_Compare(int op, double d) {
     constexpr double e = 1e-13;
     switch (op) {
-        case opLess: return d < -e;
-        case opLessEqual: return d <= e;
-        case tkAssign:
-        case opEqual: return -e < d && d < e;
-        case opNotEqual: return d < -e || d > e;
-        case opGreaterEqual: return d >= -e;
-        case opGreater: return d > e;
-        default: return false;
+    case opLess: return d < -e;
+    case opLessEqual: return d <= e;
+    case tkAssign:
+    case opEqual: return -e < d && d < e;
+    case opNotEqual: return d < -e || d > e;
+    case opGreaterEqual: return d >= -e;
+    case opGreater: return d > e;
+    default: return false;
     }
 }

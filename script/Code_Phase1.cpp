@@ -10,13 +10,14 @@ int Keyword(const std::u16string& w) {
     static const struct {
         const char16_t* word;
         int code;
-    } kKeywords[] = {{u"begin", tkBegin},   {u"end", tkEndBlock},  {u"if", tkIf},         {u"then", tkThen},
-                     {u"else", tkElse},     {u"while", tkWhile},   {u"do", tkDo},         {u"for", tkFor},
-                     {u"until", tkUntil},   {u"repeat", tkRepeat}, {u"exit", tkExit},     {u"break", tkBreak},
-                     {u"continue", tkContinue}, {u"with", tkWith}, {u"return", tkReturn}, {u"switch", tkSwitch},
-                     {u"case", tkCase},     {u"default", tkDefault}, {u"var", tkVarDecl}, {u"globalvar", tkGlobalVar},
-                     {u"and", opAnd},       {u"or", opOr},         {u"not", opNot},       {u"div", opIntDiv},
-                     {u"mod", opMod},       {u"xor", opXor}};
+    } kKeywords[] = {
+        {u"begin", tkBegin},       {u"end", tkEndBlock},    {u"if", tkIf},         {u"then", tkThen},
+        {u"else", tkElse},         {u"while", tkWhile},     {u"do", tkDo},         {u"for", tkFor},
+        {u"until", tkUntil},       {u"repeat", tkRepeat},   {u"exit", tkExit},     {u"break", tkBreak},
+        {u"continue", tkContinue}, {u"with", tkWith},       {u"return", tkReturn}, {u"switch", tkSwitch},
+        {u"case", tkCase},         {u"default", tkDefault}, {u"var", tkVarDecl},   {u"globalvar", tkGlobalVar},
+        {u"and", opAnd},           {u"or", opOr},           {u"not", opNot},       {u"div", opIntDiv},
+        {u"mod", opMod},           {u"xor", opXor}};
     for (const auto& k : kKeywords)
         if (w == k.word) return k.code;
     return tkIdent;
@@ -38,29 +39,29 @@ int TwoCharSymbol(char16_t a, char16_t b) {
 
 int OneCharSymbol(char16_t c) {
     switch (c) {
-        case '!': return opNot;
-        case '&': return opBitAnd;
-        case '(': return tkOpen;
-        case ')': return tkClose;
-        case '*': return opMul;
-        case '+': return opPlus;
-        case ',': return tkComma;
-        case '-': return opMinus;
-        case '.': return tkDot;
-        case '/': return opDiv;
-        case ':': return tkColon;
-        case ';': return tkSemicolon;
-        case '<': return opLess;
-        case '=': return tkAssign;
-        case '>': return opGreater;
-        case '[': return tkOpenIndex;
-        case ']': return tkCloseIndex;
-        case '^': return opBitXor;
-        case '{': return tkBegin;
-        case '|': return opBitOr;
-        case '}': return tkEndBlock;
-        case '~': return opBitNot;
-        default: return tkNone;
+    case '!': return opNot;
+    case '&': return opBitAnd;
+    case '(': return tkOpen;
+    case ')': return tkClose;
+    case '*': return opMul;
+    case '+': return opPlus;
+    case ',': return tkComma;
+    case '-': return opMinus;
+    case '.': return tkDot;
+    case '/': return opDiv;
+    case ':': return tkColon;
+    case ';': return tkSemicolon;
+    case '<': return opLess;
+    case '=': return tkAssign;
+    case '>': return opGreater;
+    case '[': return tkOpenIndex;
+    case ']': return tkCloseIndex;
+    case '^': return opBitXor;
+    case '{': return tkBegin;
+    case '|': return opBitOr;
+    case '}': return tkEndBlock;
+    case '~': return opBitNot;
+    default: return tkNone;
     }
 }
 }  // namespace

@@ -48,34 +48,34 @@ bool Code_Phase2(const CCode* code, const RTokenList1& in, RTokenList2& out) {
         r.symbol = t.symbol;
         r.position = t.position;
         switch (t.symbol) {
-            case tkIdent: {
-                std::string name = String_Utf16ToUtf8(t.str);
-                if (k + 1 < in.size() && in[k + 1].symbol == tkOpen) {
-                    int id = -1;
-                    if (!Function_Find(name, id)) {
-                        Error_InCode(code, t.position, "Unknown function or script: " + name);
-                        out.clear();
-                        return false;
-                    }
-                    r.symbol = tkCall;
-                    r.ind = id;
-                } else if (Code_FindConstant && Code_FindConstant(name, r.val)) {
-                    r.symbol = tkConst;
-                } else {
-                    r.symbol = tkVar;
-                    r.ind = Variable_GetIndex(name);
+        case tkIdent: {
+            std::string name = String_Utf16ToUtf8(t.str);
+            if (k + 1 < in.size() && in[k + 1].symbol == tkOpen) {
+                int id = -1;
+                if (!Function_Find(name, id)) {
+                    Error_InCode(code, t.position, "Unknown function or script: " + name);
+                    out.clear();
+                    return false;
                 }
-                break;
+                r.symbol = tkCall;
+                r.ind = id;
+            } else if (Code_FindConstant && Code_FindConstant(name, r.val)) {
+                r.symbol = tkConst;
+            } else {
+                r.symbol = tkVar;
+                r.ind = Variable_GetIndex(name);
             }
-            case tkNumber:
-                r.symbol = tkConst;
-                r.val = RValue(Code_LiteralValue(t.str));
-                break;
-            case tkString:
-                r.symbol = tkConst;
-                r.val = RValue(String_Utf16ToUtf8(t.str));
-                break;
-            default: break;
+            break;
+        }
+        case tkNumber:
+            r.symbol = tkConst;
+            r.val = RValue(Code_LiteralValue(t.str));
+            break;
+        case tkString:
+            r.symbol = tkConst;
+            r.val = RValue(String_Utf16ToUtf8(t.str));
+            break;
+        default: break;
         }
         out.push_back(std::move(r));
     }

@@ -87,146 +87,146 @@ private:
     int StatementBody(int i, RToken& node) {
         node.position = Pos(i);
         switch (Sym(i)) {
-            case tkCall: return Call(i, node);
-            case tkBegin: {
-                // block: '{' statement* '}'
-                node.kind = tkBlock;
-                node.position = Pos(i + 1);
+        case tkCall: return Call(i, node);
+        case tkBegin: {
+            // block: '{' statement* '}'
+            node.kind = tkBlock;
+            node.position = Pos(i + 1);
+            ++i;
+            while (Sym(i) != tkEndBlock) {
+                if (Sym(i) == tkEnd) return Error(i, "Symbol } expected.");
+                node.items.emplace_back();
+                i = Statement(i, node.items.back());
+                if (Failed()) return i;
+            }
+            return i + 1;
+        }
+        case tkIf: {
+            // if: 'if' expression ['then'] statement ['else' statement]
+            node.kind = tkIf;
+            node.position = Pos(i + 1);
+            node.items.resize(2);
+            i = Expression(i + 1, node.items[0]);
+            if (Failed()) return i;
+            if (Sym(i) == tkThen) ++i;
+            i = Statement(i, node.items[1]);
+            if (Failed()) return i;
+            if (Sym(i) == tkElse) {
+                node.items.emplace_back();
+                i = Statement(i + 1, node.items[2]);
+            }
+            return i;
+        }
+        case tkWhile:
+        case tkWith: {
+            // while / with: keyword expression ['do'] statement
+            node.kind = Sym(i);
+            node.position = Pos(i + 1);
+            node.items.resize(2);
+            i = Expression(i + 1, node.items[0]);
+            if (Failed()) return i;
+            if (Sym(i) == tkDo) ++i;
+            return Statement(i, node.items[1]);
+        }
+        case tkDo: {
+            // do: 'do' statement 'until' expression
+            node.kind = tkDo;
+            node.position = Pos(i + 1);
+            node.items.resize(2);
+            i = Statement(i + 1, node.items[0]);
+            if (Failed()) return i;
+            if (Sym(i) != tkUntil) return Error(i, "Keyword until expected.");
+            return Expression(i + 1, node.items[1]);
+        }
+        case tkFor: {
+            // for: 'for' '(' statement expression [';'] statement ')' statement
+            node.kind = tkFor;
+            node.position = Pos(i + 1);
+            if (Sym(i + 1) != tkOpen) return Error(i + 1, "Symbol ( expected.");
+            node.items.resize(4);
+            i = Statement(i + 2, node.items[0]);
+            if (Failed()) return i;
+            i = Expression(i, node.items[1]);
+            if (Failed()) return i;
+            if (Sym(i) == tkSemicolon) ++i;
+            i = Statement(i, node.items[2]);
+            if (Failed()) return i;
+            if (Sym(i) != tkClose) return Error(i, "Symbol ) expected.");
+            return Statement(i + 1, node.items[3]);
+        }
+        case tkRepeat: {
+            // repeat: 'repeat' expression statement
+            node.kind = tkRepeat;
+            node.position = Pos(i + 1);
+            node.items.resize(2);
+            i = Expression(i + 1, node.items[0]);
+            if (Failed()) return i;
+            return Statement(i, node.items[1]);
+        }
+        case tkExit:
+        case tkBreak:
+        case tkContinue: node.kind = Sym(i); return i + 1;
+        case tkReturn: {
+            // return: 'return' expression
+            node.kind = tkReturn;
+            node.position = Pos(i + 1);
+            node.items.resize(1);
+            return Expression(i + 1, node.items[0]);
+        }
+        case tkSwitch: {
+            // switch: 'switch' expression '{' statement* '}'
+            node.kind = tkSwitch;
+            node.position = Pos(i + 1);
+            node.items.resize(1);
+            i = Expression(i + 1, node.items[0]);
+            if (Failed()) return i;
+            if (Sym(i) != tkBegin) return Error(i, "Symbol { expected.");
+            ++i;
+            while (Sym(i) != tkEndBlock) {
+                if (Sym(i) == tkEnd) return Error(i, "Symbol } expected.");
+                node.items.emplace_back();
+                i = Statement(i, node.items.back());
+                if (Failed()) return i;
+            }
+            return i + 1;
+        }
+        case tkCase: {
+            // case: 'case' expression ':'
+            node.kind = tkCase;
+            node.position = Pos(i + 1);
+            node.items.resize(1);
+            i = Expression(i + 1, node.items[0]);
+            if (Failed()) return i;
+            if (Sym(i) != tkColon) return Error(i, "Symbol : expected.");
+            return i + 1;
+        }
+        case tkDefault:
+            // default: 'default' ':'
+            node.kind = tkDefault;
+            node.position = Pos(i + 1);
+            if (Sym(i + 1) != tkColon) return Error(i + 1, "Symbol : expected.");
+            return i + 2;
+        case tkVarDecl:
+        case tkGlobalVar: {
+            // var / globalvar: keyword (name [','])*
+            node.kind = Sym(i);
+            node.position = Pos(i + 1);
+            ++i;
+            while (Sym(i) == tkVar) {
+                if (At(i).ind < 100000) return Error(i, "Cannot redeclare a builtin variable.");
+                RToken name;
+                name.kind = tkConst;
+                name.ind = At(i).ind;
+                name.position = Pos(i);
+                node.items.push_back(std::move(name));
                 ++i;
-                while (Sym(i) != tkEndBlock) {
-                    if (Sym(i) == tkEnd) return Error(i, "Symbol } expected.");
-                    node.items.emplace_back();
-                    i = Statement(i, node.items.back());
-                    if (Failed()) return i;
-                }
-                return i + 1;
+                if (Sym(i) == tkComma) ++i;
             }
-            case tkIf: {
-                // if: 'if' expression ['then'] statement ['else' statement]
-                node.kind = tkIf;
-                node.position = Pos(i + 1);
-                node.items.resize(2);
-                i = Expression(i + 1, node.items[0]);
-                if (Failed()) return i;
-                if (Sym(i) == tkThen) ++i;
-                i = Statement(i, node.items[1]);
-                if (Failed()) return i;
-                if (Sym(i) == tkElse) {
-                    node.items.emplace_back();
-                    i = Statement(i + 1, node.items[2]);
-                }
-                return i;
-            }
-            case tkWhile:
-            case tkWith: {
-                // while / with: keyword expression ['do'] statement
-                node.kind = Sym(i);
-                node.position = Pos(i + 1);
-                node.items.resize(2);
-                i = Expression(i + 1, node.items[0]);
-                if (Failed()) return i;
-                if (Sym(i) == tkDo) ++i;
-                return Statement(i, node.items[1]);
-            }
-            case tkDo: {
-                // do: 'do' statement 'until' expression
-                node.kind = tkDo;
-                node.position = Pos(i + 1);
-                node.items.resize(2);
-                i = Statement(i + 1, node.items[0]);
-                if (Failed()) return i;
-                if (Sym(i) != tkUntil) return Error(i, "Keyword until expected.");
-                return Expression(i + 1, node.items[1]);
-            }
-            case tkFor: {
-                // for: 'for' '(' statement expression [';'] statement ')' statement
-                node.kind = tkFor;
-                node.position = Pos(i + 1);
-                if (Sym(i + 1) != tkOpen) return Error(i + 1, "Symbol ( expected.");
-                node.items.resize(4);
-                i = Statement(i + 2, node.items[0]);
-                if (Failed()) return i;
-                i = Expression(i, node.items[1]);
-                if (Failed()) return i;
-                if (Sym(i) == tkSemicolon) ++i;
-                i = Statement(i, node.items[2]);
-                if (Failed()) return i;
-                if (Sym(i) != tkClose) return Error(i, "Symbol ) expected.");
-                return Statement(i + 1, node.items[3]);
-            }
-            case tkRepeat: {
-                // repeat: 'repeat' expression statement
-                node.kind = tkRepeat;
-                node.position = Pos(i + 1);
-                node.items.resize(2);
-                i = Expression(i + 1, node.items[0]);
-                if (Failed()) return i;
-                return Statement(i, node.items[1]);
-            }
-            case tkExit:
-            case tkBreak:
-            case tkContinue: node.kind = Sym(i); return i + 1;
-            case tkReturn: {
-                // return: 'return' expression
-                node.kind = tkReturn;
-                node.position = Pos(i + 1);
-                node.items.resize(1);
-                return Expression(i + 1, node.items[0]);
-            }
-            case tkSwitch: {
-                // switch: 'switch' expression '{' statement* '}'
-                node.kind = tkSwitch;
-                node.position = Pos(i + 1);
-                node.items.resize(1);
-                i = Expression(i + 1, node.items[0]);
-                if (Failed()) return i;
-                if (Sym(i) != tkBegin) return Error(i, "Symbol { expected.");
-                ++i;
-                while (Sym(i) != tkEndBlock) {
-                    if (Sym(i) == tkEnd) return Error(i, "Symbol } expected.");
-                    node.items.emplace_back();
-                    i = Statement(i, node.items.back());
-                    if (Failed()) return i;
-                }
-                return i + 1;
-            }
-            case tkCase: {
-                // case: 'case' expression ':'
-                node.kind = tkCase;
-                node.position = Pos(i + 1);
-                node.items.resize(1);
-                i = Expression(i + 1, node.items[0]);
-                if (Failed()) return i;
-                if (Sym(i) != tkColon) return Error(i, "Symbol : expected.");
-                return i + 1;
-            }
-            case tkDefault:
-                // default: 'default' ':'
-                node.kind = tkDefault;
-                node.position = Pos(i + 1);
-                if (Sym(i + 1) != tkColon) return Error(i + 1, "Symbol : expected.");
-                return i + 2;
-            case tkVarDecl:
-            case tkGlobalVar: {
-                // var / globalvar: keyword (name [','])*
-                node.kind = Sym(i);
-                node.position = Pos(i + 1);
-                ++i;
-                while (Sym(i) == tkVar) {
-                    if (At(i).ind < 100000) return Error(i, "Cannot redeclare a builtin variable.");
-                    RToken name;
-                    name.kind = tkConst;
-                    name.ind = At(i).ind;
-                    name.position = Pos(i);
-                    node.items.push_back(std::move(name));
-                    ++i;
-                    if (Sym(i) == tkComma) ++i;
-                }
-                return i;
-            }
-            case tkSemicolon: node.kind = tkNone; return i + 1;
-            case tkEnd: return Error(i, "Unexpected end of code reached.");
-            default: return Assignment(i, node);
+            return i;
+        }
+        case tkSemicolon: node.kind = tkNone; return i + 1;
+        case tkEnd: return Error(i, "Unexpected end of code reached.");
+        default: return Assignment(i, node);
         }
     }
 
@@ -250,13 +250,13 @@ private:
 
     static bool OnLevel(int level, int sym) {
         switch (level) {
-            case 1: return sym == opAnd || sym == opOr || sym == opXor;
-            case 2: return sym == tkAssign || (sym >= opLess && sym <= opGreater);
-            case 3: return sym == opBitOr || sym == opBitAnd || sym == opBitXor;
-            case 4: return sym == opShl || sym == opShr;
-            case 5: return sym == opPlus || sym == opMinus;
-            case 6: return sym == opMul || sym == opDiv || sym == opIntDiv || sym == opMod;
-            default: return false;
+        case 1: return sym == opAnd || sym == opOr || sym == opXor;
+        case 2: return sym == tkAssign || (sym >= opLess && sym <= opGreater);
+        case 3: return sym == opBitOr || sym == opBitAnd || sym == opBitXor;
+        case 4: return sym == opShl || sym == opShr;
+        case 5: return sym == opPlus || sym == opMinus;
+        case 6: return sym == opMul || sym == opDiv || sym == opIntDiv || sym == opMod;
+        default: return false;
         }
     }
 
@@ -334,21 +334,21 @@ private:
 
     int PrimaryBody(int i, RToken& node) {
         switch (Sym(i)) {
-            case tkConst:
-                node.kind = tkConst;
-                node.value = At(i).val;
-                node.position = Pos(i);
-                return i + 1;
-            case tkCall: return Call(i, node);
-            case tkVar: return Variable(i, node, nullptr);
-            case tkOpen:
-                i = Expression(i + 1, node);
-                if (Failed()) return i;
-                if (Sym(i) != tkClose) return Error(i, "Symbol ) expected.");
-                return i + 1;
-            default:
-                if (IsUnary(Sym(i))) return Unary(i, node);
-                return Error(i, "Unexpected symbol in expression.");
+        case tkConst:
+            node.kind = tkConst;
+            node.value = At(i).val;
+            node.position = Pos(i);
+            return i + 1;
+        case tkCall: return Call(i, node);
+        case tkVar: return Variable(i, node, nullptr);
+        case tkOpen:
+            i = Expression(i + 1, node);
+            if (Failed()) return i;
+            if (Sym(i) != tkClose) return Error(i, "Symbol ) expected.");
+            return i + 1;
+        default:
+            if (IsUnary(Sym(i))) return Unary(i, node);
+            return Error(i, "Unexpected symbol in expression.");
         }
     }
 

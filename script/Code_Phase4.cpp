@@ -18,43 +18,43 @@ public:
             if (ErrorPending) return;
         }
         switch (node.kind) {
-            case tkVarDecl:
-                for (const RToken& name : node.items) q_locals.insert(name.ind);
-                break;
-            case tkVar: {
-                RToken& q = node.items[0];
-                if (q.kind != tkConst) break;
-                if (q.value.kind == 0 && q.value.val == kUnqualified && q_locals.count(node.ind))
-                    q.value = RValue(static_cast<double>(kLocal));
-                if (node.itemnumb() == 1) {
-                    if (q.value.kind == 1) {
-                        Error_InCode(q_code, q.position, "Left hand side must be a real value.");
-                        return;
-                    }
-                    node.kind = tkFixedVar;
-                    node.ind2 = Value_RoundInt32(q.value.val);
-                    node.items.clear();
+        case tkVarDecl:
+            for (const RToken& name : node.items) q_locals.insert(name.ind);
+            break;
+        case tkVar: {
+            RToken& q = node.items[0];
+            if (q.kind != tkConst) break;
+            if (q.value.kind == 0 && q.value.val == kUnqualified && q_locals.count(node.ind))
+                q.value = RValue(static_cast<double>(kLocal));
+            if (node.itemnumb() == 1) {
+                if (q.value.kind == 1) {
+                    Error_InCode(q_code, q.position, "Left hand side must be a real value.");
+                    return;
                 }
-                break;
+                node.kind = tkFixedVar;
+                node.ind2 = Value_RoundInt32(q.value.val);
+                node.items.clear();
             }
-            case tkUnary: {
-                RToken& a = node.items[0];
-                if (a.kind != tkConst) break;
-                RValue v = a.value;
-                if (!Operator_Unary(q_code, a.position, node.ind, v)) return;
-                Fold(node, std::move(v));
-                break;
-            }
-            case tkBinary: {
-                RToken& l = node.items[0];
-                RToken& r = node.items[1];
-                if (l.kind != tkConst || r.kind != tkConst) break;
-                RValue v = l.value;
-                if (!Operator_Binary(q_code, r.position, node.ind, r.value, v)) return;
-                Fold(node, std::move(v));
-                break;
-            }
-            default: break;
+            break;
+        }
+        case tkUnary: {
+            RToken& a = node.items[0];
+            if (a.kind != tkConst) break;
+            RValue v = a.value;
+            if (!Operator_Unary(q_code, a.position, node.ind, v)) return;
+            Fold(node, std::move(v));
+            break;
+        }
+        case tkBinary: {
+            RToken& l = node.items[0];
+            RToken& r = node.items[1];
+            if (l.kind != tkConst || r.kind != tkConst) break;
+            RValue v = l.value;
+            if (!Operator_Binary(q_code, r.position, node.ind, r.value, v)) return;
+            Fold(node, std::move(v));
+            break;
+        }
+        default: break;
         }
     }
 

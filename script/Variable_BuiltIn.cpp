@@ -77,38 +77,40 @@ bool GetArgument(CInstance*, int arr, RValue& v) {
 CBack* Back(int arr) { return Run_CurrentRoom ? Run_CurrentRoom->Back(Index8(arr)) : nullptr; }
 CView* View(int arr) { return Run_CurrentRoom ? Run_CurrentRoom->View(Index8(arr)) : nullptr; }
 
-#define ROOM_GET(field) \
-    [](CInstance*, int, RValue& v) { return Out(v, Run_CurrentRoom ? static_cast<double>(Run_CurrentRoom->field) : 0.0); }
-#define ROOM_SET(field, conv)                        \
-    [](CInstance*, int, const RValue& v) {           \
-        if (Run_CurrentRoom) Run_CurrentRoom->field = conv(v); \
-        return true;                                 \
+#define ROOM_GET(field)                                                                                                \
+    [](CInstance*, int, RValue& v) {                                                                                   \
+        return Out(v, Run_CurrentRoom ? static_cast<double>(Run_CurrentRoom->field) : 0.0);                            \
     }
-#define BACK_GET(field)                                                     \
-    [](CInstance*, int arr, RValue& v) {                                    \
-        const CBack* b = Back(arr);                                         \
-        return Out(v, b ? static_cast<double>(b->field) : 0.0);            \
+#define ROOM_SET(field, conv)                                                                                          \
+    [](CInstance*, int, const RValue& v) {                                                                             \
+        if (Run_CurrentRoom) Run_CurrentRoom->field = conv(v);                                                         \
+        return true;                                                                                                   \
     }
-#define BACK_SET(field, conv)                     \
-    [](CInstance*, int arr, const RValue& v) {    \
-        if (CBack* b = Back(arr)) b->field = conv(v); \
-        return true;                              \
+#define BACK_GET(field)                                                                                                \
+    [](CInstance*, int arr, RValue& v) {                                                                               \
+        const CBack* b = Back(arr);                                                                                    \
+        return Out(v, b ? static_cast<double>(b->field) : 0.0);                                                        \
     }
-#define VIEW_GET(field)                                                     \
-    [](CInstance*, int arr, RValue& v) {                                    \
-        const CView* w = View(arr);                                         \
-        return Out(v, w ? static_cast<double>(w->field) : 0.0);            \
+#define BACK_SET(field, conv)                                                                                          \
+    [](CInstance*, int arr, const RValue& v) {                                                                         \
+        if (CBack* b = Back(arr)) b->field = conv(v);                                                                  \
+        return true;                                                                                                   \
     }
-#define VIEW_SET(field, conv)                     \
-    [](CInstance*, int arr, const RValue& v) {    \
-        if (CView* w = View(arr)) w->field = conv(v); \
-        return true;                              \
+#define VIEW_GET(field)                                                                                                \
+    [](CInstance*, int arr, RValue& v) {                                                                               \
+        const CView* w = View(arr);                                                                                    \
+        return Out(v, w ? static_cast<double>(w->field) : 0.0);                                                        \
+    }
+#define VIEW_SET(field, conv)                                                                                          \
+    [](CInstance*, int arr, const RValue& v) {                                                                         \
+        if (CView* w = View(arr)) w->field = conv(v);                                                                  \
+        return true;                                                                                                   \
     }
 #define VALUE_GET(expr) [](CInstance*, int, RValue& v) { return Out(v, static_cast<double>(expr)); }
-#define VALUE_SET(target, conv)             \
-    [](CInstance*, int, const RValue& v) {  \
-        target = conv(v);                   \
-        return true;                        \
+#define VALUE_SET(target, conv)                                                                                        \
+    [](CInstance*, int, const RValue& v) {                                                                             \
+        target = conv(v);                                                                                              \
+        return true;                                                                                                   \
     }
 #define TEXT_GET(expr) [](CInstance*, int, RValue& v) { return OutText(v, expr); }
 
@@ -199,8 +201,8 @@ int DisplayAA() {
     if (D3D_Failed(GR_D3D_Object->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode))) return 0;
     int bits = 0;
     for (int samples : {2, 4, 8, 16})
-        if (!D3D_Failed(
-                GR_D3D_Object->CheckDeviceMultiSampleType(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, mode.Format, true, samples)))
+        if (!D3D_Failed(GR_D3D_Object->CheckDeviceMultiSampleType(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, mode.Format, true,
+                                                                  samples)))
             bits |= samples;
     return bits;
 }
@@ -261,8 +263,7 @@ const RRow kRows[] = {
     {"instance_id", GetInstanceId, nullptr},
     {"room_width", ROOM_GET(r_width), nullptr},
     {"room_height", ROOM_GET(r_height), nullptr},
-    {"room_caption", TEXT_GET(Run_CurrentRoom ? Run_CurrentRoom->r_caption : std::string()),
-     ROOM_SET(r_caption, Text)},
+    {"room_caption", TEXT_GET(Run_CurrentRoom ? Run_CurrentRoom->r_caption : std::string()), ROOM_SET(r_caption, Text)},
     {"room_speed", ROOM_GET(r_speed), SetRoomSpeed},
     {"room_persistent", ROOM_GET(r_persistent), ROOM_SET(r_persistent, Bool)},
     {"background_color", ROOM_GET(r_color), ROOM_SET(r_color, Int)},

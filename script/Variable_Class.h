@@ -13,9 +13,9 @@ class CStream;
 constexpr int kArrayDim = 32000;
 
 struct RVariable {
-    int32_t ind = 0;                          // the variable id
-    RValue simplevalue;                       // the plain value (combined index 0)
-    std::vector<std::vector<RValue>> value;   // the array rows
+    int32_t ind = 0;                         // the variable id
+    RValue simplevalue;                      // the plain value (combined index 0)
+    std::vector<std::vector<RValue>> value;  // the array rows
 };
 
 class CVariableList {

@@ -18,10 +18,26 @@ bool Out(RValue& out, double d) {
 }
 
 #define GET_REAL(field) [](CInstance* i, int, RValue& v) { return Out(v, static_cast<double>(i->field)); }
-#define SET_REAL(field) [](CInstance* i, int, const RValue& v) { i->field = Num(v); return true; }
-#define SET_INT(field) [](CInstance* i, int, const RValue& v) { i->field = Int(v); return true; }
-#define SET_BOOL(field) [](CInstance* i, int, const RValue& v) { i->field = Bool(v); return true; }
-#define SET_THROUGH(writer, conv) [](CInstance* i, int, const RValue& v) { i->writer(conv(v)); return true; }
+#define SET_REAL(field)                                                                                                \
+    [](CInstance* i, int, const RValue& v) {                                                                           \
+        i->field = Num(v);                                                                                             \
+        return true;                                                                                                   \
+    }
+#define SET_INT(field)                                                                                                 \
+    [](CInstance* i, int, const RValue& v) {                                                                           \
+        i->field = Int(v);                                                                                             \
+        return true;                                                                                                   \
+    }
+#define SET_BOOL(field)                                                                                                \
+    [](CInstance* i, int, const RValue& v) {                                                                           \
+        i->field = Bool(v);                                                                                            \
+        return true;                                                                                                   \
+    }
+#define SET_THROUGH(writer, conv)                                                                                      \
+    [](CInstance* i, int, const RValue& v) {                                                                           \
+        i->writer(conv(v));                                                                                            \
+        return true;                                                                                                   \
+    }
 
 int AlarmIndex(int arr) { return arr < 0 || arr > 11 ? 0 : arr; }
 
@@ -31,10 +47,10 @@ bool SpriteMeasure(CInstance* i, int, RValue& v) {
     const CSprite* spr = Sprite_Get(i->i_spriteindex);
     if (!spr) return Out(v, 0);
     switch (kWhat) {
-        case 0: return Out(v, spr->Width() * i->i_imagescalex);
-        case 1: return Out(v, spr->Height() * i->i_imagescaley);
-        case 2: return Out(v, spr->XOrigin() * i->i_imagescalex);
-        default: return Out(v, spr->YOrigin() * i->i_imagescaley);
+    case 0: return Out(v, spr->Width() * i->i_imagescalex);
+    case 1: return Out(v, spr->Height() * i->i_imagescaley);
+    case 2: return Out(v, spr->XOrigin() * i->i_imagescalex);
+    default: return Out(v, spr->YOrigin() * i->i_imagescaley);
     }
 }
 
@@ -45,8 +61,16 @@ struct RRow {
 };
 
 const RRow kRows[] = {
-    {"x", GET_REAL(i_x), [](CInstance* i, int, const RValue& v) { i->SetPosition(Num(v), i->i_y); return true; }},
-    {"y", GET_REAL(i_y), [](CInstance* i, int, const RValue& v) { i->SetPosition(i->i_x, Num(v)); return true; }},
+    {"x", GET_REAL(i_x),
+     [](CInstance* i, int, const RValue& v) {
+         i->SetPosition(Num(v), i->i_y);
+         return true;
+     }},
+    {"y", GET_REAL(i_y),
+     [](CInstance* i, int, const RValue& v) {
+         i->SetPosition(i->i_x, Num(v));
+         return true;
+     }},
     {"xprevious", GET_REAL(i_xprevious), SET_REAL(i_xprevious)},
     {"yprevious", GET_REAL(i_yprevious), SET_REAL(i_yprevious)},
     {"xstart", GET_REAL(i_xstart), SET_REAL(i_xstart)},
@@ -60,9 +84,11 @@ const RRow kRows[] = {
     {"gravity_direction", GET_REAL(i_gravitydir), SET_REAL(i_gravitydir)},
     {"object_index", GET_REAL(i_objectindex), nullptr},
     {"id", GET_REAL(i_id), nullptr},
-    {"alarm",
-     [](CInstance* i, int arr, RValue& v) { return Out(v, i->GetAlarm(AlarmIndex(arr))); },
-     [](CInstance* i, int arr, const RValue& v) { i->SetAlarm(AlarmIndex(arr), Int(v)); return true; }},
+    {"alarm", [](CInstance* i, int arr, RValue& v) { return Out(v, i->GetAlarm(AlarmIndex(arr))); },
+     [](CInstance* i, int arr, const RValue& v) {
+         i->SetAlarm(AlarmIndex(arr), Int(v));
+         return true;
+     }},
     {"solid", GET_REAL(i_solid), SET_BOOL(i_solid)},
     {"visible", GET_REAL(i_visible), SET_BOOL(i_visible)},
     {"persistent", GET_REAL(i_persistent), SET_BOOL(i_persistent)},
@@ -73,8 +99,7 @@ const RRow kRows[] = {
     {"bbox_bottom", GET_REAL(i_bbox.Bottom), nullptr},
     {"sprite_index", GET_REAL(i_spriteindex), SET_THROUGH(SetSpriteIndex, Int)},
     {"image_index", GET_REAL(i_imageindex), SET_REAL(i_imageindex)},
-    {"image_single",
-     [](CInstance* i, int, RValue& v) { return Out(v, i->i_imagespeed != 0 ? -1.0 : i->i_imageindex); },
+    {"image_single", [](CInstance* i, int, RValue& v) { return Out(v, i->i_imagespeed != 0 ? -1.0 : i->i_imageindex); },
      [](CInstance* i, int, const RValue& v) {
          double d = Num(v);
          if (d >= 0) {
@@ -95,7 +120,10 @@ const RRow kRows[] = {
     {"image_angle", GET_REAL(i_imageangle), SET_THROUGH(SetImageAngle, Num)},
     {"image_alpha", GET_REAL(i_imagealpha), SET_REAL(i_imagealpha)},
     {"image_blend", GET_REAL(i_imageblend),
-     [](CInstance* i, int, const RValue& v) { i->i_imageblend = static_cast<uint32_t>(Int(v)); return true; }},
+     [](CInstance* i, int, const RValue& v) {
+         i->i_imageblend = static_cast<uint32_t>(Int(v));
+         return true;
+     }},
     {"image_speed", GET_REAL(i_imagespeed), SET_REAL(i_imagespeed)},
     {"mask_index", GET_REAL(i_maskindex), SET_THROUGH(SetMaskIndex, Int)},
     {"path_index", GET_REAL(i_pathindex), nullptr},

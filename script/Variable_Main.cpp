@@ -160,12 +160,14 @@ bool Variable_SetById(int q, int id, int arr, const RValue& val) {
     CRoom* room = Run_CurrentRoom;
     if (q == -3) {
         if (!room) return true;
-        return SetAll(room->r_instance, [](const std::unique_ptr<CInstance>& p) { return p.get(); }, id, arr, val);
+        return SetAll(
+            room->r_instance, [](const std::unique_ptr<CInstance>& p) { return p.get(); }, id, arr, val);
     }
     if (q >= 0 && q < 100000) {
         const auto* src = room ? room->Obj_List_Recursive(q) : nullptr;
         if (!src) return true;
-        return SetAll(*src, [](CInstance* p) { return p; }, id, arr, val);
+        return SetAll(
+            *src, [](CInstance* p) { return p; }, id, arr, val);
     }
     if (q >= 100000) {
         CInstance* inst = Variable_FindInstance(q);

@@ -41,7 +41,7 @@ void Variable_SetGlobal(int id, int arr, const RValue& val);
 // "INTERNAL ERROR: Adding too many variables" and returns 0.
 int Variable_AddBuiltIn(std::string_view name, TVariableGetter getter, TVariableSetter setter, bool settable);
 int Variable_FindBuiltIn(std::string_view name);  // first row of that name, -1
-std::string Variable_GetBuiltInName(int id);     // "<unknown built-in variable>"
+std::string Variable_GetBuiltInName(int id);      // "<unknown built-in variable>"
 int Variable_BuiltInCount();
 const RBuiltInVariable& Variable_BuiltIn(int id);  // id must be a row
 void Variable_ClearBuiltIns();                     // for tests

@@ -123,7 +123,8 @@ void ReverbWith(double inGainDb, double mixDb, double timeMs, double ratio, TAud
             combs[i].g = std::pow(10.0, -3 * ms / std::max(timeMs, 0.001));
         }
         for (int i = 0; i < 2; ++i)
-            passes[i].buf.assign(std::max<std::size_t>(1, static_cast<std::size_t>(kAllpassMs[i] * pcm.rate / 1000)), 0.0f);
+            passes[i].buf.assign(std::max<std::size_t>(1, static_cast<std::size_t>(kAllpassMs[i] * pcm.rate / 1000)),
+                                 0.0f);
         for (int64_t n = 0; n < frames; ++n) {
             float& s = pcm.samples[static_cast<std::size_t>(n * ch + c)];
             const double x = s * gin;
@@ -201,8 +202,8 @@ void FX_Echo(const RFXEcho& p, TAudioPCM& pcm) {
             if (n < d) continue;
             const int from = cross ? 1 - c : c;
             const std::size_t back = static_cast<std::size_t>((n - d) * ch);
-            wet[static_cast<std::size_t>(n * ch + c)] =
-                static_cast<float>(dry[back + static_cast<std::size_t>(c)] + fb * wet[back + static_cast<std::size_t>(from)]);
+            wet[static_cast<std::size_t>(n * ch + c)] = static_cast<float>(
+                dry[back + static_cast<std::size_t>(c)] + fb * wet[back + static_cast<std::size_t>(from)]);
         }
     for (std::size_t i = 0; i < dry.size(); ++i) pcm.samples[i] = static_cast<float>((1 - w) * dry[i] + w * wet[i]);
 }
@@ -250,7 +251,8 @@ void FX_Compressor(const RFXCompressor& p, TAudioPCM& pcm) {
     double env = 0;
     for (int64_t n = 0; n < frames; ++n) {
         double peak = 0;
-        for (int c = 0; c < ch; ++c) peak = std::max(peak, std::abs(static_cast<double>(in[static_cast<std::size_t>(n * ch + c)])));
+        for (int c = 0; c < ch; ++c)
+            peak = std::max(peak, std::abs(static_cast<double>(in[static_cast<std::size_t>(n * ch + c)])));
         env = peak > env ? a * env + (1 - a) * peak : r * env + (1 - r) * peak;
         const double level = 20 * std::log10(std::max(env, 1e-9));
         const double reduce = level > p.threshold ? (level - p.threshold) * (1 - 1 / p.ratio) : 0.0;

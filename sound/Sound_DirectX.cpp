@@ -75,7 +75,9 @@ bool DecodeOwn(RSoundSample& s, const std::vector<uint8_t>& data) {
 }
 
 void ApplyGain(RSoundSample& s) {
-    if (g_performance && s.path >= 0) g_performance->VoiceSetGain(s.path, static_cast<float>(GainOf(Sound_CurrentVolume(static_cast<int>(&s - SoundSamples.data())))));
+    if (g_performance && s.path >= 0)
+        g_performance->VoiceSetGain(
+            s.path, static_cast<float>(GainOf(Sound_CurrentVolume(static_cast<int>(&s - SoundSamples.data())))));
 }
 
 void Rebuild(int id) {
@@ -93,10 +95,8 @@ void FadeTick() {
         RSoundSample& s = SoundSamples[i];
         if (!s.inuse || s.fadeMs <= 0) continue;
         ApplyGain(s);
-        if (System_MonotonicMicroseconds() - s.fadeStart >= static_cast<long long>(s.fadeMs) * 1000)
-            s.fadeMs = 0;
-        else
-            running = true;
+        if (System_MonotonicMicroseconds() - s.fadeStart >= static_cast<long long>(s.fadeMs) * 1000) s.fadeMs = 0;
+        else running = true;
     }
     if (!running) FadeTimer().SetEnabled(false);
 }

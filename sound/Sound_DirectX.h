@@ -28,7 +28,7 @@ struct RSoundSample {
 
     std::vector<uint8_t> midi;  // a MIDI sample's file, rendered again when the tempo changed
     double renderedTempo = 1.0;
-    TAudioPCM dry;              // the decoded data before effects and pan
+    TAudioPCM dry;  // the decoded data before effects and pan
     int32_t effects = 0;
     RFXParams params;
     int32_t volume = 0;  // hundredths of a decibel, 0 full, -9600 silent

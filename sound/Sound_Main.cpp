@@ -47,7 +47,8 @@ int Sound_AddFromFile(const std::string& fname, int kind, bool preload) {
 
 bool Sound_Replace(int64_t ind, const std::string& fname, int kind, bool preload) {
     if (ind < 0 || ind >= Sound_Registry().Count()) return false;
-    if (!Sound_Registry().Exists(ind)) Sound_Registry().Set(static_cast<int>(ind), std::make_unique<CSound>(), std::string());
+    if (!Sound_Registry().Exists(ind))
+        Sound_Registry().Set(static_cast<int>(ind), std::make_unique<CSound>(), std::string());
     return Sound_Registry().Get(ind)->LoadFromFile(fname, kind, preload);
 }
 

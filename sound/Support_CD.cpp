@@ -98,8 +98,7 @@ void CD_Play(int first, int last) {
     if (first < 1) first = 1;
     if (last < CD_Number())
         CD_Command("play cdaudio from " + std::to_string(first) + " to " + std::to_string(last + 1));
-    else
-        CD_Command("play cdaudio from " + std::to_string(first));
+    else CD_Command("play cdaudio from " + std::to_string(first));
 }
 
 void CD_Stop() {
@@ -117,10 +116,8 @@ void CD_Resume() {
 void CD_SetPosition(int ms) {
     if (!CD_Present()) return;
     CD_Command(kMs);
-    if (CD_Playing())
-        CD_Command("play cdaudio from " + std::to_string(ms));
-    else
-        CD_Command("seek cdaudio to " + std::to_string(ms));
+    if (CD_Playing()) CD_Command("play cdaudio from " + std::to_string(ms));
+    else CD_Command("seek cdaudio to " + std::to_string(ms));
     CD_Command("set cdaudio time format tmsf");
 }
 
@@ -131,10 +128,8 @@ void CD_SetTrackPosition(int ms) {
     const std::string position =
         std::to_string(track) + ":" + std::to_string(ms / 60000) + ":" + std::to_string((ms % 60000) / 1000);
     CD_Command(kTmsf);
-    if (CD_Playing())
-        CD_Command("play cdaudio from " + position);
-    else
-        CD_Command("seek cdaudio to " + position);
+    if (CD_Playing()) CD_Command("play cdaudio from " + position);
+    else CD_Command("seek cdaudio to " + position);
     CD_Command("set cdaudio time format tmsf");
 }
 

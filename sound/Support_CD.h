@@ -17,10 +17,10 @@ bool CD_Playing();
 // Paused, or stopped.
 bool CD_Paused();
 int CD_Track();
-int CD_Length();  // ms
+int CD_Length();                // ms
 int CD_TrackLength(int track);  // ms
-int CD_Position();  // ms
-int CD_TrackPosition();  // ms
+int CD_Position();              // ms
+int CD_TrackPosition();         // ms
 // Plays tracks first to last (first below 1 starts at 1; last at or beyond
 // the disc's last track plays to the end).
 void CD_Play(int first, int last);

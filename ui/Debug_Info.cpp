@@ -77,10 +77,10 @@ std::string Debug_GlobalText() {
                   "cursor_sprite"},
                  &temp);
     out += Debug_SeparatorLine();
-    BuiltInLines(out,
-                 {"working_directory", "temp_directory", "program_directory", "secure_mode", "error_occurred",
-                  "error_last"},
-                 &temp);
+    BuiltInLines(
+        out,
+        {"working_directory", "temp_directory", "program_directory", "secure_mode", "error_occurred", "error_last"},
+        &temp);
     out += Debug_SeparatorLine();
     UserLines(out, GlobalVariables);
     return out;

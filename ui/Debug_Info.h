@@ -38,7 +38,7 @@ std::string Debug_InstancesText();
 // ("Print the information"), and the read-only text in 8-point Courier New.
 // Closing hides it.
 class TDebugInfoForm : public TForm {
-  public:
+public:
     TDebugInfoForm();
     TMemo* InfoMemo = nullptr;
     TToolButton* SaveButton = nullptr;
@@ -55,7 +55,7 @@ class TDebugInfoForm : public TForm {
     // Writes the text to a file chosen in the save dialog.
     void Save();
 
-  private:
+private:
     std::string i_text;
     void Layout();
 };

@@ -79,7 +79,9 @@ void GlyphRestart(TBitmap& b, int x, int y, int w, int h, uint32_t ink) {
     Form_FillRect(b, x + 2, y + 2, x + 5, y + h - 2, ink);
     Triangle(b, x + w / 2, y + 1, h - 2, ink);
 }
-void GlyphStop(TBitmap& b, int x, int y, int w, int h, uint32_t ink) { Form_FillRect(b, x + 3, y + 3, x + w - 3, y + h - 3, ink); }
+void GlyphStop(TBitmap& b, int x, int y, int w, int h, uint32_t ink) {
+    Form_FillRect(b, x + 3, y + 3, x + w - 3, y + h - 3, ink);
+}
 void GlyphAdd(TBitmap& b, int x, int y, int w, int h, uint32_t ink) {
     Form_FillRect(b, x + w / 2 - 1, y + 2, x + w / 2 + 2, y + h - 2, ink);
     Form_FillRect(b, x + 2, y + h / 2 - 1, x + w - 2, y + h / 2 + 2, ink);
@@ -94,7 +96,8 @@ void GlyphDelete(TBitmap& b, int x, int y, int w, int h, uint32_t ink) {
     }
 }
 void GlyphClear(TBitmap& b, int x, int y, int w, int h, uint32_t ink) {
-    for (int r = 0; r < 3; ++r) Form_FillRect(b, x + 2, y + 3 + r * (h - 4) / 3, x + w - 2, y + 5 + r * (h - 4) / 3, ink);
+    for (int r = 0; r < 3; ++r)
+        Form_FillRect(b, x + 2, y + 3 + r * (h - 4) / 3, x + w - 2, y + 5 + r * (h - 4) / 3, ink);
 }
 
 struct RTool {
@@ -200,7 +203,7 @@ void TDebugForm::Layout() {
     MainMenu->SetBounds(0, 0, w, kMenuHeight);
     int x = 2;
     for (std::size_t i = 0; i < ToolBar1.size(); ++i) {
-        if (i == 5) x += 8; // a gap between the run and the watch buttons
+        if (i == 5) x += 8;  // a gap between the run and the watch buttons
         ToolBar1[i]->SetBounds(x, kMenuHeight + 2, 24, 24);
         x += 25;
     }

@@ -55,7 +55,7 @@ struct RInfoRec {
 // the menu. Every action below works without a display; those that ask
 // something use Dialog_InputQuery / Dialog_FileName (platform/Platform_Query.h).
 class TDebugForm : public TForm {
-  public:
+public:
     TDebugForm();
     ~TDebugForm() override;
 
@@ -141,7 +141,7 @@ class TDebugForm : public TForm {
     std::vector<TToolButton*> ToolBar1;
     std::unique_ptr<TTimer> Timer1;
 
-  private:
+private:
     void Layout();
     void SyncGrid();
     void OpenMenu(int menu, int x, int y);

@@ -17,7 +17,7 @@ struct RHelpSettings {
     int left = -1, top = -1;
     int width = 600, height = 400;
     bool border = true, sizeable = true, topMost = false, modal = true;
-    unsigned color = 0xE1FFFF; // TColor of the text box (the tooltip colour)
+    unsigned color = 0xE1FFFF;  // TColor of the text box (the tooltip colour)
 };
 extern RHelpSettings HelpSettings;
 

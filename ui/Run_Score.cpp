@@ -24,9 +24,7 @@ uint8_t NextKey(uint32_t& seed) {
     return static_cast<uint8_t>(seed >> 24);
 }
 
-uint32_t Seed(int32_t gameId, int rank) {
-    return static_cast<uint32_t>(gameId) * 1000u + static_cast<uint32_t>(rank);
-}
+uint32_t Seed(int32_t gameId, int rank) { return static_cast<uint32_t>(gameId) * 1000u + static_cast<uint32_t>(rank); }
 
 void PutInt(std::string& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));

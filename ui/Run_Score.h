@@ -18,13 +18,13 @@
 #include "platform/Platform_Form.h"
 
 struct RScoreSettings {
-    int background = -1;          // background resource drawn over the form; -1 none
-    uint32_t formColor = 0xF0FBFF; // TColor (red in the lowest byte)
+    int background = -1;            // background resource drawn over the form; -1 none
+    uint32_t formColor = 0xF0FBFF;  // TColor (red in the lowest byte)
     uint32_t newColor = 0x0000FF;
     uint32_t otherColor = 0x000000;
     std::string fontName = "Times New Roman";
     int fontSize = 12;
-    int fontStyle = 0; // 0 none, 1 bold, 2 italic, 3 both
+    int fontStyle = 0;  // 0 none, 1 bold, 2 italic, 3 both
     bool border = true;
     std::string caption = "Top Ten Players";
     std::string nobody = "<nobody>";

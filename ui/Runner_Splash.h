@@ -18,14 +18,14 @@
 #include <string>
 
 struct RSplashSettings {
-    bool main = true;         // inside the game window
-    double scale = -1;        // 0 or below: fit the area
-    uint32_t color = 0;       // TColor
+    bool main = true;    // inside the game window
+    double scale = -1;   // 0 or below: fit the area
+    uint32_t color = 0;  // TColor
     bool fullScreen = false;
     bool border = true;
     std::string caption;
-    bool top = true;          // stays on top
-    bool interrupt = true;    // modal
+    bool top = true;        // stays on top
+    bool interrupt = true;  // modal
     bool cursor = true;
     int left = -1, topPos = -1;
     int width = 640, height = 480;

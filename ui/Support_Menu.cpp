@@ -7,9 +7,7 @@
 #include "platform/Platform_Form.h"
 #include "platform/Platform_Window.h"
 
-void Support_ProcessMessages() {
-    Application().ProcessMessages();
-}
+void Support_ProcessMessages() { Application().ProcessMessages(); }
 
 std::vector<RMenuItem> Menu_ParseItems(const std::string& items) {
     std::vector<RMenuItem> out;

@@ -13,7 +13,7 @@ void Support_ProcessMessages();
 // One entry of a popup menu built from a text.
 struct RMenuItem {
     std::string caption;
-    bool separator = false; // "-": a line, no number
+    bool separator = false;  // "-": a line, no number
 };
 // The items of `items` split at every "|" from left to right: an empty
 // caption between two "|" is an empty item, a "|" at the very end adds

@@ -84,7 +84,7 @@ TBitmap OpaqueCopy(const TBitmap& b) {
 }
 
 class TMessageText : public TControl {
-  public:
+public:
     std::string text;
     TFontSpec font{"MS Sans Serif", 8, false, false, 0xFFFFFF};
     std::vector<std::string> lines;
@@ -107,7 +107,7 @@ class TMessageText : public TControl {
 };
 
 class TMessageEdit : public TControl {
-  public:
+public:
     std::string text;
     bool allSelected = false;
     TFontSpec font{"MS Sans Serif", 8, false, false, 0xFFFFFF};
@@ -145,9 +145,9 @@ class TMessageEdit : public TControl {
 
 // A text label drawn as a picture button.
 class TMyButton : public TButton {
-  public:
+public:
     const TBitmap* images[3] = {nullptr, nullptr, nullptr};
-    uint32_t col = 0xFFFFFF; // text colour while the mouse is over it
+    uint32_t col = 0xFFFFFF;  // text colour while the mouse is over it
     char shortkey = 0;
     int tag = 0;
 

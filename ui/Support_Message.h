@@ -63,7 +63,7 @@ char Message_AccessKey(const std::string& caption);
 struct RMessageLayoutIn {
     int fixedLeft = -1, fixedTop = -1, fixedWidth = -1, fixedHeight = -1;
     int backgroundWidth = 320;
-    int labelHeight = 0;          // height of the wrapped text at the label width
+    int labelHeight = 0;  // height of the wrapped text at the label width
     int buttonWidth = 80, buttonHeight = 25;
     bool editShown = false;
     int editHeight = 21;

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kTwipsPerPixel = 15; // 1440 twips per inch at 96 dots per inch
+constexpr int kTwipsPerPixel = 15;  // 1440 twips per inch at 96 dots per inch
 constexpr int kMaxDepth = 1000;
 
 char32_t Cp1252(unsigned char b) {
@@ -34,13 +34,13 @@ struct RState {
 };
 
 class TParser {
-  public:
+public:
     TParser(std::string_view text, const RRichStyle& base) : p_text(text), p_base(base) {}
 
     RRichDocument Run() {
         std::vector<RState> stack{RState{}};
         std::size_t i = 0;
-        int skipChars = 0; // characters after \u still to be skipped
+        int skipChars = 0;  // characters after \u still to be skipped
         while (i < p_text.size()) {
             const char c = p_text[i];
             RState& st = stack.back();
@@ -74,9 +74,11 @@ class TParser {
                     bool hasArg = false;
                     long arg = 0;
                     std::size_t d = i;
-                    if (d < p_text.size() && (p_text[d] == '-' || std::isdigit(static_cast<unsigned char>(p_text[d])))) {
+                    if (d < p_text.size() &&
+                        (p_text[d] == '-' || std::isdigit(static_cast<unsigned char>(p_text[d])))) {
                         std::size_t e = d + 1;
-                        while (e < p_text.size() && std::isdigit(static_cast<unsigned char>(p_text[e])) && e - d < 10) ++e;
+                        while (e < p_text.size() && std::isdigit(static_cast<unsigned char>(p_text[e])) && e - d < 10)
+                            ++e;
                         if (e > d + (p_text[d] == '-' ? 1 : 0)) {
                             arg = std::strtol(std::string(p_text.substr(d, e - d)).c_str(), nullptr, 10);
                             hasArg = true;
@@ -139,7 +141,7 @@ class TParser {
         return std::move(p_doc);
     }
 
-  private:
+private:
     RRichStyle Style(const RState& st) const {
         RRichStyle s = p_base;
         if (auto f = p_fonts.find(st.font); f != p_fonts.end() && !f->second.empty()) s.font = f->second;
@@ -198,11 +200,11 @@ class TParser {
         const bool on = !hasArg || arg != 0;
         if (w == "fonttbl") st.dest = RState::Dest::FontTable;
         else if (w == "colortbl") st.dest = RState::Dest::ColorTable;
-        else if (w == "stylesheet" || w == "info" || w == "pict" || w == "object" || w == "header" ||
-                 w == "footer" || w == "headerl" || w == "headerr" || w == "footerl" || w == "footerr" ||
-                 w == "listtable" || w == "listoverridetable" || w == "rsidtbl" || w == "generator" ||
-                 w == "themedata" || w == "colorschememapping" || w == "latentstyles" || w == "datastore" ||
-                 w == "xmlnstbl" || w == "mmathPr" || w == "filetbl" || w == "revtbl")
+        else if (w == "stylesheet" || w == "info" || w == "pict" || w == "object" || w == "header" || w == "footer" ||
+                 w == "headerl" || w == "headerr" || w == "footerl" || w == "footerr" || w == "listtable" ||
+                 w == "listoverridetable" || w == "rsidtbl" || w == "generator" || w == "themedata" ||
+                 w == "colorschememapping" || w == "latentstyles" || w == "datastore" || w == "xmlnstbl" ||
+                 w == "mmathPr" || w == "filetbl" || w == "revtbl")
             st.dest = RState::Dest::Skip;
         else if (w == "f") {
             if (st.dest == RState::Dest::FontTable) {
@@ -270,7 +272,8 @@ RRichDocument PlainDocument(std::string_view text, const RRichStyle& base) {
         const std::size_t end = text.find_first_of("\r\n", start);
         RRichParagraph p;
         p.endStyle = base;
-        std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        std::string_view line =
+            text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         if (!line.empty()) p.runs.push_back({std::string(line), base});
         doc.paragraphs.push_back(std::move(p));
         if (end == std::string_view::npos) break;
@@ -376,7 +379,8 @@ RRichLayout RichText_Layout(const RRichDocument& doc, int width, const RRichMetr
                         cut = next;
                         pos = next;
                     }
-                    RRichPiece piece{x, m.width(*tok.style, word.substr(0, cut)), std::string(word.substr(0, cut)), *tok.style};
+                    RRichPiece piece{x, m.width(*tok.style, word.substr(0, cut)), std::string(word.substr(0, cut)),
+                                     *tok.style};
                     ascent = std::max(ascent, m.ascent(*tok.style));
                     descent = std::max(descent, m.descent(*tok.style));
                     line.pieces.push_back(std::move(piece));

@@ -22,14 +22,14 @@ struct TBitmap;
 
 struct RRichStyle {
     std::string font = "Arial";
-    double size = 12; // points
+    double size = 12;  // points
     bool bold = false, italic = false, underline = false;
-    uint32_t color = 0x000000; // 0xRRGGBB
+    uint32_t color = 0x000000;  // 0xRRGGBB
     bool operator==(const RRichStyle&) const = default;
 };
 
 struct RRichRun {
-    std::string text; // UTF-8
+    std::string text;  // UTF-8
     RRichStyle style;
 };
 
@@ -38,9 +38,9 @@ enum class TRichAlign { Left, Center, Right };
 struct RRichParagraph {
     std::vector<RRichRun> runs;
     TRichAlign align = TRichAlign::Left;
-    int leftIndent = 0;      // pixels
-    int firstIndent = 0;     // pixels, added to the first line
-    RRichStyle endStyle;     // the style at the paragraph's end (height of an empty line)
+    int leftIndent = 0;   // pixels
+    int firstIndent = 0;  // pixels, added to the first line
+    RRichStyle endStyle;  // the style at the paragraph's end (height of an empty line)
 };
 
 struct RRichDocument {
@@ -67,7 +67,7 @@ struct RRichPiece {
     RRichStyle style;
 };
 struct RRichLine {
-    int top = 0, height = 0, baseline = 0; // baseline counted from top
+    int top = 0, height = 0, baseline = 0;  // baseline counted from top
     std::vector<RRichPiece> pieces;
 };
 struct RRichLayout {

@@ -7,8 +7,8 @@
 #include "ui/Support_RichText.h"
 
 class TRichView : public TControl {
-  public:
-    uint32_t color = 0xFFFFE1; // 0xRRGGBB (the tooltip colour)
+public:
+    uint32_t color = 0xFFFFE1;  // 0xRRGGBB (the tooltip colour)
     bool scrollBar = true;
     static constexpr int kMargin = 4;
     static constexpr int kBarWidth = 17;
@@ -16,7 +16,7 @@ class TRichView : public TControl {
     void SetDocument(RRichDocument doc);
     const RRichDocument& Document() const { return v_doc; }
     int ScrollTop() const { return v_top; }
-    void ScrollTo(int top); // clamped to 0 .. content height - visible height
+    void ScrollTo(int top);  // clamped to 0 .. content height - visible height
     // The layout at the current width (made again when the width changed).
     const RRichLayout& Layout();
 
@@ -25,7 +25,7 @@ class TRichView : public TControl {
     bool KeyDown(int key, unsigned mods) override;
     bool Focusable() const override { return true; }
 
-  private:
+private:
     int TextWidth() const;
     RRichDocument v_doc;
     RRichLayout v_layout;

@@ -20,8 +20,6 @@ std::vector<std::string> Text_Wrap(std::string_view text, int width,
 // The same measured with a font face.
 std::vector<std::string> Text_WrapFace(std::string_view text, int width, TFontFace* face);
 // TColor (red in the lowest byte) to 0xRRGGBB and back (the same swap).
-inline unsigned Text_SwapRB(unsigned c) {
-    return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
-}
+inline unsigned Text_SwapRB(unsigned c) { return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu); }
 // Fills [x0, x1) x [y0, y1), cut to the bitmap, with a 0xAARRGGBB pixel.
 void Text_FillRect(TBitmap& b, int x0, int y0, int x1, int y1, unsigned argb);

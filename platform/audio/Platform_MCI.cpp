@@ -32,7 +32,8 @@ std::vector<std::string> Words(const std::string& command) {
     std::istringstream in(command);
     std::string w;
     while (in >> w) {
-        std::transform(w.begin(), w.end(), w.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        std::transform(w.begin(), w.end(), w.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         out.push_back(w);
     }
     return out;
@@ -69,7 +70,8 @@ std::string Two(long v) {
 }
 
 std::string MsfText(long frames) {
-    return Two(frames / (60 * kFramesPerSecond)) + ":" + Two(frames / kFramesPerSecond % 60) + ":" + Two(frames % kFramesPerSecond);
+    return Two(frames / (60 * kFramesPerSecond)) + ":" + Two(frames / kFramesPerSecond % 60) + ":" +
+           Two(frames % kFramesPerSecond);
 }
 
 // Where the drive plays now (absolute lba and the track).
@@ -111,7 +113,8 @@ bool ParsePosition(const std::string& text, lba_t& lba) {
     case ETimeFormat::Tmsf: {
         parts.resize(4, 0);
         if (parts[0] < 1 || parts[0] > Tracks()) return false;
-        lba = static_cast<lba_t>(TrackStart(static_cast<int>(parts[0])) + (parts[1] * 60 + parts[2]) * kFramesPerSecond + parts[3]);
+        lba = static_cast<lba_t>(TrackStart(static_cast<int>(parts[0])) +
+                                 (parts[1] * 60 + parts[2]) * kFramesPerSecond + parts[3]);
         return true;
     }
     }
@@ -120,12 +123,9 @@ bool ParsePosition(const std::string& text, lba_t& lba) {
 
 std::string FormatPosition(lba_t lba, int track) {
     switch (g_cd.format) {
-    case ETimeFormat::Ms:
-        return std::to_string(FramesToMs(lba - TrackStart(1)));
-    case ETimeFormat::Msf:
-        return MsfText(lba);
-    case ETimeFormat::Tmsf:
-        return Two(track) + ":" + MsfText(lba - TrackStart(track)).substr(0, 8);
+    case ETimeFormat::Ms: return std::to_string(FramesToMs(lba - TrackStart(1)));
+    case ETimeFormat::Msf: return MsfText(lba);
+    case ETimeFormat::Tmsf: return Two(track) + ":" + MsfText(lba - TrackStart(track)).substr(0, 8);
     }
     return std::string();
 }

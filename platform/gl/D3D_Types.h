@@ -6,7 +6,7 @@
 #include <cstdint>
 
 using HRESULT = int32_t;
-using D3DCOLOR = uint32_t; // 0xAARRGGBB
+using D3DCOLOR = uint32_t;  // 0xAARRGGBB
 
 constexpr HRESULT D3D_OK = 0;
 constexpr HRESULT D3DERR_INVALIDCALL = static_cast<HRESULT>(0x8876086C);
@@ -16,9 +16,7 @@ constexpr HRESULT D3DERR_DEVICELOST = static_cast<HRESULT>(0x88760868);
 constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000E);
 constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005);
 
-inline bool D3D_Failed(HRESULT r) {
-    return r < 0;
-}
+inline bool D3D_Failed(HRESULT r) { return r < 0; }
 
 constexpr unsigned D3D_SDK_VERSION = 220;
 constexpr unsigned D3DADAPTER_DEFAULT = 0;
@@ -99,7 +97,7 @@ enum D3DRENDERSTATETYPE : int32_t {
     D3DRS_FOGVERTEXMODE = 140,
     D3DRS_NORMALIZENORMALS = 143,
 };
-constexpr int D3DRS_COUNT = 256; // states are kept in a table of this many
+constexpr int D3DRS_COUNT = 256;  // states are kept in a table of this many
 
 enum D3DTEXTURESTAGESTATETYPE : int32_t {
     D3DTSS_COLOROP = 1,

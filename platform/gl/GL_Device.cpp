@@ -13,8 +13,8 @@
 
 namespace {
 
-int g_maxSamples = 0; // learnt when the first device is made
-PFNGLCLIPCONTROLPROC g_clipControl = nullptr; // GL 4.5: where the window's origin is
+int g_maxSamples = 0;                          // learnt when the first device is made
+PFNGLCLIPCONTROLPROC g_clipControl = nullptr;  // GL 4.5: where the window's origin is
 
 float AsFloat(uint32_t bits) {
     float f;
@@ -29,8 +29,7 @@ uint32_t FloatBits(float f) {
 
 D3DMATRIX Identity() {
     D3DMATRIX m{};
-    for (int i = 0; i < 4; ++i)
-        m.m[i][i] = 1.0f;
+    for (int i = 0; i < 4; ++i) m.m[i][i] = 1.0f;
     return m;
 }
 
@@ -39,8 +38,7 @@ D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) {
             float s = 0;
-            for (int k = 0; k < 4; ++k)
-                s += a.m[i][k] * b.m[k][j];
+            for (int k = 0; k < 4; ++k) s += a.m[i][k] * b.m[k][j];
             r.m[i][j] = s;
         }
     return r;
@@ -64,97 +62,62 @@ void ColorToFloats(D3DCOLOR c, float out[4]) {
 
 GLenum BlendFactor(uint32_t b) {
     switch (b) {
-    case D3DBLEND_ZERO:
-        return GL_ZERO;
-    case D3DBLEND_ONE:
-        return GL_ONE;
-    case D3DBLEND_SRCCOLOR:
-        return GL_SRC_COLOR;
-    case D3DBLEND_INVSRCCOLOR:
-        return GL_ONE_MINUS_SRC_COLOR;
-    case D3DBLEND_SRCALPHA:
-        return GL_SRC_ALPHA;
-    case D3DBLEND_INVSRCALPHA:
-        return GL_ONE_MINUS_SRC_ALPHA;
-    case D3DBLEND_DESTALPHA:
-        return GL_DST_ALPHA;
-    case D3DBLEND_INVDESTALPHA:
-        return GL_ONE_MINUS_DST_ALPHA;
-    case D3DBLEND_DESTCOLOR:
-        return GL_DST_COLOR;
-    case D3DBLEND_INVDESTCOLOR:
-        return GL_ONE_MINUS_DST_COLOR;
-    case D3DBLEND_SRCALPHASAT:
-        return GL_SRC_ALPHA_SATURATE;
-    default:
-        return GL_ONE;
+    case D3DBLEND_ZERO: return GL_ZERO;
+    case D3DBLEND_ONE: return GL_ONE;
+    case D3DBLEND_SRCCOLOR: return GL_SRC_COLOR;
+    case D3DBLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
+    case D3DBLEND_SRCALPHA: return GL_SRC_ALPHA;
+    case D3DBLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
+    case D3DBLEND_DESTALPHA: return GL_DST_ALPHA;
+    case D3DBLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
+    case D3DBLEND_DESTCOLOR: return GL_DST_COLOR;
+    case D3DBLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
+    case D3DBLEND_SRCALPHASAT: return GL_SRC_ALPHA_SATURATE;
+    default: return GL_ONE;
     }
 }
 
 GLenum CompareFunc(uint32_t f) {
     switch (f) {
-    case D3DCMP_NEVER:
-        return GL_NEVER;
-    case D3DCMP_LESS:
-        return GL_LESS;
-    case D3DCMP_EQUAL:
-        return GL_EQUAL;
-    case D3DCMP_LESSEQUAL:
-        return GL_LEQUAL;
-    case D3DCMP_GREATER:
-        return GL_GREATER;
-    case D3DCMP_NOTEQUAL:
-        return GL_NOTEQUAL;
-    case D3DCMP_GREATEREQUAL:
-        return GL_GEQUAL;
-    default:
-        return GL_ALWAYS;
+    case D3DCMP_NEVER: return GL_NEVER;
+    case D3DCMP_LESS: return GL_LESS;
+    case D3DCMP_EQUAL: return GL_EQUAL;
+    case D3DCMP_LESSEQUAL: return GL_LEQUAL;
+    case D3DCMP_GREATER: return GL_GREATER;
+    case D3DCMP_NOTEQUAL: return GL_NOTEQUAL;
+    case D3DCMP_GREATEREQUAL: return GL_GEQUAL;
+    default: return GL_ALWAYS;
     }
 }
 
 GLint AddressMode(uint32_t a) {
     switch (a) {
-    case D3DTADDRESS_MIRROR:
-        return GL_MIRRORED_REPEAT;
-    case D3DTADDRESS_CLAMP:
-        return GL_CLAMP_TO_EDGE;
-    case D3DTADDRESS_BORDER:
-        return GL_CLAMP_TO_BORDER;
-    default:
-        return GL_REPEAT;
+    case D3DTADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
+    case D3DTADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
+    case D3DTADDRESS_BORDER: return GL_CLAMP_TO_BORDER;
+    default: return GL_REPEAT;
     }
 }
 
-GLint FilterMode(uint32_t f) {
-    return f == D3DTEXF_POINT || f == D3DTEXF_NONE ? GL_NEAREST : GL_LINEAR;
-}
+GLint FilterMode(uint32_t f) { return f == D3DTEXF_POINT || f == D3DTEXF_NONE ? GL_NEAREST : GL_LINEAR; }
 
 // A texture argument as a combiner source and operand.
 void TextureArg(uint32_t arg, bool alpha, GLint& source, GLint& operand) {
     switch (arg & 0xF) {
-    case D3DTA_TEXTURE:
-        source = GL_TEXTURE;
-        break;
-    case D3DTA_TFACTOR:
-        source = GL_CONSTANT;
-        break;
-    default:
-        source = GL_PRIMARY_COLOR;
-        break; // diffuse, or "current" at stage 0
+    case D3DTA_TEXTURE: source = GL_TEXTURE; break;
+    case D3DTA_TFACTOR: source = GL_CONSTANT; break;
+    default: source = GL_PRIMARY_COLOR; break;  // diffuse, or "current" at stage 0
     }
     bool complement = arg & 0x10, replicate = arg & 0x20;
-    if (alpha || replicate)
-        operand = complement ? GL_ONE_MINUS_SRC_ALPHA : GL_SRC_ALPHA;
-    else
-        operand = complement ? GL_ONE_MINUS_SRC_COLOR : GL_SRC_COLOR;
+    if (alpha || replicate) operand = complement ? GL_ONE_MINUS_SRC_ALPHA : GL_SRC_ALPHA;
+    else operand = complement ? GL_ONE_MINUS_SRC_COLOR : GL_SRC_COLOR;
 }
 
 // Sets one channel group (colour or alpha) of the texture environment.
 void SetCombiner(bool alpha, uint32_t op, uint32_t arg1, uint32_t arg2) {
     GLenum combine = alpha ? GL_COMBINE_ALPHA : GL_COMBINE_RGB;
     GLenum src0 = alpha ? GL_SRC0_ALPHA : GL_SRC0_RGB, src1 = alpha ? GL_SRC1_ALPHA : GL_SRC1_RGB;
-    GLenum opd0 = alpha ? GL_OPERAND0_ALPHA : GL_OPERAND0_RGB,
-           opd1 = alpha ? GL_OPERAND1_ALPHA : GL_OPERAND1_RGB;
+    GLenum opd0 = alpha ? GL_OPERAND0_ALPHA : GL_OPERAND0_RGB, opd1 = alpha ? GL_OPERAND1_ALPHA : GL_OPERAND1_RGB;
     GLenum scale = alpha ? GL_ALPHA_SCALE : GL_RGB_SCALE;
     GLint s1, o1, s2, o2;
     TextureArg(arg1, alpha, s1, o1);
@@ -167,31 +130,18 @@ void SetCombiner(bool alpha, uint32_t op, uint32_t arg1, uint32_t arg2) {
         s1 = GL_PRIMARY_COLOR;
         o1 = alpha ? GL_SRC_ALPHA : GL_SRC_COLOR;
         break;
-    case D3DTOP_SELECTARG1:
-        mode = GL_REPLACE;
-        break;
+    case D3DTOP_SELECTARG1: mode = GL_REPLACE; break;
     case D3DTOP_SELECTARG2:
         mode = GL_REPLACE;
         s1 = s2;
         o1 = o2;
         break;
-    case D3DTOP_MODULATE2X:
-        sc = 2.0f;
-        break;
-    case D3DTOP_MODULATE4X:
-        sc = 4.0f;
-        break;
-    case D3DTOP_ADD:
-        mode = GL_ADD;
-        break;
-    case D3DTOP_ADDSIGNED:
-        mode = GL_ADD_SIGNED;
-        break;
-    case D3DTOP_SUBTRACT:
-        mode = GL_SUBTRACT;
-        break;
-    default:
-        break;
+    case D3DTOP_MODULATE2X: sc = 2.0f; break;
+    case D3DTOP_MODULATE4X: sc = 4.0f; break;
+    case D3DTOP_ADD: mode = GL_ADD; break;
+    case D3DTOP_ADDSIGNED: mode = GL_ADD_SIGNED; break;
+    case D3DTOP_SUBTRACT: mode = GL_SUBTRACT; break;
+    default: break;
     }
     glTexEnvi(GL_TEXTURE_ENV, combine, mode);
     glTexEnvi(GL_TEXTURE_ENV, src0, s1);
@@ -201,7 +151,7 @@ void SetCombiner(bool alpha, uint32_t op, uint32_t arg1, uint32_t arg2) {
     glTexEnvf(GL_TEXTURE_ENV, scale, sc);
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------- surfaces
 
@@ -224,10 +174,9 @@ HRESULT TD3DSurface::GetDesc(D3DSURFACE_DESC* desc) const {
     desc->Format = s_format;
     desc->Width = static_cast<uint32_t>(s_width);
     desc->Height = static_cast<uint32_t>(s_height);
-    desc->Usage = s_kind == Kind::DepthStencil ? D3DUSAGE_DEPTHSTENCIL
-                  : (s_kind == Kind::BackBuffer || (s_texture && s_texture->IsRenderTarget()))
-                      ? D3DUSAGE_RENDERTARGET
-                      : 0;
+    desc->Usage = s_kind == Kind::DepthStencil                                                 ? D3DUSAGE_DEPTHSTENCIL
+                  : (s_kind == Kind::BackBuffer || (s_texture && s_texture->IsRenderTarget())) ? D3DUSAGE_RENDERTARGET
+                                                                                               : 0;
     desc->Pool = s_kind == Kind::Image ? D3DPOOL_SYSTEMMEM : s_texture ? s_texture->t_pool : D3DPOOL_DEFAULT;
     return D3D_OK;
 }
@@ -235,8 +184,7 @@ HRESULT TD3DSurface::GetDesc(D3DSURFACE_DESC* desc) const {
 HRESULT TD3DSurface::LockRect(D3DLOCKED_RECT* out, const RECT* rect, uint32_t flags) {
     if (!out || s_locked) return D3DERR_INVALIDCALL;
     RECT r = rect ? *rect : RECT{0, 0, s_width, s_height};
-    if (r.left < 0 || r.top < 0 || r.right > s_width || r.bottom > s_height || r.left >= r.right ||
-        r.top >= r.bottom)
+    if (r.left < 0 || r.top < 0 || r.right > s_width || r.bottom > s_height || r.left >= r.right || r.top >= r.bottom)
         return D3DERR_INVALIDCALL;
     if (s_kind == Kind::Image) {
         out->Pitch = s_width * 4;
@@ -252,7 +200,7 @@ HRESULT TD3DSurface::LockRect(D3DLOCKED_RECT* out, const RECT* rect, uint32_t fl
     if (!(flags & D3DLOCK_DISCARD)) {
         s_device->Flush();
         s_device->BindReadFramebuffer(this);
-        glFinish(); // see CopyRects
+        glFinish();  // see CopyRects
         glReadPixels(r.left, r.top, w, h, GL_BGRA, GL_UNSIGNED_BYTE, s_pixels.data());
     }
     out->Pitch = w * 4;
@@ -273,9 +221,8 @@ HRESULT TD3DSurface::UnlockRect() {
             glBindTexture(GL_TEXTURE_2D, s_texture->t_name);
             glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
             glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-            glTexSubImage2D(GL_TEXTURE_2D, 0, s_lockRect.left, s_lockRect.top,
-                            s_lockRect.right - s_lockRect.left, s_lockRect.bottom - s_lockRect.top, GL_BGRA,
-                            GL_UNSIGNED_BYTE, s_pixels.data());
+            glTexSubImage2D(GL_TEXTURE_2D, 0, s_lockRect.left, s_lockRect.top, s_lockRect.right - s_lockRect.left,
+                            s_lockRect.bottom - s_lockRect.top, GL_BGRA, GL_UNSIGNED_BYTE, s_pixels.data());
             s_device->d_dirtyTexture = true;
         }
         s_pixels.clear();
@@ -368,10 +315,8 @@ TD3DDevice::~TD3DDevice() {
         t->t_device = nullptr;
         t->t_level0->s_device = nullptr;
     }
-    for (TD3DSurface* s : d_surfaces)
-        s->s_device = nullptr;
-    for (TD3DVertexBuffer* v : d_buffers)
-        v->v_device = nullptr;
+    for (TD3DSurface* s : d_surfaces) s->s_device = nullptr;
+    for (TD3DVertexBuffer* v : d_buffers) v->v_device = nullptr;
     if (d_context) {
         if (d_window && d_window->Handle()) SDL_GL_MakeCurrent(d_window->Handle(), nullptr);
         SDL_GL_DeleteContext(static_cast<SDL_GLContext>(d_context));
@@ -428,7 +373,7 @@ bool TD3DDevice::Init(TGameWindow* window, const D3DPRESENT_PARAMETERS& pp) {
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTex);
     glGetIntegerv(GL_MAX_SAMPLES, &g_maxSamples);
     d_caps.RasterCaps = D3DPRASTERCAPS_FOGTABLE | D3DPRASTERCAPS_FOGVERTEX | D3DPRASTERCAPS_FOGRANGE;
-    d_caps.TextureCaps = 0; // any size
+    d_caps.TextureCaps = 0;  // any size
     d_caps.MaxTextureWidth = d_caps.MaxTextureHeight = static_cast<uint32_t>(maxTex);
     d_caps.MaxPrimitiveCount = 0xFFFFF;
     d_caps.MaxVertexIndex = 0xFFFFFF;
@@ -482,8 +427,7 @@ bool TD3DDevice::MakeBackBuffer(int samples) {
     glGenFramebuffers(1, &d_fbo);
     glGenRenderbuffers(1, &d_depthRb);
     glBindRenderbuffer(GL_RENDERBUFFER, d_depthRb);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples,
-                                     d16 ? GL_DEPTH_COMPONENT16 : GL_DEPTH24_STENCIL8, w, h);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, d16 ? GL_DEPTH_COMPONENT16 : GL_DEPTH24_STENCIL8, w, h);
     glBindFramebuffer(GL_FRAMEBUFFER, d_fbo);
     if (samples) {
         glGenRenderbuffers(1, &d_colorRb);
@@ -494,8 +438,8 @@ bool TD3DDevice::MakeBackBuffer(int samples) {
         d_pictureTex = MakePictureTexture(w, h);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, d_pictureTex, 0);
     }
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, d16 ? GL_DEPTH_ATTACHMENT : GL_DEPTH_STENCIL_ATTACHMENT,
-                              GL_RENDERBUFFER, d_depthRb);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, d16 ? GL_DEPTH_ATTACHMENT : GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                              d_depthRb);
     bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     if (ok && samples) {
         // Multisampled pictures are resolved into a plain one to be shown or read.
@@ -627,7 +571,7 @@ void TD3DDevice::SetSwapInterval(bool vsync) {
 void TD3DDevice::Compose(unsigned drawFbo, int ww, int wh) {
     const RECT& s = d_lastSrc;
     const RECT& d = d_lastDst;
-    if (d_samples) BindReadFramebuffer(d_backBuffer.get()); // resolves into the picture
+    if (d_samples) BindReadFramebuffer(d_backBuffer.get());  // resolves into the picture
     glBindFramebuffer(GL_FRAMEBUFFER, drawFbo);
     if (g_clipControl) g_clipControl(GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
     glDisable(GL_SCISSOR_TEST);
@@ -680,9 +624,9 @@ HRESULT TD3DDevice::Present(const RECT* src, const RECT* dst, D3DCOLOR marginCol
     MakeCurrent();
     int ww = 0, wh = 0;
     SDL_GL_GetDrawableSize(d_window->Handle(), &ww, &wh);
-    d_lastSrc = src ? *src
-                    : RECT{0, 0, static_cast<int32_t>(d_pp.BackBufferWidth),
-                           static_cast<int32_t>(d_pp.BackBufferHeight)};
+    d_lastSrc =
+        src ? *src
+            : RECT{0, 0, static_cast<int32_t>(d_pp.BackBufferWidth), static_cast<int32_t>(d_pp.BackBufferHeight)};
     d_lastDst = dst ? *dst : RECT{0, 0, ww, wh};
     d_lastMargin = marginColor;
     d_lastW = ww;
@@ -712,10 +656,10 @@ HRESULT TD3DDevice::Present(const RECT* src, const RECT* dst, D3DCOLOR marginCol
     const RECT& s = d_lastSrc;
     const RECT& d = d_lastDst;
     d_windowHolds = d_windowKeeps && !d_samples && s.right - s.left == d.right - d.left &&
-                    s.bottom - s.top == d.bottom - d.top && s.right > s.left && s.bottom > s.top &&
-                    s.left >= 0 && s.top >= 0 && s.right <= static_cast<int>(d_pp.BackBufferWidth) &&
-                    s.bottom <= static_cast<int>(d_pp.BackBufferHeight) && d.left >= 0 && d.top >= 0 &&
-                    d.right <= ww && d.bottom <= wh;
+                    s.bottom - s.top == d.bottom - d.top && s.right > s.left && s.bottom > s.top && s.left >= 0 &&
+                    s.top >= 0 && s.right <= static_cast<int>(d_pp.BackBufferWidth) &&
+                    s.bottom <= static_cast<int>(d_pp.BackBufferHeight) && d.left >= 0 && d.top >= 0 && d.right <= ww &&
+                    d.bottom <= wh;
     if (d_windowHolds) {
         d_dirSrc = s;
         d_dirDst = d;
@@ -748,7 +692,7 @@ bool TD3DDevice::CanDrawDirect() {
 void TD3DDevice::BeforeWrite(bool depthTest) {
     if (d_target && d_target != d_backBuffer.get()) return;
     if (!d_direct && !d_directDecided) {
-        d_directDecided = true; // once a frame: no going back and forth
+        d_directDecided = true;  // once a frame: no going back and forth
         if (!depthTest && CanDrawDirect()) {
             d_direct = true;
             d_dirtyTarget = d_dirtyMatrices = true;
@@ -786,7 +730,7 @@ void TD3DDevice::LeaveDirect() {
 void TD3DDevice::CopyWindowToPicture() {
     const RECT& s = d_dirSrc;
     const RECT& d = d_dirDst;
-    glDisable(GL_SCISSOR_TEST); // the blit obeys the scissor
+    glDisable(GL_SCISSOR_TEST);  // the blit obeys the scissor
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, d_fbo);
     glBlitFramebuffer(d.left, d_dirH - d.bottom, d.right, d_dirH - d.top, s.left, s.bottom, s.right, s.top,
@@ -817,10 +761,8 @@ HRESULT TD3DDevice::GetFrontBuffer(TD3DSurface* image) {
         return D3DERR_INVALIDCALL;
     Flush();
     MakeCurrent();
-    if (d_direct)
-        LeaveDirect();
-    else
-        SyncBackBuffer();
+    if (d_direct) LeaveDirect();
+    else SyncBackBuffer();
     GLuint fbo = 0, rb = 0;
     glGenFramebuffers(1, &fbo);
     glGenRenderbuffers(1, &rb);
@@ -845,15 +787,13 @@ HRESULT TD3DDevice::GetFrontBuffer(TD3DSurface* image) {
 void TD3DDevice::BindReadFramebuffer(TD3DSurface* s) {
     MakeCurrent();
     if (s->s_kind == TD3DSurface::Kind::BackBuffer) {
-        if (d_direct)
-            LeaveDirect();
-        else
-            SyncBackBuffer();
+        if (d_direct) LeaveDirect();
+        else SyncBackBuffer();
         if (d_samples) {
             GLint w = static_cast<GLint>(d_pp.BackBufferWidth), h = static_cast<GLint>(d_pp.BackBufferHeight);
             glBindFramebuffer(GL_READ_FRAMEBUFFER, d_fbo);
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, d_resolveFbo);
-            glDisable(GL_SCISSOR_TEST); // the blit obeys the scissor
+            glDisable(GL_SCISSOR_TEST);  // the blit obeys the scissor
             glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
             glBindFramebuffer(GL_READ_FRAMEBUFFER, d_resolveFbo);
             d_dirtyTarget = d_dirtyStates = true;
@@ -891,13 +831,13 @@ HRESULT TD3DDevice::Clear(uint32_t count, const RECT* rects, uint32_t flags, D3D
         bits &= GL_COLOR_BUFFER_BIT;
     }
     if (bits) ClearRects(count, rects, bits, color, z, stencil, toWindow);
-    d_glRs[D3DRS_ZWRITEENABLE] = 1; // the depth mask is on now
-    d_dirtyStates = true;           // scissor back to the viewport
+    d_glRs[D3DRS_ZWRITEENABLE] = 1;  // the depth mask is on now
+    d_dirtyStates = true;            // scissor back to the viewport
     return D3D_OK;
 }
 
-void TD3DDevice::ClearRects(uint32_t count, const RECT* rects, unsigned bits, D3DCOLOR color, float z,
-                            uint32_t stencil, bool toWindow) {
+void TD3DDevice::ClearRects(uint32_t count, const RECT* rects, unsigned bits, D3DCOLOR color, float z, uint32_t stencil,
+                            bool toWindow) {
     float c[4];
     ColorToFloats(color, c);
     glClearColor(c[0], c[1], c[2], c[3]);
@@ -916,15 +856,12 @@ void TD3DDevice::ClearRects(uint32_t count, const RECT* rects, unsigned bits, D3
         if (toWindow)
             glScissor(x0 - d_dirSrc.left + d_dirDst.left, d_dirH - (y1 - d_dirSrc.top + d_dirDst.top), x1 - x0,
                       y1 - y0);
-        else
-            glScissor(x0, y0, x1 - x0, y1 - y0);
+        else glScissor(x0, y0, x1 - x0, y1 - y0);
         glClear(bits);
     };
-    if (count == 0 || !rects)
-        clearPart(vx0, vy0, vx1, vy1);
+    if (count == 0 || !rects) clearPart(vx0, vy0, vx1, vy1);
     else
-        for (uint32_t i = 0; i < count; ++i)
-            clearPart(rects[i].left, rects[i].top, rects[i].right, rects[i].bottom);
+        for (uint32_t i = 0; i < count; ++i) clearPart(rects[i].left, rects[i].top, rects[i].right, rects[i].bottom);
 }
 
 HRESULT TD3DDevice::SetViewport(const D3DVIEWPORT8* vp) {
@@ -963,14 +900,10 @@ HRESULT TD3DDevice::SetTransform(D3DTRANSFORMSTATETYPE which, const D3DMATRIX* m
 
 HRESULT TD3DDevice::GetTransform(D3DTRANSFORMSTATETYPE which, D3DMATRIX* m) const {
     if (!m) return D3DERR_INVALIDCALL;
-    if (which == D3DTS_WORLD)
-        *m = d_world;
-    else if (which == D3DTS_VIEW)
-        *m = d_view;
-    else if (which == D3DTS_PROJECTION)
-        *m = d_proj;
-    else
-        return D3DERR_INVALIDCALL;
+    if (which == D3DTS_WORLD) *m = d_world;
+    else if (which == D3DTS_VIEW) *m = d_view;
+    else if (which == D3DTS_PROJECTION) *m = d_proj;
+    else return D3DERR_INVALIDCALL;
     return D3D_OK;
 }
 
@@ -992,7 +925,7 @@ HRESULT TD3DDevice::GetRenderState(D3DRENDERSTATETYPE state, uint32_t* value) co
 
 HRESULT TD3DDevice::SetTextureStageState(uint32_t stage, D3DTEXTURESTAGESTATETYPE type, uint32_t value) {
     if (type < 0 || type >= D3DTSS_COUNT) return D3DERR_INVALIDCALL;
-    if (stage != 0) return D3D_OK; // one stage is all the engine uses
+    if (stage != 0) return D3D_OK;  // one stage is all the engine uses
     if (d_tss[type] == value) return D3D_OK;
     Flush();
     d_tss[type] = value;
@@ -1000,8 +933,7 @@ HRESULT TD3DDevice::SetTextureStageState(uint32_t stage, D3DTEXTURESTAGESTATETYP
     return D3D_OK;
 }
 
-HRESULT TD3DDevice::GetTextureStageState(uint32_t stage, D3DTEXTURESTAGESTATETYPE type,
-                                         uint32_t* value) const {
+HRESULT TD3DDevice::GetTextureStageState(uint32_t stage, D3DTEXTURESTAGESTATETYPE type, uint32_t* value) const {
     if (type < 0 || type >= D3DTSS_COUNT || !value) return D3DERR_INVALIDCALL;
     *value = stage == 0 ? d_tss[type] : 0;
     return D3D_OK;
@@ -1021,7 +953,7 @@ HRESULT TD3DDevice::SetVertexShader(uint32_t fvf) {
     if (d_fvf == fvf) return D3D_OK;
     Flush();
     d_fvf = fvf;
-    d_dirtyLights = true; // colour material follows the diffuse component
+    d_dirtyLights = true;  // colour material follows the diffuse component
     return D3D_OK;
 }
 
@@ -1117,7 +1049,7 @@ void TD3DDevice::ApplyLights() {
     if (!colorMaterial) glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
     glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ambient);
     glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, emissive);
-    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, none); // specular highlights are off
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, none);  // specular highlights are off
     float amb[4];
     ColorToFloats(d_rs[D3DRS_AMBIENT], amb);
     amb[3] = 1.0f;
@@ -1160,9 +1092,8 @@ void TD3DDevice::ApplyLights() {
         }
         glEnable(L);
     }
-    for (; lit < kLights; ++lit)
-        glDisable(GL_LIGHT0 + static_cast<GLenum>(lit));
-    d_dirtyMatrices = true; // the model-view matrix was borrowed
+    for (; lit < kLights; ++lit) glDisable(GL_LIGHT0 + static_cast<GLenum>(lit));
+    d_dirtyMatrices = true;  // the model-view matrix was borrowed
 }
 
 void TD3DDevice::ApplyState() {
@@ -1186,8 +1117,7 @@ void TD3DDevice::ApplyState() {
             rs[D3DRS_ALPHATESTENABLE] ? glEnable(GL_ALPHA_TEST) : glDisable(GL_ALPHA_TEST);
         if (changed(D3DRS_ALPHAFUNC) || changed(D3DRS_ALPHAREF))
             glAlphaFunc(CompareFunc(rs[D3DRS_ALPHAFUNC]), (rs[D3DRS_ALPHAREF] & 0xFF) / 255.0f);
-        if (changed(D3DRS_ALPHABLENDENABLE))
-            rs[D3DRS_ALPHABLENDENABLE] ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
+        if (changed(D3DRS_ALPHABLENDENABLE)) rs[D3DRS_ALPHABLENDENABLE] ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
         if (changed(D3DRS_SRCBLEND) || changed(D3DRS_DESTBLEND))
             glBlendFunc(BlendFactor(rs[D3DRS_SRCBLEND]), BlendFactor(rs[D3DRS_DESTBLEND]));
         if (changed(D3DRS_CULLMODE)) {
@@ -1201,8 +1131,7 @@ void TD3DDevice::ApplyState() {
                 glDisable(GL_CULL_FACE);
             }
         }
-        if (changed(D3DRS_SHADEMODE))
-            glShadeModel(rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT ? GL_FLAT : GL_SMOOTH);
+        if (changed(D3DRS_SHADEMODE)) glShadeModel(rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT ? GL_FLAT : GL_SMOOTH);
         if (changed(D3DRS_LIGHTING)) rs[D3DRS_LIGHTING] ? glEnable(GL_LIGHTING) : glDisable(GL_LIGHTING);
         if (changed(D3DRS_NORMALIZENORMALS))
             rs[D3DRS_NORMALIZENORMALS] ? glEnable(GL_NORMALIZE) : glDisable(GL_NORMALIZE);
@@ -1226,7 +1155,7 @@ void TD3DDevice::ApplyState() {
         if (changed(D3DRS_FOGDENSITY)) glFogf(GL_FOG_DENSITY, AsFloat(rs[D3DRS_FOGDENSITY]));
         d_glRs = d_rs;
         d_dirtyStates = false;
-        d_dirtyMatrices = true; // scissor
+        d_dirtyMatrices = true;  // scissor
     }
     if (d_dirtyTexture || d_glFirst) {
         bool textured = d_texture && d_tss[D3DTSS_COLOROP] != D3DTOP_DISABLE;
@@ -1316,24 +1245,17 @@ void TD3DDevice::SetupArrays(const uint8_t* base, uint32_t fvf, uint32_t stride)
 
 static uint32_t VertexCount(D3DPRIMITIVETYPE type, uint32_t count) {
     switch (type) {
-    case D3DPT_POINTLIST:
-        return count;
-    case D3DPT_LINELIST:
-        return count * 2;
-    case D3DPT_LINESTRIP:
-        return count + 1;
-    case D3DPT_TRIANGLELIST:
-        return count * 3;
+    case D3DPT_POINTLIST: return count;
+    case D3DPT_LINELIST: return count * 2;
+    case D3DPT_LINESTRIP: return count + 1;
+    case D3DPT_TRIANGLELIST: return count * 3;
     case D3DPT_TRIANGLESTRIP:
-    case D3DPT_TRIANGLEFAN:
-        return count + 2;
-    default:
-        return 0;
+    case D3DPT_TRIANGLEFAN: return count + 2;
+    default: return 0;
     }
 }
 
-HRESULT TD3DDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, uint32_t count, const void* data,
-                                    uint32_t stride) {
+HRESULT TD3DDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, uint32_t count, const void* data, uint32_t stride) {
     if (!data || type < D3DPT_POINTLIST || type > D3DPT_TRIANGLEFAN) return D3DERR_INVALIDCALL;
     if (!(d_fvf & D3DFVF_XYZ) || stride < FvfStride(d_fvf)) return D3DERR_INVALIDCALL;
     if (count == 0) return D3D_OK;
@@ -1354,8 +1276,7 @@ HRESULT TD3DDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, uint32_t count, const
     case D3DPT_POINTLIST:
     case D3DPT_LINELIST:
     case D3DPT_TRIANGLELIST:
-        for (uint32_t i = 0; i < n; ++i)
-            ix.push_back(base + i);
+        for (uint32_t i = 0; i < n; ++i) ix.push_back(base + i);
         break;
     case D3DPT_LINESTRIP:
         for (uint32_t i = 0; i < count; ++i) {
@@ -1410,8 +1331,7 @@ HRESULT TD3DDevice::SetStreamSource(uint32_t stream, TD3DVertexBuffer* vb, uint3
 }
 
 HRESULT TD3DDevice::DrawPrimitive(D3DPRIMITIVETYPE type, uint32_t start, uint32_t count) {
-    if (!d_stream || !d_stream->v_name || type < D3DPT_POINTLIST || type > D3DPT_TRIANGLEFAN)
-        return D3DERR_INVALIDCALL;
+    if (!d_stream || !d_stream->v_name || type < D3DPT_POINTLIST || type > D3DPT_TRIANGLEFAN) return D3DERR_INVALIDCALL;
     uint32_t n = VertexCount(type, count);
     if (n == 0) return D3D_OK;
     if (d_streamStride < FvfStride(d_fvf) ||
@@ -1430,16 +1350,15 @@ HRESULT TD3DDevice::DrawPrimitive(D3DPRIMITIVETYPE type, uint32_t start, uint32_
     return D3D_OK;
 }
 
-HRESULT TD3DDevice::CreateTexture(uint32_t w, uint32_t h, uint32_t, uint32_t usage, D3DFORMAT fmt,
-                                  D3DPOOL pool, std::unique_ptr<TD3DTexture>* out) {
+HRESULT TD3DDevice::CreateTexture(uint32_t w, uint32_t h, uint32_t, uint32_t usage, D3DFORMAT fmt, D3DPOOL pool,
+                                  std::unique_ptr<TD3DTexture>* out) {
     if (!out || w == 0 || h == 0 || w > d_caps.MaxTextureWidth || h > d_caps.MaxTextureHeight)
         return D3DERR_INVALIDCALL;
     if (fmt != D3DFMT_A8R8G8B8 && fmt != D3DFMT_X8R8G8B8) return D3DERR_INVALIDCALL;
     if ((usage & D3DUSAGE_RENDERTARGET) && pool != D3DPOOL_DEFAULT) return D3DERR_INVALIDCALL;
     Flush();
     MakeCurrent();
-    std::unique_ptr<TD3DTexture> t(
-        new TD3DTexture(this, static_cast<int>(w), static_cast<int>(h), usage, pool));
+    std::unique_ptr<TD3DTexture> t(new TD3DTexture(this, static_cast<int>(w), static_cast<int>(h), usage, pool));
     glGenTextures(1, &t->t_name);
     glBindTexture(GL_TEXTURE_2D, t->t_name);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
@@ -1458,8 +1377,8 @@ HRESULT TD3DDevice::CreateDepthStencilSurface(uint32_t w, uint32_t h, D3DFORMAT 
     if (!out || w == 0 || h == 0 || (fmt != D3DFMT_D24S8 && fmt != D3DFMT_D16)) return D3DERR_INVALIDCALL;
     if (w > d_caps.MaxTextureWidth * 2 || h > d_caps.MaxTextureHeight * 2) return D3DERR_OUTOFVIDEOMEMORY;
     MakeCurrent();
-    std::unique_ptr<TD3DSurface> s(new TD3DSurface(this, TD3DSurface::Kind::DepthStencil, static_cast<int>(w),
-                                                   static_cast<int>(h), fmt));
+    std::unique_ptr<TD3DSurface> s(
+        new TD3DSurface(this, TD3DSurface::Kind::DepthStencil, static_cast<int>(w), static_cast<int>(h), fmt));
     glGenRenderbuffers(1, &s->s_renderbuffer);
     glBindRenderbuffer(GL_RENDERBUFFER, s->s_renderbuffer);
     while (glGetError() != GL_NO_ERROR) {
@@ -1472,8 +1391,7 @@ HRESULT TD3DDevice::CreateDepthStencilSurface(uint32_t w, uint32_t h, D3DFORMAT 
     return D3D_OK;
 }
 
-HRESULT TD3DDevice::CreateImageSurface(uint32_t w, uint32_t h, D3DFORMAT fmt,
-                                       std::unique_ptr<TD3DSurface>* out) {
+HRESULT TD3DDevice::CreateImageSurface(uint32_t w, uint32_t h, D3DFORMAT fmt, std::unique_ptr<TD3DSurface>* out) {
     if (!out || w == 0 || h == 0 || w > 65536 || h > 65536) return D3DERR_INVALIDCALL;
     if (fmt != D3DFMT_A8R8G8B8 && fmt != D3DFMT_X8R8G8B8) return D3DERR_INVALIDCALL;
     std::unique_ptr<TD3DSurface> s(
@@ -1498,8 +1416,7 @@ HRESULT TD3DDevice::GetBackBuffer(uint32_t index, int, TD3DSurface** out) {
 
 HRESULT TD3DDevice::SetRenderTarget(TD3DSurface* color, TD3DSurface* depth) {
     if (color && color->s_kind != TD3DSurface::Kind::BackBuffer &&
-        !(color->s_kind == TD3DSurface::Kind::TextureLevel && color->s_texture &&
-          color->s_texture->IsRenderTarget()))
+        !(color->s_kind == TD3DSurface::Kind::TextureLevel && color->s_texture && color->s_texture->IsRenderTarget()))
         return D3DERR_INVALIDCALL;
     if (depth && depth->s_kind != TD3DSurface::Kind::DepthStencil) return D3DERR_INVALIDCALL;
     if (color && color->s_device != this) return D3DERR_INVALIDCALL;
@@ -1543,8 +1460,7 @@ HRESULT TD3DDevice::CopyRects(TD3DSurface* src, const RECT* srcRects, uint32_t c
         int w = r.right - r.left, h = r.bottom - r.top;
         if (r.left < 0 || r.top < 0 || w <= 0 || h <= 0 || r.right > src->s_width || r.bottom > src->s_height)
             return D3DERR_INVALIDCALL;
-        if (p.x < 0 || p.y < 0 || p.x + w > dst->s_width || p.y + h > dst->s_height)
-            return D3DERR_INVALIDCALL;
+        if (p.x < 0 || p.y < 0 || p.x + w > dst->s_width || p.y + h > dst->s_height) return D3DERR_INVALIDCALL;
         if (dst->s_kind == K::Image) {
             if (src->s_kind == K::Image) {
                 for (int y = 0; y < h; ++y)
@@ -1561,7 +1477,7 @@ HRESULT TD3DDevice::CopyRects(TD3DSurface* src, const RECT* srcRects, uint32_t c
             glReadPixels(r.left, r.top, w, h, GL_BGRA, GL_UNSIGNED_BYTE,
                          &dst->s_pixels[static_cast<std::size_t>(p.y) * dst->s_width + p.x]);
             glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-        } else { // into a texture level
+        } else {  // into a texture level
             TD3DTexture* t = dst->s_texture;
             if (!t) return D3DERR_INVALIDCALL;
             if (src->s_kind == K::Image) {
@@ -1571,8 +1487,8 @@ HRESULT TD3DDevice::CopyRects(TD3DSurface* src, const RECT* srcRects, uint32_t c
                                 &src->s_pixels[static_cast<std::size_t>(r.top) * src->s_width + r.left]);
                 glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
             } else if (src->s_kind == K::TextureLevel && src->s_texture) {
-                glCopyImageSubData(src->s_texture->t_name, GL_TEXTURE_2D, 0, r.left, r.top, 0, t->t_name,
-                                   GL_TEXTURE_2D, 0, p.x, p.y, 0, w, h, 1);
+                glCopyImageSubData(src->s_texture->t_name, GL_TEXTURE_2D, 0, r.left, r.top, 0, t->t_name, GL_TEXTURE_2D,
+                                   0, p.x, p.y, 0, w, h, 1);
             } else {
                 BindReadFramebuffer(src);
                 glBindTexture(GL_TEXTURE_2D, t->t_name);
@@ -1603,8 +1519,7 @@ HRESULT TDirect3D8::GetAdapterDisplayMode(unsigned adapter, D3DDISPLAYMODE* mode
     return D3D_OK;
 }
 
-HRESULT TDirect3D8::CheckDeviceMultiSampleType(unsigned adapter, D3DDEVTYPE, D3DFORMAT, bool,
-                                               int multisample) const {
+HRESULT TDirect3D8::CheckDeviceMultiSampleType(unsigned adapter, D3DDEVTYPE, D3DFORMAT, bool, int multisample) const {
     if (adapter != 0) return D3DERR_INVALIDCALL;
     if (multisample == 0) return D3D_OK;
     if (multisample < 2 || multisample > 16 || multisample > g_maxSamples) return D3DERR_NOTAVAILABLE;
@@ -1613,8 +1528,7 @@ HRESULT TDirect3D8::CheckDeviceMultiSampleType(unsigned adapter, D3DDEVTYPE, D3D
 
 HRESULT TDirect3D8::CreateDevice(unsigned adapter, D3DDEVTYPE type, TGameWindow* window, uint32_t,
                                  D3DPRESENT_PARAMETERS* pp, std::unique_ptr<TD3DDevice>* out) {
-    if (adapter != 0 || type != D3DDEVTYPE_HAL || !window || !window->Valid() || !pp || !out)
-        return D3DERR_INVALIDCALL;
+    if (adapter != 0 || type != D3DDEVTYPE_HAL || !window || !window->Valid() || !pp || !out) return D3DERR_INVALIDCALL;
     if (pp->BackBufferWidth == 0 || pp->BackBufferHeight == 0) return D3DERR_INVALIDCALL;
     std::unique_ptr<TD3DDevice> dev(new TD3DDevice());
     if (!dev->Init(window, *pp)) return D3DERR_NOTAVAILABLE;

@@ -56,7 +56,7 @@ class TD3DTexture;
 // A two-dimensional pixel area: a texture level, the back buffer, a depth
 // buffer, or an image surface in main memory.
 class TD3DSurface {
-  public:
+public:
     ~TD3DSurface();
     TD3DSurface(const TD3DSurface&) = delete;
     TD3DSurface& operator=(const TD3DSurface&) = delete;
@@ -70,7 +70,7 @@ class TD3DSurface {
     int Width() const { return s_width; }
     int Height() const { return s_height; }
 
-  private:
+private:
     friend class TD3DDevice;
     friend class TD3DTexture;
     enum class Kind { BackBuffer, TextureLevel, DepthStencil, Image };
@@ -80,16 +80,16 @@ class TD3DSurface {
     Kind s_kind;
     int s_width, s_height;
     D3DFORMAT s_format;
-    TD3DTexture* s_texture = nullptr; // for a texture level
-    unsigned s_renderbuffer = 0;      // for a depth buffer
-    std::vector<uint32_t> s_pixels;   // image surface memory / lock staging
+    TD3DTexture* s_texture = nullptr;  // for a texture level
+    unsigned s_renderbuffer = 0;       // for a depth buffer
+    std::vector<uint32_t> s_pixels;    // image surface memory / lock staging
     RECT s_lockRect{};
     bool s_locked = false;
     bool s_lockReadOnly = false;
 };
 
 class TD3DTexture {
-  public:
+public:
     ~TD3DTexture();
     TD3DTexture(const TD3DTexture&) = delete;
     TD3DTexture& operator=(const TD3DTexture&) = delete;
@@ -104,7 +104,7 @@ class TD3DTexture {
     int Height() const { return t_height; }
     bool IsRenderTarget() const { return t_usage & D3DUSAGE_RENDERTARGET; }
 
-  private:
+private:
     friend class TD3DDevice;
     friend class TD3DSurface;
     TD3DTexture(TD3DDevice* dev, int w, int h, uint32_t usage, D3DPOOL pool);
@@ -114,16 +114,16 @@ class TD3DTexture {
     uint32_t t_usage;
     D3DPOOL t_pool;
     uint32_t t_priority = 0;
-    unsigned t_name = 0;     // GL texture
-    unsigned t_fbo = 0;      // GL framebuffer, for a render target
-    unsigned t_fboDepth = 0; // depth renderbuffer attached to t_fbo now
+    unsigned t_name = 0;      // GL texture
+    unsigned t_fbo = 0;       // GL framebuffer, for a render target
+    unsigned t_fboDepth = 0;  // depth renderbuffer attached to t_fbo now
     // Sampler values last given to GL for this texture.
     int t_glMag = -1, t_glMin = -1, t_glWrapS = -1, t_glWrapT = -1;
     std::unique_ptr<TD3DSurface> t_level0;
 };
 
 class TD3DVertexBuffer {
-  public:
+public:
     ~TD3DVertexBuffer();
     TD3DVertexBuffer(const TD3DVertexBuffer&) = delete;
     TD3DVertexBuffer& operator=(const TD3DVertexBuffer&) = delete;
@@ -132,18 +132,18 @@ class TD3DVertexBuffer {
     HRESULT Unlock();
     unsigned Length() const { return static_cast<unsigned>(v_data.size()); }
 
-  private:
+private:
     friend class TD3DDevice;
     TD3DVertexBuffer(TD3DDevice* dev, unsigned length, uint32_t fvf);
     TD3DDevice* v_device;
     uint32_t v_fvf;
     std::vector<uint8_t> v_data;
-    unsigned v_name = 0; // GL buffer
+    unsigned v_name = 0;  // GL buffer
     bool v_locked = false;
 };
 
 class TD3DDevice {
-  public:
+public:
     ~TD3DDevice();
     TD3DDevice(const TD3DDevice&) = delete;
     TD3DDevice& operator=(const TD3DDevice&) = delete;
@@ -169,8 +169,7 @@ class TD3DDevice {
     void SetSwapInterval(bool vsync);
 
     // Clears the viewport (or, with rects, those parts of it).
-    HRESULT Clear(uint32_t count, const RECT* rects, uint32_t flags, D3DCOLOR color, float z,
-                  uint32_t stencil);
+    HRESULT Clear(uint32_t count, const RECT* rects, uint32_t flags, D3DCOLOR color, float z, uint32_t stencil);
     HRESULT SetViewport(const D3DVIEWPORT8* vp);
     HRESULT GetViewport(D3DVIEWPORT8* vp) const;
     HRESULT SetTransform(D3DTRANSFORMSTATETYPE which, const D3DMATRIX* m);
@@ -191,8 +190,8 @@ class TD3DDevice {
     HRESULT SetStreamSource(uint32_t stream, TD3DVertexBuffer* vb, uint32_t stride);
     HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, uint32_t start, uint32_t count);
 
-    HRESULT CreateTexture(uint32_t w, uint32_t h, uint32_t levels, uint32_t usage, D3DFORMAT fmt,
-                          D3DPOOL pool, std::unique_ptr<TD3DTexture>* out);
+    HRESULT CreateTexture(uint32_t w, uint32_t h, uint32_t levels, uint32_t usage, D3DFORMAT fmt, D3DPOOL pool,
+                          std::unique_ptr<TD3DTexture>* out);
     HRESULT CreateDepthStencilSurface(uint32_t w, uint32_t h, D3DFORMAT fmt, int multisample,
                                       std::unique_ptr<TD3DSurface>* out);
     HRESULT CreateImageSurface(uint32_t w, uint32_t h, D3DFORMAT fmt, std::unique_ptr<TD3DSurface>* out);
@@ -208,8 +207,7 @@ class TD3DDevice {
     // Copies rectangles between surfaces without blending (back buffer or
     // texture level to image surface or texture level; image surface to
     // texture level). Null rects: the whole source to (0, 0).
-    HRESULT CopyRects(TD3DSurface* src, const RECT* srcRects, uint32_t count, TD3DSurface* dst,
-                      const POINT* dstPoints);
+    HRESULT CopyRects(TD3DSurface* src, const RECT* srcRects, uint32_t count, TD3DSurface* dst, const POINT* dstPoints);
 
     // Ends the batch now (tests and benchmarks; Present does it anyway).
     void Flush();
@@ -220,7 +218,7 @@ class TD3DDevice {
     bool WindowKeepsPicture() const { return d_windowKeeps; }
     bool DrawingIntoWindow() const { return d_direct; }
 
-  private:
+private:
     friend class TDirect3D8;
     friend class TD3DSurface;
     friend class TD3DTexture;
@@ -231,7 +229,7 @@ class TD3DDevice {
     void FreeBackBuffer();
     void SetDefaultStates();
     void MakeCurrent();
-    void ApplyState(); // brings GL in line with the stored state
+    void ApplyState();  // brings GL in line with the stored state
     void ApplyTarget();
     void ApplySampler(TD3DTexture* tex);
     void ApplyLights();
@@ -249,13 +247,13 @@ class TD3DDevice {
     void SyncBackBuffer();
     void CopyWindowToPicture();
     bool ProbeWindowKeeps();
-    void ClearRects(uint32_t count, const RECT* rects, unsigned bits, D3DCOLOR color, float z,
-                    uint32_t stencil, bool toWindow);
+    void ClearRects(uint32_t count, const RECT* rects, unsigned bits, D3DCOLOR color, float z, uint32_t stencil,
+                    bool toWindow);
     void PaintMargins(const RECT& dst, int ww, int wh, D3DCOLOR margin);
     bool ToWindow() const { return d_direct && (!d_target || d_target == d_backBuffer.get()); }
 
     TGameWindow* d_window = nullptr;
-    void* d_context = nullptr; // SDL_GLContext
+    void* d_context = nullptr;  // SDL_GLContext
     D3DPRESENT_PARAMETERS d_pp;
     D3DCAPS8 d_caps;
     int d_samples = 0;
@@ -286,7 +284,7 @@ class TD3DDevice {
     // framebuffer when multisampled; the colour (or the resolved colour) is a
     // texture that Present draws.
     unsigned d_fbo = 0, d_colorRb = 0, d_depthRb = 0, d_resolveFbo = 0;
-    unsigned d_pictureTex = 0; // the picture: colour of d_fbo, or of d_resolveFbo when multisampled
+    unsigned d_pictureTex = 0;  // the picture: colour of d_fbo, or of d_resolveFbo when multisampled
     std::unique_ptr<TD3DSurface> d_backBuffer;
     std::unique_ptr<TD3DSurface> d_autoDepth;
 
@@ -323,7 +321,7 @@ class TD3DDevice {
     std::vector<uint8_t> d_batchVerts;
     std::vector<uint32_t> d_batchIndex;
     uint32_t d_batchFvf = 0, d_batchStride = 0, d_batchCount = 0;
-    int d_batchKind = 0; // 0 none, 1 points, 2 lines, 3 triangles
+    int d_batchKind = 0;  // 0 none, 1 points, 2 lines, 3 triangles
     uint64_t d_drawCalls = 0;
 
     std::vector<TD3DTexture*> d_textures;
@@ -333,7 +331,7 @@ class TD3DDevice {
 
 // The Direct3D object: adapter queries and device creation.
 class TDirect3D8 {
-  public:
+public:
     HRESULT GetAdapterDisplayMode(unsigned adapter, D3DDISPLAYMODE* mode) const;
     HRESULT CheckDeviceMultiSampleType(unsigned adapter, D3DDEVTYPE type, D3DFORMAT fmt, bool windowed,
                                        int multisample) const;

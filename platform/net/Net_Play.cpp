@@ -11,7 +11,7 @@
 namespace {
 int g_findWaitMs = 1000;
 bool g_findBroadcast = true;
-}
+}  // namespace
 
 std::unique_ptr<TNetPlay> Net_CreatePlay() {
     static const bool real = Net_ENetStart();

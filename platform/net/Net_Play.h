@@ -34,8 +34,8 @@ struct RNetAddress {
     std::string host;
     uint16_t port = 0;
     bool hasPort = false;
-    std::string modem, phone;                       // modem
-    uint32_t comPort[5] = {};                       // serial: port, baud, stop bits, parity, flow
+    std::string modem, phone;  // modem
+    uint32_t comPort[5] = {};  // serial: port, baud, stop bits, parity, flow
 };
 
 constexpr uint16_t kNetDefaultPort = 28470;
@@ -56,7 +56,7 @@ constexpr std::size_t kNetMaxMessage = 33000;
 constexpr std::size_t kNetMaxName = 255;
 
 class TNetPlay {
-  public:
+public:
     virtual ~TNetPlay() = default;
 
     // Opens the connection; false when this kind cannot be made or one is open.
@@ -64,8 +64,7 @@ class TNetPlay {
     // Asks for the sessions of `application` that take new players. `found`
     // is called once per session, then once with null when the wait is over
     // (it may answer false to stop early). False without a connection.
-    virtual bool EnumSessions(const TNetGuid& application,
-                              const std::function<bool(const RNetSession*)>& found) = 0;
+    virtual bool EnumSessions(const TNetGuid& application, const std::function<bool(const RNetSession*)>& found) = 0;
     // Hosts a new session (create) or joins one that EnumSessions reported
     // (matched by its instance). False without a connection, when a session
     // is open, or when it cannot be made.

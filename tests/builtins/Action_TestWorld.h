@@ -37,13 +37,13 @@ struct Lcg {
 };
 
 class ActionWorld : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         Function_Clear();
         Function_Math_Register();
         Function_Action_Register();
         Function_Game_Register();
-        Variable_Instance_Register(); // once per process
+        Variable_Instance_Register();  // once per process
         Object_ClearAll();
         Sprite_ClearAll();
         Path_ClearAll();
@@ -78,8 +78,7 @@ class ActionWorld : public ::testing::Test {
     }
     // Performs the named action function once for self, as the performer
     // does: constant arguments, the relative box offered and set as given.
-    void Act(const std::string& name, const Args& args, bool relative, CInstance* self,
-             CInstance* other = nullptr) {
+    void Act(const std::string& name, const Args& args, bool relative, CInstance* self, CInstance* other = nullptr) {
         CAction act;
         act.act_exetype = 1;
         ASSERT_TRUE(Function_Find(name, act.act_functionid)) << name;

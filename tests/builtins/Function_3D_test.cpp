@@ -13,7 +13,7 @@
 namespace {
 
 class Function3D : public GraphicsDraw {
-  protected:
+protected:
     void SetUp() override {
         GraphicsDraw::SetUp();
         Function_3D_Register();
@@ -104,10 +104,15 @@ TEST_F(Function3D, ModelsRecordRoundedKindsColoursAndStepsAndGoThroughFiles) {
                              "d3d_model_vertex_color(m, 1, 2, 3, 255.6, 0.25);"
                              "d3d_model_primitive_end(m);"
                              "d3d_model_cylinder(m, 0, 0, 0, 10, 10, 10, 1.5, 2, 0.7, 6.5);"
-                             "global.ok = d3d_model_save(m, \"" + file_ + "\");"
+                             "global.ok = d3d_model_save(m, \"" +
+                             file_ +
+                             "\");"
                              "n = d3d_model_create();"
-                             "global.back = d3d_model_load(n, \"" + file_ + "\");"
-                             "global.bad = d3d_model_load(n + 7, \"" + file_ + "\")";
+                             "global.back = d3d_model_load(n, \"" +
+                             file_ +
+                             "\");"
+                             "global.bad = d3d_model_load(n + 7, \"" +
+                             file_ + "\")";
     Run(code);
     EXPECT_EQ(world_->Global("ok").val, 1);
     EXPECT_EQ(world_->Global("back").val, 1);
@@ -121,7 +126,7 @@ TEST_F(Function3D, ModelsRecordRoundedKindsColoursAndStepsAndGoThroughFiles) {
     EXPECT_EQ(m->Entry(3).kind, 11);
     EXPECT_EQ(m->Entry(3).arg[6], 1.5);
     EXPECT_EQ(m->Entry(3).arg[8], 1);
-    EXPECT_EQ(m->Entry(3).arg[9], 6); // ties to even
+    EXPECT_EQ(m->Entry(3).arg[9], 6);  // ties to even
     std::ifstream in(file_, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
@@ -140,9 +145,9 @@ TEST_F(Function3D, AScriptDrawsALitTexturelessScene) {
         "draw_set_color(255);"
         "d3d_model_draw(m, -80, 0, -1, -1)");
     EXPECT_EQ(At(320, 240), 0xFEFFFFu);
-    EXPECT_EQ(At(320 + 168, 240), 0xFEFFFFu); // the ellipsoid's centre, at 70
+    EXPECT_EQ(At(320 + 168, 240), 0xFEFFFFu);  // the ellipsoid's centre, at 70
     EXPECT_EQ(At(320 - 180, 240 - 12), 0x0000FFu);
     EXPECT_EQ(At(320 - 100, 240), 0u);
 }
 
-} // namespace
+}  // namespace

@@ -34,9 +34,8 @@
 
 namespace {
 
-
 class OtherActions : public ActionWorld {
-  protected:
+protected:
     void TearDown() override {
         Script_Registry.Clear();
         ActionWorld::TearDown();
@@ -63,17 +62,17 @@ class OtherActions : public ActionWorld {
 
 TEST_F(OtherActions, BuiltRowsAreRegisteredWithTheirArgumentCounts) {
     const std::vector<std::pair<const char*, int>> rows = {
-        {"action_another_room", 2},   {"action_current_room", 1},
-        {"action_previous_room", 1},  {"action_next_room", 1},
-        {"action_set_alarm", 2},      {"action_sleep", 2},
-        {"action_set_timeline", 2},   {"action_timeline_set", 4},
-        {"action_timeline_start", 0}, {"action_timeline_pause", 0},
-        {"action_timeline_stop", 0},  {"action_set_timeline_position", 1},
+        {"action_another_room", 2},       {"action_current_room", 1},
+        {"action_previous_room", 1},      {"action_next_room", 1},
+        {"action_set_alarm", 2},          {"action_sleep", 2},
+        {"action_set_timeline", 2},       {"action_timeline_set", 4},
+        {"action_timeline_start", 0},     {"action_timeline_pause", 0},
+        {"action_timeline_stop", 0},      {"action_set_timeline_position", 1},
         {"action_set_timeline_speed", 1}, {"action_message", 1},
-        {"action_end_game", 0},       {"action_restart_game", 0},
-        {"action_save_game", 1},      {"action_load_game", 1},
-        {"action_replace_sprite", 3}, {"action_replace_background", 2},
-        {"action_execute_script", 6}, {"action_inherited", 0},
+        {"action_end_game", 0},           {"action_restart_game", 0},
+        {"action_save_game", 1},          {"action_load_game", 1},
+        {"action_replace_sprite", 3},     {"action_replace_background", 2},
+        {"action_execute_script", 6},     {"action_inherited", 0},
         {"action_set_cursor", 2}};
     for (const auto& [name, args] : rows) {
         int id = -1;
@@ -84,18 +83,18 @@ TEST_F(OtherActions, BuiltRowsAreRegisteredWithTheirArgumentCounts) {
 
 TEST_F(OtherActions, AlarmsAbsoluteAndRelative) {
     struct Case {
-        int before;      // alarm 3 before, -1 off
+        int before;  // alarm 3 before, -1 off
         double steps;
         double alarm;
         bool relative;
-        int alarm3;      // alarm 3 after
+        int alarm3;  // alarm 3 after
     };
     const Case cases[] = {
         {-1, 10, 3, true, 10},  // an alarm that is off is set, not added to
-        {5, 10, 3, true, 15},   {5, 10, 3, false, 10},  {0, 4, 3, true, 4},
-        {7, 2.5, 3, false, 2},  // steps rounded ties to even
-        {7, 9, 2.5, false, 7},  // alarm 2.5 rounds to 2
-        {7, 9, 12, false, 7},   // outside 0 to 11: nothing written
+        {5, 10, 3, true, 15},  {5, 10, 3, false, 10},
+        {0, 4, 3, true, 4},    {7, 2.5, 3, false, 2},  // steps rounded ties to even
+        {7, 9, 2.5, false, 7},                         // alarm 2.5 rounds to 2
+        {7, 9, 12, false, 7},                          // outside 0 to 11: nothing written
         {7, -1, 3, false, -1},
     };
     for (const Case& c : cases) {
@@ -118,8 +117,8 @@ TEST_F(OtherActions, TimeLineValues) {
         double start, loop;
         bool running, looping;
     };
-    const Case cases[] = {{0, 1, true, true}, {1, 1, false, true}, {0.4, 2, true, false},
-                          {0.6, 0.6, false, true}, {2, 0, false, false}};
+    const Case cases[] = {
+        {0, 1, true, true}, {1, 1, false, true}, {0.4, 2, true, false}, {0.6, 0.6, false, true}, {2, 0, false, false}};
     for (const Case& c : cases) {
         Act("action_timeline_set", {3, 4, c.start, c.loop}, false, a);
         EXPECT_EQ(a->i_timelineindex, 3);
@@ -266,7 +265,7 @@ TEST_F(OtherActions, RoomChangesWithTheirTransitions) {
         int request, transition;
     };
     const Case cases[] = {
-        {"action_another_room", {2.5, 4.5}, 2, 4}, // both rounded ties to even
+        {"action_another_room", {2.5, 4.5}, 2, 4},  // both rounded ties to even
         {"action_current_room", {1.6}, 0, 2},
         {"action_previous_room", {3}, 2, 3},
         {"action_next_room", {5}, 1, 5},
@@ -328,4 +327,4 @@ TEST_F(OtherActions, ReplaceSpriteFromAStripOrASpriteFileByItsExtension) {
     std::filesystem::remove_all(dir);
 }
 
-} // namespace
+}  // namespace

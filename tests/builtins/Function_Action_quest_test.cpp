@@ -32,7 +32,6 @@ namespace {
 
 constexpr uint32_t kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000;
 
-
 RValue Str(const char* s) {
     RValue v;
     v.SetString(s);
@@ -56,7 +55,7 @@ RValue Call(const std::string& name, const Args& args, bool relative, CInstance*
 }
 
 class Questions : public ActionWorld {
-  protected:
+protected:
     void SetUp() override {
         ActionWorld::SetUp();
         box8_ = AddSprite(8, 8);
@@ -93,8 +92,8 @@ TEST_F(Questions, ComparingQuestionsFollowTheOperationCode) {
     const Case cases[] = {
         {"action_if_number", {obj, 3, 1}, 0},   {"action_if_number", {obj, 3, 5}, 1},
         {"action_if_number", {obj, 3, 0}, 1},   {"action_if_number", {obj, 2, 2}, 1},
-        {"action_if_number", {obj, 4, 1}, 1},   {"action_if_number", {obj, 3, 2.5}, 0}, // 2.5 rounds to 2
-        {"action_if_number", {obj, 3.5, 0}, 0}, // the number is not rounded
+        {"action_if_number", {obj, 4, 1}, 1},   {"action_if_number", {obj, 3, 2.5}, 0},  // 2.5 rounds to 2
+        {"action_if_number", {obj, 3.5, 0}, 0},                                          // the number is not rounded
         {"action_if_score", {10, 0}, 1},        {"action_if_score", {10.5, 1}, 1},
         {"action_if_score", {10, 2}, 0},        {"action_if_score", {9.5, 2}, 1},
         {"action_if_score", {10, -1}, 1},       {"action_if_life", {3, 0}, 1},
@@ -116,12 +115,18 @@ TEST_F(Questions, VariablesCompareByKindAndTextsByTheirUtf16Units) {
         double result;
     };
     const Case cases[] = {
-        {Str("abc"), Str("abd"), 1, 1},  {Str("abc"), Str("abd"), 2, 0}, {Str("abc"), Str("abd"), 0, 0},
-        {Str("abc"), Str("abc"), 7, 1},  {Str("ab"), Str("abc"), 1, 1},  {Str("B"), Str("a"), 1, 1},
+        {Str("abc"), Str("abd"), 1, 1},
+        {Str("abc"), Str("abd"), 2, 0},
+        {Str("abc"), Str("abd"), 0, 0},
+        {Str("abc"), Str("abc"), 7, 1},
+        {Str("ab"), Str("abc"), 1, 1},
+        {Str("B"), Str("a"), 1, 1},
         // U+1F600 is a surrogate pair (0xD83D ...), below U+FF61 as UTF-16.
         {Str("\xF0\x9F\x98\x80"), Str("\xEF\xBD\xA1"), 1, 1},
-        {RValue(3.0), RValue(3.0), 0, 1}, {RValue(2.0), RValue(3.0), 1, 1}, {RValue(2.0), RValue(3.0), 2, 0},
-        {RValue(0.1 + 0.2), RValue(0.3), 0, 0}, // exact equality
+        {RValue(3.0), RValue(3.0), 0, 1},
+        {RValue(2.0), RValue(3.0), 1, 1},
+        {RValue(2.0), RValue(3.0), 2, 0},
+        {RValue(0.1 + 0.2), RValue(0.3), 0, 0},  // exact equality
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value.kind == 1 ? c.value.str + " / " + c.with.str : std::to_string(c.value.val));
@@ -161,7 +166,7 @@ TEST_F(Questions, IfCopiesItsValueAndThePerformerDecidesByItsReal) {
 TEST_F(Questions, DiceDrawsBelowAThousandTimesTheSides) {
     struct Case {
         double sides;
-        uint32_t below; // 0: always true without a draw
+        uint32_t below;  // 0: always true without a draw
     };
     for (const Case& c : {Case{1, 0}, Case{0.5, 0}, Case{-3, 0}, Case{2, 2000}, Case{6, 6000}, Case{1.0005, 1000},
                           Case{1.0015, 1002}}) {
@@ -177,7 +182,7 @@ TEST_F(Questions, DiceDrawsBelowAThousandTimesTheSides) {
     // One side with 1000 draws of 1000 is always true: 1000 itself counts.
     Random_Seed = 1;
     int yes = 0;
-    for (int k = 0; k < 2000; ++k) yes += Ask("action_if_dice", {1.0005}) == 1; // round(1000.5) = 1000
+    for (int k = 0; k < 2000; ++k) yes += Ask("action_if_dice", {1.0005}) == 1;  // round(1000.5) = 1000
     EXPECT_EQ(yes, 2000);
 }
 
@@ -212,9 +217,9 @@ TEST_F(Questions, PlacesEmptyFreeAndMeetingRelativeToSelf) {
         double empty;
     };
     const Case cases[] = {
-        {{100, 0}, false, 0, 0},  {{100, 0}, false, 1, 0},  {{50, -50}, true, 0, 0}, {{0, 100}, false, 0, 1},
-        {{0, 100}, false, 1, 0},  {{0, 100}, false, 0.4, 1}, {{0, 100}, false, -0.6, 0}, // round(-0.6) = -1
-        {{-50, 50}, true, 2, 0},  {{200, 200}, false, 1, 1},  {{0, 100}, true, 1, 1},
+        {{100, 0}, false, 0, 0}, {{100, 0}, false, 1, 0},   {{50, -50}, true, 0, 0},    {{0, 100}, false, 0, 1},
+        {{0, 100}, false, 1, 0}, {{0, 100}, false, 0.4, 1}, {{0, 100}, false, -0.6, 0},  // round(-0.6) = -1
+        {{-50, 50}, true, 2, 0}, {{200, 200}, false, 1, 1}, {{0, 100}, true, 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.xy[0].val) + "," + std::to_string(c.xy[1].val) + " objects " +
@@ -222,12 +227,12 @@ TEST_F(Questions, PlacesEmptyFreeAndMeetingRelativeToSelf) {
         EXPECT_EQ(Ask("action_if_empty", {c.xy[0], c.xy[1], c.objects}, c.relative, m), c.empty);
         EXPECT_EQ(Ask("action_if_collision", {c.xy[0], c.xy[1], c.objects}, c.relative, m), 1 - c.empty);
     }
-    EXPECT_EQ(m->i_x, 50); // the questions never move self
+    EXPECT_EQ(m->i_x, 50);  // the questions never move self
     EXPECT_EQ(Ask("action_if_object", {thing, 0, 100}, false, m), 1);
     EXPECT_EQ(Ask("action_if_object", {thing + 0.4, -50, 50}, true, m), 1);
     EXPECT_EQ(Ask("action_if_object", {thing, 100, 0}, false, m), 0);
     EXPECT_EQ(Ask("action_if_object", {wall, 50, -50}, true, m), 1);
-    EXPECT_EQ(Ask("action_if_object", {-3, 100, 0}, false, m), 1); // all
+    EXPECT_EQ(Ask("action_if_object", {-3, 100, 0}, false, m), 1);  // all
 }
 
 TEST_F(Questions, PreviousAndNextRoomByTheRoomOrder) {
@@ -260,20 +265,20 @@ TEST_F(Questions, MouseHeldOrReleasedThisStepAndNoneHeld) {
     EXPECT_EQ(ask(0), 0);
     EXPECT_EQ(ask(4), 0);
     IO::TCallback::FormMouseUp(1);
-    EXPECT_EQ(ask(1), 1); // released during this step
-    EXPECT_EQ(ask(-1), 1); // none held
+    EXPECT_EQ(ask(1), 1);   // released during this step
+    EXPECT_EQ(ask(-1), 1);  // none held
     IO_ClearStepState();
     EXPECT_EQ(ask(1), 0);
     IO::TCallback::FormMouseDown(3);
     EXPECT_EQ(ask(3), 1);
-    EXPECT_EQ(ask(2.5), 0); // rounds to 2
+    EXPECT_EQ(ask(2.5), 0);  // rounds to 2
     IO_Clear();
 }
 
 TEST_F(Questions, QuestionAnswersYesOrNoAndClearsTheInput) {
     ASSERT_EQ(setenv("RUNNER_DIALOG_ANSWERS", "no,yes,1,0", 1), 0);
     IO_Clear();
-    for (double expect : {0.0, 1.0, 0.0, 1.0, 1.0}) { // then nothing scripted: Yes
+    for (double expect : {0.0, 1.0, 0.0, 1.0, 1.0}) {  // then nothing scripted: Yes
         IO::TCallback::FormMouseDown(1);
         IO::TCallback::FormKeyDown(65, 0);
         EXPECT_EQ(Ask("action_if_question", {Str("Sure?#Really?")}), expect);
@@ -298,7 +303,7 @@ TEST_F(Questions, ScoreLivesAndHealthWithTheirEvents) {
     Act("action_set_score", {-10}, true, self);
     EXPECT_EQ(Run_Score, -4);
     Run_Score = 2147483000;
-    Act("action_set_score", {1000}, true, self); // saturates rather than wraps
+    Act("action_set_score", {1000}, true, self);  // saturates rather than wraps
     EXPECT_EQ(Run_Score, 2147483647);
 
     struct Step {
@@ -374,7 +379,7 @@ TEST_F(Questions, NonQuestionsAnswerZeroAndMissingResourcesAreReported) {
         SCOPED_TRACE(name);
         EXPECT_EQ(Ask(name, {0, 0, 77}, false, self), 0);
     }
-    EXPECT_EQ(Error_Last, ""); // a missing life image is silent
+    EXPECT_EQ(Error_Last, "");  // a missing life image is silent
     // Called from code the report is non-fatal.
     auto r = world_->Run("action_draw_sprite(77, 0, 0, 0); after = 1;", self);
     EXPECT_TRUE(r.ok);
@@ -384,7 +389,7 @@ TEST_F(Questions, NonQuestionsAnswerZeroAndMissingResourcesAreReported) {
 // --- drawing, on a real device ---
 
 class ActionDrawing : public GraphicsDraw {
-  protected:
+protected:
     void SetUp() override {
         GraphicsDraw::SetUp();
         Function_Action_Register();
@@ -413,9 +418,9 @@ TEST_F(ActionDrawing, ShapesAreRelativeToSelfWhenTheFlagIsSet) {
          "action_draw_line(-100, -130, -60, -130);"
          "action_draw_ellipse(200, -160, 240, -120, 0);",
          true);
-    EXPECT_EQ(At(120, 220), kRed); // filled, relative
+    EXPECT_EQ(At(120, 220), kRed);  // filled, relative
     EXPECT_EQ(At(10, 10), 0u);
-    EXPECT_EQ(At(40, 40), kRed);   // outline
+    EXPECT_EQ(At(40, 40), kRed);  // outline
     EXPECT_EQ(At(50, 50), 0u);
     EXPECT_EQ(At(20, 70), kRed);   // line
     EXPECT_EQ(At(320, 60), kRed);  // ellipse centre
@@ -433,9 +438,9 @@ TEST_F(ActionDrawing, ShapesAreRelativeToSelfWhenTheFlagIsSet) {
     EXPECT_GT(green(At(220, 302)), 240);
     EXPECT_GT(red(At(220, 397)), 240);
     EXPECT_LT(green(At(220, 397)), 15);
-    EXPECT_GT(red(At(320, 320)), 200); // a white centre
+    EXPECT_GT(red(At(320, 320)), 200);  // a white centre
     EXPECT_GT(blue(At(320, 320)), 200);
-    EXPECT_EQ(At(300, 300), 0u);       // outside the filled ellipse
+    EXPECT_EQ(At(300, 300), 0u);  // outside the filled ellipse
 }
 
 TEST_F(ActionDrawing, HealthBarTakesTheChosenColours) {
@@ -445,9 +450,8 @@ TEST_F(ActionDrawing, HealthBarTakesTheChosenColours) {
     };
     // Left quarter: the bar (when health reaches it); right quarter: the back.
     const Case cases[] = {
-        {50, 4, 13, 0x00FF00, 0xFFFFFF}, {50, 0, 13, 0x00FF00, 0},         {100, 11, 0, 0x00FF00, 0x00FF00},
-        {50, 16, 2, 0, 0xFFFF00},        {50, 14, 1.4, 0x808080, 0xFF0000},
-        {50, 15, 17, 0xFFFF00, 0xFF00FF},
+        {50, 4, 13, 0x00FF00, 0xFFFFFF}, {50, 0, 13, 0x00FF00, 0},          {100, 11, 0, 0x00FF00, 0x00FF00},
+        {50, 16, 2, 0, 0xFFFF00},        {50, 14, 1.4, 0x808080, 0xFF0000}, {50, 15, 17, 0xFFFF00, 0xFF00FF},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.health) + " " + std::to_string(c.back) + " " + std::to_string(c.bar));
@@ -457,7 +461,7 @@ TEST_F(ActionDrawing, HealthBarTakesTheChosenColours) {
              true);
         EXPECT_EQ(At(35, 20), c.left);
         EXPECT_EQ(At(85, 20), c.right);
-        EXPECT_EQ(At(10, 10), 0u); // the black border
+        EXPECT_EQ(At(10, 10), 0u);  // the black border
     }
 }
 
@@ -537,4 +541,4 @@ TEST_F(ActionDrawing, FullScreenChoices) {
     GR_Window_SetFullScreen(false);
 }
 
-} // namespace
+}  // namespace

@@ -26,9 +26,8 @@
 
 namespace {
 
-
 class Actions : public ActionWorld {
-  protected:
+protected:
     void SetUp() override {
         ActionWorld::SetUp();
         box8_ = AddSprite(8, 8);
@@ -52,20 +51,44 @@ class Actions : public ActionWorld {
 };
 
 TEST_F(Actions, RowsInRegistrationOrderWithOneDoNothingHandler) {
-    const std::vector<std::pair<const char*, int>> rows = {
-        {"action_path_old", 3},          {"action_set_sprite", 2},           {"action_draw_font", 1},
-        {"action_draw_font_old", 6},     {"action_fill_color", 1},           {"action_line_color", 1},
-        {"action_highscore", 0},         {"action_move", 2},                 {"action_set_motion", 2},
-        {"action_set_hspeed", 1},        {"action_set_vspeed", 1},           {"action_set_gravity", 2},
-        {"action_set_friction", 1},      {"action_move_point", 3},           {"action_move_to", 2},
-        {"action_move_start", 0},        {"action_move_random", 2},          {"action_snap", 2},
-        {"action_wrap", 1},              {"action_reverse_xdir", 0},         {"action_reverse_ydir", 0},
-        {"action_move_contact", 3},      {"action_bounce", 2},               {"action_path", 4},
-        {"action_path_end", 0},          {"action_path_position", 1},        {"action_path_speed", 1},
-        {"action_linear_step", 4},       {"action_potential_step", 4},       {"action_kill_object", 0},
-        {"action_create_object", 3},     {"action_create_object_motion", 5}, {"action_create_object_random", 6},
-        {"action_change_object", 2},     {"action_kill_position", 2},        {"action_sprite_set", 3},
-        {"action_sprite_transform", 4},  {"action_sprite_color", 2}};
+    const std::vector<std::pair<const char*, int>> rows = {{"action_path_old", 3},
+                                                           {"action_set_sprite", 2},
+                                                           {"action_draw_font", 1},
+                                                           {"action_draw_font_old", 6},
+                                                           {"action_fill_color", 1},
+                                                           {"action_line_color", 1},
+                                                           {"action_highscore", 0},
+                                                           {"action_move", 2},
+                                                           {"action_set_motion", 2},
+                                                           {"action_set_hspeed", 1},
+                                                           {"action_set_vspeed", 1},
+                                                           {"action_set_gravity", 2},
+                                                           {"action_set_friction", 1},
+                                                           {"action_move_point", 3},
+                                                           {"action_move_to", 2},
+                                                           {"action_move_start", 0},
+                                                           {"action_move_random", 2},
+                                                           {"action_snap", 2},
+                                                           {"action_wrap", 1},
+                                                           {"action_reverse_xdir", 0},
+                                                           {"action_reverse_ydir", 0},
+                                                           {"action_move_contact", 3},
+                                                           {"action_bounce", 2},
+                                                           {"action_path", 4},
+                                                           {"action_path_end", 0},
+                                                           {"action_path_position", 1},
+                                                           {"action_path_speed", 1},
+                                                           {"action_linear_step", 4},
+                                                           {"action_potential_step", 4},
+                                                           {"action_kill_object", 0},
+                                                           {"action_create_object", 3},
+                                                           {"action_create_object_motion", 5},
+                                                           {"action_create_object_random", 6},
+                                                           {"action_change_object", 2},
+                                                           {"action_kill_position", 2},
+                                                           {"action_sprite_set", 3},
+                                                           {"action_sprite_transform", 4},
+                                                           {"action_sprite_color", 2}};
     int first = -1;
     ASSERT_TRUE(Function_Find("action_path_old", first));
     for (std::size_t k = 0; k < rows.size(); ++k) {
@@ -110,15 +133,20 @@ TEST_F(Actions, MoveByDirectionText) {
         {RValue("000010000"), 4, false, 0, 0, false},   // the middle stops
         {RValue("000001000"), 2, true, 5, 0, false},    // relative speed
         {RValue("000001000"), 2, false, 2, 0, false},
-        {RValue("100000000"), 1, false, 1, 225, false}, {RValue("010000000"), 1, false, 1, 270, false},
-        {RValue("001000000"), 1, false, 1, 315, false}, {RValue("000100000"), 1, false, 1, 180, false},
-        {RValue("000000100"), 1, false, 1, 135, false}, {RValue("000000010"), 1, false, 1, 90, false},
+        {RValue("100000000"), 1, false, 1, 225, false},
+        {RValue("010000000"), 1, false, 1, 270, false},
+        {RValue("001000000"), 1, false, 1, 315, false},
+        {RValue("000100000"), 1, false, 1, 180, false},
+        {RValue("000000100"), 1, false, 1, 135, false},
+        {RValue("000000010"), 1, false, 1, 90, false},
         {RValue("000000001"), 1, false, 1, 45, false},
         {RValue("00000001"), 1, false, 3, 90, true},    // eight characters
         {RValue("0000000010"), 1, false, 3, 90, true},  // ten
         {RValue(""), 1, false, 3, 90, true},
-        {RValue(111111111.0), 1, false, 3, 90, true},   // a real has no text
-        {RValue("\xC3\xA9\xC3\xA9" "0000001"), 1, false, 1, 45, false}, // nine characters, eleven bytes
+        {RValue(111111111.0), 1, false, 3, 90, true},  // a real has no text
+        {RValue("\xC3\xA9\xC3\xA9"
+                "0000001"),
+         1, false, 1, 45, false},  // nine characters, eleven bytes
     };
     int obj = AddObject(-1, false);
     for (const Case& c : cases) {
@@ -141,8 +169,7 @@ TEST_F(Actions, MoveDrawsPositionsFromTheSharedGenerator) {
     int seen225 = 0, seen45 = 0;
     for (int call = 0; call < 40; ++call) {
         uint32_t k;
-        do
-            k = model.Below(9);
+        do k = model.Below(9);
         while (k != 0 && k != 8);
         Act("action_move", {RValue("100000001"), 2}, false, a);
         ASSERT_EQ(a->i_direction, k == 0 ? 225 : 45) << "call " << call;
@@ -182,7 +209,7 @@ TEST_F(Actions, MotionValuesAbsoluteAndRelative) {
         {"action_path_speed", {3}, true, {{&CInstance::i_pathspeed, 5}}},
         {"action_path_position", {0.25}, false, {{&CInstance::i_pathposition, 0.25}}},
         {"action_path_position", {0.25}, true, {{&CInstance::i_pathposition, 0.75}}},
-        {"action_path_position", {0.75}, true, {{&CInstance::i_pathposition, 1}}}, // clamped
+        {"action_path_position", {0.75}, true, {{&CInstance::i_pathposition, 1}}},  // clamped
         {"action_path_position", {-2}, false, {{&CInstance::i_pathposition, 0}}},
         {"action_move_to", {5, 6}, false, {{&CInstance::i_x, 5}, {&CInstance::i_y, 6}}},
         {"action_move_to", {5, 6}, true, {{&CInstance::i_x, 15}, {&CInstance::i_y, 26}}},
@@ -205,8 +232,7 @@ TEST_F(Actions, MotionValuesAbsoluteAndRelative) {
         a->i_pathposition = 0.5;
         a->i_pathspeed = 2;
         Act(c.name, c.args, c.relative, a);
-        for (const auto& [field, value] : c.expect)
-            EXPECT_NEAR(a->*field, value, 1e-12);
+        for (const auto& [field, value] : c.expect) EXPECT_NEAR(a->*field, value, 1e-12);
         EXPECT_EQ(Error_Last, "");
     }
 }
@@ -217,7 +243,7 @@ TEST_F(Actions, WrapChoosesTheSides) {
         double x, y;
     };
     // From (-5, -5) moving up and left in a 100 x 80 room.
-    const Case cases[] = {{0, 95, -5}, {1, -5, 75}, {2, 95, 75}, {3, -5, -5},
+    const Case cases[] = {{0, 95, -5},  {1, -5, 75},   {2, 95, 75},   {3, -5, -5},
                           {-1, -5, -5}, {0.5, 95, -5}, {1.5, 95, 75}, {2.5, 95, 75}};
     Room().r_width = 100;
     Room().r_height = 80;
@@ -234,7 +260,7 @@ TEST_F(Actions, WrapChoosesTheSides) {
 }
 
 TEST_F(Actions, ContactTakesAllAtOneHalfAndBounceOnlyAtExactlyOne) {
-    int block = AddObject(box8_, false); // not solid
+    int block = AddObject(box8_, false);  // not solid
     int mover = AddObject(box8_, false);
     world_->Add(block, 20, 0);
     struct Case {
@@ -280,7 +306,7 @@ TEST_F(Actions, PathStartsWhereTheInstanceStandsOrAtThePath) {
     EXPECT_EQ(a->i_x, 10);
     EXPECT_EQ(a->i_pathxstart, 10);
     CInstance* b = world_->Add(obj, 10, 10);
-    Act("action_path", {p + 0.4, 2, 2.6, 0.5}, true, b); // rounded index and end action; relative ignored
+    Act("action_path", {p + 0.4, 2, 2.6, 0.5}, true, b);  // rounded index and end action; relative ignored
     EXPECT_EQ(b->i_pathindex, static_cast<int>(p));
     EXPECT_EQ(b->i_pathend, 3);
     EXPECT_EQ(b->i_x, 100);
@@ -309,7 +335,7 @@ TEST_F(Actions, PlanningStepsTowardsTheGoalAndAnswerZero) {
     Act("action_linear_step", {30, 10, 4, 0}, false, a);
     EXPECT_EQ(a->i_x, 18);
     CInstance* b = world_->Add(obj, 100, 100);
-    b->SetDirection(270); // the planner turns by at most 30 degrees a step
+    b->SetDirection(270);  // the planner turns by at most 30 degrees a step
     Act("action_potential_step", {0, 20, 5, 0}, true, b);
     EXPECT_EQ(b->i_x, 100);
     EXPECT_EQ(b->i_y, 105);
@@ -320,8 +346,8 @@ TEST_F(Actions, PlanningStepsTowardsTheGoalAndAnswerZero) {
 
 TEST_F(Actions, CreateObjectsAbsoluteRelativeAndWithMotion) {
     const double made = AddObject(box8_, false,
-                         "global.log += '[' + string(x) + ',' + string(y) + ' s' + string(speed) + ' d' + "
-                         "string(direction) + ' o' + string(other.id - 100000) + ']';");
+                                  "global.log += '[' + string(x) + ',' + string(y) + ' s' + string(speed) + ' d' + "
+                                  "string(direction) + ' o' + string(other.id - 100000) + ']';");
     Run("global.log = ''");
     CInstance* self = world_->Add(AddObject(-1, false), 50, 60);
     struct Case {
@@ -330,7 +356,7 @@ TEST_F(Actions, CreateObjectsAbsoluteRelativeAndWithMotion) {
         bool relative;
         const char* log;
     };
-        const Case cases[] = {
+    const Case cases[] = {
         {"action_create_object", {made, 5, 6}, false, "[5,6 s0 d0 o2]"},
         {"action_create_object", {made, 5, 6}, true, "[55,66 s0 d0 o3]"},
         {"action_create_object", {made + 0.4, -5, 0}, true, "[45,60 s0 d0 o4]"},
@@ -372,8 +398,7 @@ TEST_F(Actions, CreateRandomDrawsUntilAnObjectExists) {
     std::string expect;
     for (int call = 0; call < 24; ++call) {
         uint32_t k;
-        do
-            k = model.Below(4);
+        do k = model.Below(4);
         while (k != 1 && k != 3);
         expect += k == 1 ? 'a' : 'b';
         Act("action_create_object_random", {-1, a, 51, b, 3, 4}, true, self);
@@ -440,10 +465,10 @@ TEST_F(Actions, SpritesScalesAndColours) {
     EXPECT_EQ(a->i_spriteindex, big);
     EXPECT_EQ(a->i_imagescalex, 2);
     EXPECT_EQ(a->i_bbox.Right, 31);
-    Act("action_set_sprite", {box8, 0}, false, a); // scale 0 keeps the scales
+    Act("action_set_sprite", {box8, 0}, false, a);  // scale 0 keeps the scales
     EXPECT_EQ(a->i_spriteindex, box8);
     EXPECT_EQ(a->i_imagescaley, 2);
-    Act("action_set_sprite", {9, 3}, false, a); // missing: reported, the scale still set
+    Act("action_set_sprite", {9, 3}, false, a);  // missing: reported, the scale still set
     EXPECT_EQ(Reported(), "Setting instance to non-existing sprite: 9");
     EXPECT_EQ(a->i_spriteindex, box8);
     EXPECT_EQ(a->i_imagescalex, 3);
@@ -462,8 +487,8 @@ TEST_F(Actions, SpritesScalesAndColours) {
     struct Mirror {
         double mirror, sx, sy;
     };
-    for (const Mirror& m : {Mirror{0, 2, 3}, Mirror{1, -2, 3}, Mirror{2, 2, -3}, Mirror{3, -2, -3},
-                            Mirror{2.5, 2, 3}, Mirror{0.9, 2, 3}, Mirror{4, 2, 3}}) {
+    for (const Mirror& m : {Mirror{0, 2, 3}, Mirror{1, -2, 3}, Mirror{2, 2, -3}, Mirror{3, -2, -3}, Mirror{2.5, 2, 3},
+                            Mirror{0.9, 2, 3}, Mirror{4, 2, 3}}) {
         SCOPED_TRACE(m.mirror);
         Act("action_sprite_transform", {2, 3, 45, m.mirror}, true, a);
         EXPECT_EQ(a->i_imagescalex, m.sx);
@@ -482,7 +507,7 @@ TEST_F(Actions, MoveRandomTakesTheFirstFreeDrawOrStays) {
     int mover = AddObject(box8_, false);
     Room().r_width = 64;
     Room().r_height = 48;
-    CInstance* m = world_->Add(mover, 30, 20); // box 30..37 x 20..27
+    CInstance* m = world_->Add(mover, 30, 20);  // box 30..37 x 20..27
     // The whole box stays inside: x in 0 .. 56, y in 0 .. 40, snapped down.
     Random_Seed = 7;
     Lcg model{7};
@@ -502,8 +527,7 @@ TEST_F(Actions, MoveRandomTakesTheFirstFreeDrawOrStays) {
     EXPECT_EQ(m->i_x, 30);
     EXPECT_EQ(m->i_y, 20);
     Lcg hundred{7};
-    for (int k = 0; k < 200; ++k)
-        hundred.Below(2);
+    for (int k = 0; k < 200; ++k) hundred.Below(2);
     EXPECT_EQ(Random_Seed, hundred.seed);
 }
 
@@ -519,7 +543,7 @@ TEST_F(Actions, CodeSeesTheRelativeFlagOfItsAction) {
     EXPECT_EQ(world_->Get(a, "r").val, 1);
     EXPECT_EQ(a->i_x, 15);
     EXPECT_EQ(a->i_y, 25);
-    EXPECT_FALSE(ArgumentRelative); // restored after the code
+    EXPECT_FALSE(ArgumentRelative);  // restored after the code
     Run("action_move_to(5, 5)", a);
     EXPECT_EQ(a->i_x, 5);
     // A function action without a relative box is absolute whatever its flag.
@@ -541,4 +565,4 @@ TEST_F(Actions, CodeSeesTheRelativeFlagOfItsAction) {
     EXPECT_EQ(Reported(), "Wrong argument to action_move().");
 }
 
-} // namespace
+}  // namespace

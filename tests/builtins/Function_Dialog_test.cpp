@@ -22,7 +22,7 @@
 namespace {
 
 class Dialogs : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         Function_Clear();
         Function_Dialog_Register();
@@ -83,7 +83,7 @@ TEST_F(Dialogs, InputsParseIntegersOrFallBack) {
     EXPECT_EQ(Eval("get_integer('n', 3.5)").val, 4);  // 12a: the default, rounded
     EXPECT_EQ(Eval("get_integer('n', 3)").val, -42);
     EXPECT_EQ(Eval("get_integer('n', 3)").val, 7);
-    EXPECT_EQ(Eval("get_integer('n', 9)").val, 9);    // empty
+    EXPECT_EQ(Eval("get_integer('n', 9)").val, 9);  // empty
     EXPECT_EQ(Eval("get_string('s', 'd')").str, "hello");
     EXPECT_EQ(Eval("get_string('s', 'd')").str, "d");  // nothing scripted: the default
     EXPECT_EQ(Eval("get_string('s', 2)").str, "2");
@@ -196,7 +196,7 @@ TEST_F(Dialogs, SplashAndWebpageActions) {
     EXPECT_FALSE(SplashSettings.fullScreen);  // not full screen
     EXPECT_TRUE(SplashSettings.closeButton);
     EXPECT_FALSE(SplashSettings.stopKey);
-    EXPECT_TRUE(SplashSettings.stopMouse);    // 0.4 rounds to 0
+    EXPECT_TRUE(SplashSettings.stopMouse);  // 0.4 rounds to 0
     args[1] = 2.0;
     FA_SplashSettings(nullptr, nullptr, 5, args, r);
     EXPECT_TRUE(SplashSettings.fullScreen);

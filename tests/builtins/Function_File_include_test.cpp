@@ -53,8 +53,8 @@ struct IncludeBuiltins : ::testing::Test {
     void SetUp() override {
         old = fs::current_path();
         // One folder per test: the tests of this file may run at the same time.
-        dir = old / "scratch" / (std::string("include_builtins_") +
-                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = old / "scratch" /
+              (std::string("include_builtins_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir / "out");
         fs::current_path(dir);

@@ -18,7 +18,6 @@
 #include "script/Code_Error.h"
 #include "script/Code_Function.h"
 
-
 namespace fs = std::filesystem;
 
 namespace {
@@ -52,7 +51,8 @@ protected:
     static void SetPreferences(uint32_t warning, std::optional<uint32_t> running) {
         const std::string key = "Software\\Vantrel\\Version 8.1\\Preferences";
         Registry_WriteValue(TRegistryRoot::CurrentUser, key, "Warning", RRegistryValue::DWord(warning));
-        if (running) Registry_WriteValue(TRegistryRoot::CurrentUser, key, "VantrelRunning", RRegistryValue::DWord(*running));
+        if (running)
+            Registry_WriteValue(TRegistryRoot::CurrentUser, key, "VantrelRunning", RRegistryValue::DWord(*running));
     }
 
     static RValue Call(const char* name, std::vector<RValue> in = {}) {
@@ -119,8 +119,7 @@ TEST_F(FileBuiltins, TextWritersProduceExactBytes) {
         Call("file_text_write_real", {f, x});
     Call("file_text_writeln", {f});
     Call("file_text_close", {f});
-    EXPECT_EQ(Slurp("out.txt"),
-              "h\xc3\xa9llo 3 2.500000 -2.500000 0 0.100000 7 2.300000 1 -0\r\n");
+    EXPECT_EQ(Slurp("out.txt"), "h\xc3\xa9llo 3 2.500000 -2.500000 0 0.100000 7 2.300000 1 -0\r\n");
 
     RValue g = Call("file_text_open_append", {S("out.txt")});
     Call("file_text_write_string", {g, S("x")});
@@ -130,8 +129,7 @@ TEST_F(FileBuiltins, TextWritersProduceExactBytes) {
     Call("file_write_real", {12.5});
     Call("file_writeln");
     Call("file_close");
-    EXPECT_EQ(Slurp("out.txt"),
-              "h\xc3\xa9llo 3 2.500000 -2.500000 0 0.100000 7 2.300000 1 -0\r\nx\r\n 12.500000\r\n");
+    EXPECT_EQ(Slurp("out.txt"), "h\xc3\xa9llo 3 2.500000 -2.500000 0 0.100000 7 2.300000 1 -0\r\nx\r\n 12.500000\r\n");
     Call("file_open_write", {S("out.txt")});
     Call("file_write_string", {S("a")});
     Call("file_close");
@@ -158,7 +156,8 @@ TEST_F(FileBuiltins, RealsWrittenReadBackEqualToSixDecimals) {
 }
 
 TEST_F(FileBuiltins, TextReadersFollowLineAndCtrlZRules) {
-    Put("in.txt", "  -3,25abc\r\n1.2.3\rline one\nlast\x1A" "after");
+    Put("in.txt", "  -3,25abc\r\n1.2.3\rline one\nlast\x1A"
+                  "after");
     RValue f = Call("file_text_open_read", {S("in.txt")});
     EXPECT_DOUBLE_EQ(Call("file_text_read_real", {f}).val, -3.25);
     EXPECT_EQ(Call("file_text_read_string", {f}).str, "bc");  // the "a" was consumed
@@ -317,7 +316,7 @@ TEST_F(FileBuiltins, SecureModeRefusesEverythingOutsideTheGameFolder) {
     struct Row {
         const char* function;
         std::vector<RValue> args;
-        std::string report;       // empty: refused without a report of its own
+        std::string report;        // empty: refused without a report of its own
         std::string mustNotExist;  // a file, or "reg:" and a key
     };
     const Row rows[] = {
@@ -325,24 +324,40 @@ TEST_F(FileBuiltins, SecureModeRefusesEverythingOutsideTheGameFolder) {
         {"file_bin_open", {S("sub/w.bin"), 2.0}, "In secure mode you cannot write file sub/w.bin", "sub/w.bin"},
         {"file_bin_open", {S("sub\\r.bin"), 0.0}, "Error opening binary file.", "sub/r.bin"},
         {"file_text_open_write", {S("sub/t.txt")}, "In secure mode you cannot write file sub/t.txt", "sub/t.txt"},
-        {"file_text_open_append", {S("sub\\u.txt")}, "In secure mode you cannot append to file sub\\u.txt",
+        {"file_text_open_append",
+         {S("sub\\u.txt")},
+         "In secure mode you cannot append to file sub\\u.txt",
          "sub/u.txt"},
         {"file_open_write", {S("../v.txt")}, "In secure mode you cannot write file ../v.txt", "../v.txt"},
-        {"file_open_append", {S("/tmp/../" + i_root + "/x.txt")},
-         "In secure mode you cannot append to file /tmp/../" + i_root + "/x.txt", i_root + "/x.txt"},
-        {"file_copy", {S("a.txt"), S("sub/c.txt")}, "In Secure mode you cannot copy file a.txt to sub/c.txt",
+        {"file_open_append",
+         {S("/tmp/../" + i_root + "/x.txt")},
+         "In secure mode you cannot append to file /tmp/../" + i_root + "/x.txt",
+         i_root + "/x.txt"},
+        {"file_copy",
+         {S("a.txt"), S("sub/c.txt")},
+         "In Secure mode you cannot copy file a.txt to sub/c.txt",
          "sub/c.txt"},
-        {"file_rename", {S("a.txt"), S("sub/d.txt")}, "In Secure mode you cannot rename file a.txt into sub/d.txt",
+        {"file_rename",
+         {S("a.txt"), S("sub/d.txt")},
+         "In Secure mode you cannot rename file a.txt into sub/d.txt",
          "sub/d.txt"},
         {"directory_create", {S("sub/dir")}, "In Secure mode you cannot create directory sub/dir", "sub/dir"},
-        {"execute_program", {S("/bin/touch"), S("sub/p.txt"), 1.0},
-         "In Secure mode you cannot execute program /bin/touch", "sub/p.txt"},
-        {"execute_shell", {S("/bin/touch"), S("sub/q.txt")}, "In Secure mode you cannot execute program /bin/touch",
+        {"execute_program",
+         {S("/bin/touch"), S("sub/p.txt"), 1.0},
+         "In Secure mode you cannot execute program /bin/touch",
+         "sub/p.txt"},
+        {"execute_shell",
+         {S("/bin/touch"), S("sub/q.txt")},
+         "In Secure mode you cannot execute program /bin/touch",
          "sub/q.txt"},
-        {"registry_write_string_ext", {S("Software\\Other"), S("n"), S("v")},
-         "In Secure mode you cannot write registry entries in Software\\Other", "reg:Software\\Other"},
-        {"registry_write_real_ext", {S("Software\\Other"), S("n"), 1.0},
-         "In Secure mode you cannot write registry entries in Software\\Other", "reg:Software\\Other"},
+        {"registry_write_string_ext",
+         {S("Software\\Other"), S("n"), S("v")},
+         "In Secure mode you cannot write registry entries in Software\\Other",
+         "reg:Software\\Other"},
+        {"registry_write_real_ext",
+         {S("Software\\Other"), S("n"), 1.0},
+         "In Secure mode you cannot write registry entries in Software\\Other",
+         "reg:Software\\Other"},
         {"registry_exists_ext", {S("Software\\Probe"), S("n")}, "", "reg:Software\\Probe"},
     };
     for (const Row& row : rows) {
@@ -363,7 +378,7 @@ TEST_F(FileBuiltins, SecureModeRefusesEverythingOutsideTheGameFolder) {
     Call("file_delete", {S("sub/keep.txt")});
     Reported("In Secure mode you cannot delete file sub/keep.txt");
     RValue kept = Call("file_bin_open", {S("sub/keep.txt"), 0.0});  // reading is allowed ...
-    Call("file_bin_rewrite", {kept});                                  // ... emptying is not
+    Call("file_bin_rewrite", {kept});                               // ... emptying is not
     Reported("In secure mode you cannot write file sub/keep.txt");
     Call("file_bin_close", {kept});
     EXPECT_EQ(Slurp("sub/keep.txt"), "K");
@@ -440,8 +455,7 @@ TEST_F(FileBuiltins, FindWithWindowsWildcards) {
     fs::create_directory("Dir.d");
     auto all = [](const char* mask, double attr) {
         std::vector<std::string> names;
-        for (std::string n = Call("file_find_first", {S(mask), attr}).str; !n.empty();
-             n = Call("file_find_next").str)
+        for (std::string n = Call("file_find_first", {S(mask), attr}).str; !n.empty(); n = Call("file_find_next").str)
             names.push_back(n);
         return names;
     };
@@ -506,7 +520,7 @@ TEST_F(FileBuiltins, RegistryOfTheGameAndOfAChosenRoot) {
     Call("registry_write_string", {S("name"), S("Ann")});
     EXPECT_EQ(Call("registry_read_real", {S("SCORE")}).val, 2.5);
     EXPECT_EQ(Call("registry_read_string", {S("Name")}).str, "Ann");
-    EXPECT_EQ(Call("registry_read_real", {S("name")}).val, 0);     // a string is no real
+    EXPECT_EQ(Call("registry_read_real", {S("name")}).val, 0);      // a string is no real
     EXPECT_EQ(Call("registry_read_string", {S("score")}).str, "");  // a real is no string
     EXPECT_EQ(Registry_ReadValue(cu, "Software\\Vantrel\\1234", "score")->data, RRegistryValue::Real(2.5).data);
 
@@ -588,10 +602,16 @@ TEST_F(FileBuiltins, IniRealTextsBothWays) {
     struct {
         double x;
         const char* text;
-    } cases[] = {{0.5, "0.5"},     {640, "640"},           {-2.25, "-2.25"},
-                 {0.1 + 0.2, "0.3"}, {1e20, "1E20"},       {1.5e-6, "1.5E-6"},
-                 {1e-5, "0.00001"}, {123456789012345.0, "123456789012345"},
-                 {1234567890123456.0, "1.23456789012346E15"}, {0, "0"}};
+    } cases[] = {{0.5, "0.5"},
+                 {640, "640"},
+                 {-2.25, "-2.25"},
+                 {0.1 + 0.2, "0.3"},
+                 {1e20, "1E20"},
+                 {1.5e-6, "1.5E-6"},
+                 {1e-5, "0.00001"},
+                 {123456789012345.0, "123456789012345"},
+                 {1234567890123456.0, "1.23456789012346E15"},
+                 {0, "0"}};
     for (const auto& c : cases) {
         EXPECT_EQ(File_IniRealText(c.x, '.'), c.text);
         EXPECT_EQ(File_IniReadReal(c.text), std::strtod(c.text, nullptr)) << c.text;  // the C library's reading

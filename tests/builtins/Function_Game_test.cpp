@@ -26,12 +26,12 @@
 namespace {
 
 class GameFns : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         Function_Clear();
         Function_Math_Register();
         Function_Game_Register();
-        Variable_Instance_Register(); // once per process
+        Variable_Instance_Register();  // once per process
         Object_ClearAll();
         Sprite_ClearAll();
         Room_ClearAll();
@@ -86,14 +86,12 @@ class GameFns : public ::testing::Test {
     }
     std::vector<int> ActiveIds() {
         std::vector<int> v;
-        for (const auto& p : Room().r_instance)
-            v.push_back(p->i_id - 100000);
+        for (const auto& p : Room().r_instance) v.push_back(p->i_id - 100000);
         return v;
     }
     std::vector<int> DeactIds() {
         std::vector<int> v;
-        for (const auto& p : Room().r_instance_deact)
-            v.push_back(p->i_id - 100000);
+        for (const auto& p : Room().r_instance_deact) v.push_back(p->i_id - 100000);
         return v;
     }
     CRoom& Room() { return world_->Room(); }
@@ -125,8 +123,7 @@ TEST_F(GameFns, RowsInTheirOrder) {
     }
     int first = -1, planning = 0;
     Function_Find("move_random", first);
-    for (int k = first; k < Function_Count(); ++k)
-        planning += Function_Get(k).f_name.rfind("mp_", 0) == 0;
+    for (int k = first; k < Function_Count(); ++k) planning += Function_Get(k).f_name.rfind("mp_", 0) == 0;
     EXPECT_EQ(Function_Count() - first, 64 + planning);
     int b = -1, bs = -1, bc = -1;
     Function_Find("move_bounce", b);
@@ -140,29 +137,89 @@ TEST_F(GameFns, RowsInTheirOrder) {
 TEST_F(GameFns, RegistersTheEightyThreeRowsInOrder) {
     Function_Clear();
     Function_Game_Register();
-    const std::vector<std::pair<std::string, int>> rows = {
-        {"move_random", 2}, {"place_free", 2}, {"place_empty", 2}, {"place_meeting", 3}, {"place_snapped", 2},
-        {"move_snap", 2}, {"move_towards_point", 3}, {"move_contact", 1}, {"move_contact_solid", 2},
-        {"move_contact_all", 2}, {"move_outside_solid", 2}, {"move_outside_all", 2}, {"move_bounce", 1},
-        {"move_bounce_solid", 1}, {"move_bounce_all", 1}, {"move_wrap", 3}, {"motion_set", 2},
-        {"motion_add", 2}, {"distance_to_point", 2}, {"distance_to_object", 1}, {"path_start", 4},
-        {"path_end", 0}, {"mp_linear_step", 4}, {"mp_linear_path", 5}, {"mp_linear_step_object", 4},
-        {"mp_linear_path_object", 5}, {"mp_potential_settings", 4}, {"mp_potential_step", 4},
-        {"mp_potential_path", 6}, {"mp_potential_step_object", 4}, {"mp_potential_path_object", 6},
-        {"mp_grid_create", 6}, {"mp_grid_destroy", 1}, {"mp_grid_clear_all", 1}, {"mp_grid_clear_cell", 3},
-        {"mp_grid_clear_rectangle", 5}, {"mp_grid_add_cell", 3}, {"mp_grid_add_rectangle", 5},
-        {"mp_grid_add_instances", 3}, {"mp_grid_path", 7}, {"mp_grid_draw", 1}, {"collision_point", 5},
-        {"collision_rectangle", 7}, {"collision_circle", 6}, {"collision_ellipse", 7}, {"collision_line", 7},
-        {"instance_find", 2}, {"instance_exists", 1}, {"instance_number", 1}, {"instance_position", 3},
-        {"instance_nearest", 3}, {"instance_furthest", 3}, {"instance_place", 3}, {"instance_create", 3},
-        {"instance_copy", 1}, {"instance_change", 2}, {"instance_destroy", 0}, {"instance_sprite", 1},
-        {"position_empty", 2}, {"position_meeting", 3}, {"position_destroy", 2}, {"position_change", 4},
-        {"instance_deactivate_all", 1}, {"instance_deactivate_object", 1}, {"instance_deactivate_region", 6},
-        {"instance_activate_all", 0}, {"instance_activate_object", 1}, {"instance_activate_region", 5},
-        {"room_goto", 1}, {"room_goto_previous", 0}, {"room_goto_next", 0}, {"room_previous", 1},
-        {"room_next", 1}, {"room_restart", 0}, {"game_end", 0}, {"game_restart", 0}, {"game_load", 1},
-        {"game_save", 1}, {"transition_define", 2}, {"transition_exists", 1}, {"sleep", 1},
-        {"Pemmo_GetPlatform", 0}, {"Pemmo_GetDevice", 0}};
+    const std::vector<std::pair<std::string, int>> rows = {{"move_random", 2},
+                                                           {"place_free", 2},
+                                                           {"place_empty", 2},
+                                                           {"place_meeting", 3},
+                                                           {"place_snapped", 2},
+                                                           {"move_snap", 2},
+                                                           {"move_towards_point", 3},
+                                                           {"move_contact", 1},
+                                                           {"move_contact_solid", 2},
+                                                           {"move_contact_all", 2},
+                                                           {"move_outside_solid", 2},
+                                                           {"move_outside_all", 2},
+                                                           {"move_bounce", 1},
+                                                           {"move_bounce_solid", 1},
+                                                           {"move_bounce_all", 1},
+                                                           {"move_wrap", 3},
+                                                           {"motion_set", 2},
+                                                           {"motion_add", 2},
+                                                           {"distance_to_point", 2},
+                                                           {"distance_to_object", 1},
+                                                           {"path_start", 4},
+                                                           {"path_end", 0},
+                                                           {"mp_linear_step", 4},
+                                                           {"mp_linear_path", 5},
+                                                           {"mp_linear_step_object", 4},
+                                                           {"mp_linear_path_object", 5},
+                                                           {"mp_potential_settings", 4},
+                                                           {"mp_potential_step", 4},
+                                                           {"mp_potential_path", 6},
+                                                           {"mp_potential_step_object", 4},
+                                                           {"mp_potential_path_object", 6},
+                                                           {"mp_grid_create", 6},
+                                                           {"mp_grid_destroy", 1},
+                                                           {"mp_grid_clear_all", 1},
+                                                           {"mp_grid_clear_cell", 3},
+                                                           {"mp_grid_clear_rectangle", 5},
+                                                           {"mp_grid_add_cell", 3},
+                                                           {"mp_grid_add_rectangle", 5},
+                                                           {"mp_grid_add_instances", 3},
+                                                           {"mp_grid_path", 7},
+                                                           {"mp_grid_draw", 1},
+                                                           {"collision_point", 5},
+                                                           {"collision_rectangle", 7},
+                                                           {"collision_circle", 6},
+                                                           {"collision_ellipse", 7},
+                                                           {"collision_line", 7},
+                                                           {"instance_find", 2},
+                                                           {"instance_exists", 1},
+                                                           {"instance_number", 1},
+                                                           {"instance_position", 3},
+                                                           {"instance_nearest", 3},
+                                                           {"instance_furthest", 3},
+                                                           {"instance_place", 3},
+                                                           {"instance_create", 3},
+                                                           {"instance_copy", 1},
+                                                           {"instance_change", 2},
+                                                           {"instance_destroy", 0},
+                                                           {"instance_sprite", 1},
+                                                           {"position_empty", 2},
+                                                           {"position_meeting", 3},
+                                                           {"position_destroy", 2},
+                                                           {"position_change", 4},
+                                                           {"instance_deactivate_all", 1},
+                                                           {"instance_deactivate_object", 1},
+                                                           {"instance_deactivate_region", 6},
+                                                           {"instance_activate_all", 0},
+                                                           {"instance_activate_object", 1},
+                                                           {"instance_activate_region", 5},
+                                                           {"room_goto", 1},
+                                                           {"room_goto_previous", 0},
+                                                           {"room_goto_next", 0},
+                                                           {"room_previous", 1},
+                                                           {"room_next", 1},
+                                                           {"room_restart", 0},
+                                                           {"game_end", 0},
+                                                           {"game_restart", 0},
+                                                           {"game_load", 1},
+                                                           {"game_save", 1},
+                                                           {"transition_define", 2},
+                                                           {"transition_exists", 1},
+                                                           {"sleep", 1},
+                                                           {"Pemmo_GetPlatform", 0},
+                                                           {"Pemmo_GetDevice", 0}};
     ASSERT_EQ(Function_Count(), 83);
     for (int i = 0; i < 83; ++i) {
         EXPECT_EQ(Function_Get(i).f_name, rows[static_cast<std::size_t>(i)].first) << i;
@@ -171,8 +228,8 @@ TEST_F(GameFns, RegistersTheEightyThreeRowsInOrder) {
 }
 
 TEST_F(GameFns, CreateDestroyCopyAndChange) {
-    int counter = AddObject(box8_, false, "global.log += 'c' + string(id - 100000);",
-                            "global.log += 'd' + string(id - 100000);");
+    int counter =
+        AddObject(box8_, false, "global.log += 'c' + string(id - 100000);", "global.log += 'd' + string(id - 100000);");
     int other = AddObject(-1, false, "global.log += 'o';");
     Run("global.log = ''");
     double id = Eval("instance_create(10, 20, " + std::to_string(counter) + ")");
@@ -209,7 +266,7 @@ TEST_F(GameFns, CreateDestroyCopyAndChange) {
     EXPECT_EQ(world_->Get(changed, "v").val, 5);
     EXPECT_TRUE(c->i_marked);
     Run("instance_change(" + std::to_string(counter) + ", true)", changed);
-    EXPECT_EQ(world_->Global("log").str, "c2"); // the other object has no destroy event
+    EXPECT_EQ(world_->Global("log").str, "c2");  // the other object has no destroy event
 }
 
 TEST_F(GameFns, FindExistsAndNumber) {
@@ -238,11 +295,10 @@ TEST_F(GameFns, FindExistsAndNumber) {
 }
 
 TEST_F(GameFns, DeactivateAndActivateKeepTheOrder) {
-    int obj = AddObject(box8_, false); // boxes x .. x + 7
+    int obj = AddObject(box8_, false);  // boxes x .. x + 7
     int bare = AddObject(-1, false);
-    for (double x : {0.0, 20.0, 40.0, 60.0})
-        world_->Add(obj, x, 0);
-    world_->Add(bare, 32, 0); // id 5: judged by its position
+    for (double x : {0.0, 20.0, 40.0, 60.0}) world_->Add(obj, x, 0);
+    world_->Add(bare, 32, 0);  // id 5: judged by its position
     CInstance* first = Room().Instance(0);
     const std::string O = std::to_string(obj);
     // The region 28 .. 40 touches instance 3's left edge and holds 5's position.
@@ -253,7 +309,7 @@ TEST_F(GameFns, DeactivateAndActivateKeepTheOrder) {
     Run("instance_deactivate_region(0, 0, 27, 10, false, true)", first);
     EXPECT_EQ(ActiveIds(), (std::vector<int>{1, 2}));
     EXPECT_EQ(DeactIds(), (std::vector<int>{3, 5, 4}));
-    Run("instance_activate_region(41, 0, 100, 10, false)", first); // 3 (box 40..47) touches 41: stays
+    Run("instance_activate_region(41, 0, 100, 10, false)", first);  // 3 (box 40..47) touches 41: stays
     EXPECT_EQ(ActiveIds(), (std::vector<int>{1, 2, 5}));
     Run("instance_activate_object(" + O + ")", first);
     EXPECT_EQ(ActiveIds(), (std::vector<int>{1, 2, 5, 3, 4}));
@@ -292,7 +348,7 @@ TEST_F(GameFns, MotionPlacementAndDistances) {
     Run("move_contact_solid(0, 0)", m);
     EXPECT_EQ(m->i_x, 92);
     m->SetPosition(97, 0);
-    Run("move_contact(0)", m); // inside the wall: moves out in that direction
+    Run("move_contact(0)", m);  // inside the wall: moves out in that direction
     EXPECT_EQ(m->i_x, 108);
     m->SetPosition(-0.5, 641);
     Run("move_wrap(true, true, 0)", m);
@@ -336,8 +392,7 @@ TEST_F(GameFns, MoveRandomFindsAFreeSnappedPlaceOrStays) {
 }
 
 TEST_F(GameFns, RoomsAndGameRequests) {
-    for (int k = 0; k < 3; ++k)
-        Room_Registry.Append(std::make_unique<CRoom>(), "r");
+    for (int k = 0; k < 3; ++k) Room_Registry.Append(std::make_unique<CRoom>(), "r");
     Room_Order = {1, 0, 2};
     EXPECT_EQ(Eval("room_previous(1)"), -1);
     EXPECT_EQ(Eval("room_previous(0)"), 1);
@@ -358,4 +413,4 @@ TEST_F(GameFns, RoomsAndGameRequests) {
     EXPECT_GE(Clock_Microseconds() - t0, 19000);
 }
 
-} // namespace
+}  // namespace

@@ -246,7 +246,7 @@ TEST_F(GraphicsDraw, GetPixelThroughTheViewBeingDrawn) {
     GR_Draw_Point(40, 30);
     const int saved = Room_ViewCurrent;
     const struct {
-        int view;            // -1: none visible
+        int view;  // -1: none visible
         double angle;
         const char* x;
         const char* y;
@@ -341,28 +341,36 @@ TEST_F(GraphicsDraw, PointAndLinePrimitivesAndTextureStates) {
         std::string X0 = std::to_string(x), X1 = std::to_string(x + 40);
         return "draw_primitive_begin_texture(6, sprite_get_texture(" + S + ", 0));" + "draw_vertex_texture(" + X0 +
                ", 100, 0, 0); draw_vertex_texture(" + X1 + ", 100, " + std::to_string(u2) +
-               ", 0); draw_vertex_texture(" + X1 + ", 140, " + std::to_string(u2) + ", 1); draw_vertex_texture(" +
-               X0 + ", 140, 0, 1); draw_primitive_end();";
+               ", 0); draw_vertex_texture(" + X1 + ", 140, " + std::to_string(u2) + ", 1); draw_vertex_texture(" + X0 +
+               ", 140, 0, 1); draw_primitive_end();";
     };
     Run("draw_set_color(16777215);"
         "draw_primitive_begin(1); draw_vertex(10, 10); draw_vertex(14, 10); draw_primitive_end();"
         "draw_primitive_begin(2); draw_vertex(20, 20); draw_vertex(60, 20); draw_vertex(20, 30); draw_vertex(60, 30);"
         "draw_primitive_end();"
-        "draw_primitive_begin(3); draw_vertex(100, 20); draw_vertex(140, 20); draw_vertex(140, 40); draw_primitive_end();"
+        "draw_primitive_begin(3); draw_vertex(100, 20); draw_vertex(140, 20); draw_vertex(140, 40); "
+        "draw_primitive_end();"
         // Modulated by the vertex colour and alpha: green times red is black,
         // green times white at alpha 0.5 over black is half green.
         "draw_primitive_begin_texture(5, sprite_get_texture(" +
-        G + ", 0)); draw_vertex_texture_color(200, 10, 0, 0, 255, 1);"
+        G +
+        ", 0)); draw_vertex_texture_color(200, 10, 0, 0, 255, 1);"
         "draw_vertex_texture_color(220, 10, 1, 0, 255, 1); draw_vertex_texture_color(200, 30, 0, 1, 255, 1);"
         "draw_vertex_texture_color(220, 30, 1, 1, 255, 1); draw_primitive_end();"
         "draw_primitive_begin_texture(5, sprite_get_texture(" +
-        G + ", 0)); draw_vertex_texture_color(240, 10, 0, 0, 16777215, 0.5);"
-        "draw_vertex_texture_color(260, 10, 1, 0, 16777215, 0.5); draw_vertex_texture_color(240, 30, 0, 1, 16777215, 0.5);"
+        G +
+        ", 0)); draw_vertex_texture_color(240, 10, 0, 0, 16777215, 0.5);"
+        "draw_vertex_texture_color(260, 10, 1, 0, 16777215, 0.5); draw_vertex_texture_color(240, 30, 0, 1, 16777215, "
+        "0.5);"
         "draw_vertex_texture_color(260, 30, 1, 1, 16777215, 0.5); draw_primitive_end();"
         "texture_set_blending(false); draw_sprite_ext(" +
-        G + ", 0, 300, 10, 1, 1, 0, 255, 1); texture_set_blending(true);"
-        "draw_sprite_ext(" + G + ", 0, 310, 10, 1, 1, 0, 255, 1);"
-        "texture_set_repeat(true);" + quad(10, 2) + "texture_set_repeat(false);" + quad(60, 2) +
+        G +
+        ", 0, 300, 10, 1, 1, 0, 255, 1); texture_set_blending(true);"
+        "draw_sprite_ext(" +
+        G +
+        ", 0, 310, 10, 1, 1, 0, 255, 1);"
+        "texture_set_repeat(true);" +
+        quad(10, 2) + "texture_set_repeat(false);" + quad(60, 2) +
         "texture_set_interpolation(true); draw_sprite_stretched(" + S +
         ", 0, 110, 100, 40, 10); texture_set_interpolation(false); draw_sprite_stretched(" + S +
         ", 0, 160, 100, 40, 10);");
@@ -404,7 +412,7 @@ TEST_F(GraphicsDraw, PathsRelativeAndAbsolute) {
     std::string P = std::to_string(p);
     Run("draw_set_color(255); draw_path(" + P + ", 10, 10, false); draw_set_color(65280); draw_path(" + P +
         ", 0, 50, true);");
-    EXPECT_EQ(At(50, 10), kRed);    // the start moved to (10, 10)
+    EXPECT_EQ(At(50, 10), kRed);      // the start moved to (10, 10)
     EXPECT_EQ(At(150, 100), kGreen);  // absolute: where the path lies, the offsets unused
     EXPECT_EQ(At(150, 150), 0u);
     ClearReport();
@@ -435,8 +443,9 @@ TEST_F(GraphicsDraw, ScreenCaptureAsPngCheckedByPngcheckAndPython) {
     std::string png = (dir / "Shot.PNG").string(), bmp = (dir / "shot.jpg").string(),
                 part = (dir / "part.png").string(), none = (dir / "none.png").string();
     Run("draw_clear_alpha(make_color(10, 20, 30), 0); draw_set_color(255); draw_rectangle(0, 0, 9, 4, false);"
-        "screen_save('" + png + "'); screen_save('" + bmp + "'); screen_save_part('" + part +
-        "', 5, 2, 10, 6); screen_save_part('" + none + "', 5, 2, 0, 6);");
+        "screen_save('" +
+        png + "'); screen_save('" + bmp + "'); screen_save_part('" + part + "', 5, 2, 10, 6); screen_save_part('" +
+        none + "', 5, 2, 0, 6);");
     std::string out;
     EXPECT_EQ(Shell("pngcheck -v '" + png + "' 2>&1", &out), 0) << out;
     EXPECT_NE(out.find("640 x 480"), std::string::npos) << out;

@@ -39,10 +39,8 @@ void RunSteps(ScriptWorld& w, const std::vector<RStep>& steps) {
         auto res = w.Eval(cut == std::string::npos ? s.code : s.code.substr(cut + 2));
         ASSERT_TRUE(res.ok) << s.code << ": " << res.error;
         EXPECT_EQ(res.value.val, s.want) << s.code;
-        if (*s.report)
-            EXPECT_NE(Error_Last.find(s.report), std::string::npos) << s.code << ": " << Error_Last;
-        else
-            EXPECT_TRUE(Error_Last.empty()) << s.code << ": " << Error_Last;
+        if (*s.report) EXPECT_NE(Error_Last.find(s.report), std::string::npos) << s.code << ": " << Error_Last;
+        else EXPECT_TRUE(Error_Last.empty()) << s.code << ": " << Error_Last;
     }
 }
 
@@ -109,8 +107,10 @@ TEST(GraphicsTiles, AddedQueriedChangedFoundAndRemovedById) {
                     {"tile_delete(" + T + ")", 0, kNoTile},
                 });
     EXPECT_EQ(w.Room().TileNumber(), 0);
-    res = w.Run("a = tile_add(" + B + ", 0, 0, 1, 1, 0, 0, 4); tile_delete(a); e = tile_exists(a);"
-                "tile_add(" + B + ", 0, 0, 1, 1, 0, 0, 4); tile_layer_delete(4); n = tile_exists(a + 1);");
+    res = w.Run("a = tile_add(" + B +
+                ", 0, 0, 1, 1, 0, 0, 4); tile_delete(a); e = tile_exists(a);"
+                "tile_add(" +
+                B + ", 0, 0, 1, 1, 0, 0, 4); tile_layer_delete(4); n = tile_exists(a + 1);");
     ASSERT_TRUE(res.ok) << res.error;
     EXPECT_EQ(w.Get(w.Throwaway(), "e").val, 0);
     EXPECT_EQ(w.Get(w.Throwaway(), "n").val, 0);
@@ -121,9 +121,8 @@ TEST(GraphicsTiles, AddedQueriedChangedFoundAndRemovedById) {
 using GraphicsSurfaces = GraphicsDraw;
 
 // Surface 0, 40 x 30: red with a green square (10, 10)-(19, 19).
-const char* kPicture =
-    "s = surface_create(40, 30); a = surface_set_target(s); draw_clear(255); draw_set_color(65280);"
-    "draw_rectangle(10, 10, 19, 19, false); b = surface_reset_target(); c = surface_reset_target();";
+const char* kPicture = "s = surface_create(40, 30); a = surface_set_target(s); draw_clear(255); draw_set_color(65280);"
+                       "draw_rectangle(10, 10, 19, 19, false); b = surface_reset_target(); c = surface_reset_target();";
 
 TEST_F(GraphicsSurfaces, CreatedDrawnIntoReadAndDrawnBack) {
     Run(kPicture);
@@ -190,16 +189,16 @@ TEST_F(GraphicsSurfaces, TiledOverTheWholeRoom) {
 TEST_F(GraphicsSurfaces, CopiesAndMissingSurfaces) {
     Run(std::string(kPicture) + "d = surface_create(40, 30); surface_set_target(d); draw_clear(16711680);"
                                 "surface_reset_target();");
-    RunSteps(*world_, {
-                          {"surface_copy_part(1, 0, 0, 0, 10, 10, 5, 5); surface_getpixel(1, 2, 2)", kGreen, ""},
-                          {"surface_getpixel(1, 6, 2)", kBlue, ""},
-                          {"surface_copy(1, 20, 0, 0); surface_getpixel(1, 35, 15)", kGreen, ""},
-                          {"surface_getpixel(1, 21, 1)", kRed, ""},
-                          {"surface_copy(1, 0, 0, 7); surface_getpixel(1, 0, 20)", kBlue,
-                           "Trying to use non-existing surface."},
-                          {"surface_free(1); surface_exists(1)", 0, ""},
-                          {"surface_free(1); surface_get_width(1)", -1, ""},
-                      });
+    RunSteps(*world_,
+             {
+                 {"surface_copy_part(1, 0, 0, 0, 10, 10, 5, 5); surface_getpixel(1, 2, 2)", kGreen, ""},
+                 {"surface_getpixel(1, 6, 2)", kBlue, ""},
+                 {"surface_copy(1, 20, 0, 0); surface_getpixel(1, 35, 15)", kGreen, ""},
+                 {"surface_getpixel(1, 21, 1)", kRed, ""},
+                 {"surface_copy(1, 0, 0, 7); surface_getpixel(1, 0, 20)", kBlue, "Trying to use non-existing surface."},
+                 {"surface_free(1); surface_exists(1)", 0, ""},
+                 {"surface_free(1); surface_get_width(1)", -1, ""},
+             });
     // Every function that needs a surface reports a missing one.
     const char* calls[] = {
         "draw_surface(7, 0, 0)",
@@ -245,20 +244,19 @@ TEST_F(GraphicsSurfaces, SavedAsPngWithItsAlphaOrAsWindowsBitmap) {
     const std::string png = (dir / "S.Png").string(), part = (dir / "part.png").string(),
                       bmp = (dir / "s.gif").string();
     Run("s = surface_create(8, 6); surface_set_target(s); draw_clear_alpha(255, 0.25); draw_set_color(65280);"
-        "draw_point(1, 1); surface_reset_target(); surface_save(s, '" + png + "'); surface_save_part(s, '" + part +
-        "', -2, 1, 4, 100); surface_save(s, '" + bmp + "');");
-    const char* py =
-        "import sys, zlib, struct\n"
-        "d = open(sys.argv[1], 'rb').read()\n"
-        "assert d[:8] == b'\\x89PNG\\r\\n\\x1a\\n'\n"
-        "pos, idat = 8, b''\n"
-        "while pos < len(d):\n"
-        "    n, t = struct.unpack('>I4s', d[pos:pos + 8]); body = d[pos + 8:pos + 8 + n]; pos += 12 + n\n"
-        "    if t == b'IHDR': w, h = struct.unpack('>II', body[:8])\n"
-        "    if t == b'IDAT': idat += body\n"
-        "raw = zlib.decompress(idat); stride = 1 + 4 * w\n"
-        "def px(x, y): o = y * stride + 1 + 4 * x; return tuple(raw[o:o + 4])\n"
-        "print(w, h, px(0, 0), px(1, 1), px(1, 0))\n";
+        "draw_point(1, 1); surface_reset_target(); surface_save(s, '" +
+        png + "'); surface_save_part(s, '" + part + "', -2, 1, 4, 100); surface_save(s, '" + bmp + "');");
+    const char* py = "import sys, zlib, struct\n"
+                     "d = open(sys.argv[1], 'rb').read()\n"
+                     "assert d[:8] == b'\\x89PNG\\r\\n\\x1a\\n'\n"
+                     "pos, idat = 8, b''\n"
+                     "while pos < len(d):\n"
+                     "    n, t = struct.unpack('>I4s', d[pos:pos + 8]); body = d[pos + 8:pos + 8 + n]; pos += 12 + n\n"
+                     "    if t == b'IHDR': w, h = struct.unpack('>II', body[:8])\n"
+                     "    if t == b'IDAT': idat += body\n"
+                     "raw = zlib.decompress(idat); stride = 1 + 4 * w\n"
+                     "def px(x, y): o = y * stride + 1 + 4 * x; return tuple(raw[o:o + 4])\n"
+                     "print(w, h, px(0, 0), px(1, 1), px(1, 0))\n";
     std::ofstream(dir / "check.py") << py;
     std::string out;
     ASSERT_EQ(Shell("python3 '" + (dir / "check.py").string() + "' '" + png + "' 2>&1", &out), 0) << out;

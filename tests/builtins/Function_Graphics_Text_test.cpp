@@ -90,7 +90,8 @@ protected:
 };
 
 TEST_F(GraphicsText, AlignedWrappedAndColouredText) {
-    Run("draw_set_font(" + F() + "); draw_text(10, 10, 'AB');"
+    Run("draw_set_font(" + F() +
+        "); draw_text(10, 10, 'AB');"
         "draw_set_halign(2); draw_text(100, 30, 'A'); draw_set_halign(1); draw_text(200, 30, 'AB');"
         "draw_set_halign(0); draw_set_valign(2); draw_text(300, 40, 'B'); draw_set_valign(0);"
         "draw_text_ext(10, 50, 'A B', -1, 12); draw_text_ext(100, 50, 'A#B', 15, -1);"
@@ -159,17 +160,27 @@ TEST_F(GraphicsText, RasterisedDefaultFontTurnedAndColoured) {
 TEST_F(GraphicsText, SpritesByImageNumberAndByInstance) {
     CInstance* inst = world_->Add(0, 200, 200);
     inst->i_imageindex = 2.7;
-    Run("draw_sprite(" + S() + ", -1, 10, 10); draw_sprite(" + S() + ", -0.4, 20, 10);"
-        "draw_sprite(" + S() + ", 5, 30, 10); draw_sprite_ext(" + S() + ", 3, 40, 10, 2, 2, 0, 255, 1);"
-        "draw_sprite_stretched(" + S() + ", 1, 60, 10, 10, 3);"
-        "draw_sprite_part(" + S() + ", 3, 0, 0, 2, 2, 80, 10);"
-        "draw_sprite_general(" + S() + ", 3, 0, 0, 4, 4, 90, 10, 1, 1, 0, 255, 255, 16711680, 16711680, 1);"
-        "draw_sprite_pos(" + S() + ", 1, 100, 10, 108, 10, 108, 18, 100, 18, 1);",
+    Run("draw_sprite(" + S() + ", -1, 10, 10); draw_sprite(" + S() +
+            ", -0.4, 20, 10);"
+            "draw_sprite(" +
+            S() + ", 5, 30, 10); draw_sprite_ext(" + S() +
+            ", 3, 40, 10, 2, 2, 0, 255, 1);"
+            "draw_sprite_stretched(" +
+            S() +
+            ", 1, 60, 10, 10, 3);"
+            "draw_sprite_part(" +
+            S() +
+            ", 3, 0, 0, 2, 2, 80, 10);"
+            "draw_sprite_general(" +
+            S() +
+            ", 3, 0, 0, 4, 4, 90, 10, 1, 1, 0, 255, 255, 16711680, 16711680, 1);"
+            "draw_sprite_pos(" +
+            S() + ", 1, 100, 10, 108, 10, 108, 18, 100, 18, 1);",
         inst);
-    EXPECT_EQ(At(11, 11), kBlue);  // the instance's image 2
-    EXPECT_EQ(At(21, 11), kRed);   // -0.4 rounds to image 0
-    EXPECT_EQ(At(31, 11), kGreen); // 5 wraps to image 1
-    EXPECT_EQ(At(47, 17), kRed);   // white image 3 blended red, twice the size
+    EXPECT_EQ(At(11, 11), kBlue);   // the instance's image 2
+    EXPECT_EQ(At(21, 11), kRed);    // -0.4 rounds to image 0
+    EXPECT_EQ(At(31, 11), kGreen);  // 5 wraps to image 1
+    EXPECT_EQ(At(47, 17), kRed);    // white image 3 blended red, twice the size
     EXPECT_EQ(At(48, 18), 0u);
     EXPECT_EQ(At(69, 12), kGreen);
     EXPECT_EQ(At(69, 13), 0u);
@@ -206,11 +217,19 @@ TEST_F(GraphicsText, Backgrounds) {
     int b = Background_AddEmpty();
     Background_Get(b)->CreateColor(6, 6, kGreen);
     std::string B = std::to_string(b);
-    Run("draw_background(" + B + ", 10, 10); draw_background_ext(" + B + ", 20, 10, 2, 1, 0, 255, 1);"
-        "draw_background_stretched(" + B + ", 40, 10, 3, 3); draw_background_part(" + B + ", 0, 0, 2, 2, 50, 10);"
-        "draw_background_stretched_ext(" + B + ", 60, 10, 3, 3, 16711680, 1);"
-        "draw_background_part_ext(" + B + ", 0, 0, 2, 2, 70, 10, 2, 2, 255, 1);"
-        "draw_background_general(" + B + ", 0, 0, 6, 6, 80, 10, 1, 1, 0, 65280, 65280, 65280, 65280, 1);");
+    Run("draw_background(" + B + ", 10, 10); draw_background_ext(" + B +
+        ", 20, 10, 2, 1, 0, 255, 1);"
+        "draw_background_stretched(" +
+        B + ", 40, 10, 3, 3); draw_background_part(" + B +
+        ", 0, 0, 2, 2, 50, 10);"
+        "draw_background_stretched_ext(" +
+        B +
+        ", 60, 10, 3, 3, 16711680, 1);"
+        "draw_background_part_ext(" +
+        B +
+        ", 0, 0, 2, 2, 70, 10, 2, 2, 255, 1);"
+        "draw_background_general(" +
+        B + ", 0, 0, 6, 6, 80, 10, 1, 1, 0, 65280, 65280, 65280, 65280, 1);");
     EXPECT_EQ(At(15, 15), kGreen);
     EXPECT_EQ(At(16, 16), 0u);
     EXPECT_EQ(At(20, 10), 0u);  // green blended red
@@ -259,8 +278,7 @@ TEST_F(GraphicsText, TiledFormsMatchTheWholeRoomTilingInsideTheView) {
         double y = c.sprite ? (c.xs == 1 ? 5 : 2) : (c.xs == 1 ? 5 : 1);
         if (c.sprite)
             Sprite_Get(frames)->DrawTiled(c.xs == 1 ? 2 : 1, x, y, c.xs, c.ys, true, true, 0, 0, 640, 480, kWhite, 1);
-        else
-            Background_Get(b)->DrawTiled(x, y, c.xs, c.ys, true, true, 0, 0, 640, 480, kWhite, 1);
+        else Background_Get(b)->DrawTiled(x, y, c.xs, c.ys, true, true, 0, 0, 640, 480, kWhite, 1);
         auto whole = GR_D3D_Capture_Screen();
         int lit = 0, differ = 0;
         for (int py = 0; py < 240; ++py)

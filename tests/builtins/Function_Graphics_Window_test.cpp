@@ -82,9 +82,9 @@ TEST_F(GraphicsWindow, DisplayResetChoosesMultisamplingAndOnlyRequests) {
         const char* call;
         int type, swap;
     } cases[] = {
-        {"display_reset()", 0, 3},  {"display_reset(4)", 4, 1},   {"display_reset(4.7)", 4, 1},
-        {"display_reset(3)", 0, 3}, {"display_reset(8.99)", 8, 1}, {"display_reset(2, 5)", 2, 1},
-        {"display_reset(1.99)", 0, 3}, {"display_reset(16)", 0, 3}, {"display_reset(-4)", 0, 3},
+        {"display_reset()", 0, 3},     {"display_reset(4)", 4, 1},    {"display_reset(4.7)", 4, 1},
+        {"display_reset(3)", 0, 3},    {"display_reset(8.99)", 8, 1}, {"display_reset(2, 5)", 2, 1},
+        {"display_reset(1.99)", 0, 3}, {"display_reset(16)", 0, 3},   {"display_reset(-4)", 0, 3},
     };
     for (const Case& c : cases) {
         Display_ResetPending = false;

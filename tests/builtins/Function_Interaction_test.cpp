@@ -126,13 +126,20 @@ TEST_F(Interaction, MouseButtonCodesAndWheel) {
         const char* expr;
         double idle, down, up;  // nothing; right button down; right up next step
     } cases[] = {
-        {"mouse_check_button(-1)", 0, 1, 0},         {"mouse_check_button(0)", 1, 0, 1},
-        {"mouse_check_button(2)", 0, 1, 0},          {"mouse_check_button(1)", 0, 0, 0},
-        {"mouse_check_button(4)", 0, 0, 0},          {"mouse_check_button(-2)", 0, 0, 0},
-        {"mouse_check_button_pressed(-1)", 0, 1, 0}, {"mouse_check_button_pressed(0)", 1, 0, 1},
-        {"mouse_check_button_pressed(2)", 0, 1, 0},  {"mouse_check_button_released(-1)", 0, 0, 1},
-        {"mouse_check_button_released(0)", 1, 1, 0}, {"mouse_check_button_released(2)", 0, 0, 1},
-        {"mouse_wheel_up()", 0, 1, 0},               {"mouse_wheel_down()", 0, 0, 1},
+        {"mouse_check_button(-1)", 0, 1, 0},
+        {"mouse_check_button(0)", 1, 0, 1},
+        {"mouse_check_button(2)", 0, 1, 0},
+        {"mouse_check_button(1)", 0, 0, 0},
+        {"mouse_check_button(4)", 0, 0, 0},
+        {"mouse_check_button(-2)", 0, 0, 0},
+        {"mouse_check_button_pressed(-1)", 0, 1, 0},
+        {"mouse_check_button_pressed(0)", 1, 0, 1},
+        {"mouse_check_button_pressed(2)", 0, 1, 0},
+        {"mouse_check_button_released(-1)", 0, 0, 1},
+        {"mouse_check_button_released(0)", 1, 1, 0},
+        {"mouse_check_button_released(2)", 0, 0, 1},
+        {"mouse_wheel_up()", 0, 1, 0},
+        {"mouse_wheel_down()", 0, 0, 1},
     };
     for (const Case& c : cases) EXPECT_EQ(Eval(c.expr), c.idle) << c.expr;
     TCallback::FormMouseDown(2);
@@ -303,9 +310,9 @@ TEST_F(Interaction, AttachedJoystick) {
         int x, y;  // 0..65535
         double direction;
     } cases[] = {
-        {32768, 32768, 101}, {0, 0, 103},         {19999, 19999, 103}, {20000, 20000, 101},
-        {44000, 44000, 101}, {44001, 44001, 99},  {65535, 0, 105},     {0, 65535, 97},
-        {32768, 0, 104},     {32768, 65535, 98},  {0, 32768, 100},     {65535, 32768, 102},
+        {32768, 32768, 101}, {0, 0, 103},        {19999, 19999, 103}, {20000, 20000, 101},
+        {44000, 44000, 101}, {44001, 44001, 99}, {65535, 0, 105},     {0, 65535, 97},
+        {32768, 0, 104},     {32768, 65535, 98}, {0, 32768, 100},     {65535, 32768, 102},
     };
     for (const Case& c : cases) {
         Joystick_SetVirtualAxis(stick, 0, c.x - 32768);

@@ -12,16 +12,15 @@ TEST(MathFromCode, ProgramComputesWithTheFamily) {
     Function_Clear();
     Function_Math_Register();
     ScriptWorld w;
-    auto r = w.Run(
-        "random_set_seed(1); a = irandom(9); s = random_get_seed();"
-        "b = string(power(2, 10)) + '|' + string(3.14159) + '|' + string(0.5);"
-        "c = string_copy('hello', 2, 3) + string_delete('hello', 2, 2) + string_insert('XY', 'hello', 3);"
-        "d = max('b', 'a', 'c'); e = median(4, 1, 3, 2); f = real(' 12.5 ') * 2;"
-        "t = 'h\xC3\xA9llo \xF0\x9F\x98\x80'; g = '';"
-        "for (i = 1; i <= string_length(t) + 1; i += 1) g = string_char_at(t, i) + g;"
-        "h = string_format(pi, 8, 3); k = point_direction(0, 0, 1, -1) + lengthdir_y(10, 90);"
-        "m = string_replace_all('a-b-c', '-', '+') + string(string_count('-', 'a-b-c'));"
-        "n = ln(0);");
+    auto r = w.Run("random_set_seed(1); a = irandom(9); s = random_get_seed();"
+                   "b = string(power(2, 10)) + '|' + string(3.14159) + '|' + string(0.5);"
+                   "c = string_copy('hello', 2, 3) + string_delete('hello', 2, 2) + string_insert('XY', 'hello', 3);"
+                   "d = max('b', 'a', 'c'); e = median(4, 1, 3, 2); f = real(' 12.5 ') * 2;"
+                   "t = 'h\xC3\xA9llo \xF0\x9F\x98\x80'; g = '';"
+                   "for (i = 1; i <= string_length(t) + 1; i += 1) g = string_char_at(t, i) + g;"
+                   "h = string_format(pi, 8, 3); k = point_direction(0, 0, 1, -1) + lengthdir_y(10, 90);"
+                   "m = string_replace_all('a-b-c', '-', '+') + string(string_count('-', 'a-b-c'));"
+                   "n = ln(0);");
     ASSERT_TRUE(r.ok) << r.error;
     CInstance* self = w.Throwaway();
     EXPECT_EQ(w.Get(self, "a").val, 0);

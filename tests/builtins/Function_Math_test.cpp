@@ -26,7 +26,7 @@ namespace {
 #include "Function_Math_reference.inc"
 
 class MathFunctions : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         Function_Clear();
         Function_Math_Register();
@@ -76,21 +76,75 @@ double UlpDistance(double a, double b) {
 }
 
 TEST_F(MathFunctions, RegistersTheSixtyNineRowsInOrder) {
-    const std::vector<std::pair<std::string, int>> rows = {
-        {"is_real", 1}, {"is_string", 1}, {"random", 1}, {"random_range", 2}, {"irandom", 1},
-        {"irandom_range", 2}, {"random_set_seed", 1}, {"random_get_seed", 0}, {"randomize", 0},
-        {"abs", 1}, {"round", 1}, {"floor", 1}, {"ceil", 1}, {"sign", 1}, {"frac", 1}, {"sqrt", 1},
-        {"sqr", 1}, {"exp", 1}, {"ln", 1}, {"log2", 1}, {"log10", 1}, {"sin", 1}, {"cos", 1}, {"tan", 1},
-        {"arcsin", 1}, {"arccos", 1}, {"arctan", 1}, {"arctan2", 2}, {"degtorad", 1}, {"radtodeg", 1},
-        {"power", 2}, {"logn", 2}, {"min", -1}, {"max", -1}, {"min3", 3}, {"max3", 3}, {"mean", -1},
-        {"median", -1}, {"choose", -1}, {"real", 1}, {"string", 1}, {"string_format", 3}, {"chr", 1},
-        {"ansi_char", 1}, {"ord", 1}, {"string_length", 1}, {"string_byte_length", 1},
-        {"string_byte_at", 2}, {"string_pos", 2}, {"string_copy", 3}, {"string_char_at", 2},
-        {"string_delete", 3}, {"string_insert", 3}, {"string_lower", 1}, {"string_upper", 1},
-        {"string_repeat", 2}, {"string_letters", 1}, {"string_digits", 1}, {"string_lettersdigits", 1},
-        {"string_replace", 3}, {"string_replace_all", 3}, {"string_count", 2}, {"dot_product", 4},
-        {"dot_product_3d", 6}, {"point_distance_3d", 6}, {"point_distance", 4}, {"point_direction", 4},
-        {"lengthdir_x", 2}, {"lengthdir_y", 2}};
+    const std::vector<std::pair<std::string, int>> rows = {{"is_real", 1},
+                                                           {"is_string", 1},
+                                                           {"random", 1},
+                                                           {"random_range", 2},
+                                                           {"irandom", 1},
+                                                           {"irandom_range", 2},
+                                                           {"random_set_seed", 1},
+                                                           {"random_get_seed", 0},
+                                                           {"randomize", 0},
+                                                           {"abs", 1},
+                                                           {"round", 1},
+                                                           {"floor", 1},
+                                                           {"ceil", 1},
+                                                           {"sign", 1},
+                                                           {"frac", 1},
+                                                           {"sqrt", 1},
+                                                           {"sqr", 1},
+                                                           {"exp", 1},
+                                                           {"ln", 1},
+                                                           {"log2", 1},
+                                                           {"log10", 1},
+                                                           {"sin", 1},
+                                                           {"cos", 1},
+                                                           {"tan", 1},
+                                                           {"arcsin", 1},
+                                                           {"arccos", 1},
+                                                           {"arctan", 1},
+                                                           {"arctan2", 2},
+                                                           {"degtorad", 1},
+                                                           {"radtodeg", 1},
+                                                           {"power", 2},
+                                                           {"logn", 2},
+                                                           {"min", -1},
+                                                           {"max", -1},
+                                                           {"min3", 3},
+                                                           {"max3", 3},
+                                                           {"mean", -1},
+                                                           {"median", -1},
+                                                           {"choose", -1},
+                                                           {"real", 1},
+                                                           {"string", 1},
+                                                           {"string_format", 3},
+                                                           {"chr", 1},
+                                                           {"ansi_char", 1},
+                                                           {"ord", 1},
+                                                           {"string_length", 1},
+                                                           {"string_byte_length", 1},
+                                                           {"string_byte_at", 2},
+                                                           {"string_pos", 2},
+                                                           {"string_copy", 3},
+                                                           {"string_char_at", 2},
+                                                           {"string_delete", 3},
+                                                           {"string_insert", 3},
+                                                           {"string_lower", 1},
+                                                           {"string_upper", 1},
+                                                           {"string_repeat", 2},
+                                                           {"string_letters", 1},
+                                                           {"string_digits", 1},
+                                                           {"string_lettersdigits", 1},
+                                                           {"string_replace", 3},
+                                                           {"string_replace_all", 3},
+                                                           {"string_count", 2},
+                                                           {"dot_product", 4},
+                                                           {"dot_product_3d", 6},
+                                                           {"point_distance_3d", 6},
+                                                           {"point_distance", 4},
+                                                           {"point_direction", 4},
+                                                           {"lengthdir_x", 2},
+                                                           {"lengthdir_y", 2}};
     ASSERT_EQ(Function_Count(), 69);
     for (int i = 0; i < 69; ++i) {
         EXPECT_EQ(Function_Get(i).f_name, rows[static_cast<std::size_t>(i)].first) << i;
@@ -227,14 +281,32 @@ TEST_F(MathFunctions, RealsAsText) {
         const char* text;
     };
     // Expected texts follow Python's exact decimal formatting ('%.2f', '%.9e').
-    const Case cases[] = {
-        {3, "3"}, {3.14159, "3.14"}, {0.5, "0.50"}, {-2, "-2"}, {-0.0, "0"}, {0.125, "0.12"},
-        {0.375, "0.38"}, {2.675, "2.67"}, {-0.001, "0.00"}, {-1.005, "-1.00"}, {1e15, "1000000000000000"},
-        {-9223372036854775808.0, "-9223372036854775808"}, {9223372036854775808.0, "ERROR"},
-        {1e19, "ERROR"}, {INFINITY, "ERROR"}, {NAN, "ERROR"}, {12345678.567, "12345678.57"},
-        {123456789.567, "123456789.60"}, {1234567890.56, "1234567891.00"}, {99999999.999, "100000000.00"},
-        {12345678901.5, "1.23456789E+10"}, {9999999999.5, "1E+10"}, {-123456789012.25, "-1.23456789E+11"},
-        {1e-7, "0.00"}, {0.005, "0.01"}, {0.015, "0.01"}};
+    const Case cases[] = {{3, "3"},
+                          {3.14159, "3.14"},
+                          {0.5, "0.50"},
+                          {-2, "-2"},
+                          {-0.0, "0"},
+                          {0.125, "0.12"},
+                          {0.375, "0.38"},
+                          {2.675, "2.67"},
+                          {-0.001, "0.00"},
+                          {-1.005, "-1.00"},
+                          {1e15, "1000000000000000"},
+                          {-9223372036854775808.0, "-9223372036854775808"},
+                          {9223372036854775808.0, "ERROR"},
+                          {1e19, "ERROR"},
+                          {INFINITY, "ERROR"},
+                          {NAN, "ERROR"},
+                          {12345678.567, "12345678.57"},
+                          {123456789.567, "123456789.60"},
+                          {1234567890.56, "1234567891.00"},
+                          {99999999.999, "100000000.00"},
+                          {12345678901.5, "1.23456789E+10"},
+                          {9999999999.5, "1E+10"},
+                          {-123456789012.25, "-1.23456789E+11"},
+                          {1e-7, "0.00"},
+                          {0.005, "0.01"},
+                          {0.015, "0.01"}};
     for (const Case& c : cases) EXPECT_EQ(Str("string", {c.x}), c.text) << c.x;
     EXPECT_EQ(Str("string", {S("abc")}), "abc");
 
@@ -243,12 +315,18 @@ TEST_F(MathFunctions, RealsAsText) {
         double tot, dec;
         const char* text;
     };
-    const Format formats[] = {
-        {3.14159, 8, 3, "   3.142"}, {3.14159, 0, 0, "3"}, {-2.5, 6, 0, "    -2"}, {2.5, 0, 2, "2.50"},
-        {1e20, 0, 2, "100000000000000000000.00"}, {123456789012345678901.0, 0, 1, "123456789012345684000.0"},
-        {0.1, 0, 18, "0.100000000000000006"}, {123456.789, 0, 18, "123456.789000000004000000"},
-        {1.5, 0, 40, "1.500000000000000000"}, {1.5, 0, -3, "2"}, {INFINITY, 7, 2, "  ERROR"},
-        {-0.0001, 0, 2, "0.00"}};
+    const Format formats[] = {{3.14159, 8, 3, "   3.142"},
+                              {3.14159, 0, 0, "3"},
+                              {-2.5, 6, 0, "    -2"},
+                              {2.5, 0, 2, "2.50"},
+                              {1e20, 0, 2, "100000000000000000000.00"},
+                              {123456789012345678901.0, 0, 1, "123456789012345684000.0"},
+                              {0.1, 0, 18, "0.100000000000000006"},
+                              {123456.789, 0, 18, "123456.789000000004000000"},
+                              {1.5, 0, 40, "1.500000000000000000"},
+                              {1.5, 0, -3, "2"},
+                              {INFINITY, 7, 2, "  ERROR"},
+                              {-0.0001, 0, 2, "0.00"}};
     for (const Format& f : formats) EXPECT_EQ(Str("string_format", {f.x, f.tot, f.dec}), f.text) << f.x;
     EXPECT_EQ(Str("string_format", {S("x"), 8, 2}), "x");
     EXPECT_EQ(Str("string_format", {1, 1e18, 0}).size(), std::size_t(kValueMaxTextBytes));
@@ -257,8 +335,7 @@ TEST_F(MathFunctions, RealsAsText) {
 TEST_F(MathFunctions, RealsAsTextMatchPythonFormatting) {
     for (const RTextCase& c : kTextCases) {
         EXPECT_EQ(Str("string", {c.x}), c.text) << c.x;
-        EXPECT_EQ(Str("string_format", {c.x, 0, static_cast<double>(c.dec)}), c.formatted)
-            << c.x << " " << c.dec;
+        EXPECT_EQ(Str("string_format", {c.x, 0, static_cast<double>(c.dec)}), c.formatted) << c.x << " " << c.dec;
     }
 }
 
@@ -268,15 +345,36 @@ TEST_F(MathFunctions, TextAsReals) {
         double value;  // Python's float() of the same text
         bool error;
     };
-    const Case cases[] = {
-        {" 12.5 ", 12.5, false}, {"", 0, false}, {"   ", 0, false}, {"abc", 0, true}, {"1,5", 0, true},
-        {"-3", -3, false}, {"+4.25", 4.25, false}, {"1e3", 1000, false}, {"2.5E-2", 0.025, false},
-        {".5", 0.5, false}, {"5.", 5, false}, {"\t7\r\n", 7, false}, {"1e", 0, true}, {"e5", 0, true},
-        {"-", 0, true}, {".", 0, true}, {"1 2", 0, true}, {"inf", 0, true}, {"nan", 0, true},
-        {"0x10", 0, true}, {"1e400", 0, true}, {"1e-400", 0, false}, {"0.1", 0.1, false},
-        {"123456789012345678901234567890", 1.2345678901234568e+29, false}, {"1_000", 0, true},
-        {"00012", 12, false}, {"1e+2", 100, false}, {"0e999999", 0, false},
-        {"2.2250738585072011e-308", 2.225073858507201e-308, false}, {"4.9e-324", 5e-324, false}};
+    const Case cases[] = {{" 12.5 ", 12.5, false},
+                          {"", 0, false},
+                          {"   ", 0, false},
+                          {"abc", 0, true},
+                          {"1,5", 0, true},
+                          {"-3", -3, false},
+                          {"+4.25", 4.25, false},
+                          {"1e3", 1000, false},
+                          {"2.5E-2", 0.025, false},
+                          {".5", 0.5, false},
+                          {"5.", 5, false},
+                          {"\t7\r\n", 7, false},
+                          {"1e", 0, true},
+                          {"e5", 0, true},
+                          {"-", 0, true},
+                          {".", 0, true},
+                          {"1 2", 0, true},
+                          {"inf", 0, true},
+                          {"nan", 0, true},
+                          {"0x10", 0, true},
+                          {"1e400", 0, true},
+                          {"1e-400", 0, false},
+                          {"0.1", 0.1, false},
+                          {"123456789012345678901234567890", 1.2345678901234568e+29, false},
+                          {"1_000", 0, true},
+                          {"00012", 12, false},
+                          {"1e+2", 100, false},
+                          {"0e999999", 0, false},
+                          {"2.2250738585072011e-308", 2.225073858507201e-308, false},
+                          {"4.9e-324", 5e-324, false}};
     for (const Case& c : cases) {
         EXPECT_EQ(Num("real", {S(c.text)}), c.value) << c.text;
         EXPECT_EQ(Reported("Error in function real()."), c.error) << c.text;
@@ -296,8 +394,8 @@ bool SelectCommaLocale() {
                "grouping 3;3\nEND LC_NUMERIC\n",
                f);
     std::fclose(f);
-    std::string command = "mkdir -p '" + dir + "' && localedef -c -i '" + source + "' -f UTF-8 '" + dir +
-                          "/xx_XX.UTF-8' >/dev/null 2>&1";
+    std::string command =
+        "mkdir -p '" + dir + "' && localedef -c -i '" + source + "' -f UTF-8 '" + dir + "/xx_XX.UTF-8' >/dev/null 2>&1";
     if (std::system(command.c_str()) == -1) return false;
     setenv("LOCPATH", dir.c_str(), 1);
     return std::setlocale(LC_NUMERIC, "xx_XX.UTF-8") != nullptr;
@@ -321,8 +419,7 @@ TEST_F(MathFunctions, StringPositionsMatchPythonUtf16) {
     for (const RStringCase& c : kStringCases) {
         std::string fn = c.fn;
         RValue s0 = S(c.s0, c.n0), s1 = S(c.s1, c.n1);
-        SCOPED_TRACE(fn + " '" + s0.str + "' '" + s1.str + "' " + std::to_string(c.x1) + " " +
-                     std::to_string(c.x2));
+        SCOPED_TRACE(fn + " '" + s0.str + "' '" + s1.str + "' " + std::to_string(c.x1) + " " + std::to_string(c.x2));
         if (fn == "@utf16_length") {
             EXPECT_EQ(Text_Utf16Length(s0.str), static_cast<int64_t>(c.number));
             continue;
@@ -369,7 +466,9 @@ TEST_F(MathFunctions, StringFunctions) {
     EXPECT_EQ(Str("string_replace", {S("abc"), S(""), S("x")}), "abc");
     EXPECT_EQ(Str("string_replace_all", {S("abc"), S(""), S("x")}), "abc");
     EXPECT_EQ(Str("string_lettersdigits", {S("a-1_B")}), "a1B");
-    EXPECT_EQ(Str("string_letters", {S("\xC3\xA9" "1a")}), "a");
+    EXPECT_EQ(Str("string_letters", {S("\xC3\xA9"
+                                       "1a")}),
+              "a");
     EXPECT_EQ(Str("string_digits", {S("a1b22\xD9\xA3")}), "122");
     EXPECT_EQ(Num("ord", {S("A")}), 65);
     EXPECT_EQ(Num("ord", {S("")}), 0);
@@ -377,7 +476,7 @@ TEST_F(MathFunctions, StringFunctions) {
     EXPECT_EQ(Str("ansi_char", {65}), "A");
     EXPECT_EQ(Str("ansi_char", {456}), "\xC8");
     EXPECT_EQ(Str("chr", {65}), "A");
-    EXPECT_EQ(Str("chr", {0x80}), "\xE2\x82\xAC");   // the euro sign of the ANSI code page
+    EXPECT_EQ(Str("chr", {0x80}), "\xE2\x82\xAC");    // the euro sign of the ANSI code page
     EXPECT_EQ(Str("chr", {256 + 0xE9}), "\xC3\xA9");  // the low byte
     EXPECT_EQ(Num("string_length", {S("a\xC3\xA9\xF0\x9F\x98\x80")}), 3);
     EXPECT_EQ(Num("string_byte_length", {S("a\xC3\xA9\xF0\x9F\x98\x80")}), 7);
@@ -408,7 +507,10 @@ TEST_F(MathFunctions, CaseMappingMatchesPythonSimpleMappings) {
         EXPECT_EQ(Str("string_lower", {S(c.text)}), c.lower) << c.text;
         EXPECT_EQ(Str("string_upper", {S(c.text)}), c.upper) << c.text;
     }
-    EXPECT_EQ(Str("string_upper", {S("a\xFF" "b")}), "A\xFF" "B");  // a stray byte stays
+    EXPECT_EQ(Str("string_upper", {S("a\xFF"
+                                     "b")}),
+              "A\xFF"
+              "B");  // a stray byte stays
 }
 
 TEST_F(MathFunctions, CodePagesMatchPythonCodecs) {
@@ -457,8 +559,16 @@ TEST(SupportText, AgreesWithWholeTextUtf16Conversion) {
     // Random texts of valid UTF-8 (and lengths on both sides of the kept
     // position map's threshold) against slicing the whole UTF-16 conversion.
     std::mt19937 rng(4107);
-    const char* pieces[] = {"a", "Z", " ", "\xC3\xA9", "\xD0\x96", "\xE6\x97\xA5", "\xEF\xBC\xA1",
-                            "\xF0\x9F\x98\x80", "\xF0\x90\x90\x80", "\xF4\x8F\xBF\xBF"};
+    const char* pieces[] = {"a",
+                            "Z",
+                            " ",
+                            "\xC3\xA9",
+                            "\xD0\x96",
+                            "\xE6\x97\xA5",
+                            "\xEF\xBC\xA1",
+                            "\xF0\x9F\x98\x80",
+                            "\xF0\x90\x90\x80",
+                            "\xF4\x8F\xBF\xBF"};
     for (int round = 0; round < 300; ++round) {
         std::string t;
         int count = static_cast<int>(rng() % 400);
@@ -484,8 +594,7 @@ TEST(SupportText, AgreesWithWholeTextUtf16Conversion) {
     for (int round = 0; round < 300; ++round) {
         std::string t;
         int count = static_cast<int>(rng() % 600);
-        for (int i = 0; i < count; ++i)
-            t += static_cast<char>(rng() % 3 ? 0x80 + rng() % 0x80 : rng() % 0x80);
+        for (int i = 0; i < count; ++i) t += static_cast<char>(rng() % 3 ? 0x80 + rng() % 0x80 : rng() % 0x80);
         ASSERT_EQ(Text_Utf16Length(t), static_cast<int64_t>(String_Utf8ToUtf16(t).size())) << round;
         int64_t n = Text_Utf16Length(t);
         std::string walked;
@@ -516,8 +625,7 @@ TEST(SupportText, LongTextsWalkedByPosition) {
         if (i < nb) {
             std::string unit = Text_Utf16Slice(b, i, i + 1);
             rb += unit == "\xEF\xBF\xBD" ? "" : unit;
-            if (unit == "\xEF\xBF\xBD" && Text_Utf16Slice(b, i - 1, i) == "\xEF\xBF\xBD")
-                rb += "\xF0\x9F\x98\x80";
+            if (unit == "\xEF\xBF\xBD" && Text_Utf16Slice(b, i - 1, i) == "\xEF\xBF\xBD") rb += "\xF0\x9F\x98\x80";
         }
     }
     EXPECT_EQ(ra, a);

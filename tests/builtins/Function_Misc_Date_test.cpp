@@ -73,7 +73,7 @@ std::vector<std::string> RunPython(const std::string& body, const std::vector<st
 }
 
 class DateFunctions : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         Function_Clear();
         Function_Misc_Date_Register();
@@ -107,10 +107,10 @@ class DateFunctions : public ::testing::Test {
 // Sample date-times over the whole calendar, both sides of day 0, with times
 // of day that include values rounding up to the next day.
 std::vector<double> SampleDates() {
-    std::vector<double> v = {0.0,       -0.5,      0.5,       -1.25,     1.0,        2.0,
-                             -1.0,      -2.75,     36526.0,   40179.0,   40178.999,  40939.75,
-                             -693593.0, 2958465.0, 2958465.5, -693593.5, 55197.0,    55196.0,
-                             1.99999999999, -1.99999999999, 40574.0,  -36522.3,   146097.0, -109571.0};
+    std::vector<double> v = {0.0,           -0.5,           0.5,       -1.25,     1.0,       2.0,
+                             -1.0,          -2.75,          36526.0,   40179.0,   40178.999, 40939.75,
+                             -693593.0,     2958465.0,      2958465.5, -693593.5, 55197.0,   55196.0,
+                             1.99999999999, -1.99999999999, 40574.0,   -36522.3,  146097.0,  -109571.0};
     std::mt19937 gen(12345);
     std::uniform_int_distribution<int> day(-693593, 2958464);
     std::uniform_real_distribution<double> frac(0.0, 1.0);
@@ -155,13 +155,13 @@ for line in sys.stdin:
 
 TEST_F(DateFunctions, CreateMatchesPythonAndRejectsInvalidComponents) {
     std::mt19937 gen(777);
-    std::vector<std::vector<int>> cases = {{1899, 12, 30, 0, 0, 0}, {1899, 12, 29, 6, 0, 0},
-                                           {1, 1, 1, 0, 0, 0},      {9999, 12, 31, 23, 59, 59},
-                                           {2012, 2, 29, 12, 0, 0}, {1900, 3, 1, 0, 0, 1}};
+    std::vector<std::vector<int>> cases = {{1899, 12, 30, 0, 0, 0},    {1899, 12, 29, 6, 0, 0}, {1, 1, 1, 0, 0, 0},
+                                           {9999, 12, 31, 23, 59, 59}, {2012, 2, 29, 12, 0, 0}, {1900, 3, 1, 0, 0, 1}};
     for (int i = 0; i < 200; ++i) {
-        cases.push_back({std::uniform_int_distribution<int>(1, 9999)(gen), std::uniform_int_distribution<int>(1, 12)(gen),
-                         std::uniform_int_distribution<int>(1, 28)(gen), std::uniform_int_distribution<int>(0, 23)(gen),
-                         std::uniform_int_distribution<int>(0, 59)(gen), std::uniform_int_distribution<int>(0, 59)(gen)});
+        cases.push_back({std::uniform_int_distribution<int>(1, 9999)(gen),
+                         std::uniform_int_distribution<int>(1, 12)(gen), std::uniform_int_distribution<int>(1, 28)(gen),
+                         std::uniform_int_distribution<int>(0, 23)(gen), std::uniform_int_distribution<int>(0, 59)(gen),
+                         std::uniform_int_distribution<int>(0, 59)(gen)});
     }
     std::vector<std::string> input;
     for (auto& c : cases) {
@@ -181,8 +181,8 @@ for line in sys.stdin:
         std::istringstream expect(lines[i]);
         double dt = 0, d = 0;
         expect >> dt >> d;
-        EXPECT_DOUBLE_EQ(Num("date_create_datetime", {double(c[0]), double(c[1]), double(c[2]), double(c[3]),
-                                                      double(c[4]), double(c[5])}),
+        EXPECT_DOUBLE_EQ(Num("date_create_datetime",
+                             {double(c[0]), double(c[1]), double(c[2]), double(c[3]), double(c[4]), double(c[5])}),
                          dt)
             << lines[i];
         EXPECT_EQ(Num("date_create_date", {double(c[0]), double(c[1]), double(c[2])}), d) << lines[i];
@@ -192,14 +192,16 @@ for line in sys.stdin:
         double y, m, d, h, mi, s;
         double valid;
     } table[] = {
-        {2010, 2, 29, 0, 0, 0, 0}, {2012, 2, 29, 0, 0, 0, 1}, {1900, 2, 29, 0, 0, 0, 0}, {2000, 2, 29, 0, 0, 0, 1},
-        {0, 1, 1, 0, 0, 0, 0},     {10000, 1, 1, 0, 0, 0, 0}, {2011, 13, 1, 0, 0, 0, 0}, {2011, 4, 31, 0, 0, 0, 0},
-        {2011, 1, 1, 24, 0, 0, 1}, {2011, 1, 1, 24, 0, 1, 0}, {2011, 1, 1, 23, 60, 0, 0}, {2011, 1, 1, -1, 0, 0, 0},
-        {2011, 1, 1, 0, 0, 59.5, 0}, {2011, 1, 1, 0, 0, 58.5, 1}, {2011 + 65536, 1, 1, 0, 0, 0, 1},
+        {2010, 2, 29, 0, 0, 0, 0},         {2012, 2, 29, 0, 0, 0, 1},   {1900, 2, 29, 0, 0, 0, 0},
+        {2000, 2, 29, 0, 0, 0, 1},         {0, 1, 1, 0, 0, 0, 0},       {10000, 1, 1, 0, 0, 0, 0},
+        {2011, 13, 1, 0, 0, 0, 0},         {2011, 4, 31, 0, 0, 0, 0},   {2011, 1, 1, 24, 0, 0, 1},
+        {2011, 1, 1, 24, 0, 1, 0},         {2011, 1, 1, 23, 60, 0, 0},  {2011, 1, 1, -1, 0, 0, 0},
+        {2011, 1, 1, 0, 0, 59.5, 0},       {2011, 1, 1, 0, 0, 58.5, 1}, {2011 + 65536, 1, 1, 0, 0, 0, 1},
         {2011, 1, 1, 24 + 65536, 0, 0, 1},
     };
     for (const RCase& c : table) {
-        SCOPED_TRACE(Repr(c.y) + "-" + Repr(c.m) + "-" + Repr(c.d) + " " + Repr(c.h) + ":" + Repr(c.mi) + ":" + Repr(c.s));
+        SCOPED_TRACE(Repr(c.y) + "-" + Repr(c.m) + "-" + Repr(c.d) + " " + Repr(c.h) + ":" + Repr(c.mi) + ":" +
+                     Repr(c.s));
         bool dateOk = Num("date_valid_date", {c.y, c.m, c.d}) == 1.0;
         bool timeOk = Num("date_valid_time", {c.h, c.mi, c.s}) == 1.0;
         EXPECT_EQ(Num("date_valid_datetime", {c.y, c.m, c.d, c.h, c.mi, c.s}), c.valid);
@@ -227,8 +229,8 @@ for line in sys.stdin:
 // Moves date-times by each unit and compares with Python's calendar and
 // timedelta arithmetic.
 TEST_F(DateFunctions, IncrementsMatchPython) {
-    std::vector<double> dates = {0.0, 0.5, -0.5, -1.25, -1.9583333333333333, 40574.25, 40939.5, 2.0, -36522.3,
-                                 36585.75, 1.0 / 24.0};
+    std::vector<double> dates = {0.0,     0.5, -0.5,     -1.25,    -1.9583333333333333, 40574.25,
+                                 40939.5, 2.0, -36522.3, 36585.75, 1.0 / 24.0};
     std::mt19937 gen(99);
     for (int i = 0; i < 40; ++i) {
         double d = std::uniform_int_distribution<int>(-600000, 2900000)(gen);
@@ -290,7 +292,8 @@ for line in sys.stdin:
     // 31 January 2011 plus one month: 28 February 2011 at the same time.
     double jan31 = Num("date_create_datetime", {2011, 1, 31, 15, 30, 0});
     EXPECT_EQ(Num("date_inc_month", {jan31, 1}), Num("date_create_datetime", {2011, 2, 28, 15, 30, 0}));
-    EXPECT_EQ(Num("date_inc_year", {Num("date_create_date", {2012, 2, 29}), 1}), Num("date_create_date", {2013, 2, 28}));
+    EXPECT_EQ(Num("date_inc_year", {Num("date_create_date", {2012, 2, 29}), 1}),
+              Num("date_create_date", {2013, 2, 28}));
     EXPECT_EQ(Num("date_inc_month", {jan31, 2.5}), Num("date_create_datetime", {2011, 3, 31, 15, 30, 0}));  // 2.5 -> 2
 }
 
@@ -317,14 +320,14 @@ TEST_F(DateFunctions, SpansAndComparisons) {
         const char* name;
         double a, b, want;
     } table[] = {
-        {"date_compare_datetime", x, x + ms / 2, 0},  {"date_compare_datetime", x, x + 2 * ms, -1},
-        {"date_compare_datetime", x + 2 * ms, x, 1},  {"date_compare_datetime", -1.25, -1.5, -1},
-        {"date_compare_datetime", -1.5, 0.25, -1},    {"date_compare_date", 5.1, 5.9, 0},
-        {"date_compare_date", -0.5, 0.5, 0},          {"date_compare_date", 4.9, 5.0, -1},
-        {"date_compare_date", -2.5, -1.5, -1},        {"date_compare_date", 7.0, 6.99, 1},
-        {"date_compare_time", 5.25, 9.25, 0},         {"date_compare_time", 5.25, 1.5, -1},
-        {"date_compare_time", 3.75, 1.5, 1},          {"date_compare_time", -1.25, 0.25, 0},
-        {"date_compare_time", -1.5, 0.25, 1},         {"date_compare_time", 0.5, 0.5 + ms / 2, 0},
+        {"date_compare_datetime", x, x + ms / 2, 0}, {"date_compare_datetime", x, x + 2 * ms, -1},
+        {"date_compare_datetime", x + 2 * ms, x, 1}, {"date_compare_datetime", -1.25, -1.5, -1},
+        {"date_compare_datetime", -1.5, 0.25, -1},   {"date_compare_date", 5.1, 5.9, 0},
+        {"date_compare_date", -0.5, 0.5, 0},         {"date_compare_date", 4.9, 5.0, -1},
+        {"date_compare_date", -2.5, -1.5, -1},       {"date_compare_date", 7.0, 6.99, 1},
+        {"date_compare_time", 5.25, 9.25, 0},        {"date_compare_time", 5.25, 1.5, -1},
+        {"date_compare_time", 3.75, 1.5, 1},         {"date_compare_time", -1.25, 0.25, 0},
+        {"date_compare_time", -1.5, 0.25, 1},        {"date_compare_time", 0.5, 0.5 + ms / 2, 0},
     };
     for (const RCase& t : table)
         EXPECT_EQ(Num(t.name, {t.a, t.b}), t.want) << t.name << "(" << Repr(t.a) << ", " << Repr(t.b) << ")";

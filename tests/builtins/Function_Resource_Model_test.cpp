@@ -172,7 +172,8 @@ TEST_F(ResourceModel, CodeAddedToMomentsAndEventsRuns) {
     ASSERT_NE(Object_Get(2)->GetEventDirect(3, 0), nullptr);
     EXPECT_EQ(ObjectLists_Get(3, 0), std::vector<int>{2});
     // Events that do not exist are not made.
-    Run("object_event_add(2, 12, 0, \"x = 1\"); object_event_add(2, 3, -1, \"x = 1\"); object_event_add(3, 3, 0, \"\")");
+    Run("object_event_add(2, 12, 0, \"x = 1\"); object_event_add(2, 3, -1, \"x = 1\"); object_event_add(3, 3, 0, "
+        "\"\")");
     Run("global.log = \"\"");
     Event_Perform(inst, inst, 3, 0);
     EXPECT_EQ(world_->Global("log").str, "s");

@@ -91,10 +91,8 @@ protected:
         Forget();
         const RValue got = Eval(c.expr);
         EXPECT_EQ(got.kind, c.want.kind) << c.expr;
-        if (c.want.kind == 1)
-            EXPECT_EQ(got.str, c.want.str) << c.expr;
-        else
-            EXPECT_DOUBLE_EQ(got.val, c.want.val) << c.expr;
+        if (c.want.kind == 1) EXPECT_EQ(got.str, c.want.str) << c.expr;
+        else EXPECT_DOUBLE_EQ(got.val, c.want.val) << c.expr;
         EXPECT_EQ(Reported(), c.report) << c.expr;
     }
 

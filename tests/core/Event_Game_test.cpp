@@ -133,8 +133,7 @@ TEST(ModelGame, RoomStartAndOneStep) {
     EXPECT_EQ(Var(player, "ok_after").val, 1);  // a run-time error does not stop the event
 
     std::string log = testrun::ReadText(kErrorLogName);
-    const std::string head =
-        "ERROR in\r\naction number 2\r\nof End Step Event\r\nfor object obj_player:\r\n\r\n";
+    const std::string head = "ERROR in\r\naction number 2\r\nof End Step Event\r\nfor object obj_player:\r\n\r\n";
     EXPECT_EQ(log.rfind(head, 0), 0u) << log;
     EXPECT_NE(log.find("undefined_thing"), std::string::npos) << log;
     EXPECT_EQ(log.substr(log.size() - 6), "\r\n\r\n\r\n");

@@ -33,7 +33,8 @@ void SetUpTable() {
     if (g_actId >= 0) return;
     Constant_InstallHooks();
     Object_InstallHooks();
-    Function_Add("act", [](CInstance*, CInstance*, int, RValue* args, RValue&) { Label(args[0], g_trace); }, -1);
+    Function_Add(
+        "act", [](CInstance*, CInstance*, int, RValue* args, RValue&) { Label(args[0], g_trace); }, -1);
     Function_Add(
         "ask",
         [](CInstance*, CInstance*, int, RValue* args, RValue& result) {
@@ -44,7 +45,8 @@ void SetUpTable() {
             result.SetReal(a ? 1 : 0);
         },
         -1);
-    Function_Add("go", [](CInstance*, CInstance*, int, RValue*, RValue&) { Run_NewRoom = 3; }, 0);
+    Function_Add(
+        "go", [](CInstance*, CInstance*, int, RValue*, RValue&) { Run_NewRoom = 3; }, 0);
     Function_Find("act", g_actId);
     Function_Find("ask", g_askId);
     Function_Find("go", g_gotoId);
@@ -180,7 +182,8 @@ TEST(ActionApply, SelfOtherAndObjects) {
     CInstance* c2 = room.AddInstance(0, 0, child);
     c2->i_marked = true;
     Function_Add(
-        "who", [](CInstance* self, CInstance* other, int, RValue*, RValue& r) {
+        "who",
+        [](CInstance* self, CInstance* other, int, RValue*, RValue& r) {
             g_trace += std::to_string(self ? self->i_id : 0) + ":" + std::to_string(other ? other->i_id : 0) + " ";
             r.SetReal(self && self->i_id == 100002 ? 0 : 1);
         },
@@ -335,7 +338,8 @@ TEST(EventContext, SetAndRestoredAroundNestedEvents) {
     EXPECT_EQ(Event_Object, 9);
     EXPECT_EQ(Event_Type, 8);
     EXPECT_EQ(Event_Number, 4);
-    EXPECT_EQ(Error_Last.rfind("ERROR in\r\naction number 1\r\nof Other Event: User Defined 0\r\nfor object obj_a:\r\n\r\n", 0),
+    EXPECT_EQ(Error_Last.rfind(
+                  "ERROR in\r\naction number 1\r\nof Other Event: User Defined 0\r\nfor object obj_a:\r\n\r\n", 0),
               0u)
         << Error_Last;
     Run_CurrentRoom = nullptr;
@@ -354,9 +358,9 @@ TEST(EventContext, EndlessNestingStopsWithAnError) {
     Object_ClearAll();
     Variable_Instance_Register();
     int a = Object_Append(std::make_unique<CObject>(), "obj_again");
-    Function_Add("perform_again", [](CInstance* self, CInstance*, int, RValue*, RValue&) {
-        Event_Perform(self, self, 7, 10);
-    }, 0);
+    Function_Add(
+        "perform_again", [](CInstance* self, CInstance*, int, RValue*, RValue&) { Event_Perform(self, self, 7, 10); },
+        0);
     int again = -1;
     ASSERT_TRUE(Function_Find("perform_again", again));
     CEvent* ev = Object_Get(a)->CreateEvent(7, 10);

@@ -64,7 +64,8 @@ struct IncludeTest : ::testing::Test {
         SecureMode = false;
         Error_Last.clear();
         old = fs::current_path();
-        dir = old / "scratch" / ("include_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        dir = old / "scratch" /
+              ("include_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
         fs::create_directories(dir / "run");
         fs::current_path(dir / "run");

@@ -48,11 +48,17 @@ TEST_F(Instance, HSpeedAndVSpeedGiveDirectionAndSpeed) {
     struct Case {
         double h, v, dir, speed;
     } cases[] = {
-        {0, -3, 90, 3}, {-3, 0, 180, 3}, {0, 3, 270, 3}, {3, 0, 0, 3}, {0, 0, 0, 0},
+        {0, -3, 90, 3},
+        {-3, 0, 180, 3},
+        {0, 3, 270, 3},
+        {3, 0, 0, 3},
+        {0, 0, 0, 0},
         {3, 4, 360 - std::atan2(4.0, 3.0) * 180 / M_PI, 5},  // right and down: about 306.87
         {-1, -1, 135, std::sqrt(2.0)},
         // A speed of exactly 1e-4 lies within 1e-4 of 0 and snaps; a little more does not.
-        {0, -0.0001, 90, 0}, {0, -0.00011, 90, 0.00011}, {2.0001, 0, 0, 2.0001},
+        {0, -0.0001, 90, 0},
+        {0, -0.00011, 90, 0.00011},
+        {2.0001, 0, 0, 2.0001},
     };
     for (const Case& c : cases) {
         CInstance inst(0, 0, 1, -1);

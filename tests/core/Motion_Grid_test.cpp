@@ -70,10 +70,9 @@ TEST_F(Grid, CellSizesOfZeroOrLessAndOversizedGridsAreRefused) {
                    {65536, 65536, 1, 1},
                    {2147483647, 2147483647, 1, 1},
                    {1 << 13, (1 << 12) + 1, 1, 1}};
-    for (const Case& c : refused)
-        EXPECT_EQ(MotionGrid_Create(0, 0, c.h, c.v, c.w, c.hgt), -1) << c.h << "x" << c.v;
+    for (const Case& c : refused) EXPECT_EQ(MotionGrid_Create(0, 0, c.h, c.v, c.w, c.hgt), -1) << c.h << "x" << c.v;
     EXPECT_TRUE(MotionGrid_List.empty());
-    EXPECT_EQ(MotionGrid_Create(0, 0, 0, 5, 8, 8), 0); // no cells at all: harmless
+    EXPECT_EQ(MotionGrid_Create(0, 0, 0, 5, 8, 8), 0);  // no cells at all: harmless
     CPath p;
     EXPECT_FALSE(MotionGrid_FindPath(0, &p, 0, 0, 0, 0, false));
     EXPECT_TRUE(MotionGrid_AddRectangle(0, -100, -100, 100, 100));
@@ -82,16 +81,16 @@ TEST_F(Grid, CellSizesOfZeroOrLessAndOversizedGridsAreRefused) {
 // --- marking ---
 
 TEST_F(Grid, CellsAndRectanglesMarkTheCellsTheyTouch) {
-    int id = MotionGrid_Create(100, 50, 5, 4, 10, 8); // x 100..149, y 50..81
+    int id = MotionGrid_Create(100, 50, 5, 4, 10, 8);  // x 100..149, y 50..81
     MotionGrid_AddCell(id, 4, 3);
-    MotionGrid_AddCell(id, 5, 0); // outside: ignored
+    MotionGrid_AddCell(id, 5, 0);  // outside: ignored
     MotionGrid_AddCell(id, -1, 0);
-    MotionGrid_AddRectangle(id, 95, 49, 99, 50);   // 5 pixels left: column 0 by truncation towards zero
-    MotionGrid_AddRectangle(id, 129, 65, 120, 58); // corners in any order: columns 2, rows 1..1
+    MotionGrid_AddRectangle(id, 95, 49, 99, 50);    // 5 pixels left: column 0 by truncation towards zero
+    MotionGrid_AddRectangle(id, 129, 65, 120, 58);  // corners in any order: columns 2, rows 1..1
     EXPECT_EQ(Picture(id), (std::vector<std::string>{"#....", "..#..", ".....", "....#"}));
-    MotionGrid_AddRectangle(id, 150, 0, 400, 400); // right of the grid: nothing
-    MotionGrid_AddRectangle(id, 0, 90, 400, 400);  // below: nothing
-    MotionGrid_AddRectangle(id, 0, 0, 80, 400);    // (80 - 100) div 10 = -2: nothing
+    MotionGrid_AddRectangle(id, 150, 0, 400, 400);  // right of the grid: nothing
+    MotionGrid_AddRectangle(id, 0, 90, 400, 400);   // below: nothing
+    MotionGrid_AddRectangle(id, 0, 0, 80, 400);     // (80 - 100) div 10 = -2: nothing
     EXPECT_EQ(Picture(id), (std::vector<std::string>{"#....", "..#..", ".....", "....#"}));
     MotionGrid_AddRectangle(id, 140, 74, 1000, 1000);
     EXPECT_EQ(Picture(id), (std::vector<std::string>{"#....", "..#..", ".....", "....#"}));
@@ -109,8 +108,7 @@ TEST_F(Grid, InstancesMarkTheirBoxOrPreciselyTheirMask) {
     // bottom-right.
     auto spr = std::make_unique<CSprite>();
     TBitmap32 bm(20, 20);
-    for (int k = 0; k < 20; ++k)
-        bm.SetPixel(k, k, 0xFF000000u);
+    for (int k = 0; k < 20; ++k) bm.SetPixel(k, k, 0xFF000000u);
     spr->AppendFrame(bm);
     spr->ComputeMask(false, 0, TRect{}, 0, 0);
     int sprite = Sprite_Registry().Append(std::move(spr), "diag");
@@ -118,7 +116,7 @@ TEST_F(Grid, InstancesMarkTheirBoxOrPreciselyTheirMask) {
     obj->o_spriteindex = sprite;
     int object = Object_Append(std::move(obj), "o");
 
-    CInstance inst(10, 10, 100001, object); // box 10..29 by 10..29
+    CInstance inst(10, 10, 100001, object);  // box 10..29 by 10..29
     ASSERT_EQ(inst.i_bbox.Left, 10);
     ASSERT_EQ(inst.i_bbox.Bottom, 29);
     int id = MotionGrid_Create(0, 0, 4, 4, 10, 10);
@@ -169,10 +167,8 @@ int ReferenceDistance(const RMap& m, bool diag) {
         for (int di = -1; di <= 1; ++di)
             for (int dj = -1; dj <= 1; ++dj) {
                 int ni = i + di, nj = j + dj;
-                if (!LegalMove(m, i, j, ni, nj, diag) || dist[static_cast<std::size_t>(nj * m.W() + ni)] >= 0)
-                    continue;
-                dist[static_cast<std::size_t>(nj * m.W() + ni)] =
-                    dist[static_cast<std::size_t>(j * m.W() + i)] + 1;
+                if (!LegalMove(m, i, j, ni, nj, diag) || dist[static_cast<std::size_t>(nj * m.W() + ni)] >= 0) continue;
+                dist[static_cast<std::size_t>(nj * m.W() + ni)] = dist[static_cast<std::size_t>(j * m.W() + i)] + 1;
                 q.push_back({ni, nj});
             }
     }
@@ -210,7 +206,7 @@ void CheckMap(const RMap& m, bool diag) {
     MotionGrid_Destroy(id);
     ASSERT_EQ(found, want >= 0);
     if (!found) {
-        ASSERT_EQ(path.Count(), 1); // untouched
+        ASSERT_EQ(path.Count(), 1);  // untouched
         EXPECT_EQ(path.GetPoint(0).speed, 50);
         return;
     }
@@ -299,12 +295,12 @@ TEST_F(Grid, SearchOnRandomMapsMatchesTheReference) {
 }
 
 TEST_F(Grid, PointsOutsideTheGridOrOnForbiddenCellsFindNothing) {
-    int id = MotionGrid_Create(10, 20, 3, 3, 10, 10); // x 10..39, y 20..49
+    int id = MotionGrid_Create(10, 20, 3, 3, 10, 10);  // x 10..39, y 20..49
     MotionGrid_AddCell(id, 2, 2);
     CPath path;
     EXPECT_FALSE(MotionGrid_FindPath(id, nullptr, 15, 25, 25, 25, true));
     EXPECT_FALSE(MotionGrid_FindPath(id, &path, 9, 25, 25, 25, true));
-    EXPECT_FALSE(MotionGrid_FindPath(id, &path, 15, 25, 40, 25, true)); // right edge exclusive
+    EXPECT_FALSE(MotionGrid_FindPath(id, &path, 15, 25, 40, 25, true));  // right edge exclusive
     EXPECT_FALSE(MotionGrid_FindPath(id, &path, 15, 19, 25, 25, true));
     EXPECT_FALSE(MotionGrid_FindPath(id, &path, 15, 25, 25, 50, true));
     EXPECT_FALSE(MotionGrid_FindPath(id, &path, 35, 45, 15, 25, true));
@@ -332,8 +328,7 @@ TEST_F(GridDraw, ForbiddenCellsAreRedAndOthersGreenAlsoAfterASearch) {
     MotionGrid_Draw(id);
     constexpr uint32_t kRed = 0x0000FF, kGreen = 0x008000;
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 2; ++j)
-            EXPECT_EQ(Px(25 + 10 * i, 15 + 10 * j), i == 1 && j == 0 ? kRed : kGreen) << i << j;
+        for (int j = 0; j < 2; ++j) EXPECT_EQ(Px(25 + 10 * i, 15 + 10 * j), i == 1 && j == 0 ? kRed : kGreen) << i << j;
     EXPECT_EQ(Px(15, 15), 0u);
     EXPECT_EQ(Px(25, 35), 0u);
     // In the drawing alpha.
@@ -345,4 +340,4 @@ TEST_F(GridDraw, ForbiddenCellsAreRedAndOthersGreenAlsoAfterASearch) {
     EXPECT_EQ(half & 0xFFFF00, 0u);
 }
 
-} // namespace
+}  // namespace

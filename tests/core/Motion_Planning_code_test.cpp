@@ -72,9 +72,9 @@ TEST_F(PlanningCode, GridFromInstancesGivesAPathAroundThem) {
     w.Room().AddInstance(20, 10, kWall);
     CInstance* far = w.Add(kWall, 200, 200);
     w.DefineConstant("far", RValue(far->i_id));
-    Ok("g = mp_grid_create(0, 0, 5.4, 3, 10, 9.5);" // rounded: 5 x 3 cells of 10 x 10
-       "mp_grid_add_instances(g, 123456, false);"   // no such instance: nothing
-       "mp_grid_add_instances(g, far, false);"      // outside the grid: nothing
+    Ok("g = mp_grid_create(0, 0, 5.4, 3, 10, 9.5);"  // rounded: 5 x 3 cells of 10 x 10
+       "mp_grid_add_instances(g, 123456, false);"    // no such instance: nothing
+       "mp_grid_add_instances(g, far, false);"       // outside the grid: nothing
        "a = mp_grid_path(g, pth, 5, 5, 45, 5, false);"
        "mp_grid_add_instances(g, 1, true);"
        "b = mp_grid_path(g, pth, 5.4, 4.6, 45, 5, true);"
@@ -109,13 +109,12 @@ TEST_F(PlanningCode, GridInstancesOfSelfOtherAndAll) {
     CInstance* wall = w.Add(kWall, 20, 0);
     auto row = [&](const char* obj) {
         MotionGrid_DestroyAll();
-        auto r = w.Run(std::string("g = mp_grid_create(0, 0, 3, 1, 10, 10); mp_grid_add_instances(g, ") +
-                           obj + ", false);",
-                       self, other);
+        auto r =
+            w.Run(std::string("g = mp_grid_create(0, 0, 3, 1, 10, 10); mp_grid_add_instances(g, ") + obj + ", false);",
+                  self, other);
         EXPECT_TRUE(r.ok) << r.error;
         std::string s;
-        for (int32_t c : MotionGrid_Get(0)->i_cells)
-            s += c == -1 ? '#' : '.';
+        for (int32_t c : MotionGrid_Get(0)->i_cells) s += c == -1 ? '#' : '.';
         return s;
     };
     EXPECT_EQ(row("self"), "#..");
@@ -124,7 +123,7 @@ TEST_F(PlanningCode, GridInstancesOfSelfOtherAndAll) {
     EXPECT_EQ(row("1"), "..#");
     EXPECT_EQ(row("noone"), "...");
     EXPECT_EQ(row(std::to_string(other->i_id).c_str()), ".#.");
-    EXPECT_EQ(row("999999"), "..."); // an id that is not in the room
+    EXPECT_EQ(row("999999"), "...");  // an id that is not in the room
     // Destroyed in this step, the wall is still in the room until the step ends.
     wall->i_marked = true;
     EXPECT_EQ(row("all"), "###");
@@ -133,10 +132,9 @@ TEST_F(PlanningCode, GridInstancesOfSelfOtherAndAll) {
 
 TEST_F(PlanningCode, MissingPathsAreReported) {
     CInstance* self = w.Add(kMover, 0, 0);
-    for (const char* call :
-         {"mp_linear_path(99, 50, 0, 5, false)", "mp_linear_path_object(-1, 50, 0, 5, 1)",
-          "mp_potential_path(99, 50, 0, 5, 4, false)", "mp_potential_path_object(99, 50, 0, 5, 4, 1)",
-          "mp_grid_path(0, 99, 0, 0, 0, 0, 0)"}) {
+    for (const char* call : {"mp_linear_path(99, 50, 0, 5, false)", "mp_linear_path_object(-1, 50, 0, 5, 1)",
+                             "mp_potential_path(99, 50, 0, 5, 4, false)",
+                             "mp_potential_path_object(99, 50, 0, 5, 4, 1)", "mp_grid_path(0, 99, 0, 0, 0, 0, 0)"}) {
         Error_Last.clear();
         Error_Aborting = false;  // the headless error form answers Abort
         Ok(std::string("r = ") + call, self);
@@ -152,7 +150,7 @@ TEST_F(PlanningCode, StepsAndPathsMoveTheCallingInstance) {
        "mp_potential_settings(0.5, 20, 2, 0.4);"
        "c = mp_linear_path(pth, 60, 0, 5, false);",
        self);
-    EXPECT_EQ(self->i_x, 6.5); // put back after planning
+    EXPECT_EQ(self->i_x, 6.5);  // put back after planning
     Ok("d = mp_potential_path_object(pth, 60, 0, 5, 1, 1);"
        "e = mp_linear_step_object(60, 0, 100, 0);",
        self);
@@ -161,10 +159,10 @@ TEST_F(PlanningCode, StepsAndPathsMoveTheCallingInstance) {
     EXPECT_EQ(Motion_Settings.maxrot, 1);
     EXPECT_EQ(Motion_Settings.rotstep, 20);
     EXPECT_FALSE(Motion_Settings.onspot);
-    EXPECT_EQ(Var(self, "c"), 0); // the wall is in the way
-    EXPECT_EQ(Var(self, "d"), 0); // factor 1 and no turn: blocked
-    EXPECT_EQ(Var(self, "e"), 1); // only movers block: onto the goal
+    EXPECT_EQ(Var(self, "c"), 0);  // the wall is in the way
+    EXPECT_EQ(Var(self, "d"), 0);  // factor 1 and no turn: blocked
+    EXPECT_EQ(Var(self, "e"), 1);  // only movers block: onto the goal
     EXPECT_EQ(self->i_x, 60);
 }
 
-} // namespace
+}  // namespace

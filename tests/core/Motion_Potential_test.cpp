@@ -70,15 +70,15 @@ TEST_F(Planner, LinearStepMovesOntoANearGoalOnlyWhenFree) {
     EXPECT_TRUE(Motion_LinearStep(m, -3, false, 2.5, 0, 4));
     EXPECT_EQ(m->i_x, 2.5);
     EXPECT_EQ(m->i_direction, 0);
-    EXPECT_TRUE(Motion_LinearStep(m, -3, false, 2.5, 0, 4)); // standing on it
+    EXPECT_TRUE(Motion_LinearStep(m, -3, false, 2.5, 0, 4));  // standing on it
 
     Walls(10, 0, {"#"});
     m->SetPosition(5, 0);
     m->SetDirection(90);
-    EXPECT_TRUE(Motion_LinearStep(m, -3, false, 7.5, 0, 4)); // within reach but blocked: still true
+    EXPECT_TRUE(Motion_LinearStep(m, -3, false, 7.5, 0, 4));  // within reach but blocked: still true
     EXPECT_EQ(m->i_x, 5);
     EXPECT_EQ(m->i_direction, 90);
-    EXPECT_FALSE(Motion_LinearStep(m, -3, false, 100, 0, 4)); // a blocked step moves nothing
+    EXPECT_FALSE(Motion_LinearStep(m, -3, false, 100, 0, 4));  // a blocked step moves nothing
     EXPECT_EQ(m->i_x, 5);
     EXPECT_EQ(m->i_direction, 90);
 }
@@ -90,16 +90,15 @@ TEST_F(Planner, LinearStepsReachAFarGoalAlongTheLine) {
     EXPECT_DOUBLE_EQ(m->i_y, 4);
     EXPECT_NEAR(m->i_direction, 360 - std::atan2(4.0, 3.0) * 180 / M_PI, 1e-9);
     int steps = 1;
-    while (!Motion_LinearStep(m, -3, false, 30, 40, 5))
-        ASSERT_LT(++steps, 20);
-    EXPECT_EQ(steps, 9); // nine steps short of the goal, the tenth lands on it
+    while (!Motion_LinearStep(m, -3, false, 30, 40, 5)) ASSERT_LT(++steps, 20);
+    EXPECT_EQ(steps, 9);  // nine steps short of the goal, the tenth lands on it
     EXPECT_EQ(m->i_x, 30);
     EXPECT_EQ(m->i_y, 40);
 }
 
 TEST_F(Planner, WhatBlocksAStepDependsOnTheObjectAndCheckAll) {
     CInstance* m = Mover(0, 0);
-    room.AddInstance(10, 0, ghost); // not solid
+    room.AddInstance(10, 0, ghost);  // not solid
     struct Case {
         int obj;
         bool checkall, moves;
@@ -142,8 +141,7 @@ TEST_F(Planner, LinearPathRecordsTheStepsAndPutsTheInstanceBack) {
     EXPECT_EQ(m->i_x, 0);
 
     // Refused at once, the path untouched.
-    for (double step : {0.0, -5.0, double(NAN)})
-        EXPECT_FALSE(Motion_LinearPath(m, &path, -3, 60, 0, step, false));
+    for (double step : {0.0, -5.0, double(NAN)}) EXPECT_FALSE(Motion_LinearPath(m, &path, -3, 60, 0, step, false));
     EXPECT_FALSE(Motion_LinearPath(m, &path, -3, NAN, 0, 5, false));
     EXPECT_FALSE(Motion_LinearPath(m, nullptr, -3, 10, 0, 5, false));
     EXPECT_EQ(path.Count(), 5);
@@ -163,7 +161,7 @@ TEST_F(Planner, SettingsBelowOneBecomeOne) {
 }
 
 TEST_F(Planner, PotentialStepsTurnAroundAWallToTheGoal) {
-    Walls(50, -30, {"#", "#", "#", "#", "#", "#", "#"}); // x 50..59, y -30..39
+    Walls(50, -30, {"#", "#", "#", "#", "#", "#", "#"});  // x 50..59, y -30..39
     CInstance* m = Mover(0, 0);
     // In the open the first step heads straight for the goal.
     EXPECT_FALSE(Motion_PotentialStep(m, -3, false, 120, 0, 3));
@@ -179,7 +177,7 @@ TEST_F(Planner, PotentialStepsTurnAroundAWallToTheGoal) {
         double moved = std::hypot(m->i_x - x, m->i_y - y);
         double turn = Motion_AngleDifference(dir, m->i_direction);
         if (moved == 0) {
-            EXPECT_NEAR(turn, 30, 1e-9); // turned on the spot
+            EXPECT_NEAR(turn, 30, 1e-9);  // turned on the spot
         } else {
             EXPECT_NEAR(moved, 3, 1e-9);
             EXPECT_LE(turn, 30 + 1e-9);
@@ -256,4 +254,4 @@ TEST_F(Planner, PotentialPathEndsWhenTheInstanceCannotMove) {
     }
 }
 
-} // namespace
+}  // namespace

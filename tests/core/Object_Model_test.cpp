@@ -14,9 +14,9 @@ namespace {
 
 void WriteAction(CStream& s, const std::string& code, int version = 440) {
     s.WriteInteger(version);
-    s.WriteInteger(1);   // library
-    s.WriteInteger(603); // id
-    s.WriteInteger(7);   // kind: code
+    s.WriteInteger(1);    // library
+    s.WriteInteger(603);  // id
+    s.WriteInteger(7);    // kind: code
     s.WriteBoolean(false);
     s.WriteBoolean(false);
     s.WriteBoolean(true);
@@ -268,7 +268,8 @@ TEST(EventNames, Table) {
         {{12, 0}, "<Unknown Event>"},
         {{-1, 0}, "<Unknown Event>"},
     };
-    for (const auto& [ev, name] : rows) EXPECT_EQ(Event_GetName(ev.first, ev.second), name) << ev.first << "," << ev.second;
+    for (const auto& [ev, name] : rows)
+        EXPECT_EQ(Event_GetName(ev.first, ev.second), name) << ev.first << "," << ev.second;
     EXPECT_EQ(Event_KeyName(0), "<no key>");
 }
 

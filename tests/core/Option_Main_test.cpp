@@ -16,7 +16,9 @@ CStream Settings(const std::string& json) {
 }
 
 TEST(Settings, FlagsGiveTheTwoLanguageOptions) {
-    struct Case { bool undefinedzero, argumenterrors; } cases[] = {{true, false}, {false, true}, {false, false}, {true, true}};
+    struct Case {
+        bool undefinedzero, argumenterrors;
+    } cases[] = {{true, false}, {false, true}, {false, false}, {true, true}};
     for (const auto& c : cases) {
         CStream s = Settings(std::string("{\"undefinedzero\": ") + (c.undefinedzero ? "true" : "false") +
                              ", \"argumenterrors\": " + (c.argumenterrors ? "true" : "false") + "}");

@@ -124,7 +124,7 @@ void ResetWorld() {
 }
 
 struct REvent {
-    int self, other; // 0, 1, 2: the crowd's three objects
+    int self, other;  // 0, 1, 2: the crowd's three objects
     const char* code;
 };
 
@@ -208,8 +208,8 @@ TEST(Collisions, GridFollowsTheRoomChangedByTheEvents) {
         EXPECT_GT(oneByOne.size(), 1500u) << c.what;
         EXPECT_EQ(oneByOne.find("MISMATCH"), std::string::npos) << c.what;
         const auto diff = std::mismatch(grid.begin(), grid.end(), oneByOne.begin(), oneByOne.end());
-        EXPECT_TRUE(grid == oneByOne) << c.what << ": differs from " << oneByOne.substr(diff.second - oneByOne.begin(), 40)
-                                      << " on";
+        EXPECT_TRUE(grid == oneByOne) << c.what << ": differs from "
+                                      << oneByOne.substr(diff.second - oneByOne.begin(), 40) << " on";
     }
 }
 
@@ -246,11 +246,11 @@ TEST(Collisions, SolidIsLookedAtAgainAfterTheEvents) {
         const char* event;
         double x;
     } cases[] = {
-        {true, "solid = false; hspeed = -20;", 0},   // stepped back, not moved again
-        {true, "hspeed = -20;", -20},                // stepped back, moved again clear of B
-        {true, "hspeed = 1;", 0},                    // moved again into B: back once more
-        {false, "solid = true; hspeed = -20;", -15}, // not stepped back, then moved again
-        {false, "hspeed = -20;", 5},                 // neither solid: stays where it moved
+        {true, "solid = false; hspeed = -20;", 0},    // stepped back, not moved again
+        {true, "hspeed = -20;", -20},                 // stepped back, moved again clear of B
+        {true, "hspeed = 1;", 0},                     // moved again into B: back once more
+        {false, "solid = true; hspeed = -20;", -15},  // not stepped back, then moved again
+        {false, "hspeed = -20;", 5},                  // neither solid: stays where it moved
     };
     for (const auto& c : cases) EXPECT_EQ(SolidAfterEvents(c.solid, c.event), c.x) << c.solid << " " << c.event;
 }

@@ -25,7 +25,7 @@
 namespace {
 
 class Commands : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         Object_ClearAll();
         Sprite_ClearAll();
@@ -65,12 +65,12 @@ class Commands : public ::testing::Test {
         Error_Aborting = false;
     }
 
-    template <class Solid> static int AddSprite(int w, int h, Solid solid, int kind) {
+    template <class Solid>
+    static int AddSprite(int w, int h, Solid solid, int kind) {
         auto spr = std::make_unique<CSprite>();
         TBitmap32 bm(w, h);
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                bm.SetPixel(x, y, solid(x, y) ? 0xFF000000u : 0u);
+            for (int x = 0; x < w; ++x) bm.SetPixel(x, y, solid(x, y) ? 0xFF000000u : 0u);
         spr->AppendFrame(std::move(bm));
         spr->ComputeMask(false, 1, TRect{0, 0, 0, 0}, kind, 0);
         return Sprite_Registry().Append(std::move(spr), "spr");
@@ -90,23 +90,23 @@ class Commands : public ::testing::Test {
 };
 
 TEST_F(Commands, PlaceTestsAgainstBoxAndPreciseMasks) {
-    Add(wall_, 100, 100);  // solid box 100..109
-    Add(ghost_, 200, 200); // not solid, box 200..209
-    Add(shape_, 300, 300); // solid "L": 300..302 x 300..309 and 300..309 x 300..302
+    Add(wall_, 100, 100);   // solid box 100..109
+    Add(ghost_, 200, 200);  // not solid, box 200..209
+    Add(shape_, 300, 300);  // solid "L": 300..302 x 300..309 and 300..309 x 300..302
     CInstance* m = Add(mover_, 0, 0);
     struct Case {
         double x, y;
         bool free, empty;
     } cases[] = {
-        {0, 0, true, true},                               // own place: itself never counts
-        {96, 96, true, true},                             // 96..99 touches nothing
-        {97, 97, false, false},                           // overlaps the corner pixel of the wall
-        {109, 100, false, false},                         // the right column of the wall
-        {110, 100, true, true},                           // just beside it
-        {200, 200, true, false},                          // the ghost is not solid
-        {205, 205, true, false},  {304, 304, true, true}, // inside the L's box but in its hole
-        {302, 305, false, false},                         // meets the vertical bar
-        {305, 302, false, false},                         // meets the horizontal bar
+        {0, 0, true, true},                                // own place: itself never counts
+        {96, 96, true, true},                              // 96..99 touches nothing
+        {97, 97, false, false},                            // overlaps the corner pixel of the wall
+        {109, 100, false, false},                          // the right column of the wall
+        {110, 100, true, true},                            // just beside it
+        {200, 200, true, false},                           // the ghost is not solid
+        {205, 205, true, false},  {304, 304, true, true},  // inside the L's box but in its hole
+        {302, 305, false, false},                          // meets the vertical bar
+        {305, 302, false, false},                          // meets the horizontal bar
         {303, 303, true, true},
     };
     for (const Case& c : cases) {
@@ -177,19 +177,19 @@ TEST_F(Commands, NumberNearestAndFurthest) {
     EXPECT_EQ(Instance_Number(child), 2);
     EXPECT_EQ(Instance_Number(b->i_id), 1);
     EXPECT_EQ(Instance_Number(-1), 0);
-    EXPECT_EQ(Instance_Nearest(-3, 0, 0), a); // equal distances: the earlier one
+    EXPECT_EQ(Instance_Nearest(-3, 0, 0), a);  // equal distances: the earlier one
     EXPECT_EQ(Instance_Nearest(child, 0, 0), b);
     EXPECT_EQ(Instance_Nearest(b->i_id, 0, 0), nullptr);
     EXPECT_EQ(Instance_Furthest(-3, 0, 0), c);
     EXPECT_EQ(Instance_Furthest(c->i_id, 0, 0), nullptr);
     EXPECT_EQ(Instance_Nearest(child, 200000, 0), c);
-    EXPECT_EQ(Instance_Nearest(-3, -200000, 0), nullptr); // too far for the nearest
+    EXPECT_EQ(Instance_Nearest(-3, -200000, 0), nullptr);  // too far for the nearest
     EXPECT_EQ(Instance_Furthest(parent, 10, 10), c);
     b->i_marked = true;
     EXPECT_EQ(Instance_Number(b->i_id), 0);
     EXPECT_EQ(Instance_Number(-3), 2);
     EXPECT_EQ(Instance_Number(child), 1);
-    EXPECT_EQ(Instance_Nearest(child, 0, 0), nullptr); // c is too far
+    EXPECT_EQ(Instance_Nearest(child, 0, 0), nullptr);  // c is too far
     EXPECT_EQ(Instance_Furthest(-3, 200000, 0), a);
 }
 
@@ -199,7 +199,7 @@ TEST_F(Commands, IdLookupFollowsChangesOfTheRoom) {
     const int ida = a->i_id, idb = b->i_id;
     EXPECT_EQ(Instance_Position(idb, 105, 5), b);
     b->i_depth = 10;
-    room_->SortInstances(); // b moves to the front
+    room_->SortInstances();  // b moves to the front
     EXPECT_EQ(Instance_Position(idb, 105, 5), b);
     EXPECT_EQ(Instance_Position(ida, 5, 5), a);
     a->i_deactivated = true;
@@ -208,7 +208,7 @@ TEST_F(Commands, IdLookupFollowsChangesOfTheRoom) {
     a->i_deactivated = false;
     room_->UpdateActive();
     EXPECT_EQ(Instance_Number(ida), 1);
-    Instance_Change(a, ghost_, false); // the new instance keeps the id
+    Instance_Change(a, ghost_, false);  // the new instance keeps the id
     CInstance* n = room_->Instance(room_->Number() - 1);
     EXPECT_EQ(n->i_id, ida);
     EXPECT_EQ(Instance_Position(ida, 5, 5), n);
@@ -218,18 +218,18 @@ TEST_F(Commands, IdLookupFollowsChangesOfTheRoom) {
 }
 
 TEST_F(Commands, MoveContactAndOutside) {
-    Add(wall_, 50, 0); // 50..59
+    Add(wall_, 50, 0);  // 50..59
     CInstance* m = Add(mover_, 0, 0);
     Move_Contact(m, false, 0, 0);
-    EXPECT_DOUBLE_EQ(m->i_x, 46); // right edge 49
+    EXPECT_DOUBLE_EQ(m->i_x, 46);  // right edge 49
     m->SetPosition(0, 0);
     Move_Contact(m, false, 0, 10);
     EXPECT_DOUBLE_EQ(m->i_x, 10);
     m->SetPosition(0, 0);
-    Move_Contact(m, false, 180, 0); // nothing in the way: 1000 steps
+    Move_Contact(m, false, 180, 0);  // nothing in the way: 1000 steps
     EXPECT_NEAR(m->i_x, -1000, 1e-9);
     EXPECT_NEAR(m->i_y, 0, 1e-9);
-    m->SetPosition(52, 0); // starts inside: no move
+    m->SetPosition(52, 0);  // starts inside: no move
     Move_Contact(m, false, 0, 0);
     EXPECT_DOUBLE_EQ(m->i_x, 52);
     EXPECT_TRUE(Move_Outside(m, false, 0, 0));
@@ -248,11 +248,11 @@ TEST_F(Commands, MoveContactAndOutside) {
 }
 
 TEST_F(Commands, BounceAgainstWalls) {
-    Add(wall_, 20, 0); // 20..29 x 0..9
+    Add(wall_, 20, 0);  // 20..29 x 0..9
     CInstance* m = Add(mover_, 14, 2);
     m->SetHSpeed(3);
     m->SetVSpeed(1);
-    Move_Bounce(m, false, false); // horizontal blocked only
+    Move_Bounce(m, false, false);  // horizontal blocked only
     EXPECT_DOUBLE_EQ(m->i_hspeed, -3);
     EXPECT_DOUBLE_EQ(m->i_vspeed, 1);
     // Only the diagonal is blocked: both reverse.
@@ -295,7 +295,7 @@ TEST_F(Commands, BounceAgainstWalls) {
     m->SetVSpeed(-3);
     Move_Bounce(m, false, false);
     EXPECT_EQ(m->i_y, 20);
-    EXPECT_DOUBLE_EQ(m->i_vspeed, -3); // from there the way up is free
+    EXPECT_DOUBLE_EQ(m->i_vspeed, -3);  // from there the way up is free
 }
 
 TEST_F(Commands, CreatingDuringAPendingRoomChangeSkipsTheEvent) {
@@ -332,7 +332,7 @@ TEST_F(Commands, SnapWrapAndTowardsPoint) {
     m->SetVSpeed(0);
     Move_Wrap(m, true, true);
     EXPECT_EQ(m->i_x, -1 + 640 + 4);
-    EXPECT_EQ(m->i_y, 500); // does not move vertically: stays outside
+    EXPECT_EQ(m->i_y, 500);  // does not move vertically: stays outside
     m->SetPosition(640, 480);
     m->SetHSpeed(1);
     m->SetVSpeed(1);
@@ -392,7 +392,7 @@ TEST_F(Commands, PositionDestroyAndChange) {
     CInstance* a = Add(wall_, 0, 0);
     CInstance* s = Add(shape_, 0, 0);
     CInstance* far = Add(wall_, 100, 0);
-    Position_Destroy(5, 5); // inside the wall, in the L's hole
+    Position_Destroy(5, 5);  // inside the wall, in the L's hole
     EXPECT_TRUE(a->i_marked);
     EXPECT_FALSE(s->i_marked);
     EXPECT_FALSE(far->i_marked);
@@ -406,8 +406,7 @@ TEST_F(Commands, PositionDestroyAndChange) {
 }
 
 TEST_F(Commands, RoomRequests) {
-    for (int k = 0; k < 3; ++k)
-        Room_Registry.Append(std::make_unique<CRoom>(), "room" + std::to_string(k));
+    for (int k = 0; k < 3; ++k) Room_Registry.Append(std::make_unique<CRoom>(), "room" + std::to_string(k));
     Room_Order = {2, 0, 1};
     Run_CurrentRoomIndex = 0;
     Room_GotoNext(3);
@@ -441,12 +440,12 @@ TEST_F(Commands, RoomRequests) {
         c.call();
         EXPECT_EQ(Run_NewRoom, kRunAbort) << c.text;
         EXPECT_NE(Error_Last.find(c.text), std::string::npos) << Error_Last;
-        Game_RequestEnd(); // an abort is never overwritten
+        Game_RequestEnd();  // an abort is never overwritten
         EXPECT_EQ(Run_NewRoom, kRunAbort);
     }
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -461,10 +460,9 @@ TEST_F(Commands, IndexedQueriesMatchAPlainWalk) {
     Random_Seed = 99;
     room_->r_width = 400;
     room_->r_height = 300;
-    for (int k = 0; k < 150; ++k)
-        Add(objs[Random_Below(4)], Random_Below(460) - 30.0, Random_Below(360) - 30.0);
-    room_->Instance(5)->SetImageScaleX(60); // a wide one, beyond the room
-    for (double far : {-3000.0, 1e7}) Add(objs[1], far, far); // far beyond the room
+    for (int k = 0; k < 150; ++k) Add(objs[Random_Below(4)], Random_Below(460) - 30.0, Random_Below(360) - 30.0);
+    room_->Instance(5)->SetImageScaleX(60);                    // a wide one, beyond the room
+    for (double far : {-3000.0, 1e7}) Add(objs[1], far, far);  // far beyond the room
     CInstance* m = Add(mover_, 0, 0);
 
     auto walkPlace = [&](int obj, double x, double y) -> CInstance* {
@@ -473,9 +471,9 @@ TEST_F(Commands, IndexedQueriesMatchAPlainWalk) {
         CInstance* found = nullptr;
         for (int k = 0; k < room_->Number() && !found; ++k) {
             CInstance* i = room_->Instance(k);
-            bool member = obj == -3 || (room_->Obj_List_Recursive(obj) &&
-                                        std::count(room_->Obj_List_Recursive(obj)->begin(),
-                                                   room_->Obj_List_Recursive(obj)->end(), i));
+            bool member =
+                obj == -3 || (room_->Obj_List_Recursive(obj) && std::count(room_->Obj_List_Recursive(obj)->begin(),
+                                                                           room_->Obj_List_Recursive(obj)->end(), i));
             if (member && i->Collision_Instance(m, true)) found = i;
         }
         m->SetPosition(ox, oy);
@@ -529,9 +527,7 @@ TEST_F(Commands, IndexedQueriesMatchAPlainWalk) {
         CInstance* leaving = room_->Instance(static_cast<int>(Random_Below(room_->Number())));
         if (leaving != m) leaving->SetPosition(leaving->i_x * 13 - 3000, leaving->i_y);
         switch (round % 5) {
-        case 0:
-            room_->Instance(round)->i_marked = true;
-            break;
+        case 0: room_->Instance(round)->i_marked = true; break;
         case 1:
             room_->Instance(round)->i_depth = -round;
             for (int k = 0; k < 10; ++k)
@@ -542,15 +538,11 @@ TEST_F(Commands, IndexedQueriesMatchAPlainWalk) {
             room_->Instance(round)->i_deactivated = true;
             room_->UpdateActive();
             break;
-        case 3:
-            Add(objs[round % 4], 100, 100);
-            break;
-        case 4:
-            room_->RemoveMarked();
-            break;
+        case 3: Add(objs[round % 4], 100, 100); break;
+        case 4: room_->RemoveMarked(); break;
         }
     }
     EXPECT_GT(hits, 50);
 }
 
-} // namespace
+}  // namespace

@@ -61,7 +61,8 @@ void Forget() {
 struct Scratch {
     fs::path old = fs::current_path();
     Scratch() {
-        fs::path dir = old / "scratch" / ("save_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::path dir =
+            old / "scratch" / ("save_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
         fs::create_directories(dir);
         fs::current_path(dir);
@@ -293,8 +294,7 @@ struct RCrafted {
     };
     std::vector<uint8_t> Bytes() const {
         CStream s;
-        for (int32_t v : {version, gameId, room, 0, 1, 2})
-            s.WriteInteger(v);
+        for (int32_t v : {version, gameId, room, 0, 1, 2}) s.WriteInteger(v);
         s.WriteReal(3);
         for (int32_t v : {-1, 0, 1}) s.WriteInteger(v);
         globals(s);

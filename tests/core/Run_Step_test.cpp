@@ -42,8 +42,8 @@ void SetUpTable() {
             g_trace += " ";
         },
         1);
-    Function_Add("go", [](CInstance*, CInstance*, int, RValue* args, RValue&) { Run_SetRequest(int(args[0].val)); },
-                 1);
+    Function_Add(
+        "go", [](CInstance*, CInstance*, int, RValue* args, RValue&) { Run_SetRequest(int(args[0].val)); }, 1);
 }
 
 class RunTest : public ::testing::Test {
@@ -74,7 +74,9 @@ protected:
         ASSERT_TRUE(ev->Compile()) << ErrorText;
         Event_ListsChanged();
     }
-    void Rec(int obj, int type, int number, const std::string& label) { On(obj, type, number, "rec(\"" + label + "\");"); }
+    void Rec(int obj, int type, int number, const std::string& label) {
+        On(obj, type, number, "rec(\"" + label + "\");");
+    }
     int Room(std::initializer_list<std::pair<int, std::pair<double, double>>> instances = {}) {
         int r = Room_Add();
         for (const auto& [obj, pos] : instances) Room_Get(r)->AddInstance(pos.first, pos.second, obj);
@@ -103,8 +105,8 @@ TEST_F(RunTest, GameAndRoomStartRunCreationThenGameStartThenRoomStart) {
     ASSERT_NE(Run_CurrentRoom, nullptr);
     int a = Run_CurrentRoom->Instance(0)->i_id, b = Run_CurrentRoom->Instance(1)->i_id;
     std::string A = std::to_string(a), B = std::to_string(b);
-    EXPECT_EQ(Take(), "create:" + A + " create:" + B + " gamestart:" + A + " gamestart:" + B + " roomcode roomstart:" +
-                          A + " roomstart:" + B + " ");
+    EXPECT_EQ(Take(), "create:" + A + " create:" + B + " gamestart:" + A + " gamestart:" + B +
+                          " roomcode roomstart:" + A + " roomstart:" + B + " ");
 }
 
 TEST_F(RunTest, StepPhasesRunInOrder) {
@@ -122,8 +124,8 @@ TEST_F(RunTest, StepPhasesRunInOrder) {
     Take();
     Run_Step();
     std::string id = std::to_string(Run_CurrentRoom->Instance(0)->i_id);
-    EXPECT_EQ(Take(), "begin:" + id + " alarm0:" + id + " step:" + id + " outside:" + id + " end:" + id + " animend:" + id +
-                          " ");
+    EXPECT_EQ(Take(), "begin:" + id + " alarm0:" + id + " step:" + id + " outside:" + id + " end:" + id +
+                          " animend:" + id + " ");
 }
 
 TEST_F(RunTest, RequestInBeginStepEndsTheStep) {

@@ -83,14 +83,16 @@ std::vector<RBadInput> BadInputs() {
              f[r.size() + kBlockHeaderSize + 40] ^= 0x01;
              return f;
          },
-         3, {}},
+         3,
+         {}},
         {"version_809",
          [](auto r) {
              auto c = Content();
              c[0] = 809 & 0xFF;  // 810 = 0x32A, 809 = 0x329
              return Packed(r, c);
          },
-         1, {"runner: Error: Wrong version number."}},
+         1,
+         {"runner: Error: Wrong version number."}},
         {"settings_version_799",
          [](auto r) {
              auto c = Content();
@@ -98,9 +100,9 @@ std::vector<RBadInput> BadInputs() {
              c[s.settingsAt] = 799 & 0xFF;  // 800 = 0x320, 799 = 0x31F
              return Packed(r, c);
          },
-         1, {kResource}},
-        {"room_order_of_0_entries",
-         [](auto r) { return Packed(r, Content(R"({"room_order": []})")); }, 1, {kResource}},
+         1,
+         {kResource}},
+        {"room_order_of_0_entries", [](auto r) { return Packed(r, Content(R"({"room_order": []})")); }, 1, {kResource}},
         {"truncated_integer",
          [](auto r) {
              RSplit s = Split(Content());
@@ -109,7 +111,9 @@ std::vector<RBadInput> BadInputs() {
              CStream cut(std::vector<uint8_t>(all.begin(), all.end() - 2));
              return Packed(r, Join(s.header, cut));
          },
-         1, {kCorrupt}, "Loading room order"},
+         1,
+         {kCorrupt},
+         "Loading room order"},
         {"damaged_zlib",
          [](auto r) {
              auto c = Content();
@@ -118,7 +122,8 @@ std::vector<RBadInput> BadInputs() {
              for (int i = 10; i < 14; ++i) c[s.settingsAt + 4 + 4 + i] ^= 0xFF;
              return Packed(r, c);
          },
-         1, {kCorrupt}},
+         1,
+         {kCorrupt}},
     };
 }
 
@@ -200,8 +205,10 @@ TEST(Reader, ResourceBlockReadsIdsGuidAndEveryEmptySection) {
 }
 
 TEST(Reader, NonEmptySectionOfAKindNotReadYetFails) {
-    struct Case { int32_t version, count; bool ok; } cases[] = {{800, 0, true}, {800, 1, false}, {801, 0, false},
-                                                                 {700, 0, true}, {700, -1, false}};
+    struct Case {
+        int32_t version, count;
+        bool ok;
+    } cases[] = {{800, 0, true}, {800, 1, false}, {801, 0, false}, {700, 0, true}, {700, -1, false}};
     for (const auto& c : cases) {
         CStream s;
         s.WriteInteger(c.version);
@@ -236,8 +243,11 @@ TEST(Reader, DeletedSlotKeepsTheIndexOfTheNextScript) {
 }
 
 TEST(Reader, WrongSectionVersionsAndCountsFail) {
-    struct Case { int section; int32_t version; int32_t count; } cases[] = {
-        {2, 801, 0}, {7, 799, 0}, {15, 701, 1}, {15, 700, -1}, {14, 800, 0}, {0, 800, 0}};
+    struct Case {
+        int section;
+        int32_t version;
+        int32_t count;
+    } cases[] = {{2, 801, 0}, {7, 799, 0}, {15, 701, 1}, {15, 700, -1}, {14, 800, 0}, {0, 800, 0}};
     for (const Case& c : cases) {
         CStream r = Resources([&c](int i, CStream& s) {
             if (i != c.section) return false;
@@ -280,11 +290,19 @@ TEST(Reader, TraceShowsTheSectionsInOrder) {
 namespace {
 
 TEST(TraceSwitch, ExactArgumentOrEnvironmentValueOne) {
-    struct Case { std::vector<const char*> args; const char* env; bool on; } cases[] = {
-        {{"game", "--QXTrace"}, nullptr, true},   {{"game", "--qxtrace"}, nullptr, false},
-        {{"game", "x", "--QXTrace"}, nullptr, true}, {{"--QXTrace"}, nullptr, false},
-        {{"game"}, "1", true},                    {{"game"}, "1 ", false},
-        {{"game"}, "true", false},                {{"game"}, nullptr, false},
+    struct Case {
+        std::vector<const char*> args;
+        const char* env;
+        bool on;
+    } cases[] = {
+        {{"game", "--QXTrace"}, nullptr, true},
+        {{"game", "--qxtrace"}, nullptr, false},
+        {{"game", "x", "--QXTrace"}, nullptr, true},
+        {{"--QXTrace"}, nullptr, false},
+        {{"game"}, "1", true},
+        {{"game"}, "1 ", false},
+        {{"game"}, "true", false},
+        {{"game"}, nullptr, false},
     };
     for (const auto& c : cases) {
         std::vector<char*> argv;

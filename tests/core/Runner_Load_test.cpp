@@ -41,8 +41,8 @@ TEST(LoadForm, PictureSetsSizeTransparencyBarsAndCentre) {
     LoadForm_SetProgress(1, "x");  // 1.52 rounds to 2
     EXPECT_EQ(f.LoadFullShape.width, 2);
     TBitmap shown = f.Compose();
-    EXPECT_EQ(shown.At(24, 68), 0xFF000000u);   // the empty bar's picture
-    EXPECT_EQ(shown.At(5, 5), 0xFF112233u);     // the loading picture
+    EXPECT_EQ(shown.At(24, 68), 0xFF000000u);  // the empty bar's picture
+    EXPECT_EQ(shown.At(5, 5), 0xFF112233u);    // the loading picture
     LoadForm_Close();
     EXPECT_FALSE(LoadForm.Shown);
     EXPECT_EQ(LoadForm.LoadImage, nullptr);
@@ -57,8 +57,8 @@ TEST(LoadForm, WithoutPictureNothingIsReadOutsideAndBarsStayInside) {
     EXPECT_FALSE(f.AlphaBlend);
     EXPECT_GE(f.LoadEmptyShape.width, 0);
     EXPECT_EQ(f.LoadEmptyShape.width, f.ClientWidth - 48);
-    EXPECT_TRUE(f.BarsVisible);   // visible but empty
-    EXPECT_FALSE(f.LabelVisible); // the label needs the label flag
+    EXPECT_TRUE(f.BarsVisible);    // visible but empty
+    EXPECT_FALSE(f.LabelVisible);  // the label needs the label flag
     LoadForm_SetProgress(100, "Ready");
     EXPECT_EQ(f.LoadFullShape.width, f.LoadEmptyShape.width);
     f.Compose();

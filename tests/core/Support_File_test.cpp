@@ -16,17 +16,20 @@ namespace {
 void Touch(const fs::path& p) { std::ofstream(p) << "x"; }
 
 TEST(CommandLine, SplitsByTheWindowsRules) {
-    struct Case { const char* line; std::vector<std::string> args; } cases[] = {
+    struct Case {
+        const char* line;
+        std::vector<std::string> args;
+    } cases[] = {
         {"", {}},
         {"  a  b\tc ", {"a", "b", "c"}},
         {"\"a b\" c", {"a b", "c"}},
         {"a\"b c\"d", {"ab cd"}},
-        {"a\\\\b", {"a\\\\b"}},               // backslashes not before a quote stay
-        {"a\\\"b", {"a\"b"}},                 // \" is a literal quote
-        {"\"a\\\\\" b", {"a\\", "b"}},        // \\" is one backslash, then the quote acts
-        {"a\\\\\\\"b", {"a\\\"b"}},           // \\\" is a backslash and a literal quote
-        {"\"a\"\"b\"", {"a\"b"}},             // "" inside quotes is a literal quote
-        {"\"\"", {""}},                       // an empty quoted argument
+        {"a\\\\b", {"a\\\\b"}},         // backslashes not before a quote stay
+        {"a\\\"b", {"a\"b"}},           // \" is a literal quote
+        {"\"a\\\\\" b", {"a\\", "b"}},  // \\" is one backslash, then the quote acts
+        {"a\\\\\\\"b", {"a\\\"b"}},     // \\\" is a backslash and a literal quote
+        {"\"a\"\"b\"", {"a\"b"}},       // "" inside quotes is a literal quote
+        {"\"\"", {""}},                 // an empty quoted argument
         {"\"unterminated arg", {"unterminated arg"}},
         {"x; rm -rf / | y", {"x;", "rm", "-rf", "/", "|", "y"}},  // no shell meaning
     };
@@ -47,7 +50,7 @@ TEST_F(TempFolder, RunFolderIsPrivateNewAndUnderTheBase) {
     std::string run = File_TempDirectory();
     EXPECT_EQ(fs::path(run).parent_path(), dir / "base" / "deeper");
     EXPECT_EQ(fs::path(run).filename().string().rfind("vq_ttt_", 0), 0u);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(run.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     // A second run folder never reuses an existing name.

@@ -109,7 +109,9 @@ TEST(RoomOrder, PreviousAndNextFollowTheOrder) {
 }
 
 TEST(RoomOrder, VersionAndCountAreChecked) {
-    struct Case { int32_t version, count; } cases[] = {{701, 1}, {700, 0}, {700, -4}};
+    struct Case {
+        int32_t version, count;
+    } cases[] = {{701, 1}, {700, 0}, {700, -4}};
     for (const auto& c : cases) {
         CStream s;
         s.WriteInteger(c.version);

@@ -37,13 +37,12 @@ TEST(StreamGolden, TypedValuesMatchPythonStruct) {
     CStream sub;
     sub.WriteInteger(7);
     s.WriteStream(sub);
-    std::string py = Python(
-        "import struct\n"
-        "t = \"h\\u00e9!\".encode()\n"
-        "b = struct.pack(\"<iidd\", -2, 2147483647, 1.5, -0.1) + struct.pack(\"<ii\", 1, 0)\n"
-        "b += struct.pack(\"<i\", len(t)) + t + struct.pack(\"<i\", 0)\n"
-        "b += struct.pack(\"<i\", 4) + struct.pack(\"<i\", 7)\n"
-        "print(b.hex().upper())");
+    std::string py = Python("import struct\n"
+                            "t = \"h\\u00e9!\".encode()\n"
+                            "b = struct.pack(\"<iidd\", -2, 2147483647, 1.5, -0.1) + struct.pack(\"<ii\", 1, 0)\n"
+                            "b += struct.pack(\"<i\", len(t)) + t + struct.pack(\"<i\", 0)\n"
+                            "b += struct.pack(\"<i\", 4) + struct.pack(\"<i\", 7)\n"
+                            "print(b.hex().upper())");
     ASSERT_FALSE(py.empty()) << "python3 is needed for this test";
     EXPECT_EQ(Hex(s), py);
 
@@ -68,7 +67,9 @@ TEST(StreamGolden, CompressedStreamsAgreeWithPythonZlib) {
     s.WriteStreamC(src);
     // Python inflates what we wrote ...
     std::string py = Python("import zlib,struct,sys\n"
-                            "b = bytes.fromhex(\"" + Hex(s) + "\")\n"
+                            "b = bytes.fromhex(\"" +
+                            Hex(s) +
+                            "\")\n"
                             "n = struct.unpack(\"<i\", b[:4])[0]\n"
                             "d = zlib.decompress(b[4:4+n])\n"
                             "print(len(b) == 4 + n, d == b\"\".join(struct.pack(\"<i\", i*7) for i in range(300)))");

@@ -11,7 +11,10 @@ std::vector<uint8_t> Bytes(std::initializer_list<int> v) {
 }
 
 TEST(Stream, BooleansReadByTheSignOfTheStoredInteger) {
-    struct Case { int32_t stored; bool expected; } cases[] = {{1, true}, {7, true}, {0, false}, {-1, false}};
+    struct Case {
+        int32_t stored;
+        bool expected;
+    } cases[] = {{1, true}, {7, true}, {0, false}, {-1, false}};
     for (const auto& c : cases) {
         CStream s;
         s.WriteInteger(c.stored);

@@ -6,17 +6,33 @@
 namespace {
 
 TEST(Text, HashBecomesALineBreakUnlessEscaped) {
-    struct Case { const char* in; const char* out; } cases[] = {
-        {"a#b", "a\rb"}, {"a\\#b", "a#b"}, {"a\\\\#b", "a\\#b"}, {"#", "\r"}, {"\\#", "#"}, {"##", "\r\r"},
-        {"a\\b", "a\\b"}, {"", ""},
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"a#b", "a\rb"}, {"a\\#b", "a#b"}, {"a\\\\#b", "a\\#b"}, {"#", "\r"},
+        {"\\#", "#"},    {"##", "\r\r"},   {"a\\b", "a\\b"},     {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(String_HashToLineBreak(c.in), c.out) << c.in;
 }
 
 TEST(Text, Utf8LengthCountsByLeadBytes) {
-    struct Case { std::string text; int length; } cases[] = {
-        {"\xC3\xA9", 1}, {"\xC3", 1}, {"\x80\x80", 2}, {"abc", 3}, {"\xE2\x82\xAC!", 2},
-        {"\xF0\x9F\x98\x80", 1}, {"\xFC\x80\x80\x80\x80\x80" "a", 2}, {"\xFE\xFF", 2}, {"\xC1\x80", 2}, {"", 0},
+    struct Case {
+        std::string text;
+        int length;
+    } cases[] = {
+        {"\xC3\xA9", 1},
+        {"\xC3", 1},
+        {"\x80\x80", 2},
+        {"abc", 3},
+        {"\xE2\x82\xAC!", 2},
+        {"\xF0\x9F\x98\x80", 1},
+        {"\xFC\x80\x80\x80\x80\x80"
+         "a",
+         2},
+        {"\xFE\xFF", 2},
+        {"\xC1\x80", 2},
+        {"", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(String_Utf8Length(c.text), c.length) << c.text;
 }
@@ -51,7 +67,10 @@ TEST(Random, TheGeneratorStepIsTheSystemsOne) {
 namespace {
 
 TEST(Text, CommaTextSplitsLikeTheListClass) {
-    struct Case { const char* text; std::vector<std::string> items; } cases[] = {
+    struct Case {
+        const char* text;
+        std::vector<std::string> items;
+    } cases[] = {
         {"a,b", {"a", "b"}},
         {"a b", {"a", "b"}},
         {"\"Times New Roman\",12", {"Times New Roman", "12"}},

@@ -129,8 +129,8 @@ TEST(TimeLine, RegistryAndCompileContext) {
     TimeLine_Get(0)->Event(1)->AddCodeAction("a = = 1;");
     Error_Aborting = false;
     EXPECT_FALSE(TimeLine_CompileAll());
-    EXPECT_EQ(Error_Last.rfind("FATAL ERROR in\r\naction number 2\r\nat time step 12\r\nof time line __newtimeline0:", 0),
-              0u)
+    EXPECT_EQ(
+        Error_Last.rfind("FATAL ERROR in\r\naction number 2\r\nat time step 12\r\nof time line __newtimeline0:", 0), 0u)
         << Error_Last;
     EXPECT_TRUE(TimeLine_Delete(0));
     EXPECT_FALSE(TimeLine_Delete(0));
@@ -158,7 +158,8 @@ CStream TriggerSection(const std::vector<std::array<std::string, 3>>& triggers, 
 }
 
 TEST(Trigger, SectionNamesAndConstants) {
-    CStream s = TriggerSection({{"ready", "return x > 1;", "trg_ready"}, {"", "", ""}, {"late", "return 1;", "trg_Late"}});
+    CStream s =
+        TriggerSection({{"ready", "return x > 1;", "trg_ready"}, {"", "", ""}, {"late", "return 1;", "trg_Late"}});
     ASSERT_TRUE(Trigger_LoadAll(s));
     EXPECT_EQ(Trigger_Count(), 3);
     EXPECT_EQ(Trigger_GetName(0), "ready");

@@ -20,10 +20,8 @@ std::string Picture(const CDS_Grid& g) {
         for (int x = 0; x < g.Width(); ++x) {
             const RValue& v = g.Cell(x, y);
             if (x) out += " ";
-            if (v.kind == 1)
-                out += "'" + v.str + "'";
-            else if (v.val == 0)
-                out += ".";
+            if (v.kind == 1) out += "'" + v.str + "'";
+            else if (v.val == 0) out += ".";
             else {
                 char buf[32];
                 std::snprintf(buf, sizeof buf, "%g", v.val);
@@ -185,8 +183,8 @@ TEST(DSGrid, GridRegionOperations) {
     for (const Case& c : cases) {
         CDS_Grid g(c.w, c.h);
         g.Grid_Operation(1, source, c.x1, c.y1, c.x2, c.y2, c.xpos, c.ypos);
-        EXPECT_EQ(Picture(g), c.want) << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2 << " at " << c.xpos
-                                      << "," << c.ypos;
+        EXPECT_EQ(Picture(g), c.want) << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2 << " at " << c.xpos << ","
+                                      << c.ypos;
     }
     // Add and multiply apply cell by cell.
     CDS_Grid g = Numbered(2, 2);
@@ -213,8 +211,8 @@ TEST(DSGrid, OverlappingRegionsOfOneGridReadBeforeWriting) {
     for (const Case& c : cases) {
         CDS_Grid g = Numbered(4, 4);
         g.Grid_Operation(1, g, c.x1, c.y1, c.x2, c.y2, c.xpos, c.ypos);
-        EXPECT_EQ(Picture(g), c.want) << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2 << " at " << c.xpos
-                                      << "," << c.ypos;
+        EXPECT_EQ(Picture(g), c.want) << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2 << " at " << c.xpos << ","
+                                      << c.ypos;
     }
     // Adding a string cell to itself doubles it.
     CDS_Grid t(1, 1);

@@ -208,8 +208,7 @@ TEST(DSText, DamagedTextsLeaveTheContainerAsItWas) {
          [&] { return target.queue.WriteToString(); }},
         {[&](std::string_view t) { return target.list.ReadFromString(t); },
          [&] { return target.list.WriteToString(); }},
-        {[&](std::string_view t) { return target.map.ReadFromString(t); },
-         [&] { return target.map.WriteToString(); }},
+        {[&](std::string_view t) { return target.map.ReadFromString(t); }, [&] { return target.map.WriteToString(); }},
         {[&](std::string_view t) { return target.priority.ReadFromString(t); },
          [&] { return target.priority.WriteToString(); }},
         {[&](std::string_view t) { return target.grid.ReadFromString(t); },
@@ -394,10 +393,8 @@ TEST(DSText, MutatedTextsNeverBreakAContainer) {
             target.grid.Resize(3, 2);
             break;
         }
-        if (ok)
-            ++accepted;
-        else
-            EXPECT_EQ(after, before) << "kind " << k << " text " << t;
+        if (ok) ++accepted;
+        else EXPECT_EQ(after, before) << "kind " << k << " text " << t;
     }
     EXPECT_GT(accepted, 100);
 }

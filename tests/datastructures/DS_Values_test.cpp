@@ -48,8 +48,7 @@ TEST(DSValues, CompareByPrecisionKindAndCodeUnit) {
         DS_Precision = c.precision;
         int got = DS_CompareValues(c.a, c.b);
         EXPECT_EQ((got > 0) - (got < 0), c.sign)
-            << "precision " << c.precision << " a " << c.a.val << "/" << c.a.str << " b " << c.b.val << "/"
-            << c.b.str;
+            << "precision " << c.precision << " a " << c.a.val << "/" << c.a.str << " b " << c.b.val << "/" << c.b.str;
     }
     DS_Precision = 1e-8;
 }

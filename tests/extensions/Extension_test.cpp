@@ -89,7 +89,8 @@ CStream Section(const std::vector<std::function<void(CStream&)>>& packages) {
 struct ExtensionTest : ::testing::Test {
     void SetUp() override {
         Ext_ResetWorld();
-        base = testrun::ScratchDir("ext_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        base =
+            testrun::ScratchDir("ext_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         ASSERT_TRUE(File_MakeTempDirectory(base.string()));
     }
     void TearDown() override {
@@ -165,7 +166,9 @@ TEST_F(ExtensionTest, BadSectionsAndNamesThatLeaveTheFolder) {
     huge.SetPosition(0);
     EXPECT_FALSE(Load(std::move(huge)));
     for (const std::string bad : {"../escape.txt", "/abs.txt", "a/../../b.txt", "C:\\x.txt", "..\\up.txt"}) {
-        EXPECT_FALSE(Load(Section({[&](CStream& s) { WritePackage(s, "p", "f", {RFile{bad, 4, "", "", {}, {}, "x"}}); }})))
+        EXPECT_FALSE(Load(Section({[&](CStream& s) {
+            WritePackage(s, "p", "f", {RFile{bad, 4, "", "", {}, {}, "x"}});
+        }})))
             << bad;
         EXPECT_FALSE(Load(Section({[&](CStream& s) { WritePackage(s, "p", bad, {}); }}))) << bad;
     }
@@ -174,7 +177,12 @@ TEST_F(ExtensionTest, BadSectionsAndNamesThatLeaveTheFolder) {
 }
 
 TEST_F(ExtensionTest, ScriptAndLibraryFunctionsAreCalledByName) {
-    RFile gml{"funcs.gml", 2, "ext_init", "", {}, {{"EXT_TEN", "5 * 2"}},
+    RFile gml{"funcs.gml",
+              2,
+              "ext_init",
+              "",
+              {},
+              {{"EXT_TEN", "5 * 2"}},
               "#define ext_init\rglobal.inited = 1;\r#define ext_add\rreturn argument0 + argument1 + 10;\r"
               "#define ext_fail\rreturn undefined_thing;\r"};
     gml.functions.push_back({"ext_init", "", 2, 1, 0, {}});
@@ -186,7 +194,9 @@ TEST_F(ExtensionTest, ScriptAndLibraryFunctionsAreCalledByName) {
     // A second package with a function of the same name: the first one wins.
     RFile later{"later.gml", 2, "", "", {}, {}, "#define ext_add\rreturn -1;\r"};
     later.functions.push_back({"ext_add", "", 2, 7, 2, {}});
-    ASSERT_TRUE(Load(Section({[&](CStream& s) { WritePackage(s, "first", "one", {gml, lib}); },
+    ASSERT_TRUE(Load(Section({[&](CStream& s) {
+                                  WritePackage(s, "first", "one", {gml, lib});
+                              },
                               [&](CStream& s) { WritePackage(s, "second", "two", {later}); }})));
     ASSERT_TRUE(Extension_Prepare());
     RValue ten;
@@ -250,7 +260,8 @@ TEST(ExtensionGame, PackageFunctionsRunInAPackedGame) {
   "settings": {"showerrors": false, "logerrors": true},
   "extensions": [{"name": "testpkg", "folder": "pkg",
     "files": [
-      {"filename": "ext_testlib.dll", "kind": 1, "file": ")" + kLib + R"(",
+      {"filename": "ext_testlib.dll", "kind": 1, "file": ")" +
+                             kLib + R"(",
        "functions": [{"name": "lib_sum", "externalname": "t_rr_r", "kind": 12, "id": 1, "argcount": 2,
                       "argtypes": [2, 2], "returntype": 2},
                      {"name": "lib_text", "externalname": "t_sr_s", "kind": 11, "id": 2, "argcount": 2,

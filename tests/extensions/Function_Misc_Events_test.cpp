@@ -20,9 +20,7 @@ namespace {
 const std::string kLib = TEST_EXTLIB_PATH;
 
 struct MiscEvents : ::testing::Test {
-    void SetUp() override {
-        Ext_ResetWorld();
-    }
+    void SetUp() override { Ext_ResetWorld(); }
     void TearDown() override { SecureMode = false; }
     // Runs code and gives the last error message reported meanwhile ("" for none).
     std::string Reported(const std::string& code) {
@@ -55,15 +53,24 @@ TEST_F(MiscEvents, ExternalDefineChecksItsArguments) {
 
 TEST_F(MiscEvents, DefineAndCallThroughTheBuiltIns) {
     const std::string lib = "'" + kLib + "'";
-    auto r = w.Run("a = external_define(" + lib + ", 't_rs_s', 1, 1, 2, 0, 1);"
+    auto r = w.Run("a = external_define(" + lib +
+                   ", 't_rs_s', 1, 1, 2, 0, 1);"
                    "ra = external_call(a, 2.5, 'xy');"
-                   "b = external_define2(" + lib + ", 't_sr_r', 1, 0, 0);"
+                   "b = external_define2(" +
+                   lib +
+                   ", 't_sr_r', 1, 0, 0);"
                    "rb = external_call2(b, 'abc', 0.5);"
-                   "c = external_define5(" + lib + ", 't_r5_r', 0);"
+                   "c = external_define5(" +
+                   lib +
+                   ", 't_r5_r', 0);"
                    "rc = external_call5(c, 1, 2, 3, 4, 5);"
-                   "d = external_define0(" + lib + ", 't_v_s', 1);"
+                   "d = external_define0(" +
+                   lib +
+                   ", 't_v_s', 1);"
                    "rd = external_call0(d);"
-                   "e = external_define4(" + lib + ", 't_srsr_s', 1, 0, 1, 0, 1);"
+                   "e = external_define4(" +
+                   lib +
+                   ", 't_srsr_s', 1, 0, 1, 0, 1);"
                    "re = external_call4(e, 'p', 1, 'q', 2);");
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(Var("ra").str, "r2.5;sxy;");
@@ -82,19 +89,18 @@ TEST_F(MiscEvents, DefineAndCallThroughTheBuiltIns) {
 
 TEST_F(MiscEvents, SecureModeRefusesEveryExternalFunction) {
     SecureMode = true;
-    for (const char* code : {"x = external_define('a.dll', 'f', 0, 0, 0)", "x = external_call(0)",
-                             "external_free('a.dll')", "x = external_define3('a', 'f', 0, 0, 0, 0)",
-                             "x = external_call1(0, 1)"}) {
+    for (const char* code :
+         {"x = external_define('a.dll', 'f', 0, 0, 0)", "x = external_call(0)", "external_free('a.dll')",
+          "x = external_define3('a', 'f', 0, 0, 0, 0)", "x = external_call1(0, 1)"}) {
         EXPECT_TRUE(EndsWith(Reported(code), "In secure mode you cannot use DLLs")) << code;
         EXPECT_EQ(Var("x").val, 0);
     }
 }
 
 TEST_F(MiscEvents, ExecuteStringSetsAndRestoresTheArguments) {
-    w.AddScript("scr_outer",
-                "r1 = execute_string('inner0 = argument0; inner1 = argument1; inner2 = argument2;"
-                " inner15 = argument15; return argument0 + argument1;', 'a', 'b');"
-                "after0 = argument0; after2 = argument2; count = argument_count;");
+    w.AddScript("scr_outer", "r1 = execute_string('inner0 = argument0; inner1 = argument1; inner2 = argument2;"
+                             " inner15 = argument15; return argument0 + argument1;', 'a', 'b');"
+                             "after0 = argument0; after2 = argument2; count = argument_count;");
     auto r = w.Run("scr_outer(10, 20, 30)");
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(Var("inner0").str, "a");
@@ -174,9 +180,9 @@ TEST_F(MiscEvents, VariablesByName) {
     EXPECT_EQ(Var("l").str, "text");
 
     // Indexes of 32000 and more, and negative ones, read and write nothing.
-    for (const char* code : {"m = variable_global_array2_get('grid', 32000, 0)",
-                             "variable_global_array2_set('grid', 0, 32000, 1)",
-                             "variable_local_array_set('loc', 32000, 1)"})
+    for (const char* code :
+         {"m = variable_global_array2_get('grid', 32000, 0)", "variable_global_array2_set('grid', 0, 32000, 1)",
+          "variable_local_array_set('loc', 32000, 1)"})
         EXPECT_TRUE(EndsWith(Reported(code), "Array index >= 32000")) << code;
     EXPECT_FALSE(Reported("variable_local_array_set('loc', -1, 1)").empty());
     EXPECT_EQ(Var("m").val, 0);

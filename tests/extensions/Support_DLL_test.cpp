@@ -53,8 +53,8 @@ RValue Expected(const std::string& types, char result, const std::vector<RValue>
 
 TEST_F(DLLTest, EveryPatternOfUpToFourArgumentsInBothConventions) {
     const RValue reals[] = {RValue(1.5), RValue(-2.25), RValue(3e6), RValue(0.125)};
-    const RValue texts[] = {RValue(std::string("a")), RValue(std::string("\xC3\xA9t\xC3\xA9")),
-                            RValue(std::string("")), RValue(std::string("four"))};
+    const RValue texts[] = {RValue(std::string("a")), RValue(std::string("\xC3\xA9t\xC3\xA9")), RValue(std::string("")),
+                            RValue(std::string("four"))};
     int patterns = 0;
     for (int calltype : {kDLLCdecl, kDLLStdcall})
         for (int n = 0; n <= 4; ++n)
@@ -76,10 +76,8 @@ TEST_F(DLLTest, EveryPatternOfUpToFourArgumentsInBothConventions) {
                     ASSERT_TRUE(DLL_Call(id, args.data(), n, got)) << name << ": " << TakeError();
                     const RValue want = Expected(types, res, args);
                     EXPECT_EQ(got.kind, want.kind) << name;
-                    if (want.IsString())
-                        EXPECT_EQ(got.str, want.str) << name;
-                    else
-                        EXPECT_DOUBLE_EQ(got.val, want.val) << name;
+                    if (want.IsString()) EXPECT_EQ(got.str, want.str) << name;
+                    else EXPECT_DOUBLE_EQ(got.val, want.val) << name;
                     ++patterns;
                 }
     EXPECT_EQ(patterns, 124);

@@ -57,9 +57,9 @@ print(' '.join(out))
 TEST(Demo, PacksAndRunsItsTourToTheEndLeavingScreenshots) {
     const fs::path demo = fs::path(TEST_SOURCE_DIR).parent_path() / "examples" / "demo";
     fs::path dir = testrun::ScratchDir("demo");
-    testrun::Result pack = testrun::Run(
-        {TEST_GAMEPACK_PATH, (demo / "demo.json").string(), "-o", (dir / "demo").string(), "--runner", TEST_RUNNER_PATH},
-        dir);
+    testrun::Result pack = testrun::Run({TEST_GAMEPACK_PATH, (demo / "demo.json").string(), "-o",
+                                         (dir / "demo").string(), "--runner", TEST_RUNNER_PATH},
+                                        dir);
     ASSERT_EQ(pack.exitStatus, 0) << pack.err;
     const fs::path shot = dir / "shot.png", play = dir / "shot-play.png";
     testrun::Result run = testrun::Run(

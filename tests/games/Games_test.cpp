@@ -69,8 +69,7 @@ std::string CompareImages(const TBitmap& got, const TBitmap& want, int tolerance
             if (same) continue;
             if (++differing <= 5) {
                 char line[96];
-                std::snprintf(line, sizeof line, "(%d, %d): %06X, expected %06X\n", x, y, a & 0xFFFFFFu,
-                              b & 0xFFFFFFu);
+                std::snprintf(line, sizeof line, "(%d, %d): %06X, expected %06X\n", x, y, a & 0xFFFFFFu, b & 0xFFFFFFu);
                 report += line;
             }
         }
@@ -88,7 +87,8 @@ TEST_P(Game, PacksAndRunsAsExpected) {
 
     fs::path dir = testrun::ScratchDir("games/" + GetParam());
     fs::copy(source, dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    testrun::Result pack = testrun::Run({TEST_GAMEPACK_PATH, "game.json", "-o", "game", "--runner", TEST_RUNNER_PATH}, dir);
+    testrun::Result pack =
+        testrun::Run({TEST_GAMEPACK_PATH, "game.json", "-o", "game", "--runner", TEST_RUNNER_PATH}, dir);
     const JValue* packExit = expect.Find("pack_exit");
     int wantPack = packExit ? static_cast<int>(packExit->number) : 0;
     ASSERT_EQ(pack.exitStatus, wantPack) << pack.err;
@@ -136,7 +136,8 @@ TEST_P(Game, PacksAndRunsAsExpected) {
 INSTANTIATE_TEST_SUITE_P(Cases, Game, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<std::string>& info) {
                              std::string n = info.param;
-                             std::replace_if(n.begin(), n.end(), [](char c) { return !std::isalnum(c); }, '_');
+                             std::replace_if(
+                                 n.begin(), n.end(), [](char c) { return !std::isalnum(c); }, '_');
                              return n;
                          });
 

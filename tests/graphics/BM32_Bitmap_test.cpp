@@ -51,23 +51,24 @@ TEST(BM32Bitmap, ConstructionAndPixelAccess) {
 }
 
 TEST(BM32Bitmap, BlendModesOnKnownPixels) {
-    struct Case { int mode; TColor32 dst, src, expected; } cases[] = {
-        {0, 0xFF123456u, 0x00ABCDEFu, 0x00ABCDEFu},   // copy, even with alpha 0
-        {1, 0x00000000u, 0x80FF0000u, 0x80FF0000u},   // onto transparent: source colour and alpha
-        {1, 0xFF000000u, 0x80FFFFFFu, 0xFF7F7F7Fu},   // onto opaque: weight 256 - a
-        {1, 0x800000C8u, 0x40FF0000u, 0x9F660077u},   // both partial
-        {1, 0x800000C8u, 0xFF010203u, 0xFF010203u},   // opaque source
-        {1, 0xFF000000u, 0x00FFFFFFu, 0xFF000000u},   // alpha 0 leaves it
-        {2, 0x80112233u, 0x30FFFFFFu, 0x50112233u},
-        {2, 0x20112233u, 0xFF000000u, 0x00112233u},
-        {3, 0xF0112233u, 0x30000000u, 0xFF112233u},
-        {4, 0xFFFF0000u, 0x0100FF00u, 0xFF00FF00u},   // hue of green on red
-        {4, 0x7F808080u, 0xFF00FF00u, 0x7F808080u},   // grey keeps no hue
-        {5, 0xFF050A64u, 0x80FFFFFFu, 0xFF00015Bu},   // darken by 9
-        {6, 0x8010F5FAu, 0xFF000000u, 0x8020FFFFu},   // lighten by 16
-        {7, 0xFF804040u, 0x10000000u, 0xFF803F3Fu},   // saturation 127 -> 129
-        {7, 0xFF808080u, 0xFF000000u, 0xFF808080u},   // grey unchanged
-        {8, 0xFF123456u, 0xFF000000u, 0xFF123456u},   // unknown mode
+    struct Case {
+        int mode;
+        TColor32 dst, src, expected;
+    } cases[] = {
+        {0, 0xFF123456u, 0x00ABCDEFu, 0x00ABCDEFu},  // copy, even with alpha 0
+        {1, 0x00000000u, 0x80FF0000u, 0x80FF0000u},  // onto transparent: source colour and alpha
+        {1, 0xFF000000u, 0x80FFFFFFu, 0xFF7F7F7Fu},  // onto opaque: weight 256 - a
+        {1, 0x800000C8u, 0x40FF0000u, 0x9F660077u},  // both partial
+        {1, 0x800000C8u, 0xFF010203u, 0xFF010203u},  // opaque source
+        {1, 0xFF000000u, 0x00FFFFFFu, 0xFF000000u},  // alpha 0 leaves it
+        {2, 0x80112233u, 0x30FFFFFFu, 0x50112233u},  {2, 0x20112233u, 0xFF000000u, 0x00112233u},
+        {3, 0xF0112233u, 0x30000000u, 0xFF112233u},  {4, 0xFFFF0000u, 0x0100FF00u, 0xFF00FF00u},  // hue of green on red
+        {4, 0x7F808080u, 0xFF00FF00u, 0x7F808080u},                                               // grey keeps no hue
+        {5, 0xFF050A64u, 0x80FFFFFFu, 0xFF00015Bu},                                               // darken by 9
+        {6, 0x8010F5FAu, 0xFF000000u, 0x8020FFFFu},                                               // lighten by 16
+        {7, 0xFF804040u, 0x10000000u, 0xFF803F3Fu},  // saturation 127 -> 129
+        {7, 0xFF808080u, 0xFF000000u, 0xFF808080u},  // grey unchanged
+        {8, 0xFF123456u, 0xFF000000u, 0xFF123456u},  // unknown mode
         {-1, 0xFF123456u, 0xFF000000u, 0xFF123456u},
     };
     for (const auto& c : cases) {
@@ -212,7 +213,9 @@ TEST(BM32Bitmap, ResizeVariants) {
     centre.Resize(1, 1, 5, 0);
     EXPECT_EQ(centre.GetPixel(0, 0), 0xFF000011u);
 
-    struct Case { int corner, x, y; } cases[] = {
+    struct Case {
+        int corner, x, y;
+    } cases[] = {
         {1, 0, 2}, {2, 1, 2}, {3, 2, 2}, {4, 0, 1}, {6, 2, 1}, {7, 0, 0}, {8, 1, 0}, {9, 2, 0}, {0, 0, 0}, {42, 0, 0},
     };
     for (const auto& c : cases) {
@@ -353,7 +356,10 @@ TEST(BM32Bitmap, StreamFailures) {
     EXPECT_FALSE(keep.LoadFromStream(badVersion));
     EXPECT_EQ(keep.GetPixel(0, 0), 0xFFFFFFFFu);
 
-    struct Case { const char* what; std::vector<uint8_t> bytes; } cases[] = {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
         {"block shorter than the pixels", StreamOf({800, 2, 2, 8}, std::vector<uint8_t>(8, 1))},
         {"huge size, tiny block", StreamOf({800, 60000, 60000, 4}, {1, 2, 3, 4})},
         {"block count past the end", StreamOf({800, 1, 1, 400}, {1, 2, 3, 4})},

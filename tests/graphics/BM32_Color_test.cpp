@@ -25,7 +25,10 @@ TEST(BM32Color, LayoutsAndSwap) {
 }
 
 TEST(BM32Color, HsvKnownValuesTruncate) {
-    struct Case { uint8_t r, g, b; int h, s, v; } cases[] = {
+    struct Case {
+        uint8_t r, g, b;
+        int h, s, v;
+    } cases[] = {
         {0, 255, 0, 85, 255, 255}, {0, 0, 255, 170, 255, 255}, {255, 0, 255, 212, 255, 255},
         {90, 90, 90, 0, 0, 90},    {0, 0, 0, 0, 0, 0},
     };
@@ -94,19 +97,18 @@ void ExpectByte(int ours, double scaled, const std::string& what) {
 }
 
 TEST(BM32Color, HsvAgreesWithPythonColorsys) {
-    const std::string out = RunPython(
-        "import colorsys\n"
-        "vals = list(range(0, 256, 15)) + [1, 128, 254]\n"
-        "for r in vals:\n"
-        "  for g in vals:\n"
-        "    for b in vals:\n"
-        "      h, s, v = colorsys.rgb_to_hsv(r / 255, g / 255, b / 255)\n"
-        "      print(\"C\", r, g, b, repr(h * 255), repr(s * 255), repr(v * 255))\n"
-        "for h in range(0, 256, 5):\n"
-        "  for s in (0, 1, 77, 128, 200, 255):\n"
-        "    for v in (0, 3, 128, 255):\n"
-        "      rr, gg, bb = colorsys.hsv_to_rgb((h % 255) / 255, s / 255, v / 255)\n"
-        "      print(\"H\", h, s, v, repr(rr * 255), repr(gg * 255), repr(bb * 255))\n");
+    const std::string out = RunPython("import colorsys\n"
+                                      "vals = list(range(0, 256, 15)) + [1, 128, 254]\n"
+                                      "for r in vals:\n"
+                                      "  for g in vals:\n"
+                                      "    for b in vals:\n"
+                                      "      h, s, v = colorsys.rgb_to_hsv(r / 255, g / 255, b / 255)\n"
+                                      "      print(\"C\", r, g, b, repr(h * 255), repr(s * 255), repr(v * 255))\n"
+                                      "for h in range(0, 256, 5):\n"
+                                      "  for s in (0, 1, 77, 128, 200, 255):\n"
+                                      "    for v in (0, 3, 128, 255):\n"
+                                      "      rr, gg, bb = colorsys.hsv_to_rgb((h % 255) / 255, s / 255, v / 255)\n"
+                                      "      print(\"H\", h, s, v, repr(rr * 255), repr(gg * 255), repr(bb * 255))\n");
     ASSERT_FALSE(out.empty()) << "python3 did not run";
     std::istringstream in(out);
     std::string tag;

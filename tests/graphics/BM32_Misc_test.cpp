@@ -146,9 +146,11 @@ TEST(BM32Misc, GradientKinds) {
 
 TEST(BM32Misc, GradientsWithoutStepsArePlainAndOpaque) {
     const TColor c1 = 0x0A141E, c2 = 0xFFFFFF;
-    struct Case { int w, h, kind; } cases[] = {
-        {1, 9, 2}, {9, 1, 3}, {1, 1, 4}, {9, 1, 5}, {9, 0, 6}, {9, 0, 7}, {0, 0, 0}, {-3, -3, 1},
-        {0, 5, 8}, {4, 4, 12}, {4, 4, -1},
+    struct Case {
+        int w, h, kind;
+    } cases[] = {
+        {1, 9, 2}, {9, 1, 3},   {1, 1, 4}, {9, 1, 5},  {9, 0, 6},  {9, 0, 7},
+        {0, 0, 0}, {-3, -3, 1}, {0, 5, 8}, {4, 4, 12}, {4, 4, -1},
     };
     for (const auto& c : cases) {
         auto bm = BM32_CreateGradient(c.w, c.h, c1, c2, c.kind);

@@ -21,18 +21,23 @@ std::string Bytes(std::initializer_list<int> v) {
 }
 
 TEST(FontCodePage, CharsetsMapToCodePagesAndTextConvertsThroughThem) {
-    struct { int charset, cp; } table[] = {{0, 1252},   {1, 1252},   {2, 1252},   {128, 932},  {129, 949},
-                                           {130, 1361}, {134, 936},  {136, 950},  {161, 1253}, {162, 1254},
-                                           {163, 1258}, {177, 1255}, {178, 1256}, {186, 1257}, {204, 1251},
-                                           {222, 874},  {238, 1250}, {255, 1252}};
+    struct {
+        int charset, cp;
+    } table[] = {{0, 1252},   {1, 1252},   {2, 1252},   {128, 932},  {129, 949},  {130, 1361},
+                 {134, 936},  {136, 950},  {161, 1253}, {162, 1254}, {163, 1258}, {177, 1255},
+                 {178, 1256}, {186, 1257}, {204, 1251}, {222, 874},  {238, 1250}, {255, 1252}};
     for (const auto& t : table) EXPECT_EQ(Font_CodePageOfCharset(t.charset), t.cp) << t.charset;
 
-    struct { const char* utf8; int cp; std::string bytes; } texts[] = {
-        {"A\xC3\xA9\xE2\x82\xAC", 1252, Bytes({'A', 0xE9, 0x80})},     // A, e acute, euro sign
-        {"\xD0\x96", 1251, Bytes({0xC6})},                              // Cyrillic Zhe
-        {"\xD0\x96", 1252, "?"},                                        // not in the code page
-        {"\xE3\x81\x82x", 932, Bytes({0x82, 0xA0, 'x'})},               // hiragana a: two bytes
-        {"\xCE\xA9", 1253, Bytes({0xD9})},                              // Greek Omega
+    struct {
+        const char* utf8;
+        int cp;
+        std::string bytes;
+    } texts[] = {
+        {"A\xC3\xA9\xE2\x82\xAC", 1252, Bytes({'A', 0xE9, 0x80})},  // A, e acute, euro sign
+        {"\xD0\x96", 1251, Bytes({0xC6})},                          // Cyrillic Zhe
+        {"\xD0\x96", 1252, "?"},                                    // not in the code page
+        {"\xE3\x81\x82x", 932, Bytes({0x82, 0xA0, 'x'})},           // hiragana a: two bytes
+        {"\xCE\xA9", 1253, Bytes({0xD9})},                          // Greek Omega
         {"", 1252, ""},
     };
     for (const auto& t : texts) EXPECT_EQ(Font_ConvertToCodePage(t.utf8, t.cp), t.bytes) << t.utf8;
@@ -66,7 +71,10 @@ CStream FontRecord(int32_t version, uint32_t firstField, int32_t last, int32_t b
 }
 
 TEST(FontClass, RecordFirstFieldCarriesCharsetAndAntialiasing) {
-    struct Case { uint32_t field; int first, charset, aa; } cases[] = {
+    struct Case {
+        uint32_t field;
+        int first, charset, aa;
+    } cases[] = {
         {32, 32, 1, 3},
         {32 | (204u << 16), 32, 204, 3},
         {40 | (0u << 16) | (3u << 24), 40, 1, 2},
@@ -110,12 +118,15 @@ TEST(FontClass, RecordFailsOnVersionAndOnAnAtlasLargerThanItsBytes) {
 }
 
 TEST(FontClass, AtlasSizeHalvesWhileTheGlyphsStillFit) {
-    struct Case { std::vector<std::pair<int, int>> cells; int w, h; } cases[] = {
+    struct Case {
+        std::vector<std::pair<int, int>> cells;
+        int w, h;
+    } cases[] = {
         {{}, 1, 1},
         {{{10, 10}}, 16, 16},
         {{{10, 10}, {10, 10}}, 32, 16},
-        {{{3000, 10}}, 16, 16},         // wider than any atlas: a row of its own, cut at the edge
-        {{{10, 3000}}, 2048, 2048},     // taller than any atlas: the largest
+        {{{3000, 10}}, 16, 16},      // wider than any atlas: a row of its own, cut at the edge
+        {{{10, 3000}}, 2048, 2048},  // taller than any atlas: the largest
     };
     for (const auto& c : cases) {
         int w = 0, h = 0;

@@ -23,8 +23,7 @@ struct RPoint {
 // p x M for the row vector (x, y, z, 1), divided by w.
 RPoint Transform(const D3DMATRIX& m, RPoint p) {
     double out[4];
-    for (int j = 0; j < 4; ++j)
-        out[j] = p.x * m.m[0][j] + p.y * m.m[1][j] + p.z * m.m[2][j] + m.m[3][j];
+    for (int j = 0; j < 4; ++j) out[j] = p.x * m.m[0][j] + p.y * m.m[1][j] + p.z * m.m[2][j] + m.m[3][j];
     return {out[0] / out[3], out[1] / out[3], out[2] / out[3]};
 }
 
@@ -37,7 +36,7 @@ void ExpectPoint(RPoint got, RPoint want) {
 int Channel(uint32_t c, int shift) { return static_cast<int>((c >> shift) & 0xFF); }
 
 class Graphics3D : public GraphicsDeviceTest {
-  protected:
+protected:
     void SetUp() override {
         GraphicsDeviceTest::SetUp();
         GR_3D_TransformStackClear();
@@ -67,8 +66,7 @@ TEST_F(Graphics3D, WorldTransformsTurnAgainstTheAngleAndAddAfterTheCurrentOne) {
     GR_3D_TransformAddTranslation(10, 20, 30);
     GR_3D_TransformAddScaling(2, 3, 4);
     // (1, 0, 0) turned by -30 degrees about z, moved, then scaled.
-    ExpectPoint(Transform(Get(D3DTS_WORLD), {1, 0, 0}),
-                {2 * (10 + std::cos(M_PI / 6)), 3 * (20 - 0.5), 4 * 30.0});
+    ExpectPoint(Transform(Get(D3DTS_WORLD), {1, 0, 0}), {2 * (10 + std::cos(M_PI / 6)), 3 * (20 - 0.5), 4 * 30.0});
     GR_3D_TransformSetRotationX(90);
     ExpectPoint(Transform(Get(D3DTS_WORLD), {0, 1, 0}), {0, 0, -1});
     GR_3D_TransformSetRotationY(90);
@@ -298,7 +296,7 @@ TEST_F(Graphics3D, ShapesRestoreTextureRepeatAndClampSteps) {
     EXPECT_FALSE(GR_D3D_Get_Texture_Repeat());
     CGraphicsRecorder big;
     GR_3D_Recorder = &big;
-    GR_3D_DrawCone(-1, 0, 0, 0, 10, 10, 10, 1, 1, false, 500); // 128 steps
+    GR_3D_DrawCone(-1, 0, 0, 0, 10, 10, 10, 1, 1, false, 500);  // 128 steps
     EXPECT_EQ(big.Triangles().size(), 256u * 3);
     CGraphicsRecorder none;
     GR_3D_Recorder = &none;
@@ -309,4 +307,4 @@ TEST_F(Graphics3D, ShapesRestoreTextureRepeatAndClampSteps) {
     GR_3D_Recorder = nullptr;
 }
 
-} // namespace
+}  // namespace

@@ -22,7 +22,7 @@
 namespace {
 
 class DeviceTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         TGameWindow* form = GR_Window_MakeForm();
         ASSERT_TRUE(form && form->Valid());
@@ -108,16 +108,14 @@ TEST_F(DeviceTest, TexelsFallOnPixelCentresWithFilteringOn) {
     // 4 x 3 texels, each different; bilinear filtering must give them back
     // exactly when drawn unscaled.
     std::vector<uint32_t> pix(12);
-    for (int i = 0; i < 12; ++i)
-        pix[i] = 0xFF000000u | static_cast<uint32_t>(i * 20) << 16 | (255 - i * 20);
+    for (int i = 0; i < 12; ++i) pix[i] = 0xFF000000u | static_cast<uint32_t>(i * 20) << 16 | (255 - i * 20);
     int id = GR_Texture_CreateFromPixels(4, 3, pix.data());
     ASSERT_GE(id, 0);
     GR_D3D_Set_Interpolation(true);
     GR_Draw_Clear(0);
     GR_Texture_DrawSimple(id, 100, 200);
     for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 4; ++x)
-            EXPECT_EQ(Px(100 + x, 200 + y), GR_ARGBToColor(pix[y * 4 + x])) << x << "," << y;
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(Px(100 + x, 200 + y), GR_ARGBToColor(pix[y * 4 + x])) << x << "," << y;
     EXPECT_EQ(Px(99, 200), 0u);
     EXPECT_EQ(Px(104, 200), 0u);
     EXPECT_EQ(Px(100, 203), 0u);
@@ -136,7 +134,7 @@ TEST_F(DeviceTest, TexelsFallOnPixelCentresWithFilteringOn) {
 TEST_F(DeviceTest, BlendModesOnAKnownBackground) {
     struct Case {
         int mode;
-        uint32_t expect; // TColor
+        uint32_t expect;  // TColor
     };
     // Background (R, G, B) = (200, 100, 40); source (R, G, B) = (80, 160, 255), alpha 0.5 (128/255).
     auto chan = [](double v) { return static_cast<uint32_t>(v < 0 ? 0 : v > 255 ? 255 : v + 0.5); };
@@ -144,8 +142,7 @@ TEST_F(DeviceTest, BlendModesOnAKnownBackground) {
     const double bg[3] = {200, 100, 40}, src[3] = {80, 160, 255};
     auto mk = [&](auto f) {
         uint32_t c = 0;
-        for (int i = 0; i < 3; ++i)
-            c |= chan(f(src[i], bg[i])) << (8 * i);
+        for (int i = 0; i < 3; ++i) c |= chan(f(src[i], bg[i])) << (8 * i);
         return c;
     };
     const Case cases[] = {
@@ -158,10 +155,10 @@ TEST_F(DeviceTest, BlendModesOnAKnownBackground) {
     for (const Case& c : cases) {
         GR_D3D_Set_Blend_Mode(0);
         GR_Draw_SetAlpha(1.0);
-        GR_Draw_Clear(0x2864C8); // (200, 100, 40)
+        GR_Draw_Clear(0x2864C8);  // (200, 100, 40)
         GR_D3D_Set_Blend_Mode(c.mode);
         GR_Draw_SetAlpha(0.5);
-        GR_Draw_SetColor(0xFFA050); // (80, 160, 255)
+        GR_Draw_SetColor(0xFFA050);  // (80, 160, 255)
         GR_Draw_Rectangle(0, 0, 10, 10, false);
         uint32_t got = Px(5, 5);
         for (int i = 0; i < 3; ++i) {
@@ -185,7 +182,7 @@ TEST_F(DeviceTest, RegionScaledIntoALargerWindowWithMarginsInTheWindowColour) {
     EXPECT_EQ(h, 600);
     GR_Draw_Clear(kRed);
     GR_D3D_Set_Viewport(0, 0, 320, 480);
-    GR_Draw_Clear(kBlue); // left half of the region blue
+    GR_Draw_Clear(kBlue);  // left half of the region blue
     GR_D3D_Set_Viewport(0, 0, 640, 480);
     ASSERT_TRUE(GR_D3D_Finish_Frame());
     std::unique_ptr<TD3DSurface> img;
@@ -216,7 +213,7 @@ TEST_F(DeviceTest, CaptureCutsAtTheRegionEdgesInsteadOfShifting) {
     ASSERT_TRUE(bmp);
     EXPECT_EQ(bmp->width, 3);
     EXPECT_EQ(bmp->height, 2);
-    EXPECT_EQ(bmp->At(0, 0), 0xFFFFFFFFu); // region (0, 0)
+    EXPECT_EQ(bmp->At(0, 0), 0xFFFFFFFFu);  // region (0, 0)
     EXPECT_EQ(bmp->At(1, 0), 0xFF000000u);
     EXPECT_FALSE(GR_D3D_Capture_Screen_Part(640, 0, 5, 5));
     EXPECT_FALSE(GR_D3D_Capture_Screen_Part(-5, 0, 5, 5));
@@ -232,12 +229,11 @@ TEST_F(DeviceTest, CaptureCutsAtTheRegionEdgesInsteadOfShifting) {
 // unscaled present is drawn straight into the window. Everything that can be
 // seen of it must be what the offscreen back buffer gives.
 class WindowFrameTest : public DeviceTest {
-  protected:
+protected:
     void SetUp() override {
         DeviceTest::SetUp();
         std::vector<uint32_t> pix(12);
-        for (int i = 0; i < 12; ++i)
-            pix[i] = 0xFF000000u | static_cast<uint32_t>(i * 20) << 16 | (255 - i * 20);
+        for (int i = 0; i < 12; ++i) pix[i] = 0xFF000000u | static_cast<uint32_t>(i * 20) << 16 | (255 - i * 20);
         d_tex = GR_Texture_CreateFromPixels(4, 3, pix.data());
         ASSERT_GE(d_tex, 0);
     }
@@ -292,7 +288,7 @@ class WindowFrameTest : public DeviceTest {
         ASSERT_TRUE(GR_D3D_Start_Frame());
     }
     static void ExpectIntoWindow() {
-        GR_D3D_Device->Flush(); // the batch decides where it goes
+        GR_D3D_Device->Flush();  // the batch decides where it goes
         if (GR_D3D_Device->WindowKeepsPicture()) {
             EXPECT_TRUE(GR_D3D_Device->DrawingIntoWindow());
         }
@@ -343,12 +339,12 @@ TEST_F(WindowFrameTest, AFrameNotRedrawnKeepsThePictureAndDrawsOverIt) {
     auto want = GR_D3D_Capture_Screen();
     ASSERT_TRUE(want);
     NextFrame();
-    NextFrame(); // nothing drawn
+    NextFrame();  // nothing drawn
     auto same = GR_D3D_Capture_Screen();
     ASSERT_TRUE(same);
     EXPECT_EQ(Differences(*want, *same), 0);
     NextFrame();
-    GR_Draw_PointColor(3, 4, kGreen); // over the kept picture
+    GR_Draw_PointColor(3, 4, kGreen);  // over the kept picture
     ExpectIntoWindow();
     NextFrame();
     auto over = GR_D3D_Capture_Screen();
@@ -379,10 +375,8 @@ TEST_F(WindowFrameTest, AnUnscaledRegionInsideALargerWindowKeepsItsMargins) {
         for (int y = 0; y < 500; ++y)
             for (int x = 0; x < 700; ++x) {
                 uint32_t c = shown[y * 700 + x];
-                if (x >= l && x < l + w && y >= t && y < t + h)
-                    inside += c != GR_ARGBToColor(want->At(x - l, y - t));
-                else
-                    margins += c != kGreen;
+                if (x >= l && x < l + w && y >= t && y < t + h) inside += c != GR_ARGBToColor(want->At(x - l, y - t));
+                else margins += c != kGreen;
             }
         EXPECT_EQ(inside, 0) << frame;
         EXPECT_EQ(margins, 0) << frame;
@@ -402,13 +396,11 @@ TEST_F(DeviceTest, QuadsSharingTextureAndStateGoOutAsOneDraw) {
     GR_Draw_Clear(0);
     GR_D3D_Device->Flush();
     uint64_t before = GR_D3D_Device->DrawCallCount();
-    for (int i = 0; i < 100; ++i)
-        GR_Texture_DrawSimple(a, i, 0);
+    for (int i = 0; i < 100; ++i) GR_Texture_DrawSimple(a, i, 0);
     GR_D3D_Device->Flush();
     EXPECT_EQ(GR_D3D_Device->DrawCallCount() - before, 1u);
     before = GR_D3D_Device->DrawCallCount();
-    for (int i = 0; i < 10; ++i)
-        GR_Texture_DrawSimple(i % 2 ? a : b, i, 0);
+    for (int i = 0; i < 10; ++i) GR_Texture_DrawSimple(i % 2 ? a : b, i, 0);
     GR_D3D_Device->Flush();
     EXPECT_EQ(GR_D3D_Device->DrawCallCount() - before, 10u);
 }
@@ -496,8 +488,8 @@ TEST(VerticalBlank, TheNextBlankIsTheNextTickOfTheRefreshRate) {
     };
     // 60 Hz ticks every 16666666 ns; a rate the display does not report
     // counts as 60 Hz; a time on a tick waits for the following one.
-    const RCase cases[] = {{60, 0, 16666666},          {60, 16666666, 33333332}, {60, 20000000, 33333332},
-                           {0, 20000000, 33333332},    {-5, 1, 16666666},        {100, 10000000, 20000000},
+    const RCase cases[] = {{60, 0, 16666666},       {60, 16666666, 33333332}, {60, 20000000, 33333332},
+                           {0, 20000000, 33333332}, {-5, 1, 16666666},        {100, 10000000, 20000000},
                            {75, 13333334, 26666666}};
     for (const RCase& c : cases) {
         steady_clock::time_point now{duration_cast<steady_clock::duration>(nanoseconds(c.nowNs))};
@@ -534,4 +526,4 @@ TEST(DeviceSettings, WithoutADeviceOnlySomeSettersStoreAndNothingDraws) {
     GR_Draw_Clear(0);
 }
 
-} // namespace
+}  // namespace

@@ -12,7 +12,7 @@ namespace {
 constexpr uint32_t kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000, kWhite = 0xFFFFFF;
 
 class DeviceStateTest : public GraphicsDeviceTest {
-  protected:
+protected:
     void TearDown() override {
         GR_3D_Mode = false;
         GR_3D_Depth = 0;
@@ -38,7 +38,7 @@ TEST_F(DeviceStateTest, DepthBufferKeepsTheNearerShapeIn3DMode) {
     GR_3D_Mode = true;
     GR_D3D_Set_Hidden(true);
     GR_Draw_Clear(0);
-    GR_3D_Depth = 100; // nearer (the eye looks down +z)
+    GR_3D_Depth = 100;  // nearer (the eye looks down +z)
     GR_Draw_SetColor(kRed);
     GR_Draw_Rectangle(10, 10, 20, 20, false);
     GR_3D_Depth = 200;
@@ -59,7 +59,7 @@ TEST_F(DeviceStateTest, LinearFogReachesFullStrengthPastItsEnd) {
     GR_Draw_SetColor(kRed);
     GR_Draw_Rectangle(10, 10, 20, 20, false);
     EXPECT_EQ(Px(15, 15), kGreen);
-    GR_D3D_Set_Fog(true, kGreen, 20000.0f, 30000.0f); // before the start: no fog
+    GR_D3D_Set_Fog(true, kGreen, 20000.0f, 30000.0f);  // before the start: no fog
     GR_Draw_Rectangle(10, 10, 20, 20, false);
     EXPECT_EQ(Px(15, 15), kRed);
     GR_D3D_Set_Fog(false, 0, 0, 1);
@@ -145,26 +145,23 @@ TEST_F(DeviceStateTest, CopyRectsBetweenTexturesAndFromMemoryCopyPixelsUnblended
     D3DLOCKED_RECT lr;
     ASSERT_EQ(img->LockRect(&lr, nullptr, 0), D3D_OK);
     uint32_t* p = static_cast<uint32_t*>(lr.pBits);
-    for (int i = 0; i < 64; ++i)
-        p[i] = 0x80000000u | static_cast<uint32_t>(i);
+    for (int i = 0; i < 64; ++i) p[i] = 0x80000000u | static_cast<uint32_t>(i);
     img->UnlockRect();
     // Memory to texture a, then a's rectangle (2, 3)..(5, 5) to (0, 0) of b.
     ASSERT_EQ(GR_D3D_Device->CopyRects(img.get(), nullptr, 0, GR_Texture_GetSurface(a), nullptr), D3D_OK);
     RECT r{2, 3, 5, 5};
     POINT at{0, 0};
-    ASSERT_EQ(GR_D3D_Device->CopyRects(GR_Texture_GetSurface(a), &r, 1, GR_Texture_GetSurface(b), &at),
-              D3D_OK);
+    ASSERT_EQ(GR_D3D_Device->CopyRects(GR_Texture_GetSurface(a), &r, 1, GR_Texture_GetSurface(b), &at), D3D_OK);
     std::unique_ptr<TD3DSurface> out;
     ASSERT_EQ(GR_D3D_Device->CreateImageSurface(8, 8, D3DFMT_A8R8G8B8, &out), D3D_OK);
     ASSERT_EQ(GR_D3D_Device->CopyRects(GR_Texture_GetSurface(b), nullptr, 0, out.get(), nullptr), D3D_OK);
     ASSERT_EQ(out->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
     const uint32_t* q = static_cast<const uint32_t*>(lr.pBits);
-    EXPECT_EQ(q[0], 0x80000000u | (3 * 8 + 2)); // half-transparent texels copied as they are
+    EXPECT_EQ(q[0], 0x80000000u | (3 * 8 + 2));  // half-transparent texels copied as they are
     EXPECT_EQ(q[1 * 8 + 2], 0x80000000u | (4 * 8 + 4));
     out->UnlockRect();
     RECT outside{6, 6, 9, 9};
-    EXPECT_NE(GR_D3D_Device->CopyRects(GR_Texture_GetSurface(a), &outside, 1, GR_Texture_GetSurface(b), &at),
-              D3D_OK);
+    EXPECT_NE(GR_D3D_Device->CopyRects(GR_Texture_GetSurface(a), &outside, 1, GR_Texture_GetSurface(b), &at), D3D_OK);
 }
 
 TEST_F(DeviceStateTest, VertexBuffersDrawWhatWasWrittenIntoThem) {
@@ -174,8 +171,7 @@ TEST_F(DeviceStateTest, VertexBuffersDrawWhatWasWrittenIntoThem) {
     };
     const RV tri[3] = {{100, 100, 0, 0xFF00FF00u}, {140, 100, 0, 0xFF00FF00u}, {100, 140, 0, 0xFF00FF00u}};
     std::unique_ptr<TD3DVertexBuffer> vb;
-    ASSERT_EQ(GR_D3D_Device->CreateVertexBuffer(sizeof tri, D3DUSAGE_WRITEONLY, 0x42, D3DPOOL_MANAGED, &vb),
-              D3D_OK);
+    ASSERT_EQ(GR_D3D_Device->CreateVertexBuffer(sizeof tri, D3DUSAGE_WRITEONLY, 0x42, D3DPOOL_MANAGED, &vb), D3D_OK);
     uint8_t* data = nullptr;
     ASSERT_EQ(vb->Lock(0, 0, &data, D3DLOCK_DISCARD), D3D_OK);
     std::memcpy(data, tri, sizeof tri);
@@ -186,7 +182,7 @@ TEST_F(DeviceStateTest, VertexBuffersDrawWhatWasWrittenIntoThem) {
     ASSERT_EQ(GR_D3D_Device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1), D3D_OK);
     EXPECT_EQ(Px(105, 105), kGreen);
     EXPECT_EQ(Px(135, 135), 0u);
-    EXPECT_NE(GR_D3D_Device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2), D3D_OK); // past the end
+    EXPECT_NE(GR_D3D_Device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2), D3D_OK);  // past the end
 }
 
 TEST_F(DeviceStateTest, FlatShadingTakesTheFirstVertexColourOfEachTriangle) {
@@ -197,4 +193,4 @@ TEST_F(DeviceStateTest, FlatShadingTakesTheFirstVertexColourOfEachTriangle) {
     GR_D3D_Set_Shading(true);
 }
 
-} // namespace
+}  // namespace

@@ -13,12 +13,12 @@ constexpr uint32_t kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000, kWhite 
 
 TEST(DrawColour, HelpersAndAlphaClamping) {
     EXPECT_EQ(GR_ColorToARGB(0x123456, 1.0), 0xFF563412u);
-    EXPECT_EQ(GR_ColorToARGB(0x123456, 0.5), 0x80563412u); // 127.5 rounds to even 128
+    EXPECT_EQ(GR_ColorToARGB(0x123456, 0.5), 0x80563412u);  // 127.5 rounds to even 128
     EXPECT_EQ(GR_ColorToARGB(0x123456, 2.0) >> 24, 255u);
     EXPECT_EQ(GR_ColorToARGB(0x123456, std::numeric_limits<double>::quiet_NaN()) >> 24, 0u);
     EXPECT_EQ(GR_ARGBToColor(0x80563412u), 0x123456u);
     EXPECT_EQ(GR_SetARGBAlpha(0x11223344u, -1), 0x00223344u);
-    EXPECT_EQ(GR_MergeColor(0x000000, 0xFFFFFF, 0.5), 0x808080u); // 127.5 to even
+    EXPECT_EQ(GR_MergeColor(0x000000, 0xFFFFFF, 0.5), 0x808080u);  // 127.5 to even
     GR_Draw_SetAlpha(1.5);
     EXPECT_EQ(GR_Draw_GetAlpha(), 1.0);
     GR_Draw_SetAlpha(-1);
@@ -48,9 +48,9 @@ TEST_F(DrawTest, CirclesFilledAndOutlined) {
     EXPECT_EQ(Px(112, 100), 0u);
     GR_Draw_Circle(200, 100, 10, true);
     EXPECT_EQ(Px(200, 100), 0u);
-    EXPECT_EQ(Px(210, 100), kWhite); // the ring starts at the right
+    EXPECT_EQ(Px(210, 100), kWhite);  // the ring starts at the right
     GR_Draw_CircleColor(300, 100, 10, kRed, kBlue, false);
-    EXPECT_EQ(Px(300, 100) & 0xFF, 0xFFu); // red at the centre
+    EXPECT_EQ(Px(300, 100) & 0xFF, 0xFFu);  // red at the centre
 }
 
 TEST_F(DrawTest, LinesTrianglesAndWideLines) {
@@ -67,7 +67,7 @@ TEST_F(DrawTest, LinesTrianglesAndWideLines) {
     EXPECT_EQ(Px(70, 61), kGreen);
     EXPECT_EQ(Px(70, 64), 0u);
     GR_Draw_Clear(0);
-    GR_Draw_LineWidth(60, 60, 60, 60, 4); // length 0: nothing
+    GR_Draw_LineWidth(60, 60, 60, 60, 4);  // length 0: nothing
     GR_Draw_Arrow(5, 5, 5, 5, 3);
     EXPECT_EQ(Px(60, 60), 0u);
     EXPECT_EQ(Px(5, 5), 0u);
@@ -84,15 +84,14 @@ TEST_F(DrawTest, HealthBarClampsTheAmountAndTakesTheColourOfItsLevel) {
 
 TEST_F(DrawTest, PrimitivesCountTheirVerticesAndIgnoreTheOverflow) {
     GR_Draw_SetColor(kRed);
-    GR_Draw_PrimitiveBegin(5, -1); // a strip of 2 vertices draws nothing
+    GR_Draw_PrimitiveBegin(5, -1);  // a strip of 2 vertices draws nothing
     GR_Draw_Vertex(0, 0);
     GR_Draw_Vertex(50, 50);
     GR_Draw_PrimitiveEnd();
     EXPECT_EQ(Px(0, 0), 0u);
     // 1002 points: the last is ignored.
     GR_Draw_PrimitiveBegin(1, -1);
-    for (int i = 0; i < 1001; ++i)
-        GR_Draw_Vertex(i % 500, 100 + i / 500);
+    for (int i = 0; i < 1001; ++i) GR_Draw_Vertex(i % 500, 100 + i / 500);
     GR_Draw_VertexColor(300, 300, kGreen, 1);
     GR_Draw_PrimitiveEnd();
     EXPECT_EQ(Px(499, 101), kRed);
@@ -114,22 +113,22 @@ TEST_F(DrawTest, ClearAlphaAndRoundRectangles) {
     GR_Draw_SetColor(kWhite);
     GR_Draw_RoundRect(10, 10, 50, 50, 10, 10, false);
     EXPECT_EQ(Px(30, 30), kWhite);
-    EXPECT_EQ(Px(11, 11), 0u); // the corner is cut
+    EXPECT_EQ(Px(11, 11), 0u);  // the corner is cut
     EXPECT_EQ(Px(30, 10), kWhite);
-    GR_Draw_RoundRect(60, 10, 66, 50, 10, 10, true); // corner narrowed to the width
+    GR_Draw_RoundRect(60, 10, 66, 50, 10, 10, true);  // corner narrowed to the width
     EXPECT_EQ(Px(63, 10), kWhite);
 }
 
 TEST_F(DrawTest, HealthBarFillsFromTheSideOfItsDirection) {
     struct RCase {
         int direction;
-        int fx, fy; // a pixel in the filled quarter
-        int bx, by; // a pixel just past it, in the back colour
+        int fx, fy;  // a pixel in the filled quarter
+        int bx, by;  // a pixel just past it, in the back colour
     };
     // The bar (0, 0)..(100, 40) at 25 %: 0 from the left, 1 from the right,
     // 2 from the top, 3 from the bottom; any other direction as 0.
-    const RCase cases[] = {{0, 20, 20, 30, 20}, {1, 80, 20, 70, 20}, {2, 50, 5, 50, 15},
-                           {3, 50, 35, 50, 25}, {7, 20, 20, 30, 20}};
+    const RCase cases[] = {
+        {0, 20, 20, 30, 20}, {1, 80, 20, 70, 20}, {2, 50, 5, 50, 15}, {3, 50, 35, 50, 25}, {7, 20, 20, 30, 20}};
     for (const RCase& c : cases) {
         GR_Draw_Clear(0);
         GR_Draw_Healthbar(0, 0, 100, 40, 25, kWhite, kRed, kRed, kBlue, c.direction, true, false);
@@ -138,8 +137,8 @@ TEST_F(DrawTest, HealthBarFillsFromTheSideOfItsDirection) {
     }
     GR_Draw_Clear(0);
     GR_Draw_Healthbar(0, 0, 100, 40, 25, kWhite, kRed, kRed, kBlue, 0, true, true);
-    EXPECT_EQ(Px(0, 20), 0u);      // black outline of the bar
-    EXPECT_EQ(Px(25, 20), 0u);     // and of the filled part
+    EXPECT_EQ(Px(0, 20), 0u);   // black outline of the bar
+    EXPECT_EQ(Px(25, 20), 0u);  // and of the filled part
     EXPECT_EQ(Px(20, 20), kRed);
     EXPECT_EQ(Px(60, 20), kWhite);
 }
@@ -168,8 +167,8 @@ TEST_F(DrawTest, ButtonsAndArrows) {
     GR_Draw_Clear(0);
     GR_Draw_SetColor(kGreen);
     GR_Draw_Arrow(10, 100, 60, 100, 10);
-    EXPECT_EQ(Px(20, 100), kGreen); // the line
-    EXPECT_EQ(Px(52, 102), kGreen); // the head, a third of its length wide on each side
+    EXPECT_EQ(Px(20, 100), kGreen);  // the line
+    EXPECT_EQ(Px(52, 102), kGreen);  // the head, a third of its length wide on each side
     EXPECT_EQ(Px(52, 105), 0u);
     EXPECT_EQ(Px(15, 110), 0u);
     GR_Draw_Arrow(10, 100, 60, 100, 100);
@@ -192,4 +191,4 @@ TEST_F(DrawTest, CornerColoursGoToTheSortedCorners) {
     }
 }
 
-} // namespace
+}  // namespace

@@ -11,7 +11,7 @@ namespace {
 using SurfaceTest = GraphicsDeviceTest;
 
 constexpr uint32_t kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000, kWhite = 0xFFFFFF;
-constexpr int64_t kAny = -1; // a pixel the comparison skips (edges where filtering may differ)
+constexpr int64_t kAny = -1;  // a pixel the comparison skips (edges where filtering may differ)
 
 bool Near(uint32_t argb, uint32_t tcolor, int tolerance) {
     uint32_t c = GR_ARGBToColor(argb);
@@ -34,15 +34,13 @@ void ExpectImage(const TBitmap* bmp, int w, int h, const std::function<int64_t(i
             int64_t e = expected(x, y);
             if (e == kAny || Near(bmp->At(x, y), static_cast<uint32_t>(e), tolerance)) continue;
             if (++bad <= 5)
-                ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex
-                              << GR_ARGBToColor(bmp->At(x, y)) << ", expected " << e;
+                ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex << GR_ARGBToColor(bmp->At(x, y))
+                              << ", expected " << e;
         }
     EXPECT_EQ(bad, 0);
 }
 
-bool In(int v, int lo, int hi) {
-    return v >= lo && v < hi;
-}
+bool In(int v, int lo, int hi) { return v >= lo && v < hi; }
 // Within one pixel of a rectangle's edge.
 bool Edge(int x, int y, int l, int t, int r, int b) {
     return ((std::abs(x - l) <= 1 || std::abs(x - r) <= 1) && In(y, t - 1, b + 2)) ||
@@ -83,8 +81,8 @@ TEST_F(SurfaceTest, DrawnIntoThenReadBackAndDrawnOntoTheScreen) {
 
     GR_Surface_Draw(s, 200, 100);
     GR_Surface_DrawStretched(s, kWhite, 0, 300, 200, 120, 1.0);
-    GR_Surface_DrawStretched(s, kWhite, 400, 300, 0, 50, 1.0); // nothing
-    GR_Surface_DrawExt(s, kWhite, 400, 100, 1, 1, 90, 1.0);    // turned left: its top edge on the left
+    GR_Surface_DrawStretched(s, kWhite, 400, 300, 0, 50, 1.0);  // nothing
+    GR_Surface_DrawExt(s, kWhite, 400, 100, 1, 1, 90, 1.0);     // turned left: its top edge on the left
     auto screen = GR_D3D_Capture_Screen();
     ExpectImage(screen.get(), 640, 480, [](int x, int y) -> int64_t {
         if (In(x, 199, 302) && In(y, 99, 162))
@@ -98,7 +96,7 @@ TEST_F(SurfaceTest, DrawnIntoThenReadBackAndDrawnOntoTheScreen) {
         // surface covers x 400..460, y 0..100, its left column at the bottom.
         if (In(x, 399, 462) && In(y, 0, 102)) {
             if (x <= 400 || x >= 459 || y <= 1 || y >= 99) return kAny;
-            int sx = 100 - y, sy = x - 400; // the surface pixel shown here
+            int sx = 100 - y, sy = x - 400;  // the surface pixel shown here
             if (Edge(sx, sy, 10, 5, 40, 25)) return kAny;
             return In(sx, 10, 40) && In(sy, 5, 25) ? kGreen : kRed;
         }
@@ -135,7 +133,7 @@ TEST_F(SurfaceTest, DepthBuffersHavePowerOfTwoSidesFromFour) {
 TEST_F(SurfaceTest, TargetsSwitchResetAndFreeBackToTheScreen) {
     int a = GR_Surface_Create(50, 50), b = GR_Surface_Create(50, 50);
     EXPECT_FALSE(GR_Surface_SetTarget(7));
-    EXPECT_FALSE(GR_Surface_ResetTarget()); // the screen already is the target
+    EXPECT_FALSE(GR_Surface_ResetTarget());  // the screen already is the target
     EXPECT_TRUE(GR_Surface_SetTarget(a));
     // Again: true, and the viewport the game set since stays.
     GR_D3D_Set_Viewport(10, 20, 5, 6);
@@ -147,7 +145,7 @@ TEST_F(SurfaceTest, TargetsSwitchResetAndFreeBackToTheScreen) {
     GR_D3D_Set_Viewport(0, 0, 50, 50);
     EXPECT_EQ(GR_Surface_GetTarget(), a);
     GR_Draw_Clear(kGreen);
-    EXPECT_TRUE(GR_Surface_SetTarget(b)); // straight from a to b
+    EXPECT_TRUE(GR_Surface_SetTarget(b));  // straight from a to b
     GR_Draw_Clear(kBlue);
     EXPECT_EQ(GR_Surface_GetPixel(a, 49, 49), kGreen);
     EXPECT_EQ(GR_Surface_GetPixel(b, 0, 0), kBlue);
@@ -182,15 +180,15 @@ TEST_F(SurfaceTest, CopiesAreClippedToBothSurfaces) {
     auto band = [&](int x) { return bands[x / 10]; };
     struct RCase {
         int x, y, xs, ys, ws, hs;
-        int destLeft, destRight, srcLeft; // copied columns of dst and the source column at destLeft
+        int destLeft, destRight, srcLeft;  // copied columns of dst and the source column at destLeft
         int destTop, destBottom;
     };
     const RCase cases[] = {
-        {5, 0, -10, 0, 30, 20, 15, 35, 0, 0, 20},    // xs -10: 10 columns fewer, 10 further right
-        {-5, 0, 0, 0, 40, 20, 0, 35, 5, 0, 20},      // x -5: starts 5 columns into the source
-        {30, 0, 0, 0, 40, 20, 30, 40, 0, 0, 20},     // cut at the destination's right edge
-        {0, 15, 20, 0, 100, 100, 0, 20, 20, 15, 20}, // cut by the source, then by the bottom
-        {0, 0, 40, 0, 10, 10, 0, 0, 0, 0, 0},        // nothing left
+        {5, 0, -10, 0, 30, 20, 15, 35, 0, 0, 20},     // xs -10: 10 columns fewer, 10 further right
+        {-5, 0, 0, 0, 40, 20, 0, 35, 5, 0, 20},       // x -5: starts 5 columns into the source
+        {30, 0, 0, 0, 40, 20, 30, 40, 0, 0, 20},      // cut at the destination's right edge
+        {0, 15, 20, 0, 100, 100, 0, 20, 20, 15, 20},  // cut by the source, then by the bottom
+        {0, 0, 40, 0, 10, 10, 0, 0, 0, 0, 0},         // nothing left
     };
     for (const RCase& c : cases) {
         ASSERT_TRUE(GR_Surface_SetTarget(dst));
@@ -208,7 +206,7 @@ TEST_F(SurfaceTest, CopiesAreClippedToBothSurfaces) {
             },
             0);
     }
-    GR_Surface_Copy(src, 0, 0, src); // onto itself: nothing, no crash
+    GR_Surface_Copy(src, 0, 0, src);  // onto itself: nothing, no crash
     GR_Surface_CopyPart(dst, 0, 0, 9, 0, 0, 10, 10);
 }
 
@@ -261,4 +259,4 @@ TEST_F(SurfaceTest, ADeviceResetFreesEverySurface) {
     EXPECT_EQ(Px(5, 5), kWhite);
 }
 
-} // namespace
+}  // namespace

@@ -10,7 +10,7 @@
 #include "platform/gl/GL_Device.h"
 
 class GraphicsDeviceTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         TGameWindow* form = GR_Window_MakeForm();
         ASSERT_TRUE(form && form->Valid());

@@ -27,7 +27,7 @@ TEST_F(TextureTest, FreedSlotsAreReusedLowestFirstAndTheTableNeverShrinks) {
     EXPECT_EQ(GR_Texture_CreateFromPixels(1, 1, &px), 0);
     EXPECT_EQ(GR_Texture_CreateFromPixels(1, 1, &px), 2);
     EXPECT_EQ(GR_Textures.size(), 3u);
-    GR_Texture_Free(7); // nothing
+    GR_Texture_Free(7);  // nothing
     EXPECT_EQ(GR_Texture_GetWidth(7), 1.0);
     EXPECT_EQ(GR_Texture_GetHeight(-1), 1.0);
     EXPECT_EQ(GR_Texture_CreateFromPixels(0, 5, &px), -1);
@@ -38,8 +38,8 @@ TEST_F(TextureTest, FreedSlotsAreReusedLowestFirstAndTheTableNeverShrinks) {
 
 TEST_F(TextureTest, BitmapAndAlphaTexturesCarryTheirPixels) {
     TBitmap32 bmp(2, 1);
-    bmp.Data()[0] = 0xFF0000FFu; // blue
-    bmp.Data()[1] = 0xFFFF0000u; // red
+    bmp.Data()[0] = 0xFF0000FFu;  // blue
+    bmp.Data()[1] = 0xFFFF0000u;  // red
     int id = GR_Texture_CreateFromBitmap(&bmp);
     ASSERT_GE(id, 0);
     EXPECT_EQ(GR_Texture_GetWidth(id), 1.0);
@@ -84,7 +84,7 @@ TEST_F(TextureTest, BlendColourAndAlphaModulateTheTexels) {
 
 TEST_F(TextureTest, PartsAndCornersTakeTheirTexels) {
     std::vector<uint32_t> px(4 * 4, 0xFF000000u);
-    px[1 * 4 + 2] = 0xFF00FF00u; // green at texel (2, 1)
+    px[1 * 4 + 2] = 0xFF00FF00u;  // green at texel (2, 1)
     int id = GR_Texture_CreateFromPixels(4, 4, px.data());
     GR_D3D_Set_Interpolation(false);
     GR_Texture_DrawPart(id, 0xFFFFFF, 2, 1, 2, 2, 50, 50, 1, 1, 0, 1);
@@ -108,10 +108,10 @@ TEST_F(TextureTest, TilingStartsBelowTheAreaAndStopsAtItsEdge) {
     EXPECT_EQ(Px(8, 10), kRed);
     EXPECT_EQ(Px(40, 10), kRed);
     EXPECT_EQ(Px(72, 10), kRed);
-    EXPECT_EQ(Px(0, 10), kGreen); // the tile at -24 reaches to 7
+    EXPECT_EQ(Px(0, 10), kGreen);  // the tile at -24 reaches to 7
     EXPECT_EQ(Px(103, 10), kGreen);
     EXPECT_EQ(Px(104, 10), 0u);
-    EXPECT_EQ(Px(50, 11), 0u); // not tiled vertically
+    EXPECT_EQ(Px(50, 11), 0u);  // not tiled vertically
     // A scale that rounds the tile to nothing draws nothing.
     GR_Draw_Clear(0);
     GR_Texture_DrawTiled(id, true, true, 0, 0, 0, 0, 0.01, 1, 0, 0, 100, 100, 0xFFFFFF, 1);
@@ -136,9 +136,9 @@ TEST_F(TextureTest, AnImageSmallerThanItsTextureRepeatsItsLastColumnAndRow) {
     D3DLOCKED_RECT lr;
     ASSERT_EQ(out->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
     const uint32_t* p = static_cast<const uint32_t*>(lr.pBits);
-    EXPECT_EQ(p[0 * 4 + 3], 0xFF000003u); // column 3 repeats column 2
+    EXPECT_EQ(p[0 * 4 + 3], 0xFF000003u);  // column 3 repeats column 2
     EXPECT_EQ(p[1 * 4 + 3], 0xFF000006u);
-    EXPECT_EQ(p[2 * 4 + 0], 0xFF000004u); // row 2 repeats row 1
+    EXPECT_EQ(p[2 * 4 + 0], 0xFF000004u);  // row 2 repeats row 1
     EXPECT_EQ(p[2 * 4 + 3], 0xFF000006u);
     out->UnlockRect();
 }
@@ -154,4 +154,4 @@ TEST_F(TextureTest, QuadsLeaveClampAddressingOnTheDevice) {
     EXPECT_TRUE(GR_D3D_Get_Texture_Repeat());
 }
 
-} // namespace
+}  // namespace

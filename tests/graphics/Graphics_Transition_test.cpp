@@ -31,9 +31,7 @@ bool SquareEdge(int x, int y, int left, int top) {
     return (inY && (std::abs(x - left) <= 1 || std::abs(x - left - 20) <= 1)) ||
            (inX && (std::abs(y - top) <= 1 || std::abs(y - top - 20) <= 1));
 }
-bool InMarkers(int x, int y) {
-    return (x < 21 && y < 21) || (x >= W - 21 && y >= H - 21);
-}
+bool InMarkers(int x, int y) { return (x < 21 && y < 21) || (x >= W - 21 && y >= H - 21); }
 
 // The old room: red with a white square at its top-left corner; the new
 // one: blue with a green square at its bottom-right corner.
@@ -47,7 +45,7 @@ int64_t NewRoom(int x, int y) {
 }
 
 class Transition : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         TGameWindow* form = GR_Window_MakeForm();
         ASSERT_TRUE(form);
@@ -76,7 +74,7 @@ class Transition : public ::testing::Test {
     void PrepareRooms(int kind) {
         world_->Room().r_color = static_cast<int32_t>(kRed);
         GR_Transition_Prepare(kind);
-        ASSERT_EQ(GR_Surface_GetTarget(), 1); // A is 0, B is 1
+        ASSERT_EQ(GR_Surface_GetTarget(), 1);  // A is 0, B is 1
         ASSERT_TRUE(GR_Surface_SetTarget(0));
         Square(0, 0, kWhite);
         ASSERT_TRUE(GR_Surface_SetTarget(1));
@@ -95,9 +93,8 @@ class Transition : public ::testing::Test {
                 uint32_t c = GR_ARGBToColor(shot->At(x, y));
                 bool near = true;
                 for (int s = 0; s < 24; s += 8)
-                    near = near &&
-                           std::abs(static_cast<int>((c >> s) & 0xFF) -
-                                    static_cast<int>((static_cast<uint32_t>(e) >> s) & 0xFF)) <= tolerance;
+                    near = near && std::abs(static_cast<int>((c >> s) & 0xFF) -
+                                            static_cast<int>((static_cast<uint32_t>(e) >> s) & 0xFF)) <= tolerance;
                 if (!near && ++bad <= 5)
                     ADD_FAILURE() << "(" << x << ", " << y << ") is " << std::hex << c << ", expected " << e;
             }
@@ -218,10 +215,8 @@ TEST_F(Transition, DefineAcceptsScriptsOnlyAndTheTableGrowsOnDemand) {
         EXPECT_EQ(GR_Transition_Define(c.kind, c.name), c.defined) << c.kind << " " << c.name;
         EXPECT_EQ(GR_Transition_IsDefined(c.kind), c.defined) << c.kind;
     }
-    const int exists[][2] = {{1, 1}, {5, 1},    {21, 1},   {22, 1},     {23, 0},
-                             {0, 0}, {1500, 1}, {2499, 0}, {1000000, 0}};
-    for (const auto& e : exists)
-        EXPECT_EQ(GR_Transition_Exists(e[0]), e[1] == 1) << e[0];
+    const int exists[][2] = {{1, 1}, {5, 1}, {21, 1}, {22, 1}, {23, 0}, {0, 0}, {1500, 1}, {2499, 0}, {1000000, 0}};
+    for (const auto& e : exists) EXPECT_EQ(GR_Transition_Exists(e[0]), e[1] == 1) << e[0];
     EXPECT_TRUE(GR_Transition_IsBuiltIn(5));
 
     GR_Transition_SetSteps(0);
@@ -236,13 +231,12 @@ TEST_F(Transition, ADefinedKindCallsItsScriptOncePerFrameWithTheSurfaces) {
                         "global.b = argument1; global.w = argument2; global.h = argument3;");
     AddScript("broken", "global.n += 1; global.q = not_a_variable + 1;");
     ASSERT_TRUE(world_->Run("global.n = 0").ok);
-    ASSERT_TRUE(GR_Transition_Define(5, "record")); // takes the place of the built-in kind 5
+    ASSERT_TRUE(GR_Transition_Define(5, "record"));  // takes the place of the built-in kind 5
     GR_Transition_SetSteps(3);
     GR_Transition_Prepare(5);
     GR_Transition_Run();
     EXPECT_EQ(world_->Global("n").val, 4);
-    for (int i = 0; i <= 3; ++i)
-        EXPECT_DOUBLE_EQ(world_->Global("f", i + 1).val, i / 3.0) << i;
+    for (int i = 0; i <= 3; ++i) EXPECT_DOUBLE_EQ(world_->Global("f", i + 1).val, i / 3.0) << i;
     EXPECT_EQ(world_->Global("a").val, 0);
     EXPECT_EQ(world_->Global("b").val, 1);
     EXPECT_EQ(world_->Global("w").val, W);
@@ -261,4 +255,4 @@ TEST_F(Transition, ADefinedKindCallsItsScriptOncePerFrameWithTheSurfaces) {
     EXPECT_EQ(GR_Surface_GetTarget(), -1);
 }
 
-} // namespace
+}  // namespace

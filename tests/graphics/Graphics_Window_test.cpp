@@ -10,7 +10,7 @@
 namespace {
 
 class WindowTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         form = GR_Window_MakeForm();
         ASSERT_TRUE(form && form->Valid());
@@ -51,7 +51,7 @@ TEST_F(WindowTest, FixedScaleKeepsTheClientAtLeastTheScaledRegion) {
     GR_Window_SetSize(100, 100);
     EXPECT_EQ(GR_Window_GetWidth(), 640);
     EXPECT_EQ(GR_Window_GetHeight(), 480);
-    GR_Window_SetRegionSize(0, -5, false); // keeps the region
+    GR_Window_SetRegionSize(0, -5, false);  // keeps the region
     EXPECT_EQ(GR_Window_GetRegionWidth(), 320);
     EXPECT_EQ(GR_Window_GetRegionHeight(), 240);
     int w = 10, h = 10;
@@ -66,10 +66,10 @@ TEST_F(WindowTest, ScreenToRegionStretchedAndCentred) {
     GR_Window_SetSize(1280, 960);
     int x, y;
     GR_Window_ScreenToRegion(ox + 1279, oy + 959, x, y);
-    EXPECT_EQ(x, 640); // round(639.5), ties to even
-    EXPECT_EQ(y, 480); // round(479.5) = 480
+    EXPECT_EQ(x, 640);  // round(639.5), ties to even
+    EXPECT_EQ(y, 480);  // round(479.5) = 480
     GR_Window_SetRegionScale(false, 1);
-    GR_Window_ScreenToRegion(ox + 320, oy + 240, x, y); // region centred at (320, 240)
+    GR_Window_ScreenToRegion(ox + 320, oy + 240, x, y);  // region centred at (320, 240)
     EXPECT_EQ(x, 0);
     EXPECT_EQ(y, 0);
 }
@@ -81,11 +81,11 @@ TEST_F(WindowTest, ViewsMapTheMouseHighestNumberedViewFirst) {
     GR_Window_SetView(1, 200, 0, 320, 480, 5000, 0, 320, 480, 0);
     int x, y;
     GR_Window_ScreenToRoom(ox + 250, oy + 10, x, y);
-    EXPECT_EQ(x, 5050); // view 1 wins where they overlap
+    EXPECT_EQ(x, 5050);  // view 1 wins where they overlap
     GR_Window_ScreenToRoom(ox + 100, oy + 10, x, y);
     EXPECT_EQ(x, 1100);
     GR_Window_ScreenToRoom(ox + 600, oy + 10, x, y);
-    EXPECT_EQ(x, 1600); // inside no view rectangle: the lowest-numbered visible view's result
+    EXPECT_EQ(x, 1600);  // inside no view rectangle: the lowest-numbered visible view's result
     GR_Window_ClearView(1);
     GR_Window_ScreenToRoom(ox + 250, oy + 10, x, y);
     EXPECT_EQ(x, 1250);
@@ -111,7 +111,7 @@ TEST_F(WindowTest, FullScreenCoversTheScreenAndLeavingItRestoresTheBounds) {
     EXPECT_EQ(GR_Window_GetWidth(), Display_GetWidth());
     EXPECT_EQ(GR_Window_GetHeight(), Display_GetHeight());
     EXPECT_EQ(GR_Window_GetX(), 0);
-    GR_Window_SetFullScreen(true); // unchanged: nothing
+    GR_Window_SetFullScreen(true);  // unchanged: nothing
     GR_Window_SetFullScreen(false);
     EXPECT_EQ(GR_Window_GetWidth(), 700);
     EXPECT_EQ(GR_Window_GetHeight(), 500);
@@ -131,8 +131,8 @@ TEST_F(WindowTest, ARepaintRequestReachesThePaintHandlerOnce) {
 TEST_F(WindowTest, SettingTheMouseInRegionAndRoomCoordinates) {
     struct RCase {
         double scale;
-        int cw, ch, rx, ry; // client size, region point
-        int x, y;           // where the cursor lands in the client
+        int cw, ch, rx, ry;  // client size, region point
+        int x, y;            // where the cursor lands in the client
     };
     // Region 640 x 480. Stretched: the inverse of the stretch; otherwise
     // centred, rounding each part on its own. The cursor is read back from the
@@ -162,10 +162,10 @@ TEST_F(WindowTest, SettingTheMouseInRegionAndRoomCoordinates) {
     GR_Window_RoomToRegion(0, 420, 340, x, y);
     EXPECT_EQ(x, 160);
     EXPECT_EQ(y, 120);
-    GR_Window_RoomToRegion(5, 420.5, 339.5, x, y); // an invisible view: the point rounded
+    GR_Window_RoomToRegion(5, 420.5, 339.5, x, y);  // an invisible view: the point rounded
     EXPECT_EQ(x, 420);
     EXPECT_EQ(y, 340);
-    GR_Window_SetViewMouse(3, 0, 0); // invisible: the cursor stays
+    GR_Window_SetViewMouse(3, 0, 0);  // invisible: the cursor stays
     EXPECT_EQ(GR_Window_GetMouseX(), 160);
 }
 
@@ -173,11 +173,11 @@ TEST(Display, ReportsTheModeAndTestsModes) {
     EXPECT_GT(Display_GetWidth(), 0);
     EXPECT_GT(Display_GetHeight(), 0);
     int depth = Display_GetColorDepth();
-    EXPECT_TRUE(depth == 16 || depth == 32) << depth; // 24 as X reports it counts as 32
+    EXPECT_TRUE(depth == 16 || depth == 32) << depth;  // 24 as X reports it counts as 32
     EXPECT_TRUE(Display_TestAll(Display_GetWidth(), Display_GetHeight(), 0, 0));
     EXPECT_TRUE(Display_TestAll(0, 0, 0, depth));
     EXPECT_FALSE(Display_TestAll(12345, 17, 0, 0));
     EXPECT_FALSE(Display_SetAll(12345, 17, 0, 0));
 }
 
-} // namespace
+}  // namespace

@@ -46,8 +46,8 @@ protected:
 
     // Writes w x h pixels (0xAARRGGBB) as raw RGBA and converts them with the
     // given ImageMagick options into `name`, written with the format prefix.
-    std::string Make(const std::string& name, const std::string& prefix, int w, int h,
-                     const std::vector<uint32_t>& px, const std::string& opts) {
+    std::string Make(const std::string& name, const std::string& prefix, int w, int h, const std::vector<uint32_t>& px,
+                     const std::string& opts) {
         const std::string raw = Path("src.rgba");
         std::ofstream f(raw, std::ios::binary);
         for (uint32_t c : px) {
@@ -56,8 +56,8 @@ protected:
         }
         f.close();
         const std::string out = Path(name);
-        const std::string cmd = "convert -size " + std::to_string(w) + "x" + std::to_string(h) + " -depth 8 rgba:" +
-                                raw + " " + opts + " " + prefix + out + " 2>&1";
+        const std::string cmd = "convert -size " + std::to_string(w) + "x" + std::to_string(h) +
+                                " -depth 8 rgba:" + raw + " " + opts + " " + prefix + out + " 2>&1";
         const std::string msg = Run(cmd);
         EXPECT_TRUE(fs::exists(out)) << cmd << "\n" << msg;
         return out;
@@ -114,7 +114,12 @@ std::vector<uint32_t> Smooth(int w, int h) {
 
 TEST_F(ImageRead, PngVariantsMatchImageMagick) {
     const int w = 13, h = 9;
-    struct Case { const char* name; const char* prefix; const char* opts; bool alpha; } cases[] = {
+    struct Case {
+        const char* name;
+        const char* prefix;
+        const char* opts;
+        bool alpha;
+    } cases[] = {
         {"rgba.png", "PNG32:", "", true},
         {"rgb.png", "PNG24:", "-alpha off", false},
         {"pal.png", "PNG8:", "", true},
@@ -141,7 +146,12 @@ TEST_F(ImageRead, PngVariantsMatchImageMagick) {
 
 TEST_F(ImageRead, JpegAndBmpMatchImageMagickAndAreOpaque) {
     const int w = 24, h = 17;
-    struct Case { const char* name; const char* prefix; const char* opts; int tolerance; } cases[] = {
+    struct Case {
+        const char* name;
+        const char* prefix;
+        const char* opts;
+        int tolerance;
+    } cases[] = {
         {"colour.jpg", "JPEG:", "-quality 92", 0},
         {"gray.jpeg", "JPEG:", "-colorspace Gray", 0},
         {"progressive.jpg", "JPEG:", "-interlace JPEG -sampling-factor 2x2", 0},
@@ -196,7 +206,8 @@ TEST_F(ImageRead, GifFramesKeepPlacementDisposalAndTransparency) {
     const std::string gif = Path("anim.gif");
     const std::string p = Path("part.png");
     Run("convert -dispose None -page 10x8+0+0 -size 10x8 xc:red -dispose Background -page +2+1 -size 4x3 xc:lime "
-        "-dispose None -page +5+4 " + p + " -dispose Previous -page +1+1 " + p + " -loop 0 " + gif);
+        "-dispose None -page +5+4 " +
+        p + " -dispose Previous -page +1+1 " + p + " -loop 0 " + gif);
     ASSERT_TRUE(fs::exists(gif));
 
     TGifImage img;
@@ -257,7 +268,8 @@ TEST_F(ImageRead, GifFramesKeepPlacementDisposalAndTransparency) {
 TEST_F(ImageRead, GifSingleAndInterlacedMatchImageMagick) {
     const int w = 16, h = 11;
     for (const char* opts : {"", "-interlace GIF"}) {
-        const std::string file = Make(std::string("g") + (opts[0] ? "i" : "") + ".gif", "GIF:", w, h, Smooth(w, h), opts);
+        const std::string file =
+            Make(std::string("g") + (opts[0] ? "i" : "") + ".gif", "GIF:", w, h, Smooth(w, h), opts);
         TBitmap ours;
         ASSERT_TRUE(Image_LoadFile(file, ours)) << opts;
         EXPECT_EQ(ours.width, w);
@@ -266,9 +278,7 @@ TEST_F(ImageRead, GifSingleAndInterlacedMatchImageMagick) {
     }
 }
 
-std::vector<uint8_t> Be32(uint32_t v) {
-    return {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
-}
+std::vector<uint8_t> Be32(uint32_t v) { return {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)}; }
 
 void PutChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& body) {
     auto len = Be32(static_cast<uint32_t>(body.size()));
@@ -353,7 +363,9 @@ TEST_F(ImageRead, DamagedAndOversizedFilesAreRefused) {
     const auto small = ForgedPng(4, 4);
     EXPECT_TRUE(Image_ReadPNG(small.data(), small.size(), out));
     for (auto [sw, sh, fw, fh] : {std::tuple<int, int, int, int>{65535, 65535, 65535, 65535},
-                                  {8000, 8000, 8000, 8000}, {100, 100, 30000, 30000}, {9000, 9000, 20, 20}}) {
+                                  {8000, 8000, 8000, 8000},
+                                  {100, 100, 30000, 30000},
+                                  {9000, 9000, 20, 20}}) {
         const auto f = ForgedGif(g, uint16_t(sw), uint16_t(sh), uint16_t(fw), uint16_t(fh));
         EXPECT_FALSE(Image_ReadGIF(f.data(), f.size(), anim)) << sw << "x" << sh << " " << fw << "x" << fh;
     }

@@ -26,9 +26,7 @@ std::string Read(const std::string& path) {
     s << in.rdbuf();
     return s.str();
 }
-void Write(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
+void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 double A(std::initializer_list<double> v, double (&out)[10]) {
     int i = 0;
@@ -37,7 +35,7 @@ double A(std::initializer_list<double> v, double (&out)[10]) {
 }
 
 class ModelFile : public ::testing::Test {
-  protected:
+protected:
     void TearDown() override {
         Model_ClearAll();
         GR_3D_Recorder = nullptr;
@@ -116,19 +114,19 @@ TEST_F(ModelFile, HandWrittenFilesReadAnyWhiteSpaceAndSkipLineEnds) {
 TEST_F(ModelFile, BadFilesGiveFalse) {
     struct RCase {
         const char* text;
-        int sizeAfter; // entries the model holds afterwards
+        int sizeAfter;  // entries the model holds afterwards
     };
     const RCase cases[] = {
-        {"101\r\n1\r\n10 0 0 0 1 1 1 1 1 0 0\r\n", 0}, // another version
+        {"101\r\n1\r\n10 0 0 0 1 1 1 1 1 0 0\r\n", 0},  // another version
         {"", 0},
         {"100\r\n", 0},
         {"100\r\nmany\r\n", 0},
         {"100\r\n-1\r\n", 0},
-        {"100\r\n2000000000\r\n2 0 0 0 0 0 0 0 0 0 0\r\n", 0}, // more than the file can hold
+        {"100\r\n2000000000\r\n2 0 0 0 0 0 0 0 0 0 0\r\n", 0},  // more than the file can hold
         {"100\r\n2\r\n2 1.0000 2.0000 3.0000 0.0000 0.0000 0.0000 0.0000 0.0000 0.0000 0.0000\r\n2 1.0000",
-         2}, // cut short
-        {"100\r\n1\r\n2 1 x 3 0 0 0 0 0 0 0\r\n", 1},          // not a number
-        {"100\r\n1\r\n2.5 1 2 3 0 0 0 0 0 0 0\r\n", 1},        // a kind is whole
+         2},                                             // cut short
+        {"100\r\n1\r\n2 1 x 3 0 0 0 0 0 0 0\r\n", 1},    // not a number
+        {"100\r\n1\r\n2.5 1 2 3 0 0 0 0 0 0 0\r\n", 1},  // a kind is whole
         {"100\r\n1\r\n2 1 2 3 0 0 0 0 0 nan 0\r\n", 1},
     };
     const std::string f = File("bad");
@@ -140,8 +138,8 @@ TEST_F(ModelFile, BadFilesGiveFalse) {
         EXPECT_FALSE(m.LoadFromFile(f)) << c.text;
         EXPECT_EQ(m.Size(), c.sizeAfter) << c.text;
         if (m.Size() == 2) {
-            EXPECT_EQ(m.Entry(0).arg[2], 3); // read before the end
-            EXPECT_EQ(m.Entry(1).arg[1], 0); // not read
+            EXPECT_EQ(m.Entry(0).arg[2], 3);  // read before the end
+            EXPECT_EQ(m.Entry(1).arg[1], 0);  // not read
         }
     }
     C3D_Model m;
@@ -229,7 +227,7 @@ TEST_F(ModelFile, OnlyVerticesInTheDrawColourFollowItsChanges) {
 }
 
 class ModelDraw : public GraphicsDeviceTest {
-  protected:
+protected:
     void TearDown() override {
         Model_ClearAll();
         GraphicsDeviceTest::TearDown();
@@ -256,7 +254,7 @@ TEST_F(ModelDraw, TheSameModelDrawnTwiceGivesTheSameShapeAtBothPlaces) {
     GR_Draw_SetColor(0x00FF00);
     const int ind = Model_Create();
     double a[10] = {0, 0, 0, 20, 10, 0, 1, 1};
-    Model_AddEntry(ind, 15, a); // a floor 20 x 10 in the flat room view
+    Model_AddEntry(ind, 15, a);  // a floor 20 x 10 in the flat room view
     Model_Draw(ind, 100, 100, 0, -1);
     Model_Draw(ind, 300, 50, 0, -1);
     for (int dy = -2; dy <= 12; dy += 2)
@@ -287,4 +285,4 @@ TEST_F(ModelDraw, AModelGoesOnDrawingOnADeviceMadeAgain) {
     EXPECT_EQ(Px(110, 105), 0x00FF00u);
 }
 
-} // namespace
+}  // namespace

@@ -62,8 +62,9 @@ protected:
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x) {
                     const uint32_t a = (x + y + f) % 5 == 0 ? 0x00u : (x * 7 + f * 50) % 2 ? 0xFFu : 0x90u;
-                    bm.SetPixel(x, y, a << 24 | uint32_t((x * 40 + f * 90) & 255) << 16 |
-                                          uint32_t((y * 30 + f * 60) & 255) << 8 | uint32_t(f * 80 & 255));
+                    bm.SetPixel(x, y,
+                                a << 24 | uint32_t((x * 40 + f * 90) & 255) << 16 |
+                                    uint32_t((y * 30 + f * 60) & 255) << 8 | uint32_t(f * 80 & 255));
                 }
             spr->AppendFrame(std::move(bm));
         }
@@ -83,8 +84,7 @@ protected:
         const RTexture& t = GR_Textures[static_cast<std::size_t>(id)];
         const double a = std::nearbyint(std::clamp(inst.i_imagealpha, 0.0, 1.0) * 255);
         const uint32_t c = static_cast<uint32_t>(inst.i_imageblend);
-        const uint32_t argb =
-            static_cast<uint32_t>(a) << 24 | (c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF);
+        const uint32_t argb = static_cast<uint32_t>(a) << 24 | (c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF);
         const double left = -inst.i_imagescalex * spr->XOrigin() - 0.5, right = t.w * inst.i_imagescalex + left;
         const double top = -inst.i_imagescaley * spr->YOrigin() - 0.5, bottom = t.h * inst.i_imagescaley + top;
         const double angle = inst.i_imageangle * M_PI / 180;
@@ -154,8 +154,8 @@ TEST_F(RoomDrawTest, ManySpritesMatchTheSameDrawnOneByOne) {
             for (int x = 0; x < 640; ++x) {
                 if ((ref->At(x, y) & 0xFFFFFF) != 0x102040) ++drawn;
                 if ((fast->At(x, y) & 0xFFFFFF) != (ref->At(x, y) & 0xFFFFFF) && ++differ <= 5)
-                    ADD_FAILURE() << "mode " << mode << " (" << x << ", " << y << "): " << std::hex
-                                  << fast->At(x, y) << " against " << ref->At(x, y);
+                    ADD_FAILURE() << "mode " << mode << " (" << x << ", " << y << "): " << std::hex << fast->At(x, y)
+                                  << " against " << ref->At(x, y);
             }
         EXPECT_EQ(differ, 0) << "mode " << mode;
         EXPECT_GT(drawn, 100000) << "the scene covers most of the region";

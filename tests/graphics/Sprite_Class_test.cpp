@@ -86,7 +86,7 @@ TEST(SpriteClass, RecordReadsFramesAndMasksAndTheBoxComesFromTheMasks) {
     // Frame index rule: -1 is the last frame, 3 is frame 1, for collisions as for drawing.
     const TRect any{-100, -100, 100, 100};
     for (int64_t img : {int64_t(1), int64_t(-1), int64_t(3), int64_t(-3)}) {
-        EXPECT_TRUE(spr.CheckCollisionPoint(img, any, 10, 10, 1, 1, 0, 8, 9)) << img;   // cell (0, 0)
+        EXPECT_TRUE(spr.CheckCollisionPoint(img, any, 10, 10, 1, 1, 0, 8, 9)) << img;    // cell (0, 0)
         EXPECT_FALSE(spr.CheckCollisionPoint(img, any, 10, 10, 1, 1, 0, 9, 10)) << img;  // cell (1, 1)
     }
     EXPECT_TRUE(spr.CheckCollisionPoint(0, any, 10, 10, 1, 1, 0, 9, 10));
@@ -161,15 +161,18 @@ TEST(SpriteClass, GifFramesFollowTheBackdropAndDisposalRules) {
     const std::string d = dir.path.string();
     const std::string alpha = " -alpha set -channel A -fx \"i==0?0:1\" +channel ";
     ASSERT_EQ(Shell("convert -size 4x1 xc:red " + d + "/a.png && convert -size 4x1 xc:blue" + alpha + d +
-                  "/b.png && convert -size 4x1 xc:lime" + alpha + d + "/c.png && convert -size 4x1 xc:white" +
-                  alpha + d + "/d.png && convert -dispose None " + d + "/a.png -dispose Background " + d +
-                  "/b.png -dispose Undefined " + d + "/c.png " + d + "/d.png " + d + "/anim.GIF"),
+                    "/b.png && convert -size 4x1 xc:lime" + alpha + d + "/c.png && convert -size 4x1 xc:white" + alpha +
+                    d + "/d.png && convert -dispose None " + d + "/a.png -dispose Background " + d +
+                    "/b.png -dispose Undefined " + d + "/c.png " + d + "/d.png " + d + "/anim.GIF"),
               0);
     CSprite spr;
     ASSERT_TRUE(spr.LoadFromFile(dir / "anim.GIF", 1, false, false, 0, 0));
     ASSERT_EQ(spr.Count(), 4);
     const uint32_t backdrop = 0xFF408000u;
-    struct Expect { int frame; uint32_t first, rest; } cases[] = {
+    struct Expect {
+        int frame;
+        uint32_t first, rest;
+    } cases[] = {
         {0, 0xFFFF0000u, 0xFFFF0000u},  // drawn over the backdrop
         {1, 0xFFFF0000u, 0xFF0000FFu},  // frame 0 kept under its transparent pixel
         {2, backdrop, 0xFF00FF00u},     // frame 1 was disposed: the backdrop shows

@@ -105,7 +105,10 @@ TEST(SpriteGamepack, BadDescriptionsNameTheirPath) {
     TempDir dir;
     ASSERT_TRUE(TBitmap32(3, 3, 0xFF123456u).SaveToImageFile(dir / "a.png"));
     ASSERT_TRUE(TBitmap32(4, 3, 0xFF123456u).SaveToImageFile(dir / "b.png"));
-    struct Case { const char* json; const char* path; } cases[] = {
+    struct Case {
+        const char* json;
+        const char* path;
+    } cases[] = {
         {R"({"sprites": [{"name": "s", "colour": 1}]})", "sprites[0].colour"},
         {R"({"sprites": [{"name": "s", "images": ["missing.png"]}]})", "sprites[0].images[0]"},
         {R"({"sprites": [{"name": "s", "images": ["a.png", "b.png"]}]})", "sprites[0].images[1]"},

@@ -48,14 +48,24 @@ TEST(SpriteMask, ShapesAndBoxModesFillTheHandComputedCells) {
         std::vector<std::string> cells;
     } cases[] = {
         {"precise, automatic box, tolerance 0", 0, {}, 0, 0, {0, 0, 4, 2}, {".##..", "#####", "..#.."}},
-        {"precise, tolerance 100 drops the half-transparent pixels", 0, {}, 0, 100, {0, 0, 4, 1},
+        {"precise, tolerance 100 drops the half-transparent pixels",
+         0,
+         {},
+         0,
+         100,
+         {0, 0, 4, 1},
          {"..#..", "#####", "....."}},
         {"rectangle, automatic box at tolerance 100", 0, {}, 1, 100, {0, 0, 4, 1}, {"#####", "#####", "....."}},
         {"rectangle, full image", 1, {}, 1, 0, {0, 0, 4, 2}, {"#####", "#####", "#####"}},
         {"ellipse, full image: rx 2.5, ry 1.5", 1, {}, 2, 0, {0, 0, 4, 2}, {".###.", "#####", ".###."}},
         {"diamond, full image", 1, {}, 3, 0, {0, 0, 4, 2}, {"..#..", "#####", "..#.."}},
         {"manual box clipped to the image", 2, {-3, 1, 3, 10}, 1, 0, {0, 1, 3, 2}, {".....", "####.", "####."}},
-        {"a manual box beyond the image is clipped into it", 2, {50, -4, 60, -1}, 1, 0, {4, 0, 4, 0},
+        {"a manual box beyond the image is clipped into it",
+         2,
+         {50, -4, 60, -1},
+         1,
+         0,
+         {4, 0, 4, 0},
          {"....#", ".....", "....."}},
         {"any mode above 2 is manual", 7, {1, 0, 1, 2}, 2, 0, {1, 0, 1, 2}, {".#...", ".#...", ".#..."}},
         {"an unknown kind sets nothing", 1, {}, 4, 0, {0, 0, 4, 2}, {".....", ".....", "....."}},
@@ -145,8 +155,10 @@ TEST(SpriteMask, StreamFormRejectsWrongVersionAndSizesBeyondTheData) {
     EXPECT_EQ(m.Width(), 2);
     EXPECT_TRUE(m.Cell(1, 1));
 
-    struct Case { int32_t w, h; std::size_t cells; } bad[] = {
-        {3, 2, 5}, {-1, 4, 0}, {4, -1, 0}, {0x7FFFFFFF, 0x7FFFFFFF, 4}, {65536, 65536, 0}};
+    struct Case {
+        int32_t w, h;
+        std::size_t cells;
+    } bad[] = {{3, 2, 5}, {-1, 4, 0}, {4, -1, 0}, {0x7FFFFFFF, 0x7FFFFFFF, 4}, {65536, 65536, 0}};
     for (const auto& c : bad) {
         CStream s = MaskRecord(800, c.w, c.h, {0, 0, 0, 0}, std::vector<int32_t>(c.cells, 1));
         TMask t;
@@ -210,14 +222,26 @@ TEST(SpriteMask, ScaledAndRotatedPlacementsMapRoomPixelsIntoCells) {
     // 4 x 4 solid at (10, 10), scale 2: covers room 10..17.
     TMask a = Full(4, 4);
     TMask dot = Full(1, 1);
-    struct Case { int x2, y2; double sx, sy, angle; bool hit; } cases[] = {
-        {17, 17, 2, 2, 0, true}, {18, 17, 2, 2, 0, false}, {10, 10, 2, 2, 0, true},
-        {9, 10, 2, 2, 0, false}, {13, 10, 0.5, 1, 0, false}, {11, 10, 0.5, 1, 0, true},
+    struct Case {
+        int x2, y2;
+        double sx, sy, angle;
+        bool hit;
+    } cases[] = {
+        {17, 17, 2, 2, 0, true},
+        {18, 17, 2, 2, 0, false},
+        {10, 10, 2, 2, 0, true},
+        {9, 10, 2, 2, 0, false},
+        {13, 10, 0.5, 1, 0, false},
+        {11, 10, 0.5, 1, 0, true},
         // rotated 180 degrees about the origin: the image covers room 7..10
-        {8, 8, 1, 1, 180, true}, {11, 8, 1, 1, 180, false}, {12, 12, 1, 1, 180, false},
+        {8, 8, 1, 1, 180, true},
+        {11, 8, 1, 1, 180, false},
+        {12, 12, 1, 1, 180, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(a.CollisionMask(any, 10, 10, 0, 0, c.sx, c.sy, c.angle, &dot, TRect{c.x2, c.y2, c.x2, c.y2}, c.x2, c.y2, 0, 0, 1, 1, 0), c.hit)
+        EXPECT_EQ(a.CollisionMask(any, 10, 10, 0, 0, c.sx, c.sy, c.angle, &dot, TRect{c.x2, c.y2, c.x2, c.y2}, c.x2,
+                                  c.y2, 0, 0, 1, 1, 0),
+                  c.hit)
             << c.x2 << "," << c.y2 << " scale " << c.sx << " angle " << c.angle;
 
     // A 10 x 3 bar with its origin at (0, 1), turned 90 degrees counter-clockwise, points up.
@@ -239,7 +263,10 @@ TEST(SpriteMask, MirroredPointMapsOneRightToTheCellLeftOfTheOrigin) {
 TEST(SpriteMask, RectangleEllipseAndSegmentTests) {
     TMask full = Full(20, 20);
     const TRect bb{0, 0, 19, 19};
-    struct Shape { TRect rr; bool rect, ellipse; } shapes[] = {
+    struct Shape {
+        TRect rr;
+        bool rect, ellipse;
+    } shapes[] = {
         {{30, 30, 40, 40}, false, false},
         {{15, 15, 25, 25}, true, true},
         {{17, 17, 27, 27}, true, true},
@@ -254,11 +281,14 @@ TEST(SpriteMask, RectangleEllipseAndSegmentTests) {
     TMask dot(10, 10, std::vector<uint32_t>(100, 0).data(), 1, TRect{}, 0, 0);
     dot.SetCell(5, 5, true);
     const TRect bb10{0, 0, 9, 9};
-    struct Seg { int xl, yl, xr, yr; bool hit; } segs[] = {
-        {0, 0, 10, 10, true}, {0, 1, 10, 11, false}, {10, 10, 0, 0, true},   // shallow or diagonal
-        {5, 0, 6, 10, true},  {6, 0, 7, 10, false},  {6, 10, 5, 0, true},    // steep, either direction
-        {0, 5, 9, 5, true},   {0, 4, 9, 4, false},   {5, 0, 5, 9, true},     // horizontal and vertical
-        {0, 20, 9, 20, false},                                              // a row outside bb1
+    struct Seg {
+        int xl, yl, xr, yr;
+        bool hit;
+    } segs[] = {
+        {0, 0, 10, 10, true},  {0, 1, 10, 11, false}, {10, 10, 0, 0, true},  // shallow or diagonal
+        {5, 0, 6, 10, true},   {6, 0, 7, 10, false},  {6, 10, 5, 0, true},   // steep, either direction
+        {0, 5, 9, 5, true},    {0, 4, 9, 4, false},   {5, 0, 5, 9, true},    // horizontal and vertical
+        {0, 20, 9, 20, false},                                               // a row outside bb1
     };
     for (const auto& s : segs)
         EXPECT_EQ(dot.CollisionLine(bb10, 0, 0, 0, 0, 1, 1, 0, s.xl, s.yl, s.xr, s.yr), s.hit)

@@ -37,7 +37,7 @@ protected:
         // Codes 32..127, each 5 x 10: the space is empty, A red, B green, the rest white.
         spr = Sprite_AddEmpty();
         for (int c = 32; c < 128; ++c)
-            Sprite_Get(spr)->AppendFrame(c == 32  ? TBitmap32(5, 10)
+            Sprite_Get(spr)->AppendFrame(c == 32    ? TBitmap32(5, 10)
                                          : c == 'A' ? TBitmap32(5, 10, 0xFFFF0000u)
                                          : c == 'B' ? TBitmap32(5, 10, 0xFF00FF00u)
                                                     : TBitmap32(5, 10, 0xFFFFFFFFu));
@@ -125,7 +125,7 @@ TEST_F(TextDraw, TurnedAndColouredLines) {
 
     GR_Text_DrawColor(100, 300, "CC", -1, -1, kRed, 0xFF0000, 0xFF0000, kRed, 1);
     const uint32_t left = Px(100, 305), right = Px(109, 305);
-    EXPECT_GT(left & 0xFF, 0xC0u);          // mostly red at the left end
+    EXPECT_GT(left & 0xFF, 0xC0u);           // mostly red at the left end
     EXPECT_GT((right >> 16) & 0xFF, 0xC0u);  // mostly blue at the right end
 }
 
@@ -137,7 +137,11 @@ TEST_F(TextDraw, RasterisedFontInkLiesInsideItsMeasuredBox) {
     const int h = static_cast<int>(GR_Text_Height("Hello", -1, -1));
     ASSERT_GT(w, 20);
     ASSERT_GT(h, 10);
-    struct Case { int halign; int x; int left; } cases[] = {{0, 50, 50}, {2, 400, 400 - w}, {1, 300, 300 - w / 2}};
+    struct Case {
+        int halign;
+        int x;
+        int left;
+    } cases[] = {{0, 50, 50}, {2, 400, 400 - w}, {1, 300, 300 - w / 2}};
     for (const auto& c : cases) {
         GR_Text_SetHAlign(c.halign);
         GR_Text_Draw(c.x, 200, "Hello", -1, -1);

@@ -49,11 +49,15 @@ TEST_F(TextLayout, HashesLineBreaksAndLineFeedsSplitLines) {
 }
 
 TEST_F(TextLayout, WrappingKeepsTakingWordsWhileTheRunningWidthAllows) {
-    struct Case { const char* text; int64_t w; L lines; } cases[] = {
-        {"abc def", 16, {"abc ", "def"}},          // "abc " is 16 wide: not below 16
-        {"abc def", 17, {"abc ", "def"}},          // 16 + 12 > 17
+    struct Case {
+        const char* text;
+        int64_t w;
+        L lines;
+    } cases[] = {
+        {"abc def", 16, {"abc ", "def"}},  // "abc " is 16 wide: not below 16
+        {"abc def", 17, {"abc ", "def"}},  // 16 + 12 > 17
         {"abc def", 28, {"abc def"}},
-        {"abcdefgh ij", 8, {"abcdefgh ", "ij"}},   // a word wider than w stands alone, uncut
+        {"abcdefgh ij", 8, {"abcdefgh ", "ij"}},  // a word wider than w stands alone, uncut
         {"well-known fact", 24, {"well-", "known ", "fact"}},
         {"a b c d", 17, {"a b ", "c d"}},
         {"a b c d", 8, {"a ", "b ", "c ", "d"}},
@@ -76,7 +80,10 @@ TEST_F(TextLayout, MeasuringLinesAndHeights) {
 }
 
 TEST_F(TextLayout, PlacementMovesAwayFromZeroBeforeRoundingDown) {
-    struct { double v; int64_t p; } cases[] = {{2.9996, 3}, {2.5, 2}, {0, 0}, {-3, -4}, {-2.5, -3}, {-0.0005, -1}};
+    struct {
+        double v;
+        int64_t p;
+    } cases[] = {{2.9996, 3}, {2.5, 2}, {0, 0}, {-3, -4}, {-2.5, -3}, {-0.0005, -1}};
     for (const auto& c : cases) EXPECT_EQ(GR_Text_Place(c.v), c.p) << c.v;
 }
 

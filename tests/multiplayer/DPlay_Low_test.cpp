@@ -46,7 +46,7 @@ TMess From(uint32_t player, int32_t id) {
 }
 
 class MessageQueueTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { MessageQueue_Reset(); }
     void TearDown() override { MessageQueue_Reset(); }
 };
@@ -82,12 +82,12 @@ TEST(MessagePacket, EncodesAsPythonStructPacks) {
 TEST(MessagePacket, DecodeRefusesWhatDoesNotHold) {
     std::vector<std::vector<uint8_t>> bad = {
         {},
-        {1, 7, 0, 0, 0},                         // no kind byte
+        {1, 7, 0, 0, 0},                          // no kind byte
         {1, 7, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7},  // a real one byte short
         {1, 7, 0, 0, 0, 1, 3, 0, 0},              // text length cut
         {1, 7, 0, 0, 0, 1, 4, 0, 0, 0, 'a', 'b', 'c'},
         {1, 7, 0, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0xFF, 'a'},  // negative length
-        {1, 7, 0, 0, 0, 1, 0x01, 0x7D, 0, 0},            // 32001
+        {1, 7, 0, 0, 0, 1, 0x01, 0x7D, 0, 0},             // 32001
     };
     for (const auto& b : bad) {
         TMess m;

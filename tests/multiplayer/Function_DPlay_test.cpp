@@ -28,7 +28,7 @@ namespace {
 const uint8_t kGameGuid[16] = {0xde, 0xad, 0xbe, 0xef, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
 
 class DPlayFunctions : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         Function_Clear();
         Function_DPlay_Register();
@@ -92,8 +92,8 @@ TMess Mess(bool ismessage, int32_t id, RValue v) {
 
 std::string PythonHostAddress() {
     std::string out;
-    if (FILE* p = ::popen("python3 -c 'import socket; print(socket.gethostbyname(socket.gethostname()))' 2>/dev/null",
-                          "r")) {
+    if (FILE* p =
+            ::popen("python3 -c 'import socket; print(socket.gethostbyname(socket.gethostname()))' 2>/dev/null", "r")) {
         char buf[256];
         std::size_t n;
         while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
@@ -111,13 +111,22 @@ TEST_F(DPlayFunctions, WithoutAConnectionNothingHappens) {
         std::vector<RValue> args;
         double expected;
     } reals[] = {
-        {"mplay_connect_status", {}, 0},   {"mplay_session_find", {}, 0},     {"mplay_session_status", {}, 0},
-        {"mplay_player_find", {}, 0},      {"mplay_player_id", {0.0}, 0},     {"mplay_data_write", {1.0, 5.0}, 0},
-        {"mplay_data_read", {1.0}, 0},     {"mplay_message_send", {0.0, 1.0, 1.0}, 0},
-        {"mplay_message_receive", {0.0}, 0}, {"mplay_message_count", {0.0}, 0}, {"mplay_message_name", {}, 0},
+        {"mplay_connect_status", {}, 0},
+        {"mplay_session_find", {}, 0},
+        {"mplay_session_status", {}, 0},
+        {"mplay_player_find", {}, 0},
+        {"mplay_player_id", {0.0}, 0},
+        {"mplay_data_write", {1.0, 5.0}, 0},
+        {"mplay_data_read", {1.0}, 0},
+        {"mplay_message_send", {0.0, 1.0, 1.0}, 0},
+        {"mplay_message_receive", {0.0}, 0},
+        {"mplay_message_count", {0.0}, 0},
+        {"mplay_message_name", {}, 0},
         // Only TCP/IP connections can be made on this system.
-        {"mplay_init_ipx", {}, 0},         {"mplay_init_modem", {S(""), S("5551234")}, 0},
-        {"mplay_init_serial", {1.0, 9600.0, 0.0, 0.0, 0.0}, 0}, {"mplay_connect_status", {}, 0},
+        {"mplay_init_ipx", {}, 0},
+        {"mplay_init_modem", {S(""), S("5551234")}, 0},
+        {"mplay_init_serial", {1.0, 9600.0, 0.0, 0.0, 0.0}, 0},
+        {"mplay_connect_status", {}, 0},
     };
     for (const RCase& c : reals) {
         int id = -1;

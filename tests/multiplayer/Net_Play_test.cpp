@@ -290,8 +290,8 @@ TEST(NetPlay, HostIgnoresMalformedTrafficAndStampsTheRealSender) {
     ENetAddress to{};
     enet_address_set_host_ip(&to, "127.0.0.1");
     to.port = host.port;
-    for (std::vector<uint8_t> d : {Bytes({'R', 'N', 'M', 'P'}), Bytes({'R', 'N', 'M', 'P', 2, 1}),
-                                   Bytes({'R', 'N', 'M', 'P', 1, 1, 1, 2, 3})}) {
+    for (std::vector<uint8_t> d :
+         {Bytes({'R', 'N', 'M', 'P'}), Bytes({'R', 'N', 'M', 'P', 2, 1}), Bytes({'R', 'N', 'M', 'P', 1, 1, 1, 2, 3})}) {
         ENetBuffer b;
         b.data = d.data();
         b.dataLength = d.size();
@@ -389,11 +389,11 @@ struct TFakeHost {
                     send(ev.peer, {1, 9, 77, 0, 0, 0, 1});  // before the player exists
                     send(ev.peer, {1, 5, 5});               // an id cut short
                     send(ev.peer, {1, 5, 5, 0, 0, 0});
-                    send(ev.peer, {1, 9, 0, 0, 0, 0, 2});   // from nobody
-                    send(ev.peer, {1, 9, 77, 0});           // sender cut short
-                    send(ev.peer, {1, 6, 0, 0, 0, 0, 1, 0, 'z'});  // player 0
+                    send(ev.peer, {1, 9, 0, 0, 0, 0, 2});           // from nobody
+                    send(ev.peer, {1, 9, 77, 0});                   // sender cut short
+                    send(ev.peer, {1, 6, 0, 0, 0, 0, 1, 0, 'z'});   // player 0
                     send(ev.peer, {1, 6, 78, 0, 0, 0, 9, 0, 'z'});  // name longer than the packet
-                    send(ev.peer, {3, 9, 77, 0, 0, 0, 3});  // another version
+                    send(ev.peer, {3, 9, 77, 0, 0, 0, 3});          // another version
                     send(ev.peer, {1, 9, 77, 0, 0, 0, 4});
                 }
                 enet_host_flush(h);

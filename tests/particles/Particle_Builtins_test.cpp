@@ -20,7 +20,7 @@
 namespace {
 
 class ParticleBuiltins : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         Function_Clear();
         Function_Particles_Register();
@@ -50,8 +50,8 @@ class ParticleBuiltins : public ::testing::Test {
 
 TEST_F(ParticleBuiltins, TheFamilyHasItsRowsInOrder) {
     int rows = 0;
-    while (rows < Function_Count() && (Function_Get(rows).f_name.rfind("part_", 0) == 0 ||
-                                       Function_Get(rows).f_name.rfind("effect_", 0) == 0))
+    while (rows < Function_Count() &&
+           (Function_Get(rows).f_name.rfind("part_", 0) == 0 || Function_Get(rows).f_name.rfind("effect_", 0) == 0))
         ++rows;
     EXPECT_EQ(rows, 82);
     EXPECT_EQ(Function_Get(0).f_name, "part_type_create");
@@ -84,15 +84,14 @@ TEST_F(ParticleBuiltins, ArgumentsAreRoundedOrPassedOn) {
     EXPECT_EQ(t.colpar[0], 2);
     EXPECT_EQ(t.colpar[1], 2);
     EXPECT_EQ(t.colpar[2], 3);
-    Run("part_type_color3(1 - 1, 2, 2, 3)"); // colour3 and colour leave the same state
+    Run("part_type_color3(1 - 1, 2, 2, 3)");  // colour3 and colour leave the same state
     EXPECT_EQ(ParticleTypes[0].colpar[0], 2);
     EXPECT_EQ(Run("part_type_destroy(0); x = part_type_exists(0)"), 0);
     // Systems and particles.
-    EXPECT_EQ(
-        Run("s = part_system_create(); t = part_type_create(); part_system_depth(s, 2.5);"
-            "part_particles_create(s, 1.5, 2.5, t, 3.5); part_particles_create_color(s, 0, 0, t, 255.4, 1);"
-            "x = part_particles_count(s)"),
-        5);
+    EXPECT_EQ(Run("s = part_system_create(); t = part_type_create(); part_system_depth(s, 2.5);"
+                  "part_particles_create(s, 1.5, 2.5, t, 3.5); part_particles_create_color(s, 0, 0, t, 255.4, 1);"
+                  "x = part_particles_count(s)"),
+              5);
     EXPECT_EQ(ParticleSystems[0].depth, 2.5);
     EXPECT_EQ(ParticleSystems[0].particles[0].x, 1.5);
     EXPECT_EQ(ParticleSystems[0].particles[4].color, 255u);
@@ -104,15 +103,12 @@ TEST_F(ParticleBuiltins, IdsThatDoNotExistAnswerQuietly) {
     EXPECT_EQ(Run("x = part_emitter_create(-1)"), -1);
     EXPECT_EQ(Run("x = part_changer_create(3)"), -1);
     EXPECT_EQ(Run("s = part_system_create(); x = part_emitter_exists(s, -1) + part_particles_count(9)"), 0);
-    EXPECT_EQ(
-        Run("e = part_emitter_create(0); part_emitter_region(0, e, 0, 10, 0, 10, 1, 0);"
-            "part_emitter_burst(0, e, 7, 10); part_emitter_stream(0, 4, 0, 10);"
-            "part_system_drawit(5); part_attractor_force(0, 2, 1, 1, 1, 1); x = part_particles_count(0)"),
-        0);
+    EXPECT_EQ(Run("e = part_emitter_create(0); part_emitter_region(0, e, 0, 10, 0, 10, 1, 0);"
+                  "part_emitter_burst(0, e, 7, 10); part_emitter_stream(0, 4, 0, 10);"
+                  "part_system_drawit(5); part_attractor_force(0, 2, 1, 1, 1, 1); x = part_particles_count(0)"),
+              0);
     EXPECT_FALSE(Error_Occurred);
-    EXPECT_EQ(
-        Run("x = part_attractor_create(0) + part_destroyer_create(0) * 10 + part_deflector_create(0) * 100"),
-        0);
+    EXPECT_EQ(Run("x = part_attractor_create(0) + part_destroyer_create(0) * 10 + part_deflector_create(0) * 100"), 0);
     EXPECT_EQ(Run("effect_create_above(12, 0, 0, 1, 0); x = 1"), 1);
 }
 
@@ -120,17 +116,14 @@ TEST_F(ParticleBuiltins, EffectsFromCodeAndClearing) {
     EXPECT_EQ(Run("effect_create_above(3, 10, 20, 2, 255); effect_create_below(6, 0, 0, 0, 0);"
                   "x = part_particles_count(1) * 1000 + part_particles_count(0)"),
               250001);
-    EXPECT_EQ(
-        Run("effect_clear(); x = part_system_exists(0) + part_system_exists(1) + part_particles_count(1)"),
-        2);
+    EXPECT_EQ(Run("effect_clear(); x = part_system_exists(0) + part_system_exists(1) + part_particles_count(1)"), 2);
 }
 
 TEST_F(ParticleBuiltins, ActionsDriveTheirOwnSystemThroughSlots) {
     // Bursting before the emitter slot is filled is the one report.
     Run("action_partemit_burst(0, 0, 5)");
     EXPECT_TRUE(Error_Occurred);
-    EXPECT_NE(Error_Last.find("The particle emitter must first be created."), std::string::npos)
-        << Error_Last;
+    EXPECT_NE(Error_Last.find("The particle emitter must first be created."), std::string::npos) << Error_Last;
     Run("action_partsyst_create(7.6); action_parttype_create(2, 1, -1, 0.5, 1.5, 0.1);"
         "action_parttype_color(2, 1, 255, 65280, 1, 0); action_parttype_life(2, 4.5, 5.5);"
         "action_parttype_speed(2, 1, 2, 10, 20, 0.25); action_parttype_gravity(2, 0.5, 90);"
@@ -192,4 +185,4 @@ TEST_F(ParticleBuiltins, TheEffectActionIsRelativeToSelf) {
     EXPECT_EQ(ParticleSystems[static_cast<std::size_t>(EffectSystemAbove)].particles[0].x, 5);
 }
 
-} // namespace
+}  // namespace

@@ -21,14 +21,14 @@
 namespace {
 
 class ParticleDraw : public GraphicsDeviceTest {
-  protected:
+protected:
     void SetUp() override {
         GraphicsDeviceTest::SetUp();
         Particle_FreeAll();
         Run_CursorSprite = -1;
         ps_ = ParticleSystem_Create();
         t_ = ParticleType_Create();
-        ParticleType_SetShape(t_, 2); // a square almost 64 wide
+        ParticleType_SetShape(t_, 2);  // a square almost 64 wide
         ParticleType_SetSize(t_, 0.25, 0.25, 0, 0);
     }
     void TearDown() override {
@@ -42,9 +42,7 @@ class ParticleDraw : public GraphicsDeviceTest {
             if (std::abs(int(c >> sh & 255) - int(want >> sh & 255)) > tol) return false;
         return true;
     }
-    void Particle(double x, double y, uint32_t color) {
-        ParticleSystem_CreateParticlesColor(ps_, x, y, t_, color, 1);
-    }
+    void Particle(double x, double y, uint32_t color) { ParticleSystem_CreateParticlesColor(ps_, x, y, t_, color, 1); }
     int ps_ = -1, t_ = -1;
 };
 
@@ -68,25 +66,24 @@ TEST_F(ParticleDraw, ShapesAreWhiteWithTheirPictureAsOpacity) {
                 lit += g > 0;
             }
         EXPECT_GT(lit, 0) << s;
-        EXPECT_EQ(pic.At(0, 0), 0xFF000000u) << s; // every shape leaves the corner black
+        EXPECT_EQ(pic.At(0, 0), 0xFF000000u) << s;  // every shape leaves the corner black
     }
     auto grey = [](int s, int x, int y) {
         TBitmap pic;
         Particle_ShapePicture(s, pic);
         return int(pic.At(x, y) & 255);
     };
-    EXPECT_EQ(grey(1, 32, 32), 255); // disk: full
-    EXPECT_EQ(grey(2, 4, 60), 255);  // square: almost to the edges
-    EXPECT_EQ(grey(3, 10, 32), 255); // line: a horizontal bar
+    EXPECT_EQ(grey(1, 32, 32), 255);  // disk: full
+    EXPECT_EQ(grey(2, 4, 60), 255);   // square: almost to the edges
+    EXPECT_EQ(grey(3, 10, 32), 255);  // line: a horizontal bar
     EXPECT_EQ(grey(3, 32, 20), 0);
-    EXPECT_LT(grey(4, 32, 32), 230); // star: light grey
-    EXPECT_EQ(grey(5, 32, 32), 0);   // circle: outline only
-    EXPECT_LT(grey(6, 32, 32), 20);  // ring: dark centre, bright rim
+    EXPECT_LT(grey(4, 32, 32), 230);  // star: light grey
+    EXPECT_EQ(grey(5, 32, 32), 0);    // circle: outline only
+    EXPECT_LT(grey(6, 32, 32), 20);   // ring: dark centre, bright rim
     EXPECT_GT(grey(6, 32, 5), 150);
-    EXPECT_GT(grey(7, 32, 32), 240); // sphere: bright centre fading out
+    EXPECT_GT(grey(7, 32, 32), 240);  // sphere: bright centre fading out
     EXPECT_LT(grey(7, 32, 5), 40);
-    for (int x = 0; x < 64; ++x)
-        EXPECT_LE(grey(11, x, 32), 140); // cloud: faint
+    for (int x = 0; x < 64; ++x) EXPECT_LE(grey(11, x, 32), 140);  // cloud: faint
     TBitmap none;
     Particle_ShapePicture(14, none);
     EXPECT_TRUE(none.Empty());
@@ -94,7 +91,7 @@ TEST_F(ParticleDraw, ShapesAreWhiteWithTheirPictureAsOpacity) {
 
 TEST_F(ParticleDraw, ParticlesAreTintedScaledAndDrawnInOrder) {
     Particle(100, 100, 0x0000FF);
-    Particle(108, 100, 0x00FF00); // overlaps the first from x 100 to 112
+    Particle(108, 100, 0x00FF00);  // overlaps the first from x 100 to 112
     GR_Draw_Clear(0);
     ParticleSystem_Draw(ps_);
     EXPECT_TRUE(Near(Px(96, 100), 0x0000FF)) << std::hex << Px(96, 100);
@@ -118,7 +115,7 @@ TEST_F(ParticleDraw, ParticlesAreTintedScaledAndDrawnInOrder) {
 }
 
 TEST_F(ParticleDraw, WhatIsNotDrawn) {
-    ParticleType_SetSprite(t_, 12345, true, false, false); // not a sprite: the shape is drawn
+    ParticleType_SetSprite(t_, 12345, true, false, false);  // not a sprite: the shape is drawn
     Particle(100, 100, 0xFFFFFF);
     const int dead = ParticleType_Create();
     ParticleType_SetShape(dead, 2);
@@ -141,8 +138,7 @@ TEST_F(ParticleDraw, SpriteFramesFollowTheAge) {
     for (uint32_t c : {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu}) {
         TBitmap32 bm(8, 8);
         for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 8; ++x)
-                bm.SetPixel(x, y, c);
+            for (int x = 0; x < 8; ++x) bm.SetPixel(x, y, c);
         spr->AppendFrame(std::move(bm));
     }
     spr->SetXOrigin(4);
@@ -157,13 +153,13 @@ TEST_F(ParticleDraw, SpriteFramesFollowTheAge) {
         ParticleSystem_Draw(ps_);
         return Px(50, 50);
     };
-    EXPECT_EQ(frameColour(), 0x0000FFu); // frame 0 is red (TColor)
+    EXPECT_EQ(frameColour(), 0x0000FFu);  // frame 0 is red (TColor)
     ParticleSystem_Update(ps_);
     EXPECT_EQ(frameColour(), 0x00FF00u);
     ParticleSystem_Update(ps_);
     ParticleSystem_Update(ps_);
     EXPECT_EQ(frameColour(), 0x0000FFu) << "age 3 wraps to frame 0";
-    ParticleType_SetSprite(t_, s, true, true, false); // stretched over the life: floor(3 × 3 / 6)
+    ParticleType_SetSprite(t_, s, true, true, false);  // stretched over the life: floor(3 × 3 / 6)
     EXPECT_EQ(frameColour(), 0x00FF00u);
     ParticleType_SetSprite(t_, s, false, true, false);
     EXPECT_EQ(frameColour(), 0x0000FFu);
@@ -188,8 +184,7 @@ TEST_F(ParticleDraw, SystemsMergeWithTheRoomByDepth) {
     const int s = Sprite_AddEmpty();
     TBitmap32 bm(20, 20);
     for (int y = 0; y < 20; ++y)
-        for (int x = 0; x < 20; ++x)
-            bm.SetPixel(x, y, 0xFF0000FFu);
+        for (int x = 0; x < 20; ++x) bm.SetPixel(x, y, 0xFF0000FFu);
     Sprite_Get(s)->AppendFrame(std::move(bm));
     Sprite_Get(s)->InitTexture();
     auto room = std::make_unique<CRoom>();
@@ -199,7 +194,7 @@ TEST_F(ParticleDraw, SystemsMergeWithTheRoomByDepth) {
     inst->i_spriteindex = s;
     inst->i_depth = 0;
     ParticleType_SetSize(t_, 0.5, 0.5, 0, 0);
-    Particle(110, 110, 0x00FF00); // green, its square (95 to 125) covering the box (100 to 119)
+    Particle(110, 110, 0x00FF00);  // green, its square (95 to 125) covering the box (100 to 119)
     struct Case {
         double depth;
         uint32_t centre;
@@ -241,4 +236,4 @@ TEST_F(ParticleDraw, TheDepthWalkVisitsEachDepthOnce) {
     EXPECT_TRUE(Near(Px(250, 50), 0));
 }
 
-} // namespace
+}  // namespace

@@ -14,7 +14,7 @@
 namespace {
 
 class ParticleEffect : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         Particle_ResetAll();
         room_ = std::make_unique<CRoom>();
@@ -78,15 +78,14 @@ TEST_F(ParticleEffect, CountsPerKindAndSize) {
 }
 
 TEST_F(ParticleEffect, PlacementOfSmokeRainAndSnow) {
-    ParticleEffect_Create(true, 4, 2, 100, 100, 0); // offsets in [-30, 30)
+    ParticleEffect_Create(true, 4, 2, 100, 100, 0);  // offsets in [-30, 30)
     for (int i = 0; i < 16; ++i) {
         const RParticle& p = Sys(EffectSystemBelow).particles[static_cast<std::size_t>(i)];
         EXPECT_TRUE(p.x >= 70 && p.x < 130 && p.y >= 70 && p.y < 130 && p.x == int(p.x));
     }
     for (int kind : {10, 11}) {
         ParticleEffect_Clear();
-        for (int k = 0; k < 40; ++k)
-            ParticleEffect_Create(false, kind, 2, -999, -999, 0);
+        for (int k = 0; k < 40; ++k) ParticleEffect_Create(false, kind, 2, -999, -999, 0);
         const RParticleSystem& s = Sys(EffectSystemAbove);
         const double shift = kind == 11 ? 60 : 0;
         for (int i = 0; i < s.pcount; ++i) {
@@ -137,4 +136,4 @@ TEST_F(ParticleEffect, ClearingKeepsTheSystemsAndDestroyedOnesComeBack) {
     EXPECT_EQ(Sys(EffectSystemAbove).particles[0].age, 1);
 }
 
-} // namespace
+}  // namespace

@@ -7,7 +7,7 @@
 namespace {
 
 class ParticleTables : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { Particle_ResetAll(); }
     void TearDown() override { Particle_FreeAll(); }
 };
@@ -33,8 +33,7 @@ void ExpectDefaults(const RParticleType& t) {
     EXPECT_EQ(t.grav, 0);
     EXPECT_EQ(t.gravdir, 270);
     EXPECT_EQ(t.colmode, 0);
-    for (int k = 0; k < 3; ++k)
-        EXPECT_EQ(t.colpar[k], 16777215);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(t.colpar[k], 16777215);
     EXPECT_EQ(t.alphastart, 1);
     EXPECT_EQ(t.alphamiddle, 1);
     EXPECT_EQ(t.alphaend, 1);
@@ -62,8 +61,7 @@ TEST_F(ParticleTables, SettersStoreTheirValuesAndIgnoreMissingIds) {
     ParticleType_SetColor1(t, 255);
     EXPECT_EQ(ParticleTypes[0].colmode, 0);
     EXPECT_EQ(ParticleTypes[0].colpar[0], 255);
-    for (int k = 1; k < 6; ++k)
-        EXPECT_EQ(ParticleTypes[0].colpar[k], k + 1) << k;
+    for (int k = 1; k < 6; ++k) EXPECT_EQ(ParticleTypes[0].colpar[k], k + 1) << k;
     ParticleType_SetAlpha2(t, 1, 0);
     EXPECT_EQ(ParticleTypes[0].alphastart, 1);
     EXPECT_EQ(ParticleTypes[0].alphamiddle, 0.5);
@@ -130,8 +128,7 @@ TEST_F(ParticleTables, SystemSlotsAreReusedWithTheirDefaults) {
 
 TEST_F(ParticleTables, ParticlesGrowByHundredsAndNeedAnExistingType) {
     const int ps = ParticleSystem_Create(), t = ParticleType_Create();
-    for (int k = 0; k < 250; ++k)
-        ParticleSystem_CreateParticles(ps, 1, 2, t, 1);
+    for (int k = 0; k < 250; ++k) ParticleSystem_CreateParticles(ps, 1, 2, t, 1);
     EXPECT_EQ(ParticleSystem_ParticleCount(ps), 250);
     EXPECT_EQ(ParticleSystems[static_cast<std::size_t>(ps)].particles.size(), 300u);
     ParticleSystem_ClearParticles(ps);
@@ -193,4 +190,4 @@ TEST_F(ParticleTables, ElementsShareOneSlotPatternAndStartInert) {
     EXPECT_TRUE(ParticleSystems[0].changers.empty());
 }
 
-} // namespace
+}  // namespace

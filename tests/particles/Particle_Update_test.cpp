@@ -26,12 +26,10 @@ struct Lcg {
     }
 };
 
-double Tri(double v) {
-    return (v > 2 ? 4 - v : v) - 1;
-}
+double Tri(double v) { return (v > 2 ? 4 - v : v) - 1; }
 
 class ParticleUpdate : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         Particle_ResetAll();
         Random_Seed = 12345;
@@ -120,8 +118,7 @@ TEST_F(ParticleUpdate, SpeedIncrementStopsAtZeroAndGravityBends) {
 TEST_F(ParticleUpdate, WigglesOffsetTheStepButNotTheStoredValues) {
     ParticleType_SetSpeed(t_, 1, 1, 0, 2);
     ParticleType_SetDirection(t_, 0, 0, 0, 30);
-    for (int k = 0; k < 5; ++k)
-        One(0, 100 * k, 1, 0);
+    for (int k = 0; k < 5; ++k) One(0, 100 * k, 1, 0);
     ParticleSystem_Update(ps_);
     for (int k = 0; k < 5; ++k) {
         const RParticle& p = P(k);
@@ -152,17 +149,15 @@ TEST_F(ParticleUpdate, SizeColourAndAlphaFollowTheLife) {
     EXPECT_NEAR(P(0).size, 0.4, 1e-12);
     // Merged per channel with ties to even: 0.8 × 255 = 204, 0.2 × 255 = 51.
     EXPECT_EQ(P(0).color, 0x3300CCu);
-    EXPECT_EQ(P(1).color, 0x006699u); // 0.4 of the way from red to green
-    for (int k = 0; k < 3; ++k)
-        ParticleSystem_Update(ps_);
-    EXPECT_EQ(P(0).size, 0); // never negative
+    EXPECT_EQ(P(1).color, 0x006699u);  // 0.4 of the way from red to green
+    for (int k = 0; k < 3; ++k) ParticleSystem_Update(ps_);
+    EXPECT_EQ(P(0).size, 0);  // never negative
     EXPECT_DOUBLE_EQ(P(0).alpha, 0.5);
-    EXPECT_EQ(P(0).color, 0x800080u); // 127.5 rounds to 128
+    EXPECT_EQ(P(0).color, 0x800080u);  // 127.5 rounds to 128
     EXPECT_EQ(P(1).color, 0x00FF00u);
-    for (int k = 0; k < 2; ++k)
-        ParticleSystem_Update(ps_);
+    for (int k = 0; k < 2; ++k) ParticleSystem_Update(ps_);
     EXPECT_DOUBLE_EQ(P(0).alpha, 0.3);
-    EXPECT_EQ(P(1).color, 0x669900u); // 0.4 of the way from green to blue
+    EXPECT_EQ(P(1).color, 0x669900u);  // 0.4 of the way from green to blue
     // A colour given at creation holds in a one-colour mode.
     ParticleSystem_CreateParticlesColor(ps_, 0, 0, ParticleType_Create(), 0x123456, 1);
     ParticleSystem_Update(ps_);
@@ -194,7 +189,7 @@ TEST_F(ParticleUpdate, DeathAndStepSpawnsAppendNewParticles) {
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(P(i).parttype, child);
         EXPECT_EQ(P(i).x, 7);
-        EXPECT_EQ(P(i).age, 0); // spawned during the phase: not aged in it
+        EXPECT_EQ(P(i).age, 0);  // spawned during the phase: not aged in it
     }
     // Life 0: never drawn, gone at the next update.
     ParticleSystem_ClearParticles(ps_);
@@ -227,8 +222,8 @@ TEST_F(ParticleUpdate, AttractorsPullByTheirFalloff) {
     } cases[] = {
         {kPsForceConstant, true, 0, 100, 2, 2},      {kPsForceLinear, true, 0, 100, 1, 1},
         {kPsForceQuadratic, true, 0, 100, 0.5, 0.5}, {kPsForceConstant, false, 0, 100, 0, 2},
-        {kPsForceConstant, true, 0, 40, 0, 0},    // beyond the reach
-        {kPsForceConstant, true, 50, 100, 0, 50}, // on the attractor itself
+        {kPsForceConstant, true, 0, 40, 0, 0},     // beyond the reach
+        {kPsForceConstant, true, 50, 100, 0, 50},  // on the attractor itself
     };
     for (const Case& c : cases) {
         ParticleSystem_Clear(ps_);
@@ -285,13 +280,12 @@ TEST_F(ParticleUpdate, ChangersTurnParticlesIntoAnotherType) {
         int kind;
         double speed, ang, size;
         int lifetime;
-    } cases[] = {
-        {kPsChangeAll, 9, 33, 3, 7}, {kPsChangeShape, 0, 33, 3, 100}, {kPsChangeMotion, 9, 0, 1, 100}};
+    } cases[] = {{kPsChangeAll, 9, 33, 3, 7}, {kPsChangeShape, 0, 33, 3, 100}, {kPsChangeMotion, 9, 0, 1, 100}};
     for (const Case& k : cases) {
         ParticleSystem_ClearParticles(ps_);
         ParticleChanger_SetKind(ps_, c, k.kind);
         One(0, 0);
-        One(9.5, 9.5); // in the rectangle's corner, outside the ellipse
+        One(9.5, 9.5);  // in the rectangle's corner, outside the ellipse
         ParticleSystem_Update(ps_);
         EXPECT_EQ(P(0).parttype, other) << k.kind;
         EXPECT_EQ(P(0).speed, k.speed) << k.kind;
@@ -312,15 +306,14 @@ TEST_F(ParticleUpdate, ChangersTurnParticlesIntoAnotherType) {
 TEST_F(ParticleUpdate, DestroyersRemoveWhatLiesInTheirShape) {
     struct Case {
         int shape;
-        int left; // of the three particles: centre, between, corner
-    } cases[] = {
-        {kPsShapeRectangle, 0}, {kPsShapeEllipse, 1}, {kPsShapeDiamond, 2}, {kPsShapeLine, 0}, {7, 3}};
+        int left;  // of the three particles: centre, between, corner
+    } cases[] = {{kPsShapeRectangle, 0}, {kPsShapeEllipse, 1}, {kPsShapeDiamond, 2}, {kPsShapeLine, 0}, {7, 3}};
     for (const Case& c : cases) {
         ParticleSystem_Clear(ps_);
         const int d = ParticleDestroyer_Create(ps_);
         ParticleDestroyer_SetRegion(ps_, d, 0, 20, 0, 20, c.shape);
         One(10, 10);
-        One(16, 16); // inside the ellipse, outside the diamond
+        One(16, 16);  // inside the ellipse, outside the diamond
         One(19.5, 19.5);
         ParticleSystem_Update(ps_);
         EXPECT_EQ(Count(), c.left) << c.shape;
@@ -329,8 +322,7 @@ TEST_F(ParticleUpdate, DestroyersRemoveWhatLiesInTheirShape) {
     ParticleSystem_Clear(ps_);
     const int d = ParticleDestroyer_Create(ps_);
     ParticleDestroyer_SetRegion(ps_, d, 0, 20, 0, 20, kPsShapeRectangle);
-    for (double x : {-5.0, 5.0, -6.0, 6.0, -7.0})
-        One(x, 0);
+    for (double x : {-5.0, 5.0, -6.0, 6.0, -7.0}) One(x, 0);
     ParticleSystem_Update(ps_);
     ASSERT_EQ(Count(), 3);
     EXPECT_EQ(P(0).x, -5);
@@ -401,8 +393,7 @@ TEST_F(ParticleUpdate, StreamsAreBornAfterTheMove) {
     ParticleType_SetLife(t_, 100000, 100000);
     ParticleEmitter_SetStream(ps_, e, t_, -4);
     ParticleSystem_SetAutomaticUpdate(ps_, true);
-    for (int k = 0; k < 400; ++k)
-        ParticleSystem_UpdateAll();
+    for (int k = 0; k < 400; ++k) ParticleSystem_UpdateAll();
     EXPECT_GT(Count(), 4 + 70);
     EXPECT_LT(Count(), 4 + 130);
     // Systems without automatic update are left alone by the step.
@@ -417,7 +408,7 @@ TEST_F(ParticleUpdate, RangesAndVectors) {
     EXPECT_EQ(Particle_RandomRange(0, 5, 2), 5);
     const uint32_t seed = Random_Seed;
     Particle_RandomRange(0, 3, 3);
-    EXPECT_EQ(Random_Seed, seed); // no draw for an empty range
+    EXPECT_EQ(Random_Seed, seed);  // no draw for an empty range
     for (int k = 0; k < 500; ++k) {
         const double g = Particle_RandomRange(1, -2, 2), i = Particle_RandomRange(2, -2, 2);
         ASSERT_TRUE(g >= -2 && g <= 2 && i >= -2 && i <= 2);
@@ -439,7 +430,7 @@ TEST_F(ParticleUpdate, RangesAndVectors) {
     }
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -470,17 +461,15 @@ TEST_F(ParticleUpdate, DestroyedTypesAndWildValuesStaySound) {
     ParticleEmitter_SetRegion(ps_, e, nan, inf, -inf, 1e308, kPsShapeDiamond, kPsDistrInvGaussian);
     ParticleEmitter_SetStream(ps_, e, w, -2147483647 - 1);
     ParticleEmitter_Burst(ps_, e, w, 50);
-    for (auto* make : {&ParticleAttractor_Create, &ParticleDestroyer_Create, &ParticleChanger_Create})
-        make(ps_);
+    for (auto* make : {&ParticleAttractor_Create, &ParticleDestroyer_Create, &ParticleChanger_Create}) make(ps_);
     ParticleAttractor_SetForce(ps_, 0, nan, inf, 2, false);
     ParticleChanger_SetRegion(ps_, 0, -inf, inf, -inf, inf, kPsShapeEllipse);
     ParticleChanger_SetTypes(ps_, 0, w, w);
     ParticleSystem_SetDepth(ps_, nan);
-    for (int k = 0; k < 5; ++k)
-        ParticleSystem_Update(ps_);
+    for (int k = 0; k < 5; ++k) ParticleSystem_Update(ps_);
     ParticleSystem_Draw(ps_);
     EXPECT_GE(Count(), 0);
     EXPECT_TRUE(ParticleSystem_NextDrawDepth(nan) == kParticleNoDepth);
 }
 
-} // namespace
+}  // namespace

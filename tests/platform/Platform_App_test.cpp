@@ -23,14 +23,13 @@ TEST(Timers, OneShotAndRepeatingFireInOrderThroughThePump) {
     once.SetEnabled(true);
     every.SetEnabled(true);
     long long start = System_MonotonicMicroseconds();
-    while (System_MonotonicMicroseconds() - start < 150000)
-        Application().WaitMessages(20);
+    while (System_MonotonicMicroseconds() - start < 150000) Application().WaitMessages(20);
     ASSERT_EQ(std::count(fired.begin(), fired.end(), 'A'), 1);
     EXPECT_FALSE(once.Enabled());
     EXPECT_TRUE(every.Enabled());
     auto a = std::find(fired.begin(), fired.end(), 'A');
-    EXPECT_GE(a - fired.begin(), 2); // at least two repeats fell due before it
-    EXPECT_NE(a + 1, fired.end());   // and the repeating one went on after it
+    EXPECT_GE(a - fired.begin(), 2);  // at least two repeats fell due before it
+    EXPECT_NE(a + 1, fired.end());    // and the repeating one went on after it
     EXPECT_GE(std::count(fired.begin(), fired.end(), 'B'), 4);
 }
 
@@ -48,11 +47,11 @@ TEST(Timers, DueTogetherFireByDueTimeAndHandlersMayDisableThemselves) {
         true);
     selfRef = &early;
     System_SleepMilliseconds(60);
-    Support_ProcessMessages(); // both are due: the earlier first
+    Support_ProcessMessages();  // both are due: the earlier first
     EXPECT_EQ(order, "EL");
     System_SleepMilliseconds(40);
     Support_ProcessMessages();
-    EXPECT_EQ(order, "ELL"); // the disabled one stays quiet
+    EXPECT_EQ(order, "ELL");  // the disabled one stays quiet
 }
 
 TEST(Timers, WaitMessagesSleepsUntilTheNextTimerAndProcessMessagesNeverWaits) {
@@ -64,11 +63,10 @@ TEST(Timers, WaitMessagesSleepsUntilTheNextTimerAndProcessMessagesNeverWaits) {
     Support_ProcessMessages();
     EXPECT_FALSE(fired);
     EXPECT_LT(System_MonotonicMicroseconds() - start, 30000);
-    while (!fired && System_MonotonicMicroseconds() - start < 3000000)
-        Application().WaitMessages(2000);
+    while (!fired && System_MonotonicMicroseconds() - start < 3000000) Application().WaitMessages(2000);
     EXPECT_TRUE(fired);
     EXPECT_GE(System_MonotonicMicroseconds() - start, 39000);
-    EXPECT_LT(System_MonotonicMicroseconds() - start, 1500000); // woke for the timer, not the timeout
+    EXPECT_LT(System_MonotonicMicroseconds() - start, 1500000);  // woke for the timer, not the timeout
 }
 
 TEST(Timers, ExceptionsFromHandlersGoToTheApplicationAndThePumpGoesOn) {
@@ -125,7 +123,7 @@ TEST(Pump, EventsGoToTheSinkOfTheirWindowAndModalSinksTakeAllInput) {
     win.window.event = SDL_WINDOWEVENT_EXPOSED;
     SDL_PushEvent(&win);
     Support_ProcessMessages();
-    EXPECT_EQ(a.types.size(), 2u); // the window event only
+    EXPECT_EQ(a.types.size(), 2u);  // the window event only
     EXPECT_EQ(a.types.back(), static_cast<Uint32>(SDL_WINDOWEVENT));
     Application().PopModal(&b);
     SDL_PushEvent(&ev);
@@ -155,11 +153,11 @@ TEST(Dialogs, ScriptedAnswersAreTakenInOrderThenDefaultsAgain) {
     EXPECT_FALSE(Dialog_YesNo("one", true));
     EXPECT_EQ(Dialog_Buttons("t", "two", three, 3, 0), 2);
     EXPECT_TRUE(Dialog_YesNo("three", false));
-    EXPECT_EQ(Dialog_Buttons("t", "four", three, 3, 1), 1); // not an answer: the default
-    EXPECT_FALSE(Dialog_YesNo("five", false));              // list used up
+    EXPECT_EQ(Dialog_Buttons("t", "four", three, 3, 1), 1);  // not an answer: the default
+    EXPECT_FALSE(Dialog_YesNo("five", false));               // list used up
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, "runner: one\nrunner: two\nrunner: three\nrunner: four\nrunner: five\n");
     ::unsetenv("RUNNER_DIALOG_ANSWERS");
 }
 
-} // namespace
+}  // namespace

@@ -20,7 +20,7 @@ struct RGBA {
 };
 
 class BitmapTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         dir = fs::temp_directory_path() / ("bmptest_" + std::to_string(::getpid()) + "_" +
                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -33,14 +33,12 @@ class BitmapTest : public ::testing::Test {
         std::string path = (dir / name).string();
         std::ofstream f(path, std::ios::binary);
         f << "P6\n" << w << " " << h << "\n255\n";
-        for (const RGBA& p : px)
-            f.put(char(p.r)).put(char(p.g)).put(char(p.b));
+        for (const RGBA& p : px) f.put(char(p.r)).put(char(p.g)).put(char(p.b));
         return path;
     }
     // Runs convert with the arguments; returns the bytes of the output file.
     std::vector<uint8_t> Convert(const std::string& args, const std::string& out) {
-        std::string cmd =
-            "cd '" + dir.string() + "' && convert -limit thread 1 " + args + " " + out + " 2>/dev/null";
+        std::string cmd = "cd '" + dir.string() + "' && convert -limit thread 1 " + args + " " + out + " 2>/dev/null";
         EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
         if (out == "null:") return {};
         std::string file = out.substr(out.find(':') + 1);
@@ -78,17 +76,14 @@ TEST_F(BitmapTest, ReadsEveryDepthAndHeaderThatImageMagickWrites) {
     WritePPM("six.ppm", 3, 2, kSix);
     // Alpha from the table: -fx sets 0, 1/3, 2/3 along each row.
     const std::string alpha = "six.ppm -alpha set -channel A -fx i/3 +channel";
-    std::vector<RGBA> grey; // 40 colours: forces an 8-bit palette
-    for (int i = 0; i < 40; ++i)
-        grey.push_back({i * 6, 255 - i * 6, (i * 37) % 256, 255});
+    std::vector<RGBA> grey;  // 40 colours: forces an 8-bit palette
+    for (int i = 0; i < 40; ++i) grey.push_back({i * 6, 255 - i * 6, (i * 37) % 256, 255});
     WritePPM("forty.ppm", 20, 2, grey);
-    std::vector<RGBA> wide; // each colour twice: real runs
-    for (const RGBA& p : grey)
-        wide.push_back(p), wide.push_back(p);
+    std::vector<RGBA> wide;  // each colour twice: real runs
+    for (const RGBA& p : grey) wide.push_back(p), wide.push_back(p);
     std::vector<RGBA> bw = {{0, 0, 0, 255}, {255, 255, 255, 255}, {255, 255, 255, 255},
                             {0, 0, 0, 255}, {0, 0, 0, 255},       {255, 255, 255, 255}};
-    for (int i = 0; i < 9; ++i)
-        bw.push_back(bw[i % 6]); // 5 x 3: rows of one padded byte
+    for (int i = 0; i < 9; ++i) bw.push_back(bw[i % 6]);  // 5 x 3: rows of one padded byte
     WritePPM("bw.ppm", 5, 3, bw);
 
     struct Case {
@@ -105,21 +100,18 @@ TEST_F(BitmapTest, ReadsEveryDepthAndHeaderThatImageMagickWrites) {
         {"24-bit V5 header", "six.ppm", "BMP:c.bmp", 3, 2, &kSix, 0, false},
         {"4-bit palette", "six.ppm -type palette", "BMP3:d.bmp", 3, 2, &kSix, 0, false},
         {"4-bit palette V5", "six.ppm -type palette", "BMP:d2.bmp", 3, 2, &kSix, 0, false},
-        {"8-bit palette run-length, runs", "forty.ppm -scale 200%x100% -type palette", "BMP3:e3.bmp", 40, 2,
-         &wide, 0, false},
+        {"8-bit palette run-length, runs", "forty.ppm -scale 200%x100% -type palette", "BMP3:e3.bmp", 40, 2, &wide, 0,
+         false},
         {"8-bit palette run-length", "forty.ppm -type palette", "BMP3:e2.bmp", 20, 2, &grey, 0, false},
         {"8-bit palette", "forty.ppm -type palette", "-compress none BMP3:e.bmp", 20, 2, &grey, 0, false},
         {"1-bit palette", "bw.ppm -type bilevel", "BMP3:f.bmp", 5, 3, &bw, 0, false},
         {"1-bit core header", "bw.ppm -type bilevel", "BMP2:f2.bmp", 5, 3, &bw, 0, false},
         {"16-bit 565 bit fields", "six.ppm -define bmp:subtype=RGB565", "BMP:g.bmp", 3, 2, &kSix, 8, false},
         {"16-bit 555 bit fields", "six.ppm -define bmp:subtype=RGB555", "BMP:g2.bmp", 3, 2, &kSix, 8, false},
-        {"16-bit 4444 with alpha mask", alpha + " -define bmp:subtype=ARGB4444", "BMP:h.bmp", 3, 2, &kSix, 17,
-         true},
+        {"16-bit 4444 with alpha mask", alpha + " -define bmp:subtype=ARGB4444", "BMP:h.bmp", 3, 2, &kSix, 17, true},
         {"32-bit bit fields with alpha mask", alpha, "BMP:i.bmp", 3, 2, &kSix, 0, true},
-        {"32-bit BI_RGB with alpha byte", alpha + " -define bmp3:alpha=true", "BMP3:j.bmp", 3, 2, &kSix, 0,
-         true},
-        {"32-bit BI_RGB opaque", "six.ppm -alpha set -define bmp3:alpha=true", "BMP3:k.bmp", 3, 2, &kSix, 0,
-         false},
+        {"32-bit BI_RGB with alpha byte", alpha + " -define bmp3:alpha=true", "BMP3:j.bmp", 3, 2, &kSix, 0, true},
+        {"32-bit BI_RGB opaque", "six.ppm -alpha set -define bmp3:alpha=true", "BMP3:k.bmp", 3, 2, &kSix, 0, false},
     };
     // One convert run writes every file (a process per file is slow, and so is
     // each palette reduction): neighbours with the same arguments share one
@@ -130,8 +122,7 @@ TEST_F(BitmapTest, ReadsEveryDepthAndHeaderThatImageMagickWrites) {
         const Case& c = cases[i];
         if (i == 0 || cases[i - 1].args != c.args) all += "\\( " + c.args + " ";
         std::size_t sp = c.out.rfind(' ');
-        all +=
-            (sp == std::string::npos ? "" : c.out.substr(0, sp + 1)) + "-write " + c.out.substr(sp + 1) + " ";
+        all += (sp == std::string::npos ? "" : c.out.substr(0, sp + 1)) + "-write " + c.out.substr(sp + 1) + " ";
         if (i + 1 == std::size(cases) || cases[i + 1].args != c.args) {
             all += "+delete \\) ";
             for (const char* def : {"bmp:subtype", "bmp3:alpha"})
@@ -154,8 +145,7 @@ TEST_F(BitmapTest, ReadsEveryDepthAndHeaderThatImageMagickWrites) {
 }
 
 void Set32(std::vector<uint8_t>& d, std::size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        d[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    for (int i = 0; i < 4; ++i) d[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
 TEST_F(BitmapTest, TopDownRowsAndPaletteSizeRules) {
@@ -164,7 +154,7 @@ TEST_F(BitmapTest, TopDownRowsAndPaletteSizeRules) {
     // Negative height with the rows swapped is the same picture.
     std::vector<uint8_t> td = file;
     Set32(td, 22, static_cast<uint32_t>(-2));
-    const std::size_t row = 12; // 3 * 3 bytes padded to 12
+    const std::size_t row = 12;  // 3 * 3 bytes padded to 12
     std::copy(file.begin() + 54, file.begin() + 54 + row, td.begin() + 54 + row);
     std::copy(file.begin() + 54 + row, file.begin() + 54 + 2 * row, td.begin() + 54);
     TBitmap b;
@@ -186,8 +176,7 @@ TEST_F(BitmapTest, TopDownRowsAndPaletteSizeRules) {
     TBitmap pb1;
     ASSERT_TRUE(Bitmap_ReadBMP(p1.data(), p1.size(), pb1));
     int black = 0;
-    for (uint32_t px : pb1.pixels)
-        black += px == 0xFF000000u;
+    for (uint32_t px : pb1.pixels) black += px == 0xFF000000u;
     EXPECT_GE(black, 5);
 }
 
@@ -195,8 +184,8 @@ TEST(Bitmap, FourBitRunLengthWithAbsoluteRunsAndEndCodes) {
     std::vector<uint8_t> d = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 66, 0, 0, 0, 40, 0, 0,
                               0,   4,   0, 0, 0, 2, 0, 0, 0, 1, 0,  4, 0, 2, 0,  0, 0};
     d.resize(54, 0);
-    d[46] = 3;                                                      // three palette entries
-    const uint8_t pal[] = {0, 0, 0, 0, 0, 0, 255, 0, 255, 0, 0, 0}; // black, red, blue (B, G, R, 0)
+    d[46] = 3;                                                       // three palette entries
+    const uint8_t pal[] = {0, 0, 0, 0, 0, 0, 255, 0, 255, 0, 0, 0};  // black, red, blue (B, G, R, 0)
     d.insert(d.end(), std::begin(pal), std::end(pal));
     // bottom row: a run of four alternating 1, 2; end of line; top row: an
     // absolute run of three (2, 1, 2), padded to a word; end of picture.
@@ -206,7 +195,7 @@ TEST(Bitmap, FourBitRunLengthWithAbsoluteRunsAndEndCodes) {
     ASSERT_TRUE(Bitmap_ReadBMP(d.data(), d.size(), b));
     const uint32_t K = 0xFF000000u, R = 0xFFFF0000u, B = 0xFF0000FFu;
     EXPECT_EQ(b.pixels, (std::vector<uint32_t>{B, R, B, K, R, B, R, B}));
-    d.resize(d.size() - 2); // no end code
+    d.resize(d.size() - 2);  // no end code
     EXPECT_FALSE(Bitmap_ReadBMP(d.data(), d.size(), b));
 }
 
@@ -234,10 +223,8 @@ TEST_F(BitmapTest, DamagedHeadersAreRefused) {
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> d = file;
-        if (c.what == std::string("signature"))
-            d[0] = 'X';
-        else
-            Set32(d, c.at, c.value);
+        if (c.what == std::string("signature")) d[0] = 'X';
+        else Set32(d, c.at, c.value);
         if (c.at == 18 && c.value == 60000) Set32(d, 22, 60000);
         TBitmap b;
         EXPECT_FALSE(Bitmap_ReadBMP(d.data(), d.size(), b)) << c.what;
@@ -273,8 +260,7 @@ TEST_F(BitmapTest, WrittenImagesReadBackAndImageMagickAgrees) {
     std::vector<uint8_t> ppm = Convert("w.bmp -alpha off", "PPM:w.ppm");
     std::string expectHead = "P6\n3 2\n255\n";
     ASSERT_GE(ppm.size(), expectHead.size() + 18);
-    EXPECT_EQ(std::string(ppm.begin(), ppm.begin() + static_cast<std::ptrdiff_t>(expectHead.size())),
-              expectHead);
+    EXPECT_EQ(std::string(ppm.begin(), ppm.begin() + static_cast<std::ptrdiff_t>(expectHead.size())), expectHead);
     for (std::size_t i = 0; i < kSix.size(); ++i) {
         const uint8_t* p = ppm.data() + expectHead.size() + 3 * i;
         EXPECT_EQ(p[0], kSix[i].r);
@@ -288,4 +274,4 @@ TEST_F(BitmapTest, WrittenImagesReadBackAndImageMagickAgrees) {
     EXPECT_TRUE(back.Empty());
 }
 
-} // namespace
+}  // namespace

@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class FileTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         root = (fs::temp_directory_path() / ("fstest_" + std::to_string(::getpid()) + "_" +
                                              ::testing::UnitTest::GetInstance()->current_test_info()->name()))
@@ -37,19 +37,18 @@ TEST_F(FileTest, MapPathTurnsBackslashesAndMatchesComponentsWithoutCase) {
     struct Case {
         std::string in, out;
     } cases[] = {
-        {"\\Data\\Levels\\Level1.TXT", "/Data/Levels/Level1.TXT"}, // exact after the separators
-        {"\\DATA\\levels\\level1.txt", "/Data/Levels/Level1.TXT"}, // every component by case
+        {"\\Data\\Levels\\Level1.TXT", "/Data/Levels/Level1.TXT"},  // exact after the separators
+        {"\\DATA\\levels\\level1.txt", "/Data/Levels/Level1.TXT"},  // every component by case
         {"/data/README.TXT", "/Data/readme.txt"},
         {"/DATA2/X.TXT", "/data2/x.txt"},
-        {"/data/twin.txt", "/Data/twin.txt"},             // the exact spelling wins
-        {"/data/TWIN.TXT", "/Data/Twin.txt"},             // else the first in byte order
-        {"/data/levels/New.txt", "/Data/Levels/New.txt"}, // a file to be made keeps its name
+        {"/data/twin.txt", "/Data/twin.txt"},              // the exact spelling wins
+        {"/data/TWIN.TXT", "/Data/Twin.txt"},              // else the first in byte order
+        {"/data/levels/New.txt", "/Data/Levels/New.txt"},  // a file to be made keeps its name
         {"/data/NewDir/Sub/f.txt", "/Data/NewDir/Sub/f.txt"},
         {"/data//levels/", "/Data/Levels/"},
         {"/data/readme.txt/more", "/Data/readme.txt/more"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(FS_MapPath(root + c.in), root + c.out) << c.in;
+    for (const Case& c : cases) EXPECT_EQ(FS_MapPath(root + c.in), root + c.out) << c.in;
     EXPECT_EQ(FS_MapPath(""), "");
 
     // Relative paths are mapped against the current directory and stay relative.
@@ -68,14 +67,13 @@ TEST_F(FileTest, CreateListDeleteAndCopy) {
     EXPECT_FALSE(FS_DirectoryExists(root + "/Data/readme.txt"));
 
     EXPECT_TRUE(FS_CreateDirectories(root + "/a/b/c"));
-    EXPECT_TRUE(FS_CreateDirectories(root + "/a/b/c")); // already there
-    EXPECT_FALSE(FS_CreateDirectory(root + "/a"));      // exists
+    EXPECT_TRUE(FS_CreateDirectories(root + "/a/b/c"));  // already there
+    EXPECT_FALSE(FS_CreateDirectory(root + "/a"));       // exists
     EXPECT_FALSE(FS_CreateDirectories(root + "/Data/readme.txt/x"));
 
     auto list = FS_List(root + "/Data");
     std::vector<std::string> names;
-    for (const auto& e : list)
-        names.push_back(e.name);
+    for (const auto& e : list) names.push_back(e.name);
     EXPECT_EQ(names, (std::vector<std::string>{"Levels", "Twin.txt", "readme.txt", "twin.txt"}));
     EXPECT_TRUE(list[0].isDirectory);
     EXPECT_EQ(list[1].size, 5u);
@@ -84,25 +82,25 @@ TEST_F(FileTest, CreateListDeleteAndCopy) {
     auto bytes = FS_ReadFile(root + "/Data/Twin.txt");
     ASSERT_TRUE(bytes);
     EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "upper");
-    EXPECT_FALSE(FS_ReadFile(root + "/Data/Twin.txt", 4)); // over the limit
+    EXPECT_FALSE(FS_ReadFile(root + "/Data/Twin.txt", 4));  // over the limit
     EXPECT_FALSE(FS_ReadFile(root + "/Data"));
     EXPECT_FALSE(FS_ReadFile(root + "/missing"));
 
     EXPECT_TRUE(FS_WriteFile(root + "/w.bin", "abc", 3, true));
     EXPECT_TRUE(FS_WriteFile(root + "/w.bin", "defg", 4, true));
     EXPECT_EQ(FS_Stat(root + "/w.bin")->size, 4u);
-    EXPECT_EQ(FS_List(root).size(), 4u); // no temporary file left: Data, a, data2, w.bin
+    EXPECT_EQ(FS_List(root).size(), 4u);  // no temporary file left: Data, a, data2, w.bin
 
     EXPECT_TRUE(FS_CopyFile(root + "/w.bin", root + "/c.bin"));
     EXPECT_EQ(*FS_ReadFile(root + "/c.bin"), *FS_ReadFile(root + "/w.bin"));
-    EXPECT_FALSE(FS_Rename(root + "/w.bin", root + "/c.bin")); // target exists
+    EXPECT_FALSE(FS_Rename(root + "/w.bin", root + "/c.bin"));  // target exists
     EXPECT_TRUE(FS_Rename(root + "/w.bin", root + "/r.bin"));
     EXPECT_FALSE(FS_Exists(root + "/w.bin"));
 
-    EXPECT_FALSE(FS_DeleteFile(root + "/a")); // never a directory
+    EXPECT_FALSE(FS_DeleteFile(root + "/a"));  // never a directory
     EXPECT_TRUE(FS_DeleteFile(root + "/r.bin"));
     EXPECT_FALSE(FS_DeleteFile(root + "/r.bin"));
-    EXPECT_FALSE(FS_RemoveDirectory(root + "/a")); // not empty
+    EXPECT_FALSE(FS_RemoveDirectory(root + "/a"));  // not empty
 }
 
 TEST_F(FileTest, DeleteTreeRemovesLinksWithoutFollowingThem) {
@@ -136,10 +134,9 @@ TEST_F(FileTest, WithinComparesCanonicalPathsOnSeparators) {
     } cases[] = {
         {root + "/a", true},     {root + "/a/", true},       {root + "/a/x/y", true},
         {root + "/ab", false},   {root + "/ab/x", false},    {root + "/a/../ab", false},
-        {root + "/a/./x", true}, {root + "/a/out/x", false}, // the link leads out
+        {root + "/a/./x", true}, {root + "/a/out/x", false},  // the link leads out
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(FS_IsWithin(c.path, root + "/a"), c.within) << c.path;
+    for (const Case& c : cases) EXPECT_EQ(FS_IsWithin(c.path, root + "/a"), c.within) << c.path;
     EXPECT_EQ(FS_DirName("a/b/c.txt"), "a/b");
     EXPECT_EQ(FS_DirName("c.txt"), ".");
     EXPECT_EQ(FS_DirName("/c.txt"), "/");
@@ -147,4 +144,4 @@ TEST_F(FileTest, WithinComparesCanonicalPathsOnSeparators) {
     EXPECT_EQ(FS_Join("a", "/b"), "/b");
 }
 
-} // namespace
+}  // namespace

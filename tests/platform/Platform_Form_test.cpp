@@ -18,8 +18,7 @@ constexpr uint32_t kBack = 0xF0F0F0;
 int CountNot(const TBitmap& b, int x0, int y0, int x1, int y1, uint32_t rgb) {
     int n = 0;
     for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x)
-            n += (b.At(x, y) & 0xFFFFFF) != rgb;
+        for (int x = x0; x < x1; ++x) n += (b.At(x, y) & 0xFFFFFF) != rgb;
     return n;
 }
 
@@ -76,10 +75,10 @@ TEST(Form, LabelAndButtonPaintAndAClickReachesTheHandler) {
     const TBitmap& buf = form.Buffer();
     ASSERT_EQ(buf.width, 200);
     ASSERT_EQ(buf.height, 100);
-    EXPECT_GT(CountNot(buf, 10, 10, 130, 30, kBack), 30); // text ink in the label
-    EXPECT_EQ(CountNot(buf, 140, 0, 200, 45, kBack), 0);  // nothing beside it
+    EXPECT_GT(CountNot(buf, 10, 10, 130, 30, kBack), 30);  // text ink in the label
+    EXPECT_EQ(CountNot(buf, 140, 0, 200, 45, kBack), 0);   // nothing beside it
     EXPECT_EQ(CountNot(buf, 100, 50, 200, 100, kBack), 0);
-    EXPECT_NE(buf.At(10, 50) & 0xFFFFFF, kBack); // the button's frame
+    EXPECT_NE(buf.At(10, 50) & 0xFFFFFF, kBack);  // the button's frame
     // The access key is underlined: the same caption without "&" looks different.
     TBitmap with = buf;
     button.caption = "Click";
@@ -136,12 +135,11 @@ TEST(Form, LabelAlignmentAndTransparency) {
     l.SetCaption("Loading");
     form.Render();
     const TBitmap& b = form.Buffer();
-    EXPECT_EQ(CountNot(b, 0, 0, 150, 60, kBack), 0); // all ink on the right
+    EXPECT_EQ(CountNot(b, 0, 0, 150, 60, kBack), 0);  // all ink on the right
     EXPECT_GT(CountNot(b, 200, 15, 300, 45, kBack), 20);
-    EXPECT_EQ(CountNot(b, 0, 0, 300, 12, kBack), 0); // centred vertically
+    EXPECT_EQ(CountNot(b, 0, 0, 300, 12, kBack), 0);  // centred vertically
     bool red = false;
-    for (uint32_t p : b.pixels)
-        red |= ((p >> 16) & 255) > 200 && ((p >> 8) & 255) < 60 && (p & 255) < 60;
+    for (uint32_t p : b.pixels) red |= ((p >> 16) & 255) > 200 && ((p >> 8) & 255) < 60 && (p & 255) < 60;
     EXPECT_TRUE(red);
     l.transparent = false;
     l.color = 0x00FF00;
@@ -155,7 +153,7 @@ TEST(Form, ImagesStretchOrCutAtNaturalSize) {
     form.SetColor(0x000000);
     TBitmap red(4, 4, 0xFFFF0000u);
     TImage& natural = form.Add<TImage>();
-    natural.SetBounds(0, 0, 8, 3); // cut: 4 wide, 3 high
+    natural.SetBounds(0, 0, 8, 3);  // cut: 4 wide, 3 high
     natural.SetPicture(red);
     TImage& stretched = form.Add<TImage>();
     stretched.stretch = true;
@@ -189,8 +187,7 @@ TEST(Form, MemoScrollsSelectsAndCopies) {
     form.SetClientSize(300, 200);
     TMemo& memo = form.Add<TMemo>();
     memo.SetBounds(8, 8, 280, 180);
-    for (int i = 0; i < 100; ++i)
-        memo.Append("line " + std::to_string(i));
+    for (int i = 0; i < 100; ++i) memo.Append("line " + std::to_string(i));
     int vis = memo.VisibleLines();
     ASSERT_GT(vis, 3);
     ASSERT_LT(vis, 100);
@@ -218,8 +215,8 @@ TEST(Form, MemoScrollsSelectsAndCopies) {
     Application().ProcessMessages();
     EXPECT_EQ(memo.TopLine(), 7 + vis);
 
-    EXPECT_FALSE(memo.CopyToClipboard()); // nothing selected
-    ClickAt(form, 50, 50);                // focus
+    EXPECT_FALSE(memo.CopyToClipboard());  // nothing selected
+    ClickAt(form, 50, 50);                 // focus
     PushKey(form, SDLK_a, KMOD_LCTRL);
     PushKey(form, SDLK_c, KMOD_LCTRL);
     Application().ProcessMessages();
@@ -280,7 +277,7 @@ TEST(Form, ModalLoopReturnsTheClickedButtonsResult) {
     EXPECT_EQ(form.ShowModal(), TModalResult::Abort);
     ignore.isDefault = true;
     abort.isDefault = false;
-    EXPECT_EQ(form.ShowModal(), TModalResult::Ignore); // 7 is no button
+    EXPECT_EQ(form.ShowModal(), TModalResult::Ignore);  // 7 is no button
     ignore.visible = false;
     abort.isDefault = false;
     ignore.isDefault = false;
@@ -310,7 +307,7 @@ TEST(Form, PopupClosesOnAPressOutside) {
         item.SetBounds(0, 0, 100, 20);
         item.caption = "item";
         item.modalResult = TModalResult::Ok;
-        TTimer choose(20, [&] { ClickAt(form, 10, 10); }); // the item, when still open
+        TTimer choose(20, [&] { ClickAt(form, 10, 10); });  // the item, when still open
         choose.oneShot = true;
         TTimer press(
             20,
@@ -337,21 +334,18 @@ TEST(Form, HintAppearsAfterTheMouseRestsAndGoesOnClick) {
     quiet.SetBounds(100, 10, 75, 25);
     quiet.hint = "not shown";
     form.Show();
-    for (int i = 0; i < 3; ++i)
-        Application().WaitMessages(30); // a real display's own enter and motion events
+    for (int i = 0; i < 3; ++i) Application().WaitMessages(30);  // a real display's own enter and motion events
     auto hintPixels = [&] {
         form.Render();
         int n = 0;
-        for (uint32_t p : form.Buffer().pixels)
-            n += (p & 0xFFFFFF) == 0xFFFFE1;
+        for (uint32_t p : form.Buffer().pixels) n += (p & 0xFFFFFF) == 0xFFFFE1;
         return n;
     };
     PushMouse(form, SDL_MOUSEMOTION, 20, 20);
     Application().ProcessMessages();
-    EXPECT_EQ(form.HintControl(), nullptr); // not yet
+    EXPECT_EQ(form.HintControl(), nullptr);  // not yet
     long long start = System_MonotonicMicroseconds();
-    while (!form.HintControl() && System_MonotonicMicroseconds() - start < 3000000)
-        Application().WaitMessages(100);
+    while (!form.HintControl() && System_MonotonicMicroseconds() - start < 3000000) Application().WaitMessages(100);
     EXPECT_EQ(form.HintControl(), &b);
     EXPECT_GT(hintPixels(), 100);
     PushMouse(form, SDL_MOUSEBUTTONDOWN, 20, 20);
@@ -377,7 +371,7 @@ TEST(Form, PropertiesAndCentring) {
     EXPECT_EQ(form.Left(), (sw - 100) / 2);
     EXPECT_EQ(form.Top(), (sh - 50) / 2);
     form.SetBorderStyle(TBorderStyle::None);
-    form.SetAlphaBlend(true, 254); // the offscreen driver has no opacity: ignored
+    form.SetAlphaBlend(true, 254);  // the offscreen driver has no opacity: ignored
     form.SetTransparentColor(true, 0x123456);
     form.SetCursor(TCursor::HourGlass);
     form.Show();
@@ -413,7 +407,7 @@ TEST(Font, LookupFindsFilesForWindowsFamiliesAndStyles) {
     TFontFace* arial = Font_GetFace("Arial", 12);
     ASSERT_NE(arial, nullptr);
     EXPECT_LT(arial->TextWidth("iiii"), arial->TextWidth("MMMM"));
-    EXPECT_EQ(Font_GetFace("Arial", 12), arial); // cached
+    EXPECT_EQ(Font_GetFace("Arial", 12), arial);  // cached
     EXPECT_EQ(Font_GetFacePixels("Arial", 16), arial);
     EXPECT_EQ(Font_GetFace("Arial", 0), nullptr);
     EXPECT_EQ(Font_GetFace("Arial", -3), nullptr);
@@ -422,7 +416,7 @@ TEST(Font, LookupFindsFilesForWindowsFamiliesAndStyles) {
 }
 
 TEST(Font, MetricsAtNinetySixDpiAndBlendedDrawing) {
-    TFontFace* f = Font_GetFace("Arial", 12); // a 16-pixel em
+    TFontFace* f = Font_GetFace("Arial", 12);  // a 16-pixel em
     ASSERT_NE(f, nullptr);
     EXPECT_DOUBLE_EQ(f->PixelSize(), 16.0);
     EXPECT_GE(f->Height(), 16);
@@ -430,21 +424,19 @@ TEST(Font, MetricsAtNinetySixDpiAndBlendedDrawing) {
     EXPECT_GT(f->Ascent(), f->Descent());
     TBitmap b(60, 30, 0xFFFFFFFFu);
     f->DrawText(b, 2, 2, "Hg", 0x000000, 0);
-    EXPECT_EQ(CountNot(b, 0, 0, 60, 30, 0xFFFFFF), 0); // alpha 0 draws nothing
+    EXPECT_EQ(CountNot(b, 0, 0, 60, 30, 0xFFFFFF), 0);  // alpha 0 draws nothing
     int end = f->DrawText(b, 2, 2, "Hg", 0x0000FF, 255);
     EXPECT_EQ(end, 2 + f->TextWidth("Hg"));
     int ink = CountNot(b, 0, 0, 60, 30, 0xFFFFFF);
     EXPECT_GT(ink, 20);
-    EXPECT_EQ(CountNot(b, 0, 0, 60, 2, 0xFFFFFF), 0); // nothing above the top
+    EXPECT_EQ(CountNot(b, 0, 0, 60, 2, 0xFFFFFF), 0);  // nothing above the top
     bool fullBlue = false;
-    for (uint32_t p : b.pixels)
-        fullBlue |= p == 0xFF0000FFu;
+    for (uint32_t p : b.pixels) fullBlue |= p == 0xFF0000FFu;
     EXPECT_TRUE(fullBlue);
     // Half alpha gives lighter ink.
     TBitmap h(60, 30, 0xFFFFFFFFu);
     f->DrawText(h, 2, 2, "Hg", 0x0000FF, 128);
-    for (uint32_t p : h.pixels)
-        EXPECT_GE((p >> 16) & 255, 120u);
+    for (uint32_t p : h.pixels) EXPECT_GE((p >> 16) & 255, 120u);
     // Drawing partly or wholly outside, and with a clip, stays inside the bitmap.
     TBitmap c(10, 10, 0xFFFFFFFFu);
     f->DrawText(c, -7, -9, "WWWW", 0, 255);
@@ -463,19 +455,18 @@ TEST(Font, Utf8Decoding) {
     } cases[] = {
         {"A\xC3\xA9", {0x41, 0xE9}},
         {"\xE2\x82\xAC\xF0\x9F\x98\x80", {0x20AC, 0x1F600}},
-        {"\xC3", {0xFFFD}},                         // cut short
-        {"\xC0\xAF", {0xFFFD, 0xFFFD}},             // overlong
-        {"\xED\xA0\x80", {0xFFFD, 0xFFFD, 0xFFFD}}, // a surrogate
+        {"\xC3", {0xFFFD}},                          // cut short
+        {"\xC0\xAF", {0xFFFD, 0xFFFD}},              // overlong
+        {"\xED\xA0\x80", {0xFFFD, 0xFFFD, 0xFFFD}},  // a surrogate
         {"\xFF"
          "a",
          {0xFFFD, 0x61}},
     };
     for (const Case& c : cases) {
         std::vector<uint32_t> got;
-        for (std::size_t pos = 0; pos < c.text.size();)
-            got.push_back(Font_NextCodepoint(c.text, pos));
+        for (std::size_t pos = 0; pos < c.text.size();) got.push_back(Font_NextCodepoint(c.text, pos));
         EXPECT_EQ(got, c.cps) << c.text;
     }
 }
 
-} // namespace
+}  // namespace

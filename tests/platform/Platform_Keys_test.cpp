@@ -14,17 +14,20 @@ TEST(PlatformKeys, NamedKeysGiveTheGamesKeyCodes) {
         const char* sdlName;
         int vk;
     } cases[] = {
-        {"Return", 13},     {"Left Shift", 16}, {"Right Shift", 16}, {"Left Ctrl", 17}, {"Right Ctrl", 17},
-        {"Left Alt", 18},   {"Right Alt", 18},  {"Escape", 27},      {"Space", 32},     {"Backspace", 8},
-        {"Tab", 9},         {"Pause", 19},      {"PrintScreen", 44}, {"Left", 37},      {"Right", 39},
-        {"Up", 38},         {"Down", 40},       {"Home", 36},        {"End", 35},       {"Delete", 46},
-        {"Insert", 45},     {"PageUp", 33},     {"PageDown", 34},    {"F1", 112},       {"F4", 115},
-        {"F9", 120},        {"F12", 123},       {"Keypad 0", 96},    {"Keypad 5", 101}, {"Keypad 9", 105},
-        {"Keypad /", 111},  {"Keypad *", 106},  {"Keypad -", 109},   {"Keypad +", 107}, {"Keypad .", 110},
-        {"Keypad Enter", 13}, {";", 186},       {"=", 187},          {",", 188},        {"-", 189},
-        {".", 190},         {"/", 191},         {"`", 192},          {"[", 219},        {"\\", 220},
-        {"]", 221},         {"'", 222},         {"A", 65},           {"Z", 90},         {"0", 48},
-        {"9", 57},          {"CapsLock", 20},   {"Numlock", 144},    {"ScrollLock", 145},
+        {"Return", 13},      {"Left Shift", 16},  {"Right Shift", 16}, {"Left Ctrl", 17},
+        {"Right Ctrl", 17},  {"Left Alt", 18},    {"Right Alt", 18},   {"Escape", 27},
+        {"Space", 32},       {"Backspace", 8},    {"Tab", 9},          {"Pause", 19},
+        {"PrintScreen", 44}, {"Left", 37},        {"Right", 39},       {"Up", 38},
+        {"Down", 40},        {"Home", 36},        {"End", 35},         {"Delete", 46},
+        {"Insert", 45},      {"PageUp", 33},      {"PageDown", 34},    {"F1", 112},
+        {"F4", 115},         {"F9", 120},         {"F12", 123},        {"Keypad 0", 96},
+        {"Keypad 5", 101},   {"Keypad 9", 105},   {"Keypad /", 111},   {"Keypad *", 106},
+        {"Keypad -", 109},   {"Keypad +", 107},   {"Keypad .", 110},   {"Keypad Enter", 13},
+        {";", 186},          {"=", 187},          {",", 188},          {"-", 189},
+        {".", 190},          {"/", 191},          {"`", 192},          {"[", 219},
+        {"\\", 220},         {"]", 221},          {"'", 222},          {"A", 65},
+        {"Z", 90},           {"0", 48},           {"9", 57},           {"CapsLock", 20},
+        {"Numlock", 144},    {"ScrollLock", 145},
     };
     for (const Case& c : cases) {
         SDL_Scancode sc = SDL_GetScancodeFromName(c.sdlName);
@@ -49,9 +52,9 @@ TEST(PlatformKeys, KeypadWithoutNumLockGivesNavigationCodes) {
     struct Case {
         SDL_Scancode sc;
         int on, off;
-    } cases[] = {{SDL_SCANCODE_KP_0, 96, 45},  {SDL_SCANCODE_KP_1, 97, 35},   {SDL_SCANCODE_KP_2, 98, 40},
-                 {SDL_SCANCODE_KP_3, 99, 34},  {SDL_SCANCODE_KP_4, 100, 37},  {SDL_SCANCODE_KP_5, 101, 12},
-                 {SDL_SCANCODE_KP_6, 102, 39}, {SDL_SCANCODE_KP_7, 103, 36},  {SDL_SCANCODE_KP_8, 104, 38},
+    } cases[] = {{SDL_SCANCODE_KP_0, 96, 45},  {SDL_SCANCODE_KP_1, 97, 35},       {SDL_SCANCODE_KP_2, 98, 40},
+                 {SDL_SCANCODE_KP_3, 99, 34},  {SDL_SCANCODE_KP_4, 100, 37},      {SDL_SCANCODE_KP_5, 101, 12},
+                 {SDL_SCANCODE_KP_6, 102, 39}, {SDL_SCANCODE_KP_7, 103, 36},      {SDL_SCANCODE_KP_8, 104, 38},
                  {SDL_SCANCODE_KP_9, 105, 33}, {SDL_SCANCODE_KP_PERIOD, 110, 46}, {SDL_SCANCODE_KP_PLUS, 107, 107}};
     for (const Case& c : cases) {
         EXPECT_EQ(Keys_VirtualKey(c.sc, SDL_GetKeyFromScancode(c.sc), kKeysNumLock), c.on) << c.sc;
@@ -100,7 +103,9 @@ TEST(PlatformKeys, MouseButtons) {
 
 struct Recorder : TInputHandler {
     std::vector<std::string> log;
-    void KeyDown(int key, unsigned m) override { log.push_back("down " + std::to_string(key) + "/" + std::to_string(m)); }
+    void KeyDown(int key, unsigned m) override {
+        log.push_back("down " + std::to_string(key) + "/" + std::to_string(m));
+    }
     void KeyPress(char16_t c) override { log.push_back("press " + std::to_string(int(c))); }
     void KeyUp(int key) override { log.push_back("up " + std::to_string(key)); }
     void MouseDown(int b) override { log.push_back("mdown " + std::to_string(b)); }
@@ -148,10 +153,9 @@ TEST(PlatformKeys, TranslatesEvents) {
     Keys_Translate(w, r);
     w.wheel.y = 0;
     Keys_Translate(w, r);
-    std::vector<std::string> want = {"down 65/2", "press 1",   "up 65",     "down 13/0",  "press 13",
-                                     "down 37/0", "press 97",  "press 233", "press 8364", "press 55357",
-                                     "press 56832", "mdown 3", "mup 2",     "wheel up",   "wheel down",
-                                     "wheel up"};
+    std::vector<std::string> want = {"down 65/2", "press 1",   "up 65",      "down 13/0",   "press 13",    "down 37/0",
+                                     "press 97",  "press 233", "press 8364", "press 55357", "press 56832", "mdown 3",
+                                     "mup 2",     "wheel up",  "wheel down", "wheel up"};
     EXPECT_EQ(r.log, want);
 }
 

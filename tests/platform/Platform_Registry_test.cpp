@@ -110,14 +110,14 @@ TEST_F(RegistryStore, ADamagedStoreIsReportedAndNeverOverwritten) {
     std::string path = Registry_StorePath(root);
     std::string good = Slurp(path);
     const std::string damaged[] = {
-        "",                                          // empty file
-        "garbage\n",                                 // no header
-        good.substr(0, good.size() - 4),             // cut short
-        "REGISTRY 1\nS a b\nEND\n",                  // a value outside a key
-        "REGISTRY 1\nK X\nB a 123\nEND\n",           // odd hex
-        "REGISTRY 1\nK X\nD a 99999999999\nEND\n",   // too big a number
-        "REGISTRY 1\nK X\nS a %zz\nEND\n",           // bad escape
-        "REGISTRY 1\nK X\nS a b\nEND",               // last line unfinished
+        "",                                         // empty file
+        "garbage\n",                                // no header
+        good.substr(0, good.size() - 4),            // cut short
+        "REGISTRY 1\nS a b\nEND\n",                 // a value outside a key
+        "REGISTRY 1\nK X\nB a 123\nEND\n",          // odd hex
+        "REGISTRY 1\nK X\nD a 99999999999\nEND\n",  // too big a number
+        "REGISTRY 1\nK X\nS a %zz\nEND\n",          // bad escape
+        "REGISTRY 1\nK X\nS a b\nEND",              // last line unfinished
     };
     for (const auto& content : damaged) {
         {

@@ -62,9 +62,22 @@ TEST(Lexer, UnexpectedSymbols) {
 }
 
 TEST(NameResolution, LiteralValuesMatchExactlyRoundedReferences) {
-    const std::vector<std::string> literals = {"0.3",  "1.73365",  "12.5", ".25", "$ff", "$FF", "1.2.3", "$",
-                                               "0.1",  "123456789012345678901234567890", "3.14159265358979323846",
-                                               "0.000001", "9007199254740993", "$FFFFFFFFFFFFFFFFF", "99.99", "5."};
+    const std::vector<std::string> literals = {"0.3",
+                                               "1.73365",
+                                               "12.5",
+                                               ".25",
+                                               "$ff",
+                                               "$FF",
+                                               "1.2.3",
+                                               "$",
+                                               "0.1",
+                                               "123456789012345678901234567890",
+                                               "3.14159265358979323846",
+                                               "0.000001",
+                                               "9007199254740993",
+                                               "$FFFFFFFFFFFFFFFFF",
+                                               "99.99",
+                                               "5."};
     std::string cmd = std::string("python3 ") + TEST_SOURCE_DIR + "/script/literal_ref.py";
     for (const auto& l : literals) cmd += " '" + l + "'";
     FILE* p = popen(cmd.c_str(), "r");
@@ -97,7 +110,8 @@ TEST(NameResolution, CallsConstantsAndVariables) {
     ScriptWorld w;
     RegisterTestFunctions();
     w.DefineConstant("c_red", RValue(255.0));
-    EXPECT_EQ(PositionAndMessage(w.CompileError("foo(1)")), std::make_pair(1, std::string("Unknown function or script: foo")));
+    EXPECT_EQ(PositionAndMessage(w.CompileError("foo(1)")),
+              std::make_pair(1, std::string("Unknown function or script: foo")));
     EXPECT_EQ(PositionAndMessage(w.CompileError("x = c_red(1)")).second, "Unknown function or script: c_red");
     EXPECT_EQ(w.Eval("c_red").value.val, 255);
     EXPECT_EQ(Variable_GetIndex("some_name"), Variable_GetIndex("some_name"));
@@ -119,7 +133,13 @@ struct ErrorCase {
 TEST(Parser, MessagesAndPositions) {
     ScriptWorld w;
     RegisterTestFunctions();
-    Variable_AddBuiltIn("x_builtin", [](CInstance*, int, RValue& v) { v = RValue(1.0); return true; }, nullptr, false);
+    Variable_AddBuiltIn(
+        "x_builtin",
+        [](CInstance*, int, RValue& v) {
+            v = RValue(1.0);
+            return true;
+        },
+        nullptr, false);
     // An error at the end of the text points at its last character.
     const ErrorCase cases[] = {
         {"{ a = 1 } b = 2", 11, "Program ends before end of the code."},
@@ -175,10 +195,11 @@ TEST(Parser, MessagesAndPositions) {
 
 TEST(Parser, AcceptedForms) {
     ScriptWorld w;
-    for (const char* text : {"a = 1 b = 2", ";;a = 1;;", "{ a = 1 }", "if x then y = 1 else y = 2",
-                             "if (x) {y = 1} else {y = 2}", "while x do x -= 1", "for (i = 0; i < 10; i += 1) s += i",
-                             "for (i = 0 i < 10 i += 1) s += i", "var a, b c;", "a[] = 1", "a := 1", "x |= 1; x &= 1; x ^= 1",
-                             "begin a = 1 end", "repeat 3 a += 1", "with (all) do x = 1", "", "   "}) {
+    for (const char* text :
+         {"a = 1 b = 2", ";;a = 1;;", "{ a = 1 }", "if x then y = 1 else y = 2", "if (x) {y = 1} else {y = 2}",
+          "while x do x -= 1", "for (i = 0; i < 10; i += 1) s += i", "for (i = 0 i < 10 i += 1) s += i", "var a, b c;",
+          "a[] = 1", "a := 1", "x |= 1; x &= 1; x ^= 1", "begin a = 1 end", "repeat 3 a += 1", "with (all) do x = 1",
+          "", "   "}) {
         EXPECT_EQ(w.CompileError(text), "") << text;
     }
 }
@@ -312,10 +333,7 @@ TEST(FunctionTable, LookupOrderAndArgumentCounts) {
         int id;
     } cases[] = {
         {"ft_two", true, 500007},  // an extension function hides the row
-        {"ft_ext", true, 500007},
-        {"ft_any", true, rowAny},
-        {"FT_ANY", false, -1},
-        {"ft_none", false, -1},
+        {"ft_ext", true, 500007}, {"ft_any", true, rowAny}, {"FT_ANY", false, -1}, {"ft_none", false, -1},
     };
     for (const Case& c : cases) {
         int id = 42;
@@ -324,13 +342,13 @@ TEST(FunctionTable, LookupOrderAndArgumentCounts) {
     }
     int cut = -1;
     EXPECT_TRUE(Function_Find(std::string(64, 'f'), cut));  // names are cut to 64 characters
-    ASSERT_EQ(w.AddScript("ft_two", "return 9"), 0);  // a script hides both
+    ASSERT_EQ(w.AddScript("ft_two", "return 9"), 0);        // a script hides both
     int id = -1;
     EXPECT_TRUE(Function_Find("ft_two", id));
     EXPECT_EQ(id, 100000);
 
-    const std::pair<int, int> counts[] = {{rowAny, -1},  {rowAny - 1, 2}, {100000, -1}, {499999, -1},
-                                          {500007, 3},   {-1, -100},      {Function_Count(), -100}};
+    const std::pair<int, int> counts[] = {
+        {rowAny, -1}, {rowAny - 1, 2}, {100000, -1}, {499999, -1}, {500007, 3}, {-1, -100}, {Function_Count(), -100}};
     for (const auto& [callable, count] : counts) EXPECT_EQ(Function_ArgCount(callable), count) << callable;
 
     std::string sixteen = "ft_any(1";

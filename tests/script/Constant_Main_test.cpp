@@ -60,10 +60,21 @@ protected:
 TEST_F(Constants, BuiltInRows) {
     EXPECT_EQ(Constant_Count(), 320);
     const std::pair<const char*, double> rows[] = {
-        {"self", -1},          {"local", -7},           {"c_orange", 4235519},  {"c_silver", 12632256},
-        {"bm_src_alpha_sat", 11}, {"vk_rcontrol", 163}, {"ev_mouse_wheel_down", 61}, {"ev_close_button", 30},
-        {"cr_arrrow", -2},     {"cr_size_all", -22},    {"OEM_CHARSET", 255},   {"device_ios_ipad", 2},
-        {"fa_archive", 32},    {"fa_center", 1},        {"ev_global_press", 12},
+        {"self", -1},
+        {"local", -7},
+        {"c_orange", 4235519},
+        {"c_silver", 12632256},
+        {"bm_src_alpha_sat", 11},
+        {"vk_rcontrol", 163},
+        {"ev_mouse_wheel_down", 61},
+        {"ev_close_button", 30},
+        {"cr_arrrow", -2},
+        {"cr_size_all", -22},
+        {"OEM_CHARSET", 255},
+        {"device_ios_ipad", 2},
+        {"fa_archive", 32},
+        {"fa_center", 1},
+        {"ev_global_press", 12},
     };
     for (const auto& [name, value] : rows) {
         RValue v;

@@ -30,9 +30,9 @@ TEST(ErrorInCode, LineColumnAndCaret) {
         {"x\nab", 4, "Error in code at line 2:\r   x\nab\r   ^\rat position 2: m"},
         {"\nab", 1, "Error in code at line 2:\r   \nab\r ^\rat position 0: m"},
         {"a\rb\rc", 5, "Error in code at line 3:\r   c\r  ^\rat position 1: m"},
-        {"ab", 0, "Error in code at line 1:\r   ab\r  ^\rat position 1: m"},   // clamped to 1
-        {"ab", 99, "Error in code at line 1:\r   ab\r   ^\rat position 2: m"},  // clamped to the length
-        {"", 3, "Error in code at line 1:\r   \r ^\rat position 0: m"},        // an empty text
+        {"ab", 0, "Error in code at line 1:\r   ab\r  ^\rat position 1: m"},                 // clamped to 1
+        {"ab", 99, "Error in code at line 1:\r   ab\r   ^\rat position 2: m"},               // clamped to the length
+        {"", 3, "Error in code at line 1:\r   \r ^\rat position 0: m"},                      // an empty text
         {"\xC3\xA9x", 2, "Error in code at line 1:\r   \xC3\xA9x\r   ^\rat position 2: m"},  // UTF-16 units
     };
     for (const auto& c : cases) EXPECT_EQ(InCode(c.text, false, c.position), c.expected) << c.text;
@@ -152,7 +152,8 @@ TEST(ErrorRuntime, TextCarriesTheEventContext) {
     };
     Error_Hooks.timeLineName = [](int) { return std::string("tl_intro"); };
     Error_Runtime("worse", true);
-    EXPECT_EQ(Error_Last, "FATAL ERROR in\r\naction number 1\r\nat time step 40\r\nof time line tl_intro:\r\n\r\nworse");
+    EXPECT_EQ(Error_Last,
+              "FATAL ERROR in\r\naction number 1\r\nat time step 40\r\nof time line tl_intro:\r\n\r\nworse");
     EXPECT_TRUE(Error_Aborting);
     Error_Hooks = RErrorHooks();
 }

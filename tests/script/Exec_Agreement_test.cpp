@@ -20,7 +20,7 @@ public:
     }
     // An expression over the placeholders A and B.
     std::string Expr(int depth) {
-        static const char* kOps[] = {"+", "-", "*",  "/",  "div", "mod", "&&", "||", "^^", "|",  "&",
+        static const char* kOps[] = {"+", "-",  "*",  "/", "div", "mod", "&&", "||", "^^", "|", "&",
                                      "^", "<<", ">>", "<", "<=",  "==",  "!=", ">=", ">",  "="};
         static const char* kUnary[] = {"-", "!", "~", "+"};
         static const char* kConst[] = {"0", "1", "2", "0.5", "3.5", "-1", "\"s\"", "\"\"", "7", "0.00000000000001"};
@@ -37,27 +37,27 @@ public:
         static const char* kAssign[] = {"+=", "-=", "*=", "=", "|=", "^="};
         const std::string v = kVars[Next(3)];
         switch (Next(depth <= 0 ? 4 : 12)) {
-            case 0:
-            case 1: return v + " " + kAssign[Next(6)] + " " + std::to_string(Next(4)) + ";";
-            case 2: return "S += " + v + ";";
-            case 3: {
-                static const char* kSimple[] = {"break;", "continue;", "S += 1;", "J = I;"};
-                return kSimple[Next(4)];
-            }
-            case 4: return "if " + Cond() + " " + Stmt(depth - 1) + " else " + Stmt(depth - 1);
-            case 5:
-                return "for (I = 0; I < " + std::to_string(Next(5)) + " && t < 300; I += 1) { t += 1; " +
-                       Stmt(depth - 1) + Stmt(depth - 1) + "}";
-            case 6: return "repeat (" + std::to_string(Next(4)) + ") {" + Stmt(depth - 1) + Stmt(depth - 1) + "}";
-            case 7:
-                return "J = 0; while (J < " + std::to_string(Next(4)) + " && t < 300) { t += 1; J += 1; " +
-                       Stmt(depth - 1) + "}";
-            case 8: return "do { t += 1; J += 1; " + Stmt(depth - 1) + "} until " + Cond() + " || t > 300";
-            case 9:
-                return "switch (" + v + " mod 3) { case 0: " + Stmt(depth - 1) + " case 1: " + Stmt(depth - 1) +
-                       " break; default: " + Stmt(depth - 1) + "}";
-            case 10: return "with (self) {" + Stmt(depth - 1) + "}";
-            default: return "{" + Stmt(depth - 1) + Stmt(depth - 1) + "}";
+        case 0:
+        case 1: return v + " " + kAssign[Next(6)] + " " + std::to_string(Next(4)) + ";";
+        case 2: return "S += " + v + ";";
+        case 3: {
+            static const char* kSimple[] = {"break;", "continue;", "S += 1;", "J = I;"};
+            return kSimple[Next(4)];
+        }
+        case 4: return "if " + Cond() + " " + Stmt(depth - 1) + " else " + Stmt(depth - 1);
+        case 5:
+            return "for (I = 0; I < " + std::to_string(Next(5)) + " && t < 300; I += 1) { t += 1; " + Stmt(depth - 1) +
+                   Stmt(depth - 1) + "}";
+        case 6: return "repeat (" + std::to_string(Next(4)) + ") {" + Stmt(depth - 1) + Stmt(depth - 1) + "}";
+        case 7:
+            return "J = 0; while (J < " + std::to_string(Next(4)) + " && t < 300) { t += 1; J += 1; " +
+                   Stmt(depth - 1) + "}";
+        case 8: return "do { t += 1; J += 1; " + Stmt(depth - 1) + "} until " + Cond() + " || t > 300";
+        case 9:
+            return "switch (" + v + " mod 3) { case 0: " + Stmt(depth - 1) + " case 1: " + Stmt(depth - 1) +
+                   " break; default: " + Stmt(depth - 1) + "}";
+        case 10: return "with (self) {" + Stmt(depth - 1) + "}";
+        default: return "{" + Stmt(depth - 1) + Stmt(depth - 1) + "}";
         }
     }
 
@@ -118,7 +118,9 @@ TEST(FastPaths, ExpressionsAgreeWhereverTheOperandsLive) {
     for (int it = 0; it < 400; ++it) {
         const std::string a = kValues[g.Next(8)], b = kValues[g.Next(8)], e = g.Expr(3);
         auto with = [&](const char* x, const char* y) {
-            return Fill(e, [&](char c) { return c == 'A' ? std::string(x) : c == 'B' ? std::string(y) : std::string(); });
+            return Fill(e, [&](char c) {
+                return c == 'A' ? std::string(x) : c == 'B' ? std::string(y) : std::string();
+            });
         };
         const std::string set = "a = " + a + "; b = " + b + "; ";
         const std::vector<std::string> programs = {
@@ -167,7 +169,10 @@ TEST(FastPaths, LoopsAgreeWhereverTheCountersLive) {
         const std::string body = "t = 0; I = 0; J = 0; S = 0; " + g.Stmt(3) + g.Stmt(3) + g.Stmt(2);
         auto with = [&](const char* i, const char* j, const char* s) {
             return Fill(body, [&](char c) {
-                return c == 'I' ? std::string(i) : c == 'J' ? std::string(j) : c == 'S' ? std::string(s) : std::string();
+                return c == 'I'   ? std::string(i)
+                       : c == 'J' ? std::string(j)
+                       : c == 'S' ? std::string(s)
+                                  : std::string();
             });
         };
         const std::vector<std::string> programs = {

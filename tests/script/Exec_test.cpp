@@ -21,7 +21,7 @@ struct RunCase {
     const char* program;
     const char* variable;  // checked on self after the run (nullptr: none)
     RValue expected;
-    const char* message;   // the run-time error (nullptr: must succeed)
+    const char* message;  // the run-time error (nullptr: must succeed)
 };
 
 TEST(Executor, StatementsAndResultCodes) {
@@ -50,8 +50,7 @@ TEST(Executor, StatementsAndResultCodes) {
         {"case 1: a = 1", nullptr, {}, "Case statement only allowed inside switch statement."},
         {"default: a = 1", nullptr, {}, "Default statement only allowed inside switch statement."},
         {"switch (2) { case 1: a = 1; case 2: b = 1; case 3: c = 1; break; default: d = 1 }", "c", 1.0, nullptr},
-        {"a = 0; switch (2) { case 1: a = 1; case 2: b = 1; case 3: c = 1; break; default: d = 1 }", "a", 0.0,
-         nullptr},
+        {"a = 0; switch (2) { case 1: a = 1; case 2: b = 1; case 3: c = 1; break; default: d = 1 }", "a", 0.0, nullptr},
         {"a = 0; switch (1) { { case 1: a = 1 } }", "a", 0.0, nullptr},
         {"switch (5) { default: d = 1; case 5: e = 1 }", "d", 1.0, nullptr},
         {"switch (5) { default: d = 1; case 5: e = 1 }", "e", 1.0, nullptr},
@@ -133,7 +132,8 @@ TEST(Executor, UndefinedZero) {
 TEST(Executor, ResultValue) {
     ScriptWorld w;
     if (Function_Count() == 0)
-        Function_Add("seven", [](CInstance*, CInstance*, int, RValue*, RValue& r) { r = RValue(7.0); }, 0);
+        Function_Add(
+            "seven", [](CInstance*, CInstance*, int, RValue*, RValue& r) { r = RValue(7.0); }, 0);
     EXPECT_EQ(w.Run("x = 5").value.val, 5);
     EXPECT_EQ(w.Run("y = seven()").value.val, 7);
     EXPECT_EQ(w.Run("seven()").value.val, 7);
@@ -258,7 +258,8 @@ TEST(Scripts, CallsArgumentsAndChecks) {
     ASSERT_GE(w.AddScript("arr", "return argument[0] + argument2"), 0);
     ASSERT_GE(w.AddScript("fails", "return zz"), 0);
     ASSERT_GE(w.AddScript("outer", "a = add(argument0, 1); return argument0 * 100 + argument_count * 10 + a"), 0);
-    ASSERT_GE(w.AddScript("fib", "if (argument0 < 2) return argument0; return fib(argument0 - 1) + fib(argument0 - 2)"), 0);
+    ASSERT_GE(w.AddScript("fib", "if (argument0 < 2) return argument0; return fib(argument0 - 1) + fib(argument0 - 2)"),
+              0);
     CInstance* a = w.Add(0);
     EXPECT_EQ(w.Eval("five()", a).value.val, 5);
     EXPECT_EQ(w.Eval("empty()", a).value.val, 0);
@@ -267,10 +268,12 @@ TEST(Scripts, CallsArgumentsAndChecks) {
     EXPECT_EQ(w.Eval("fib(15)", a).value.val, 610);
     EXPECT_EQ(w.Eval("arr(1, 2, 3, 4)", a).value.val, 4);
     auto r = w.Eval("add(1)", a);
-    EXPECT_EQ(r.error, "Illegal argument count calling script \"add\".\rScript requires 2 arguments, 1 have been supplied.");
-    r = w.Eval("arr(1, 2)", a);
     EXPECT_EQ(r.error,
-              "Illegal argument count calling script \"arr\".\rScript requires at least 3 arguments, 2 have been supplied.");
+              "Illegal argument count calling script \"add\".\rScript requires 2 arguments, 1 have been supplied.");
+    r = w.Eval("arr(1, 2)", a);
+    EXPECT_EQ(
+        r.error,
+        "Illegal argument count calling script \"arr\".\rScript requires at least 3 arguments, 2 have been supplied.");
     r = w.Run("v = fails(); w = 1", a);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error.rfind("In script fails:\rError in code at line 1:", 0), 0u) << r.error;
@@ -432,11 +435,21 @@ TEST(Scripts, CallSitesFollowChangedScripts) {
     const Step steps[] = {
         {"first", [] {}, true, 1},
         {"again", [] {}, true, 1},
-        {"recompiled", [] { Script_Get(0)->SetText("return 2"); ASSERT_TRUE(Script_Get(0)->Compile()); }, true, 2},
+        {"recompiled",
+         [] {
+             Script_Get(0)->SetText("return 2");
+             ASSERT_TRUE(Script_Get(0)->Compile());
+         },
+         true, 2},
         {"replaced", [&] { Script_Registry.Set(0, make("return 3"), "s"); }, true, 3},
         {"removed", [] { Script_Registry.Delete(0); }, false, 0},
         {"put back", [&] { Script_Registry.Set(0, make("return 5"), "s"); }, true, 5},
-        {"cleared and added", [&] { Script_ClearAll(); Script_Registry.Append(make("return 6"), "s"); }, true, 6},
+        {"cleared and added",
+         [&] {
+             Script_ClearAll();
+             Script_Registry.Append(make("return 6"), "s");
+         },
+         true, 6},
     };
     for (const Step& step : steps) {
         step.change();

@@ -13,8 +13,8 @@ struct OpCase {
     const char* left;
     const char* op;
     const char* right;
-    RValue expected;       // used when message is null
-    const char* message;   // the error text
+    RValue expected;      // used when message is null
+    const char* message;  // the error text
 };
 
 RValue S(const char* s) { return RValue(std::string(s)); }
@@ -80,7 +80,7 @@ TEST(Operators, FoldedAndRunTimeResultsAndMessagesAgree) {
         {"5", "/", "0", {}, "Division by 0."},
         {"5", "/", "-0", {}, "Division by 0."},
         {"1", "/", "4", 0.25, nullptr},
-        {"$100000000", "div", "1", 0.0, nullptr},     // 2^32: the low 32 bits of the quotient
+        {"$100000000", "div", "1", 0.0, nullptr},  // 2^32: the low 32 bits of the quotient
         {"$180000000", "div", "1", -2147483648.0, nullptr},
         {"2.5", "|", "0", 2.0, nullptr},
         {"3.5", "|", "0", 4.0, nullptr},
@@ -90,11 +90,11 @@ TEST(Operators, FoldedAndRunTimeResultsAndMessagesAgree) {
         {"1", "<<", "64", 0.0, nullptr},
         {"1", "<<", "32", 4294967296.0, nullptr},
         {"1", "<<", "33", 8589934592.0, nullptr},
-        {"1", "<<", "-1", 2147483648.0, nullptr},   // -1 as a signed byte, modulo 32: 31
-        {"1", "<<", "256", 1.0, nullptr},           // low 8 bits: 0
-        {"1", "<<", "200", 256.0, nullptr},         // 200 as a signed byte is -56, modulo 32: 8
-        {"1", "<<", "2.5", 4.0, nullptr},           // the count rounds ties to even
-        {"$10000000000", ">>", "40", 1.0, nullptr},  // counts 32 to 63 shift by the count itself
+        {"1", "<<", "-1", 2147483648.0, nullptr},           // -1 as a signed byte, modulo 32: 31
+        {"1", "<<", "256", 1.0, nullptr},                   // low 8 bits: 0
+        {"1", "<<", "200", 256.0, nullptr},                 // 200 as a signed byte is -56, modulo 32: 8
+        {"1", "<<", "2.5", 4.0, nullptr},                   // the count rounds ties to even
+        {"$10000000000", ">>", "40", 1.0, nullptr},         // counts 32 to 63 shift by the count itself
         {"$100000000", "mod", "1", 4294967296.0, nullptr},  // the quotient's low 32 bits are 0
         {"-1", ">>", "1", 9223372036854775807.0, nullptr},
         {"-1", ">>", "1 | 0", 9223372036854775807.0, nullptr},
@@ -130,8 +130,14 @@ TEST(Operators, UnaryOperators) {
         double value;
         const char* message;
     } cases[] = {
-        {"!0.4", 1, nullptr}, {"!0.5", 0, nullptr}, {"not 1", 0, nullptr},  {"~0", -1, nullptr},
-        {"~2.5", -3, nullptr}, {"- -3", 3, nullptr}, {"+4", 4, nullptr},    {"!0 + 1", 2, nullptr},
+        {"!0.4", 1, nullptr},
+        {"!0.5", 0, nullptr},
+        {"not 1", 0, nullptr},
+        {"~0", -1, nullptr},
+        {"~2.5", -3, nullptr},
+        {"- -3", 3, nullptr},
+        {"+4", 4, nullptr},
+        {"!0 + 1", 2, nullptr},
         {"-\"a\"", 0, "Wrong type of arguments to unary operator."},
         {"!\"a\"", 0, "Wrong type of arguments to unary operator."},
         {"~\"a\"", 0, "Wrong type of arguments to unary operator."},

@@ -143,8 +143,9 @@ private:
     }
     static bool FindConstant(std::string_view name, RValue& value) {
         static const std::map<std::string, double, std::less<>> kQualifiers = {
-            {"self", -1}, {"other", -2}, {"all", -3},  {"noone", -4},
-            {"global", -5}, {"local", -7}, {"true", 1}, {"false", 0}, {"pi", 3.141592653589793}};
+            {"self", -1},  {"other", -2},  {"all", -3},
+            {"noone", -4}, {"global", -5}, {"local", -7},
+            {"true", 1},   {"false", 0},   {"pi", 3.141592653589793}};
         ScriptWorld* w = Current();
         if (w) {
             for (std::size_t k = 0; k < w->scripts_.size(); ++k)

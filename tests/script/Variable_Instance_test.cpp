@@ -37,8 +37,12 @@ struct InstanceVars : ::testing::Test {
 
 TEST_F(InstanceVars, RowsInOrder) {
     ASSERT_EQ(Variable_BuiltInCount(), 51);
-    const char* some[][2] = {{"0", "x"}, {"12", "gravity_direction"}, {"15", "alarm"}, {"26", "image_single"},
-                             {"41", "path_positionprevious"}, {"50", "timeline_loop"}};
+    const char* some[][2] = {{"0", "x"},
+                             {"12", "gravity_direction"},
+                             {"15", "alarm"},
+                             {"26", "image_single"},
+                             {"41", "path_positionprevious"},
+                             {"50", "timeline_loop"}};
     for (auto& s : some) EXPECT_EQ(Variable_GetBuiltInName(std::stoi(s[0])), s[1]);
 }
 
@@ -49,13 +53,21 @@ TEST_F(InstanceVars, SetterKinds) {
         const char* read;
         double expect;
     } cases[] = {
-        {"visible = 0.5", "visible", 0}, {"visible = 0.6", "visible", 1}, {"solid = -1", "solid", 0},
-        {"solid = 1", "solid", 1},       {"persistent = 0.4", "persistent", 0},
-        {"alarm[3] = 2.5", "alarm[3]", 2}, {"alarm[12] = 5", "alarm[0]", 5}, {"alarm[1] = 3.5", "alarm[1]", 4},
-        {"depth = 2.5", "depth", 2.5},   {"path_endaction = 2.5", "path_endaction", 2},
-        {"timeline_running = 0.6", "timeline_running", 1}, {"image_blend = 255", "image_blend", 255},
+        {"visible = 0.5", "visible", 0},
+        {"visible = 0.6", "visible", 1},
+        {"solid = -1", "solid", 0},
+        {"solid = 1", "solid", 1},
+        {"persistent = 0.4", "persistent", 0},
+        {"alarm[3] = 2.5", "alarm[3]", 2},
+        {"alarm[12] = 5", "alarm[0]", 5},
+        {"alarm[1] = 3.5", "alarm[1]", 4},
+        {"depth = 2.5", "depth", 2.5},
+        {"path_endaction = 2.5", "path_endaction", 2},
+        {"timeline_running = 0.6", "timeline_running", 1},
+        {"image_blend = 255", "image_blend", 255},
         {"friction = \"abc\"", "friction", 0},  // a string counts as 0
-        {"path_position = 3", "path_position", 1}, {"path_position = -2", "path_position", 0},
+        {"path_position = 3", "path_position", 1},
+        {"path_position = -2", "path_position", 0},
     };
     for (const Case& c : cases) {
         Run(c.code, a);

@@ -113,11 +113,24 @@ TEST(Globals, DeclaringGrowsTheFlags) {
 
 TEST(BuiltInVariables, TableNamesAndLimit) {
     Variable_ClearBuiltIns();
-    int x = Variable_AddBuiltIn("x", [](CInstance* i, int, RValue& v) { v = RValue(i->i_x); return true; },
-                                [](CInstance* i, int, const RValue& v) { i->SetPosition(v.val, i->i_y); return true; },
-                                true);
-    int id = Variable_AddBuiltIn("id", [](CInstance* i, int, RValue& v) { v = RValue(double(i->i_id)); return true; },
-                                 nullptr, false);
+    int x = Variable_AddBuiltIn(
+        "x",
+        [](CInstance* i, int, RValue& v) {
+            v = RValue(i->i_x);
+            return true;
+        },
+        [](CInstance* i, int, const RValue& v) {
+            i->SetPosition(v.val, i->i_y);
+            return true;
+        },
+        true);
+    int id = Variable_AddBuiltIn(
+        "id",
+        [](CInstance* i, int, RValue& v) {
+            v = RValue(double(i->i_id));
+            return true;
+        },
+        nullptr, false);
     EXPECT_EQ(x, 0);
     EXPECT_EQ(id, 1);
     EXPECT_EQ(Variable_FindBuiltIn("id"), 1);

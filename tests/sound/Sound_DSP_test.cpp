@@ -58,8 +58,8 @@ TEST(SoundDSP, EchoRepeatsAnImpulseAtItsDelayWithFeedback) {
     TAudioPCM cross = Impulse(1000, 2, 100);
     cross.samples[1] = 0.0f;  // the impulse on the left only
     FX_Echo(RFXEcho{100, 50, 10, 20, 1}, cross);
-    EXPECT_FLOAT_EQ(cross.samples[2 * 10], 1.0f);        // left, first repeat
-    EXPECT_FLOAT_EQ(cross.samples[2 * 30 + 1], 0.5f);   // right, fed from the left 20 frames before
+    EXPECT_FLOAT_EQ(cross.samples[2 * 10], 1.0f);      // left, first repeat
+    EXPECT_FLOAT_EQ(cross.samples[2 * 30 + 1], 0.5f);  // right, fed from the left 20 frames before
     EXPECT_FLOAT_EQ(cross.samples[2 * 20], 0.0f);
 }
 
@@ -101,10 +101,10 @@ TEST(SoundDSP, ParameterRanges) {
     EXPECT_TRUE(FX_Valid(RFXEqualizer{}));
     EXPECT_TRUE(FX_Valid(RFXReverb{}));
     EXPECT_TRUE(FX_Valid(RFXCompressor{}));
-    EXPECT_FALSE(FX_Valid(RFXChorus{50, 10, 25, 1.1f, 1, 21, 3}));   // delay above 20 ms
-    EXPECT_FALSE(FX_Valid(RFXFlanger{50, 100, -50, 0.25f, 1, 5, 2})); // delay above 4 ms
-    EXPECT_FALSE(FX_Valid(RFXFlanger{50, 100, -50, 0.25f, 1, 2, 5})); // phase 5
-    EXPECT_FALSE(FX_Valid(RFXEcho{50, 50, 0, 500, 0}));               // delay below 1 ms
+    EXPECT_FALSE(FX_Valid(RFXChorus{50, 10, 25, 1.1f, 1, 21, 3}));     // delay above 20 ms
+    EXPECT_FALSE(FX_Valid(RFXFlanger{50, 100, -50, 0.25f, 1, 5, 2}));  // delay above 4 ms
+    EXPECT_FALSE(FX_Valid(RFXFlanger{50, 100, -50, 0.25f, 1, 2, 5}));  // phase 5
+    EXPECT_FALSE(FX_Valid(RFXEcho{50, 50, 0, 500, 0}));                // delay below 1 ms
     EXPECT_FALSE(FX_Valid(RFXEcho{50, 50, 500, 500, 2}));
     EXPECT_FALSE(FX_Valid(RFXGargle{0, 0}));
     EXPECT_FALSE(FX_Valid(RFXGargle{1001, 0}));

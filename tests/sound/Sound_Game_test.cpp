@@ -12,7 +12,8 @@ TEST(SoundGame, SoundsFromTheGameDataPlayAndAnswer) {
         "file_text_write_string(f, 'kinds ' + string(sound_get_kind(snd_beep)) + ' ' + string(sound_get_kind(snd_tune))"
         " + ' ' + string(sound_get_kind(snd_odd)) + ' ' + string(sound_get_kind(3))); file_text_writeln(f);"
         "sound_loop(snd_beep);"
-        "file_text_write_string(f, 'playing ' + string(sound_isplaying(snd_beep)) + ' ' + string(action_if_sound(snd_beep)));"
+        "file_text_write_string(f, 'playing ' + string(sound_isplaying(snd_beep)) + ' ' + "
+        "string(action_if_sound(snd_beep)));"
         "file_text_writeln(f);"
         "sound_stop(snd_beep);"
         "file_text_write_string(f, 'stopped ' + string(sound_isplaying(snd_beep))); file_text_writeln(f);"
@@ -27,7 +28,8 @@ TEST(SoundGame, SoundsFromTheGameDataPlayAndAnswer) {
     {"name": "snd_odd", "file": "odd.dat"},
     null
   ],
-  "rooms": [{"name": "room0", "width": 32, "height": 32, "code": ")" + code + R"("}]
+  "rooms": [{"name": "room0", "width": 32, "height": 32, "code": ")" +
+                             code + R"("}]
 })";
     const testrun::Result pack = testrun::Pack(dir, json);
     ASSERT_EQ(pack.exitStatus, 0) << pack.err;
@@ -36,7 +38,8 @@ TEST(SoundGame, SoundsFromTheGameDataPlayAndAnswer) {
     EXPECT_EQ(run.err, "");
     EXPECT_FALSE(std::filesystem::exists(dir / "game_errors.log")) << testrun::ReadText(dir / "game_errors.log");
     const std::vector<std::string> lines = testrun::Lines(testrun::ReadText(dir / "results.txt"));
-    const std::vector<std::string> want = {"kinds 0 1 3 -1", "playing 1 1", "stopped 0", "names snd_tune <undefined> 0 66"};
+    const std::vector<std::string> want = {"kinds 0 1 3 -1", "playing 1 1", "stopped 0",
+                                           "names snd_tune <undefined> 0 66"};
     EXPECT_EQ(lines, want);
 }
 

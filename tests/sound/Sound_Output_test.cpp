@@ -19,8 +19,8 @@ TEST(SoundOutput, APannedLoopReachesTheDeviceOnItsSide) {
              "instances": [{"x": 0, "y": 0, "object": "obj_clock"}]}]
 })";
     ASSERT_EQ(testrun::Pack(dir, json).exitStatus, 0);
-    const testrun::Result run = testrun::Run({(dir / "game").string()}, dir,
-                                             {{"ALSOFT_DRIVERS", "wave"}, {"ALSOFT_CONF", (dir / "alsoft.conf").string()}});
+    const testrun::Result run = testrun::Run(
+        {(dir / "game").string()}, dir, {{"ALSOFT_DRIVERS", "wave"}, {"ALSOFT_CONF", (dir / "alsoft.conf").string()}});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     ASSERT_TRUE(std::filesystem::exists(recording));
     // The loudest sample of each channel, read with Python's struct (the

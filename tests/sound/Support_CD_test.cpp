@@ -44,12 +44,13 @@ using V = std::vector<std::string>;
 
 TEST_F(CDScript, PlayNamesTheTrackAfterTheLast) {
     CD_Play(0, 2);
-    EXPECT_EQ(Acts(), (V{"set cdaudio time format tmsf wait", "status cdaudio number of tracks",
-                         "play cdaudio from 1 to 3"}));
+    EXPECT_EQ(Acts(),
+              (V{"set cdaudio time format tmsf wait", "status cdaudio number of tracks", "play cdaudio from 1 to 3"}));
     CD_Play(4, 2);
     EXPECT_EQ(Acts(), (V{"set cdaudio time format tmsf wait"}));
     CD_Play(3, 10);
-    EXPECT_EQ(Acts(), (V{"set cdaudio time format tmsf wait", "status cdaudio number of tracks", "play cdaudio from 3"}));
+    EXPECT_EQ(Acts(),
+              (V{"set cdaudio time format tmsf wait", "status cdaudio number of tracks", "play cdaudio from 3"}));
 }
 
 TEST_F(CDScript, TrackLengthOutsideTheDiscSendsNothingMore) {

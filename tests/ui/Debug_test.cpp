@@ -59,14 +59,19 @@ void LoadGameOnce() {
     Variable_Instance_Register();
     Variable_BuiltIn_Register();
     Function_RegisterAll();
-    Function_Add("note", [](CInstance*, CInstance*, int, RValue* args, RValue&) { g_trace += args[0].str + " "; }, 1);
-    Function_Add("pause_at", [](CInstance*, CInstance*, int, RValue*, RValue& r) { r = RValue(g_pauseAt); }, 0);
-    Function_Add("dbg_pause", [](CInstance*, CInstance*, int, RValue*, RValue&) {
-        if (!g_atPause) return Debug_Form()->DoPause();
-        auto act = std::move(g_atPause);
-        g_atPause = nullptr;
-        act();
-    }, 0);
+    Function_Add(
+        "note", [](CInstance*, CInstance*, int, RValue* args, RValue&) { g_trace += args[0].str + " "; }, 1);
+    Function_Add(
+        "pause_at", [](CInstance*, CInstance*, int, RValue*, RValue& r) { r = RValue(g_pauseAt); }, 0);
+    Function_Add(
+        "dbg_pause",
+        [](CInstance*, CInstance*, int, RValue*, RValue&) {
+            if (!g_atPause) return Debug_Form()->DoPause();
+            auto act = std::move(g_atPause);
+            g_atPause = nullptr;
+            act();
+        },
+        0);
     std::vector<uint8_t> content = Gamepack_BuildContentFromText(kGame, ".");
     CStream s(content);
     s.ReadInteger();
@@ -85,7 +90,7 @@ void LoadGameOnce() {
 }
 
 class DebugTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         LoadGameOnce();
         Run_ResetGlobals();
@@ -124,9 +129,15 @@ TEST(DebugFormat, ValuesAndLines) {
         RValue v;
         const char* shown;
     } cases[] = {
-        {RValue(5.0), "5"},           {RValue(-3.0000000000001), "-3"}, {RValue(0.125), "0.1250"},
-        {RValue(1.0 / 3), "0.3333333333"}, {RValue(-2.5), "-2.50"},   {RValue(0.1), "0.10"},
-        {RValue(1.23456), "1.234560"}, {RValue(2.0 / 1024), "0.0019531250"}, {RValue(1e-13), "0"},
+        {RValue(5.0), "5"},
+        {RValue(-3.0000000000001), "-3"},
+        {RValue(0.125), "0.1250"},
+        {RValue(1.0 / 3), "0.3333333333"},
+        {RValue(-2.5), "-2.50"},
+        {RValue(0.1), "0.10"},
+        {RValue(1.23456), "1.234560"},
+        {RValue(2.0 / 1024), "0.0019531250"},
+        {RValue(1e-13), "0"},
         {RValue(std::string("text 1.5")), "text 1.5"},
     };
     for (const auto& c : cases) EXPECT_EQ(Debug_FormatValue(c.v), c.shown) << c.shown;
@@ -226,8 +237,8 @@ TEST_F(DebugTest, ClosingTheWindowStopsAPausedGame) {
 TEST_F(DebugTest, WatchesShowValuesErrorsAndFollowTheSteps) {
     RunUntilPaused(3);
     testing::internal::CaptureStderr();
-    for (const char* w : {"global.steps * 2", "1 +", "no_such_variable_here", "obj_counter.speedy",
-                          "obj_counter.third", "global.label"})
+    for (const char* w : {"global.steps * 2", "1 +", "no_such_variable_here", "obj_counter.speedy", "obj_counter.third",
+                          "global.label"})
         D().AddWatch(w);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_FALSE(ErrorPending);
@@ -299,8 +310,7 @@ TEST_F(DebugTest, WatchQueriesAndFiles) {
 TEST_F(DebugTest, ExecuteCodeAndSpeed) {
     RunUntilPaused(2);
     std::vector<std::string> asked;
-    std::vector<std::optional<std::string>> answers = {"global.steps = 40; global.bad = nope;", "1 +", "45",
-                                                       "fast"};
+    std::vector<std::optional<std::string>> answers = {"global.steps = 40; global.bad = nope;", "1 +", "45", "fast"};
     std::size_t next = 0;
     Dialog_QueryAnswer = [&](const std::string& caption, const std::string& prompt, const std::string& value) {
         asked.push_back(caption + "|" + prompt + "|" + value);

@@ -17,7 +17,7 @@ TEST(Menu, ItemsSplitAtBars) {
         const char* text;
         const char* shape;
     } cases[] = {
-        {"a|-|b", "[a]-[b]"}, {"a||b", "[a][][b]"}, {"a|b|", "[a][b]"}, {"", ""},
+        {"a|-|b", "[a]-[b]"}, {"a||b", "[a][][b]"}, {"a|b|", "[a][b]"},    {"", ""},
         {"|", "[]"},          {"-", "-"},           {"x-|--", "[x-][--]"},
     };
     for (const Case& c : cases) EXPECT_EQ(Shape(Menu_ParseItems(c.text)), c.shape) << c.text;

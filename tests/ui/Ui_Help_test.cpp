@@ -45,7 +45,7 @@ TEST(GameInformation, RecordFieldsPlacementAndDocument) {
     TForm& form = Help_Form();
     EXPECT_EQ(form.Caption(), "Read me");
     EXPECT_EQ(form.BorderStyle(), TBorderStyle::Single);  // border without sizing
-    EXPECT_EQ(form.ClientWidth(), sw);                     // limited to the screen, then centred at 0
+    EXPECT_EQ(form.ClientWidth(), sw);                    // limited to the screen, then centred at 0
     EXPECT_EQ(form.Left(), 0);
     EXPECT_EQ(form.Top(), (sh - 300) / 2);
     ASSERT_EQ(Help_Document().paragraphs.size(), 1u);

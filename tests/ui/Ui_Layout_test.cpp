@@ -37,7 +37,7 @@ TEST(TextWrap, BreaksAtBlanksLineEndsAndInsideLongWords) {
         {"a\r\nb\rc\nd", 100, "[a][b][c][d]"},
         {"ab   cd", 20, "[ab][cd]"},
         {"", 50, "[]"},
-        {"x", 5, "[x]"},          // one character at least
+        {"x", 5, "[x]"},                    // one character at least
         {"long words", 0, "[long words]"},  // no width: line ends only
         {"end\r\n", 100, "[end][]"},
     };
@@ -150,9 +150,12 @@ TEST(RichText, ReadsTheStoredSubset) {
          "P{<Arial,24,b>bold<Arial,24> <Arial,24,i>it<Arial,24> <Arial,24,u>u<Arial,24> x}"},
         {"{\\rtf1{\\colortbl ;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}\\cf1 red\\cf2 blue\\cf0 auto}",
          "P{<Arial,24,#FF0000>red<Arial,24,#0000FF>blue<Arial,24>auto}"},
-        {"{\\rtf1\\qc mid\\par\\pard\\qr right\\par\\pard left}", "Pc{<Arial,24>mid}Pr{<Arial,24>right}P{<Arial,24>left}"},
+        {"{\\rtf1\\qc mid\\par\\pard\\qr right\\par\\pard left}",
+         "Pc{<Arial,24>mid}Pr{<Arial,24>right}P{<Arial,24>left}"},
         {"{\\rtf1 {\\b in}out}", "P{<Arial,24,b>in<Arial,24>out}"},
-        {"{\\rtf1 a\\'e9\\'80 \\u8364? \\uc2\\u8364\\'80\\'80z}", "P{<Arial,24>a\xC3\xA9\xE2\x82\xAC \xE2\x82\xAC \xE2\x82\xAC" "z}"},
+        {"{\\rtf1 a\\'e9\\'80 \\u8364? \\uc2\\u8364\\'80\\'80z}",
+         "P{<Arial,24>a\xC3\xA9\xE2\x82\xAC \xE2\x82\xAC \xE2\x82\xAC"
+         "z}"},
         {"{\\rtf1 \\\\ \\{ \\} x\\~y}", "P{<Arial,24>\\ { } x\xC2\xA0y}"},
         {"{\\rtf1{\\*\\generator Editor;}{\\stylesheet{\\s0 Normal;}}{\\info{\\title T}}text}", "P{<Arial,24>text}"},
         {"{\\rtf1 \\b\\fs32 big\\plain  small}", "P{<Arial,32,b>big<Arial,24> small}"},
@@ -197,7 +200,8 @@ std::string Lines(const RRichLayout& l) {
 TEST(RichText, LaysOutLinesByWordsAlignmentAndTallestStyle) {
     // Words wrap across runs; the bold run measures wider; a line is as tall
     // as its largest size.
-    RRichDocument doc = RichText_Parse("{\\rtf1 aaa \\b bb\\b0  cc {\\fs40 dd}\\par\\qc mid\\par\\qr end}", {"Arial", 12});
+    RRichDocument doc =
+        RichText_Parse("{\\rtf1 aaa \\b bb\\b0  cc {\\fs40 dd}\\par\\qc mid\\par\\qr end}", {"Arial", 12});
     const RRichLayout l = RichText_Layout(doc, 100, Fake());
     EXPECT_EQ(Lines(l), "0+15:0'aaa ' 40'bb' 64' ' 74'cc ' |"
                         "15+25:0'dd' |"
@@ -206,7 +210,8 @@ TEST(RichText, LaysOutLinesByWordsAlignmentAndTallestStyle) {
     EXPECT_EQ(l.height, 70);
     // An empty paragraph keeps the height of its style; a word wider than
     // the line is cut.
-    const RRichLayout e = RichText_Layout(RichText_Parse("{\\rtf1 \\fs16 \\par abcdefghijkl}", {"Arial", 12}), 50, Fake());
+    const RRichLayout e =
+        RichText_Layout(RichText_Parse("{\\rtf1 \\fs16 \\par abcdefghijkl}", {"Arial", 12}), 50, Fake());
     EXPECT_EQ(Lines(e), "0+10:|10+10:0'abcde' |20+10:0'fghij' |30+10:0'kl' |");
 }
 

@@ -9,7 +9,7 @@
 namespace {
 
 class MessageBox : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { ::unsetenv("RUNNER_DIALOG_ANSWERS"); }
     void TearDown() override { ::unsetenv("RUNNER_DIALOG_ANSWERS"); }
 };
@@ -31,7 +31,7 @@ TEST_F(MessageBox, ScriptedAnswersByCaptionOrIndex) {
     EXPECT_EQ(Message_Show("q", "&Yes", "", "No"), 1);  // captions match without "&"
     EXPECT_EQ(Message_Show("q", "", "b", "c"), 3);      // index among the shown buttons
     EXPECT_EQ(Message_Show("q", "a", "b", "c"), 1);
-    EXPECT_EQ(Message_Show("q", "a", "b", "c"), 1);     // no such button: the default
+    EXPECT_EQ(Message_Show("q", "a", "b", "c"), 1);  // no such button: the default
     testing::internal::GetCapturedStderr();
 }
 

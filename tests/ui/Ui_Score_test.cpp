@@ -14,7 +14,7 @@
 namespace {
 
 class Scores : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         dir_ = testrun::ScratchDir(std::string("ui_scores_") +
                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -143,8 +143,8 @@ for line in open(path, encoding='utf-8'):
 for r in sorted(out):
     print('%d %s %d' % r)
 )";
-    const auto res = testrun::Run({"/usr/bin/python3", script.string(), Registry_StorePath(TRegistryRoot::CurrentUser), "77"},
-                                  dir_);
+    const auto res =
+        testrun::Run({"/usr/bin/python3", script.string(), Registry_StorePath(TRegistryRoot::CurrentUser), "77"}, dir_);
     ASSERT_EQ(res.exitStatus, 0) << res.err;
     std::string want = "1 Zo\xC3\xAB 1234\n2 Bob 3\n";  // the moved-down empty ranks are written too
     for (int r = 3; r <= 10; ++r) want += std::to_string(r) + " <nobody> 0\n";

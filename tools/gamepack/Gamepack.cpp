@@ -72,8 +72,7 @@ std::string JObjectReader::String(std::string_view key, const std::string& def) 
 
 const JValue* JObjectReader::Array(std::string_view key) {
     const JValue* v = Get(key);
-    if (v && v->kind != JValue::Kind::Array)
-        throw EGamepack(PathOf(key), "an array was expected, not " + Describe(*v));
+    if (v && v->kind != JValue::Kind::Array) throw EGamepack(PathOf(key), "an array was expected, not " + Describe(*v));
     return v;
 }
 
@@ -327,20 +326,28 @@ static void WriteRoomOrder(RPackContext& ctx, CStream& out) {
 }
 
 const RSectionWriter Gamepack_Sections[kGamepackSectionCount] = {
-    {"extensions", WriteExtensions},   {"triggers", WriteTriggers},
-    {"constants", WriteConstants},     {"sounds", WriteSounds},
-    {"sprites", WriteSprites},         {"backgrounds", WriteBackgrounds},
-    {"paths", WritePaths},             {"scripts", WriteScripts},
-    {"fonts", WriteFonts},             {"timelines", WriteTimeLines},
-    {"objects", WriteObjects},         {"rooms", WriteRooms},
-    {"included_files", WriteIncludedFiles}, {"game_information", WriteGameInfo},
-    {"init_code", WriteInitCode},      {"room_order", WriteRoomOrder},
+    {"extensions", WriteExtensions},
+    {"triggers", WriteTriggers},
+    {"constants", WriteConstants},
+    {"sounds", WriteSounds},
+    {"sprites", WriteSprites},
+    {"backgrounds", WriteBackgrounds},
+    {"paths", WritePaths},
+    {"scripts", WriteScripts},
+    {"fonts", WriteFonts},
+    {"timelines", WriteTimeLines},
+    {"objects", WriteObjects},
+    {"rooms", WriteRooms},
+    {"included_files", WriteIncludedFiles},
+    {"game_information", WriteGameInfo},
+    {"init_code", WriteInitCode},
+    {"room_order", WriteRoomOrder},
 };
 
 // The kinds whose resources have names, with the prefix of an unnamed one.
 static const std::pair<const char*, const char*> kNamedKinds[] = {
-    {"triggers", "trigger"}, {"sounds", "sound"}, {"sprites", "sprite"}, {"backgrounds", "background"},
-    {"paths", "path"},       {"scripts", "script"}, {"fonts", "font"},   {"timelines", "timeline"},
+    {"triggers", "trigger"}, {"sounds", "sound"},   {"sprites", "sprite"}, {"backgrounds", "background"},
+    {"paths", "path"},       {"scripts", "script"}, {"fonts", "font"},     {"timelines", "timeline"},
     {"objects", "object"},   {"rooms", "room"},
 };
 
@@ -419,8 +426,8 @@ void Gamepack_Pack(const std::string& jsonPath, const std::string& outPath, cons
     std::vector<uint8_t> json = ReadWholeFile(jsonPath);
     std::string baseDir = fs::path(jsonPath).parent_path().string();
     if (baseDir.empty()) baseDir = ".";
-    std::vector<uint8_t> content =
-        Gamepack_BuildContentFromText(std::string_view(reinterpret_cast<const char*>(json.data()), json.size()), baseDir);
+    std::vector<uint8_t> content = Gamepack_BuildContentFromText(
+        std::string_view(reinterpret_cast<const char*>(json.data()), json.size()), baseDir);
     std::vector<uint8_t> image = Gamepack_StripGame(ReadWholeFile(runnerPath));
     std::vector<uint8_t> block = Scramble_MakeContainer(content, image.size());
     image.insert(image.end(), block.begin(), block.end());

@@ -50,8 +50,8 @@ void SpriteRecord(RPackContext& ctx, JObjectReader& r, CStream& record) {
             for (int f = 0; f < part.Count(); ++f) {
                 const TBitmap32* frame = part.Frame(f);
                 if (spr.Count() > 0 && (frame->Width() != spr.Width() || frame->Height() != spr.Height()))
-                    throw EGamepack(path, "every frame must have the size of the first (" + std::to_string(spr.Width()) +
-                                              " x " + std::to_string(spr.Height()) + ")");
+                    throw EGamepack(path, "every frame must have the size of the first (" +
+                                              std::to_string(spr.Width()) + " x " + std::to_string(spr.Height()) + ")");
                 spr.AppendFrame(*frame);
             }
         }

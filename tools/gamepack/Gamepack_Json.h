@@ -16,7 +16,7 @@ public:
     bool boolean = false;
     double number = 0;
     std::string text;
-    std::vector<JValue> items;                             // Array
+    std::vector<JValue> items;                            // Array
     std::vector<std::pair<std::string, JValue>> members;  // Object, in order
 
     bool IsNull() const { return kind == Kind::Null; }

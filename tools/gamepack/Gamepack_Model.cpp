@@ -7,8 +7,8 @@
 
 namespace {
 
-const char* const kEventTypeNames[12] = {"create",   "destroy", "alarm", "step", "collision", "keyboard",
-                                         "mouse",    "other",   "draw",  "keypress", "keyrelease", "trigger"};
+const char* const kEventTypeNames[12] = {"create", "destroy", "alarm", "step",     "collision",  "keyboard",
+                                         "mouse",  "other",   "draw",  "keypress", "keyrelease", "trigger"};
 
 int EventType(const JValue& v, const std::string& path) {
     if (v.kind == JValue::Kind::String) {
@@ -74,13 +74,14 @@ void WriteAction(RPackContext& ctx, const JValue& v, const std::string& path, CS
             types.push_back(Json_ToInt(t->items[i], r.PathOf("argtypes") + "[" + std::to_string(i) + "]"));
     }
     int count = r.Int("argumentcount", static_cast<int32_t>(args.size()));
-    if (count < 0 || count > 8) throw EGamepack(r.PathOf("argumentcount"), "an argument count from 0 to 8 was expected");
+    if (count < 0 || count > 8)
+        throw EGamepack(r.PathOf("argumentcount"), "an argument count from 0 to 8 was expected");
     s.WriteInteger(count);
     s.WriteInteger(static_cast<int32_t>(types.size()));
     for (int32_t t : types) s.WriteInteger(t);
     const JValue* who = r.Get("who");
     s.WriteInteger(who ? (who->kind == JValue::Kind::String ? ctx.ResolveIndex("objects", *who, r.PathOf("who"))
-                                                             : Json_ToInt(*who, r.PathOf("who")))
+                                                            : Json_ToInt(*who, r.PathOf("who")))
                        : -1);
     s.WriteBoolean(r.Bool("relative", false));
     s.WriteInteger(static_cast<int32_t>(args.size()));
@@ -178,8 +179,7 @@ void Gamepack_WriteObjects(RPackContext& ctx, CStream& out) {
                                        : Json_ToInt(*nv, e.PathOf("number"));
                 }
                 if (number < 0) throw EGamepack(e.PathOf("number"), "an event number of 0 or more was expected");
-                if (!seen.emplace(type, number).second)
-                    throw EGamepack(e.Path(), "the object already has this event");
+                if (!seen.emplace(type, number).second) throw EGamepack(e.Path(), "the object already has this event");
                 byType[type].push_back({number, e.Array("actions"), e.PathOf("actions")});
                 e.Done();
             }

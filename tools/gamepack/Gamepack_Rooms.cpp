@@ -48,9 +48,8 @@ void WriteView(RPackContext& ctx, const JValue* v, const std::string& path, CStr
     static const struct {
         const char* key;
         int32_t def;
-    } kInts[] = {{"xview", 0},   {"yview", 0},   {"wview", 640},   {"hview", 480},   {"xport", 0},
-                 {"yport", 0},   {"wport", 640}, {"hport", 480},   {"hborder", 32},  {"vborder", 32},
-                 {"hspeed", -1}, {"vspeed", -1}};
+    } kInts[] = {{"xview", 0},   {"yview", 0},   {"wview", 640},  {"hview", 480},  {"xport", 0},   {"yport", 0},
+                 {"wport", 640}, {"hport", 480}, {"hborder", 32}, {"vborder", 32}, {"hspeed", -1}, {"vspeed", -1}};
     if (!v) {
         rec.WriteBoolean(false);
         for (const auto& k : kInts) rec.WriteInteger(k.def);
@@ -151,7 +150,8 @@ void Gamepack_WritePaths(RPackContext& ctx, CStream& out) {
                     continue;
                 }
                 const JValue& v = p.items[k];
-                if (v.kind != JValue::Kind::Number) throw EGamepack(path + "[" + std::to_string(k) + "]", "a number was expected");
+                if (v.kind != JValue::Kind::Number)
+                    throw EGamepack(path + "[" + std::to_string(k) + "]", "a number was expected");
                 rec.WriteReal(v.number);
             }
         }

@@ -39,9 +39,9 @@ enum : uint8_t { kFindQuery = 1, kFindAnswer = 2 };
 enum : uint8_t { kHello = 1, kAccept, kRefuse, kCreate, kPlayerId, kPlayerAdd, kPlayerGone, kRelay, kDeliver };
 constexpr uint8_t kChannelGuaranteed = 0;
 constexpr uint8_t kChannelPlain = 1;
-constexpr int kAnswerWaitMs = 3000;       // joining and creating a player
-constexpr std::size_t kInboxLimit = 65536;          // messages kept before new ones are dropped
-constexpr std::size_t kInboxBytes = 16u << 20;       // ... and bytes
+constexpr int kAnswerWaitMs = 3000;                        // joining and creating a player
+constexpr std::size_t kInboxLimit = 65536;                 // messages kept before new ones are dropped
+constexpr std::size_t kInboxBytes = 16u << 20;             // ... and bytes
 constexpr std::size_t kPacketLimit = kNetMaxMessage + 64;  // larger packets are refused by ENet
 constexpr std::size_t kHostPeers = 255;
 constexpr int kPumpIntervalMs = 15;
@@ -81,8 +81,8 @@ void Header(TNetWriter& w, uint8_t kind) {
 }
 
 bool SendPacket(ENetPeer* peer, uint8_t channel, const std::vector<uint8_t>& bytes) {
-    ENetPacket* p = enet_packet_create(bytes.data(), bytes.size(),
-                                       channel == kChannelGuaranteed ? ENET_PACKET_FLAG_RELIABLE : 0);
+    ENetPacket* p =
+        enet_packet_create(bytes.data(), bytes.size(), channel == kChannelGuaranteed ? ENET_PACKET_FLAG_RELIABLE : 0);
     if (!p) return false;
     if (enet_peer_send(peer, channel, p) < 0) {
         enet_packet_destroy(p);
@@ -103,7 +103,7 @@ struct RRemote {
 };
 
 class TNetPlayENet final : public TNetPlay {
-  public:
+public:
     TNetPlayENet() {
         Live().push_back(this);
         StartPump();
@@ -150,7 +150,7 @@ class TNetPlayENet final : public TNetPlay {
     bool Intercept(const uint8_t* data, std::size_t size, const ENetAddress& sender);
     ENetHost* Host() const { return n_host; }
 
-  private:
+private:
     uint16_t Port() const { return n_address.port ? n_address.port : kNetDefaultPort; }
     uint32_t PlayerCount() const { return static_cast<uint32_t>(n_players.size()) + (n_localId ? 1 : 0); }
     bool Available() const { return !n_session.maxPlayers || PlayerCount() < n_session.maxPlayers; }
@@ -193,7 +193,7 @@ class TNetPlayENet final : public TNetPlay {
     uint32_t n_localId = 0;
     std::string n_localName;
     uint32_t n_nextId = 1;
-    std::map<uint32_t, std::string> n_players;  // every player but our own
+    std::map<uint32_t, std::string> n_players;       // every player but our own
     std::unordered_map<ENetPeer*, RRemote> n_peers;  // hosting: the joiners
     std::vector<std::pair<TNetGuid, ENetAddress>> n_found;
     struct RInbox {
@@ -249,8 +249,7 @@ bool TNetPlayENet::Intercept(const uint8_t* data, std::size_t size, const ENetAd
     return true;
 }
 
-bool TNetPlayENet::EnumSessions(const TNetGuid& application,
-                                const std::function<bool(const RNetSession*)>& found) {
+bool TNetPlayENet::EnumSessions(const TNetGuid& application, const std::function<bool(const RNetSession*)>& found) {
     if (!n_connected) return false;
     std::vector<ENetAddress> targets;
     ENetAddress a{};
@@ -304,8 +303,8 @@ bool TNetPlayENet::EnumSessions(const TNetGuid& application,
             r.U32();
             s.name = r.Text(kNetMaxName);
             if (!r.ok) continue;
-            bool seen = std::any_of(n_found.begin(), n_found.end(),
-                                    [&](const auto& f) { return f.first == s.instance; });
+            bool seen =
+                std::any_of(n_found.begin(), n_found.end(), [&](const auto& f) { return f.first == s.instance; });
             if (seen) continue;
             n_found.push_back({s.instance, from});
             if (!found(&s)) {
@@ -509,8 +508,7 @@ void TNetPlayENet::HostReceive(ENetPeer* peer, uint8_t channel, const uint8_t* d
         }
         return;
     }
-    default:
-        return;
+    default: return;
     }
 }
 
@@ -562,8 +560,7 @@ void TNetPlayENet::JoinerReceive(const uint8_t* data, std::size_t size) {
         if (r.ok && from && n_localId && r.left <= kNetMaxMessage) Deliver(from, r.p, r.left);
         return;
     }
-    default:
-        return;
+    default: return;
     }
 }
 
@@ -587,16 +584,12 @@ void TNetPlayENet::Service() {
     while (n_host && enet_host_service(n_host, &ev, 0) > 0) {
         switch (ev.type) {
         case ENET_EVENT_TYPE_CONNECT:
-            if (n_hosting)
-                n_peers[ev.peer] = {};
-            else if (ev.peer == n_server && n_join == kConnecting)
-                n_join = kConnected;
+            if (n_hosting) n_peers[ev.peer] = {};
+            else if (ev.peer == n_server && n_join == kConnecting) n_join = kConnected;
             break;
         case ENET_EVENT_TYPE_RECEIVE:
-            if (n_hosting)
-                HostReceive(ev.peer, ev.channelID, ev.packet->data, ev.packet->dataLength);
-            else if (ev.peer == n_server)
-                JoinerReceive(ev.packet->data, ev.packet->dataLength);
+            if (n_hosting) HostReceive(ev.peer, ev.channelID, ev.packet->data, ev.packet->dataLength);
+            else if (ev.peer == n_server) JoinerReceive(ev.packet->data, ev.packet->dataLength);
             enet_packet_destroy(ev.packet);
             break;
         case ENET_EVENT_TYPE_DISCONNECT:
@@ -609,8 +602,7 @@ void TNetPlayENet::Service() {
                 if (n_join != kAccepted) n_join = kRefused;
             }
             break;
-        default:
-            break;
+        default: break;
         }
     }
     if (n_host) enet_host_flush(n_host);
@@ -645,8 +637,6 @@ bool TNetPlayENet::Close() {
 
 }  // namespace
 
-bool Net_ENetStart() {
-    return enet_initialize() == 0;
-}
+bool Net_ENetStart() { return enet_initialize() == 0; }
 
 std::unique_ptr<TNetPlay> Net_CreateENetPlay() { return std::make_unique<TNetPlayENet>(); }

@@ -4,7 +4,7 @@
 namespace {
 
 class TNetPlayNull final : public TNetPlay {
-  public:
+public:
     bool InitializeConnection(const RNetAddress&) override { return false; }
     bool EnumSessions(const TNetGuid&, const std::function<bool(const RNetSession*)>&) override { return false; }
     bool Open(const RNetSession&, bool) override { return false; }
