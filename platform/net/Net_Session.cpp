@@ -269,6 +269,13 @@ private:
         for (const auto& [link, r] : n_links)
             if (r.hello && link != except) n_net->Send(link, true, bytes);
     }
+    // Tells a link no and ends it once that has arrived.
+    void Refuse(TNetLink link) {
+        TNetWriter w;
+        Header(w, kRefuse);
+        n_net->Send(link, true, w.bytes);
+        n_net->Disconnect(link);
+    }
     bool SendTo(uint32_t id, bool reliable, const std::vector<uint8_t>& bytes);
     void Broadcast(bool reliable, const std::vector<uint8_t>& bytes, uint32_t except = 0) {
         for (const auto& [id, p] : n_players)
@@ -596,10 +603,7 @@ void TNetSession::HostReceive(TNetLink link, bool reliable, const std::vector<ui
         r.Raw(instance.data(), 16);
         if (!r.ok || remote.hello) return;
         if (app != n_session.application || instance != n_session.instance) {
-            TNetWriter w;
-            Header(w, kRefuse);
-            n_net->Send(link, true, w.bytes);
-            n_net->Disconnect(link);
+            Refuse(link);
             return;
         }
         remote.hello = true;
@@ -666,10 +670,7 @@ void TNetSession::HostRejoin(TNetLink link, RLink& remote, TNetReader& r) {
     bool ok = app == n_session.application && instance == n_session.instance && awaited != n_awaited.end() &&
               player != n_players.end() && SameDigest(Net_Sha256(secret.data(), secret.size()), player->second.proof);
     if (!ok) {
-        TNetWriter w;
-        Header(w, kRefuse);
-        n_net->Send(link, true, w.bytes);
-        n_net->Disconnect(link);
+        Refuse(link);
         return;
     }
     remote.hello = true;
@@ -824,12 +825,7 @@ void TNetSession::CandidateReceive(const std::vector<uint8_t>& data) {
     n_secret = n_nextSecret;
     System(kNetSystemHost, host);
     // Links that came to us meanwhile were wrong about the new host.
-    for (auto& [link, remote] : n_links) {
-        TNetWriter w;
-        Header(w, kRefuse);
-        n_net->Send(link, true, w.bytes);
-        n_net->Disconnect(link);
-    }
+    for (auto& [link, remote] : n_links) Refuse(link);
     n_links.clear();
     ReplayHeld();
 }
