@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "platform/Platform_System.h"
 #include "script/Code_Error.h"
 #include "script/Code_Function.h"
+#include "tests/support/Test_Run.h"
 
 namespace fs = std::filesystem;
 
@@ -27,19 +29,15 @@ RValue S(std::string s) { return RValue(std::move(s)); }
 class FileBuiltins : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/file_builtins_XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        i_root = tmpl;
-        i_old = fs::current_path();
+        i_root = testrun::ScratchDir().string();
         fs::create_directories(i_root + "/work/sub");
         ::setenv("XDG_CONFIG_HOME", (i_root + "/config").c_str(), 1);
-        fs::current_path(i_root + "/work");
+        i_in.emplace(i_root + "/work");
         Register();
     }
     void TearDown() override {
         Function_Clear();  // closes nothing by itself; the next Register does
-        fs::current_path(i_old);
-        fs::remove_all(i_root);
+        i_in.reset();
     }
 
     static void Register() {
@@ -92,7 +90,7 @@ protected:
     }
 
     std::string i_root;
-    fs::path i_old;
+    std::optional<testrun::InFolder> i_in;
 };
 
 TEST_F(FileBuiltins, RowsInOrderWithTheirArgumentCounts) {

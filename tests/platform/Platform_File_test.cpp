@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Platform_File.h"
+#include "tests/support/Test_Run.h"
 
 namespace fs = std::filesystem;
 
@@ -17,10 +18,7 @@ namespace {
 class FileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = (fs::temp_directory_path() / ("fstest_" + std::to_string(::getpid()) + "_" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name()))
-                   .string();
-        fs::remove_all(root);
+        root = testrun::ScratchDir().string();
         fs::create_directories(root + "/Data/Levels");
         fs::create_directories(root + "/data2");
         Touch("Data/Levels/Level1.TXT", "one");
@@ -30,7 +28,6 @@ protected:
         Touch("Data/Twin.txt", "upper");
         Touch("Data/twin.txt", "lower");
     }
-    void TearDown() override { fs::remove_all(root); }
     void Touch(const std::string& rel, const std::string& text) { std::ofstream(root + "/" + rel) << text; }
     std::string root;
 };

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/Test_Run.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -16,12 +18,9 @@ namespace {
 class RegistryStore : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/registry_test_XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        i_dir = tmpl;
+        i_dir = testrun::ScratchDir().string();
         ::setenv("XDG_CONFIG_HOME", i_dir.c_str(), 1);
     }
-    void TearDown() override { fs::remove_all(i_dir); }
 
     static std::string Slurp(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
