@@ -22,6 +22,7 @@
 #include "platform/Platform_Exception.h"
 #include "script/Code_Function.h"
 #include "tests/support/Test_Builtin.h"
+#include "tests/support/Test_Run.h"
 
 namespace {
 
@@ -265,7 +266,7 @@ TEST_F(DPlayFunctions, GameHostsAndTradesWithAPeer) {
 }
 
 TEST_F(DPlayFunctions, GameFindsAndJoinsAPeersSession) {
-    auto trace = std::filesystem::temp_directory_path() / ("mplay_trace_" + std::to_string(::getpid()) + ".log");
+    auto trace = testrun::ScratchDir() / "trace.log";
     std::string oldPath = Trace_FilePath();
     bool oldEnabled = Trace_Enabled;
     Trace_SetFilePath(trace.string());
