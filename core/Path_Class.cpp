@@ -145,6 +145,11 @@ bool CPath::BuildCurve(int depth) const {
     const auto pt = [this](int i) -> const RWayPoint& { return i_points[static_cast<std::size_t>(i % i_count)]; };
     if (!i_closed) AddIntPoint(pt(0).x, pt(0).y, pt(0).speed);
     int last = i_closed ? i_count - 1 : i_count - 3;
+    // Each segment adds at most 2^depth - 1 points: room for them all at
+    // once keeps a long curve from being moved again and again as it grows.
+    const int64_t most =
+        std::min<int64_t>(std::max(last + 1, 0) * ((int64_t{1} << depth) - 1), Limit_PathCurvePoints) + 2;
+    if (i_intpoints.capacity() < static_cast<std::size_t>(most)) i_intpoints.reserve(static_cast<std::size_t>(most));
     for (int i = 0; i <= last; ++i) {
         const RWayPoint& p0 = pt(i);
         const RWayPoint& p1 = pt(i + 1);
