@@ -17,17 +17,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size);
 extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
 
 int main(int argc, char** argv) {
-    if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
+    // Absolute paths, taken before anything runs: the harnesses change their current folder.
     std::vector<std::filesystem::path> inputs;
     for (int i = 1; i < argc; ++i) {
         std::error_code ec;
-        if (std::filesystem::is_directory(argv[i], ec)) {
-            for (const auto& entry : std::filesystem::directory_iterator(argv[i]))
+        const std::filesystem::path named = std::filesystem::absolute(argv[i]);
+        if (std::filesystem::is_directory(named, ec)) {
+            for (const auto& entry : std::filesystem::directory_iterator(named))
                 if (entry.is_regular_file()) inputs.push_back(entry.path());
         } else {
-            inputs.emplace_back(argv[i]);
+            inputs.push_back(named);
         }
     }
+    if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
     std::sort(inputs.begin(), inputs.end());
     if (inputs.empty()) {
         std::fprintf(stderr, "no inputs to replay\n");

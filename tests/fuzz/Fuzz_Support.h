@@ -20,6 +20,7 @@
 #include "core/Event_Action.h"
 #include "core/Object_Main.h"
 #include "core/Option_Main.h"
+#include "core/Runner_Load.h"
 #include "core/Path_Main.h"
 #include "core/Room_Main.h"
 #include "core/TimeLine_Main.h"
@@ -41,11 +42,35 @@
 
 namespace fuzz {
 
+// Seeds: a harness whose seeds are made by the code under test (game data,
+// saved games, stand-alone files) writes them when the environment variable
+// FUZZ_WRITE_SEEDS names a folder, at its initialisation, and exits.
+// The folder is taken as an absolute path before the harness moves to Folder().
+inline const char* SeedFolder() {
+    static const std::string folder = [] {
+        const char* named = std::getenv("FUZZ_WRITE_SEEDS");
+        return named && *named ? std::filesystem::absolute(named).string() : std::string();
+    }();
+    return folder.empty() ? nullptr : folder.c_str();
+}
+inline void WriteSeed(const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::string path = std::string(SeedFolder()) + "/" + name;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        std::perror(path.c_str());
+        std::exit(1);
+    }
+    std::printf("wrote %s (%zu bytes)\n", path.c_str(), bytes.size());
+}
+
 // A fresh folder under /tmp, made on first use and removed when the program
 // exits; the harness's current folder from then on, so that whatever the
 // code under test writes by a bare name (the error log) lands there.
 inline const std::string& Folder() {
-    static const std::string folder = [] {
+    // Never destroyed: the clean-up at exit runs after static destructors.
+    static const std::string& folder = *new std::string([] {
+        SeedFolder();
         std::string tmpl = "/tmp/runner-fuzz-XXXXXX";
         if (!::mkdtemp(tmpl.data())) {
             std::perror("mkdtemp");
@@ -58,7 +83,7 @@ inline const std::string& Folder() {
         });
         if (::chdir(tmpl.c_str()) != 0) std::abort();
         return tmpl;
-    }();
+    }());
     return folder;
 }
 
@@ -75,6 +100,11 @@ inline std::string PutFile(const std::string& name, const uint8_t* data, std::si
 inline void Start() {
     static bool started = [] {
         Folder();
+        // The loading screen that reading game data shows goes before the
+        // application object it is registered with (made here, so that it
+        // is destroyed after this runs).
+        Application();
+        std::atexit([] { LoadForm_Free(); });
         Variable_Instance_Register();
         Variable_BuiltIn_Register();
         Function_RegisterAll();
@@ -100,6 +130,11 @@ inline void StartDevice() {
         }
         GR_Window_Init(form);
         if (!GR_D3D_Init(form, 640, 480, false)) std::abort();
+        // Gone before the application object that the window is registered with.
+        std::atexit([] {
+            GR_D3D_Free();
+            GR_Window_FreeForm();
+        });
         return true;
     }();
     (void)made;
@@ -133,21 +168,6 @@ inline void ClearGame() {
     Room_ClearAll();
     DataFile_ClearAll();
     Library_InitCode.clear();
-}
-
-// Seeds: a harness whose seeds are made by the code under test (game data,
-// saved games, stand-alone files) writes them when the environment variable
-// FUZZ_WRITE_SEEDS names a folder, at its initialisation, and exits.
-inline const char* SeedFolder() { return std::getenv("FUZZ_WRITE_SEEDS"); }
-inline void WriteSeed(const std::string& name, const std::vector<uint8_t>& bytes) {
-    std::string path = std::string(SeedFolder()) + "/" + name;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-        std::perror(path.c_str());
-        std::exit(1);
-    }
-    std::printf("wrote %s (%zu bytes)\n", path.c_str(), bytes.size());
 }
 
 inline std::string_view Text(const uint8_t* data, std::size_t size) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/Support_Stream.h"
@@ -15,12 +16,19 @@
 
 namespace {
 
+// An empty container of the kind (a grid of no cells).
+template <class T>
+T Empty() {
+    if constexpr (std::is_default_constructible_v<T>) return T();
+    else return T(0, 0);
+}
+
 template <class T>
 void RoundTrip(const std::string& text) {
-    T c;
+    T c = Empty<T>();
     if (!c.ReadFromString(text)) return;
     const std::string written = c.WriteToString();
-    T again;
+    T again = Empty<T>();
     if (!again.ReadFromString(written) || again.WriteToString() != written) {
         std::fprintf(stderr, "the text form written does not read back the same\n");
         std::abort();
@@ -40,8 +48,7 @@ void WriteSeeds() {
     map.Add(text, one), map.Add(one, text), map.Add(half, half);
     CDS_Priority priority;
     priority.Add(text, one), priority.Add(one, half);
-    CDS_Grid grid;
-    grid.Resize(3, 2);
+    CDS_Grid grid(3, 2);
     grid.Cell_Operation(1, 1, 1, text);
     grid.Cell_Operation(1, 2, 0, half);
     const std::string texts[] = {stack.WriteToString(), queue.WriteToString(),    list.WriteToString(),

@@ -27,7 +27,7 @@ namespace {
 
 // A game with every kind of resource, and an empty one.
 const char* kEveryKind = R"({
-  "settings": {"showerrors": false, "logerrors": false, "caption": "seed"},
+  "settings": {"showerrors": false, "logerrors": false},
   "extensions": [{"name": "pkg", "files": [{"filename": "pkg.txt", "kind": 2,
       "code": "#define pkg_twice\nreturn argument0 * 2;",
       "functions": [{"name": "pkg_twice", "id": 1, "argcount": 1}], "constants": [["PKG_ONE", "1"]]}]}],
@@ -49,7 +49,7 @@ const char* kEveryKind = R"({
       {"type": "collision", "number": "obj_base", "actions": ["with (other) instance_destroy();"]}]}
   ],
   "rooms": [{"name": "room_first", "width": 64, "height": 48, "code": "global.ready = true;",
-             "backgrounds": [{"visible": true, "image": "bk_box", "hspeed": 1}],
+             "backgrounds": [{"visible": true, "background": "bk_box", "hspeed": 1}],
              "views": [{"visible": true, "wview": 32, "hview": 24, "object": "obj_base"}],
              "instances": [{"x": 10, "y": 20, "object": "obj_base", "code": "x += 1;"}, {"x": 30, "y": 40, "object": 1}],
              "tiles": [{"x": 0, "y": 0, "w": 4, "h": 4, "background": "bk_box", "depth": 10}]}],

@@ -167,7 +167,7 @@ private:
     std::deque<RNetEvent> t_first;
 };
 
-TNetGuid Application() {
+TNetGuid AppGuid() {
     TNetGuid g{};
     for (std::size_t i = 0; i < g.size(); ++i) g[i] = static_cast<uint8_t>(0xA0 + i);
     return g;
@@ -218,7 +218,7 @@ void SessionInfo(TNetWriter& w, bool migrate, uint32_t host) {
 }
 
 void WriteSeeds() {
-    const TNetGuid app = Application();
+    const TNetGuid app = AppGuid();
     TMess text, real;
     text.ismessage = true, text.messid = 5, text.val.SetString("hello");
     real.ismessage = false, real.messid = 3, real.val.SetReal(2.5);
@@ -294,7 +294,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::unique_ptr<TNetPlay> play = Net_CreateSessionPlayOn(std::move(owned));
 
     RNetSession session;
-    session.application = Application();
+    session.application = AppGuid();
     session.name = "fuzzed";
     session.migrateHost = (role & 2) != 0;
     session.maxPlayers = role >> 2;
