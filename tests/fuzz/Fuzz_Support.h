@@ -65,8 +65,7 @@ inline void WriteSeed(const std::string& name, const std::vector<uint8_t>& bytes
 }
 
 // A fresh folder under /tmp, made on first use and removed when the program
-// exits; the harness's current folder from then on, so that whatever the
-// code under test writes by a bare name (the error log) lands there.
+// exits.
 inline const std::string& Folder() {
     // Never destroyed: the clean-up at exit runs after static destructors.
     static const std::string& folder = *new std::string([] {
@@ -81,11 +80,30 @@ inline const std::string& Folder() {
             std::filesystem::current_path("/", ec);
             std::filesystem::remove_all(Folder(), ec);
         });
-        if (::chdir(tmpl.c_str()) != 0) std::abort();
         return tmpl;
     }());
     return folder;
 }
+
+// Folder() is the current folder while one lives, so that what the code under
+// test reads or writes by a bare name (files a game names, the error log) is
+// there; the folder before comes back after, for libFuzzer's own relative
+// paths (the corpus, the inputs named on its command line).
+class TInFolder {
+public:
+    TInFolder() : f_back(std::filesystem::current_path(f_ec)) {
+        if (::chdir(Folder().c_str()) != 0) std::abort();
+    }
+    ~TInFolder() {
+        if (!f_back.empty()) std::filesystem::current_path(f_back, f_ec);
+    }
+    TInFolder(const TInFolder&) = delete;
+    TInFolder& operator=(const TInFolder&) = delete;
+
+private:
+    std::error_code f_ec;
+    std::filesystem::path f_back;
+};
 
 // Writes the input as the file `name` in Folder(); its path.
 inline std::string PutFile(const std::string& name, const uint8_t* data, std::size_t size) {

@@ -135,6 +135,7 @@ void CompileAndRun(const std::string& text, bool expression, CInstance* self, CI
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    const fuzz::TInFolder in;
     fuzz::Start();
     static bool hooks = [] {
         Constant_InstallHooks();

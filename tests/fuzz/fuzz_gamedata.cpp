@@ -81,6 +81,7 @@ void WriteSeeds() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (fuzz::SeedFolder()) {
+        const fuzz::TInFolder in;
         fuzz::Start();
         WriteSeeds();
         std::exit(0);
@@ -89,6 +90,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    const fuzz::TInFolder in;
     fuzz::Start();
     CStream::PlainSubstreams = FUZZ_PLAIN_SUBSTREAMS;
     fuzz::ClearGame();

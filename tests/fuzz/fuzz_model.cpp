@@ -11,6 +11,7 @@
 #include "tests/fuzz/Fuzz_Support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    const fuzz::TInFolder in;
     fuzz::StartDevice();
     const std::string path = fuzz::PutFile("model.txt", data, size);
     const int index = Model_Create();

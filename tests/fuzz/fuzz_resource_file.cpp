@@ -48,6 +48,7 @@ void WriteSeeds() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (!fuzz::SeedFolder()) return 0;
+    const fuzz::TInFolder in;
     fuzz::StartDevice();
     WriteSeeds();
     std::exit(0);
@@ -55,6 +56,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
+    const fuzz::TInFolder in;
     fuzz::StartDevice();
     CStream::PlainSubstreams = (data[0] & 1) != 0;
     const std::string name = "resource.file";

@@ -70,6 +70,7 @@ std::vector<uint8_t> ReadSaved(const std::string& name) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (!fuzz::SeedFolder()) return 0;
+    const fuzz::TInFolder in;
     StartGame();
     fuzz::WriteSeed("first-room", ReadSaved("start.sav"));
     Run_RoomChange(1);
@@ -80,6 +81,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    const fuzz::TInFolder in;
     static bool started = (StartGame(), true);
     (void)started;
     Run_NewRoom = kRunNone;  // whatever the last step asked for, an abort included

@@ -24,6 +24,7 @@ const char* Extension(const uint8_t* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
+    const fuzz::TInFolder in;
     fuzz::StartDevice();
     const uint8_t options = data[0];
     const std::string name = std::string("picture") + Extension(data + 1, size - 1);
