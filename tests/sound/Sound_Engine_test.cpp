@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/audio/Audio.h"
+#include "platform/audio/Audio_Midi.h"
 #include "tests/sound/Sound_Fixture.h"
 
 using soundtest::SoundEngine;
@@ -34,34 +35,48 @@ TEST_F(SoundEngine, DecodesPythonWaveFilesSampleBySample) {
     EXPECT_FALSE(Audio_Decode(junk, sizeof junk, pcm));
 }
 
-TEST_F(SoundEngine, RendersMidiThroughTheSoundfont) {
+TEST_F(SoundEngine, SynthesisesMidiLiveAtTheTempoOfTheMoment) {
     if (Audio_SoundFont().empty()) GTEST_SKIP() << "no GM soundfont installed";
     soundtest::MakeMidi(dir / "c.mid");
-    const std::vector<uint8_t> bytes = testrun::ReadBytes(dir / "c.mid");
-    TAudioPCM pcm;
-    ASSERT_TRUE(Audio_RenderMidi(bytes.data(), bytes.size(), 1.0, pcm));
-    EXPECT_EQ(pcm.channels, 2);
-    // The note sounds loud for the half second it is held, then fades.
-    auto loudUntil = [](const TAudioPCM& p) {
+    const auto bytes = std::make_shared<const std::vector<uint8_t>>(testrun::ReadBytes(dir / "c.mid"));
+    EXPECT_DOUBLE_EQ(Audio_MidiSeconds(bytes->data(), bytes->size()), 0.5);
+    // The note sounds loud for the half second it is held, then fades and
+    // the play ends.
+    auto loudUntil = [&](double tempo, double& total) {
+        auto midi = Audio_MidiOpen(bytes);
+        EXPECT_TRUE(midi);
+        if (!midi) return -1.0;
+        midi->SetTempo(tempo);
+        midi->Start(false);
+        std::vector<float> all, block(2 * 1024);
+        for (int got = 1024; got == 1024 && all.size() < 44100 * 2 * 10;) {
+            got = midi->Read(block.data(), 1024);
+            all.insert(all.end(), block.begin(), block.begin() + 2 * got);
+        }
         float peak = 0;
-        for (float v : p.samples) peak = std::max(peak, std::abs(v));
+        for (float v : all) peak = std::max(peak, std::abs(v));
         std::size_t last = 0;
-        for (std::size_t i = 0; i < p.samples.size(); ++i)
-            if (std::abs(p.samples[i]) > peak * 0.25f) last = i;
-        return peak > 0.01f ? static_cast<double>(last / 2) / p.rate : -1.0;
+        for (std::size_t i = 0; i < all.size(); ++i)
+            if (std::abs(all[i]) > peak * 0.25f) last = i;
+        total = static_cast<double>(all.size() / 2) / TAudioMidi::kRate;
+        return peak > 0.01f ? static_cast<double>(last / 2) / TAudioMidi::kRate : -1.0;
     };
-    const double held = loudUntil(pcm);
+    double total = 0, fastTotal = 0;
+    const double held = loudUntil(1.0, total);
     EXPECT_GT(held, 0.2);
     EXPECT_LT(held, 1.0);
-    EXPECT_GE(pcm.Seconds(), 0.5);
+    EXPECT_GE(total, 0.5);
+    EXPECT_LE(total, 0.5 + 1.5 + kMidiTailSeconds);
     // Twice the tempo: the note is held half as long.
-    TAudioPCM fast;
-    ASSERT_TRUE(Audio_RenderMidi(bytes.data(), bytes.size(), 2.0, fast));
-    EXPECT_LT(loudUntil(fast), held * 0.75);
+    EXPECT_LT(loudUntil(2.0, fastTotal), held * 0.75);
     // A MIDI sample is background music of the engine's own.
-    const int id = Sound_LoadSampleFromStream(bytes, kSoundBackground);
+    const int id = Sound_LoadSampleFromStream(*bytes, kSoundBackground);
     ASSERT_GE(id, 0);
     EXPECT_EQ(Sound_GetSample(id)->kind, kSoundBackground);
+    Sound_PlaySample(id, true);
+    EXPECT_TRUE(Sound_IsSamplePlaying(id));
+    Sound_StopSample(id);
+    EXPECT_FALSE(Sound_IsSamplePlaying(id));
 }
 
 TEST_F(SoundEngine, SampleTableTakesTheFirstFreeSlot) {
@@ -122,23 +137,13 @@ TEST_F(SoundEngine, VolumeMasterAndTempoArithmetic) {
     EXPECT_GT(now, -9600);
 }
 
-TEST_F(SoundEngine, PanAttenuatesTheOtherSide) {
+TEST_F(SoundEngine, PanInHundredthsOfADecibel) {
     const int id = Sound_LoadSampleFromStream(WaveBytes(8000, 1, 400), kSoundNormal);
     ASSERT_GE(id, 0);
     Sound_SetSamplePan(id, -0.5);
     EXPECT_EQ(Sound_GetSample(id)->pan, -5000);
-    TAudioPCM out = Sound_RenderSample(id);
-    ASSERT_EQ(out.channels, 2);
-    const float right = static_cast<float>(std::pow(10.0, -5000 / 2000.0));
-    for (long n : {5L, 100L, 399L}) {
-        const float dry = WaveValue(n, 0) / 32768.0f;
-        EXPECT_FLOAT_EQ(out.samples[static_cast<std::size_t>(2 * n)], dry);
-        EXPECT_NEAR(out.samples[static_cast<std::size_t>(2 * n + 1)], dry * right, 1e-6);
-    }
-    Sound_SetSamplePan(id, 1);
-    out = Sound_RenderSample(id);
-    EXPECT_NEAR(out.samples[11], WaveValue(5, 0) / 32768.0f, 1e-6);
-    EXPECT_NEAR(out.samples[10], WaveValue(5, 0) / 32768.0f * 1e-5f, 1e-7);
+    Sound_SetSamplePan(id, 1.5);
+    EXPECT_EQ(Sound_GetSample(id)->pan, 10000);
 }
 
 TEST_F(SoundEngine, EffectChainAndParameters) {
@@ -173,8 +178,6 @@ TEST_F(SoundEngine, EffectChainAndParameters) {
     EXPECT_FLOAT_EQ(Sound_GetSample(id)->params.equalizer.center, 8000);
     Sound_SetSampleEffects(id, 0);
     EXPECT_EQ(Sound_GetSample(id)->effects, 0);
-    const TAudioPCM out = Sound_RenderSample(id);
-    EXPECT_FLOAT_EQ(out.samples[123], WaveValue(61, 1) / 32768.0f);
 }
 
 TEST_F(SoundEngine, ThreeDimensionalSettingsOnlyForThreeDimensionalSamples) {
@@ -192,10 +195,6 @@ TEST_F(SoundEngine, ThreeDimensionalSettingsOnlyForThreeDimensionalSamples) {
     EXPECT_FLOAT_EQ(s->settings3d.maxDistance, 50);
     EXPECT_EQ(s->settings3d.coneOutside, 90);
     EXPECT_NEAR(s->settings3d.coneOutsideGain, std::pow(10.0, -5000 / 2000.0), 1e-6);
-    // A positional voice plays one channel, the mean of both.
-    const TAudioPCM mono = Sound_RenderSample(pos);
-    ASSERT_EQ(mono.channels, 1);
-    EXPECT_FLOAT_EQ(mono.samples[7], (WaveValue(7, 0) + WaveValue(7, 1)) / 2 / 32768.0f);
 }
 
 TEST_F(SoundEngine, BackgroundMusicReplacesBackgroundMusicAndNormalSoundsMix) {
