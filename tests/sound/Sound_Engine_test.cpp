@@ -2,7 +2,9 @@
 // volume, pan, tempo and master arithmetic, the effect chain and its
 // parameters, background music and the media player.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <fstream>
 
 #include "platform/audio/Audio.h"
 #include "platform/audio/Audio_Midi.h"
@@ -274,4 +276,75 @@ TEST_F(SoundEngine, MediaPlayerCountsTheNameInCharactersNotBytes) {
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(err.find("Music file name too long for player."), std::string::npos) << err;
     EXPECT_TRUE(Sound_IsSamplePlaying(id));
+}
+
+TEST_F(SoundEngine, PlaysOfANormalSoundLayerUpToSixtyFourVoices) {
+    const std::vector<uint8_t> wav = WaveBytes(8000, 1, 8000 * 30);
+    const int id = Sound_LoadSampleFromStream(wav, kSoundNormal);
+    const int music = Sound_LoadSampleFromStream(wav, kSoundBackground);
+    ASSERT_GE(id, 0);
+    Sound_PlaySample(id, false);
+    Sound_PlaySample(id, false);
+    EXPECT_EQ(Sound_PlayingVoices(id), 2);
+    for (int i = 0; i < 70; ++i) Sound_PlaySample(id, false);
+    EXPECT_EQ(Sound_PlayingVoices(id), kSoundMaxVoices);
+    EXPECT_EQ(Sound_GetSample(id)->voices.size(), static_cast<std::size_t>(kSoundMaxVoices));
+    // Settings reach every voice; stop stops them all.
+    Sound_SetSampleVolume(id, 0, 0.5);
+    Sound_SetSampleEffects(id, kFX_Echo);
+    EXPECT_TRUE(Sound_IsSamplePlaying(id));
+    Sound_StopSample(id);
+    EXPECT_EQ(Sound_PlayingVoices(id), 0);
+    EXPECT_FALSE(Sound_IsSamplePlaying(id));
+    // Background music plays again on its one voice.
+    Sound_PlaySample(music, true);
+    Sound_PlaySample(music, true);
+    EXPECT_EQ(Sound_PlayingVoices(music), 1);
+}
+
+TEST_F(SoundEngine, SmallHostileMidiFilesCostLittleToLoadAndToPlay) {
+    if (Audio_SoundFont().empty()) GTEST_SKIP() << "no GM soundfont installed";
+    // A 44-byte file whose one note comes after 2^28 ticks at the slowest
+    // tempo (years), and one of 3000 notes struck at once and never released.
+    const char* script = R"PY(
+import sys, struct
+def midi(events, division=1):
+    return b'MThd' + struct.pack('>IHHH', 6, 0, 1, division) + b'MTrk' + struct.pack('>I', len(events)) + events
+late = bytes([0x00, 0xB0, 0x07, 0x64, 0x00, 0xFF, 0x51, 0x03, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0x90, 60, 100, 0x00, 0xFF, 0x2F, 0x00])
+many = bytes([0x00, 0xC0, 0x00]) + b''.join(bytes([0x00, 0x90 | (i % 16), 20 + i % 100, 127]) for i in range(3000))
+many += bytes([0x83, 0x60, 0xFF, 0x2F, 0x00])
+open(sys.argv[1], 'wb').write(midi(late))
+open(sys.argv[2], 'wb').write(midi(many, 480))
+)PY";
+    ASSERT_TRUE(soundtest::Python(script, (dir / "late.mid").string() + " " + (dir / "many.mid").string()));
+    auto rssMb = [] {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6)) / 1024;
+        return 0L;
+    };
+    for (const char* name : {"late.mid", "many.mid"}) {
+        const auto bytes = std::make_shared<const std::vector<uint8_t>>(testrun::ReadBytes(dir / name));
+        if (std::string(name) == "late.mid") {
+            EXPECT_EQ(bytes->size(), 44u);
+        }
+        const long before = rssMb();
+        const auto start = std::chrono::steady_clock::now();
+        const int id = Sound_LoadSampleFromStream(*bytes, kSoundBackground);
+        ASSERT_GE(id, 0) << name;
+        Sound_PlaySample(id, false);
+        EXPECT_TRUE(Sound_IsSamplePlaying(id));
+        // A second of it, as fast as the synthesiser makes it.
+        auto midi = Audio_MidiOpen(bytes);
+        ASSERT_TRUE(midi);
+        EXPECT_LE(midi->Seconds(), kMidiMaxPlaySeconds);
+        midi->Start(false);
+        std::vector<float> block(2 * 1024);
+        for (int i = 0; i < TAudioMidi::kRate / 1024; ++i) midi->Read(block.data(), 1024);
+        Sound_DeleteSample(id);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(seconds, 1.0) << name;
+        EXPECT_LT(rssMb() - before, 200) << name;
+    }
 }
