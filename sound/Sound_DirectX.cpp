@@ -11,6 +11,7 @@
 #include "platform/Platform_App.h"
 #include "platform/Platform_Dialog.h"
 #include "platform/Platform_System.h"
+#include "platform/audio/Platform_MCI.h"
 
 namespace {
 
@@ -191,6 +192,7 @@ bool Sound_CreateDevice() {
     // made meanwhile (media-player samples) keep their ids.
     if (g_deviceFailed) {
         PlayerRelease();
+        MCI_CloseAll();
         Audio_Close();
     }
     g_performance = nullptr;
@@ -217,6 +219,7 @@ void Sound_End() {
     FadeTimer().SetEnabled(false);
     g_performance = nullptr;
     g_deviceFailed = false;
+    MCI_CloseAll();
     Audio_Close();
 }
 

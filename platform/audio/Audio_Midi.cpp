@@ -185,7 +185,12 @@ double Audio_MidiSeconds(const uint8_t* data, std::size_t size) {
 }
 
 TAudioMidi::TAudioMidi(std::shared_ptr<const std::vector<uint8_t>> data, double seconds)
-    : m_data(std::move(data)), m_seconds(seconds), m_synth(SynthTake()) {}
+    : m_data(std::move(data)), m_seconds(seconds) {}
+
+bool TAudioMidi::Ready() const {
+    static const bool font = !Audio_SoundFont().empty();
+    return font;
+}
 
 TAudioMidi::~TAudioMidi() {
     StopPlayer();
@@ -206,6 +211,9 @@ void TAudioMidi::Start(bool loop) {
     m_ended = true;
     m_played = 0;
     m_tail = -1;
+    // The synthesiser comes with the first play (making one loads the
+    // soundfont), from those earlier plays gave back.
+    if (!m_synth) m_synth = SynthTake();
     if (!m_synth) return;
     fluid_synth_system_reset(m_synth);
     m_player = new_fluid_player(m_synth);

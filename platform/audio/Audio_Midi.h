@@ -40,8 +40,9 @@ public:
     double Seconds() const override;
     // The tempo factor (1 the file's own), heard from the next block on.
     void SetTempo(double factor);
-    // True when the synthesiser could be made (a soundfont is installed).
-    bool Ready() const { return m_synth != nullptr; }
+    // True when a soundfont is installed (the synthesiser itself is made,
+    // or taken from those given back, at the first Start).
+    bool Ready() const;
 
     static constexpr int kRate = 44100;
 

@@ -2,7 +2,7 @@
 // volume, pan, tempo and master arithmetic, the effect chain and its
 // parameters, background music and the media player.
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <fstream>
 
@@ -302,6 +302,12 @@ TEST_F(SoundEngine, PlaysOfANormalSoundLayerUpToSixtyFourVoices) {
     EXPECT_EQ(Sound_PlayingVoices(music), 1);
 }
 
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
 TEST_F(SoundEngine, SmallHostileMidiFilesCostLittleToLoadAndToPlay) {
     if (Audio_SoundFont().empty()) GTEST_SKIP() << "no GM soundfont installed";
     // A 44-byte file whose one note comes after 2^28 ticks at the slowest
@@ -330,11 +336,14 @@ open(sys.argv[2], 'wb').write(midi(many, 480))
             EXPECT_EQ(bytes->size(), 44u);
         }
         const long before = rssMb();
-        const auto start = std::chrono::steady_clock::now();
+        // The work of this thread (load, play and synthesis), not the time a
+        // loaded machine takes to give it.
+        const double start = ThreadSeconds();
         const int id = Sound_LoadSampleFromStream(*bytes, kSoundBackground);
         ASSERT_GE(id, 0) << name;
         Sound_PlaySample(id, false);
         EXPECT_TRUE(Sound_IsSamplePlaying(id));
+        Sound_DeleteSample(id);
         // A second of it, as fast as the synthesiser makes it.
         auto midi = Audio_MidiOpen(bytes);
         ASSERT_TRUE(midi);
@@ -342,8 +351,7 @@ open(sys.argv[2], 'wb').write(midi(many, 480))
         midi->Start(false);
         std::vector<float> block(2 * 1024);
         for (int i = 0; i < TAudioMidi::kRate / 1024; ++i) midi->Read(block.data(), 1024);
-        Sound_DeleteSample(id);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds = ThreadSeconds() - start;
         EXPECT_LT(seconds, 1.0) << name;
         EXPECT_LT(rssMb() - before, 200) << name;
     }
