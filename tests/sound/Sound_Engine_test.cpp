@@ -2,7 +2,9 @@
 // volume, pan, tempo and master arithmetic, the effect chain and its
 // parameters, background music and the media player.
 #include <algorithm>
+#include <chrono>
 #include <ctime>
+#include <thread>
 #include <cmath>
 #include <fstream>
 
@@ -355,4 +357,29 @@ open(sys.argv[2], 'wb').write(midi(many, 480))
         EXPECT_LT(seconds, 1.0) << name;
         EXPECT_LT(rssMb() - before, 200) << name;
     }
+}
+
+TEST_F(SoundEngine, EveryEffectAndEveryWholeSetMixesOnTheDevice) {
+    // The device mixes in real time (OpenAL Soft's null device in the
+    // tests): each set plays for a moment, defaults and extreme parameters.
+    const int id = Sound_LoadSampleFromStream(WaveBytes(22050, 2, 22050 * 10), kSoundNormal);
+    ASSERT_GE(id, 0);
+    Sound_PlaySample(id, true);
+    for (int32_t set = 1; set <= kFX_All; set = set < kFX_RoomReverb    ? set << 1
+                                                : set == kFX_RoomReverb ? kFX_All
+                                                                        : kFX_All + 1) {
+        Sound_SetSampleEffects(id, set);
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        Sound_EffectReverb(id, -96, -96, 0.001, 0.001);
+        Sound_EffectReverb(id, 0, 0, 3000, 0.999);
+        Sound_EffectEcho(id, 100, 100, 2000, 1, 1);
+        Sound_EffectChorus(id, 100, 100, -99, 10, 0, 20, 0);
+        Sound_EffectFlanger(id, 100, 100, 99, 10, 1, 4, 4);
+        Sound_EffectGargle(id, 1000, 1);
+        Sound_EffectEqualizer(id, 16000, 36, -15);
+        Sound_EffectCompressor(id, 60, 500, 3000, -60, 100, 4);
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        EXPECT_TRUE(Sound_IsSamplePlaying(id)) << set;
+    }
+    Sound_StopSample(id);
 }

@@ -85,29 +85,40 @@ void Shares(int32_t bit, const RFXParams& p, float& wet, float& dry) {
 int Phase(int phase) { return (std::clamp(phase, 0, 4) - 2) * 90; }
 int Wave(int wave) { return wave == 0 ? AL_CHORUS_WAVEFORM_TRIANGLE : AL_CHORUS_WAVEFORM_SINUSOID; }
 
+// Chorus and flanger take the same record; only EFX's names differ.
+struct RModulatedNames {
+    ALenum type, waveform, phase, rate, depth, feedback, delay;
+    float maxDelay;
+};
+
+template <class TRecord>
+void FillModulated(ALuint e, const RModulatedNames& n, const TRecord& r) {
+    alEffecti(e, AL_EFFECT_TYPE, n.type);
+    alEffecti(e, n.waveform, Wave(r.wave));
+    alEffecti(e, n.phase, Phase(r.phase));
+    alEffectf(e, n.rate, Clamp(r.frequency, 0, 10));
+    alEffectf(e, n.depth, Clamp(r.depth / 100, 0, 1));
+    alEffectf(e, n.feedback, Clamp(r.feedback / 100, -1, 1));
+    alEffectf(e, n.delay, Clamp(r.delay / 1000, 0, n.maxDelay));
+}
+
 // Fills the EFX effect object for one effect of the chain.
 void FillEffect(ALuint e, int32_t bit, const RFXParams& p) {
     switch (bit) {
     case kFX_Chorus:
         // depth 0..100 % -> 0..1; feedback -99..99 % -> -1..1; frequency
         // 0..10 Hz -> rate 0..10 Hz; delay 0..20 ms -> 0..0.016 s (clamped).
-        alEffecti(e, AL_EFFECT_TYPE, AL_EFFECT_CHORUS);
-        alEffecti(e, AL_CHORUS_WAVEFORM, Wave(p.chorus.wave));
-        alEffecti(e, AL_CHORUS_PHASE, Phase(p.chorus.phase));
-        alEffectf(e, AL_CHORUS_RATE, Clamp(p.chorus.frequency, 0, 10));
-        alEffectf(e, AL_CHORUS_DEPTH, Clamp(p.chorus.depth / 100, 0, 1));
-        alEffectf(e, AL_CHORUS_FEEDBACK, Clamp(p.chorus.feedback / 100, -1, 1));
-        alEffectf(e, AL_CHORUS_DELAY, Clamp(p.chorus.delay / 1000, 0, AL_CHORUS_MAX_DELAY));
+        FillModulated(e,
+                      {AL_EFFECT_CHORUS, AL_CHORUS_WAVEFORM, AL_CHORUS_PHASE, AL_CHORUS_RATE, AL_CHORUS_DEPTH,
+                       AL_CHORUS_FEEDBACK, AL_CHORUS_DELAY, AL_CHORUS_MAX_DELAY},
+                      p.chorus);
         break;
     case kFX_Flanger:
         // As chorus; delay 0..4 ms -> 0..0.004 s.
-        alEffecti(e, AL_EFFECT_TYPE, AL_EFFECT_FLANGER);
-        alEffecti(e, AL_FLANGER_WAVEFORM, Wave(p.flanger.wave));
-        alEffecti(e, AL_FLANGER_PHASE, Phase(p.flanger.phase));
-        alEffectf(e, AL_FLANGER_RATE, Clamp(p.flanger.frequency, 0, 10));
-        alEffectf(e, AL_FLANGER_DEPTH, Clamp(p.flanger.depth / 100, 0, 1));
-        alEffectf(e, AL_FLANGER_FEEDBACK, Clamp(p.flanger.feedback / 100, -1, 1));
-        alEffectf(e, AL_FLANGER_DELAY, Clamp(p.flanger.delay / 1000, 0, AL_FLANGER_MAX_DELAY));
+        FillModulated(e,
+                      {AL_EFFECT_FLANGER, AL_FLANGER_WAVEFORM, AL_FLANGER_PHASE, AL_FLANGER_RATE, AL_FLANGER_DEPTH,
+                       AL_FLANGER_FEEDBACK, AL_FLANGER_DELAY, AL_FLANGER_MAX_DELAY},
+                      p.flanger);
         break;
     case kFX_Echo: {
         // Left and right delays 1..2000 ms become EFX's two taps: the first at
@@ -163,10 +174,12 @@ void FillEffect(ALuint e, int32_t bit, const RFXParams& p) {
     }
     case kFX_Reverb:
         // Time 0.001..3000 ms -> decay 0.1..20 s (clamped); high-frequency
-        // ratio 0.001..0.999 -> 0.1..2 (clamped). Gain and mix are the send's.
+        // ratio 0.001..0.999 -> 0.2..2 (clamped: EFX takes 0.1, but this
+        // OpenAL Soft aborts on ratios below about 0.14 with a decay near
+        // one second). Gain and mix are the send's.
         alEffecti(e, AL_EFFECT_TYPE, AL_EFFECT_REVERB);
         alEffectf(e, AL_REVERB_DECAY_TIME, Clamp(p.reverb.time / 1000, 0.1f, 20));
-        alEffectf(e, AL_REVERB_DECAY_HFRATIO, Clamp(p.reverb.ratio, 0.1f, 2));
+        alEffectf(e, AL_REVERB_DECAY_HFRATIO, Clamp(p.reverb.ratio, 0.2f, 2));
         alEffectf(e, AL_REVERB_GAIN, 1);
         break;
     case kFX_Compressor:
@@ -627,14 +640,12 @@ private:
                 ALint state = AL_STOPPED;
                 alGetSourcei(v.source, AL_SOURCE_STATE, &state);
                 if (state == AL_PLAYING) continue;
-                // Ran dry before the next block came: go on; ended: stop.
-                if (!v.queued.empty()) {
-                    ALint processed = 0;
-                    alGetSourcei(v.source, AL_BUFFERS_PROCESSED, &processed);
-                    if (processed < static_cast<ALint>(v.queued.size())) alSourcePlay(v.source);
-                } else if (v.drained) {
-                    v.playing = false;
-                }
+                // Ran dry before the next block came (what it had, it played): go
+                // on with the new blocks; ended: stop. (A stopped source counts
+                // every buffer it holds as played, so it must start again at
+                // once, or the next pass would take fresh blocks as heard.)
+                if (!v.queued.empty()) alSourcePlay(v.source);
+                else if (v.drained) v.playing = false;
             }
             a_wake.wait_for(guard, std::chrono::milliseconds(5));
         }
