@@ -58,8 +58,8 @@ void Report(const char* what, std::vector<double>& us) {
     std::sort(us.begin(), us.end());
     double sum = 0;
     for (double v : us) sum += v;
-    std::printf("%-44s mean %8.1f us  median %8.1f us  max %8.1f us  (%zu runs)\n", what, sum / us.size(),
-                us[us.size() / 2], us.back(), us.size());
+    std::printf("%-48s mean %8.1f us  median %8.1f us  99%% %8.1f us  max %8.1f us  (%zu runs)\n", what,
+                sum / us.size(), us[us.size() / 2], us[us.size() * 99 / 100], us.back(), us.size());
 }
 
 }  // namespace
@@ -77,17 +77,19 @@ int main() {
 
     // Effect sets in turn, with a parameter change between.
     const int32_t sets[] = {kFX_Echo, kFX_Chorus | kFX_Reverb, kFX_Equalizer | kFX_Flanger, 0, kFX_All};
-    std::vector<double> change, params;
+    std::vector<double> first, change, params;
     const int rounds = EnvInt("BENCH_ROUNDS", 200);
     for (int i = 0; i < rounds; ++i) {
         auto t = Clock::now();
         Sound_SetSampleEffects(music, sets[i % 5]);
-        change.push_back(Since(t));
+        // The first pass through the sets makes the sample's effect slots.
+        (i < 5 ? first : change).push_back(Since(t));
         t = Clock::now();
         Sound_EffectEcho(music, 40, 30, 100 + i % 100, 120, 0);
         Sound_EffectEqualizer(music, 500 + i, 12, 6);
         params.push_back(Since(t));
     }
+    Report("first effect sets of a playing 3-min sample", first);
     Report("change the effect set of a playing 3-min sample", change);
     Report("two parameter changes on it", params);
     Sound_StopAll();

@@ -400,13 +400,10 @@ void Sound_SetSamplePan(int id, double pan) {
 namespace {
 
 // Installs the sample's effect set on the device: a chain that every voice
-// of the sample is heard through, or none for the empty set.
+// of the sample is heard through, made at the first set that is not empty
+// and kept with the sample (an empty set leaves it without effects).
 void ApplyEffects(RSoundSample& s) {
-    if (s.effects == 0) {
-        if (s.chain >= 0) g_performance->ChainFree(s.chain);
-        s.chain = -1;
-        return;
-    }
+    if (s.effects == 0 && s.chain < 0) return;
     if (s.chain < 0) {
         s.chain = g_performance->ChainCreate();
         for (const RSoundVoice& v : s.voices) g_performance->VoiceSetChain(v.id, s.chain);

@@ -238,6 +238,7 @@ struct RALSlot {
 struct RALChain {
     bool used = false;
     std::vector<RALSlot> slots;  // in the chain's order
+    std::vector<RALSlot> spare;  // made before, holding no effect now
     float direct = 1;            // gain of the voices' direct path
 };
 
@@ -337,45 +338,68 @@ public:
                 Route(v);
             }
         for (RALSlot& s : c->slots) FreeSlot(s);
+        for (RALSlot& s : c->spare) FreeSlot(s);
         *c = RALChain{};
     }
     void ChainSet(int id, int32_t effects, const RFXParams& params) override {
         std::lock_guard<std::mutex> guard(a_lock);
         RALChain* c = Get(a_chains, id);
         if (!c || !a_efx) return;
-        std::vector<RALSlot> slots;
-        float dry = 1;
+        // The effects of the set, in the chain's order (of the inserts only
+        // the first).
+        std::vector<int32_t> bits;
         bool insert = false;
         for (int32_t bit : kFX_ChainOrder) {
-            if (!(effects & bit) || static_cast<int>(slots.size()) >= std::min(a_sends, kChainSlots)) continue;
+            if (!(effects & bit) || static_cast<int>(bits.size()) >= std::min(a_sends, kChainSlots)) continue;
             if (IsInsert(bit) && insert) continue;
+            insert = insert || IsInsert(bit);
+            bits.push_back(bit);
+        }
+        // Slots of effects that leave the set fall silent and wait for the
+        // next set: making or deleting a slot waits for the mixer's next
+        // pass, which a change of the set must not.
+        for (RALSlot& s : c->slots)
+            if (std::find(bits.begin(), bits.end(), s.bit) == bits.end()) {
+                alAuxiliaryEffectSloti(s.slot, AL_EFFECTSLOT_EFFECT, AL_EFFECT_NULL);
+                s.bit = 0;
+                c->spare.push_back(s);
+            }
+        std::size_t added = 0;
+        for (int32_t bit : bits)
+            if (std::none_of(c->slots.begin(), c->slots.end(), [&](const RALSlot& o) { return o.bit == bit; })) ++added;
+        if (added > c->spare.size()) {
+            const std::size_t n = added - c->spare.size();
+            std::vector<ALuint> ids(n), fx(n);
+            alGetError();
+            alGenAuxiliaryEffectSlots(static_cast<ALsizei>(n), ids.data());
+            if (alGetError() == AL_NO_ERROR) {
+                alGenEffects(static_cast<ALsizei>(n), fx.data());
+                for (std::size_t i = 0; i < n; ++i) c->spare.push_back(RALSlot{0, ids[i], fx[i], 0});
+            }
+        }
+        std::vector<RALSlot> slots;
+        float dry = 1;
+        for (int32_t bit : bits) {
             // An effect that stays keeps its slot, and with it its tail.
             RALSlot s;
             auto kept = std::find_if(c->slots.begin(), c->slots.end(), [&](const RALSlot& o) { return o.bit == bit; });
             if (kept != c->slots.end()) {
                 s = *kept;
-                kept->bit = 0;
-            } else {
-                alGetError();
-                alGenAuxiliaryEffectSlots(1, &s.slot);
-                alGenEffects(1, &s.effect);
-                if (alGetError() != AL_NO_ERROR) {
-                    FreeSlot(s);
-                    continue;
-                }
+            } else if (!c->spare.empty()) {
+                s = c->spare.back();
+                c->spare.pop_back();
                 s.bit = bit;
+            } else {
+                continue;
             }
             FillEffect(s.effect, bit, params);
             alAuxiliaryEffectSloti(s.slot, AL_EFFECTSLOT_EFFECT, static_cast<ALint>(s.effect));
             float wet = 1, keep = 1;
             Shares(bit, params, wet, keep);
             s.send = wet;
-            if (IsInsert(bit)) insert = true;
-            else dry *= keep;
+            if (!IsInsert(bit)) dry *= keep;
             slots.push_back(s);
         }
-        for (RALSlot& s : c->slots)
-            if (s.bit != 0) FreeSlot(s);
         // A wet share reaches the ear with the dry shares of the others; the
         // dry sound goes through the insert effect when there is one.
         for (RALSlot& s : slots) {
