@@ -25,9 +25,7 @@ inline std::string PythonProgram() {
 }
 
 inline bool Python(const std::string& script, const std::string& args) {
-    static int serial = 0;
-    const auto file = std::filesystem::temp_directory_path() /
-                      ("sound_test_" + std::to_string(::getpid()) + "_" + std::to_string(serial++) + ".py");
+    const auto file = testrun::ScratchDir("python") / "make.py";
     testrun::WriteBytes(file, std::vector<uint8_t>(script.begin(), script.end()));
     const int rc = std::system((PythonProgram() + " " + file.string() + " " + args).c_str());
     std::filesystem::remove(file);
