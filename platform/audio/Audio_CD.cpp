@@ -49,9 +49,17 @@ TCDDisc::TCDDisc(const std::string& source) : d_source(source) {
 }
 
 TCDDisc::~TCDDisc() {
+    CloseReader();
+    if (d_cdio) cdio_destroy(Cdio(d_cdio));
+}
+
+// paranoia's reader and its drive refer to the libcdio handle: they go first.
+void TCDDisc::CloseReader() {
     if (d_paranoia) cdio_paranoia_free(static_cast<cdrom_paranoia_t*>(d_paranoia));
     if (d_drive) cdio_cddap_close_no_free_cdio(static_cast<cdrom_drive_t*>(d_drive));
-    if (d_cdio) cdio_destroy(Cdio(d_cdio));
+    d_paranoia = nullptr;
+    d_drive = nullptr;
+    d_cursor = -1;
 }
 
 bool TCDDisc::MediaPresent() const { return d_cdio && d_tracks > 0; }
@@ -74,10 +82,15 @@ bool TCDDisc::IsAudio(int track) const {
 }
 
 void TCDDisc::Eject() {
+    std::lock_guard<std::mutex> guard(d_lock);
     if (d_image || !d_cdio) return;
+    CloseReader();
+    // Ejecting frees the handle and clears it; a drive that refuses leaves
+    // it, and the disc lets go of it all the same.
     CdIo_t* p = Cdio(d_cdio);
     cdio_eject_media(&p);
-    d_cdio = p;
+    if (p) cdio_destroy(p);
+    d_cdio = nullptr;
 }
 
 void TCDDisc::CloseTray() {
@@ -85,7 +98,8 @@ void TCDDisc::CloseTray() {
 }
 
 bool TCDDisc::Read(int32_t lba, int count, std::vector<int16_t>& out) {
-    out.resize(static_cast<std::size_t>(count) * CDIO_CD_FRAMESIZE_RAW / 2);
+    out.resize(static_cast<std::size_t>(std::max(count, 0)) * CDIO_CD_FRAMESIZE_RAW / 2);
+    std::lock_guard<std::mutex> guard(d_lock);
     if (!d_cdio || count <= 0) return false;
     // Our sector numbers are libcdio's lsn (lba less the two-second pregap).
     if (d_paranoia) {

@@ -38,16 +38,19 @@ public:
     // The track a sector lies in (1 when before the first).
     int TrackAt(int32_t lba) const;
     bool IsAudio(int track) const;
-    // Ejects or loads the disc (a real drive only).
+    // Ejects or loads the disc (a real drive only). An ejected disc reads
+    // nothing more; a stream still holding it gives silence.
     void Eject();
     void CloseTray();
     bool IsImage() const { return d_image; }
 
     // Reads `count` sectors from `lba` as 16-bit stereo samples; false when
-    // they cannot be read (the reader thread only).
+    // they cannot be read. Safe beside Eject on another thread.
     bool Read(int32_t lba, int count, std::vector<int16_t>& out);
 
 private:
+    void CloseReader();
+    std::mutex d_lock;           // the handles below, between Read and Eject
     void* d_cdio = nullptr;      // CdIo_t
     void* d_drive = nullptr;     // cdrom_drive_t (paranoia's view)
     void* d_paranoia = nullptr;  // cdrom_paranoia_t

@@ -38,6 +38,7 @@ fluid_synth_t* SynthTake() {
             fluid_settings_setstr(p.settings, "player.timing-source", "sample");
             fluid_settings_setint(p.settings, "synth.lock-memory", 0);
             fluid_settings_setint(p.settings, "synth.cpu-cores", 1);
+            fluid_settings_setint(p.settings, "synth.polyphony", kMidiPolyphony);
             p.usable = p.settings != nullptr;
         }
     }
@@ -264,6 +265,11 @@ double TAudioMidi::Seconds() const {
     std::lock_guard<std::mutex> guard(m_lock);
     if (m_seconds < 0) return -1;
     return std::min(kMidiMaxPlaySeconds, m_seconds / m_tempo);
+}
+
+int TAudioMidi::Voices() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_synth ? fluid_synth_get_active_voice_count(m_synth) : 0;
 }
 
 void TAudioMidi::SetTempo(double factor) {

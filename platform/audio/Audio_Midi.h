@@ -24,6 +24,9 @@ double Audio_MidiSeconds(const uint8_t* data, std::size_t size);
 constexpr double kMidiMaxPlaySeconds = 3600;
 // The notes' release after the last event: until silence, at most this long.
 constexpr double kMidiTailSeconds = 2;
+// The synthesiser's voices at once: notes beyond them take the place of the
+// oldest, so the work per frame stays bounded however many a file strikes.
+constexpr int kMidiPolyphony = 256;
 
 struct _fluid_synth_t;
 struct _fluid_player_t;
@@ -43,6 +46,8 @@ public:
     // True when a soundfont is installed (the synthesiser itself is made,
     // or taken from those given back, at the first Start).
     bool Ready() const;
+    // The synthesiser's voices sounding now (0 before the first play).
+    int Voices() const;
 
     static constexpr int kRate = 44100;
 

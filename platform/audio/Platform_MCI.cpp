@@ -302,6 +302,8 @@ int CDCommand(RMCIDevice& d, const std::string& verb, const RArgs& a, std::strin
                 if (d.disc) d.disc->Eject();
                 d.doorOpen = true;
             } else if (a.Has("closed")) {
+                // The disc in the drive now may be another one; a play that
+                // goes on keeps the disc it reads.
                 if (d.disc) d.disc->CloseTray();
                 d.doorOpen = false;
                 d.disc = std::make_shared<TCDDisc>(g_cdSource);

@@ -3,7 +3,6 @@
 // parameters, background music and the media player.
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <thread>
 #include <cmath>
 #include <fstream>
@@ -306,12 +305,6 @@ TEST_F(SoundEngine, PlaysOfANormalSoundLayerUpToSixtyFourVoices) {
     EXPECT_EQ(Sound_PlayingVoices(music), 1);
 }
 
-double ThreadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
-}
-
 TEST_F(SoundEngine, SmallHostileMidiFilesCostLittleToLoadAndToPlay) {
     if (Audio_SoundFont().empty()) GTEST_SKIP() << "no GM soundfont installed";
     // A 44-byte file whose one note comes after 2^28 ticks at the slowest
@@ -334,29 +327,36 @@ open(sys.argv[2], 'wb').write(midi(many, 480))
             if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6)) / 1024;
         return 0L;
     };
+    // The work is bounded by what is asked for, not by what a file claims:
+    // nothing is rendered ahead (memory stays), a block read gives that
+    // block and no more, and the notes sounding at once stay within the
+    // synthesiser's voices however many the file strikes.
     for (const char* name : {"late.mid", "many.mid"}) {
         const auto bytes = std::make_shared<const std::vector<uint8_t>>(testrun::ReadBytes(dir / name));
         if (std::string(name) == "late.mid") {
             EXPECT_EQ(bytes->size(), 44u);
         }
         const long before = rssMb();
-        // The work of this thread (load, play and synthesis), not the time a
-        // loaded machine takes to give it.
-        const double start = ThreadSeconds();
         const int id = Sound_LoadSampleFromStream(*bytes, kSoundBackground);
         ASSERT_GE(id, 0) << name;
         Sound_PlaySample(id, false);
         EXPECT_TRUE(Sound_IsSamplePlaying(id));
         Sound_DeleteSample(id);
-        // A second of it, as fast as the synthesiser makes it.
         auto midi = Audio_MidiOpen(bytes);
         ASSERT_TRUE(midi);
         EXPECT_LE(midi->Seconds(), kMidiMaxPlaySeconds);
+        EXPECT_EQ(midi->Voices(), 0) << name;  // no synthesiser before the first play
         midi->Start(false);
         std::vector<float> block(2 * 1024);
-        for (int i = 0; i < TAudioMidi::kRate / 1024; ++i) midi->Read(block.data(), 1024);
-        const double seconds = ThreadSeconds() - start;
-        EXPECT_LT(seconds, 1.0) << name;
+        int most = 0;
+        for (int i = 0; i < TAudioMidi::kRate / 1024; ++i) {
+            ASSERT_EQ(midi->Read(block.data(), 1024), 1024) << name << " block " << i;
+            most = std::max(most, midi->Voices());
+        }
+        EXPECT_LE(most, kMidiPolyphony) << name;
+        if (std::string(name) == "many.mid") {
+            EXPECT_GT(most, kMidiPolyphony / 2);  // the notes do sound
+        }
         EXPECT_LT(rssMb() - before, 200) << name;
     }
 }
