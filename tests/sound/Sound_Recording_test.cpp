@@ -179,10 +179,11 @@ for i in range(onset + 3, len(level)):
         onsets.append((i - onset) / 100.0); last = i
 gaps = np.diff(onsets)
 fast = [g for g in gaps if abs(g - 0.25) < 0.05]
-out.write('%f %f %d\n' % (gaps[0], np.median(gaps[-6:]), len(fast)))
+out.write('%f %f %d\n' % (np.median(gaps[:3]), np.median(gaps[-6:]), len(fast)))
 )PY");
-    // (Under a heavy load a block may come late and a gap grow: the middle
-    // of the last ones, and their number, tell.)
+    // (Under a heavy load a block may come late and one gap grow and its
+    // neighbour shrink: the middle of the first three, which all come
+    // before the change, and of the last ones, and their number, tell.)
     ASSERT_EQ(v.size(), 3u);
     EXPECT_NEAR(v[0], 0.5, 0.04);   // the first notes at the file's tempo
     EXPECT_NEAR(v[1], 0.25, 0.04);  // the last ones twice as fast
