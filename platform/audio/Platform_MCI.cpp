@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "platform/Platform_File.h"
@@ -79,6 +81,8 @@ struct RMCIDevice {
     std::shared_ptr<const TAudioPCM> pcm;
     std::shared_ptr<TAudioMidi> midi;
     int64_t playFrom = 0;  // frames (files): where the current play started
+    int64_t playTo = 0;    // and where it ends
+    bool started = false;  // a play was started and not stopped since
     int64_t frames = 0;    // the file's length in frames
     int rate = 44100;
 };
@@ -364,7 +368,12 @@ int CDCommand(RMCIDevice& d, const std::string& verb, const RArgs& a, std::strin
 
 int64_t FilePosition(RMCIDevice& d) {
     TAudioDevice* out = Output();
-    if (!out || d.voice < 0 || (!out->VoiceIsPlaying(d.voice) && !out->VoiceIsPaused(d.voice))) return d.cursor;
+    if (!out || d.voice < 0 || (!out->VoiceIsPlaying(d.voice) && !out->VoiceIsPaused(d.voice))) {
+        // A play that ended stands at its end.
+        if (d.started) d.cursor = d.playTo;
+        d.started = false;
+        return d.cursor;
+    }
     int64_t at = d.playFrom + out->VoicePosition(d.voice) * d.rate / (d.midi ? TAudioMidi::kRate : d.rate);
     if (d.frames > 0) at %= d.frames;
     return at;
@@ -408,6 +417,7 @@ int FileCommand(RMCIDevice& d, const std::string& verb, const RArgs& a, std::str
     }
     if (verb == "stop") {
         d.cursor = FilePosition(d);
+        d.started = false;
         out->VoiceStop(d.voice);
         return 0;
     }
@@ -425,6 +435,7 @@ int FileCommand(RMCIDevice& d, const std::string& verb, const RArgs& a, std::str
         else if (!a.Has("start") && !ParseMs(d, a.After("to"), to)) return kErrRange;
         if (d.midi && to != 0) return kErrUnsupported;
         out->VoiceStop(d.voice);
+        d.started = false;
         d.cursor = to;
         return 0;
     }
@@ -448,10 +459,18 @@ int FileCommand(RMCIDevice& d, const std::string& verb, const RArgs& a, std::str
             out->VoiceSetStream(d.voice, std::make_shared<TPcmStream>(d.pcm, from, to));
         }
         d.playFrom = from;
+        d.playTo = to;
+        d.started = true;
         out->VoicePlay(d.voice, repeat);
         return 0;
     }
     return kErrUnknown;
+}
+
+bool Playing(RMCIDevice& d) {
+    if (d.type == "cdaudio") return CDPlaying(d);
+    TAudioDevice* out = Output();
+    return out && d.voice >= 0 && out->VoiceIsPlaying(d.voice);
 }
 
 std::string TypeOf(const std::string& element) {
@@ -543,7 +562,13 @@ int Interpret(const std::string& command, std::string& reply) {
     }
     RMCIDevice* d = Find(name);
     if (!d) return kErrDevice;
-    return d->type == "cdaudio" ? CDCommand(*d, verb, a, reply) : FileCommand(*d, verb, a, reply);
+    const bool cd = d->type == "cdaudio";
+    const int rc = cd ? CDCommand(*d, verb, a, reply) : FileCommand(*d, verb, a, reply);
+    // A play with "wait" returns when it has ended; a repeating play never
+    // ends, so it returns at once rather than hold the game for ever.
+    if (rc == 0 && verb == "play" && a.Has("wait") && !a.Has("repeat"))
+        while (Playing(*d)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return rc;
 }
 
 }  // namespace

@@ -12,7 +12,9 @@
 // tracks, time format, current track, type track n; length and position of
 // "track n"), set (time format, door open/closed, audio) and setaudio
 // (volume to 0..1000). Positions are milliseconds; the CD also reads and
-// takes msf and tmsf. A command that fails, a device that is not open and
+// takes msf and tmsf. A play with "wait" returns when it has ended (at once
+// when it repeats); other commands are done when they return. A play that
+// ended stands at its end. A command that fails, a device that is not open and
 // what a device cannot do fail with a code; the reply is then empty.
 #include <cstddef>
 #include <functional>

@@ -182,6 +182,9 @@ TEST_F(CDImage, RepliesInEachTimeFormat) {
         {"status disc mode", "stopped"},
         {"play disc from 5900", ""},
         {"status disc mode", "playing"},
+        {"play disc from 5700 wait", ""},  // returns when the play has ended
+        {"status disc mode", "stopped"},
+        {"status disc position", "6000"},
         {"fly disc to the moon", ""},
         {"close disc", ""},
         {"status disc mode", ""},
@@ -209,6 +212,12 @@ TEST_F(CDImage, FileDevicesPlayWaveAndMidiFilesAndRejectWhatTheyCannotDo) {
         {"status b mode", "stopped"},
         {"seek b to 1500", ""},
         {"status b position", "1500"},
+        {"play b wait", ""},
+        {"status b mode", "stopped"},
+        {"status b position", "2000"},         // where the play ended
+        {"play b from 1800 repeat wait", ""},  // never ends: returns at once
+        {"status b mode", "playing"},
+        {"stop b", ""},
         {"seek b to 2500", ""},
         {"set b time format frames", ""},
         {"record b", ""},
