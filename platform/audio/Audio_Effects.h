@@ -1,14 +1,15 @@
 #pragma once
-// The sound effects, computed on decoded PCM: chorus, echo, flanger, gargle,
-// parametric equalizer, reverb, compressor, distortion and the room reverb.
-// Each effect has one parameter record with the defaults a fresh effect
-// starts with; a record whose values lie outside the effect's ranges is
-// refused as a whole (the effect keeps its previous parameters).
+// The effect records of a sample's effect chain: chorus, echo, flanger,
+// gargle, parametric equalizer, reverb, compressor, distortion and the room
+// (I3DL2) reverb. Each effect has one parameter record with the defaults a
+// fresh effect starts with and the ranges it accepts; a record whose values
+// lie outside them is refused as a whole (the effect keeps its previous
+// parameters). The device maps the records onto its own effects.
 #include <cstdint>
 
-struct TAudioPCM;
-
-// The effect set: a bit set.
+// The effect set: a bit set. The chain runs in this order: chorus, echo,
+// flanger, gargle, equalizer, reverb, compressor, distortion, room reverb
+// (not the order of the bits).
 enum : int32_t {
     kFX_Chorus = 1,
     kFX_Echo = 2,
@@ -19,9 +20,14 @@ enum : int32_t {
     kFX_Equalizer = 64,
     kFX_Distortion = 128,
     kFX_RoomReverb = 256,
+    kFX_All = 511,
 };
 
-// Waves: 0 triangle, 1 sine. Phase (left against right LFO): 0 -180°,
+// The chain's order, as effect bits.
+constexpr int32_t kFX_ChainOrder[] = {kFX_Chorus, kFX_Echo,       kFX_Flanger,    kFX_Gargle,    kFX_Equalizer,
+                                      kFX_Reverb, kFX_Compressor, kFX_Distortion, kFX_RoomReverb};
+
+// Waves: 0 triangle, 1 sine. Phase (right LFO against the left one): 0 -180°,
 // 1 -90°, 2 0°, 3 90°, 4 180°. Delays in ms, wet/dry, depth and feedback in
 // percent, frequencies in Hz.
 struct RFXChorus {
@@ -50,7 +56,8 @@ struct RFXGargle {
 struct RFXEqualizer {
     float center = 8000, bandwidth = 12, gain = 0;
 };
-// gain and mix in dB, time in ms, ratio of the high-frequency decay time.
+// gain (input gain) and mix (level of the reverb) in dB, time in ms, ratio of
+// the high-frequency decay time.
 struct RFXReverb {
     float gain = 0, mix = 0, time = 1000, ratio = 0.001f;
 };
@@ -58,6 +65,7 @@ struct RFXReverb {
 struct RFXCompressor {
     float gain = 0, attack = 10, release = 200, threshold = -20, ratio = 3, delay = 4;
 };
+// gain in dB, edge in percent, frequencies in Hz.
 struct RFXDistortion {
     float gain = -18, edge = 15, posteqcenter = 2400, posteqbandwidth = 2400, prelowpass = 8000;
 };
@@ -81,18 +89,3 @@ bool FX_Valid(const RFXGargle& p);
 bool FX_Valid(const RFXEqualizer& p);
 bool FX_Valid(const RFXReverb& p);
 bool FX_Valid(const RFXCompressor& p);
-
-// Runs the chain on the samples in place, in the chain's order: chorus,
-// echo, flanger, gargle, equalizer, reverb, compressor, distortion, room
-// reverb. The length stays the same.
-void FX_Apply(int32_t effects, const RFXParams& params, TAudioPCM& pcm);
-
-// The single effects (in place).
-void FX_Chorus(const RFXChorus& p, TAudioPCM& pcm);
-void FX_Flanger(const RFXFlanger& p, TAudioPCM& pcm);
-void FX_Echo(const RFXEcho& p, TAudioPCM& pcm);
-void FX_Gargle(const RFXGargle& p, TAudioPCM& pcm);
-void FX_Equalizer(const RFXEqualizer& p, TAudioPCM& pcm);
-void FX_Reverb(const RFXReverb& p, TAudioPCM& pcm);
-void FX_Compressor(const RFXCompressor& p, TAudioPCM& pcm);
-void FX_Distortion(const RFXDistortion& p, TAudioPCM& pcm);
