@@ -225,13 +225,22 @@ TEST_F(ResourceGraphics, SavedImagesReadBackWithAnIndependentReader) {
               "srgba(255,0,0,1) srgba(0,255,0,1) 128");
     EXPECT_EQ(Output("convert one.PNG -format '%[pixel:p{1,1}]' info:"), "srgba(0,255,0,1)");
 
-    // Secure mode does not restrict where images are saved.
+    // Secure mode keeps every image save in the game's folder: no folder
+    // part, no link planted there that leads out.
     SecureMode = true;
     fs::create_directory("sub");
-    Check({"sprite_save(0, 0, \"sub/x.png\")", 0, ""});
-    Check({"background_save(0, \"sub\\y.png\")", 0, ""});
-    EXPECT_TRUE(fs::exists("sub/x.png"));
-    EXPECT_TRUE(fs::exists("sub/y.png"));
+    std::ofstream("outside.txt") << "kept";
+    fs::create_symlink(fs::absolute("outside.txt"), "link.png");
+    Check({"sprite_save(0, 0, \"sub/x.png\")", 0, "In secure mode you cannot save sprite to file sub/x.png"});
+    Check({"sprite_save_strip(0, \"link.png\")", 0, "In secure mode you cannot save sprite to file link.png"});
+    Check({"background_save(0, \"sub\\y.bmp\")", 0, "In secure mode you cannot save background to file sub\\y.bmp"});
+    Check({"background_save(0, \"link.png\")", 0, "In secure mode you cannot save background to file link.png"});
+    Check({"sprite_save(0, 0, \"plain.png\")", 0, ""});
+    EXPECT_TRUE(fs::is_empty("sub"));
+    std::string kept;
+    std::ifstream("outside.txt") >> kept;
+    EXPECT_EQ(kept, "kept");
+    EXPECT_EQ(Output("identify -format '%m' plain.png"), "PNG");
     SecureMode = false;
 }
 

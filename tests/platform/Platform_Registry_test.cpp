@@ -137,6 +137,44 @@ TEST_F(RegistryStore, ADamagedStoreIsReportedAndNeverOverwritten) {
     }
 }
 
+// A damaged store read line by line: a key's values that can be read, and
+// whether a lost line may have been one of the key's.
+TEST_F(RegistryStore, ADamagedStoreSalvagesWhatCanBeRead) {
+    auto root = TRegistryRoot::CurrentUser;
+    std::string path = Registry_StorePath(root);
+    RRegistryKeyRead none = Registry_SalvageKey(root, "Software\\X");  // no store yet
+    EXPECT_FALSE(none.found);
+    EXPECT_TRUE(none.complete);
+    EXPECT_EQ(none.problem, "");
+    fs::create_directories(fs::path(path).parent_path());
+    const struct {
+        std::string content;
+        bool found, complete;
+        std::size_t values;
+        int line;  // of the first damage
+    } cases[] = {
+        {"REGISTRY 1\nK software\\x\nS a b\nK Y\nS c %zz\nEND\n", true, true, 1, 5},
+        {"REGISTRY 1\nK Y\nS c %zz\nK Software\\X\nS a b\nD n 7\nEND\n", true, true, 2, 3},
+        {"REGISTRY 1\nK Software\\X\nS a b\nS c %zz\nEND\n", true, false, 1, 4},
+        {"REGISTRY 1\nK %q\nS a b\nK Software\\X\nEND\n", true, false, 0, 2},
+        {"REGISTRY 1\nK Software\\X\nS a b\n", true, false, 1, 3},
+        {"garbage", false, false, 0, 1},
+    };
+    for (const auto& c : cases) {
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out << c.content;
+        }
+        RRegistryKeyRead r = Registry_SalvageKey(root, "Software\\X");
+        EXPECT_EQ(r.found, c.found) << c.content;
+        EXPECT_EQ(r.complete, c.complete) << c.content;
+        EXPECT_EQ(r.values.size(), c.values) << c.content;
+        if (c.values > 0) EXPECT_EQ(r.values[0].second.data, "b") << c.content;
+        EXPECT_NE(r.problem.find("is damaged (line " + std::to_string(c.line) + ":"), std::string::npos) << r.problem;
+        EXPECT_EQ(Slurp(path), c.content);
+    }
+}
+
 TEST_F(RegistryStore, WritesLeaveNoTemporaryFilesBehind) {
     for (int i = 0; i < 5; ++i)
         Registry_WriteValue(TRegistryRoot::Users, "K", "v" + std::to_string(i), RRegistryValue::DWord(i));
