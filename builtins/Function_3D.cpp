@@ -93,7 +93,9 @@ BUILTIN_ROUTINE(F_SetProjectionExt) {
                            R(a[10]), R(a[11]), R(a[12]));
 }
 BUILTIN_ROUTINE(F_SetProjectionOrtho) { GR_3D_SetProjectionOrtho(R(a[0]), R(a[1]), R(a[2]), R(a[3]), R(a[4])); }
-BUILTIN_ROUTINE(F_SetProjectionPerspective) { GR_3D_SetProjectionPerspective(R(a[0]), R(a[1]), R(a[2]), R(a[3]), R(a[4])); }
+BUILTIN_ROUTINE(F_SetProjectionPerspective) {
+    GR_3D_SetProjectionPerspective(R(a[0]), R(a[1]), R(a[2]), R(a[3]), R(a[4]));
+}
 
 // --- transformations ---
 
@@ -155,7 +157,9 @@ BUILTIN_ROUTINE(F_ModelEntry) {
     double args[10] = {};
     for (int i = 0; i < 10 && i + 1 < argc; ++i) {
         const RValue& v = a[i + 1];
-        args[i] = (kFlags[Kind] >> i & 1) ? B(Bool(v)) : (kRounded[Kind] >> i & 1) ? static_cast<double>(Int32(v)) : R(v);
+        args[i] = (kFlags[Kind] >> i & 1)     ? B(Bool(v))
+                  : (kRounded[Kind] >> i & 1) ? static_cast<double>(Int64(v))
+                                              : R(v);
     }
     Model_AddEntry(Id(a[0]), Kind, args);
 }
@@ -241,6 +245,4 @@ static_assert(std::size(kRows) == 75);
 
 }  // namespace
 
-void Function_3D_Register() {
-    Function_AddRows(kRows);
-}
+void Function_3D_Register() { Function_AddRows(kRows); }

@@ -152,6 +152,4 @@ static_assert(sizeof kRows / sizeof kRows[0] == 135);
 
 }  // namespace
 
-void Function_Action_Register() {
-    Function_AddRows(kRows);
-}
+void Function_Action_Register() { Function_AddRows(kRows); }

@@ -22,4 +22,3 @@ inline double Y(const CInstance* self, const RValue& v) {
 inline double Plus(double current, const RValue& v) { return ArgumentRelative ? current + Real(v) : Real(v); }
 
 }  // namespace action
-

@@ -47,6 +47,6 @@ inline uint32_t Color(const RValue& v) { return static_cast<uint32_t>(Int32(v));
 
 // The one handler signature of the built-in functions (see TRoutine), with
 // the parameter names every handler body uses.
-#define BUILTIN_ROUTINE(name)                                                                                         \
+#define BUILTIN_ROUTINE(name)                                                                                          \
     void name([[maybe_unused]] CInstance* self, [[maybe_unused]] CInstance* other, [[maybe_unused]] int argc,          \
               [[maybe_unused]] RValue* a, [[maybe_unused]] RValue& r)

@@ -142,6 +142,4 @@ static_assert(sizeof kRows / sizeof kRows[0] == 29);
 
 }  // namespace
 
-void Function_DPlay_Register() {
-    Function_AddRows(kRows);
-}
+void Function_DPlay_Register() { Function_AddRows(kRows); }

@@ -52,29 +52,29 @@ T* Get(const TDS_Table<T>& table, const RValue& arg) {
 
 // The rows every kind has. `table` names the kind's table, `T` its class.
 #define DS_COMMON(prefix, table, T)                                                                                    \
-    BUILTIN_ROUTINE(prefix##_Destroy) {                                                                                        \
-        if (Get(table, a[0])) table.slots[static_cast<std::size_t>(Int32(a[0]))].reset();                                \
+    BUILTIN_ROUTINE(prefix##_Destroy) {                                                                                \
+        if (Get(table, a[0])) table.slots[static_cast<std::size_t>(Int32(a[0]))].reset();                              \
     }                                                                                                                  \
-    BUILTIN_ROUTINE(prefix##_Copy) {                                                                                           \
+    BUILTIN_ROUTINE(prefix##_Copy) {                                                                                   \
         T* c = Get(table, a[0]);                                                                                       \
         if (!c) return;                                                                                                \
         if (T* source = Get(table, a[1])) c->Assign(source);                                                           \
     }                                                                                                                  \
-    BUILTIN_ROUTINE(prefix##_Write) {                                                                                          \
+    BUILTIN_ROUTINE(prefix##_Write) {                                                                                  \
         if (T* c = Get(table, a[0])) r.SetString(c->WriteToString());                                                  \
     }                                                                                                                  \
-    BUILTIN_ROUTINE(prefix##_Read) {                                                                                           \
+    BUILTIN_ROUTINE(prefix##_Read) {                                                                                   \
         if (T* c = Get(table, a[0])) c->ReadFromString(Text(a[1]));                                                    \
     }
 
 #define DS_SIZE(prefix, table, T)                                                                                      \
-    BUILTIN_ROUTINE(prefix##_Clear) {                                                                                          \
+    BUILTIN_ROUTINE(prefix##_Clear) {                                                                                  \
         if (T* c = Get(table, a[0])) c->Clear();                                                                       \
     }                                                                                                                  \
-    BUILTIN_ROUTINE(prefix##_Size) {                                                                                           \
+    BUILTIN_ROUTINE(prefix##_Size) {                                                                                   \
         if (T* c = Get(table, a[0])) r.SetReal(c->Size());                                                             \
     }                                                                                                                  \
-    BUILTIN_ROUTINE(prefix##_Empty) {                                                                                          \
+    BUILTIN_ROUTINE(prefix##_Empty) {                                                                                  \
         if (T* c = Get(table, a[0])) r.SetReal(c->Empty() ? 1.0 : 0.0);                                                \
     }
 
@@ -229,7 +229,8 @@ BUILTIN_ROUTINE(F_GridCell) {
 }
 template <int op>
 BUILTIN_ROUTINE(F_GridRegion) {
-    if (CDS_Grid* c = Get(DS_Grids, a[0])) c->Region_Operation(op, Int32(a[1]), Int32(a[2]), Int32(a[3]), Int32(a[4]), a[5]);
+    if (CDS_Grid* c = Get(DS_Grids, a[0]))
+        c->Region_Operation(op, Int32(a[1]), Int32(a[2]), Int32(a[3]), Int32(a[4]), a[5]);
 }
 template <int op>
 BUILTIN_ROUTINE(F_GridDisk) {
@@ -249,19 +250,20 @@ BUILTIN_ROUTINE(F_GridGet) {
 
 // Region and disk queries: the method of the grid over the arguments.
 #define GRID_REGION_QUERY(name, method)                                                                                \
-    BUILTIN_ROUTINE(name) {                                                                                                    \
-        if (CDS_Grid* c = Get(DS_Grids, a[0])) r = c->method(Int32(a[1]), Int32(a[2]), Int32(a[3]), Int32(a[4]));              \
+    BUILTIN_ROUTINE(name) {                                                                                            \
+        if (CDS_Grid* c = Get(DS_Grids, a[0])) r = c->method(Int32(a[1]), Int32(a[2]), Int32(a[3]), Int32(a[4]));      \
     }
 #define GRID_DISK_QUERY(name, method)                                                                                  \
-    BUILTIN_ROUTINE(name) {                                                                                                    \
+    BUILTIN_ROUTINE(name) {                                                                                            \
         if (CDS_Grid* c = Get(DS_Grids, a[0])) r = c->method(Real(a[1]), Real(a[2]), Real(a[3]));                      \
     }
 #define GRID_REGION_SEARCH(name, method)                                                                               \
-    BUILTIN_ROUTINE(name) {                                                                                                    \
-        if (CDS_Grid* c = Get(DS_Grids, a[0])) r = c->method(Int32(a[1]), Int32(a[2]), Int32(a[3]), Int32(a[4]), a[5]);        \
+    BUILTIN_ROUTINE(name) {                                                                                            \
+        if (CDS_Grid* c = Get(DS_Grids, a[0]))                                                                         \
+            r = c->method(Int32(a[1]), Int32(a[2]), Int32(a[3]), Int32(a[4]), a[5]);                                   \
     }
 #define GRID_DISK_SEARCH(name, method)                                                                                 \
-    BUILTIN_ROUTINE(name) {                                                                                                    \
+    BUILTIN_ROUTINE(name) {                                                                                            \
         if (CDS_Grid* c = Get(DS_Grids, a[0])) r = c->method(Real(a[1]), Real(a[2]), Real(a[3]), a[4]);                \
     }
 
@@ -406,6 +408,4 @@ static_assert(sizeof kRows / sizeof kRows[0] == 110);
 
 }  // namespace
 
-void Function_Data_Structures_Register() {
-    Function_AddRows(kRows);
-}
+void Function_Data_Structures_Register() { Function_AddRows(kRows); }

@@ -34,7 +34,6 @@ using game::Int32;
 using game::Real;
 using game::Text;
 
-
 // A flag (rounded): true when the rounded argument is at least 1.
 bool Rounded(const RValue& v) { return Int32(v) >= 1; }
 std::string Shown(const RValue& v) { return String_HashToLineBreak(Text(v)); }
@@ -419,6 +418,4 @@ bool Dialog_ParseInteger(const std::string& text, double& out) {
     return true;
 }
 
-void Function_Dialog_Register() {
-    Function_AddRows(kRows);
-}
+void Function_Dialog_Register() { Function_AddRows(kRows); }

@@ -258,6 +258,4 @@ constexpr RFunctionRow kInstanceRows[] = {
 
 }  // namespace
 
-void Function_Game_AddInstanceRows() {
-    Function_AddRows(kInstanceRows);
-}
+void Function_Game_AddInstanceRows() { Function_AddRows(kInstanceRows); }

@@ -54,7 +54,7 @@ BUILTIN_ROUTINE(F_PotentialPathObject) {
     CPath* p = PathArg(a[0]);
     if (p && self)
         r.SetReal(Motion_PotentialPath(self, p, Int32(a[5]), Real(a[1]), Real(a[2]), Real(a[3]), Real(a[4]), true) ? 1
-                                                                                                                 : 0);
+                                                                                                                   : 0);
 }
 
 BUILTIN_ROUTINE(F_GridCreate) {
@@ -67,7 +67,9 @@ BUILTIN_ROUTINE(F_GridClearRectangle) {
     MotionGrid_ClearRectangle(Int32(a[0]), Int32(a[1]), Int32(a[2]), Int32(a[3]), Int32(a[4]));
 }
 BUILTIN_ROUTINE(F_GridAddCell) { MotionGrid_AddCell(Int32(a[0]), Int32(a[1]), Int32(a[2])); }
-BUILTIN_ROUTINE(F_GridAddRectangle) { MotionGrid_AddRectangle(Int32(a[0]), Int32(a[1]), Int32(a[2]), Int32(a[3]), Int32(a[4])); }
+BUILTIN_ROUTINE(F_GridAddRectangle) {
+    MotionGrid_AddRectangle(Int32(a[0]), Int32(a[1]), Int32(a[2]), Int32(a[3]), Int32(a[4]));
+}
 BUILTIN_ROUTINE(F_GridAddInstances) {
     int id = Int32(a[0]);
     int32_t obj = Int32(a[1]);
@@ -92,8 +94,9 @@ BUILTIN_ROUTINE(F_GridAddInstances) {
 BUILTIN_ROUTINE(F_GridPath) {
     CPath* p = PathArg(a[1]);
     if (p)
-        r.SetReal(
-            MotionGrid_FindPath(Int32(a[0]), p, Int32(a[2]), Int32(a[3]), Int32(a[4]), Int32(a[5]), Bool(a[6])) ? 1 : 0);
+        r.SetReal(MotionGrid_FindPath(Int32(a[0]), p, Int32(a[2]), Int32(a[3]), Int32(a[4]), Int32(a[5]), Bool(a[6]))
+                      ? 1
+                      : 0);
 }
 BUILTIN_ROUTINE(F_GridDraw) { MotionGrid_Draw(Int32(a[0])); }
 
@@ -122,6 +125,4 @@ static_assert(sizeof kRows / sizeof kRows[0] == 19);
 
 }  // namespace
 
-void Function_Game_AddPlanningRows() {
-    Function_AddRows(kRows);
-}
+void Function_Game_AddPlanningRows() { Function_AddRows(kRows); }

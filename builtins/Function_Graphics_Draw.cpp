@@ -55,7 +55,7 @@ BUILTIN_ROUTINE(F_ScreenWaitVsync) { GR_Sync_WaitVerticalBlank(); }
 
 // Sizes and positions of a captured part, kept far from int overflow.
 int Coord(const RValue& v) {
-    int64_t i = Int32(v);
+    int64_t i = Int64(v);
     constexpr int64_t lim = 1 << 30;
     return static_cast<int>(i < -lim ? -lim : i > lim ? lim : i);
 }
@@ -87,8 +87,8 @@ BUILTIN_ROUTINE(F_MakeColor) {
     r.SetReal(static_cast<double>(static_cast<int64_t>(red + (green << 8) + (blue << 16))));
 }
 BUILTIN_ROUTINE(F_MakeColorHSV) {
-    r.SetReal(BM32_MakeColorHSV(static_cast<uint8_t>(Int32(a[0])), static_cast<uint8_t>(Int32(a[1])),
-                                static_cast<uint8_t>(Int32(a[2]))));
+    r.SetReal(BM32_MakeColorHSV(static_cast<uint8_t>(Int64(a[0])), static_cast<uint8_t>(Int64(a[1])),
+                                static_cast<uint8_t>(Int64(a[2]))));
 }
 BUILTIN_ROUTINE(F_ColorGetRed) { r.SetReal(static_cast<double>(Int64(a[0]) % 256)); }
 BUILTIN_ROUTINE(F_ColorGetGreen) { r.SetReal(static_cast<double>((Int64(a[0]) / 256) % 256)); }
@@ -138,7 +138,7 @@ BUILTIN_ROUTINE(F_DrawHealthbar) {
                       maxc, Int32(a[8]), Bool(a[9]), Bool(a[10]));
 }
 BUILTIN_ROUTINE(F_DrawPath) {
-    const CPath* path = Path_Get(Int32(a[0]));
+    const CPath* path = Path_Get(Int64(a[0]));
     if (!path) return Error_Runtime("Trying to drawn non-existing path.", false);
     bool absolute = Bool(a[3]);
     path->Draw(absolute ? 0 : X(a, 1), absolute ? 0 : X(a, 2), absolute);
@@ -159,7 +159,9 @@ BUILTIN_ROUTINE(F_DrawTriangleColor) {
     GR_Draw_TriangleColor(X(a, 0), X(a, 1), X(a, 2), X(a, 3), X(a, 4), X(a, 5), Color(a[6]), Color(a[7]), Color(a[8]),
                           Bool(a[9]));
 }
-BUILTIN_ROUTINE(F_DrawCircleColor) { GR_Draw_CircleColor(X(a, 0), X(a, 1), X(a, 2), Color(a[3]), Color(a[4]), Bool(a[5])); }
+BUILTIN_ROUTINE(F_DrawCircleColor) {
+    GR_Draw_CircleColor(X(a, 0), X(a, 1), X(a, 2), Color(a[3]), Color(a[4]), Bool(a[5]));
+}
 BUILTIN_ROUTINE(F_DrawEllipseColor) {
     GR_Draw_EllipseColor(X(a, 0), X(a, 1), X(a, 2), X(a, 3), Color(a[4]), Color(a[5]), Bool(a[6]));
 }
@@ -182,17 +184,17 @@ BUILTIN_ROUTINE(F_VertexTextureColor) {
 // A missing sprite or background gives -1, the id of no texture, so that the
 // failure is not taken for texture 0.
 BUILTIN_ROUTINE(F_SpriteGetTexture) {
-    CSprite* spr = Sprite_Get(Int32(a[0]));
+    CSprite* spr = Sprite_Get(Int64(a[0]));
     if (!spr) {
         r.SetReal(-1);
         return Error_Runtime("Trying to get texture from non-existing sprite.", false);
     }
-    int64_t img = Int32(a[1]);
+    int64_t img = Int64(a[1]);
     if (img < 0) img = self ? Value_TruncInt64(std::floor(self->i_imageindex)) : 0;
     r.SetReal(spr->GetTexture(img));
 }
 BUILTIN_ROUTINE(F_BackgroundGetTexture) {
-    CBackground* back = Background_Get(Int32(a[0]));
+    CBackground* back = Background_Get(Int64(a[0]));
     if (!back) {
         r.SetReal(-1);
         return Error_Runtime("Trying to get texture from non-existing background.", false);
@@ -283,6 +285,4 @@ const RFunctionRow kDrawingRows[] = {
 
 }  // namespace
 
-void Function_Graphics_AddDrawing() {
-    Function_AddRows(kDrawingRows);
-}
+void Function_Graphics_AddDrawing() { Function_AddRows(kDrawingRows); }

@@ -99,7 +99,7 @@ BUILTIN_ROUTINE(F_TileSetVisible) {
 BUILTIN_ROUTINE(F_TileSetBackground) {
     int ind = TileIndex(a[0]);
     if (ind < 0) return;
-    if (!Background_Exists(Int32(a[1]))) return Error_Runtime("Background does not exist.", false);
+    if (!Background_Exists(Int64(a[1]))) return Error_Runtime("Background does not exist.", false);
     RTile t = Run_CurrentRoom->GetTile(ind);
     t.index = Int32(a[1]);
     Run_CurrentRoom->SetTile(ind, t);
@@ -136,7 +136,7 @@ BUILTIN_ROUTINE(F_TileSetAlpha) {
 
 BUILTIN_ROUTINE(F_TileAdd) {
     r.SetReal(-1);
-    if (!Background_Exists(Int32(a[0]))) return Error_Runtime("Background does not exist.", false);
+    if (!Background_Exists(Int64(a[0]))) return Error_Runtime("Background does not exist.", false);
     if (!Run_CurrentRoom) return;
     RTile t;
     t.index = Int32(a[0]);
@@ -372,6 +372,4 @@ const RFunctionRow kTileSurfaceRows[] = {
 
 }  // namespace
 
-void Function_Graphics_AddTileSurface() {
-    Function_AddRows(kTileSurfaceRows);
-}
+void Function_Graphics_AddTileSurface() { Function_AddRows(kTileSurfaceRows); }

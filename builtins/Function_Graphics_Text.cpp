@@ -23,20 +23,24 @@ constexpr TColor kWhite = 16777215;
 
 std::string Shown(const RValue& v) { return Function_Graphics_ValueText(v, Ini_LocaleDecimalSeparator()); }
 
-BUILTIN_ROUTINE(F_SetFont) { GR_Text_SetFont(Int32(a[0])); }
-BUILTIN_ROUTINE(F_SetHAlign) { GR_Text_SetHAlign(Int32(a[0])); }
-BUILTIN_ROUTINE(F_SetVAlign) { GR_Text_SetVAlign(Int32(a[0])); }
+BUILTIN_ROUTINE(F_SetFont) { GR_Text_SetFont(Int64(a[0])); }
+BUILTIN_ROUTINE(F_SetHAlign) { GR_Text_SetHAlign(Int64(a[0])); }
+BUILTIN_ROUTINE(F_SetVAlign) { GR_Text_SetVAlign(Int64(a[0])); }
 BUILTIN_ROUTINE(F_StringWidth) { r.SetReal(static_cast<double>(GR_Text_Width(Text(a[0]), -1, -1))); }
 BUILTIN_ROUTINE(F_StringHeight) { r.SetReal(static_cast<double>(GR_Text_Height(Text(a[0]), -1, -1))); }
-BUILTIN_ROUTINE(F_StringWidthExt) { r.SetReal(static_cast<double>(GR_Text_Width(Text(a[0]), Int32(a[1]), Int32(a[2])))); }
-BUILTIN_ROUTINE(F_StringHeightExt) { r.SetReal(static_cast<double>(GR_Text_Height(Text(a[0]), Int32(a[1]), Int32(a[2])))); }
+BUILTIN_ROUTINE(F_StringWidthExt) {
+    r.SetReal(static_cast<double>(GR_Text_Width(Text(a[0]), Int64(a[1]), Int64(a[2]))));
+}
+BUILTIN_ROUTINE(F_StringHeightExt) {
+    r.SetReal(static_cast<double>(GR_Text_Height(Text(a[0]), Int64(a[1]), Int64(a[2]))));
+}
 BUILTIN_ROUTINE(F_DrawText) { GR_Text_Draw(Real(a[0]), Real(a[1]), Shown(a[2]), -1, -1); }
-BUILTIN_ROUTINE(F_DrawTextExt) { GR_Text_Draw(Real(a[0]), Real(a[1]), Shown(a[2]), Int32(a[3]), Int32(a[4])); }
+BUILTIN_ROUTINE(F_DrawTextExt) { GR_Text_Draw(Real(a[0]), Real(a[1]), Shown(a[2]), Int64(a[3]), Int64(a[4])); }
 BUILTIN_ROUTINE(F_DrawTextTransformed) {
     GR_Text_DrawTransformed(Real(a[0]), Real(a[1]), Shown(a[2]), -1, -1, Real(a[3]), Real(a[4]), Real(a[5]));
 }
 BUILTIN_ROUTINE(F_DrawTextExtTransformed) {
-    GR_Text_DrawTransformed(Real(a[0]), Real(a[1]), Shown(a[2]), Int32(a[3]), Int32(a[4]), Real(a[5]), Real(a[6]),
+    GR_Text_DrawTransformed(Real(a[0]), Real(a[1]), Shown(a[2]), Int64(a[3]), Int64(a[4]), Real(a[5]), Real(a[6]),
                             Real(a[7]));
 }
 BUILTIN_ROUTINE(F_DrawTextColor) {
@@ -48,11 +52,11 @@ BUILTIN_ROUTINE(F_DrawTextTransformedColor) {
                                  Color(a[6]), Color(a[7]), Color(a[8]), Color(a[9]), Real(a[10]));
 }
 BUILTIN_ROUTINE(F_DrawTextExtColor) {
-    GR_Text_DrawColor(Real(a[0]), Real(a[1]), Shown(a[2]), Int32(a[3]), Int32(a[4]), Color(a[5]), Color(a[6]), Color(a[7]),
-                      Color(a[8]), Real(a[9]));
+    GR_Text_DrawColor(Real(a[0]), Real(a[1]), Shown(a[2]), Int64(a[3]), Int64(a[4]), Color(a[5]), Color(a[6]),
+                      Color(a[7]), Color(a[8]), Real(a[9]));
 }
 BUILTIN_ROUTINE(F_DrawTextExtTransformedColor) {
-    GR_Text_DrawTransformedColor(Real(a[0]), Real(a[1]), Shown(a[2]), Int32(a[3]), Int32(a[4]), Real(a[5]), Real(a[6]),
+    GR_Text_DrawTransformedColor(Real(a[0]), Real(a[1]), Shown(a[2]), Int64(a[3]), Int64(a[4]), Real(a[5]), Real(a[6]),
                                  Real(a[7]), Color(a[8]), Color(a[9]), Color(a[10]), Color(a[11]), Real(a[12]));
 }
 
@@ -60,13 +64,13 @@ BUILTIN_ROUTINE(F_DrawTextExtTransformedColor) {
 
 // The sprite of argument 0, or the report and null.
 const CSprite* DrawnSprite(const RValue& v) {
-    const CSprite* spr = Sprite_Get(Int32(v));
+    const CSprite* spr = Sprite_Get(Int64(v));
     if (!spr) Error_Runtime("Trying to draw non-existing sprite.", false);
     return spr;
 }
 // The image number of argument 1: a negative one is the instance's image.
 int64_t Image(CInstance* self, const RValue& v) {
-    int64_t img = Int32(v);
+    int64_t img = Int64(v);
     if (img < 0) img = self ? Value_TruncInt64(std::floor(self->i_imageindex)) : 0;
     return img;
 }
@@ -133,7 +137,7 @@ BUILTIN_ROUTINE(F_DrawSpriteTiledExt) { SpriteTiled(self, a, Real(a[4]), Real(a[
 // --- backgrounds ---
 
 const CBackground* DrawnBackground(const RValue& v) {
-    const CBackground* back = Background_Get(Int32(v));
+    const CBackground* back = Background_Get(Int64(v));
     if (!back) Error_Runtime("Trying to draw non-existing background.", false);
     return back;
 }
@@ -220,6 +224,4 @@ const RFunctionRow kTextRows[] = {
 
 }  // namespace
 
-void Function_Graphics_AddText() {
-    Function_AddRows(kTextRows);
-}
+void Function_Graphics_AddText() { Function_AddRows(kTextRows); }

@@ -164,6 +164,4 @@ const RFunctionRow kWindowRows[] = {
 
 }  // namespace
 
-void Function_Graphics_AddWindow() {
-    Function_AddRows(kWindowRows);
-}
+void Function_Graphics_AddWindow() { Function_AddRows(kWindowRows); }

@@ -59,7 +59,7 @@ BUILTIN_ROUTINE(F_IRandomRange) {
     int64_t n = span >= 0xFFFFFFFFu ? 0xFFFFFFFFLL : static_cast<int64_t>(span) + 1;
     r.SetReal(static_cast<double>(lo) + RandomBelow(n));
 }
-BUILTIN_ROUTINE(F_RandomSetSeed) { Random_Seed = static_cast<uint32_t>(static_cast<uint64_t>(Int32(a[0]))); }
+BUILTIN_ROUTINE(F_RandomSetSeed) { Random_Seed = static_cast<uint32_t>(static_cast<uint64_t>(Int64(a[0]))); }
 BUILTIN_ROUTINE(F_RandomGetSeed) { r.SetReal(static_cast<double>(static_cast<int32_t>(Random_Seed))); }
 BUILTIN_ROUTINE(F_Randomize) { Random_Randomize(); }
 
@@ -218,12 +218,12 @@ BUILTIN_ROUTINE(F_StringFormat) {
         r.SetString(a[0].str);
         return;
     }
-    r.SetString(Value_FormatReal(a[0].val, Int32(a[1]), Int32(a[2])));
+    r.SetString(Value_FormatReal(a[0].val, Int64(a[1]), Int64(a[2])));
 }
 
 // --- characters and string functions ---
 
-inline int LowByte(const RValue& v) { return static_cast<int>(static_cast<uint64_t>(Int32(v)) & 0xFF); }
+inline int LowByte(const RValue& v) { return static_cast<int>(static_cast<uint64_t>(Int64(v)) & 0xFF); }
 
 BUILTIN_ROUTINE(F_Chr) {
     int b = LowByte(a[0]);
@@ -238,7 +238,7 @@ BUILTIN_ROUTINE(F_StringLength) { r.SetReal(String_Utf8Length(Text(a[0]))); }
 BUILTIN_ROUTINE(F_StringByteLength) { r.SetReal(static_cast<double>(Text(a[0]).size())); }
 BUILTIN_ROUTINE(F_StringByteAt) {
     const std::string& s = Text(a[0]);
-    int64_t n = Int32(a[1]);
+    int64_t n = Int64(a[1]);
     if (n < 1 || n > static_cast<int64_t>(s.size())) return;
     r.SetReal(static_cast<unsigned char>(s[static_cast<std::size_t>(n - 1)]));
 }
@@ -250,8 +250,8 @@ BUILTIN_ROUTINE(F_StringPos) {
 }
 BUILTIN_ROUTINE(F_StringCopy) {
     const std::string& s = Text(a[0]);
-    int64_t index = std::max<int64_t>(Int32(a[1]), 1);
-    int64_t count = Int32(a[2]);
+    int64_t index = std::max<int64_t>(Int64(a[1]), 1);
+    int64_t count = Int64(a[2]);
     if (count <= 0) {
         r.SetString(std::string());
         return;
@@ -265,7 +265,7 @@ BUILTIN_ROUTINE(F_StringCharAt) {
         r.SetString(std::string());
         return;
     }
-    int64_t index = Int32(a[1]);
+    int64_t index = Int64(a[1]);
     if (index < 1 || index == INT64_MAX) {
         r.SetString(std::string());
         return;
@@ -274,8 +274,8 @@ BUILTIN_ROUTINE(F_StringCharAt) {
 }
 BUILTIN_ROUTINE(F_StringDelete) {
     const std::string& s = Text(a[0]);
-    int64_t index = Int32(a[1]);
-    int64_t count = Int32(a[2]);
+    int64_t index = Int64(a[1]);
+    int64_t count = Int64(a[2]);
     int64_t length = Text_Utf16Length(s);
     if (index < 1 || index > length || count <= 0) {
         r.SetString(s);
@@ -288,14 +288,14 @@ BUILTIN_ROUTINE(F_StringInsert) {
     const std::string& sub = Text(a[0]);
     const std::string& s = Text(a[1]);
     int64_t length = Text_Utf16Length(s);
-    int64_t at = std::clamp<int64_t>(Int32(a[2]), 1, length + 1) - 1;
+    int64_t at = std::clamp<int64_t>(Int64(a[2]), 1, length + 1) - 1;
     r.SetString(Text_Utf16Splice(s, at, at, sub));
 }
 BUILTIN_ROUTINE(F_StringLower) { r.SetString(Text_Lower(Text(a[0]))); }
 BUILTIN_ROUTINE(F_StringUpper) { r.SetString(Text_Upper(Text(a[0]))); }
 BUILTIN_ROUTINE(F_StringRepeat) {
     const std::string& s = Text(a[0]);
-    int64_t count = Int32(a[1]);
+    int64_t count = Int64(a[1]);
     std::string out;
     if (count > 0 && !s.empty()) {
         int64_t most = kValueMaxTextBytes / static_cast<int64_t>(s.size());
@@ -472,6 +472,4 @@ static_assert(sizeof kRows / sizeof kRows[0] == 69);
 
 }  // namespace
 
-void Function_Math_Register() {
-    Function_AddRows(kRows);
-}
+void Function_Math_Register() { Function_AddRows(kRows); }

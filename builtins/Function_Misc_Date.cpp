@@ -252,7 +252,9 @@ int64_t Amount(const RValue& v) { return Int64(v); }
 
 BUILTIN_ROUTINE(F_IncYear) { IncMonths(r, Real(a[0]), std::clamp<int64_t>(Amount(a[1]), -20000, 20000) * 12); }
 BUILTIN_ROUTINE(F_IncMonth) { IncMonths(r, Real(a[0]), Amount(a[1])); }
-BUILTIN_ROUTINE(F_IncWeek) { IncUnits(r, Real(a[0]), std::clamp<int64_t>(Amount(a[1]), -(1LL << 40), 1LL << 40) * 7, 1.0); }
+BUILTIN_ROUTINE(F_IncWeek) {
+    IncUnits(r, Real(a[0]), std::clamp<int64_t>(Amount(a[1]), -(1LL << 40), 1LL << 40) * 7, 1.0);
+}
 BUILTIN_ROUTINE(F_IncDay) { IncUnits(r, Real(a[0]), Amount(a[1]), 1.0); }
 BUILTIN_ROUTINE(F_IncHour) { IncUnits(r, Real(a[0]), Amount(a[1]), 24.0); }
 BUILTIN_ROUTINE(F_IncMinute) { IncUnits(r, Real(a[0]), Amount(a[1]), 1440.0); }
@@ -261,7 +263,7 @@ BUILTIN_ROUTINE(F_IncSecond) { IncUnits(r, Real(a[0]), Amount(a[1]), 86400.0); }
 // --- parts of a date-time ---
 
 #define PART(name, expr)                                                                                               \
-    BUILTIN_ROUTINE(name) {                                                                                                    \
+    BUILTIN_ROUTINE(name) {                                                                                            \
         RDateParts p;                                                                                                  \
         if (!Decode(Real(a[0]), p)) return;                                                                            \
         r.SetReal(static_cast<double>(expr));                                                                          \
@@ -294,7 +296,7 @@ bool Span(const RValue& x, const RValue& y, double& d) {
 }
 
 #define SPAN(name, expr)                                                                                               \
-    BUILTIN_ROUTINE(name) {                                                                                                    \
+    BUILTIN_ROUTINE(name) {                                                                                            \
         double d;                                                                                                      \
         if (Span(a[0], a[1], d)) r.SetReal(expr);                                                                      \
     }
@@ -414,6 +416,4 @@ static_assert(sizeof kRows / sizeof kRows[0] == 47);
 
 }  // namespace
 
-void Function_Misc_Date_Register() {
-    Function_AddRows(kRows);
-}
+void Function_Misc_Date_Register() { Function_AddRows(kRows); }

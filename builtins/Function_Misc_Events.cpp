@@ -389,6 +389,4 @@ std::string Function_DebugText(const RValue& v) {
     return out;
 }
 
-void Function_Misc_Events_Register() {
-    Function_AddRows(kRows);
-}
+void Function_Misc_Events_Register() { Function_AddRows(kRows); }

@@ -13,7 +13,6 @@ namespace {
 
 using namespace arg;
 
-
 // --- types ---
 BUILTIN_ROUTINE(F_TypeCreate) { r.val = ParticleType_Create(); }
 BUILTIN_ROUTINE(F_TypeDestroy) { ParticleType_Destroy(Int32(a[0])); }
@@ -27,7 +26,9 @@ BUILTIN_ROUTINE(F_TypeLife) { ParticleType_SetLife(Int32(a[0]), Int32(a[1]), Int
 BUILTIN_ROUTINE(F_TypeStep) { ParticleType_SetStep(Int32(a[0]), Int32(a[1]), Int32(a[2])); }
 BUILTIN_ROUTINE(F_TypeDeath) { ParticleType_SetDeath(Int32(a[0]), Int32(a[1]), Int32(a[2])); }
 BUILTIN_ROUTINE(F_TypeSpeed) { ParticleType_SetSpeed(Int32(a[0]), Real(a[1]), Real(a[2]), Real(a[3]), Real(a[4])); }
-BUILTIN_ROUTINE(F_TypeDirection) { ParticleType_SetDirection(Int32(a[0]), Real(a[1]), Real(a[2]), Real(a[3]), Real(a[4])); }
+BUILTIN_ROUTINE(F_TypeDirection) {
+    ParticleType_SetDirection(Int32(a[0]), Real(a[1]), Real(a[2]), Real(a[3]), Real(a[4]));
+}
 BUILTIN_ROUTINE(F_TypeOrientation) {
     ParticleType_SetOrientation(Int32(a[0]), Real(a[1]), Real(a[2]), Real(a[3]), Real(a[4]), Bool(a[5]));
 }
@@ -59,10 +60,12 @@ BUILTIN_ROUTINE(F_SystemAutoUpdate) { ParticleSystem_SetAutomaticUpdate(Int32(a[
 BUILTIN_ROUTINE(F_SystemAutoDraw) { ParticleSystem_SetAutomaticDraw(Int32(a[0]), Bool(a[1])); }
 BUILTIN_ROUTINE(F_SystemUpdate) { ParticleSystem_Update(Int32(a[0])); }
 BUILTIN_ROUTINE(F_SystemDrawIt) { ParticleSystem_Draw(Int32(a[0])); }
-BUILTIN_ROUTINE(F_ParticlesCreate) { ParticleSystem_CreateParticles(Int32(a[0]), Real(a[1]), Real(a[2]), Int32(a[3]), Int32(a[4])); }
+BUILTIN_ROUTINE(F_ParticlesCreate) {
+    ParticleSystem_CreateParticles(Int32(a[0]), Real(a[1]), Real(a[2]), Int32(a[3]), Int32(a[4]));
+}
 BUILTIN_ROUTINE(F_ParticlesCreateColor) {
-    ParticleSystem_CreateParticlesColor(Int32(a[0]), Real(a[1]), Real(a[2]), Int32(a[3]), static_cast<TColor>(Int32(a[4])),
-                                        Int32(a[5]));
+    ParticleSystem_CreateParticlesColor(Int32(a[0]), Real(a[1]), Real(a[2]), Int32(a[3]),
+                                        static_cast<TColor>(Int32(a[4])), Int32(a[5]));
 }
 BUILTIN_ROUTINE(F_ParticlesClear) { ParticleSystem_ClearParticles(Int32(a[0])); }
 BUILTIN_ROUTINE(F_ParticlesCount) { r.val = ParticleSystem_ParticleCount(Int32(a[0])); }
@@ -86,7 +89,9 @@ BUILTIN_ROUTINE(F_AttractorDestroy) { ParticleAttractor_Destroy(Int32(a[0]), Int
 BUILTIN_ROUTINE(F_AttractorDestroyAll) { ParticleAttractor_DestroyAll(Int32(a[0])); }
 BUILTIN_ROUTINE(F_AttractorExists) { r.val = ParticleAttractor_Exists(Int32(a[0]), Int32(a[1])) ? 1 : 0; }
 BUILTIN_ROUTINE(F_AttractorClear) { ParticleAttractor_Clear(Int32(a[0]), Int32(a[1])); }
-BUILTIN_ROUTINE(F_AttractorPosition) { ParticleAttractor_SetPosition(Int32(a[0]), Int32(a[1]), Real(a[2]), Real(a[3])); }
+BUILTIN_ROUTINE(F_AttractorPosition) {
+    ParticleAttractor_SetPosition(Int32(a[0]), Int32(a[1]), Real(a[2]), Real(a[3]));
+}
 BUILTIN_ROUTINE(F_AttractorForce) {
     ParticleAttractor_SetForce(Int32(a[0]), Int32(a[1]), Real(a[2]), Real(a[3]), Int32(a[4]), Bool(a[5]));
 }
@@ -229,6 +234,4 @@ static_assert(sizeof kRows / sizeof kRows[0] == 82);
 
 }  // namespace
 
-void Function_Particles_Register() {
-    Function_AddRows(kRows);
-}
+void Function_Particles_Register() { Function_AddRows(kRows); }

@@ -182,6 +182,4 @@ static_assert(sizeof kRows / sizeof kRows[0] == 159);
 
 }  // namespace
 
-void Function_Resource_Register() {
-    Function_AddRows(kRows);
-}
+void Function_Resource_Register() { Function_AddRows(kRows); }

@@ -30,4 +30,3 @@ void Change(T* resource, How how) {
 }
 
 }  // namespace res
-

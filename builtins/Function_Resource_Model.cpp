@@ -19,7 +19,6 @@
 
 using namespace res;
 
-
 // --- scripts ---
 
 BUILTIN_ROUTINE(FR_ScriptExists) { Answer(r, Script_Exists(Id(a[0]))); }

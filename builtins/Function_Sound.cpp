@@ -189,6 +189,4 @@ static_assert(sizeof kRows / sizeof kRows[0] == 42);
 
 }  // namespace
 
-void Function_Sound_Register() {
-    Function_AddRows(kRows);
-}
+void Function_Sound_Register() { Function_AddRows(kRows); }

@@ -26,7 +26,7 @@ TEST(ArgumentKit, EveryConversionOnTheHardCases) {
         {-inf, INT64_MIN, 0, false, 0},
         {2147483648.0, 2147483648LL, INT32_MIN, true, 0x80000000u},
         {4294967301.0, 4294967301LL, 5, true, 5},  // 2^32 + 5
-        {-0.5, 0, 0, false, 0},                     // ties to even
+        {-0.5, 0, 0, false, 0},                    // ties to even
         {0.5, 0, 0, true, 0},
         {1.5, 2, 2, true, 2},
         {2.5, 2, 2, true, 2},

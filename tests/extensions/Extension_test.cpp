@@ -179,13 +179,13 @@ TEST_F(ExtensionTest, BadSectionsAndNamesThatLeaveTheFolder) {
 
 TEST_F(ExtensionTest, ScriptAndLibraryFunctionsAreCalledByName) {
     RFile code{"funcs.txt",
-              2,
-              "ext_init",
-              "",
-              {},
-              {{"EXT_TEN", "5 * 2"}},
-              "#define ext_init\rglobal.inited = 1;\r#define ext_add\rreturn argument0 + argument1 + 10;\r"
-              "#define ext_fail\rreturn undefined_thing;\r"};
+               2,
+               "ext_init",
+               "",
+               {},
+               {{"EXT_TEN", "5 * 2"}},
+               "#define ext_init\rglobal.inited = 1;\r#define ext_add\rreturn argument0 + argument1 + 10;\r"
+               "#define ext_fail\rreturn undefined_thing;\r"};
     code.functions.push_back({"ext_init", "", 2, 1, 0, {}});
     code.functions.push_back({"ext_add", "", 2, 2, 2, {}});
     code.functions.push_back({"ext_fail", "", 2, 4, 0, {}});
