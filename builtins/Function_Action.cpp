@@ -11,13 +11,7 @@ void FA_Nothing(CInstance*, CInstance*, int, RValue*, RValue&) {}
 
 namespace {
 
-struct RRow {
-    const char* name;
-    TRoutine routine;  // nullptr: not built yet, not registered
-    int args;
-};
-
-constexpr RRow kRows[] = {
+constexpr RFunctionRow kRows[] = {
     {"action_path_old", FA_Nothing, 3},
     {"action_set_sprite", FA_SetSprite, 2},
     {"action_draw_font", FA_Nothing, 1},
@@ -158,7 +152,4 @@ static_assert(sizeof kRows / sizeof kRows[0] == 135);
 
 }  // namespace
 
-void Function_Action_Register() {
-    for (const RRow& row : kRows)
-        if (row.routine) Function_Add(row.name, row.routine, row.args);
-}
+void Function_Action_Register() { Function_AddRows(kRows); }

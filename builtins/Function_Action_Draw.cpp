@@ -25,9 +25,6 @@ namespace {
 
 constexpr uint32_t kWhite = 0xFFFFFF;
 
-// A resource index, rounded without wrapping onto a valid one.
-int64_t Index(const RValue& v) { return Value_RoundInt64(Real(v)); }
-uint32_t Color(const RValue& v) { return static_cast<uint32_t>(static_cast<uint64_t>(Value_RoundInt64(Real(v)))); }
 // The text draw_text shows for a value.
 std::string Shown(const RValue& v) { return Function_Graphics_ValueText(v, Ini_LocaleDecimalSeparator()); }
 
@@ -55,24 +52,24 @@ void FA_HealthColors(int back, int bar, uint32_t& backColor, uint32_t& minColor,
 
 }  // namespace
 
-ACTION_ROUTINE(FA_DrawHealth) {
+BUILTIN_ROUTINE(FA_DrawHealth) {
     uint32_t back, lo, mid, hi;
-    FA_HealthColors(Int(a[4]), Int(a[5]), back, lo, mid, hi);
+    FA_HealthColors(Int32(a[4]), Int32(a[5]), back, lo, mid, hi);
     GR_Draw_Healthbar(X(self, a[0]), Y(self, a[1]), X(self, a[2]), Y(self, a[3]), Run_Health, back, lo, mid, hi, 0,
                       Bool(a[4]), true);
 }
-ACTION_ROUTINE(FA_DrawVariable) { GR_Text_Draw(X(self, a[1]), Y(self, a[2]), Shown(a[0]), -1, -1); }
+BUILTIN_ROUTINE(FA_DrawVariable) { GR_Text_Draw(X(self, a[1]), Y(self, a[2]), Shown(a[0]), -1, -1); }
 // A negative subimage is self's image.
-ACTION_ROUTINE(FA_DrawSprite) {
-    const CSprite* spr = Sprite_Get(Index(a[0]));
+BUILTIN_ROUTINE(FA_DrawSprite) {
+    const CSprite* spr = Sprite_Get(Id(a[0]));
     if (!spr) return Error_Runtime("Trying to draw a non-existing sprite.", false);
     double f = Real(a[3]);
     if (!(f >= 0)) f = self ? self->i_imageindex : 0;
     spr->Draw(Value_TruncInt64(std::floor(f)), X(self, a[1]), Y(self, a[2]), 1, 1, 0, kWhite, 1);
 }
 // Tiled over the room area in both directions, or drawn once.
-ACTION_ROUTINE(FA_DrawBackground) {
-    const CBackground* back = Background_Get(Index(a[0]));
+BUILTIN_ROUTINE(FA_DrawBackground) {
+    const CBackground* back = Background_Get(Id(a[0]));
     if (!back) return Error_Runtime("Trying to draw a non-existing background.", false);
     const double x = X(self, a[1]), y = Y(self, a[2]);
     if (!Bool(a[3])) return back->DrawSimple(x, y);
@@ -80,37 +77,37 @@ ACTION_ROUTINE(FA_DrawBackground) {
     const double h = Run_CurrentRoom ? Run_CurrentRoom->r_height : 0;
     back->DrawTiled(x, y, 1, 1, true, true, 0, 0, w, h, kWhite, 1);
 }
-ACTION_ROUTINE(FA_DrawText) { GR_Text_Draw(X(self, a[1]), Y(self, a[2]), Shown(a[0]), -1, -1); }
-ACTION_ROUTINE(FA_DrawTextTransformed) {
+BUILTIN_ROUTINE(FA_DrawText) { GR_Text_Draw(X(self, a[1]), Y(self, a[2]), Shown(a[0]), -1, -1); }
+BUILTIN_ROUTINE(FA_DrawTextTransformed) {
     GR_Text_DrawTransformed(X(self, a[1]), Y(self, a[2]), Shown(a[0]), -1, -1, Real(a[3]), Real(a[4]), Real(a[5]));
 }
-ACTION_ROUTINE(FA_DrawRectangle) {
+BUILTIN_ROUTINE(FA_DrawRectangle) {
     GR_Draw_Rectangle(X(self, a[0]), Y(self, a[1]), X(self, a[2]), Y(self, a[3]), Bool(a[4]));
 }
-ACTION_ROUTINE(FA_DrawGradientHor) {
+BUILTIN_ROUTINE(FA_DrawGradientHor) {
     const uint32_t c1 = Color(a[4]), c2 = Color(a[5]);
     GR_Draw_RectangleColor(X(self, a[0]), Y(self, a[1]), X(self, a[2]), Y(self, a[3]), c1, c2, c2, c1, false);
 }
-ACTION_ROUTINE(FA_DrawGradientVert) {
+BUILTIN_ROUTINE(FA_DrawGradientVert) {
     const uint32_t c1 = Color(a[4]), c2 = Color(a[5]);
     GR_Draw_RectangleColor(X(self, a[0]), Y(self, a[1]), X(self, a[2]), Y(self, a[3]), c1, c1, c2, c2, false);
 }
-ACTION_ROUTINE(FA_DrawEllipse) {
+BUILTIN_ROUTINE(FA_DrawEllipse) {
     GR_Draw_Ellipse(X(self, a[0]), Y(self, a[1]), X(self, a[2]), Y(self, a[3]), Bool(a[4]));
 }
-ACTION_ROUTINE(FA_DrawEllipseGradient) {
+BUILTIN_ROUTINE(FA_DrawEllipseGradient) {
     GR_Draw_EllipseColor(X(self, a[0]), Y(self, a[1]), X(self, a[2]), Y(self, a[3]), Color(a[4]), Color(a[5]), false);
 }
-ACTION_ROUTINE(FA_DrawLine) { GR_Draw_Line(X(self, a[0]), Y(self, a[1]), X(self, a[2]), Y(self, a[3])); }
-ACTION_ROUTINE(FA_DrawArrow) { GR_Draw_Arrow(X(self, a[0]), Y(self, a[1]), X(self, a[2]), Y(self, a[3]), Real(a[4])); }
-ACTION_ROUTINE(FA_Color) { GR_Draw_SetColor(Color(a[0])); }
-ACTION_ROUTINE(FA_Font) {
-    GR_Text_SetFont(Index(a[0]));
-    GR_Text_SetHAlign(Index(a[1]));
+BUILTIN_ROUTINE(FA_DrawLine) { GR_Draw_Line(X(self, a[0]), Y(self, a[1]), X(self, a[2]), Y(self, a[3])); }
+BUILTIN_ROUTINE(FA_DrawArrow) { GR_Draw_Arrow(X(self, a[0]), Y(self, a[1]), X(self, a[2]), Y(self, a[3]), Real(a[4])); }
+BUILTIN_ROUTINE(FA_Color) { GR_Draw_SetColor(Color(a[0])); }
+BUILTIN_ROUTINE(FA_Font) {
+    GR_Text_SetFont(Id(a[0]));
+    GR_Text_SetHAlign(Id(a[1]));
 }
 // 1 windowed, 2 full screen, anything else toggles.
-ACTION_ROUTINE(FA_FullScreen) {
-    const int choice = Int(a[0]);
+BUILTIN_ROUTINE(FA_FullScreen) {
+    const int choice = Int32(a[0]);
     GR_Window_SetFullScreen(choice == 1 ? false : choice == 2 ? true : !GR_Window_GetFullScreen());
 }
-ACTION_ROUTINE(FA_Snapshot) { Screen_Save(Text(a[0])); }
+BUILTIN_ROUTINE(FA_Snapshot) { Screen_Save(Text(a[0])); }

@@ -14,11 +14,11 @@
 
 using namespace action;
 
-ACTION_ROUTINE(FA_KillObject) { Instance_Destroy(self); }
-ACTION_ROUTINE(FA_CreateObject) { Instance_Create(Int(a[0]), X(self, a[1]), Y(self, a[2])); }
+BUILTIN_ROUTINE(FA_KillObject) { Instance_Destroy(self); }
+BUILTIN_ROUTINE(FA_CreateObject) { Instance_Create(Int32(a[0]), X(self, a[1]), Y(self, a[2])); }
 // The motion is set between adding the instance and its create event.
-ACTION_ROUTINE(FA_CreateObjectMotion) {
-    const int object = Int(a[0]);
+BUILTIN_ROUTINE(FA_CreateObjectMotion) {
+    const int object = Int32(a[0]);
     if (!Object_Exists(object)) {
         Error_Runtime("Creating instance for non-existing object: " + std::to_string(object), false);
         return;
@@ -32,11 +32,11 @@ ACTION_ROUTINE(FA_CreateObjectMotion) {
 }
 // One of the four objects that exist, drawn uniformly; none: nothing, and
 // nothing is reported.
-ACTION_ROUTINE(FA_CreateObjectRandom) {
+BUILTIN_ROUTINE(FA_CreateObjectRandom) {
     int objects[4];
     bool any = false;
     for (int k = 0; k < 4; ++k) {
-        objects[k] = Int(a[k]);
+        objects[k] = Int32(a[k]);
         any = any || Object_Exists(objects[k]);
     }
     if (!any) return;
@@ -46,12 +46,12 @@ ACTION_ROUTINE(FA_CreateObjectRandom) {
     Instance_Create(objects[k], X(self, a[4]), Y(self, a[5]));
 }
 // The events are performed only when the rounded argument is above 0.5.
-ACTION_ROUTINE(FA_ChangeObject) { Instance_Change(self, Int(a[0]), Value_RoundInt64(Real(a[1])) > 0); }
-ACTION_ROUTINE(FA_KillPosition) { Position_Destroy(X(self, a[0]), Y(self, a[1])); }
+BUILTIN_ROUTINE(FA_ChangeObject) { Instance_Change(self, Int32(a[0]), Int64(a[1]) > 0); }
+BUILTIN_ROUTINE(FA_KillPosition) { Position_Destroy(X(self, a[0]), Y(self, a[1])); }
 
 // A missing sprite is reported and the scale is still set.
-ACTION_ROUTINE(FA_SetSprite) {
-    Instance_SetSprite(self, Int(a[0]));
+BUILTIN_ROUTINE(FA_SetSprite) {
+    Instance_SetSprite(self, Int32(a[0]));
     const double scale = Real(a[1]);
     if (!self || !(scale > 0)) return;
     self->SetImageScaleX(scale);
@@ -59,14 +59,14 @@ ACTION_ROUTINE(FA_SetSprite) {
 }
 // A missing sprite is reported and the subimage and speed are still set; the
 // subimage is taken unrounded.
-ACTION_ROUTINE(FA_SpriteSet) {
-    Instance_SetSprite(self, Int(a[0]));
+BUILTIN_ROUTINE(FA_SpriteSet) {
+    Instance_SetSprite(self, Int32(a[0]));
     if (!self) return;
     if (Real(a[1]) >= 0) self->i_imageindex = Real(a[1]);
     self->i_imagespeed = Real(a[2]);
 }
 // Mirror exactly 1 or 3 flips horizontally, exactly 2 or 3 vertically.
-ACTION_ROUTINE(FA_SpriteTransform) {
+BUILTIN_ROUTINE(FA_SpriteTransform) {
     if (!self) return;
     self->SetImageScaleX(Real(a[0]));
     self->SetImageScaleY(Real(a[1]));
@@ -76,8 +76,8 @@ ACTION_ROUTINE(FA_SpriteTransform) {
     if (mirror == 2 || mirror == 3) self->SetImageScaleY(-self->i_imagescaley);
 }
 // The alpha is not clamped.
-ACTION_ROUTINE(FA_SpriteColor) {
+BUILTIN_ROUTINE(FA_SpriteColor) {
     if (!self) return;
-    self->i_imageblend = static_cast<uint32_t>(Int(a[0]));
+    self->i_imageblend = static_cast<uint32_t>(Int32(a[0]));
     self->i_imagealpha = Real(a[1]);
 }

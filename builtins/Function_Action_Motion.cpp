@@ -14,7 +14,7 @@ using namespace action;
 
 // The direction of each position of the directions text; the middle one
 // stops the instance.
-ACTION_ROUTINE(FA_Move) {
+BUILTIN_ROUTINE(FA_Move) {
     static constexpr double kDirection[9] = {225, 270, 315, 180, 0, 0, 135, 90, 45};
     const std::u16string dirs = String_Utf8ToUtf16(Text(a[0]));
     if (dirs.size() != 9) {
@@ -33,7 +33,7 @@ ACTION_ROUTINE(FA_Move) {
         self->SetDirection(kDirection[k]);
     }
 }
-ACTION_ROUTINE(FA_SetMotion) {
+BUILTIN_ROUTINE(FA_SetMotion) {
     if (!self) return;
     if (ArgumentRelative) {
         self->AddTo_Speed(Real(a[0]), Real(a[1]));
@@ -42,70 +42,70 @@ ACTION_ROUTINE(FA_SetMotion) {
         self->SetSpeed(Real(a[1]));
     }
 }
-ACTION_ROUTINE(FA_SetHSpeed) {
+BUILTIN_ROUTINE(FA_SetHSpeed) {
     if (self) self->SetHSpeed(Plus(self->i_hspeed, a[0]));
 }
-ACTION_ROUTINE(FA_SetVSpeed) {
+BUILTIN_ROUTINE(FA_SetVSpeed) {
     if (self) self->SetVSpeed(Plus(self->i_vspeed, a[0]));
 }
-ACTION_ROUTINE(FA_SetGravity) {
+BUILTIN_ROUTINE(FA_SetGravity) {
     if (!self) return;
     self->i_gravitydir = Plus(self->i_gravitydir, a[0]);
     self->i_gravity = Plus(self->i_gravity, a[1]);
 }
-ACTION_ROUTINE(FA_SetFriction) {
+BUILTIN_ROUTINE(FA_SetFriction) {
     if (self) self->i_friction = Plus(self->i_friction, a[0]);
 }
-ACTION_ROUTINE(FA_MovePoint) {
+BUILTIN_ROUTINE(FA_MovePoint) {
     if (self) Move_TowardsPoint(self, X(self, a[0]), Y(self, a[1]), Real(a[2]));
 }
-ACTION_ROUTINE(FA_ReverseXDir) {
+BUILTIN_ROUTINE(FA_ReverseXDir) {
     if (self) self->SetHSpeed(-self->i_hspeed);
 }
-ACTION_ROUTINE(FA_ReverseYDir) {
+BUILTIN_ROUTINE(FA_ReverseYDir) {
     if (self) self->SetVSpeed(-self->i_vspeed);
 }
-ACTION_ROUTINE(FA_MoveContact) {
+BUILTIN_ROUTINE(FA_MoveContact) {
     if (self) Move_Contact(self, Bool(a[2]), Real(a[0]), Real(a[1]));
 }
-ACTION_ROUTINE(FA_Bounce) {
+BUILTIN_ROUTINE(FA_Bounce) {
     if (self) Move_Bounce(self, Bool(a[0]), Real(a[1]) == 1);
 }
 
-ACTION_ROUTINE(FA_MoveTo) {
+BUILTIN_ROUTINE(FA_MoveTo) {
     if (self) self->SetPosition(X(self, a[0]), Y(self, a[1]));
 }
-ACTION_ROUTINE(FA_MoveStart) {
+BUILTIN_ROUTINE(FA_MoveStart) {
     if (self) self->SetPosition(self->i_xstart, self->i_ystart);
 }
-ACTION_ROUTINE(FA_MoveRandom) { Game_MoveRandom(self, Real(a[0]), Real(a[1])); }
-ACTION_ROUTINE(FA_Snap) {
+BUILTIN_ROUTINE(FA_MoveRandom) { Game_MoveRandom(self, Real(a[0]), Real(a[1])); }
+BUILTIN_ROUTINE(FA_Snap) {
     if (self) Move_Snap(self, Real(a[0]), Real(a[1]));
 }
-ACTION_ROUTINE(FA_Wrap) {
-    const int d = Int(a[0]);
+BUILTIN_ROUTINE(FA_Wrap) {
+    const int d = Int32(a[0]);
     if (self) Move_Wrap(self, d == 0 || d == 2, d == 1 || d == 2);
 }
 
 // The fourth argument 0 starts the path where the instance stands, 1 at the
 // path's own coordinates.
-ACTION_ROUTINE(FA_Path) {
-    if (self) self->Assign_Path(Int(a[0]), Real(a[1]), 1, 0, Real(a[3]) < 0.5, Int(a[2]));
+BUILTIN_ROUTINE(FA_Path) {
+    if (self) self->Assign_Path(Int32(a[0]), Real(a[1]), 1, 0, Real(a[3]) < 0.5, Int32(a[2]));
 }
-ACTION_ROUTINE(FA_PathEnd) {
+BUILTIN_ROUTINE(FA_PathEnd) {
     if (self) self->Assign_Path(-1, 0, 1, 0, false, 0);
 }
-ACTION_ROUTINE(FA_PathPosition) {
+BUILTIN_ROUTINE(FA_PathPosition) {
     if (self) self->SetPathPosition(Plus(self->i_pathposition, a[0]));
 }
-ACTION_ROUTINE(FA_PathSpeed) {
+BUILTIN_ROUTINE(FA_PathSpeed) {
     if (self) self->i_pathspeed = Plus(self->i_pathspeed, a[0]);
 }
 
 // The planners' answer (goal reached) is dropped.
-ACTION_ROUTINE(FA_LinearStep) {
+BUILTIN_ROUTINE(FA_LinearStep) {
     if (self) Motion_LinearStep(self, kAll, Bool(a[3]), X(self, a[0]), Y(self, a[1]), Real(a[2]));
 }
-ACTION_ROUTINE(FA_PotentialStep) {
+BUILTIN_ROUTINE(FA_PotentialStep) {
     if (self) Motion_PotentialStep(self, kAll, Bool(a[3]), X(self, a[0]), Y(self, a[1]), Real(a[2]));
 }

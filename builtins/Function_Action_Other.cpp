@@ -57,21 +57,21 @@ bool g_sleepRedrawing = false;
 
 // --- rooms ---
 
-ACTION_ROUTINE(FA_AnotherRoom) { Room_Goto(Int(a[0]), Int(a[1])); }
-ACTION_ROUTINE(FA_CurrentRoom) { Room_Restart(Int(a[0])); }
-ACTION_ROUTINE(FA_PreviousRoom) { Room_GotoPrevious(Int(a[0])); }
-ACTION_ROUTINE(FA_NextRoom) { Room_GotoNext(Int(a[0])); }
+BUILTIN_ROUTINE(FA_AnotherRoom) { Room_Goto(Int32(a[0]), Int32(a[1])); }
+BUILTIN_ROUTINE(FA_CurrentRoom) { Room_Restart(Int32(a[0])); }
+BUILTIN_ROUTINE(FA_PreviousRoom) { Room_GotoPrevious(Int32(a[0])); }
+BUILTIN_ROUTINE(FA_NextRoom) { Room_GotoNext(Int32(a[0])); }
 
 // --- timing ---
 
-ACTION_ROUTINE(FA_SetAlarm) {
+BUILTIN_ROUTINE(FA_SetAlarm) {
     if (!self) return;
-    const int i = Int(a[1]);
-    const int n = Int(a[0]);
+    const int i = Int32(a[1]);
+    const int n = Int32(a[0]);
     const int now = self->GetAlarm(i);
     self->SetAlarm(i, ArgumentRelative && now >= 0 ? now + n : n);
 }
-ACTION_ROUTINE(FA_Sleep) {
+BUILTIN_ROUTINE(FA_Sleep) {
     if (Bool(a[1]) && !g_sleepRedrawing) {
         g_sleepRedrawing = true;
         try {
@@ -87,52 +87,52 @@ ACTION_ROUTINE(FA_Sleep) {
     const int64_t us = Value_RoundInt64(Real(a[0]) * 1000);
     if (us > 0) Clock_Wait(us);
 }
-ACTION_ROUTINE(FA_SetTimeline) {
+BUILTIN_ROUTINE(FA_SetTimeline) {
     if (!self) return;
-    self->i_timelineindex = Int(a[0]);
-    self->i_timelineposition = Int(a[1]);
+    self->i_timelineindex = Int32(a[0]);
+    self->i_timelineposition = Int32(a[1]);
     self->i_timelinerunning = true;
 }
-ACTION_ROUTINE(FA_TimelineSet) {
+BUILTIN_ROUTINE(FA_TimelineSet) {
     if (!self) return;
-    self->i_timelineindex = Int(a[0]);
-    self->i_timelineposition = Int(a[1]);
-    self->i_timelinerunning = Int(a[2]) == 0;
-    self->i_timelineloop = Int(a[3]) == 1;
+    self->i_timelineindex = Int32(a[0]);
+    self->i_timelineposition = Int32(a[1]);
+    self->i_timelinerunning = Int32(a[2]) == 0;
+    self->i_timelineloop = Int32(a[3]) == 1;
 }
-ACTION_ROUTINE(FA_TimelineStart) {
+BUILTIN_ROUTINE(FA_TimelineStart) {
     if (self) self->i_timelinerunning = true;
 }
-ACTION_ROUTINE(FA_TimelinePause) {
+BUILTIN_ROUTINE(FA_TimelinePause) {
     if (self) self->i_timelinerunning = false;
 }
-ACTION_ROUTINE(FA_TimelineStop) {
+BUILTIN_ROUTINE(FA_TimelineStop) {
     if (!self) return;
     self->i_timelineposition = 0;
     self->i_timelinerunning = false;
 }
-ACTION_ROUTINE(FA_SetTimelinePosition) {
+BUILTIN_ROUTINE(FA_SetTimelinePosition) {
     if (!self) return;
-    const double pos = Int(a[0]);
+    const double pos = Int32(a[0]);
     self->i_timelineposition = ArgumentRelative ? self->i_timelineposition + pos : pos;
 }
-ACTION_ROUTINE(FA_SetTimelineSpeed) {
+BUILTIN_ROUTINE(FA_SetTimelineSpeed) {
     if (self) self->i_timelinespeed = Plus(self->i_timelinespeed, a[0]);
 }
 
 // --- messages ---
 
-ACTION_ROUTINE(FA_Message) {
+BUILTIN_ROUTINE(FA_Message) {
     Message_Show(String_HashToLineBreak(Text(a[0])), "", "OK", "");
     IO_Clear();
 }
 
 // --- the game ---
 
-ACTION_ROUTINE(FA_EndGame) { Game_RequestEnd(); }
-ACTION_ROUTINE(FA_RestartGame) { Game_RequestRestart(); }
-ACTION_ROUTINE(FA_SaveGame) { Game_Save(Text(a[0])); }
-ACTION_ROUTINE(FA_LoadGame) {
+BUILTIN_ROUTINE(FA_EndGame) { Game_RequestEnd(); }
+BUILTIN_ROUTINE(FA_RestartGame) { Game_RequestRestart(); }
+BUILTIN_ROUTINE(FA_SaveGame) { Game_Save(Text(a[0])); }
+BUILTIN_ROUTINE(FA_LoadGame) {
     if (Run_SetRequest(kRunLoadGame)) Run_LoadFileName = Text(a[0]);
 }
 
@@ -140,17 +140,17 @@ ACTION_ROUTINE(FA_LoadGame) {
 
 // A strip of round(images) frames, background removed, not smoothed, with
 // the sprite's origin kept; a sprite file replaces everything.
-ACTION_ROUTINE(FA_ReplaceSprite) {
-    const int ind = Int(a[0]);
+BUILTIN_ROUTINE(FA_ReplaceSprite) {
+    const int ind = Int32(a[0]);
     CSprite* spr = Sprite_Get(ind);
     if (!spr) return Error_Runtime("Trying to replace non-existing resource.", false);
     std::string file;
     if (!ExistingFile(a[1], file)) return Error_Runtime("File does not exist.", false);
     if (EndsWithNoCase(file, ".vqspr")) Sprite_ReplaceFromSpriteFile(ind, file);
-    else Sprite_ReplaceFromFile(ind, file, Int(a[2]), true, false, spr->XOrigin(), spr->YOrigin());
+    else Sprite_ReplaceFromFile(ind, file, Int32(a[2]), true, false, spr->XOrigin(), spr->YOrigin());
 }
-ACTION_ROUTINE(FA_ReplaceBackground) {
-    const int ind = Int(a[0]);
+BUILTIN_ROUTINE(FA_ReplaceBackground) {
+    const int ind = Int32(a[0]);
     if (!Background_Exists(ind)) return Error_Runtime("Trying to replace non-existing resource.", false);
     std::string file;
     if (!ExistingFile(a[1], file)) return Error_Runtime("File does not exist.", false);
@@ -161,17 +161,17 @@ ACTION_ROUTINE(FA_ReplaceBackground) {
 // --- code ---
 
 // Exactly five arguments, no argument-count check; a missing script gives 0.
-ACTION_ROUTINE(FA_ExecuteScript) {
+BUILTIN_ROUTINE(FA_ExecuteScript) {
     r.SetReal(0);
     if (argc < 6) return;
-    Script_Call(Int(a[0]), self, other, 5, a + 1, false, r);
+    Script_Call(Int32(a[0]), self, other, 5, a + 1, false, r);
     if (ErrorPending) {
         const std::string text = ErrorText;
         ErrorPending = false;
         Error_Runtime(text, false);
     }
 }
-ACTION_ROUTINE(FA_Inherited) {
+BUILTIN_ROUTINE(FA_Inherited) {
     const CObject* obj = Object_Get(Event_Object);
     if (!obj || !Object_Exists(obj->o_parent)) return;
     Event_PerformObject(self, other, obj->o_parent, Event_Type, Event_Number);
@@ -179,9 +179,9 @@ ACTION_ROUTINE(FA_Inherited) {
 
 // --- the window ---
 
-ACTION_ROUTINE(FA_SetCursor) {
+BUILTIN_ROUTINE(FA_SetCursor) {
     const bool show = Bool(a[1]);
-    Run_CursorSprite = Int(a[0]);
+    Run_CursorSprite = Int32(a[0]);
     GameSettings.showcursor = show;
     GR_Window_SetCursor(show ? kCursorDefault : kCursorNone);
 }

@@ -2,6 +2,7 @@
 // shared data values, forwarded to the multiplayer unit.
 #include <string>
 
+#include "builtins/Function_Args.h"
 #include "builtins/Function_Families.h"
 #include "multiplayer/DPlay_Low.h"
 #include "multiplayer/DPlay_Main.h"
@@ -10,43 +11,38 @@
 
 namespace {
 
-inline double Real(const RValue& v) { return v.kind == 0 ? v.val : 0.0; }
-inline int32_t Int(const RValue& v) { return Value_RoundInt32(Real(v)); }
-inline uint32_t Card(const RValue& v) { return static_cast<uint32_t>(Int(v)); }
-inline std::string Text(const RValue& v) { return v.kind == 1 ? v.str : std::string(); }
+using namespace arg;
+// An unsigned setting of a link (a port number, a rate).
+inline uint32_t Card(const RValue& v) { return static_cast<uint32_t>(Int32(v)); }
 inline void Bool(RValue& r, bool b) { r.SetReal(b ? 1.0 : 0.0); }
 
-using Args = RValue*;
-#define ROUTINE(name)                                                                                                  \
-    void name(CInstance*, CInstance*, [[maybe_unused]] int argc, [[maybe_unused]] Args a, [[maybe_unused]] RValue& r)
+BUILTIN_ROUTINE(F_InitIPX) { Bool(r, MPlay_InitIPX()); }
+BUILTIN_ROUTINE(F_InitTCPIP) { Bool(r, MPlay_InitTCPIP(Text(a[0]))); }
+BUILTIN_ROUTINE(F_InitModem) { Bool(r, MPlay_InitModem(Text(a[0]), Text(a[1]))); }
+BUILTIN_ROUTINE(F_InitSerial) { Bool(r, MPlay_InitSerial(Card(a[0]), Card(a[1]), Card(a[2]), Card(a[3]), Card(a[4]))); }
+BUILTIN_ROUTINE(F_ConnectStatus) { r.SetReal(MPlay_ConnectionKind); }
+BUILTIN_ROUTINE(F_End) { MPlay_End(); }
 
-ROUTINE(F_InitIPX) { Bool(r, MPlay_InitIPX()); }
-ROUTINE(F_InitTCPIP) { Bool(r, MPlay_InitTCPIP(Text(a[0]))); }
-ROUTINE(F_InitModem) { Bool(r, MPlay_InitModem(Text(a[0]), Text(a[1]))); }
-ROUTINE(F_InitSerial) { Bool(r, MPlay_InitSerial(Card(a[0]), Card(a[1]), Card(a[2]), Card(a[3]), Card(a[4]))); }
-ROUTINE(F_ConnectStatus) { r.SetReal(MPlay_ConnectionKind); }
-ROUTINE(F_End) { MPlay_End(); }
+BUILTIN_ROUTINE(F_SessionMode) { MPlay_SessionMode(Int32(a[0]) != 0); }
+BUILTIN_ROUTINE(F_SessionCreate) { Bool(r, MPlay_SessionCreate(Text(a[0]), Int32(a[1]), Text(a[2]))); }
+BUILTIN_ROUTINE(F_SessionFind) { r.SetReal(MPlay_SessionFind()); }
+BUILTIN_ROUTINE(F_SessionName) { r.SetString(MPlay_SessionName(Int32(a[0]))); }
+BUILTIN_ROUTINE(F_SessionJoin) { Bool(r, MPlay_SessionJoin(Int32(a[0]), Text(a[1]))); }
+BUILTIN_ROUTINE(F_SessionStatus) { r.SetReal(MPlay_SessionState); }
+BUILTIN_ROUTINE(F_SessionEnd) { MPlay_SessionEnd(); }
 
-ROUTINE(F_SessionMode) { MPlay_SessionMode(Int(a[0]) != 0); }
-ROUTINE(F_SessionCreate) { Bool(r, MPlay_SessionCreate(Text(a[0]), Int(a[1]), Text(a[2]))); }
-ROUTINE(F_SessionFind) { r.SetReal(MPlay_SessionFind()); }
-ROUTINE(F_SessionName) { r.SetString(MPlay_SessionName(Int(a[0]))); }
-ROUTINE(F_SessionJoin) { Bool(r, MPlay_SessionJoin(Int(a[0]), Text(a[1]))); }
-ROUTINE(F_SessionStatus) { r.SetReal(MPlay_SessionState); }
-ROUTINE(F_SessionEnd) { MPlay_SessionEnd(); }
+BUILTIN_ROUTINE(F_PlayerFind) { r.SetReal(MPlay_PlayerFind()); }
+BUILTIN_ROUTINE(F_PlayerName) { r.SetString(MPlay_PlayerName(Int32(a[0]))); }
+BUILTIN_ROUTINE(F_PlayerId) { r.SetReal(MPlay_PlayerId(Int32(a[0]))); }
 
-ROUTINE(F_PlayerFind) { r.SetReal(MPlay_PlayerFind()); }
-ROUTINE(F_PlayerName) { r.SetString(MPlay_PlayerName(Int(a[0]))); }
-ROUTINE(F_PlayerId) { r.SetReal(MPlay_PlayerId(Int(a[0]))); }
-
-ROUTINE(F_DataWrite) {
-    if (MPlay_InSession()) Bool(r, SharedValues_Write(MPlay_Object(), MPlay_LocalId, Int(a[0]), a[1]));
+BUILTIN_ROUTINE(F_DataWrite) {
+    if (MPlay_InSession()) Bool(r, SharedValues_Write(MPlay_Object(), MPlay_LocalId, Int32(a[0]), a[1]));
 }
-ROUTINE(F_DataRead) {
+BUILTIN_ROUTINE(F_DataRead) {
     RValue v;
-    if (MPlay_InSession() && SharedValues_Read(MPlay_Object(), MPlay_LocalId, Int(a[0]), v)) r = v;
+    if (MPlay_InSession() && SharedValues_Read(MPlay_Object(), MPlay_LocalId, Int32(a[0]), v)) r = v;
 }
-ROUTINE(F_DataMode) {
+BUILTIN_ROUTINE(F_DataMode) {
     if (MPlay_InSession()) SharedValues_SetGuaranteed(Value_IsTrue(a[0]));
 }
 
@@ -62,18 +58,18 @@ bool PlayerOf(const RValue& arg, uint32_t& id) {
 }
 
 template <bool Guaranteed>
-ROUTINE(F_MessageSend) {
+BUILTIN_ROUTINE(F_MessageSend) {
     uint32_t to = 0;
     if (!MPlay_InSession() || !PlayerOf(a[0], to)) return;
     TMess m;
     m.player = to;
     m.ismessage = true;
-    m.messid = Int(a[1]);
+    m.messid = Int32(a[1]);
     m.val = a[2];
     Bool(r, MPlay_Send(MPlay_Object(), MPlay_LocalId, m, Guaranteed));
 }
 
-ROUTINE(F_MessageReceive) {
+BUILTIN_ROUTINE(F_MessageReceive) {
     uint32_t from = 0;
     if (!MPlay_InSession() || !PlayerOf(a[0], from)) return;
     // Player ids are filters as signed integers: a negative one matches nobody.
@@ -84,16 +80,16 @@ ROUTINE(F_MessageReceive) {
     }
 }
 // Like every message function, these give real 0 outside a session.
-ROUTINE(F_MessageId) {
+BUILTIN_ROUTINE(F_MessageId) {
     if (MPlay_InSession()) r.SetReal(MPlay_LastMessage.messid);
 }
-ROUTINE(F_MessageValue) {
+BUILTIN_ROUTINE(F_MessageValue) {
     if (MPlay_InSession()) r = MPlay_LastMessage.val;
 }
-ROUTINE(F_MessagePlayer) {
+BUILTIN_ROUTINE(F_MessagePlayer) {
     if (MPlay_InSession()) r.SetReal(MPlay_LastMessage.player);
 }
-ROUTINE(F_MessageName) {
+BUILTIN_ROUTINE(F_MessageName) {
     if (!MPlay_InSession()) return;
     r.SetString("(unknown)");
     MPlay_PlayerFind();
@@ -103,21 +99,15 @@ ROUTINE(F_MessageName) {
             return;
         }
 }
-ROUTINE(F_MessageCount) {
-    if (MPlay_InSession()) r.SetReal(MPlay_CountQueued(MPlay_Object(), MPlay_LocalId, Int(a[0])));
+BUILTIN_ROUTINE(F_MessageCount) {
+    if (MPlay_InSession()) r.SetReal(MPlay_CountQueued(MPlay_Object(), MPlay_LocalId, Int32(a[0])));
 }
-ROUTINE(F_MessageClear) {
-    if (MPlay_InSession()) MPlay_ClearQueued(MPlay_Object(), MPlay_LocalId, Int(a[0]));
+BUILTIN_ROUTINE(F_MessageClear) {
+    if (MPlay_InSession()) MPlay_ClearQueued(MPlay_Object(), MPlay_LocalId, Int32(a[0]));
 }
-ROUTINE(F_IPAddress) { r.SetString(MPlay_IPAddress()); }
+BUILTIN_ROUTINE(F_IPAddress) { r.SetString(MPlay_IPAddress()); }
 
-struct RRow {
-    const char* name;
-    TRoutine routine;
-    int argnumb;
-};
-
-const RRow kRows[] = {
+const RFunctionRow kRows[] = {
     {"mplay_init_ipx", F_InitIPX, 0},
     {"mplay_init_tcpip", F_InitTCPIP, 1},
     {"mplay_init_modem", F_InitModem, 2},
@@ -152,6 +142,4 @@ static_assert(sizeof kRows / sizeof kRows[0] == 29);
 
 }  // namespace
 
-void Function_DPlay_Register() {
-    for (const RRow& row : kRows) Function_Add(row.name, row.routine, row.argnumb);
-}
+void Function_DPlay_Register() { Function_AddRows(kRows); }

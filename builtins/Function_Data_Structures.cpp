@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "builtins/Function_Args.h"
 #include "builtins/Function_Families.h"
 #include "core/Support_Limits.h"
 #include "datastructures/Support_Data_Structures.h"
@@ -40,15 +41,12 @@ TDS_Table<CDS_Map> DS_Maps;
 TDS_Table<CDS_Priority> DS_Priorities;
 TDS_Table<CDS_Grid> DS_Grids;
 
-// Integer arguments are the real rounded, ties to even, keeping the low 32 bits.
-inline double Real(const RValue& v) { return v.kind == 0 ? v.val : 0.0; }
-inline int32_t Int(const RValue& v) { return Value_RoundInt32(Real(v)); }
-inline std::string Text(const RValue& v) { return v.kind == 1 ? v.str : std::string(); }
+using namespace arg;
 
 // The container of an id argument, or null after reporting the bad id.
 template <class T>
 T* Get(const TDS_Table<T>& table, const RValue& arg) {
-    T* c = table.Find(Int(arg));
+    T* c = table.Find(Int32(arg));
     if (!c) Error_Runtime("Data structure with index does not exist.", false);
     return c;
 }
@@ -59,163 +57,159 @@ void SetText(RValue& r, std::string&& text) {
     else r.SetString(std::move(text));
 }
 
-using Args = RValue*;
-#define ROUTINE(name)                                                                                                  \
-    void name(CInstance*, CInstance*, [[maybe_unused]] int argc, [[maybe_unused]] Args a, [[maybe_unused]] RValue& r)
-
 // The rows every kind has. `table` names the kind's table, `T` its class.
 #define DS_COMMON(prefix, table, T)                                                                                    \
-    ROUTINE(prefix##_Destroy) {                                                                                        \
-        if (Get(table, a[0])) table.slots[static_cast<std::size_t>(Int(a[0]))].reset();                                \
+    BUILTIN_ROUTINE(prefix##_Destroy) {                                                                                \
+        if (Get(table, a[0])) table.slots[static_cast<std::size_t>(Int32(a[0]))].reset();                              \
     }                                                                                                                  \
-    ROUTINE(prefix##_Copy) {                                                                                           \
+    BUILTIN_ROUTINE(prefix##_Copy) {                                                                                   \
         T* c = Get(table, a[0]);                                                                                       \
         if (!c) return;                                                                                                \
         if (T* source = Get(table, a[1])) c->Assign(source);                                                           \
     }                                                                                                                  \
-    ROUTINE(prefix##_Write) {                                                                                          \
+    BUILTIN_ROUTINE(prefix##_Write) {                                                                                  \
         if (T* c = Get(table, a[0])) SetText(r, c->WriteToString());                                                   \
     }                                                                                                                  \
-    ROUTINE(prefix##_Read) {                                                                                           \
+    BUILTIN_ROUTINE(prefix##_Read) {                                                                                   \
         if (T* c = Get(table, a[0])) c->ReadFromString(Text(a[1]));                                                    \
     }
 
 #define DS_SIZE(prefix, table, T)                                                                                      \
-    ROUTINE(prefix##_Clear) {                                                                                          \
+    BUILTIN_ROUTINE(prefix##_Clear) {                                                                                  \
         if (T* c = Get(table, a[0])) c->Clear();                                                                       \
     }                                                                                                                  \
-    ROUTINE(prefix##_Size) {                                                                                           \
+    BUILTIN_ROUTINE(prefix##_Size) {                                                                                   \
         if (T* c = Get(table, a[0])) r.SetReal(c->Size());                                                             \
     }                                                                                                                  \
-    ROUTINE(prefix##_Empty) {                                                                                          \
+    BUILTIN_ROUTINE(prefix##_Empty) {                                                                                  \
         if (T* c = Get(table, a[0])) r.SetReal(c->Empty() ? 1.0 : 0.0);                                                \
     }
 
-ROUTINE(F_SetPrecision) { DS_SetPrecision(Real(a[0])); }
+BUILTIN_ROUTINE(F_SetPrecision) { DS_SetPrecision(Real(a[0])); }
 
 // --- stacks ---
 
-ROUTINE(F_StackCreate) { r.SetReal(DS_Stacks.Create(std::make_unique<CDS_Stack>())); }
+BUILTIN_ROUTINE(F_StackCreate) { r.SetReal(DS_Stacks.Create(std::make_unique<CDS_Stack>())); }
 DS_COMMON(F_Stack, DS_Stacks, CDS_Stack)
 DS_SIZE(F_Stack, DS_Stacks, CDS_Stack)
-ROUTINE(F_StackPush) {
+BUILTIN_ROUTINE(F_StackPush) {
     if (CDS_Stack* c = Get(DS_Stacks, a[0])) c->Push(a[1]);
 }
-ROUTINE(F_StackPop) {
+BUILTIN_ROUTINE(F_StackPop) {
     if (CDS_Stack* c = Get(DS_Stacks, a[0])) r = c->Pop();
 }
-ROUTINE(F_StackTop) {
+BUILTIN_ROUTINE(F_StackTop) {
     if (CDS_Stack* c = Get(DS_Stacks, a[0])) r = c->Top();
 }
 
 // --- queues ---
 
-ROUTINE(F_QueueCreate) { r.SetReal(DS_Queues.Create(std::make_unique<CDS_Queue>())); }
+BUILTIN_ROUTINE(F_QueueCreate) { r.SetReal(DS_Queues.Create(std::make_unique<CDS_Queue>())); }
 DS_COMMON(F_Queue, DS_Queues, CDS_Queue)
 DS_SIZE(F_Queue, DS_Queues, CDS_Queue)
-ROUTINE(F_QueueEnqueue) {
+BUILTIN_ROUTINE(F_QueueEnqueue) {
     if (CDS_Queue* c = Get(DS_Queues, a[0])) c->Enqueue(a[1]);
 }
-ROUTINE(F_QueueDequeue) {
+BUILTIN_ROUTINE(F_QueueDequeue) {
     if (CDS_Queue* c = Get(DS_Queues, a[0])) r = c->Dequeue();
 }
-ROUTINE(F_QueueHead) {
+BUILTIN_ROUTINE(F_QueueHead) {
     if (CDS_Queue* c = Get(DS_Queues, a[0])) r = c->Head();
 }
-ROUTINE(F_QueueTail) {
+BUILTIN_ROUTINE(F_QueueTail) {
     if (CDS_Queue* c = Get(DS_Queues, a[0])) r = c->Tail();
 }
 
 // --- lists ---
 
-ROUTINE(F_ListCreate) { r.SetReal(DS_Lists.Create(std::make_unique<CDS_List>())); }
+BUILTIN_ROUTINE(F_ListCreate) { r.SetReal(DS_Lists.Create(std::make_unique<CDS_List>())); }
 DS_COMMON(F_List, DS_Lists, CDS_List)
 DS_SIZE(F_List, DS_Lists, CDS_List)
-ROUTINE(F_ListAdd) {
+BUILTIN_ROUTINE(F_ListAdd) {
     if (CDS_List* c = Get(DS_Lists, a[0])) c->Add(a[1]);
 }
-ROUTINE(F_ListInsert) {
-    if (CDS_List* c = Get(DS_Lists, a[0])) c->Insert(Int(a[1]), a[2]);
+BUILTIN_ROUTINE(F_ListInsert) {
+    if (CDS_List* c = Get(DS_Lists, a[0])) c->Insert(Int32(a[1]), a[2]);
 }
-ROUTINE(F_ListReplace) {
-    if (CDS_List* c = Get(DS_Lists, a[0])) c->Replace(Int(a[1]), a[2]);
+BUILTIN_ROUTINE(F_ListReplace) {
+    if (CDS_List* c = Get(DS_Lists, a[0])) c->Replace(Int32(a[1]), a[2]);
 }
-ROUTINE(F_ListDelete) {
-    if (CDS_List* c = Get(DS_Lists, a[0])) c->Delete(Int(a[1]));
+BUILTIN_ROUTINE(F_ListDelete) {
+    if (CDS_List* c = Get(DS_Lists, a[0])) c->Delete(Int32(a[1]));
 }
-ROUTINE(F_ListFindIndex) {
+BUILTIN_ROUTINE(F_ListFindIndex) {
     if (CDS_List* c = Get(DS_Lists, a[0])) r.SetReal(c->Find(a[1]));
 }
-ROUTINE(F_ListFindValue) {
-    if (CDS_List* c = Get(DS_Lists, a[0])) r = c->GetValue(Int(a[1]));
+BUILTIN_ROUTINE(F_ListFindValue) {
+    if (CDS_List* c = Get(DS_Lists, a[0])) r = c->GetValue(Int32(a[1]));
 }
-ROUTINE(F_ListSort) {
+BUILTIN_ROUTINE(F_ListSort) {
     if (CDS_List* c = Get(DS_Lists, a[0])) c->Sort(Value_IsTrue(a[1]));
 }
-ROUTINE(F_ListShuffle) {
+BUILTIN_ROUTINE(F_ListShuffle) {
     if (CDS_List* c = Get(DS_Lists, a[0])) c->Shuffle();
 }
 
 // --- maps ---
 
-ROUTINE(F_MapCreate) { r.SetReal(DS_Maps.Create(std::make_unique<CDS_Map>())); }
+BUILTIN_ROUTINE(F_MapCreate) { r.SetReal(DS_Maps.Create(std::make_unique<CDS_Map>())); }
 DS_COMMON(F_Map, DS_Maps, CDS_Map)
 DS_SIZE(F_Map, DS_Maps, CDS_Map)
-ROUTINE(F_MapAdd) {
+BUILTIN_ROUTINE(F_MapAdd) {
     if (CDS_Map* c = Get(DS_Maps, a[0])) c->Add(a[1], a[2]);
 }
-ROUTINE(F_MapReplace) {
+BUILTIN_ROUTINE(F_MapReplace) {
     if (CDS_Map* c = Get(DS_Maps, a[0])) c->Replace(a[1], a[2]);
 }
-ROUTINE(F_MapDelete) {
+BUILTIN_ROUTINE(F_MapDelete) {
     if (CDS_Map* c = Get(DS_Maps, a[0])) c->Delete(a[1]);
 }
-ROUTINE(F_MapExists) {
+BUILTIN_ROUTINE(F_MapExists) {
     if (CDS_Map* c = Get(DS_Maps, a[0])) r.SetReal(c->Exists(a[1]) ? 1.0 : 0.0);
 }
-ROUTINE(F_MapFindValue) {
+BUILTIN_ROUTINE(F_MapFindValue) {
     if (CDS_Map* c = Get(DS_Maps, a[0])) r = c->Find(a[1]);
 }
-ROUTINE(F_MapFindPrevious) {
+BUILTIN_ROUTINE(F_MapFindPrevious) {
     if (CDS_Map* c = Get(DS_Maps, a[0])) r = c->FindPrevious(a[1]);
 }
-ROUTINE(F_MapFindNext) {
+BUILTIN_ROUTINE(F_MapFindNext) {
     if (CDS_Map* c = Get(DS_Maps, a[0])) r = c->FindNext(a[1]);
 }
-ROUTINE(F_MapFindFirst) {
+BUILTIN_ROUTINE(F_MapFindFirst) {
     if (CDS_Map* c = Get(DS_Maps, a[0])) r = c->FindFirst();
 }
-ROUTINE(F_MapFindLast) {
+BUILTIN_ROUTINE(F_MapFindLast) {
     if (CDS_Map* c = Get(DS_Maps, a[0])) r = c->FindLast();
 }
 
 // --- priority queues ---
 
-ROUTINE(F_PriorityCreate) { r.SetReal(DS_Priorities.Create(std::make_unique<CDS_Priority>())); }
+BUILTIN_ROUTINE(F_PriorityCreate) { r.SetReal(DS_Priorities.Create(std::make_unique<CDS_Priority>())); }
 DS_COMMON(F_Priority, DS_Priorities, CDS_Priority)
 DS_SIZE(F_Priority, DS_Priorities, CDS_Priority)
-ROUTINE(F_PriorityAdd) {
+BUILTIN_ROUTINE(F_PriorityAdd) {
     if (CDS_Priority* c = Get(DS_Priorities, a[0])) c->Add(a[1], a[2]);
 }
-ROUTINE(F_PriorityChange) {
+BUILTIN_ROUTINE(F_PriorityChange) {
     if (CDS_Priority* c = Get(DS_Priorities, a[0])) c->Change(a[1], a[2]);
 }
-ROUTINE(F_PriorityFind) {
+BUILTIN_ROUTINE(F_PriorityFind) {
     if (CDS_Priority* c = Get(DS_Priorities, a[0])) r = c->Find(a[1]);
 }
-ROUTINE(F_PriorityDelete) {
+BUILTIN_ROUTINE(F_PriorityDelete) {
     if (CDS_Priority* c = Get(DS_Priorities, a[0])) c->Delete(a[1]);
 }
-ROUTINE(F_PriorityDeleteMin) {
+BUILTIN_ROUTINE(F_PriorityDeleteMin) {
     if (CDS_Priority* c = Get(DS_Priorities, a[0])) r = c->DeleteMin();
 }
-ROUTINE(F_PriorityFindMin) {
+BUILTIN_ROUTINE(F_PriorityFindMin) {
     if (CDS_Priority* c = Get(DS_Priorities, a[0])) r = c->FindMin();
 }
-ROUTINE(F_PriorityDeleteMax) {
+BUILTIN_ROUTINE(F_PriorityDeleteMax) {
     if (CDS_Priority* c = Get(DS_Priorities, a[0])) r = c->DeleteMax();
 }
-ROUTINE(F_PriorityFindMax) {
+BUILTIN_ROUTINE(F_PriorityFindMax) {
     if (CDS_Priority* c = Get(DS_Priorities, a[0])) r = c->FindMax();
 }
 
@@ -223,63 +217,65 @@ ROUTINE(F_PriorityFindMax) {
 
 // A grid size the limit allows; a refused create gives -1, never a valid id.
 bool GridFits(int32_t w, int32_t h) { return Limit_Check(Limit_Grid, Limit_Product(w, h)); }
-ROUTINE(F_GridCreate) {
-    if (!GridFits(Int(a[0]), Int(a[1]))) return r.SetReal(-1);
-    r.SetReal(DS_Grids.Create(std::make_unique<CDS_Grid>(Int(a[0]), Int(a[1]))));
+BUILTIN_ROUTINE(F_GridCreate) {
+    if (!GridFits(Int32(a[0]), Int32(a[1]))) return r.SetReal(-1);
+    r.SetReal(DS_Grids.Create(std::make_unique<CDS_Grid>(Int32(a[0]), Int32(a[1]))));
 }
 DS_COMMON(F_Grid, DS_Grids, CDS_Grid)
-ROUTINE(F_GridResize) {
-    if (CDS_Grid* c = Get(DS_Grids, a[0]); c && GridFits(Int(a[1]), Int(a[2]))) c->Resize(Int(a[1]), Int(a[2]));
+BUILTIN_ROUTINE(F_GridResize) {
+    if (CDS_Grid* c = Get(DS_Grids, a[0]); c && GridFits(Int32(a[1]), Int32(a[2]))) c->Resize(Int32(a[1]), Int32(a[2]));
 }
-ROUTINE(F_GridWidth) {
+BUILTIN_ROUTINE(F_GridWidth) {
     if (CDS_Grid* c = Get(DS_Grids, a[0])) r.SetReal(c->Width());
 }
-ROUTINE(F_GridHeight) {
+BUILTIN_ROUTINE(F_GridHeight) {
     if (CDS_Grid* c = Get(DS_Grids, a[0])) r.SetReal(c->Height());
 }
-ROUTINE(F_GridClear) {
+BUILTIN_ROUTINE(F_GridClear) {
     if (CDS_Grid* c = Get(DS_Grids, a[0])) c->Clear(a[1]);
 }
 
 template <int op>
-ROUTINE(F_GridCell) {
-    if (CDS_Grid* c = Get(DS_Grids, a[0])) c->Cell_Operation(op, Int(a[1]), Int(a[2]), a[3]);
+BUILTIN_ROUTINE(F_GridCell) {
+    if (CDS_Grid* c = Get(DS_Grids, a[0])) c->Cell_Operation(op, Int32(a[1]), Int32(a[2]), a[3]);
 }
 template <int op>
-ROUTINE(F_GridRegion) {
-    if (CDS_Grid* c = Get(DS_Grids, a[0])) c->Region_Operation(op, Int(a[1]), Int(a[2]), Int(a[3]), Int(a[4]), a[5]);
+BUILTIN_ROUTINE(F_GridRegion) {
+    if (CDS_Grid* c = Get(DS_Grids, a[0]))
+        c->Region_Operation(op, Int32(a[1]), Int32(a[2]), Int32(a[3]), Int32(a[4]), a[5]);
 }
 template <int op>
-ROUTINE(F_GridDisk) {
+BUILTIN_ROUTINE(F_GridDisk) {
     if (CDS_Grid* c = Get(DS_Grids, a[0])) c->Disk_Operation(op, Real(a[1]), Real(a[2]), Real(a[3]), a[4]);
 }
 template <int op>
-ROUTINE(F_GridGridRegion) {
+BUILTIN_ROUTINE(F_GridGridRegion) {
     CDS_Grid* c = Get(DS_Grids, a[0]);
     if (!c) return;
     if (CDS_Grid* source = Get(DS_Grids, a[1]))
-        c->Grid_Operation(op, *source, Int(a[2]), Int(a[3]), Int(a[4]), Int(a[5]), Int(a[6]), Int(a[7]));
+        c->Grid_Operation(op, *source, Int32(a[2]), Int32(a[3]), Int32(a[4]), Int32(a[5]), Int32(a[6]), Int32(a[7]));
 }
 
-ROUTINE(F_GridGet) {
-    if (CDS_Grid* c = Get(DS_Grids, a[0])) r = c->Get_Cell(Int(a[1]), Int(a[2]));
+BUILTIN_ROUTINE(F_GridGet) {
+    if (CDS_Grid* c = Get(DS_Grids, a[0])) r = c->Get_Cell(Int32(a[1]), Int32(a[2]));
 }
 
 // Region and disk queries: the method of the grid over the arguments.
 #define GRID_REGION_QUERY(name, method)                                                                                \
-    ROUTINE(name) {                                                                                                    \
-        if (CDS_Grid* c = Get(DS_Grids, a[0])) r = c->method(Int(a[1]), Int(a[2]), Int(a[3]), Int(a[4]));              \
+    BUILTIN_ROUTINE(name) {                                                                                            \
+        if (CDS_Grid* c = Get(DS_Grids, a[0])) r = c->method(Int32(a[1]), Int32(a[2]), Int32(a[3]), Int32(a[4]));      \
     }
 #define GRID_DISK_QUERY(name, method)                                                                                  \
-    ROUTINE(name) {                                                                                                    \
+    BUILTIN_ROUTINE(name) {                                                                                            \
         if (CDS_Grid* c = Get(DS_Grids, a[0])) r = c->method(Real(a[1]), Real(a[2]), Real(a[3]));                      \
     }
 #define GRID_REGION_SEARCH(name, method)                                                                               \
-    ROUTINE(name) {                                                                                                    \
-        if (CDS_Grid* c = Get(DS_Grids, a[0])) r = c->method(Int(a[1]), Int(a[2]), Int(a[3]), Int(a[4]), a[5]);        \
+    BUILTIN_ROUTINE(name) {                                                                                            \
+        if (CDS_Grid* c = Get(DS_Grids, a[0]))                                                                         \
+            r = c->method(Int32(a[1]), Int32(a[2]), Int32(a[3]), Int32(a[4]), a[5]);                                   \
     }
 #define GRID_DISK_SEARCH(name, method)                                                                                 \
-    ROUTINE(name) {                                                                                                    \
+    BUILTIN_ROUTINE(name) {                                                                                            \
         if (CDS_Grid* c = Get(DS_Grids, a[0])) r = c->method(Real(a[1]), Real(a[2]), Real(a[3]), a[4]);                \
     }
 
@@ -298,17 +294,11 @@ GRID_DISK_SEARCH(F_GridValueDiskExists, Value_Disk_Exists)
 GRID_DISK_SEARCH(F_GridValueDiskX, Value_Disk_X)
 GRID_DISK_SEARCH(F_GridValueDiskY, Value_Disk_Y)
 
-ROUTINE(F_GridShuffle) {
+BUILTIN_ROUTINE(F_GridShuffle) {
     if (CDS_Grid* c = Get(DS_Grids, a[0])) c->Shuffle();
 }
 
-struct RRow {
-    const char* name;
-    TRoutine routine;
-    int argnumb;
-};
-
-const RRow kRows[] = {
+const RFunctionRow kRows[] = {
     {"ds_set_precision", F_SetPrecision, 1},
 
     {"ds_stack_create", F_StackCreate, 0},
@@ -430,6 +420,4 @@ static_assert(sizeof kRows / sizeof kRows[0] == 110);
 
 }  // namespace
 
-void Function_Data_Structures_Register() {
-    for (const RRow& row : kRows) Function_Add(row.name, row.routine, row.argnumb);
-}
+void Function_Data_Structures_Register() { Function_AddRows(kRows); }

@@ -30,39 +30,37 @@
 namespace {
 
 using game::Bool;
-using game::Int;
+using game::Int32;
 using game::Real;
 using game::Text;
 
-#define DIALOG_ROUTINE(name) GAME_ROUTINE(name)
-
 // A flag (rounded): true when the rounded argument is at least 1.
-bool Rounded(const RValue& v) { return Int(v) >= 1; }
+bool Rounded(const RValue& v) { return Int32(v) >= 1; }
 std::string Shown(const RValue& v) { return String_HashToLineBreak(Text(v)); }
 
 // --- splash settings ---
 
-DIALOG_ROUTINE(F_SplashSetCaption) { SplashSettings.caption = Text(a[0]); }
-DIALOG_ROUTINE(F_SplashSetFullscreen) { SplashSettings.fullScreen = Rounded(a[0]); }
-DIALOG_ROUTINE(F_SplashSetBorder) { SplashSettings.border = Rounded(a[0]); }
-DIALOG_ROUTINE(F_SplashSetSize) {
-    SplashSettings.width = Int(a[0]);
-    SplashSettings.height = Int(a[1]);
+BUILTIN_ROUTINE(F_SplashSetCaption) { SplashSettings.caption = Text(a[0]); }
+BUILTIN_ROUTINE(F_SplashSetFullscreen) { SplashSettings.fullScreen = Rounded(a[0]); }
+BUILTIN_ROUTINE(F_SplashSetBorder) { SplashSettings.border = Rounded(a[0]); }
+BUILTIN_ROUTINE(F_SplashSetSize) {
+    SplashSettings.width = Int32(a[0]);
+    SplashSettings.height = Int32(a[1]);
 }
-DIALOG_ROUTINE(F_SplashSetPosition) {
-    SplashSettings.left = Int(a[0]);
-    SplashSettings.topPos = Int(a[1]);
+BUILTIN_ROUTINE(F_SplashSetPosition) {
+    SplashSettings.left = Int32(a[0]);
+    SplashSettings.topPos = Int32(a[1]);
 }
-DIALOG_ROUTINE(F_SplashSetAdapt) { SplashSettings.adapt = Rounded(a[0]); }
-DIALOG_ROUTINE(F_SplashSetTop) { SplashSettings.top = Rounded(a[0]); }
-DIALOG_ROUTINE(F_SplashSetColor) { SplashSettings.color = static_cast<uint32_t>(Int(a[0])); }
-DIALOG_ROUTINE(F_SplashSetMain) { SplashSettings.main = Rounded(a[0]); }
-DIALOG_ROUTINE(F_SplashSetScale) { SplashSettings.scale = Real(a[0]); }
-DIALOG_ROUTINE(F_SplashSetCursor) { SplashSettings.cursor = Rounded(a[0]); }
-DIALOG_ROUTINE(F_SplashSetInterrupt) { SplashSettings.interrupt = Rounded(a[0]); }
-DIALOG_ROUTINE(F_SplashSetStopKey) { SplashSettings.stopKey = Rounded(a[0]); }
-DIALOG_ROUTINE(F_SplashSetCloseButton) { SplashSettings.closeButton = Rounded(a[0]); }
-DIALOG_ROUTINE(F_SplashSetStopMouse) { SplashSettings.stopMouse = Rounded(a[0]); }
+BUILTIN_ROUTINE(F_SplashSetAdapt) { SplashSettings.adapt = Rounded(a[0]); }
+BUILTIN_ROUTINE(F_SplashSetTop) { SplashSettings.top = Rounded(a[0]); }
+BUILTIN_ROUTINE(F_SplashSetColor) { SplashSettings.color = static_cast<uint32_t>(Int32(a[0])); }
+BUILTIN_ROUTINE(F_SplashSetMain) { SplashSettings.main = Rounded(a[0]); }
+BUILTIN_ROUTINE(F_SplashSetScale) { SplashSettings.scale = Real(a[0]); }
+BUILTIN_ROUTINE(F_SplashSetCursor) { SplashSettings.cursor = Rounded(a[0]); }
+BUILTIN_ROUTINE(F_SplashSetInterrupt) { SplashSettings.interrupt = Rounded(a[0]); }
+BUILTIN_ROUTINE(F_SplashSetStopKey) { SplashSettings.stopKey = Rounded(a[0]); }
+BUILTIN_ROUTINE(F_SplashSetCloseButton) { SplashSettings.closeButton = Rounded(a[0]); }
+BUILTIN_ROUTINE(F_SplashSetStopMouse) { SplashSettings.stopMouse = Rounded(a[0]); }
 
 // --- splash shows ---
 
@@ -81,63 +79,63 @@ void ShowText(const RValue& file, int delay) {
     IO_Clear();
 }
 void FullScreenSplash(const RValue& full) {
-    SplashSettings.fullScreen = Int(full) != 0;
+    SplashSettings.fullScreen = Int32(full) != 0;
     SplashSettings.main = !SplashSettings.fullScreen;
 }
 
-DIALOG_ROUTINE(F_SplashShowVideo) { ShowVideo(a[0], Rounded(a[1])); }
-DIALOG_ROUTINE(F_SplashShowImage) { ShowImage(a[0], Int(a[1])); }
-DIALOG_ROUTINE(F_SplashShowText) { ShowText(a[0], Int(a[1])); }
-DIALOG_ROUTINE(F_SplashShowWeb) {
+BUILTIN_ROUTINE(F_SplashShowVideo) { ShowVideo(a[0], Rounded(a[1])); }
+BUILTIN_ROUTINE(F_SplashShowImage) { ShowImage(a[0], Int32(a[1])); }
+BUILTIN_ROUTINE(F_SplashShowText) { ShowText(a[0], Int32(a[1])); }
+BUILTIN_ROUTINE(F_SplashShowWeb) {
     if (Dialog_WebpagesRefused()) return;
-    if (!Splash_ShowWeb(Text(a[0]), Int(a[1]))) Error_Runtime("Web page not found.");
+    if (!Splash_ShowWeb(Text(a[0]), Int32(a[1]))) Error_Runtime("Web page not found.");
     IO_Clear();
 }
-DIALOG_ROUTINE(F_ShowImage) {
+BUILTIN_ROUTINE(F_ShowImage) {
     FullScreenSplash(a[1]);
-    ShowImage(a[0], Int(a[2]));
+    ShowImage(a[0], Int32(a[2]));
 }
-DIALOG_ROUTINE(F_ShowVideo) {
+BUILTIN_ROUTINE(F_ShowVideo) {
     FullScreenSplash(a[1]);
-    ShowVideo(a[0], Int(a[2]) != 0);
+    ShowVideo(a[0], Int32(a[2]) != 0);
 }
-DIALOG_ROUTINE(F_ShowText) {
+BUILTIN_ROUTINE(F_ShowText) {
     FullScreenSplash(a[1]);
-    SplashSettings.color = static_cast<uint32_t>(Int(a[2]));
-    ShowText(a[0], Int(a[3]));
+    SplashSettings.color = static_cast<uint32_t>(Int32(a[2]));
+    ShowText(a[0], Int32(a[3]));
 }
 
 // --- messages, information and menus ---
 
-DIALOG_ROUTINE(F_ShowMessage) {
+BUILTIN_ROUTINE(F_ShowMessage) {
     Message_Show(String_HashToLineBreak(Dialog_ValueText(a[0])), "", "OK", "");
     IO_Clear();
 }
-DIALOG_ROUTINE(F_ShowQuestion) {
+BUILTIN_ROUTINE(F_ShowQuestion) {
     r = Message_Show(String_HashToLineBreak(Dialog_ValueText(a[0])), "Yes", "", "No") == 1 ? 1.0 : 0.0;
     IO_Clear();
 }
-DIALOG_ROUTINE(F_ShowMessageExt) {
+BUILTIN_ROUTINE(F_ShowMessageExt) {
     r = Message_Show(Shown(a[0]), Text(a[1]), Text(a[2]), Text(a[3]));
     IO_Clear();
 }
-DIALOG_ROUTINE(F_ShowError) { Error_Runtime(Text(a[0]), Bool(a[1])); }
-DIALOG_ROUTINE(F_ShowInfo) {
+BUILTIN_ROUTINE(F_ShowError) { Error_Runtime(Text(a[0]), Bool(a[1])); }
+BUILTIN_ROUTINE(F_ShowInfo) {
     Help_Show();
     IO_Clear();
 }
-DIALOG_ROUTINE(F_LoadInfo) { r = Help_LoadFromFile(Text(a[0])) ? 1.0 : 0.0; }
+BUILTIN_ROUTINE(F_LoadInfo) { r = Help_LoadFromFile(Text(a[0])) ? 1.0 : 0.0; }
 
-DIALOG_ROUTINE(F_MessageBackground) {
-    CBackground* b = Background_Exists(Int(a[0])) ? Background_Get(Int(a[0])) : nullptr;
+BUILTIN_ROUTINE(F_MessageBackground) {
+    CBackground* b = Background_Exists(Int32(a[0])) ? Background_Get(Int32(a[0])) : nullptr;
     if (!b) {
         Error_Runtime("Trying to set a non-existing message background");
         return;
     }
     if (auto bmp = b->Bitmap().CreateBitmap()) Message_SetBackground(*bmp);
 }
-DIALOG_ROUTINE(F_MessageButton) {
-    CSprite* s = Sprite_Exists(Int(a[0])) ? Sprite_Get(Int(a[0])) : nullptr;
+BUILTIN_ROUTINE(F_MessageButton) {
+    CSprite* s = Sprite_Exists(Int32(a[0])) ? Sprite_Get(Int32(a[0])) : nullptr;
     if (!s) {
         Error_Runtime("Trying to set a non-existing message button");
         return;
@@ -151,28 +149,28 @@ DIALOG_ROUTINE(F_MessageButton) {
     }
     Message_SetButtonBitmaps(pictures[0], pictures[1], pictures[2]);
 }
-DIALOG_ROUTINE(F_MessageAlpha) { Message_SetAlpha(Real(a[0])); }
+BUILTIN_ROUTINE(F_MessageAlpha) { Message_SetAlpha(Real(a[0])); }
 
 TFontSpec ChangedFont(TFontSpec f, RValue* a) {
     if (!Text(a[0]).empty()) f.family = Text(a[0]);
-    if (Int(a[1]) >= 0) f.size = Int(a[1]);
-    if (Int(a[2]) >= 0) f.color = Text_SwapRB(static_cast<uint32_t>(Int(a[2])));
-    const int style = Int(a[3]);
+    if (Int32(a[1]) >= 0) f.size = Int32(a[1]);
+    if (Int32(a[2]) >= 0) f.color = Text_SwapRB(static_cast<uint32_t>(Int32(a[2])));
+    const int style = Int32(a[3]);
     if (style >= 0 && style <= 3) {
         f.bold = style == 1 || style == 3;
         f.italic = style == 2 || style == 3;
     }
     return f;
 }
-DIALOG_ROUTINE(F_MessageTextFont) { Message_SetTextFont(ChangedFont(Message_GetTextFont(), a)); }
-DIALOG_ROUTINE(F_MessageButtonFont) { Message_SetButtonFont(ChangedFont(Message_GetButtonFont(), a)); }
-DIALOG_ROUTINE(F_MessageInputFont) { Message_SetInputFont(ChangedFont(Message_GetInputFont(), a)); }
-DIALOG_ROUTINE(F_MessageTextCharset) { Message_SetCharset(Int(a[0]), Int(a[1])); }
-DIALOG_ROUTINE(F_MessageMouseColor) { Message_SetMouseColor(Text_SwapRB(static_cast<uint32_t>(Int(a[0])))); }
-DIALOG_ROUTINE(F_MessageInputColor) { Message_SetInputColor(Text_SwapRB(static_cast<uint32_t>(Int(a[0])))); }
-DIALOG_ROUTINE(F_MessagePosition) { Message_SetPosition(Int(a[0]), Int(a[1])); }
-DIALOG_ROUTINE(F_MessageSize) { Message_SetSize(Int(a[0]), Int(a[1])); }
-DIALOG_ROUTINE(F_MessageCaption) {
+BUILTIN_ROUTINE(F_MessageTextFont) { Message_SetTextFont(ChangedFont(Message_GetTextFont(), a)); }
+BUILTIN_ROUTINE(F_MessageButtonFont) { Message_SetButtonFont(ChangedFont(Message_GetButtonFont(), a)); }
+BUILTIN_ROUTINE(F_MessageInputFont) { Message_SetInputFont(ChangedFont(Message_GetInputFont(), a)); }
+BUILTIN_ROUTINE(F_MessageTextCharset) { Message_SetCharset(Int32(a[0]), Int32(a[1])); }
+BUILTIN_ROUTINE(F_MessageMouseColor) { Message_SetMouseColor(Text_SwapRB(static_cast<uint32_t>(Int32(a[0])))); }
+BUILTIN_ROUTINE(F_MessageInputColor) { Message_SetInputColor(Text_SwapRB(static_cast<uint32_t>(Int32(a[0])))); }
+BUILTIN_ROUTINE(F_MessagePosition) { Message_SetPosition(Int32(a[0]), Int32(a[1])); }
+BUILTIN_ROUTINE(F_MessageSize) { Message_SetSize(Int32(a[0]), Int32(a[1])); }
+BUILTIN_ROUTINE(F_MessageCaption) {
     Message_SetBorder(Bool(a[0]));
     Message_SetCaption(Text(a[1]));
 }
@@ -180,18 +178,18 @@ void MenuResult(int chosen, const RValue& def, RValue& r) {
     r = chosen >= 0 ? static_cast<double>(chosen) : Real(def);
     IO_Clear();
 }
-DIALOG_ROUTINE(F_ShowMenu) { MenuResult(Menu_ShowAtMouse(Text(a[0])), a[1], r); }
-DIALOG_ROUTINE(F_ShowMenuPos) { MenuResult(Menu_Show(Int(a[0]), Int(a[1]), Text(a[2])), a[3], r); }
+BUILTIN_ROUTINE(F_ShowMenu) { MenuResult(Menu_ShowAtMouse(Text(a[0])), a[1], r); }
+BUILTIN_ROUTINE(F_ShowMenuPos) { MenuResult(Menu_Show(Int32(a[0]), Int32(a[1]), Text(a[2])), a[3], r); }
 
 // --- input and choice prompts ---
 
-DIALOG_ROUTINE(F_GetInteger) {
-    const std::string typed = Message_Input(Shown(a[0]), std::to_string(Int(a[1])));
+BUILTIN_ROUTINE(F_GetInteger) {
+    const std::string typed = Message_Input(Shown(a[0]), std::to_string(Int32(a[1])));
     double v = 0;
-    r = Dialog_ParseInteger(typed, v) ? v : static_cast<double>(Int(a[1]));
+    r = Dialog_ParseInteger(typed, v) ? v : static_cast<double>(Int32(a[1]));
     IO_Clear();
 }
-DIALOG_ROUTINE(F_GetString) {
+BUILTIN_ROUTINE(F_GetString) {
     r = RValue(Message_Input(Shown(a[0]), a[1].IsString() ? Text(a[1]) : Value_RealToString(Real(a[1]))));
     IO_Clear();
 }
@@ -220,8 +218,8 @@ std::optional<std::string> FolderPrompt(const std::string& text, const std::stri
     return answer;
 }
 
-DIALOG_ROUTINE(F_GetColor) {
-    const uint32_t def = static_cast<uint32_t>(Int(a[0]));
+BUILTIN_ROUTINE(F_GetColor) {
+    const uint32_t def = static_cast<uint32_t>(Int32(a[0]));
     char text[32];
     std::snprintf(text, sizeof text, "%u %u %u", def & 255, (def >> 8) & 255, (def >> 16) & 255);
     r = -1.0;
@@ -253,13 +251,13 @@ void FilePrompt(const char* what, RValue* a, RValue& r) {
     r = RValue(FolderPrompt(text, Text(a[1])).value_or(""));
     IO_Clear();
 }
-DIALOG_ROUTINE(F_GetOpenFilename) { FilePrompt("File to open", a, r); }
-DIALOG_ROUTINE(F_GetSaveFilename) { FilePrompt("File to save", a, r); }
-DIALOG_ROUTINE(F_GetDirectory) {
+BUILTIN_ROUTINE(F_GetOpenFilename) { FilePrompt("File to open", a, r); }
+BUILTIN_ROUTINE(F_GetSaveFilename) { FilePrompt("File to save", a, r); }
+BUILTIN_ROUTINE(F_GetDirectory) {
     r = RValue(FolderPrompt("Folder:", Text(a[0])).value_or(""));
     IO_Clear();
 }
-DIALOG_ROUTINE(F_GetDirectoryAlt) {
+BUILTIN_ROUTINE(F_GetDirectoryAlt) {
     const std::string caption = Text(a[0]).empty() ? "Folder:" : Text(a[0]);
     r = RValue(FolderPrompt(caption, Text(a[1])).value_or(""));
     IO_Clear();
@@ -267,55 +265,55 @@ DIALOG_ROUTINE(F_GetDirectoryAlt) {
 
 // --- the high-score table ---
 
-DIALOG_ROUTINE(F_HighscoreShow) {
-    Score_Show(Int(a[0]));
+BUILTIN_ROUTINE(F_HighscoreShow) {
+    Score_Show(Int32(a[0]));
     IO_Clear();
 }
-DIALOG_ROUTINE(F_HighscoreSetBackground) { ScoreSettings.background = Int(a[0]); }
-DIALOG_ROUTINE(F_HighscoreSetBorder) { ScoreSettings.border = Bool(a[0]); }
-DIALOG_ROUTINE(F_HighscoreSetFont) {
+BUILTIN_ROUTINE(F_HighscoreSetBackground) { ScoreSettings.background = Int32(a[0]); }
+BUILTIN_ROUTINE(F_HighscoreSetBorder) { ScoreSettings.border = Bool(a[0]); }
+BUILTIN_ROUTINE(F_HighscoreSetFont) {
     ScoreSettings.fontName = Text(a[0]);
-    ScoreSettings.fontSize = Int(a[1]);
-    if (Int(a[2]) >= 0 && Int(a[2]) <= 3) ScoreSettings.fontStyle = Int(a[2]);
+    ScoreSettings.fontSize = Int32(a[1]);
+    if (Int32(a[2]) >= 0 && Int32(a[2]) <= 3) ScoreSettings.fontStyle = Int32(a[2]);
 }
-DIALOG_ROUTINE(F_HighscoreSetStrings) {
+BUILTIN_ROUTINE(F_HighscoreSetStrings) {
     ScoreSettings.caption = Text(a[0]);
     ScoreSettings.nobody = Text(a[1]);
     ScoreSettings.escape = Text(a[2]);
 }
-DIALOG_ROUTINE(F_HighscoreSetColors) {
-    ScoreSettings.formColor = static_cast<uint32_t>(Int(a[0]));
-    ScoreSettings.newColor = static_cast<uint32_t>(Int(a[1]));
-    ScoreSettings.otherColor = static_cast<uint32_t>(Int(a[2]));
+BUILTIN_ROUTINE(F_HighscoreSetColors) {
+    ScoreSettings.formColor = static_cast<uint32_t>(Int32(a[0]));
+    ScoreSettings.newColor = static_cast<uint32_t>(Int32(a[1]));
+    ScoreSettings.otherColor = static_cast<uint32_t>(Int32(a[2]));
 }
-DIALOG_ROUTINE(F_HighscoreShowExt) {
-    ScoreSettings.background = Int(a[1]);
+BUILTIN_ROUTINE(F_HighscoreShowExt) {
+    ScoreSettings.background = Int32(a[1]);
     ScoreSettings.border = Bool(a[2]);
-    ScoreSettings.newColor = static_cast<uint32_t>(Int(a[3]));
-    ScoreSettings.otherColor = static_cast<uint32_t>(Int(a[4]));
+    ScoreSettings.newColor = static_cast<uint32_t>(Int32(a[3]));
+    ScoreSettings.otherColor = static_cast<uint32_t>(Int32(a[4]));
     ScoreSettings.fontName = Text(a[5]);
-    ScoreSettings.fontSize = Int(a[6]);
-    Score_Show(Int(a[0]));
+    ScoreSettings.fontSize = Int32(a[6]);
+    Score_Show(Int32(a[0]));
     IO_Clear();
 }
-DIALOG_ROUTINE(F_HighscoreClear) { Score_Clear(); }
-DIALOG_ROUTINE(F_HighscoreAdd) { Score_Add(Text(a[0]), Int(a[1])); }
-DIALOG_ROUTINE(F_HighscoreAddCurrent) {
+BUILTIN_ROUTINE(F_HighscoreClear) { Score_Clear(); }
+BUILTIN_ROUTINE(F_HighscoreAdd) { Score_Add(Text(a[0]), Int32(a[1])); }
+BUILTIN_ROUTINE(F_HighscoreAddCurrent) {
     if (Run_Score <= Score_GetValue(10)) return;
     const std::string name =
         Message_Input("You reached a place in the highscore table.\rPlease provide your name.", "player");
     Score_Add(name, Run_Score);
     IO_Clear();
 }
-DIALOG_ROUTINE(F_HighscoreValue) {
-    const int place = Int(a[0]);
+BUILTIN_ROUTINE(F_HighscoreValue) {
+    const int place = Int32(a[0]);
     r = place >= 1 && place <= 10 ? static_cast<double>(Score_GetValue(place)) : 0.0;
 }
-DIALOG_ROUTINE(F_HighscoreName) {
-    const int place = Int(a[0]);
+BUILTIN_ROUTINE(F_HighscoreName) {
+    const int place = Int32(a[0]);
     r = RValue(place >= 1 && place <= 10 ? Score_GetName(place) : std::string());
 }
-DIALOG_ROUTINE(F_DrawHighscore) {
+BUILTIN_ROUTINE(F_DrawHighscore) {
     const double x1 = Real(a[0]), y1 = Real(a[1]), x2 = Real(a[2]), y2 = Real(a[3]);
     const double top = std::nearbyint(y1), step = std::nearbyint((y2 - y1) / 10), right = x1 + std::nearbyint(x2 - x1);
     for (int i = 1; i <= 10; ++i) {
@@ -327,13 +325,7 @@ DIALOG_ROUTINE(F_DrawHighscore) {
     }
 }
 
-struct RRow {
-    const char* name;
-    TRoutine routine;
-    int args;
-};
-
-const RRow kRows[] = {
+const RFunctionRow kRows[] = {
     {"splash_set_caption", F_SplashSetCaption, 1},
     {"splash_set_fullscreen", F_SplashSetFullscreen, 1},
     {"splash_set_border", F_SplashSetBorder, 1},
@@ -426,6 +418,4 @@ bool Dialog_ParseInteger(const std::string& text, double& out) {
     return true;
 }
 
-void Function_Dialog_Register() {
-    for (const RRow& row : kRows) Function_Add(row.name, row.routine, row.args);
-}
+void Function_Dialog_Register() { Function_AddRows(kRows); }

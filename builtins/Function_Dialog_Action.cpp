@@ -37,54 +37,54 @@ bool Dialog_WebpagesRefused() {
     return true;
 }
 
-ACTION_ROUTINE(FA_ShowInfo) {
+BUILTIN_ROUTINE(FA_ShowInfo) {
     Help_Show();
     IO_Clear();
 }
-ACTION_ROUTINE(FA_ShowVideo) {
-    const bool full = Int(a[1]) > 0;
+BUILTIN_ROUTINE(FA_ShowVideo) {
+    const bool full = Int32(a[1]) > 0;
     SplashSettings.fullScreen = full;
     SplashSettings.main = !full;
-    if (!Splash_ShowVideo(Text(a[0]), Int(a[2]) > 0)) Error_Runtime(kVideoMissing);
+    if (!Splash_ShowVideo(Text(a[0]), Int32(a[2]) > 0)) Error_Runtime(kVideoMissing);
     IO_Clear();
 }
-ACTION_ROUTINE(FA_SplashVideo) {
-    if (!Splash_ShowVideo(Text(a[0]), Int(a[1]) > 0)) Error_Runtime(kVideoMissing);
+BUILTIN_ROUTINE(FA_SplashVideo) {
+    if (!Splash_ShowVideo(Text(a[0]), Int32(a[1]) > 0)) Error_Runtime(kVideoMissing);
     IO_Clear();
 }
-ACTION_ROUTINE(FA_SplashText) {
+BUILTIN_ROUTINE(FA_SplashText) {
     if (!Splash_ShowText(Text(a[0]), 0)) Error_Runtime("Text file not found.");
     IO_Clear();
 }
-ACTION_ROUTINE(FA_SplashImage) {
+BUILTIN_ROUTINE(FA_SplashImage) {
     if (!Splash_ShowImage(Text(a[0]), 0)) Error_Runtime("Image file not found.");
     IO_Clear();
 }
-ACTION_ROUTINE(FA_SplashWeb) {
+BUILTIN_ROUTINE(FA_SplashWeb) {
     // In the splash or the user's browser, secure mode shows no page; its refusal clears nothing.
     if (Dialog_WebpagesRefused()) return;
-    if (Int(a[1]) > 0) OpenWebpage(Text(a[0]));
+    if (Int32(a[1]) > 0) OpenWebpage(Text(a[0]));
     else if (!Splash_ShowWeb(Text(a[0]), 0)) Error_Runtime("Web page not found.");
     IO_Clear();
 }
-ACTION_ROUTINE(FA_SplashSettings) {
+BUILTIN_ROUTINE(FA_SplashSettings) {
     RSplashSettings& s = SplashSettings;
     s.caption = Text(a[0]);
-    const int mode = Int(a[1]);
+    const int mode = Int32(a[1]);
     s.fullScreen = mode == 2;
     s.main = mode == 0;
-    s.closeButton = Int(a[2]) == 0;
-    s.stopKey = Int(a[3]) == 0;
-    s.stopMouse = Int(a[4]) == 0;
+    s.closeButton = Int32(a[2]) == 0;
+    s.stopKey = Int32(a[3]) == 0;
+    s.stopMouse = Int32(a[4]) == 0;
 }
-ACTION_ROUTINE(FA_Webpage) { OpenWebpage(Text(a[0])); }
+BUILTIN_ROUTINE(FA_Webpage) { OpenWebpage(Text(a[0])); }
 
-ACTION_ROUTINE(FA_HighscoreShow) {
+BUILTIN_ROUTINE(FA_HighscoreShow) {
     RScoreSettings& s = ScoreSettings;
-    s.background = Int(a[0]);
-    s.border = Int(a[1]) == 1;
-    s.newColor = static_cast<uint32_t>(Int(a[2]));
-    s.otherColor = static_cast<uint32_t>(Int(a[3]));
+    s.background = Int32(a[0]);
+    s.border = Int32(a[1]) == 1;
+    s.newColor = static_cast<uint32_t>(Int32(a[2]));
+    s.otherColor = static_cast<uint32_t>(Int32(a[3]));
     auto font = String_ToFont(Text(a[4]));
     s.fontName = font->family;
     s.fontSize = font->size;
@@ -92,4 +92,4 @@ ACTION_ROUTINE(FA_HighscoreShow) {
     Score_Show(Run_Score);
     IO_Clear();
 }
-ACTION_ROUTINE(FA_HighscoreClear) { Score_Clear(); }
+BUILTIN_ROUTINE(FA_HighscoreClear) { Score_Clear(); }

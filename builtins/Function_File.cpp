@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "builtins/Function_Args.h"
 #include "builtins/Function_Families.h"
 #include "core/DataNew_Class.h"
 #include "core/DataNew_Main.h"
@@ -23,6 +24,8 @@
 #include "script/Code_Function.h"
 
 namespace fs = std::filesystem;
+
+using arg::Int32;
 
 namespace {
 
@@ -71,12 +74,10 @@ TFilePtr Stream(int fd, const char* mode) {
 
 const std::string kWriteRefusal = "In secure mode you cannot write file ";
 
-int ArgInt(const RValue& v) { return Value_RoundInt32(v.val); }
-
 // --- binary files ---
 
 RBinarySlot* BinarySlot(const RValue& arg) {
-    int n = ArgInt(arg);
+    int n = Int32(arg);
     if (n < 1 || n > kSlots || !g_binary[static_cast<std::size_t>(n)].f) return nullptr;
     return &g_binary[static_cast<std::size_t>(n)];
 }
@@ -93,7 +94,7 @@ void F_file_bin_open(CInstance*, CInstance*, int, RValue* args, RValue& result) 
     while (slot <= kSlots && g_binary[static_cast<std::size_t>(slot)].f) ++slot;
     if (slot > kSlots) return Report("Cannot open another file (maximum exceeded).");
     const std::string& fname = args[0].str;
-    int mode = ArgInt(args[1]);
+    int mode = Int32(args[1]);
     if (mode != 0 && !File_MayWrite(fname, kWriteRefusal + fname)) return;
     std::string path = File_MapName(fname);
     std::error_code ec;
@@ -160,7 +161,7 @@ void F_file_bin_size(CInstance*, CInstance*, int, RValue* args, RValue& result) 
 void F_file_bin_seek(CInstance*, CInstance*, int, RValue* args, RValue&) {
     RBinarySlot* s = BinarySlot(args[0]);
     if (!s) return Report("File is not opened.");
-    int64_t pos = Value_RoundInt64(args[1].val);
+    int64_t pos = arg::Int64(args[1]);
     if (pos < 0 || pos > INT32_MAX || std::fseek(s->f.get(), static_cast<long>(pos), SEEK_SET) != 0)
         return Report("Error seeking.");
 }
@@ -180,7 +181,7 @@ void F_file_bin_write_byte(CInstance*, CInstance*, int, RValue* args, RValue&) {
     if (!s) return Report("File is not opened.");
     if (s->access == TAccess::Read) return Report("Error writing byte.");
     Turn(*s, true);
-    int byte = static_cast<int>(static_cast<uint64_t>(Value_RoundInt64(args[1].val)) & 0xFF);
+    int byte = static_cast<int>(static_cast<uint64_t>(arg::Int64(args[1])) & 0xFF);
     if (std::fputc(byte, s->f.get()) == EOF) return Report("Error writing byte.");
 }
 
@@ -278,7 +279,7 @@ bool Write(std::FILE* f, std::string_view bytes) {
 }
 
 RTextSlot* TextSlot(const RValue& arg, int state) {
-    int n = ArgInt(arg);
+    int n = Int32(arg);
     if (n < 1 || n > kSlots || g_text[static_cast<std::size_t>(n)].state != state) return nullptr;
     return &g_text[static_cast<std::size_t>(n)];
 }
@@ -347,7 +348,7 @@ void F_file_text_open_append(CInstance*, CInstance*, int, RValue* args, RValue& 
 }
 
 void F_file_text_close(CInstance*, CInstance*, int, RValue* args, RValue&) {
-    int n = ArgInt(args[0]);
+    int n = Int32(args[0]);
     if (n < 1 || n > kSlots) return Report("Trying to close unexisting text file.");
     RTextSlot& s = g_text[static_cast<std::size_t>(n)];
     s.f.reset();
@@ -575,7 +576,7 @@ void F_file_find_first(CInstance*, CInstance*, int, RValue* args, RValue& result
     g_search = RSearch{};
     result.SetString("");
     const std::string& mask = args[0].str;
-    int want = ArgInt(args[1]);
+    int want = Int32(args[1]);
     std::size_t cut = mask.find_last_of("\\/");
     std::string folder = cut == std::string::npos ? "" : mask.substr(0, cut + 1);
     std::string pattern = cut == std::string::npos ? mask : mask.substr(cut + 1);
@@ -615,7 +616,7 @@ void F_file_attributes(CInstance*, CInstance*, int, RValue* args, RValue& result
     std::string path = File_MapName(args[0].str);
     auto attr = Attributes(path, fs::path(path).filename().string());
     if (!attr) return result.SetReal(-1);
-    result.SetReal((*attr & ArgInt(args[1])) != 0 ? 1 : 0);
+    result.SetReal((*attr & Int32(args[1])) != 0 ? 1 : 0);
 }
 
 // --- file names: "\", "/" and the drive colon are delimiters ---
@@ -702,13 +703,7 @@ void F_discard_include_file(CInstance*, CInstance*, int, RValue* args, RValue&) 
     if (CDataFile* f = IncludedFile(args[0], "Trying to discard non-existing file.")) f->Discard();
 }
 
-struct RRow {
-    const char* name;
-    TRoutine routine;
-    int argnumb;
-};
-
-const RRow kRows[] = {
+const RFunctionRow kRows[] = {
     {"file_bin_open", F_file_bin_open, 2},
     {"file_bin_rewrite", F_file_bin_rewrite, 1},
     {"file_bin_close", F_file_bin_close, 1},
@@ -788,6 +783,6 @@ void Function_File_Register() {
     for (auto& s : g_binary) s = RBinarySlot{};
     for (auto& s : g_text) s = RTextSlot{};
     g_search = RSearch{};
-    for (const RRow& row : kRows) Function_Add(row.name, row.routine, row.argnumb);
+    Function_AddRows(kRows);
     Function_File_System_Register();
 }

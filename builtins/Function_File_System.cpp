@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "builtins/Function_Args.h"
 #include "builtins/Function_File.h"
 #include "core/Runner_Form.h"
 #include "core/Support_File.h"
@@ -87,7 +88,7 @@ void F_parameter_count(CInstance*, CInstance*, int, RValue*, RValue& result) {
 
 void F_parameter_string(CInstance*, CInstance*, int, RValue* args, RValue& result) {
     const auto& argv = System_Args();
-    int64_t n = Value_RoundInt64(args[0].val);
+    int64_t n = arg::Int64(args[0]);
     result.SetString("");
     if (n == 0) return result.SetString(System_ExePath());
     if (n > 0 && static_cast<uint64_t>(n) < argv.size()) result.SetString(argv[static_cast<std::size_t>(n)]);
@@ -182,7 +183,7 @@ void F_registry_exists_ext(CInstance*, CInstance*, int, RValue* args, RValue& re
 }
 
 void F_registry_set_root(CInstance*, CInstance*, int, RValue* args, RValue&) {
-    switch (Value_RoundInt64(args[0].val)) {
+    switch (arg::Int64(args[0])) {
     case 1: g_root = TRegistryRoot::LocalMachine; break;
     case 2: g_root = TRegistryRoot::ClassesRoot; break;
     case 3: g_root = TRegistryRoot::Users; break;
@@ -313,13 +314,7 @@ void F_disk_size(CInstance*, CInstance*, int argc, RValue* args, RValue& result)
     if (!ec) result.SetReal(static_cast<double>(info.capacity));
 }
 
-struct RRow {
-    const char* name;
-    TRoutine routine;
-    int argnumb;
-};
-
-const RRow kRows[] = {
+const RFunctionRow kRows[] = {
     {"execute_program", F_execute_program, 3},
     {"execute_shell", F_execute_shell, 2},
     {"parameter_count", F_parameter_count, 0},
@@ -415,5 +410,5 @@ double File_IniReadReal(std::string_view text) {
 void Function_File_System_Register() {
     g_root = TRegistryRoot::CurrentUser;
     g_ini.reset();
-    for (const RRow& row : kRows) Function_Add(row.name, row.routine, row.argnumb);
+    Function_AddRows(kRows);
 }

@@ -82,27 +82,27 @@ double BoxDistance(const RBBox& a, const RBBox& b) {
 
 // --- motion and placement ---
 
-GAME_ROUTINE(F_MoveRandom) { Game_MoveRandom(self, Real(a[0]), Real(a[1])); }
-GAME_ROUTINE(F_PlaceFree) { r.SetReal(Place_Free(self, Real(a[0]), Real(a[1])) ? 1 : 0); }
-GAME_ROUTINE(F_PlaceEmpty) { r.SetReal(Place_Empty(self, Real(a[0]), Real(a[1])) ? 1 : 0); }
-GAME_ROUTINE(F_PlaceMeeting) {
-    r.SetReal(Place_Meeting(self, WithSelfOther(Int(a[2]), self, other), Real(a[0]), Real(a[1])) ? 1 : 0);
+BUILTIN_ROUTINE(F_MoveRandom) { Game_MoveRandom(self, Real(a[0]), Real(a[1])); }
+BUILTIN_ROUTINE(F_PlaceFree) { r.SetReal(Place_Free(self, Real(a[0]), Real(a[1])) ? 1 : 0); }
+BUILTIN_ROUTINE(F_PlaceEmpty) { r.SetReal(Place_Empty(self, Real(a[0]), Real(a[1])) ? 1 : 0); }
+BUILTIN_ROUTINE(F_PlaceMeeting) {
+    r.SetReal(Place_Meeting(self, WithSelfOther(Int32(a[2]), self, other), Real(a[0]), Real(a[1])) ? 1 : 0);
 }
-GAME_ROUTINE(F_PlaceSnapped) { r.SetReal(Game_IsAligned(self, Real(a[0]), Real(a[1])) ? 1 : 0); }
-GAME_ROUTINE(F_MoveSnap) { Move_Snap(self, Real(a[0]), Real(a[1])); }
-GAME_ROUTINE(F_MoveTowardsPoint) { Move_TowardsPoint(self, Real(a[0]), Real(a[1]), Real(a[2])); }
-GAME_ROUTINE(F_MoveContact) {
+BUILTIN_ROUTINE(F_PlaceSnapped) { r.SetReal(Game_IsAligned(self, Real(a[0]), Real(a[1])) ? 1 : 0); }
+BUILTIN_ROUTINE(F_MoveSnap) { Move_Snap(self, Real(a[0]), Real(a[1])); }
+BUILTIN_ROUTINE(F_MoveTowardsPoint) { Move_TowardsPoint(self, Real(a[0]), Real(a[1]), Real(a[2])); }
+BUILTIN_ROUTINE(F_MoveContact) {
     if (!self) return;
     if (Place_Free(self, self->i_x, self->i_y)) Move_Contact(self, false, Real(a[0]), -1);
     else Move_Outside(self, false, Real(a[0]), -1);
 }
-GAME_ROUTINE(F_MoveContactSolid) { Move_Contact(self, false, Real(a[0]), Real(a[1])); }
-GAME_ROUTINE(F_MoveContactAll) { Move_Contact(self, true, Real(a[0]), Real(a[1])); }
-GAME_ROUTINE(F_MoveOutsideSolid) { Move_Outside(self, false, Real(a[0]), Real(a[1])); }
-GAME_ROUTINE(F_MoveOutsideAll) { Move_Outside(self, true, Real(a[0]), Real(a[1])); }
-GAME_ROUTINE(F_MoveBounceSolid) { Move_Bounce(self, Bool(a[0]), false); }
-GAME_ROUTINE(F_MoveBounceAll) { Move_Bounce(self, Bool(a[0]), true); }
-GAME_ROUTINE(F_MoveWrap) {
+BUILTIN_ROUTINE(F_MoveContactSolid) { Move_Contact(self, false, Real(a[0]), Real(a[1])); }
+BUILTIN_ROUTINE(F_MoveContactAll) { Move_Contact(self, true, Real(a[0]), Real(a[1])); }
+BUILTIN_ROUTINE(F_MoveOutsideSolid) { Move_Outside(self, false, Real(a[0]), Real(a[1])); }
+BUILTIN_ROUTINE(F_MoveOutsideAll) { Move_Outside(self, true, Real(a[0]), Real(a[1])); }
+BUILTIN_ROUTINE(F_MoveBounceSolid) { Move_Bounce(self, Bool(a[0]), false); }
+BUILTIN_ROUTINE(F_MoveBounceAll) { Move_Bounce(self, Bool(a[0]), true); }
+BUILTIN_ROUTINE(F_MoveWrap) {
     CRoom* room = Run_CurrentRoom;
     if (!self || !room) return;
     const double m = Real(a[2]);
@@ -117,15 +117,15 @@ GAME_ROUTINE(F_MoveWrap) {
         if (self->i_y > h + m) self->SetPosition(self->i_x, self->i_y - h - 2 * m);
     }
 }
-GAME_ROUTINE(F_MotionSet) {
+BUILTIN_ROUTINE(F_MotionSet) {
     if (!self) return;
     self->SetDirection(Real(a[0]));
     self->SetSpeed(Real(a[1]));
 }
-GAME_ROUTINE(F_MotionAdd) {
+BUILTIN_ROUTINE(F_MotionAdd) {
     if (self) self->AddTo_Speed(Real(a[0]), Real(a[1]));
 }
-GAME_ROUTINE(F_DistanceToPoint) {
+BUILTIN_ROUTINE(F_DistanceToPoint) {
     if (!self) return;
     const RBBox& b = self->i_bbox;
     const double x = Real(a[0]), y = Real(a[1]);
@@ -135,14 +135,14 @@ GAME_ROUTINE(F_DistanceToPoint) {
     if (y < b.Top) dy = y - b.Top;
     r.SetReal(std::sqrt(dx * dx + dy * dy));
 }
-GAME_ROUTINE(F_DistanceToObject) {
+BUILTIN_ROUTINE(F_DistanceToObject) {
     constexpr double kFar = 1000000;
     double best = kFar;
     auto consider = [&](const CInstance* i) {
         if (!self || !i || i == self || i->i_marked) return;
         best = std::min(best, BoxDistance(self->i_bbox, i->i_bbox));
     };
-    const int obj = Int(a[0]);
+    const int obj = Int32(a[0]);
     CRoom* room = Run_CurrentRoom;
     if (obj == kOther) {
         consider(other);
@@ -160,43 +160,37 @@ GAME_ROUTINE(F_DistanceToObject) {
     }
     r.SetReal(best);
 }
-GAME_ROUTINE(F_PathStart) {
-    if (self) self->Assign_Path(Int(a[0]), Real(a[1]), 1, 0, !Bool(a[3]), Int(a[2]));
+BUILTIN_ROUTINE(F_PathStart) {
+    if (self) self->Assign_Path(Int32(a[0]), Real(a[1]), 1, 0, !Bool(a[3]), Int32(a[2]));
 }
-GAME_ROUTINE(F_PathEnd) {
+BUILTIN_ROUTINE(F_PathEnd) {
     if (self) self->Assign_Path(-1, 0, 1, 0, false, 0);
 }
 
 // --- collision tests ---
 
-GAME_ROUTINE(F_CollisionPoint) {
-    r.SetReal(IdOf(Instance_CollisionPoint(self, Int(a[2]), Real(a[0]), Real(a[1]), Bool(a[3]), Bool(a[4]))));
+BUILTIN_ROUTINE(F_CollisionPoint) {
+    r.SetReal(IdOf(Instance_CollisionPoint(self, Int32(a[2]), Real(a[0]), Real(a[1]), Bool(a[3]), Bool(a[4]))));
 }
-GAME_ROUTINE(F_CollisionRectangle) {
-    r.SetReal(IdOf(Instance_CollisionRectangle(self, Int(a[4]), Real(a[0]), Real(a[1]), Real(a[2]), Real(a[3]),
+BUILTIN_ROUTINE(F_CollisionRectangle) {
+    r.SetReal(IdOf(Instance_CollisionRectangle(self, Int32(a[4]), Real(a[0]), Real(a[1]), Real(a[2]), Real(a[3]),
                                                Bool(a[5]), Bool(a[6]))));
 }
-GAME_ROUTINE(F_CollisionCircle) {
+BUILTIN_ROUTINE(F_CollisionCircle) {
     const double x = Real(a[0]), y = Real(a[1]), rad = Real(a[2]);
     r.SetReal(
-        IdOf(Instance_CollisionEllipse(self, Int(a[3]), x - rad, y - rad, x + rad, y + rad, Bool(a[4]), Bool(a[5]))));
+        IdOf(Instance_CollisionEllipse(self, Int32(a[3]), x - rad, y - rad, x + rad, y + rad, Bool(a[4]), Bool(a[5]))));
 }
-GAME_ROUTINE(F_CollisionEllipse) {
-    r.SetReal(IdOf(Instance_CollisionEllipse(self, Int(a[4]), Real(a[0]), Real(a[1]), Real(a[2]), Real(a[3]),
+BUILTIN_ROUTINE(F_CollisionEllipse) {
+    r.SetReal(IdOf(Instance_CollisionEllipse(self, Int32(a[4]), Real(a[0]), Real(a[1]), Real(a[2]), Real(a[3]),
                                              Bool(a[5]), Bool(a[6]))));
 }
-GAME_ROUTINE(F_CollisionLine) {
-    r.SetReal(IdOf(Instance_CollisionLine(self, Int(a[4]), Real(a[0]), Real(a[1]), Real(a[2]), Real(a[3]), Bool(a[5]),
+BUILTIN_ROUTINE(F_CollisionLine) {
+    r.SetReal(IdOf(Instance_CollisionLine(self, Int32(a[4]), Real(a[0]), Real(a[1]), Real(a[2]), Real(a[3]), Bool(a[5]),
                                           Bool(a[6]))));
 }
 
-struct RRow {
-    const char* name;
-    TRoutine routine;
-    int args;
-};
-
-constexpr RRow kMotionRows[] = {
+constexpr RFunctionRow kMotionRows[] = {
     {"move_random", F_MoveRandom, 2},
     {"place_free", F_PlaceFree, 2},
     {"place_empty", F_PlaceEmpty, 2},
@@ -221,7 +215,7 @@ constexpr RRow kMotionRows[] = {
     {"path_end", F_PathEnd, 0},
 };
 
-constexpr RRow kCollisionRows[] = {
+constexpr RFunctionRow kCollisionRows[] = {
     {"collision_point", F_CollisionPoint, 5},   {"collision_rectangle", F_CollisionRectangle, 7},
     {"collision_circle", F_CollisionCircle, 6}, {"collision_ellipse", F_CollisionEllipse, 7},
     {"collision_line", F_CollisionLine, 7},
@@ -230,8 +224,8 @@ constexpr RRow kCollisionRows[] = {
 }  // namespace
 
 void Function_Game_Register() {
-    for (const RRow& row : kMotionRows) Function_Add(row.name, row.routine, row.args);
+    Function_AddRows(kMotionRows);
     Function_Game_AddPlanningRows();
-    for (const RRow& row : kCollisionRows) Function_Add(row.name, row.routine, row.args);
+    Function_AddRows(kCollisionRows);
     Function_Game_AddInstanceRows();
 }

@@ -50,11 +50,11 @@ bool InRegion(const CInstance* i, double left, double top, double width, double 
 
 // --- finding and counting ---
 
-GAME_ROUTINE(F_InstanceFind) {
+BUILTIN_ROUTINE(F_InstanceFind) {
     r.SetReal(kNoone);
     CRoom* room = Run_CurrentRoom;
-    const int obj = Int(a[0]);
-    const int64_t n = Value_RoundInt64(Real(a[1]));
+    const int obj = Int32(a[0]);
+    const int64_t n = Int32(a[1]);
     if (!room || n < 0) return;
     if (obj >= 100000) {
         if (n == 0) r.SetReal(IdOf(Instance_FindId(obj)));
@@ -84,21 +84,21 @@ bool Exists(int obj, const CInstance* self, const CInstance* other) {
     return Instance_Number(obj) > 0;
 }
 
-GAME_ROUTINE(F_InstanceExists) { r.SetReal(Exists(Int(a[0]), self, other) ? 1 : 0); }
-GAME_ROUTINE(F_InstanceNumber) {
-    const int obj = Int(a[0]);
+BUILTIN_ROUTINE(F_InstanceExists) { r.SetReal(Exists(Int32(a[0]), self, other) ? 1 : 0); }
+BUILTIN_ROUTINE(F_InstanceNumber) {
+    const int obj = Int32(a[0]);
     if (obj == kSelf || obj == kOther) r.SetReal(Exists(obj, self, other) ? 1 : 0);
     else r.SetReal(Instance_Number(obj));
 }
-GAME_ROUTINE(F_InstancePosition) { r.SetReal(IdOf(Instance_Position(Int(a[2]), Real(a[0]), Real(a[1])))); }
-GAME_ROUTINE(F_InstanceNearest) { r.SetReal(IdOf(Instance_Nearest(Int(a[2]), Real(a[0]), Real(a[1])))); }
-GAME_ROUTINE(F_InstanceFurthest) { r.SetReal(IdOf(Instance_Furthest(Int(a[2]), Real(a[0]), Real(a[1])))); }
-GAME_ROUTINE(F_InstancePlace) { r.SetReal(IdOf(Instance_Place(self, Int(a[2]), Real(a[0]), Real(a[1])))); }
+BUILTIN_ROUTINE(F_InstancePosition) { r.SetReal(IdOf(Instance_Position(Int32(a[2]), Real(a[0]), Real(a[1])))); }
+BUILTIN_ROUTINE(F_InstanceNearest) { r.SetReal(IdOf(Instance_Nearest(Int32(a[2]), Real(a[0]), Real(a[1])))); }
+BUILTIN_ROUTINE(F_InstanceFurthest) { r.SetReal(IdOf(Instance_Furthest(Int32(a[2]), Real(a[0]), Real(a[1])))); }
+BUILTIN_ROUTINE(F_InstancePlace) { r.SetReal(IdOf(Instance_Place(self, Int32(a[2]), Real(a[0]), Real(a[1])))); }
 
 // --- creating, changing and destroying ---
 
-GAME_ROUTINE(F_InstanceCreate) { r.SetReal(IdOf(Instance_Create(Int(a[2]), Real(a[0]), Real(a[1])))); }
-GAME_ROUTINE(F_InstanceCopy) {
+BUILTIN_ROUTINE(F_InstanceCreate) { r.SetReal(IdOf(Instance_Create(Int32(a[2]), Real(a[0]), Real(a[1])))); }
+BUILTIN_ROUTINE(F_InstanceCopy) {
     r.SetReal(kNoone);
     CRoom* room = Run_CurrentRoom;
     if (!self || !room) return;
@@ -109,29 +109,29 @@ GAME_ROUTINE(F_InstanceCopy) {
     if (Bool(a[0])) Event_Perform(copy, copy, 0, 0);
     r.SetReal(id);
 }
-GAME_ROUTINE(F_InstanceChange) { Instance_Change(self, Int(a[0]), Bool(a[1])); }
-GAME_ROUTINE(F_InstanceDestroy) { Instance_Destroy(self); }
-GAME_ROUTINE(F_InstanceSprite) { Instance_SetSprite(self, Int(a[0])); }
-GAME_ROUTINE(F_PositionEmpty) { r.SetReal(Position_Meeting(kAll, Real(a[0]), Real(a[1])) ? 0 : 1); }
-GAME_ROUTINE(F_PositionMeeting) {
-    r.SetReal(Position_Meeting(WithSelfOther(Int(a[2]), self, other), Real(a[0]), Real(a[1])) ? 1 : 0);
+BUILTIN_ROUTINE(F_InstanceChange) { Instance_Change(self, Int32(a[0]), Bool(a[1])); }
+BUILTIN_ROUTINE(F_InstanceDestroy) { Instance_Destroy(self); }
+BUILTIN_ROUTINE(F_InstanceSprite) { Instance_SetSprite(self, Int32(a[0])); }
+BUILTIN_ROUTINE(F_PositionEmpty) { r.SetReal(Position_Meeting(kAll, Real(a[0]), Real(a[1])) ? 0 : 1); }
+BUILTIN_ROUTINE(F_PositionMeeting) {
+    r.SetReal(Position_Meeting(WithSelfOther(Int32(a[2]), self, other), Real(a[0]), Real(a[1])) ? 1 : 0);
 }
-GAME_ROUTINE(F_PositionDestroy) { Position_Destroy(Real(a[0]), Real(a[1])); }
-GAME_ROUTINE(F_PositionChange) { Position_Change(Int(a[2]), Bool(a[3]), Real(a[0]), Real(a[1])); }
+BUILTIN_ROUTINE(F_PositionDestroy) { Position_Destroy(Real(a[0]), Real(a[1])); }
+BUILTIN_ROUTINE(F_PositionChange) { Position_Change(Int32(a[2]), Bool(a[3]), Real(a[0]), Real(a[1])); }
 
 // --- deactivation and activation ---
 
-GAME_ROUTINE(F_DeactivateAll) {
+BUILTIN_ROUTINE(F_DeactivateAll) {
     CRoom* room = Run_CurrentRoom;
     if (!room) return;
     for (const auto& p : room->r_instance) p->i_deactivated = true;
     if (self && Bool(a[0])) self->i_deactivated = false;
     room->UpdateActive();
 }
-GAME_ROUTINE(F_DeactivateObject) {
+BUILTIN_ROUTINE(F_DeactivateObject) {
     CRoom* room = Run_CurrentRoom;
     if (!room) return;
-    const int obj = Int(a[0]);
+    const int obj = Int32(a[0]);
     if (obj == kSelf) {
         if (self) self->i_deactivated = true;
     } else if (obj == kOther) {
@@ -146,7 +146,7 @@ GAME_ROUTINE(F_DeactivateObject) {
     }
     room->UpdateActive();
 }
-GAME_ROUTINE(F_DeactivateRegion) {
+BUILTIN_ROUTINE(F_DeactivateRegion) {
     CRoom* room = Run_CurrentRoom;
     if (!room) return;
     const bool inside = Bool(a[4]);
@@ -155,16 +155,16 @@ GAME_ROUTINE(F_DeactivateRegion) {
     if (self && Bool(a[5])) self->i_deactivated = false;
     room->UpdateActive();
 }
-GAME_ROUTINE(F_ActivateAll) {
+BUILTIN_ROUTINE(F_ActivateAll) {
     CRoom* room = Run_CurrentRoom;
     if (!room) return;
     for (const auto& p : room->r_instance_deact) p->i_deactivated = false;
     room->UpdateActive();
 }
-GAME_ROUTINE(F_ActivateObject) {
+BUILTIN_ROUTINE(F_ActivateObject) {
     CRoom* room = Run_CurrentRoom;
     if (!room) return;
-    const int obj = Int(a[0]);
+    const int obj = Int32(a[0]);
     if (obj == kSelf) {
         if (self) self->i_deactivated = false;
     } else if (obj == kOther) {
@@ -177,7 +177,7 @@ GAME_ROUTINE(F_ActivateObject) {
     }
     room->UpdateActive();
 }
-GAME_ROUTINE(F_ActivateRegion) {
+BUILTIN_ROUTINE(F_ActivateRegion) {
     CRoom* room = Run_CurrentRoom;
     if (!room) return;
     const bool inside = Bool(a[4]);
@@ -188,41 +188,35 @@ GAME_ROUTINE(F_ActivateRegion) {
 
 // --- rooms and the game ---
 
-GAME_ROUTINE(F_RoomGoto) { Room_Goto(Int(a[0]), Run_TransitionKind); }
-GAME_ROUTINE(F_RoomGotoPrevious) { Room_GotoPrevious(Run_TransitionKind); }
-GAME_ROUTINE(F_RoomGotoNext) { Room_GotoNext(Run_TransitionKind); }
-GAME_ROUTINE(F_RoomPrevious) {
-    const int room = Int(a[0]);
+BUILTIN_ROUTINE(F_RoomGoto) { Room_Goto(Int32(a[0]), Run_TransitionKind); }
+BUILTIN_ROUTINE(F_RoomGotoPrevious) { Room_GotoPrevious(Run_TransitionKind); }
+BUILTIN_ROUTINE(F_RoomGotoNext) { Room_GotoNext(Run_TransitionKind); }
+BUILTIN_ROUTINE(F_RoomPrevious) {
+    const int room = Int32(a[0]);
     r.SetReal(Room_Exists(room) ? Room_Previous(room) : -1);
 }
-GAME_ROUTINE(F_RoomNext) {
-    const int room = Int(a[0]);
+BUILTIN_ROUTINE(F_RoomNext) {
+    const int room = Int32(a[0]);
     r.SetReal(Room_Exists(room) ? Room_Next(room) : -1);
 }
-GAME_ROUTINE(F_RoomRestart) { Room_Restart(Run_TransitionKind); }
-GAME_ROUTINE(F_GameEnd) { Game_RequestEnd(); }
-GAME_ROUTINE(F_GameRestart) { Game_RequestRestart(); }
-GAME_ROUTINE(F_GameLoad) {
+BUILTIN_ROUTINE(F_RoomRestart) { Room_Restart(Run_TransitionKind); }
+BUILTIN_ROUTINE(F_GameEnd) { Game_RequestEnd(); }
+BUILTIN_ROUTINE(F_GameRestart) { Game_RequestRestart(); }
+BUILTIN_ROUTINE(F_GameLoad) {
     if (Run_SetRequest(kRunLoadGame)) Run_LoadFileName = Text(a[0]);
 }
-GAME_ROUTINE(F_GameSave) { Game_Save(Text(a[0])); }
-GAME_ROUTINE(F_TransitionDefine) { r.SetReal(GR_Transition_Define(Int(a[0]), Text(a[1])) ? 1 : 0); }
-GAME_ROUTINE(F_TransitionExists) { r.SetReal(GR_Transition_Exists(Int(a[0])) ? 1 : 0); }
-GAME_ROUTINE(F_Sleep) {
+BUILTIN_ROUTINE(F_GameSave) { Game_Save(Text(a[0])); }
+BUILTIN_ROUTINE(F_TransitionDefine) { r.SetReal(GR_Transition_Define(Int32(a[0]), Text(a[1])) ? 1 : 0); }
+BUILTIN_ROUTINE(F_TransitionExists) { r.SetReal(GR_Transition_Exists(Int32(a[0])) ? 1 : 0); }
+BUILTIN_ROUTINE(F_Sleep) {
     const int64_t us = Value_RoundInt64(Real(a[0]) * 1000);
     if (us > 0) Clock_Wait(us);
 }
 // The platform and the device: fixed at 0.
-GAME_ROUTINE(F_GetPlatform) { r.SetReal(0); }
-GAME_ROUTINE(F_GetDevice) { r.SetReal(0); }
+BUILTIN_ROUTINE(F_GetPlatform) { r.SetReal(0); }
+BUILTIN_ROUTINE(F_GetDevice) { r.SetReal(0); }
 
-struct RRow {
-    const char* name;
-    TRoutine routine;
-    int args;
-};
-
-constexpr RRow kInstanceRows[] = {
+constexpr RFunctionRow kInstanceRows[] = {
     {"instance_find", F_InstanceFind, 2},
     {"instance_exists", F_InstanceExists, 1},
     {"instance_number", F_InstanceNumber, 1},
@@ -264,6 +258,4 @@ constexpr RRow kInstanceRows[] = {
 
 }  // namespace
 
-void Function_Game_AddInstanceRows() {
-    for (const RRow& row : kInstanceRows) Function_Add(row.name, row.routine, row.args);
-}
+void Function_Game_AddInstanceRows() { Function_AddRows(kInstanceRows); }

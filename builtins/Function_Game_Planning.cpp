@@ -1,5 +1,6 @@
 #include <cstdint>
 
+#include "builtins/Function_Args.h"
 #include "builtins/Function_Game.h"
 #include "core/Instance_Class.h"
 #include "core/Motion_Grid.h"
@@ -13,72 +14,67 @@
 
 namespace {
 
-inline double Real(const RValue& v) { return v.kind == 0 ? v.val : 0.0; }
-inline int32_t Int(const RValue& v) { return Value_RoundInt32(Real(v)); }
-inline int64_t Coord(const RValue& v) { return Value_RoundInt64(Real(v)); }
-inline bool Bool(const RValue& v) { return Value_IsTrue(v); }
+using namespace arg;
 
 // The path argument of the path planners; reports and answers nullptr when
 // it does not exist.
 CPath* PathArg(const RValue& v) {
-    CPath* p = Path_Get(Value_RoundInt64(Real(v)));
+    CPath* p = Path_Get(Id(v));
     if (!p) Error_Runtime("Trying to assign to a non-existing path.", false);
     return p;
 }
 
-#define ROUTINE(name)                                                                                                  \
-    void name([[maybe_unused]] CInstance* self, [[maybe_unused]] CInstance* other, int, [[maybe_unused]] RValue* a,    \
-              [[maybe_unused]] RValue& r)
-
-ROUTINE(F_LinearStep) {
+BUILTIN_ROUTINE(F_LinearStep) {
     if (self) r.SetReal(Motion_LinearStep(self, kAll, Bool(a[3]), Real(a[0]), Real(a[1]), Real(a[2])) ? 1 : 0);
 }
-ROUTINE(F_LinearStepObject) {
-    if (self) r.SetReal(Motion_LinearStep(self, Int(a[3]), true, Real(a[0]), Real(a[1]), Real(a[2])) ? 1 : 0);
+BUILTIN_ROUTINE(F_LinearStepObject) {
+    if (self) r.SetReal(Motion_LinearStep(self, Int32(a[3]), true, Real(a[0]), Real(a[1]), Real(a[2])) ? 1 : 0);
 }
-ROUTINE(F_LinearPath) {
+BUILTIN_ROUTINE(F_LinearPath) {
     CPath* p = PathArg(a[0]);
     if (p && self) r.SetReal(Motion_LinearPath(self, p, kAll, Real(a[1]), Real(a[2]), Real(a[3]), Bool(a[4])) ? 1 : 0);
 }
-ROUTINE(F_LinearPathObject) {
+BUILTIN_ROUTINE(F_LinearPathObject) {
     CPath* p = PathArg(a[0]);
-    if (p && self) r.SetReal(Motion_LinearPath(self, p, Int(a[4]), Real(a[1]), Real(a[2]), Real(a[3]), true) ? 1 : 0);
+    if (p && self) r.SetReal(Motion_LinearPath(self, p, Int32(a[4]), Real(a[1]), Real(a[2]), Real(a[3]), true) ? 1 : 0);
 }
-ROUTINE(F_PotentialSettings) { Motion_PotentialSettings(Real(a[0]), Real(a[1]), Real(a[2]), Bool(a[3])); }
-ROUTINE(F_PotentialStep) {
+BUILTIN_ROUTINE(F_PotentialSettings) { Motion_PotentialSettings(Real(a[0]), Real(a[1]), Real(a[2]), Bool(a[3])); }
+BUILTIN_ROUTINE(F_PotentialStep) {
     if (self) r.SetReal(Motion_PotentialStep(self, kAll, Bool(a[3]), Real(a[0]), Real(a[1]), Real(a[2])) ? 1 : 0);
 }
-ROUTINE(F_PotentialStepObject) {
-    if (self) r.SetReal(Motion_PotentialStep(self, Int(a[3]), true, Real(a[0]), Real(a[1]), Real(a[2])) ? 1 : 0);
+BUILTIN_ROUTINE(F_PotentialStepObject) {
+    if (self) r.SetReal(Motion_PotentialStep(self, Int32(a[3]), true, Real(a[0]), Real(a[1]), Real(a[2])) ? 1 : 0);
 }
-ROUTINE(F_PotentialPath) {
+BUILTIN_ROUTINE(F_PotentialPath) {
     CPath* p = PathArg(a[0]);
     if (p && self)
         r.SetReal(Motion_PotentialPath(self, p, kAll, Real(a[1]), Real(a[2]), Real(a[3]), Real(a[4]), Bool(a[5])) ? 1
                                                                                                                   : 0);
 }
-ROUTINE(F_PotentialPathObject) {
+BUILTIN_ROUTINE(F_PotentialPathObject) {
     CPath* p = PathArg(a[0]);
     if (p && self)
-        r.SetReal(Motion_PotentialPath(self, p, Int(a[5]), Real(a[1]), Real(a[2]), Real(a[3]), Real(a[4]), true) ? 1
-                                                                                                                 : 0);
+        r.SetReal(Motion_PotentialPath(self, p, Int32(a[5]), Real(a[1]), Real(a[2]), Real(a[3]), Real(a[4]), true) ? 1
+                                                                                                                   : 0);
 }
 
-ROUTINE(F_GridCreate) {
-    if (!Limit_Check(Limit_MotionGrid, Limit_Product(Int(a[2]), Int(a[3])))) return r.SetReal(-1);
-    r.SetReal(MotionGrid_Create(Int(a[0]), Int(a[1]), Int(a[2]), Int(a[3]), Int(a[4]), Int(a[5])));
+BUILTIN_ROUTINE(F_GridCreate) {
+    if (!Limit_Check(Limit_MotionGrid, Limit_Product(Int32(a[2]), Int32(a[3])))) return r.SetReal(-1);
+    r.SetReal(MotionGrid_Create(Int32(a[0]), Int32(a[1]), Int32(a[2]), Int32(a[3]), Int32(a[4]), Int32(a[5])));
 }
-ROUTINE(F_GridDestroy) { MotionGrid_Destroy(Int(a[0])); }
-ROUTINE(F_GridClearAll) { MotionGrid_ClearAll(Int(a[0])); }
-ROUTINE(F_GridClearCell) { MotionGrid_ClearCell(Int(a[0]), Coord(a[1]), Coord(a[2])); }
-ROUTINE(F_GridClearRectangle) {
-    MotionGrid_ClearRectangle(Int(a[0]), Coord(a[1]), Coord(a[2]), Coord(a[3]), Coord(a[4]));
+BUILTIN_ROUTINE(F_GridDestroy) { MotionGrid_Destroy(Int32(a[0])); }
+BUILTIN_ROUTINE(F_GridClearAll) { MotionGrid_ClearAll(Int32(a[0])); }
+BUILTIN_ROUTINE(F_GridClearCell) { MotionGrid_ClearCell(Int32(a[0]), Int32(a[1]), Int32(a[2])); }
+BUILTIN_ROUTINE(F_GridClearRectangle) {
+    MotionGrid_ClearRectangle(Int32(a[0]), Int32(a[1]), Int32(a[2]), Int32(a[3]), Int32(a[4]));
 }
-ROUTINE(F_GridAddCell) { MotionGrid_AddCell(Int(a[0]), Coord(a[1]), Coord(a[2])); }
-ROUTINE(F_GridAddRectangle) { MotionGrid_AddRectangle(Int(a[0]), Coord(a[1]), Coord(a[2]), Coord(a[3]), Coord(a[4])); }
-ROUTINE(F_GridAddInstances) {
-    int id = Int(a[0]);
-    int32_t obj = Int(a[1]);
+BUILTIN_ROUTINE(F_GridAddCell) { MotionGrid_AddCell(Int32(a[0]), Int32(a[1]), Int32(a[2])); }
+BUILTIN_ROUTINE(F_GridAddRectangle) {
+    MotionGrid_AddRectangle(Int32(a[0]), Int32(a[1]), Int32(a[2]), Int32(a[3]), Int32(a[4]));
+}
+BUILTIN_ROUTINE(F_GridAddInstances) {
+    int id = Int32(a[0]);
+    int32_t obj = Int32(a[1]);
     bool prec = Bool(a[2]);
     // Instances destroyed in this step still cover their cells until the
     // step ends (only the precise test passes over them).
@@ -97,21 +93,16 @@ ROUTINE(F_GridAddInstances) {
         for (CInstance* inst : *list) add(inst);
     }
 }
-ROUTINE(F_GridPath) {
+BUILTIN_ROUTINE(F_GridPath) {
     CPath* p = PathArg(a[1]);
     if (p)
-        r.SetReal(
-            MotionGrid_FindPath(Int(a[0]), p, Coord(a[2]), Coord(a[3]), Coord(a[4]), Coord(a[5]), Bool(a[6])) ? 1 : 0);
+        r.SetReal(MotionGrid_FindPath(Int32(a[0]), p, Int32(a[2]), Int32(a[3]), Int32(a[4]), Int32(a[5]), Bool(a[6]))
+                      ? 1
+                      : 0);
 }
-ROUTINE(F_GridDraw) { MotionGrid_Draw(Int(a[0])); }
+BUILTIN_ROUTINE(F_GridDraw) { MotionGrid_Draw(Int32(a[0])); }
 
-struct RRow {
-    const char* name;
-    TRoutine routine;
-    int argnumb;
-};
-
-constexpr RRow kRows[] = {
+constexpr RFunctionRow kRows[] = {
     {"mp_linear_step", F_LinearStep, 4},
     {"mp_linear_path", F_LinearPath, 5},
     {"mp_linear_step_object", F_LinearStepObject, 4},
@@ -136,6 +127,4 @@ static_assert(sizeof kRows / sizeof kRows[0] == 19);
 
 }  // namespace
 
-void Function_Game_AddPlanningRows() {
-    for (const RRow& row : kRows) Function_Add(row.name, row.routine, row.argnumb);
-}
+void Function_Game_AddPlanningRows() { Function_AddRows(kRows); }

@@ -5,7 +5,7 @@
 
 #include "builtins/Function_File.h"
 #include "builtins/Function_Graphics.h"
-#include "builtins/Function_Graphics_Args.h"
+#include "builtins/Function_Args.h"
 #include "core/Instance_Class.h"
 #include "core/Path_Class.h"
 #include "core/Path_Main.h"
@@ -26,18 +26,18 @@
 #include "platform/Platform_File.h"
 #include "script/Code_Error.h"
 
-using namespace gfx;
+using namespace arg;
 
 namespace {
 
 // --- screen and frame ---
 
-GFX_ROUTINE(F_SetSynchronization) { GR_D3D_Set_Synchronization(Bool(a[0])); }
-GFX_ROUTINE(F_SetAutomaticDraw) { Run_AutomaticDraw = Bool(a[0]); }
+BUILTIN_ROUTINE(F_SetSynchronization) { GR_D3D_Set_Synchronization(Bool(a[0])); }
+BUILTIN_ROUTINE(F_SetAutomaticDraw) { Run_AutomaticDraw = Bool(a[0]); }
 // A redraw asked for while the room is being redrawn (from a draw event)
 // is ignored: it would draw the room inside itself without end.
 bool g_redrawing = false;
-GFX_ROUTINE(F_ScreenRedraw) {
+BUILTIN_ROUTINE(F_ScreenRedraw) {
     if (g_redrawing) return;
     g_redrawing = true;
     try {
@@ -50,24 +50,24 @@ GFX_ROUTINE(F_ScreenRedraw) {
     GR_D3D_Finish_Frame();
     GR_D3D_Start_Frame();
 }
-GFX_ROUTINE(F_ScreenRefresh) { GR_D3D_Refresh(); }
-GFX_ROUTINE(F_ScreenWaitVsync) { GR_Sync_WaitVerticalBlank(); }
+BUILTIN_ROUTINE(F_ScreenRefresh) { GR_D3D_Refresh(); }
+BUILTIN_ROUTINE(F_ScreenWaitVsync) { GR_Sync_WaitVerticalBlank(); }
 
 // Sizes and positions of a captured part, kept far from int overflow.
 int Coord(const RValue& v) {
-    int64_t i = Int(v);
+    int64_t i = Int64(v);
     constexpr int64_t lim = 1 << 30;
     return static_cast<int>(i < -lim ? -lim : i > lim ? lim : i);
 }
 
 // The captures go through the snapshot writer: its empty-name report, its
 // secure-mode refusal of a name with a folder part, its file formats.
-GFX_ROUTINE(F_ScreenSave) { Screen_Save(Text(a[0])); }
-GFX_ROUTINE(F_ScreenSavePart) {
+BUILTIN_ROUTINE(F_ScreenSave) { Screen_Save(Text(a[0])); }
+BUILTIN_ROUTINE(F_ScreenSavePart) {
     const int x = Coord(a[1]), y = Coord(a[2]), w = Coord(a[3]), h = Coord(a[4]);
     Screen_SaveCapture(Text(a[0]), [=] { return GR_D3D_Capture_Screen_Part(x, y, w, h); });
 }
-GFX_ROUTINE(F_DrawGetPixel) {
+BUILTIN_ROUTINE(F_DrawGetPixel) {
     int x = 0, y = 0;
     GR_Window_RoomToRegion(Room_ViewCurrent, Real(a[0]), Real(a[1]), x, y);
     r.SetReal(GR_D3D_Get_Pixel(x, y));
@@ -75,105 +75,107 @@ GFX_ROUTINE(F_DrawGetPixel) {
 
 // --- colours ---
 
-GFX_ROUTINE(F_DrawSetColor) { GR_Draw_SetColor(Color(a[0])); }
-GFX_ROUTINE(F_DrawSetAlpha) { GR_Draw_SetAlpha(Real(a[0])); }
-GFX_ROUTINE(F_DrawGetColor) { r.SetReal(GR_Draw_GetColor()); }
-GFX_ROUTINE(F_DrawGetAlpha) { r.SetReal(GR_Draw_GetAlpha()); }
+BUILTIN_ROUTINE(F_DrawSetColor) { GR_Draw_SetColor(Color(a[0])); }
+BUILTIN_ROUTINE(F_DrawSetAlpha) { GR_Draw_SetAlpha(Real(a[0])); }
+BUILTIN_ROUTINE(F_DrawGetColor) { r.SetReal(GR_Draw_GetColor()); }
+BUILTIN_ROUTINE(F_DrawGetAlpha) { r.SetReal(GR_Draw_GetAlpha()); }
 // red + green * 256 + blue * 65536 in 64-bit integers, unclamped; sums
 // beyond the 64-bit range wrap instead of overflowing.
-GFX_ROUTINE(F_MakeColor) {
-    uint64_t red = static_cast<uint64_t>(Int(a[0])), green = static_cast<uint64_t>(Int(a[1])),
-             blue = static_cast<uint64_t>(Int(a[2]));
+BUILTIN_ROUTINE(F_MakeColor) {
+    uint64_t red = static_cast<uint64_t>(Int64(a[0])), green = static_cast<uint64_t>(Int64(a[1])),
+             blue = static_cast<uint64_t>(Int64(a[2]));
     r.SetReal(static_cast<double>(static_cast<int64_t>(red + (green << 8) + (blue << 16))));
 }
-GFX_ROUTINE(F_MakeColorHSV) {
-    r.SetReal(BM32_MakeColorHSV(static_cast<uint8_t>(Int(a[0])), static_cast<uint8_t>(Int(a[1])),
-                                static_cast<uint8_t>(Int(a[2]))));
+BUILTIN_ROUTINE(F_MakeColorHSV) {
+    r.SetReal(BM32_MakeColorHSV(static_cast<uint8_t>(Int64(a[0])), static_cast<uint8_t>(Int64(a[1])),
+                                static_cast<uint8_t>(Int64(a[2]))));
 }
-GFX_ROUTINE(F_ColorGetRed) { r.SetReal(static_cast<double>(Int(a[0]) % 256)); }
-GFX_ROUTINE(F_ColorGetGreen) { r.SetReal(static_cast<double>((Int(a[0]) / 256) % 256)); }
-GFX_ROUTINE(F_ColorGetBlue) { r.SetReal(static_cast<double>((Int(a[0]) / 65536) % 256)); }
+BUILTIN_ROUTINE(F_ColorGetRed) { r.SetReal(static_cast<double>(Int64(a[0]) % 256)); }
+BUILTIN_ROUTINE(F_ColorGetGreen) { r.SetReal(static_cast<double>((Int64(a[0]) / 256) % 256)); }
+BUILTIN_ROUTINE(F_ColorGetBlue) { r.SetReal(static_cast<double>((Int64(a[0]) / 65536) % 256)); }
 void Hsv(const RValue& v, uint8_t& h, uint8_t& s, uint8_t& val) { BM32_ColorToHSV(Color(v), h, s, val); }
-GFX_ROUTINE(F_ColorGetHue) {
+BUILTIN_ROUTINE(F_ColorGetHue) {
     uint8_t h, s, v;
     Hsv(a[0], h, s, v);
     r.SetReal(h);
 }
-GFX_ROUTINE(F_ColorGetSaturation) {
+BUILTIN_ROUTINE(F_ColorGetSaturation) {
     uint8_t h, s, v;
     Hsv(a[0], h, s, v);
     r.SetReal(s);
 }
-GFX_ROUTINE(F_ColorGetValue) {
+BUILTIN_ROUTINE(F_ColorGetValue) {
     uint8_t h, s, v;
     Hsv(a[0], h, s, v);
     r.SetReal(v);
 }
-GFX_ROUTINE(F_MergeColor) { r.SetReal(BM32_MergeColor(Color(a[0]), Color(a[1]), Real(a[2]))); }
+BUILTIN_ROUTINE(F_MergeColor) { r.SetReal(BM32_MergeColor(Color(a[0]), Color(a[1]), Real(a[2]))); }
 
 // --- blending and clearing ---
 
-GFX_ROUTINE(F_SetBlendMode) { GR_D3D_Set_Blend_Mode(Small(a[0])); }
-GFX_ROUTINE(F_SetBlendModeExt) { GR_D3D_Set_Blend_Mode_Ext(Small(a[0]), Small(a[1])); }
-GFX_ROUTINE(F_DrawClear) { GR_Draw_Clear(Color(a[0])); }
-GFX_ROUTINE(F_DrawClearAlpha) { GR_Draw_ClearAlpha(Color(a[0]), Real(a[1])); }
+BUILTIN_ROUTINE(F_SetBlendMode) { GR_D3D_Set_Blend_Mode(Int32(a[0])); }
+BUILTIN_ROUTINE(F_SetBlendModeExt) { GR_D3D_Set_Blend_Mode_Ext(Int32(a[0]), Int32(a[1])); }
+BUILTIN_ROUTINE(F_DrawClear) { GR_Draw_Clear(Color(a[0])); }
+BUILTIN_ROUTINE(F_DrawClearAlpha) { GR_Draw_ClearAlpha(Color(a[0]), Real(a[1])); }
 
 // --- shapes ---
 
 double X(const RValue* a, int i) { return Real(a[i]); }
 
-GFX_ROUTINE(F_DrawPoint) { GR_Draw_Point(X(a, 0), X(a, 1)); }
-GFX_ROUTINE(F_DrawLine) { GR_Draw_Line(X(a, 0), X(a, 1), X(a, 2), X(a, 3)); }
-GFX_ROUTINE(F_DrawLineWidth) { GR_Draw_LineWidth(X(a, 0), X(a, 1), X(a, 2), X(a, 3), X(a, 4)); }
-GFX_ROUTINE(F_DrawRectangle) { GR_Draw_Rectangle(X(a, 0), X(a, 1), X(a, 2), X(a, 3), Bool(a[4])); }
-GFX_ROUTINE(F_DrawRoundRect) { GR_Draw_RoundRect(X(a, 0), X(a, 1), X(a, 2), X(a, 3), 10, 10, Bool(a[4])); }
-GFX_ROUTINE(F_DrawTriangle) { GR_Draw_Triangle(X(a, 0), X(a, 1), X(a, 2), X(a, 3), X(a, 4), X(a, 5), Bool(a[6])); }
-GFX_ROUTINE(F_DrawCircle) { GR_Draw_Circle(X(a, 0), X(a, 1), X(a, 2), Bool(a[3])); }
-GFX_ROUTINE(F_DrawEllipse) { GR_Draw_Ellipse(X(a, 0), X(a, 1), X(a, 2), X(a, 3), Bool(a[4])); }
-GFX_ROUTINE(F_DrawArrow) { GR_Draw_Arrow(X(a, 0), X(a, 1), X(a, 2), X(a, 3), X(a, 4)); }
-GFX_ROUTINE(F_DrawButton) { GR_Draw_Button(X(a, 0), X(a, 1), X(a, 2), X(a, 3), Bool(a[4])); }
-GFX_ROUTINE(F_DrawHealthbar) {
+BUILTIN_ROUTINE(F_DrawPoint) { GR_Draw_Point(X(a, 0), X(a, 1)); }
+BUILTIN_ROUTINE(F_DrawLine) { GR_Draw_Line(X(a, 0), X(a, 1), X(a, 2), X(a, 3)); }
+BUILTIN_ROUTINE(F_DrawLineWidth) { GR_Draw_LineWidth(X(a, 0), X(a, 1), X(a, 2), X(a, 3), X(a, 4)); }
+BUILTIN_ROUTINE(F_DrawRectangle) { GR_Draw_Rectangle(X(a, 0), X(a, 1), X(a, 2), X(a, 3), Bool(a[4])); }
+BUILTIN_ROUTINE(F_DrawRoundRect) { GR_Draw_RoundRect(X(a, 0), X(a, 1), X(a, 2), X(a, 3), 10, 10, Bool(a[4])); }
+BUILTIN_ROUTINE(F_DrawTriangle) { GR_Draw_Triangle(X(a, 0), X(a, 1), X(a, 2), X(a, 3), X(a, 4), X(a, 5), Bool(a[6])); }
+BUILTIN_ROUTINE(F_DrawCircle) { GR_Draw_Circle(X(a, 0), X(a, 1), X(a, 2), Bool(a[3])); }
+BUILTIN_ROUTINE(F_DrawEllipse) { GR_Draw_Ellipse(X(a, 0), X(a, 1), X(a, 2), X(a, 3), Bool(a[4])); }
+BUILTIN_ROUTINE(F_DrawArrow) { GR_Draw_Arrow(X(a, 0), X(a, 1), X(a, 2), X(a, 3), X(a, 4)); }
+BUILTIN_ROUTINE(F_DrawButton) { GR_Draw_Button(X(a, 0), X(a, 1), X(a, 2), X(a, 3), Bool(a[4])); }
+BUILTIN_ROUTINE(F_DrawHealthbar) {
     uint32_t minc = Color(a[6]), maxc = Color(a[7]);
     GR_Draw_Healthbar(X(a, 0), X(a, 1), X(a, 2), X(a, 3), X(a, 4), Color(a[5]), minc, BM32_MergeColor(minc, maxc, 0.5),
-                      maxc, Small(a[8]), Bool(a[9]), Bool(a[10]));
+                      maxc, Int32(a[8]), Bool(a[9]), Bool(a[10]));
 }
-GFX_ROUTINE(F_DrawPath) {
-    const CPath* path = Path_Get(Int(a[0]));
+BUILTIN_ROUTINE(F_DrawPath) {
+    const CPath* path = Path_Get(Int64(a[0]));
     if (!path) return Error_Runtime("Trying to drawn non-existing path.", false);
     bool absolute = Bool(a[3]);
     path->Draw(absolute ? 0 : X(a, 1), absolute ? 0 : X(a, 2), absolute);
 }
-GFX_ROUTINE(F_DrawPointColor) { GR_Draw_PointColor(X(a, 0), X(a, 1), Color(a[2])); }
-GFX_ROUTINE(F_DrawLineColor) { GR_Draw_LineColor(X(a, 0), X(a, 1), X(a, 2), X(a, 3), Color(a[4]), Color(a[5])); }
-GFX_ROUTINE(F_DrawLineWidthColor) {
+BUILTIN_ROUTINE(F_DrawPointColor) { GR_Draw_PointColor(X(a, 0), X(a, 1), Color(a[2])); }
+BUILTIN_ROUTINE(F_DrawLineColor) { GR_Draw_LineColor(X(a, 0), X(a, 1), X(a, 2), X(a, 3), Color(a[4]), Color(a[5])); }
+BUILTIN_ROUTINE(F_DrawLineWidthColor) {
     GR_Draw_LineWidthColor(X(a, 0), X(a, 1), X(a, 2), X(a, 3), X(a, 4), Color(a[5]), Color(a[6]));
 }
-GFX_ROUTINE(F_DrawRectangleColor) {
+BUILTIN_ROUTINE(F_DrawRectangleColor) {
     GR_Draw_RectangleColor(X(a, 0), X(a, 1), X(a, 2), X(a, 3), Color(a[4]), Color(a[5]), Color(a[6]), Color(a[7]),
                            Bool(a[8]));
 }
-GFX_ROUTINE(F_DrawRoundRectColor) {
+BUILTIN_ROUTINE(F_DrawRoundRectColor) {
     GR_Draw_RoundRectColor(X(a, 0), X(a, 1), X(a, 2), X(a, 3), 10, 10, Color(a[4]), Color(a[5]), Bool(a[6]));
 }
-GFX_ROUTINE(F_DrawTriangleColor) {
+BUILTIN_ROUTINE(F_DrawTriangleColor) {
     GR_Draw_TriangleColor(X(a, 0), X(a, 1), X(a, 2), X(a, 3), X(a, 4), X(a, 5), Color(a[6]), Color(a[7]), Color(a[8]),
                           Bool(a[9]));
 }
-GFX_ROUTINE(F_DrawCircleColor) { GR_Draw_CircleColor(X(a, 0), X(a, 1), X(a, 2), Color(a[3]), Color(a[4]), Bool(a[5])); }
-GFX_ROUTINE(F_DrawEllipseColor) {
+BUILTIN_ROUTINE(F_DrawCircleColor) {
+    GR_Draw_CircleColor(X(a, 0), X(a, 1), X(a, 2), Color(a[3]), Color(a[4]), Bool(a[5]));
+}
+BUILTIN_ROUTINE(F_DrawEllipseColor) {
     GR_Draw_EllipseColor(X(a, 0), X(a, 1), X(a, 2), X(a, 3), Color(a[4]), Color(a[5]), Bool(a[6]));
 }
-GFX_ROUTINE(F_SetCirclePrecision) { GR_Draw_SetCirclePrecision(Small(a[0])); }
+BUILTIN_ROUTINE(F_SetCirclePrecision) { GR_Draw_SetCirclePrecision(Int32(a[0])); }
 
 // --- primitives ---
 
-GFX_ROUTINE(F_PrimitiveBegin) { GR_Draw_PrimitiveBegin(Small(a[0]), -1); }
-GFX_ROUTINE(F_PrimitiveBeginTexture) { GR_Draw_PrimitiveBegin(Small(a[0]), Id(a[1])); }
-GFX_ROUTINE(F_PrimitiveEnd) { GR_Draw_PrimitiveEnd(); }
-GFX_ROUTINE(F_Vertex) { GR_Draw_Vertex(X(a, 0), X(a, 1)); }
-GFX_ROUTINE(F_VertexColor) { GR_Draw_VertexColor(X(a, 0), X(a, 1), Color(a[2]), X(a, 3)); }
-GFX_ROUTINE(F_VertexTexture) { GR_Draw_VertexTexture(X(a, 0), X(a, 1), X(a, 2), X(a, 3)); }
-GFX_ROUTINE(F_VertexTextureColor) {
+BUILTIN_ROUTINE(F_PrimitiveBegin) { GR_Draw_PrimitiveBegin(Int32(a[0]), -1); }
+BUILTIN_ROUTINE(F_PrimitiveBeginTexture) { GR_Draw_PrimitiveBegin(Int32(a[0]), Id(a[1])); }
+BUILTIN_ROUTINE(F_PrimitiveEnd) { GR_Draw_PrimitiveEnd(); }
+BUILTIN_ROUTINE(F_Vertex) { GR_Draw_Vertex(X(a, 0), X(a, 1)); }
+BUILTIN_ROUTINE(F_VertexColor) { GR_Draw_VertexColor(X(a, 0), X(a, 1), Color(a[2]), X(a, 3)); }
+BUILTIN_ROUTINE(F_VertexTexture) { GR_Draw_VertexTexture(X(a, 0), X(a, 1), X(a, 2), X(a, 3)); }
+BUILTIN_ROUTINE(F_VertexTextureColor) {
     GR_Draw_VertexTextureColor(X(a, 0), X(a, 1), X(a, 2), X(a, 3), Color(a[4]), X(a, 5));
 }
 
@@ -181,40 +183,34 @@ GFX_ROUTINE(F_VertexTextureColor) {
 
 // A missing sprite or background gives -1, the id of no texture, so that the
 // failure is not taken for texture 0.
-GFX_ROUTINE(F_SpriteGetTexture) {
-    CSprite* spr = Sprite_Get(Int(a[0]));
+BUILTIN_ROUTINE(F_SpriteGetTexture) {
+    CSprite* spr = Sprite_Get(Int64(a[0]));
     if (!spr) {
         r.SetReal(-1);
         return Error_Runtime("Trying to get texture from non-existing sprite.", false);
     }
-    int64_t img = Int(a[1]);
+    int64_t img = Int64(a[1]);
     if (img < 0) img = self ? Value_TruncInt64(std::floor(self->i_imageindex)) : 0;
     r.SetReal(spr->GetTexture(img));
 }
-GFX_ROUTINE(F_BackgroundGetTexture) {
-    CBackground* back = Background_Get(Int(a[0]));
+BUILTIN_ROUTINE(F_BackgroundGetTexture) {
+    CBackground* back = Background_Get(Int64(a[0]));
     if (!back) {
         r.SetReal(-1);
         return Error_Runtime("Trying to get texture from non-existing background.", false);
     }
     r.SetReal(back->GetTexture());
 }
-GFX_ROUTINE(F_TextureExists) { r.SetReal(GR_Texture_Exists(Id(a[0])) ? 1 : 0); }
-GFX_ROUTINE(F_TextureSetInterpolation) { GR_D3D_Set_Interpolation(Bool(a[0])); }
-GFX_ROUTINE(F_TextureSetBlending) { GR_D3D_Set_Texture_Blending(Bool(a[0])); }
-GFX_ROUTINE(F_TextureSetRepeat) { GR_D3D_Set_Texture_Repeat(Bool(a[0])); }
-GFX_ROUTINE(F_TextureGetWidth) { r.SetReal(GR_Texture_GetWidth(Id(a[0]))); }
-GFX_ROUTINE(F_TextureGetHeight) { r.SetReal(GR_Texture_GetHeight(Id(a[0]))); }
-GFX_ROUTINE(F_TexturePreload) { GR_Texture_Preload(Id(a[0])); }
-GFX_ROUTINE(F_TextureSetPriority) { GR_Texture_SetPriority(Id(a[0]), Small(a[1])); }
+BUILTIN_ROUTINE(F_TextureExists) { r.SetReal(GR_Texture_Exists(Id(a[0])) ? 1 : 0); }
+BUILTIN_ROUTINE(F_TextureSetInterpolation) { GR_D3D_Set_Interpolation(Bool(a[0])); }
+BUILTIN_ROUTINE(F_TextureSetBlending) { GR_D3D_Set_Texture_Blending(Bool(a[0])); }
+BUILTIN_ROUTINE(F_TextureSetRepeat) { GR_D3D_Set_Texture_Repeat(Bool(a[0])); }
+BUILTIN_ROUTINE(F_TextureGetWidth) { r.SetReal(GR_Texture_GetWidth(Id(a[0]))); }
+BUILTIN_ROUTINE(F_TextureGetHeight) { r.SetReal(GR_Texture_GetHeight(Id(a[0]))); }
+BUILTIN_ROUTINE(F_TexturePreload) { GR_Texture_Preload(Id(a[0])); }
+BUILTIN_ROUTINE(F_TextureSetPriority) { GR_Texture_SetPriority(Id(a[0]), Int32(a[1])); }
 
-struct RRow {
-    const char* name;
-    TRoutine routine;
-    int args;
-};
-
-const RRow kDrawingRows[] = {
+const RFunctionRow kDrawingRows[] = {
     // screen and frame
     {"set_synchronization", F_SetSynchronization, 1},
     {"set_automatic_draw", F_SetAutomaticDraw, 1},
@@ -289,6 +285,4 @@ const RRow kDrawingRows[] = {
 
 }  // namespace
 
-void Function_Graphics_AddDrawing() {
-    for (const RRow& row : kDrawingRows) Function_Add(row.name, row.routine, row.args);
-}
+void Function_Graphics_AddDrawing() { Function_AddRows(kDrawingRows); }

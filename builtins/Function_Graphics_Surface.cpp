@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "builtins/Function_Graphics.h"
-#include "builtins/Function_Graphics_Args.h"
+#include "builtins/Function_Args.h"
 #include "core/Room_Class.h"
 #include "core/Support_File.h"
 #include "core/Support_Limits.h"
@@ -18,7 +18,7 @@
 #include "platform/Platform_File.h"
 #include "script/Code_Error.h"
 
-using namespace gfx;
+using namespace arg;
 
 namespace {
 
@@ -51,62 +51,61 @@ void TileSet(const RValue* a, Change change) {
     Run_CurrentRoom->SetTile(ind, t);
 }
 
-int32_t Int32(const RValue& v) { return static_cast<int32_t>(Color(v)); }
 // The id of the tile at an index of the current room, -1 for none.
 double TileId(int ind) { return ind < 0 ? -1 : Run_CurrentRoom->GetTile(ind).id; }
 
-GFX_ROUTINE(F_TileGetX) {
+BUILTIN_ROUTINE(F_TileGetX) {
     TileGet(a, r, [](const RTile& t) { return t.x; });
 }
-GFX_ROUTINE(F_TileGetY) {
+BUILTIN_ROUTINE(F_TileGetY) {
     TileGet(a, r, [](const RTile& t) { return t.y; });
 }
-GFX_ROUTINE(F_TileGetLeft) {
+BUILTIN_ROUTINE(F_TileGetLeft) {
     TileGet(a, r, [](const RTile& t) { return t.xo; });
 }
-GFX_ROUTINE(F_TileGetTop) {
+BUILTIN_ROUTINE(F_TileGetTop) {
     TileGet(a, r, [](const RTile& t) { return t.yo; });
 }
-GFX_ROUTINE(F_TileGetWidth) {
+BUILTIN_ROUTINE(F_TileGetWidth) {
     TileGet(a, r, [](const RTile& t) { return t.w; });
 }
-GFX_ROUTINE(F_TileGetHeight) {
+BUILTIN_ROUTINE(F_TileGetHeight) {
     TileGet(a, r, [](const RTile& t) { return t.h; });
 }
-GFX_ROUTINE(F_TileGetDepth) {
+BUILTIN_ROUTINE(F_TileGetDepth) {
     TileGet(a, r, [](const RTile& t) { return t.depth; });
 }
-GFX_ROUTINE(F_TileGetVisible) {
+BUILTIN_ROUTINE(F_TileGetVisible) {
     TileGet(a, r, [](const RTile& t) { return t.visible ? 1 : 0; });
 }
-GFX_ROUTINE(F_TileGetXScale) {
+BUILTIN_ROUTINE(F_TileGetXScale) {
     TileGet(a, r, [](const RTile& t) { return t.xscale; });
 }
-GFX_ROUTINE(F_TileGetYScale) {
+BUILTIN_ROUTINE(F_TileGetYScale) {
     TileGet(a, r, [](const RTile& t) { return t.yscale; });
 }
-GFX_ROUTINE(F_TileGetBlend) {
+BUILTIN_ROUTINE(F_TileGetBlend) {
     TileGet(a, r, [](const RTile& t) { return t.blend; });
 }
-GFX_ROUTINE(F_TileGetAlpha) {
+BUILTIN_ROUTINE(F_TileGetAlpha) {
     TileGet(a, r, [](const RTile& t) { return t.alpha; });
 }
-GFX_ROUTINE(F_TileGetBackground) {
+BUILTIN_ROUTINE(F_TileGetBackground) {
     TileGet(
         a, r, [](const RTile& t) { return t.index; }, -1);
 }
-GFX_ROUTINE(F_TileSetVisible) {
+BUILTIN_ROUTINE(F_TileSetVisible) {
     TileSet(a, [&](RTile& t) { t.visible = Bool(a[1]); });
 }
-GFX_ROUTINE(F_TileSetBackground) {
+BUILTIN_ROUTINE(F_TileSetBackground) {
     int ind = TileIndex(a[0]);
     if (ind < 0) return;
-    if (!Background_Exists(Int(a[1]))) return Error_Runtime("Background does not exist.", false);
+    if (!Background_Exists(Int64(a[1]))) return Error_Runtime("Background does not exist.", false);
     RTile t = Run_CurrentRoom->GetTile(ind);
     t.index = Int32(a[1]);
     Run_CurrentRoom->SetTile(ind, t);
 }
-GFX_ROUTINE(F_TileSetRegion) {
+BUILTIN_ROUTINE(F_TileSetRegion) {
     TileSet(a, [&](RTile& t) {
         t.xo = Int32(a[1]);
         t.yo = Int32(a[2]);
@@ -114,31 +113,31 @@ GFX_ROUTINE(F_TileSetRegion) {
         t.h = Int32(a[4]);
     });
 }
-GFX_ROUTINE(F_TileSetPosition) {
+BUILTIN_ROUTINE(F_TileSetPosition) {
     TileSet(a, [&](RTile& t) {
         t.x = Real(a[1]);
         t.y = Real(a[2]);
     });
 }
-GFX_ROUTINE(F_TileSetDepth) {
+BUILTIN_ROUTINE(F_TileSetDepth) {
     TileSet(a, [&](RTile& t) { t.depth = Real(a[1]); });
 }
-GFX_ROUTINE(F_TileSetScale) {
+BUILTIN_ROUTINE(F_TileSetScale) {
     TileSet(a, [&](RTile& t) {
         t.xscale = Real(a[1]);
         t.yscale = Real(a[2]);
     });
 }
-GFX_ROUTINE(F_TileSetBlend) {
+BUILTIN_ROUTINE(F_TileSetBlend) {
     TileSet(a, [&](RTile& t) { t.blend = Int32(a[1]); });
 }
-GFX_ROUTINE(F_TileSetAlpha) {
+BUILTIN_ROUTINE(F_TileSetAlpha) {
     TileSet(a, [&](RTile& t) { t.alpha = Real(a[1]); });
 }
 
-GFX_ROUTINE(F_TileAdd) {
+BUILTIN_ROUTINE(F_TileAdd) {
     r.SetReal(-1);
-    if (!Background_Exists(Int(a[0]))) return Error_Runtime("Background does not exist.", false);
+    if (!Background_Exists(Int64(a[0]))) return Error_Runtime("Background does not exist.", false);
     if (!Run_CurrentRoom) return;
     RTile t;
     t.index = Int32(a[0]);
@@ -154,37 +153,37 @@ GFX_ROUTINE(F_TileAdd) {
     t.visible = true;
     r.SetReal(TileId(Run_CurrentRoom->AddTile(t)));
 }
-GFX_ROUTINE(F_TileFind) {
-    r.SetReal(Run_CurrentRoom ? TileId(Run_CurrentRoom->FindTileAt(Small(a[0]), Small(a[1]), Bool(a[2]))) : -1);
+BUILTIN_ROUTINE(F_TileFind) {
+    r.SetReal(Run_CurrentRoom ? TileId(Run_CurrentRoom->FindTileAt(Int32(a[0]), Int32(a[1]), Bool(a[2]))) : -1);
 }
-GFX_ROUTINE(F_TileExists) { r.SetReal(Run_CurrentRoom && Run_CurrentRoom->FindTile(Id(a[0])) >= 0 ? 1 : 0); }
-GFX_ROUTINE(F_TileDelete) {
+BUILTIN_ROUTINE(F_TileExists) { r.SetReal(Run_CurrentRoom && Run_CurrentRoom->FindTile(Id(a[0])) >= 0 ? 1 : 0); }
+BUILTIN_ROUTINE(F_TileDelete) {
     int ind = TileIndex(a[0]);
     if (ind >= 0) Run_CurrentRoom->DeleteTile(ind);
 }
-GFX_ROUTINE(F_TileDeleteAt) {
-    if (Run_CurrentRoom) Run_CurrentRoom->DeleteTilesAt(Small(a[0]), Small(a[1]), Bool(a[2]));
+BUILTIN_ROUTINE(F_TileDeleteAt) {
+    if (Run_CurrentRoom) Run_CurrentRoom->DeleteTilesAt(Int32(a[0]), Int32(a[1]), Bool(a[2]));
 }
 
-GFX_ROUTINE(F_TileLayerHide) {
+BUILTIN_ROUTINE(F_TileLayerHide) {
     if (Run_CurrentRoom) Run_CurrentRoom->HideTilesDepth(Real(a[0]));
 }
-GFX_ROUTINE(F_TileLayerShow) {
+BUILTIN_ROUTINE(F_TileLayerShow) {
     if (Run_CurrentRoom) Run_CurrentRoom->ShowTilesDepth(Real(a[0]));
 }
-GFX_ROUTINE(F_TileLayerDelete) {
+BUILTIN_ROUTINE(F_TileLayerDelete) {
     if (Run_CurrentRoom) Run_CurrentRoom->DeleteTilesDepth(Real(a[0]));
 }
-GFX_ROUTINE(F_TileLayerShift) {
+BUILTIN_ROUTINE(F_TileLayerShift) {
     if (Run_CurrentRoom) Run_CurrentRoom->ShiftTilesDepth(Real(a[0]), Real(a[1]), Real(a[2]));
 }
-GFX_ROUTINE(F_TileLayerFind) {
+BUILTIN_ROUTINE(F_TileLayerFind) {
     r.SetReal(Run_CurrentRoom ? TileId(Run_CurrentRoom->FindTileAtDepth(Real(a[0]), Real(a[1]), Real(a[2]))) : -1);
 }
-GFX_ROUTINE(F_TileLayerDeleteAt) {
+BUILTIN_ROUTINE(F_TileLayerDeleteAt) {
     if (Run_CurrentRoom) Run_CurrentRoom->DeleteTilesAtDepth(Real(a[0]), Real(a[1]), Real(a[2]));
 }
-GFX_ROUTINE(F_TileLayerDepth) {
+BUILTIN_ROUTINE(F_TileLayerDepth) {
     if (Run_CurrentRoom) Run_CurrentRoom->ChangeTilesDepth(Real(a[0]), Real(a[1]));
 }
 
@@ -198,47 +197,47 @@ int UsedSurface(const RValue& v) {
     return -1;
 }
 
-GFX_ROUTINE(F_SurfaceCreate) {
-    if (!Limit_Check(Limit_Surface, Limit_Product(Small(a[0]), Small(a[1])))) return r.SetReal(-1);
-    r.SetReal(GR_Surface_Create(Small(a[0]), Small(a[1])));
+BUILTIN_ROUTINE(F_SurfaceCreate) {
+    if (!Limit_Check(Limit_Surface, Limit_Product(Int32(a[0]), Int32(a[1])))) return r.SetReal(-1);
+    r.SetReal(GR_Surface_Create(Int32(a[0]), Int32(a[1])));
 }
-GFX_ROUTINE(F_SurfaceFree) { GR_Surface_Free(Id(a[0])); }
-GFX_ROUTINE(F_SurfaceExists) { r.SetReal(GR_Surface_Exists(Id(a[0])) ? 1 : 0); }
-GFX_ROUTINE(F_SurfaceGetWidth) { r.SetReal(GR_Surface_GetWidth(Id(a[0]))); }
-GFX_ROUTINE(F_SurfaceGetHeight) { r.SetReal(GR_Surface_GetHeight(Id(a[0]))); }
-GFX_ROUTINE(F_SurfaceGetTexture) { r.SetReal(GR_Surface_GetTexture(Id(a[0]))); }
-GFX_ROUTINE(F_SurfaceSetTarget) { r.SetReal(GR_Surface_SetTarget(Id(a[0])) ? 1 : 0); }
-GFX_ROUTINE(F_SurfaceResetTarget) { r.SetReal(GR_Surface_ResetTarget() ? 1 : 0); }
+BUILTIN_ROUTINE(F_SurfaceFree) { GR_Surface_Free(Id(a[0])); }
+BUILTIN_ROUTINE(F_SurfaceExists) { r.SetReal(GR_Surface_Exists(Id(a[0])) ? 1 : 0); }
+BUILTIN_ROUTINE(F_SurfaceGetWidth) { r.SetReal(GR_Surface_GetWidth(Id(a[0]))); }
+BUILTIN_ROUTINE(F_SurfaceGetHeight) { r.SetReal(GR_Surface_GetHeight(Id(a[0]))); }
+BUILTIN_ROUTINE(F_SurfaceGetTexture) { r.SetReal(GR_Surface_GetTexture(Id(a[0]))); }
+BUILTIN_ROUTINE(F_SurfaceSetTarget) { r.SetReal(GR_Surface_SetTarget(Id(a[0])) ? 1 : 0); }
+BUILTIN_ROUTINE(F_SurfaceResetTarget) { r.SetReal(GR_Surface_ResetTarget() ? 1 : 0); }
 
-GFX_ROUTINE(F_DrawSurface) {
+BUILTIN_ROUTINE(F_DrawSurface) {
     int s = UsedSurface(a[0]);
     if (s >= 0) GR_Surface_Draw(s, Real(a[1]), Real(a[2]));
 }
-GFX_ROUTINE(F_DrawSurfaceExt) {
+BUILTIN_ROUTINE(F_DrawSurfaceExt) {
     int s = UsedSurface(a[0]);
     if (s >= 0)
         GR_Surface_DrawExt(s, Color(a[6]), Real(a[1]), Real(a[2]), Real(a[3]), Real(a[4]), Real(a[5]), Real(a[7]));
 }
-GFX_ROUTINE(F_DrawSurfaceStretched) {
+BUILTIN_ROUTINE(F_DrawSurfaceStretched) {
     int s = UsedSurface(a[0]);
     if (s >= 0) GR_Surface_DrawStretched(s, kWhite, Real(a[1]), Real(a[2]), Real(a[3]), Real(a[4]), 1);
 }
-GFX_ROUTINE(F_DrawSurfaceStretchedExt) {
+BUILTIN_ROUTINE(F_DrawSurfaceStretchedExt) {
     int s = UsedSurface(a[0]);
     if (s >= 0) GR_Surface_DrawStretched(s, Color(a[5]), Real(a[1]), Real(a[2]), Real(a[3]), Real(a[4]), Real(a[6]));
 }
-GFX_ROUTINE(F_DrawSurfacePart) {
+BUILTIN_ROUTINE(F_DrawSurfacePart) {
     int s = UsedSurface(a[0]);
     if (s >= 0)
         GR_Surface_DrawPart(s, kWhite, Real(a[1]), Real(a[2]), Real(a[3]), Real(a[4]), Real(a[5]), Real(a[6]), 1, 1, 1);
 }
-GFX_ROUTINE(F_DrawSurfacePartExt) {
+BUILTIN_ROUTINE(F_DrawSurfacePartExt) {
     int s = UsedSurface(a[0]);
     if (s >= 0)
         GR_Surface_DrawPart(s, Color(a[9]), Real(a[1]), Real(a[2]), Real(a[3]), Real(a[4]), Real(a[5]), Real(a[6]),
                             Real(a[7]), Real(a[8]), Real(a[10]));
 }
-GFX_ROUTINE(F_DrawSurfaceGeneral) {
+BUILTIN_ROUTINE(F_DrawSurfaceGeneral) {
     int s = UsedSurface(a[0]);
     if (s >= 0)
         GR_Surface_DrawGeneral(s, Color(a[10]), Color(a[11]), Real(a[1]), Real(a[2]), Real(a[3]), Real(a[4]),
@@ -254,8 +253,8 @@ void SurfaceTiled(const RValue* a, double xs, double ys, uint32_t col, double al
                                     std::fabs(GR_Surface_GetHeight(s) * ys) + 2, x, y, w, h))
         GR_Surface_DrawTiled(s, true, true, Real(a[1]), Real(a[2]), xs, ys, x, y, w, h, col, alpha);
 }
-GFX_ROUTINE(F_DrawSurfaceTiled) { SurfaceTiled(a, 1, 1, kWhite, 1); }
-GFX_ROUTINE(F_DrawSurfaceTiledExt) { SurfaceTiled(a, Real(a[3]), Real(a[4]), Color(a[5]), Real(a[6])); }
+BUILTIN_ROUTINE(F_DrawSurfaceTiled) { SurfaceTiled(a, 1, 1, kWhite, 1); }
+BUILTIN_ROUTINE(F_DrawSurfaceTiledExt) { SurfaceTiled(a, Real(a[3]), Real(a[4]), Color(a[5]), Real(a[6])); }
 
 bool IsPngName(const std::string& name) {
     const std::size_t slash = name.find_last_of("\\/");
@@ -288,38 +287,32 @@ void SurfaceSave(const std::string& name, Capture capture) {
         // A failed write is dropped without a message.
     }
 }
-GFX_ROUTINE(F_SurfaceSave) {
+BUILTIN_ROUTINE(F_SurfaceSave) {
     int s = UsedSurface(a[0]);
     if (s >= 0) SurfaceSave(Text(a[1]), [&] { return GR_Surface_GetBitmap(s); });
 }
-GFX_ROUTINE(F_SurfaceSavePart) {
+BUILTIN_ROUTINE(F_SurfaceSavePart) {
     int s = UsedSurface(a[0]);
     if (s >= 0)
         SurfaceSave(Text(a[1]),
-                    [&] { return GR_Surface_GetBitmapPart(s, Small(a[2]), Small(a[3]), Small(a[4]), Small(a[5])); });
+                    [&] { return GR_Surface_GetBitmapPart(s, Int32(a[2]), Int32(a[3]), Int32(a[4]), Int32(a[5])); });
 }
-GFX_ROUTINE(F_SurfaceGetPixel) {
+BUILTIN_ROUTINE(F_SurfaceGetPixel) {
     int s = UsedSurface(a[0]);
-    if (s >= 0) r.SetReal(GR_Surface_GetPixel(s, Small(a[1]), Small(a[2])));
+    if (s >= 0) r.SetReal(GR_Surface_GetPixel(s, Int32(a[1]), Int32(a[2])));
 }
-GFX_ROUTINE(F_SurfaceCopy) {
+BUILTIN_ROUTINE(F_SurfaceCopy) {
     int d = UsedSurface(a[0]);
     int s = d < 0 ? -1 : UsedSurface(a[3]);
-    if (s >= 0) GR_Surface_Copy(d, Small(a[1]), Small(a[2]), s);
+    if (s >= 0) GR_Surface_Copy(d, Int32(a[1]), Int32(a[2]), s);
 }
-GFX_ROUTINE(F_SurfaceCopyPart) {
+BUILTIN_ROUTINE(F_SurfaceCopyPart) {
     int d = UsedSurface(a[0]);
     int s = d < 0 ? -1 : UsedSurface(a[3]);
-    if (s >= 0) GR_Surface_CopyPart(d, Small(a[1]), Small(a[2]), s, Small(a[4]), Small(a[5]), Small(a[6]), Small(a[7]));
+    if (s >= 0) GR_Surface_CopyPart(d, Int32(a[1]), Int32(a[2]), s, Int32(a[4]), Int32(a[5]), Int32(a[6]), Int32(a[7]));
 }
 
-struct RRow {
-    const char* name;
-    TRoutine routine;
-    int args;
-};
-
-const RRow kTileSurfaceRows[] = {
+const RFunctionRow kTileSurfaceRows[] = {
     // tiles, single
     {"tile_get_x", F_TileGetX, 1},
     {"tile_get_y", F_TileGetY, 1},
@@ -383,6 +376,4 @@ const RRow kTileSurfaceRows[] = {
 
 }  // namespace
 
-void Function_Graphics_AddTileSurface() {
-    for (const RRow& row : kTileSurfaceRows) Function_Add(row.name, row.routine, row.args);
-}
+void Function_Graphics_AddTileSurface() { Function_AddRows(kTileSurfaceRows); }

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "builtins/Function_Graphics.h"
-#include "builtins/Function_Graphics_Args.h"
+#include "builtins/Function_Args.h"
 #include "core/Option_Main.h"
 #include "graphics/Graphics_D3D.h"
 #include "graphics/Graphics_Display.h"
@@ -13,22 +13,16 @@
 
 namespace {
 
-using gfx::Bool;
-using gfx::Color;
-using gfx::Real;
-using gfx::Text;
-
-// Integers of the window and display: rounded ties-to-even, low 32 bits.
-int Int(const RValue& v) { return Value_RoundInt32(Real(v)); }
+using namespace arg;
 
 double Flag(bool on) { return on ? 1.0 : 0.0; }
 
 // --- display ---------------------------------------------------------------
 
-GFX_ROUTINE(F_DisplayGetWidth) { r = Display_GetWidth(); }
-GFX_ROUTINE(F_DisplayGetHeight) { r = Display_GetHeight(); }
-GFX_ROUTINE(F_DisplayGetColorDepth) { r = Display_GetColorDepth(); }
-GFX_ROUTINE(F_DisplayGetFrequency) { r = Display_GetFrequency(); }
+BUILTIN_ROUTINE(F_DisplayGetWidth) { r = Display_GetWidth(); }
+BUILTIN_ROUTINE(F_DisplayGetHeight) { r = Display_GetHeight(); }
+BUILTIN_ROUTINE(F_DisplayGetColorDepth) { r = Display_GetColorDepth(); }
+BUILTIN_ROUTINE(F_DisplayGetFrequency) { r = Display_GetFrequency(); }
 
 // Every mode change resets the device afterwards, whether or not it succeeded.
 void SetMode(RValue& r, int w, int h, int frequency, int depth) {
@@ -36,15 +30,15 @@ void SetMode(RValue& r, int w, int h, int frequency, int depth) {
     GR_D3D_Reset();
 }
 
-GFX_ROUTINE(F_DisplaySetSize) { SetMode(r, Int(a[0]), Int(a[1]), 0, 0); }
-GFX_ROUTINE(F_DisplaySetColorDepth) { SetMode(r, 0, 0, 0, Int(a[0])); }
-GFX_ROUTINE(F_DisplaySetFrequency) { SetMode(r, 0, 0, Int(a[0]), 0); }
-GFX_ROUTINE(F_DisplaySetAll) { SetMode(r, Int(a[0]), Int(a[1]), Int(a[2]), Int(a[3])); }
-GFX_ROUTINE(F_DisplayTestAll) { r = Flag(Display_TestAll(Int(a[0]), Int(a[1]), Int(a[2]), Int(a[3]))); }
+BUILTIN_ROUTINE(F_DisplaySetSize) { SetMode(r, Int32(a[0]), Int32(a[1]), 0, 0); }
+BUILTIN_ROUTINE(F_DisplaySetColorDepth) { SetMode(r, 0, 0, 0, Int32(a[0])); }
+BUILTIN_ROUTINE(F_DisplaySetFrequency) { SetMode(r, 0, 0, Int32(a[0]), 0); }
+BUILTIN_ROUTINE(F_DisplaySetAll) { SetMode(r, Int32(a[0]), Int32(a[1]), Int32(a[2]), Int32(a[3])); }
+BUILTIN_ROUTINE(F_DisplayTestAll) { r = Flag(Display_TestAll(Int32(a[0]), Int32(a[1]), Int32(a[2]), Int32(a[3]))); }
 
 // The multisample type comes from the argument rounded down (2, 4 or 8, else
 // none); the main loop carries out the reset after its next present.
-GFX_ROUTINE(F_DisplayReset) {
+BUILTIN_ROUTINE(F_DisplayReset) {
     const double aa = argc > 0 ? std::floor(Real(a[0])) : 0.0;
     const bool multi = aa == 2 || aa == 4 || aa == 8;
     GR_D3D_MultiSampleType = multi ? static_cast<int>(aa) : 0;
@@ -52,70 +46,64 @@ GFX_ROUTINE(F_DisplayReset) {
     Display_ResetPending = true;
 }
 
-GFX_ROUTINE(F_DisplayMouseGetX) { r = Display_MouseGetX(); }
-GFX_ROUTINE(F_DisplayMouseGetY) { r = Display_MouseGetY(); }
-GFX_ROUTINE(F_DisplayMouseSet) { Display_MouseSet(Int(a[0]), Int(a[1])); }
+BUILTIN_ROUTINE(F_DisplayMouseGetX) { r = Display_MouseGetX(); }
+BUILTIN_ROUTINE(F_DisplayMouseGetY) { r = Display_MouseGetY(); }
+BUILTIN_ROUTINE(F_DisplayMouseSet) { Display_MouseSet(Int32(a[0]), Int32(a[1])); }
 
 // --- window ------------------------------------------------------------------
 
-GFX_ROUTINE(F_WindowSetVisible) { GR_Window_SetVisible(Bool(a[0])); }
-GFX_ROUTINE(F_WindowGetVisible) { r = Flag(GR_Window_GetVisible()); }
-GFX_ROUTINE(F_WindowSetFullScreen) { GR_Window_SetFullScreen(Bool(a[0])); }
-GFX_ROUTINE(F_WindowGetFullScreen) { r = Flag(GR_Window_GetFullScreen()); }
-GFX_ROUTINE(F_WindowSetShowBorder) { GR_Window_SetShowBorder(Bool(a[0])); }
-GFX_ROUTINE(F_WindowGetShowBorder) { r = Flag(GR_Window_GetShowBorder()); }
-GFX_ROUTINE(F_WindowSetShowIcons) { GR_Window_SetShowIcons(Bool(a[0])); }
-GFX_ROUTINE(F_WindowGetShowIcons) { r = Flag(GR_Window_GetShowIcons()); }
-GFX_ROUTINE(F_WindowSetStayOnTop) { GR_Window_SetStayOnTop(Bool(a[0])); }
-GFX_ROUTINE(F_WindowGetStayOnTop) { r = Flag(GR_Window_GetStayOnTop()); }
-GFX_ROUTINE(F_WindowSetSizeable) { GR_Window_SetSizeable(Bool(a[0])); }
-GFX_ROUTINE(F_WindowGetSizeable) { r = Flag(GR_Window_GetSizeable()); }
-GFX_ROUTINE(F_WindowSetCaption) { GR_Window_SetCaption(Text(a[0])); }
-GFX_ROUTINE(F_WindowGetCaption) { r.SetString(GR_Window_GetCaption()); }
+BUILTIN_ROUTINE(F_WindowSetVisible) { GR_Window_SetVisible(Bool(a[0])); }
+BUILTIN_ROUTINE(F_WindowGetVisible) { r = Flag(GR_Window_GetVisible()); }
+BUILTIN_ROUTINE(F_WindowSetFullScreen) { GR_Window_SetFullScreen(Bool(a[0])); }
+BUILTIN_ROUTINE(F_WindowGetFullScreen) { r = Flag(GR_Window_GetFullScreen()); }
+BUILTIN_ROUTINE(F_WindowSetShowBorder) { GR_Window_SetShowBorder(Bool(a[0])); }
+BUILTIN_ROUTINE(F_WindowGetShowBorder) { r = Flag(GR_Window_GetShowBorder()); }
+BUILTIN_ROUTINE(F_WindowSetShowIcons) { GR_Window_SetShowIcons(Bool(a[0])); }
+BUILTIN_ROUTINE(F_WindowGetShowIcons) { r = Flag(GR_Window_GetShowIcons()); }
+BUILTIN_ROUTINE(F_WindowSetStayOnTop) { GR_Window_SetStayOnTop(Bool(a[0])); }
+BUILTIN_ROUTINE(F_WindowGetStayOnTop) { r = Flag(GR_Window_GetStayOnTop()); }
+BUILTIN_ROUTINE(F_WindowSetSizeable) { GR_Window_SetSizeable(Bool(a[0])); }
+BUILTIN_ROUTINE(F_WindowGetSizeable) { r = Flag(GR_Window_GetSizeable()); }
+BUILTIN_ROUTINE(F_WindowSetCaption) { GR_Window_SetCaption(Text(a[0])); }
+BUILTIN_ROUTINE(F_WindowGetCaption) { r.SetString(GR_Window_GetCaption()); }
 
 // The cursor chosen also decides whether the next game start shows one.
-GFX_ROUTINE(F_WindowSetCursor) {
-    const int cursor = Int(a[0]);
+BUILTIN_ROUTINE(F_WindowSetCursor) {
+    const int cursor = Int32(a[0]);
     GR_Window_SetCursor(cursor);
     GameSettings.showcursor = cursor != -1;
 }
-GFX_ROUTINE(F_WindowGetCursor) { r = GR_Window_GetCursor(); }
-GFX_ROUTINE(F_WindowSetColor) { GR_Window_SetColor(Color(a[0])); }
-GFX_ROUTINE(F_WindowGetColor) { r = GR_Window_GetColor(); }
+BUILTIN_ROUTINE(F_WindowGetCursor) { r = GR_Window_GetCursor(); }
+BUILTIN_ROUTINE(F_WindowSetColor) { GR_Window_SetColor(Color(a[0])); }
+BUILTIN_ROUTINE(F_WindowGetColor) { r = GR_Window_GetColor(); }
 
-GFX_ROUTINE(F_WindowSetPosition) { GR_Window_SetPosition(Int(a[0]), Int(a[1])); }
-GFX_ROUTINE(F_WindowSetSize) { GR_Window_SetSize(Int(a[0]), Int(a[1])); }
-GFX_ROUTINE(F_WindowSetRectangle) { GR_Window_SetRectangle(Int(a[0]), Int(a[1]), Int(a[2]), Int(a[3])); }
-GFX_ROUTINE(F_WindowCenter) { GR_Window_Center(); }
-GFX_ROUTINE(F_WindowDefault) { GR_Window_Default(); }
-GFX_ROUTINE(F_WindowGetX) { r = GR_Window_GetX(); }
-GFX_ROUTINE(F_WindowGetY) { r = GR_Window_GetY(); }
-GFX_ROUTINE(F_WindowGetWidth) { r = GR_Window_GetWidth(); }
-GFX_ROUTINE(F_WindowGetHeight) { r = GR_Window_GetHeight(); }
+BUILTIN_ROUTINE(F_WindowSetPosition) { GR_Window_SetPosition(Int32(a[0]), Int32(a[1])); }
+BUILTIN_ROUTINE(F_WindowSetSize) { GR_Window_SetSize(Int32(a[0]), Int32(a[1])); }
+BUILTIN_ROUTINE(F_WindowSetRectangle) { GR_Window_SetRectangle(Int32(a[0]), Int32(a[1]), Int32(a[2]), Int32(a[3])); }
+BUILTIN_ROUTINE(F_WindowCenter) { GR_Window_Center(); }
+BUILTIN_ROUTINE(F_WindowDefault) { GR_Window_Default(); }
+BUILTIN_ROUTINE(F_WindowGetX) { r = GR_Window_GetX(); }
+BUILTIN_ROUTINE(F_WindowGetY) { r = GR_Window_GetY(); }
+BUILTIN_ROUTINE(F_WindowGetWidth) { r = GR_Window_GetWidth(); }
+BUILTIN_ROUTINE(F_WindowGetHeight) { r = GR_Window_GetHeight(); }
 
-GFX_ROUTINE(F_WindowSetRegionSize) { GR_Window_SetRegionSize(Int(a[0]), Int(a[1]), Bool(a[2])); }
-GFX_ROUTINE(F_WindowGetRegionWidth) { r = GR_Window_GetRegionWidth(); }
-GFX_ROUTINE(F_WindowGetRegionHeight) { r = GR_Window_GetRegionHeight(); }
-GFX_ROUTINE(F_WindowSetRegionScale) { GR_Window_SetRegionScale(Bool(a[1]), Real(a[0])); }
-GFX_ROUTINE(F_WindowGetRegionScale) { r = GR_Window_GetRegionScale(); }
+BUILTIN_ROUTINE(F_WindowSetRegionSize) { GR_Window_SetRegionSize(Int32(a[0]), Int32(a[1]), Bool(a[2])); }
+BUILTIN_ROUTINE(F_WindowGetRegionWidth) { r = GR_Window_GetRegionWidth(); }
+BUILTIN_ROUTINE(F_WindowGetRegionHeight) { r = GR_Window_GetRegionHeight(); }
+BUILTIN_ROUTINE(F_WindowSetRegionScale) { GR_Window_SetRegionScale(Bool(a[1]), Real(a[0])); }
+BUILTIN_ROUTINE(F_WindowGetRegionScale) { r = GR_Window_GetRegionScale(); }
 
-GFX_ROUTINE(F_WindowMouseGetX) { r = GR_Window_GetMouseX(); }
-GFX_ROUTINE(F_WindowMouseGetY) { r = GR_Window_GetMouseY(); }
-GFX_ROUTINE(F_WindowMouseSet) { GR_Window_SetMouse(Int(a[0]), Int(a[1])); }
-GFX_ROUTINE(F_WindowViewMouseGetX) { r = GR_Window_GetViewMouseX(Int(a[0])); }
-GFX_ROUTINE(F_WindowViewMouseGetY) { r = GR_Window_GetViewMouseY(Int(a[0])); }
-GFX_ROUTINE(F_WindowViewMouseSet) { GR_Window_SetViewMouse(Int(a[0]), Real(a[1]), Real(a[2])); }
-GFX_ROUTINE(F_WindowViewsMouseGetX) { r = GR_Window_GetViewsMouseX(); }
-GFX_ROUTINE(F_WindowViewsMouseGetY) { r = GR_Window_GetViewsMouseY(); }
-GFX_ROUTINE(F_WindowViewsMouseSet) { GR_Window_SetViewsMouse(Real(a[0]), Real(a[1])); }
+BUILTIN_ROUTINE(F_WindowMouseGetX) { r = GR_Window_GetMouseX(); }
+BUILTIN_ROUTINE(F_WindowMouseGetY) { r = GR_Window_GetMouseY(); }
+BUILTIN_ROUTINE(F_WindowMouseSet) { GR_Window_SetMouse(Int32(a[0]), Int32(a[1])); }
+BUILTIN_ROUTINE(F_WindowViewMouseGetX) { r = GR_Window_GetViewMouseX(Int32(a[0])); }
+BUILTIN_ROUTINE(F_WindowViewMouseGetY) { r = GR_Window_GetViewMouseY(Int32(a[0])); }
+BUILTIN_ROUTINE(F_WindowViewMouseSet) { GR_Window_SetViewMouse(Int32(a[0]), Real(a[1]), Real(a[2])); }
+BUILTIN_ROUTINE(F_WindowViewsMouseGetX) { r = GR_Window_GetViewsMouseX(); }
+BUILTIN_ROUTINE(F_WindowViewsMouseGetY) { r = GR_Window_GetViewsMouseY(); }
+BUILTIN_ROUTINE(F_WindowViewsMouseSet) { GR_Window_SetViewsMouse(Real(a[0]), Real(a[1])); }
 
-struct RRow {
-    const char* name;
-    TRoutine routine;
-    int args;
-};
-
-const RRow kWindowRows[] = {
+const RFunctionRow kWindowRows[] = {
     // display
     {"display_get_width", F_DisplayGetWidth, 0},
     {"display_get_height", F_DisplayGetHeight, 0},
@@ -176,6 +164,4 @@ const RRow kWindowRows[] = {
 
 }  // namespace
 
-void Function_Graphics_AddWindow() {
-    for (const RRow& row : kWindowRows) Function_Add(row.name, row.routine, row.args);
-}
+void Function_Graphics_AddWindow() { Function_AddRows(kWindowRows); }

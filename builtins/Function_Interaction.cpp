@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "builtins/Function_Args.h"
 #include "builtins/Function_Dialog.h"
 #include "builtins/Function_Families.h"
 #include "core/IO_Main.h"
@@ -25,15 +26,8 @@ namespace {
 constexpr int kNumLock = 144;
 constexpr std::size_t kJoystickNameMax = 32;
 
-double Real(const RValue& v) { return v.kind == 0 ? v.val : 0.0; }
-// Integer arguments: rounded ties-to-even, the low 32 bits kept.
-int Int(const RValue& v) { return Value_RoundInt32(Real(v)); }
-bool Bool(const RValue& v) { return Value_IsTrue(v); }
+using namespace arg;
 double Flag(bool on) { return on ? 1.0 : 0.0; }
-
-#define IO_ROUTINE(name)                                                                                               \
-    void name([[maybe_unused]] CInstance* self, [[maybe_unused]] CInstance* other, [[maybe_unused]] int argc,          \
-              [[maybe_unused]] RValue* a, [[maybe_unused]] RValue& r)
 
 // --- keyboard ----------------------------------------------------------------
 
@@ -49,17 +43,17 @@ void SimulateKey(int key, bool down) {
 
 bool NumLockOn() { return (Keys_ModifiersNow() & kKeysNumLock) && !Keys_HeldNow(kNumLock); }
 
-IO_ROUTINE(F_KeyboardGetNumLock) { r = Flag(NumLockOn()); }
-IO_ROUTINE(F_KeyboardSetNumLock) {
+BUILTIN_ROUTINE(F_KeyboardGetNumLock) { r = Flag(NumLockOn()); }
+BUILTIN_ROUTINE(F_KeyboardSetNumLock) {
     if (NumLockOn() == Bool(a[0])) return;
     SimulateKey(kNumLock, true);
     SimulateKey(kNumLock, false);
 }
-IO_ROUTINE(F_KeyboardKeyPress) { SimulateKey(Int(a[0]), true); }
-IO_ROUTINE(F_KeyboardKeyRelease) { SimulateKey(Int(a[0]), false); }
-IO_ROUTINE(F_KeyboardSetMap) { IO_KeyboardSetMap(Int(a[0]), Int(a[1])); }
-IO_ROUTINE(F_KeyboardGetMap) { r = IO_KeyboardGetMap(Int(a[0])); }
-IO_ROUTINE(F_KeyboardUnsetMap) { IO_KeyboardUnsetMap(); }
+BUILTIN_ROUTINE(F_KeyboardKeyPress) { SimulateKey(Int32(a[0]), true); }
+BUILTIN_ROUTINE(F_KeyboardKeyRelease) { SimulateKey(Int32(a[0]), false); }
+BUILTIN_ROUTINE(F_KeyboardSetMap) { IO_KeyboardSetMap(Int32(a[0]), Int32(a[1])); }
+BUILTIN_ROUTINE(F_KeyboardGetMap) { r = IO_KeyboardGetMap(Int32(a[0])); }
+BUILTIN_ROUTINE(F_KeyboardUnsetMap) { IO_KeyboardUnsetMap(); }
 
 // Key 0 asks whether no key is set, key 1 whether any is; 2 to 255 the key.
 bool CheckKey(int key, bool (*flag)(int)) {
@@ -71,10 +65,10 @@ bool CheckKey(int key, bool (*flag)(int)) {
     return key >= 2 && key <= 255 && flag(key);
 }
 
-IO_ROUTINE(F_KeyboardCheck) { r = Flag(CheckKey(Int(a[0]), IO_KeyboardCheck)); }
-IO_ROUTINE(F_KeyboardCheckPressed) { r = Flag(CheckKey(Int(a[0]), IO_KeyboardCheckPressed)); }
-IO_ROUTINE(F_KeyboardCheckReleased) { r = Flag(CheckKey(Int(a[0]), IO_KeyboardCheckReleased)); }
-IO_ROUTINE(F_KeyboardCheckDirect) { r = Flag(Keys_AsyncKeyState(Int(a[0]))); }
+BUILTIN_ROUTINE(F_KeyboardCheck) { r = Flag(CheckKey(Int32(a[0]), IO_KeyboardCheck)); }
+BUILTIN_ROUTINE(F_KeyboardCheckPressed) { r = Flag(CheckKey(Int32(a[0]), IO_KeyboardCheckPressed)); }
+BUILTIN_ROUTINE(F_KeyboardCheckReleased) { r = Flag(CheckKey(Int32(a[0]), IO_KeyboardCheckReleased)); }
+BUILTIN_ROUTINE(F_KeyboardCheckDirect) { r = Flag(Keys_AsyncKeyState(Int32(a[0]))); }
 
 // --- mouse -------------------------------------------------------------------
 
@@ -87,26 +81,26 @@ bool CheckButton(int button, bool (*flag)(int)) {
     return button >= 1 && button <= 3 && flag(button);
 }
 
-IO_ROUTINE(F_MouseCheckButton) { r = Flag(CheckButton(Int(a[0]), IO_MouseCheckButton)); }
-IO_ROUTINE(F_MouseCheckButtonPressed) { r = Flag(CheckButton(Int(a[0]), IO_MouseCheckButtonPressed)); }
-IO_ROUTINE(F_MouseCheckButtonReleased) { r = Flag(CheckButton(Int(a[0]), IO_MouseCheckButtonReleased)); }
-IO_ROUTINE(F_MouseWheelUp) { r = Flag(IO_MouseWheelUp()); }
-IO_ROUTINE(F_MouseWheelDown) { r = Flag(IO_MouseWheelDown()); }
+BUILTIN_ROUTINE(F_MouseCheckButton) { r = Flag(CheckButton(Int32(a[0]), IO_MouseCheckButton)); }
+BUILTIN_ROUTINE(F_MouseCheckButtonPressed) { r = Flag(CheckButton(Int32(a[0]), IO_MouseCheckButtonPressed)); }
+BUILTIN_ROUTINE(F_MouseCheckButtonReleased) { r = Flag(CheckButton(Int32(a[0]), IO_MouseCheckButtonReleased)); }
+BUILTIN_ROUTINE(F_MouseWheelUp) { r = Flag(IO_MouseWheelUp()); }
+BUILTIN_ROUTINE(F_MouseWheelDown) { r = Flag(IO_MouseWheelDown()); }
 
 // --- joysticks -----------------------------------------------------------------
 
 // Exactly 2 names the second joystick; every other id the first.
-int JoystickOf(const RValue& v) { return Int(v) == 2 ? 2 : 1; }
+int JoystickOf(const RValue& v) { return Int32(v) == 2 ? 2 : 1; }
 
 // An axis from 0..65535 as -1 to about 1.
 double AxisPosition(uint32_t value) { return static_cast<double>(value) / 32767.0 - 1.0; }
 
-IO_ROUTINE(F_JoystickExists) {
+BUILTIN_ROUTINE(F_JoystickExists) {
     RJoystickState s;
     r = Flag(Joystick_Read(JoystickOf(a[0]), s));
 }
 
-IO_ROUTINE(F_JoystickDirection) {
+BUILTIN_ROUTINE(F_JoystickDirection) {
     RJoystickState s;
     if (!Joystick_Read(JoystickOf(a[0]), s)) {
         r = 101;
@@ -128,25 +122,25 @@ std::string JoystickName(const std::string& name) {
     return name.substr(0, i);
 }
 
-IO_ROUTINE(F_JoystickName) {
+BUILTIN_ROUTINE(F_JoystickName) {
     RJoystickCaps caps;
     r.SetString(Joystick_Caps(JoystickOf(a[0]), caps) ? JoystickName(caps.name) : std::string());
 }
-IO_ROUTINE(F_JoystickAxes) {
+BUILTIN_ROUTINE(F_JoystickAxes) {
     RJoystickCaps caps;
     r = Joystick_Caps(JoystickOf(a[0]), caps) ? caps.axes : 0;
 }
-IO_ROUTINE(F_JoystickButtons) {
+BUILTIN_ROUTINE(F_JoystickButtons) {
     RJoystickCaps caps;
     r = Joystick_Caps(JoystickOf(a[0]), caps) ? caps.buttons : 0;
 }
-IO_ROUTINE(F_JoystickHasPov) {
+BUILTIN_ROUTINE(F_JoystickHasPov) {
     RJoystickCaps caps;
     r = Flag(Joystick_Caps(JoystickOf(a[0]), caps) && caps.hasPov);
 }
 
-IO_ROUTINE(F_JoystickCheckButton) {
-    const int button = Int(a[1]);
+BUILTIN_ROUTINE(F_JoystickCheckButton) {
+    const int button = Int32(a[1]);
     RJoystickState s;
     if (button < 1 || button > 32 || !Joystick_Read(JoystickOf(a[0]), s)) return;
     r = Flag((s.buttons >> (button - 1)) & 1u);
@@ -154,13 +148,13 @@ IO_ROUTINE(F_JoystickCheckButton) {
 
 // One axis of the state, 0 when the joystick cannot be read.
 template <uint32_t RJoystickState::*Axis>
-IO_ROUTINE(F_JoystickAxis) {
+BUILTIN_ROUTINE(F_JoystickAxis) {
     RJoystickState s;
     if (Joystick_Read(JoystickOf(a[0]), s)) r = AxisPosition(s.*Axis);
 }
 
 // Hundredths of degrees as degrees; centred (or above 360) and unreadable -1.
-IO_ROUTINE(F_JoystickPov) {
+BUILTIN_ROUTINE(F_JoystickPov) {
     RJoystickState s;
     if (!Joystick_Read(JoystickOf(a[0]), s) || s.pov < 0 || s.pov > 36000) {
         r = -1;
@@ -171,19 +165,19 @@ IO_ROUTINE(F_JoystickPov) {
 
 // --- clearing and waiting ----------------------------------------------------------
 
-IO_ROUTINE(F_KeyboardClear) {
+BUILTIN_ROUTINE(F_KeyboardClear) {
     Support_ProcessMessages();
-    IO_KeyboardClear(Int(a[0]));
+    IO_KeyboardClear(Int32(a[0]));
 }
-IO_ROUTINE(F_MouseClear) {
+BUILTIN_ROUTINE(F_MouseClear) {
     Support_ProcessMessages();
-    IO_MouseClear(Int(a[0]));
+    IO_MouseClear(Int32(a[0]));
 }
-IO_ROUTINE(F_IoClear) {
+BUILTIN_ROUTINE(F_IoClear) {
     Support_ProcessMessages();
     IO_Clear();
 }
-IO_ROUTINE(F_IoHandle) { Support_ProcessMessages(); }
+BUILTIN_ROUTINE(F_IoHandle) { Support_ProcessMessages(); }
 
 // Dispatches the window's messages every 50 ms until `done`. Without a game
 // window no key or click can come, and the wait ends at once. Scripted input
@@ -199,24 +193,18 @@ void WaitFor(F done) {
     }
 }
 
-IO_ROUTINE(F_KeyboardWait) {
+BUILTIN_ROUTINE(F_KeyboardWait) {
     IO_SetKeyboardLastKey(0);
     WaitFor([] { return IO_GetKeyboardLastKey() != 0; });
 }
 // The last button is forgotten directly: a write of 0 to it is ignored, and
 // the wait would otherwise end at once on a click from before the call.
-IO_ROUTINE(F_MouseWait) {
+BUILTIN_ROUTINE(F_MouseWait) {
     IO_ForgetMouseLastButton();
     WaitFor([] { return IO_GetMouseLastButton() != 0; });
 }
 
-struct RRow {
-    const char* name;
-    TRoutine routine;
-    int args;
-};
-
-const RRow kInputRows[] = {
+const RFunctionRow kInputRows[] = {
     {"keyboard_get_numlock", F_KeyboardGetNumLock, 0},
     {"keyboard_set_numlock", F_KeyboardSetNumLock, 1},
     {"keyboard_key_press", F_KeyboardKeyPress, 1},
@@ -261,5 +249,5 @@ void Function_Interaction_Register() {
     // The dialog, splash and high-score rows come first; the keyboard,
     // mouse and joystick rows follow.
     Function_Dialog_Register();
-    for (const RRow& row : kInputRows) Function_Add(row.name, row.routine, row.args);
+    Function_AddRows(kInputRows);
 }

@@ -6,6 +6,7 @@
 #include <numbers>
 #include <string>
 
+#include "builtins/Function_Args.h"
 #include "core/Support_Limits.h"
 #include "core/Support_Text.h"
 #include "core/Support_Various.h"
@@ -15,13 +16,8 @@
 
 namespace {
 
-// The real part of a value and the text part (meaningful only for its kind).
-inline double Real(const RValue& v) { return v.kind == 0 ? v.val : 0.0; }
-inline const std::string& Text(const RValue& v) {
-    static const std::string empty;
-    return v.kind == 1 ? v.str : empty;
-}
-inline int64_t Int(const RValue& v) { return Value_RoundInt64(Real(v)); }
+using namespace arg;
+using Args = RValue*;
 
 // The result of a function that reports invalid and overflowing computations:
 // a finite value, or the report and 0.
@@ -34,10 +30,6 @@ void Checked(RValue& result, double value, const char* message) {
     }
 }
 
-using Args = RValue*;
-#define ROUTINE(name)                                                                                                  \
-    void name(CInstance*, CInstance*, [[maybe_unused]] int argc, [[maybe_unused]] Args a, [[maybe_unused]] RValue& r)
-
 // floor(x) as a 64-bit integer, saturating.
 int64_t Floor64(double x) { return Value_TruncInt64(std::floor(x)); }
 
@@ -49,44 +41,44 @@ double RandomBelow(int64_t n) {
 
 // --- kinds and random ---
 
-ROUTINE(F_IsReal) { r.SetReal(a[0].kind == 0 ? 1.0 : 0.0); }
-ROUTINE(F_IsString) { r.SetReal(a[0].kind == 1 ? 1.0 : 0.0); }
-ROUTINE(F_Random) { r.SetReal(Real(a[0]) * Random_Fraction()); }
-ROUTINE(F_RandomRange) {
+BUILTIN_ROUTINE(F_IsReal) { r.SetReal(a[0].kind == 0 ? 1.0 : 0.0); }
+BUILTIN_ROUTINE(F_IsString) { r.SetReal(a[0].kind == 1 ? 1.0 : 0.0); }
+BUILTIN_ROUTINE(F_Random) { r.SetReal(Real(a[0]) * Random_Fraction()); }
+BUILTIN_ROUTINE(F_RandomRange) {
     double lo = std::min(Real(a[0]), Real(a[1]));
     double hi = std::max(Real(a[0]), Real(a[1]));
     r.SetReal(lo + Random_Fraction() * (hi - lo));
 }
-ROUTINE(F_IRandom) {
+BUILTIN_ROUTINE(F_IRandom) {
     int64_t f = Floor64(Real(a[0]));
     r.SetReal(RandomBelow(f >= 0xFFFFFFFFLL ? f : f + 1));
 }
-ROUTINE(F_IRandomRange) {
+BUILTIN_ROUTINE(F_IRandomRange) {
     int64_t x = Floor64(Real(a[0])), y = Floor64(Real(a[1]));
     int64_t lo = std::min(x, y), hi = std::max(x, y);
     uint64_t span = static_cast<uint64_t>(hi) - static_cast<uint64_t>(lo);
     int64_t n = span >= 0xFFFFFFFFu ? 0xFFFFFFFFLL : static_cast<int64_t>(span) + 1;
     r.SetReal(static_cast<double>(lo) + RandomBelow(n));
 }
-ROUTINE(F_RandomSetSeed) { Random_Seed = static_cast<uint32_t>(static_cast<uint64_t>(Int(a[0]))); }
-ROUTINE(F_RandomGetSeed) { r.SetReal(static_cast<double>(static_cast<int32_t>(Random_Seed))); }
-ROUTINE(F_Randomize) { Random_Randomize(); }
+BUILTIN_ROUTINE(F_RandomSetSeed) { Random_Seed = static_cast<uint32_t>(static_cast<uint64_t>(Int64(a[0]))); }
+BUILTIN_ROUTINE(F_RandomGetSeed) { r.SetReal(static_cast<double>(static_cast<int32_t>(Random_Seed))); }
+BUILTIN_ROUTINE(F_Randomize) { Random_Randomize(); }
 
 // --- rounding and arithmetic ---
 
-ROUTINE(F_Abs) { r.SetReal(std::fabs(Real(a[0]))); }
-ROUTINE(F_Round) { r.SetReal(static_cast<double>(Int(a[0]))); }
-ROUTINE(F_Floor) { r.SetReal(std::floor(Real(a[0]))); }
-ROUTINE(F_Ceil) { r.SetReal(std::ceil(Real(a[0]))); }
-ROUTINE(F_Sign) {
+BUILTIN_ROUTINE(F_Abs) { r.SetReal(std::fabs(Real(a[0]))); }
+BUILTIN_ROUTINE(F_Round) { r.SetReal(static_cast<double>(Int64(a[0]))); }
+BUILTIN_ROUTINE(F_Floor) { r.SetReal(std::floor(Real(a[0]))); }
+BUILTIN_ROUTINE(F_Ceil) { r.SetReal(std::ceil(Real(a[0]))); }
+BUILTIN_ROUTINE(F_Sign) {
     double x = Real(a[0]);
     r.SetReal(x <= -1e-13 ? -1.0 : (x >= 1e-13 ? 1.0 : 0.0));
 }
-ROUTINE(F_Frac) {
+BUILTIN_ROUTINE(F_Frac) {
     double x = Real(a[0]);
     r.SetReal(x - std::trunc(x));
 }
-ROUTINE(F_Sqrt) {
+BUILTIN_ROUTINE(F_Sqrt) {
     double x = Real(a[0]);
     if (x < 0) {
         Error_Runtime("Cannot apply sqrt to negative number.", false);
@@ -94,41 +86,41 @@ ROUTINE(F_Sqrt) {
     }
     r.SetReal(std::sqrt(x));
 }
-ROUTINE(F_Sqr) { r.SetReal(Real(a[0]) * Real(a[0])); }
+BUILTIN_ROUTINE(F_Sqr) { r.SetReal(Real(a[0]) * Real(a[0])); }
 
 // --- exponentials, logarithms and trigonometry ---
 
-ROUTINE(F_Exp) { Checked(r, std::exp(Real(a[0])), "Error in function exp()."); }
-ROUTINE(F_Ln) {
+BUILTIN_ROUTINE(F_Exp) { Checked(r, std::exp(Real(a[0])), "Error in function exp()."); }
+BUILTIN_ROUTINE(F_Ln) {
     double x = Real(a[0]);
     Checked(r, x > 0 ? std::log(x) : NAN, "Error in function ln().");
 }
-ROUTINE(F_Log2) {
+BUILTIN_ROUTINE(F_Log2) {
     double x = Real(a[0]);
     Checked(r, x > 0 ? std::log2(x) : NAN, "Error in function log2().");
 }
-ROUTINE(F_Log10) {
+BUILTIN_ROUTINE(F_Log10) {
     double x = Real(a[0]);
     Checked(r, x > 0 ? std::log10(x) : NAN, "Error in function log10().");
 }
-ROUTINE(F_Sin) { r.SetReal(std::sin(Real(a[0]))); }
-ROUTINE(F_Cos) { r.SetReal(std::cos(Real(a[0]))); }
-ROUTINE(F_Tan) { r.SetReal(std::tan(Real(a[0]))); }
-ROUTINE(F_ArcSin) {
+BUILTIN_ROUTINE(F_Sin) { r.SetReal(std::sin(Real(a[0]))); }
+BUILTIN_ROUTINE(F_Cos) { r.SetReal(std::cos(Real(a[0]))); }
+BUILTIN_ROUTINE(F_Tan) { r.SetReal(std::tan(Real(a[0]))); }
+BUILTIN_ROUTINE(F_ArcSin) {
     double x = Real(a[0]);
     Checked(r, std::fabs(x) <= 1 ? std::asin(x) : NAN, "Error in function arcsin().");
 }
-ROUTINE(F_ArcCos) {
+BUILTIN_ROUTINE(F_ArcCos) {
     double x = Real(a[0]);
     Checked(r, std::fabs(x) <= 1 ? std::acos(x) : NAN, "Error in function arccos().");
 }
-ROUTINE(F_ArcTan) { Checked(r, std::atan(Real(a[0])), "Error in function arctan()."); }
-ROUTINE(F_ArcTan2) {
+BUILTIN_ROUTINE(F_ArcTan) { Checked(r, std::atan(Real(a[0])), "Error in function arctan()."); }
+BUILTIN_ROUTINE(F_ArcTan2) {
     double y = Real(a[0]), x = Real(a[1]);
     Checked(r, std::isnan(x) || std::isnan(y) ? NAN : std::atan2(y, x), "Error in function arctan2().");
 }
-ROUTINE(F_DegToRad) { r.SetReal(Real(a[0]) * 0.017453292519943295769); }
-ROUTINE(F_RadToDeg) { r.SetReal(Real(a[0]) * 57.295779513082320877); }
+BUILTIN_ROUTINE(F_DegToRad) { r.SetReal(Real(a[0]) * 0.017453292519943295769); }
+BUILTIN_ROUTINE(F_RadToDeg) { r.SetReal(Real(a[0]) * 57.295779513082320877); }
 
 double Power(double x, double n) {
     if (std::isnan(x) || std::isnan(n)) return NAN;
@@ -152,8 +144,8 @@ double Power(double x, double n) {
     return static_cast<double>(std::exp(static_cast<long double>(n) * std::log(static_cast<long double>(x))));
 }
 
-ROUTINE(F_Power) { Checked(r, Power(Real(a[0]), Real(a[1])), "Error in function power()."); }
-ROUTINE(F_LogN) {
+BUILTIN_ROUTINE(F_Power) { Checked(r, Power(Real(a[0]), Real(a[1])), "Error in function power()."); }
+BUILTIN_ROUTINE(F_LogN) {
     double n = Real(a[0]), x = Real(a[1]);
     double value = NAN;
     if (n > 0 && x > 0 && n != 1) value = std::log(x) / std::log(n);
@@ -174,15 +166,15 @@ void MinMax(int argc, Args a, RValue& r, bool wantMax) {
     }
 }
 
-ROUTINE(F_Min) { MinMax(argc, a, r, false); }
-ROUTINE(F_Max) { MinMax(argc, a, r, true); }
-ROUTINE(F_Mean) {
+BUILTIN_ROUTINE(F_Min) { MinMax(argc, a, r, false); }
+BUILTIN_ROUTINE(F_Max) { MinMax(argc, a, r, true); }
+BUILTIN_ROUTINE(F_Mean) {
     if (argc <= 0) return;
     double sum = 0;
     for (int i = 0; i < argc; ++i) sum += Real(a[i]);
     r.SetReal(sum / argc);
 }
-ROUTINE(F_Median) {
+BUILTIN_ROUTINE(F_Median) {
     for (int i = 0; i < argc; ++i) {
         double v = Real(a[i]);
         int below = 0, atOrBelow = 0;
@@ -196,14 +188,14 @@ ROUTINE(F_Median) {
         }
     }
 }
-ROUTINE(F_Choose) {
+BUILTIN_ROUTINE(F_Choose) {
     if (argc <= 0) return;
     r = a[static_cast<int>(Random_Below(static_cast<uint32_t>(argc)))];
 }
 
 // --- text and numbers ---
 
-ROUTINE(F_Real) {
+BUILTIN_ROUTINE(F_Real) {
     if (a[0].kind == 0) {
         r.SetReal(a[0].val);
         return;
@@ -215,53 +207,53 @@ ROUTINE(F_Real) {
     }
     r.SetReal(value);
 }
-ROUTINE(F_String) {
+BUILTIN_ROUTINE(F_String) {
     if (a[0].kind == 1) {
         r.SetString(a[0].str);
         return;
     }
     r.SetString(Value_RealToString(a[0].val));
 }
-ROUTINE(F_StringFormat) {
+BUILTIN_ROUTINE(F_StringFormat) {
     if (a[0].kind == 1) {
         r.SetString(a[0].str);
         return;
     }
-    if (!Limit_Check(Limit_String, Int(a[1]))) return;
-    r.SetString(Value_FormatReal(a[0].val, Int(a[1]), Int(a[2])));
+    if (!Limit_Check(Limit_String, Int64(a[1]))) return;
+    r.SetString(Value_FormatReal(a[0].val, Int64(a[1]), Int64(a[2])));
 }
 
 // --- characters and string functions ---
 
-inline int LowByte(const RValue& v) { return static_cast<int>(static_cast<uint64_t>(Int(v)) & 0xFF); }
+inline int LowByte(const RValue& v) { return static_cast<int>(static_cast<uint64_t>(Int64(v)) & 0xFF); }
 
-ROUTINE(F_Chr) {
+BUILTIN_ROUTINE(F_Chr) {
     int b = LowByte(a[0]);
     r.SetString(Text_FromCodePage(std::string(1, static_cast<char>(b)), Text_FontCodePage()));
 }
-ROUTINE(F_AnsiChar) { r.SetString(std::string(1, static_cast<char>(LowByte(a[0])))); }
-ROUTINE(F_Ord) {
+BUILTIN_ROUTINE(F_AnsiChar) { r.SetString(std::string(1, static_cast<char>(LowByte(a[0])))); }
+BUILTIN_ROUTINE(F_Ord) {
     const std::string& s = Text(a[0]);
     r.SetReal(s.empty() ? 0.0 : static_cast<double>(static_cast<unsigned char>(s[0])));
 }
-ROUTINE(F_StringLength) { r.SetReal(String_Utf8Length(Text(a[0]))); }
-ROUTINE(F_StringByteLength) { r.SetReal(static_cast<double>(Text(a[0]).size())); }
-ROUTINE(F_StringByteAt) {
+BUILTIN_ROUTINE(F_StringLength) { r.SetReal(String_Utf8Length(Text(a[0]))); }
+BUILTIN_ROUTINE(F_StringByteLength) { r.SetReal(static_cast<double>(Text(a[0]).size())); }
+BUILTIN_ROUTINE(F_StringByteAt) {
     const std::string& s = Text(a[0]);
-    int64_t n = Int(a[1]);
+    int64_t n = Int64(a[1]);
     if (n < 1 || n > static_cast<int64_t>(s.size())) return;
     r.SetReal(static_cast<unsigned char>(s[static_cast<std::size_t>(n - 1)]));
 }
-ROUTINE(F_StringPos) {
+BUILTIN_ROUTINE(F_StringPos) {
     const std::string& needle = Text(a[0]);
     const std::string& s = Text(a[1]);
     std::size_t at = Text_Find(s, needle);
     if (at != std::string::npos) r.SetReal(static_cast<double>(Text_Utf16UnitsBefore(s, at) + 1));
 }
-ROUTINE(F_StringCopy) {
+BUILTIN_ROUTINE(F_StringCopy) {
     const std::string& s = Text(a[0]);
-    int64_t index = std::max<int64_t>(Int(a[1]), 1);
-    int64_t count = Int(a[2]);
+    int64_t index = std::max<int64_t>(Int64(a[1]), 1);
+    int64_t count = Int64(a[2]);
     if (count <= 0) {
         r.SetString(std::string());
         return;
@@ -270,22 +262,22 @@ ROUTINE(F_StringCopy) {
     int64_t to = count > INT64_MAX - from ? INT64_MAX : from + count;
     r.SetString(Text_Utf16Slice(s, from, to));
 }
-ROUTINE(F_StringCharAt) {
+BUILTIN_ROUTINE(F_StringCharAt) {
     if (a[0].kind != 1) {
         r.SetString(std::string());
         return;
     }
-    int64_t index = Int(a[1]);
+    int64_t index = Int64(a[1]);
     if (index < 1 || index == INT64_MAX) {
         r.SetString(std::string());
         return;
     }
     r.SetString(Text_Utf16Slice(a[0].str, index - 1, index));
 }
-ROUTINE(F_StringDelete) {
+BUILTIN_ROUTINE(F_StringDelete) {
     const std::string& s = Text(a[0]);
-    int64_t index = Int(a[1]);
-    int64_t count = Int(a[2]);
+    int64_t index = Int64(a[1]);
+    int64_t count = Int64(a[2]);
     int64_t length = Text_Utf16Length(s);
     if (index < 1 || index > length || count <= 0) {
         r.SetString(s);
@@ -294,12 +286,12 @@ ROUTINE(F_StringDelete) {
     int64_t end = count > length - (index - 1) ? length : index - 1 + count;
     r.SetString(Text_Utf16Splice(s, index - 1, end, {}));
 }
-ROUTINE(F_StringInsert) {
+BUILTIN_ROUTINE(F_StringInsert) {
     const std::string& sub = Text(a[0]);
     const std::string& s = Text(a[1]);
     if (!Limit_Check(Limit_String, static_cast<int64_t>(s.size() + sub.size()))) return;
     int64_t length = Text_Utf16Length(s);
-    int64_t at = std::clamp<int64_t>(Int(a[2]), 1, length + 1) - 1;
+    int64_t at = std::clamp<int64_t>(Int64(a[2]), 1, length + 1) - 1;
     r.SetString(Text_Utf16Splice(s, at, at, sub));
 }
 // Case changes may lengthen a text (some letters take more bytes in the
@@ -307,11 +299,11 @@ ROUTINE(F_StringInsert) {
 void SetChecked(RValue& r, std::string&& text) {
     if (Limit_Check(Limit_String, static_cast<int64_t>(text.size()))) r.SetString(std::move(text));
 }
-ROUTINE(F_StringLower) { SetChecked(r, Text_Lower(Text(a[0]))); }
-ROUTINE(F_StringUpper) { SetChecked(r, Text_Upper(Text(a[0]))); }
-ROUTINE(F_StringRepeat) {
+BUILTIN_ROUTINE(F_StringLower) { SetChecked(r, Text_Lower(Text(a[0]))); }
+BUILTIN_ROUTINE(F_StringUpper) { SetChecked(r, Text_Upper(Text(a[0]))); }
+BUILTIN_ROUTINE(F_StringRepeat) {
     const std::string& s = Text(a[0]);
-    const int64_t count = std::max<int64_t>(Int(a[1]), 0);
+    const int64_t count = std::max<int64_t>(Int64(a[1]), 0);
     if (!Limit_Check(Limit_String, Limit_Product(count, static_cast<int64_t>(s.size())))) return;
     r.SetString(Value_Repeat(s, static_cast<std::size_t>(count)));
 }
@@ -327,9 +319,9 @@ void Filter(const RValue& v, RValue& r, Keep keep) {
 inline bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-ROUTINE(F_StringLetters) { Filter(a[0], r, IsLetter); }
-ROUTINE(F_StringDigits) { Filter(a[0], r, IsDigit); }
-ROUTINE(F_StringLettersDigits) {
+BUILTIN_ROUTINE(F_StringLetters) { Filter(a[0], r, IsLetter); }
+BUILTIN_ROUTINE(F_StringDigits) { Filter(a[0], r, IsDigit); }
+BUILTIN_ROUTINE(F_StringLettersDigits) {
     Filter(a[0], r, [](char c) { return IsLetter(c) || IsDigit(c); });
 }
 
@@ -364,9 +356,9 @@ bool Replace(const std::string& s, const std::string& what, const std::string& w
     return true;
 }
 
-ROUTINE(F_StringReplace) { Replace(Text(a[0]), Text(a[1]), Text(a[2]), false, r); }
-ROUTINE(F_StringReplaceAll) { Replace(Text(a[0]), Text(a[1]), Text(a[2]), true, r); }
-ROUTINE(F_StringCount) {
+BUILTIN_ROUTINE(F_StringReplace) { Replace(Text(a[0]), Text(a[1]), Text(a[2]), false, r); }
+BUILTIN_ROUTINE(F_StringReplaceAll) { Replace(Text(a[0]), Text(a[1]), Text(a[2]), true, r); }
+BUILTIN_ROUTINE(F_StringCount) {
     const std::string& needle = Text(a[0]);
     const std::string& s = Text(a[1]);
     int64_t count = 0;
@@ -377,26 +369,26 @@ ROUTINE(F_StringCount) {
 
 // --- geometry ---
 
-ROUTINE(F_DotProduct) {
+BUILTIN_ROUTINE(F_DotProduct) {
     double x1 = Real(a[0]), y1 = Real(a[1]), x2 = Real(a[2]), y2 = Real(a[3]);
     double lengths = std::sqrt(x1 * x1 + y1 * y1) * std::sqrt(x2 * x2 + y2 * y2);
     if (lengths != 0) r.SetReal((x1 * x2 + y1 * y2) / lengths);
 }
-ROUTINE(F_DotProduct3D) {
+BUILTIN_ROUTINE(F_DotProduct3D) {
     double x1 = Real(a[0]), y1 = Real(a[1]), z1 = Real(a[2]);
     double x2 = Real(a[3]), y2 = Real(a[4]), z2 = Real(a[5]);
     double lengths = std::sqrt(x1 * x1 + y1 * y1 + z1 * z1) * std::sqrt(x2 * x2 + y2 * y2 + z2 * z2);
     if (lengths != 0) r.SetReal((x1 * x2 + y1 * y2 + z1 * z2) / lengths);
 }
-ROUTINE(F_PointDistance3D) {
+BUILTIN_ROUTINE(F_PointDistance3D) {
     double dx = Real(a[3]) - Real(a[0]), dy = Real(a[4]) - Real(a[1]), dz = Real(a[5]) - Real(a[2]);
     r.SetReal(std::sqrt(dx * dx + dy * dy + dz * dz));
 }
-ROUTINE(F_PointDistance) {
+BUILTIN_ROUTINE(F_PointDistance) {
     double dx = Real(a[2]) - Real(a[0]), dy = Real(a[3]) - Real(a[1]);
     r.SetReal(std::sqrt(dx * dx + dy * dy));
 }
-ROUTINE(F_PointDirection) {
+BUILTIN_ROUTINE(F_PointDirection) {
     double dx = Real(a[2]) - Real(a[0]), dy = Real(a[3]) - Real(a[1]);
     if (dx == 0) {
         r.SetReal(dy > 0 ? 270.0 : (dy < 0 ? 90.0 : 0.0));
@@ -411,18 +403,12 @@ double Snapped(double v) {
     return std::fabs(v - n) < 0.0001 ? n : v;
 }
 
-ROUTINE(F_LengthDirX) { r.SetReal(Snapped(Real(a[0]) * std::cos(Real(a[1]) * std::numbers::pi / 180.0))); }
-ROUTINE(F_LengthDirY) { r.SetReal(Snapped(-Real(a[0]) * std::sin(Real(a[1]) * std::numbers::pi / 180.0))); }
+BUILTIN_ROUTINE(F_LengthDirX) { r.SetReal(Snapped(Real(a[0]) * std::cos(Real(a[1]) * std::numbers::pi / 180.0))); }
+BUILTIN_ROUTINE(F_LengthDirY) { r.SetReal(Snapped(-Real(a[0]) * std::sin(Real(a[1]) * std::numbers::pi / 180.0))); }
 
 #undef ROUTINE
 
-struct RRow {
-    const char* name;
-    TRoutine routine;
-    int argnumb;
-};
-
-constexpr RRow kRows[] = {
+constexpr RFunctionRow kRows[] = {
     {"is_real", F_IsReal, 1},
     {"is_string", F_IsString, 1},
     {"random", F_Random, 1},
@@ -503,6 +489,4 @@ static_assert(sizeof kRows / sizeof kRows[0] == 69);
 
 }  // namespace
 
-void Function_Math_Register() {
-    for (const RRow& row : kRows) Function_Add(row.name, row.routine, row.argnumb);
-}
+void Function_Math_Register() { Function_AddRows(kRows); }

@@ -1,3 +1,4 @@
+#include "builtins/Function_Args.h"
 #include "builtins/Function_Misc.h"
 
 #include <langinfo.h>
@@ -23,7 +24,7 @@ constexpr int64_t kLastDay = 2958465;
 // Day number of 1 January 1970.
 constexpr int64_t kUnixEpochDay = 25569;
 
-inline double Real(const RValue& v) { return v.kind == 0 ? v.val : 0.0; }
+using namespace arg;
 
 int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
@@ -145,7 +146,7 @@ double Now() {
 
 // --- components of the constructors: rounded, then 16-bit unsigned ---
 
-int Component(const RValue& v) { return static_cast<uint16_t>(static_cast<uint64_t>(Value_RoundInt64(Real(v)))); }
+int Component(const RValue& v) { return static_cast<uint16_t>(static_cast<uint64_t>(Int64(v))); }
 bool ValidDate(int y, int m, int d) {
     return y >= 1 && y <= 9999 && m >= 1 && m <= 12 && d >= 1 && d <= DaysInMonth(y, m);
 }
@@ -181,20 +182,16 @@ std::string FormatParts(const RDateParts& p, nl_item which) {
     return std::string(buf, n);
 }
 
-using Args = RValue*;
-#define ROUTINE(name)                                                                                                  \
-    void name(CInstance*, CInstance*, [[maybe_unused]] int argc, [[maybe_unused]] Args a, [[maybe_unused]] RValue& r)
-
 // --- current moment and construction ---
 
-ROUTINE(F_CurrentDateTime) { r.SetReal(Now()); }
-ROUTINE(F_CurrentDate) { r.SetReal(std::trunc(Now()) + 0.0); }
-ROUTINE(F_CurrentTime) {
+BUILTIN_ROUTINE(F_CurrentDateTime) { r.SetReal(Now()); }
+BUILTIN_ROUTINE(F_CurrentDate) { r.SetReal(std::trunc(Now()) + 0.0); }
+BUILTIN_ROUTINE(F_CurrentTime) {
     double now = Now();
     r.SetReal(now - std::trunc(now));
 }
 
-ROUTINE(F_CreateDateTime) {
+BUILTIN_ROUTINE(F_CreateDateTime) {
     int y = Component(a[0]), m = Component(a[1]), d = Component(a[2]);
     int h = Component(a[3]), mi = Component(a[4]), s = Component(a[5]);
     if (!ValidDate(y, m, d) || !ValidTime(h, mi, s)) return;
@@ -206,21 +203,21 @@ ROUTINE(F_CreateDateTime) {
     }
     r.SetReal(Compose(day, t));
 }
-ROUTINE(F_CreateDate) {
+BUILTIN_ROUTINE(F_CreateDate) {
     int y = Component(a[0]), m = Component(a[1]), d = Component(a[2]);
     if (ValidDate(y, m, d)) r.SetReal(static_cast<double>(DayFromCivil(y, m, d)));
 }
-ROUTINE(F_CreateTime) {
+BUILTIN_ROUTINE(F_CreateTime) {
     int h = Component(a[0]), mi = Component(a[1]), s = Component(a[2]);
     if (ValidTime(h, mi, s)) r.SetReal(h == 24 ? 0.0 : TimeFraction(h, mi, s));
 }
-ROUTINE(F_ValidDateTime) {
+BUILTIN_ROUTINE(F_ValidDateTime) {
     bool ok = ValidDate(Component(a[0]), Component(a[1]), Component(a[2])) &&
               ValidTime(Component(a[3]), Component(a[4]), Component(a[5]));
     r.SetReal(ok ? 1.0 : 0.0);
 }
-ROUTINE(F_ValidDate) { r.SetReal(ValidDate(Component(a[0]), Component(a[1]), Component(a[2])) ? 1.0 : 0.0); }
-ROUTINE(F_ValidTime) { r.SetReal(ValidTime(Component(a[0]), Component(a[1]), Component(a[2])) ? 1.0 : 0.0); }
+BUILTIN_ROUTINE(F_ValidDate) { r.SetReal(ValidDate(Component(a[0]), Component(a[1]), Component(a[2])) ? 1.0 : 0.0); }
+BUILTIN_ROUTINE(F_ValidTime) { r.SetReal(ValidTime(Component(a[0]), Component(a[1]), Component(a[2])) ? 1.0 : 0.0); }
 
 // --- arithmetic ---
 
@@ -251,20 +248,22 @@ void IncUnits(RValue& r, double v, int64_t amount, double perDay) {
     if (InRange(result)) r.SetReal(result);
 }
 
-int64_t Amount(const RValue& v) { return Value_RoundInt64(Real(v)); }
+int64_t Amount(const RValue& v) { return Int64(v); }
 
-ROUTINE(F_IncYear) { IncMonths(r, Real(a[0]), std::clamp<int64_t>(Amount(a[1]), -20000, 20000) * 12); }
-ROUTINE(F_IncMonth) { IncMonths(r, Real(a[0]), Amount(a[1])); }
-ROUTINE(F_IncWeek) { IncUnits(r, Real(a[0]), std::clamp<int64_t>(Amount(a[1]), -(1LL << 40), 1LL << 40) * 7, 1.0); }
-ROUTINE(F_IncDay) { IncUnits(r, Real(a[0]), Amount(a[1]), 1.0); }
-ROUTINE(F_IncHour) { IncUnits(r, Real(a[0]), Amount(a[1]), 24.0); }
-ROUTINE(F_IncMinute) { IncUnits(r, Real(a[0]), Amount(a[1]), 1440.0); }
-ROUTINE(F_IncSecond) { IncUnits(r, Real(a[0]), Amount(a[1]), 86400.0); }
+BUILTIN_ROUTINE(F_IncYear) { IncMonths(r, Real(a[0]), std::clamp<int64_t>(Amount(a[1]), -20000, 20000) * 12); }
+BUILTIN_ROUTINE(F_IncMonth) { IncMonths(r, Real(a[0]), Amount(a[1])); }
+BUILTIN_ROUTINE(F_IncWeek) {
+    IncUnits(r, Real(a[0]), std::clamp<int64_t>(Amount(a[1]), -(1LL << 40), 1LL << 40) * 7, 1.0);
+}
+BUILTIN_ROUTINE(F_IncDay) { IncUnits(r, Real(a[0]), Amount(a[1]), 1.0); }
+BUILTIN_ROUTINE(F_IncHour) { IncUnits(r, Real(a[0]), Amount(a[1]), 24.0); }
+BUILTIN_ROUTINE(F_IncMinute) { IncUnits(r, Real(a[0]), Amount(a[1]), 1440.0); }
+BUILTIN_ROUTINE(F_IncSecond) { IncUnits(r, Real(a[0]), Amount(a[1]), 86400.0); }
 
 // --- parts of a date-time ---
 
 #define PART(name, expr)                                                                                               \
-    ROUTINE(name) {                                                                                                    \
+    BUILTIN_ROUTINE(name) {                                                                                            \
         RDateParts p;                                                                                                  \
         if (!Decode(Real(a[0]), p)) return;                                                                            \
         r.SetReal(static_cast<double>(expr));                                                                          \
@@ -297,7 +296,7 @@ bool Span(const RValue& x, const RValue& y, double& d) {
 }
 
 #define SPAN(name, expr)                                                                                               \
-    ROUTINE(name) {                                                                                                    \
+    BUILTIN_ROUTINE(name) {                                                                                            \
         double d;                                                                                                      \
         if (Span(a[0], a[1], d)) r.SetReal(expr);                                                                      \
     }
@@ -315,17 +314,17 @@ double CompareWithin(double a, double b) {
     return a < b ? -1.0 : 1.0;
 }
 
-ROUTINE(F_CompareDateTime) {
+BUILTIN_ROUTINE(F_CompareDateTime) {
     double x = Real(a[0]), y = Real(a[1]);
     if (std::isfinite(x) && std::isfinite(y)) r.SetReal(CompareWithin(Linear(x), Linear(y)));
 }
-ROUTINE(F_CompareDate) {
+BUILTIN_ROUTINE(F_CompareDate) {
     double x = Real(a[0]), y = Real(a[1]);
     if (!std::isfinite(x) || !std::isfinite(y)) return;
     double dx = std::trunc(x), dy = std::trunc(y);
     r.SetReal(dx == dy ? 0.0 : (dx < dy ? -1.0 : 1.0));
 }
-ROUTINE(F_CompareTime) {
+BUILTIN_ROUTINE(F_CompareTime) {
     double x = Real(a[0]), y = Real(a[1]);
     if (!std::isfinite(x) || !std::isfinite(y)) return;
     r.SetReal(CompareWithin(std::fabs(x - std::trunc(x)), std::fabs(y - std::trunc(y))));
@@ -333,30 +332,30 @@ ROUTINE(F_CompareTime) {
 
 // --- others ---
 
-ROUTINE(F_DateOf) {
+BUILTIN_ROUTINE(F_DateOf) {
     double v = Real(a[0]);
     if (std::isfinite(v)) r.SetReal(std::trunc(v) + 0.0);
 }
-ROUTINE(F_TimeOf) {
+BUILTIN_ROUTINE(F_TimeOf) {
     double v = Real(a[0]);
     if (std::isfinite(v)) r.SetReal(v - std::trunc(v));
 }
-ROUTINE(F_DateTimeString) {
+BUILTIN_ROUTINE(F_DateTimeString) {
     RDateParts p;
     if (!Decode(Real(a[0]), p)) return;
     std::string s = FormatParts(p, D_FMT);
     if (p.hour != 0 || p.minute != 0 || p.second != 0 || p.msec != 0) s += " " + FormatParts(p, T_FMT);
     r.SetString(std::move(s));
 }
-ROUTINE(F_DateString) {
+BUILTIN_ROUTINE(F_DateString) {
     RDateParts p;
     if (Decode(Real(a[0]), p)) r.SetString(FormatParts(p, D_FMT));
 }
-ROUTINE(F_TimeString) {
+BUILTIN_ROUTINE(F_TimeString) {
     RDateParts p;
     if (Decode(Real(a[0]), p)) r.SetString(FormatParts(p, T_FMT));
 }
-ROUTINE(F_IsToday) {
+BUILTIN_ROUTINE(F_IsToday) {
     double v = Real(a[0]);
     if (!std::isfinite(v)) return;
     double today = std::trunc(Now());
@@ -364,13 +363,7 @@ ROUTINE(F_IsToday) {
     r.SetReal(l >= today && l < today + 1.0 ? 1.0 : 0.0);
 }
 
-struct RRow {
-    const char* name;
-    TRoutine routine;
-    int argnumb;
-};
-
-const RRow kRows[] = {
+const RFunctionRow kRows[] = {
     {"date_current_datetime", F_CurrentDateTime, 0},
     {"date_current_date", F_CurrentDate, 0},
     {"date_current_time", F_CurrentTime, 0},
@@ -423,6 +416,4 @@ static_assert(sizeof kRows / sizeof kRows[0] == 47);
 
 }  // namespace
 
-void Function_Misc_Date_Register() {
-    for (const RRow& row : kRows) Function_Add(row.name, row.routine, row.argnumb);
-}
+void Function_Misc_Date_Register() { Function_AddRows(kRows); }

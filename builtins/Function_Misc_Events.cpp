@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "builtins/Function_Args.h"
 #include "builtins/Function_Misc.h"
 #include "core/Event_Main.h"
 #include "core/Instance_Class.h"
@@ -32,30 +33,24 @@
 
 namespace {
 
-inline double Real(const RValue& v) { return v.kind == 0 ? v.val : 0.0; }
-inline int32_t Int(const RValue& v) { return Value_RoundInt32(Real(v)); }
-inline std::string Text(const RValue& v) { return v.kind == 1 ? v.str : std::string(); }
-
+using namespace arg;
 using Args = RValue*;
-#define ROUTINE(name)                                                                                                  \
-    void name([[maybe_unused]] CInstance* self, [[maybe_unused]] CInstance* other, [[maybe_unused]] int argc,          \
-              [[maybe_unused]] Args a, [[maybe_unused]] RValue& r)
 
 // --- events ---
 
-ROUTINE(F_EventInherited) {
+BUILTIN_ROUTINE(F_EventInherited) {
     const CObject* obj = Object_Get(Event_Object);
     if (!obj || !Object_Exists(obj->o_parent)) return;
     Event_PerformObject(self, other, obj->o_parent, Event_Type, Event_Number);
 }
 
-ROUTINE(F_EventPerform) { Event_Perform(self, other, Int(a[0]), Int(a[1])); }
+BUILTIN_ROUTINE(F_EventPerform) { Event_Perform(self, other, Int32(a[0]), Int32(a[1])); }
 
-ROUTINE(F_EventUser) { Event_Perform(self, other, 7, Int(a[0]) + 10); }
+BUILTIN_ROUTINE(F_EventUser) { Event_Perform(self, other, 7, Int32(a[0]) + 10); }
 
-ROUTINE(F_EventPerformObject) {
-    if (!Object_Exists(Int(a[0]))) return;
-    Event_PerformObject(self, other, Int(a[0]), Int(a[1]), Int(a[2]));
+BUILTIN_ROUTINE(F_EventPerformObject) {
+    if (!Object_Exists(Int32(a[0]))) return;
+    Event_PerformObject(self, other, Int32(a[0]), Int32(a[1]), Int32(a[2]));
 }
 
 // --- external library functions ---
@@ -70,35 +65,35 @@ bool Refused() {
 double Define(const RValue& dll, const RValue& name, int calltype, const RValue& restype, const int* types,
               int argnumb) {
     const int id =
-        DLL_Define(Text(dll), Text(name), calltype, Int(restype) == 1 ? kDLLString : kDLLReal, types, argnumb);
+        DLL_Define(Text(dll), Text(name), calltype, Int32(restype) == 1 ? kDLLString : kDLLReal, types, argnumb);
     if (id < 0) Error_Runtime("Error defining an external function.", false);
     return id;
 }
 
 // Calls function `id` and reports what the call left pending.
 void Call(const RValue& id, const RValue* values, int count, RValue& r) {
-    if (!DLL_Call(Int(id), values, count, r)) {
+    if (!DLL_Call(Int32(id), values, count, r)) {
         const std::string text = ErrorText;
         ErrorPending = false;
         Error_Runtime(text, false);
     }
 }
 
-int ArgType(const RValue& v) { return Int(v) == 1 ? kDLLString : kDLLReal; }
+int ArgType(const RValue& v) { return Int32(v) == 1 ? kDLLString : kDLLReal; }
 
-ROUTINE(F_ExternalDefine) {
+BUILTIN_ROUTINE(F_ExternalDefine) {
     if (Refused()) return;
-    if (argc < 5 || argc != Int(a[4]) + 5) {
+    if (argc < 5 || argc != Int32(a[4]) + 5) {
         Error_Runtime("Wrong number of arguments to external_define()", false);
         return;
     }
-    const int argnumb = Int(a[4]);
+    const int argnumb = Int32(a[4]);
     if (argnumb < 0 || argnumb > kDLLMaxArgs) {
         Error_Runtime("DLL functions can have at most 16 arguments", false);
         return;
     }
     std::array<int, kDLLMaxArgs> types{};
-    for (int i = 0; i < argnumb; ++i) types[static_cast<std::size_t>(i)] = Int(a[5 + i]);
+    for (int i = 0; i < argnumb; ++i) types[static_cast<std::size_t>(i)] = Int32(a[5 + i]);
     if (argnumb > 4)
         for (int i = 0; i < argnumb; ++i)
             if (types[static_cast<std::size_t>(i)] != 0) {
@@ -106,22 +101,22 @@ ROUTINE(F_ExternalDefine) {
                 return;
             }
     for (int& t : types) t = t == 1 ? kDLLString : kDLLReal;
-    r = Define(a[0], a[1], Int(a[2]), a[3], types.data(), argnumb);
+    r = Define(a[0], a[1], Int32(a[2]), a[3], types.data(), argnumb);
 }
 
-ROUTINE(F_ExternalCall) {
+BUILTIN_ROUTINE(F_ExternalCall) {
     if (Refused()) return;
     Call(a[0], a + 1, argc - 1, r);
 }
 
-ROUTINE(F_ExternalFree) {
+BUILTIN_ROUTINE(F_ExternalFree) {
     if (Refused()) return;
     DLL_Free(Text(a[0]));
 }
 
 // external_define0 .. external_define4: dll, name, the argument types, restype.
 template <int N>
-ROUTINE(F_ExternalDefineTyped) {
+BUILTIN_ROUTINE(F_ExternalDefineTyped) {
     if (Refused()) return;
     std::array<int, kDLLMaxArgs> types{};
     for (int i = 0; i < N; ++i) types[static_cast<std::size_t>(i)] = ArgType(a[2 + i]);
@@ -130,14 +125,14 @@ ROUTINE(F_ExternalDefineTyped) {
 
 // external_define5 .. external_define8: dll, name, restype; real arguments.
 template <int N>
-ROUTINE(F_ExternalDefineReals) {
+BUILTIN_ROUTINE(F_ExternalDefineReals) {
     if (Refused()) return;
     const std::array<int, kDLLMaxArgs> types{};
     r = Define(a[0], a[1], kDLLCdecl, a[2], types.data(), N);
 }
 
 template <int N>
-ROUTINE(F_ExternalCallN) {
+BUILTIN_ROUTINE(F_ExternalCallN) {
     if (Refused()) return;
     Call(a[0], a + 1, N, r);
 }
@@ -167,12 +162,12 @@ void ExecuteText(CInstance* self, CInstance* other, int argc, Args a, const std:
     for (int i = 0; i < kMaxFunctionArgs; ++i) slots[i] = saved[static_cast<std::size_t>(i)];
 }
 
-ROUTINE(F_ExecuteString) {
+BUILTIN_ROUTINE(F_ExecuteString) {
     if (argc <= 0) return;
     ExecuteText(self, other, argc, a, Text(a[0]), "COMPILATION ERROR in string to be executed", r);
 }
 
-ROUTINE(F_ExecuteFile) {
+BUILTIN_ROUTINE(F_ExecuteFile) {
     if (argc <= 0) return;
     const std::string path = FS_MapPath(Text(a[0]));
     auto bytes = path.empty() || !FS_FileExists(path) ? std::nullopt : FS_ReadFile(path);
@@ -199,8 +194,8 @@ ROUTINE(F_ExecuteFile) {
 
 // The combined index of (i) or (i, j); false after reporting a bad index.
 bool Index(const RValue* i, const RValue* j, int& arr) {
-    const int32_t first = i ? Int(*i) : 0;
-    const int32_t second = j ? Int(*j) : 0;
+    const int32_t first = i ? Int32(*i) : 0;
+    const int32_t second = j ? Int32(*j) : 0;
     if (first >= kArrayDim || second >= kArrayDim) {
         Error_Runtime("Array index >= 32000", false);
         return false;
@@ -232,20 +227,20 @@ void Write(CInstance* self, bool local, int id, int arr, const RValue& v) {
 }
 
 template <bool Local>
-ROUTINE(F_VariableExists) {
+BUILTIN_ROUTINE(F_VariableExists) {
     RValue v;
     r = Read(self, Local, VariableId(a[0]), 0, v) ? 1.0 : 0.0;
 }
 
 template <bool Local, int Dims>
-ROUTINE(F_VariableGet) {
+BUILTIN_ROUTINE(F_VariableGet) {
     int arr = 0;
     if (Dims > 0 && !Index(&a[1], Dims == 2 ? &a[2] : nullptr, arr)) return;
     Read(self, Local, VariableId(a[0]), arr, r);
 }
 
 template <bool Local, int Dims>
-ROUTINE(F_VariableSet) {
+BUILTIN_ROUTINE(F_VariableSet) {
     int arr = 0;
     if (Dims > 0 && !Index(&a[1], Dims == 2 ? &a[2] : nullptr, arr)) return;
     Write(self, Local, VariableId(a[0]), arr, a[1 + Dims]);
@@ -253,18 +248,18 @@ ROUTINE(F_VariableSet) {
 
 // --- miscellaneous ---
 
-ROUTINE(F_WindowHandle) {
+BUILTIN_ROUTINE(F_WindowHandle) {
     const TGameWindow* w = GR_Window_GetForm();
     r = w ? static_cast<double>(w->WindowId()) : 0.0;
 }
 
-ROUTINE(F_ShowDebugMessage) { Debug_AddMessage(Function_DebugText(a[0])); }
+BUILTIN_ROUTINE(F_ShowDebugMessage) { Debug_AddMessage(Function_DebugText(a[0])); }
 
-ROUTINE(F_SetProgramPriority) {
+BUILTIN_ROUTINE(F_SetProgramPriority) {
     // The process can be raised (above normal, high) or kept normal; the
     // real-time class is taken as high, and the lowered classes as normal,
     // because a lowered process could not return to normal later.
-    switch (Int(a[0])) {
+    switch (Int32(a[0])) {
     case 1: Process_SetPriority(1); break;
     case 2:
     case 3: Process_SetPriority(2); break;
@@ -272,28 +267,22 @@ ROUTINE(F_SetProgramPriority) {
     }
 }
 
-ROUTINE(F_SetApplicationTitle) {
+BUILTIN_ROUTINE(F_SetApplicationTitle) {
     if (a[0].IsString()) Application().Title = a[0].str;
 }
 
-ROUTINE(F_ClipboardHasText) { r = Clipboard_HasText() ? 1.0 : 0.0; }
-ROUTINE(F_ClipboardSetText) { Clipboard_SetText(Text(a[0])); }
-ROUTINE(F_ClipboardGetText) { r.SetString(Clipboard_GetText()); }
+BUILTIN_ROUTINE(F_ClipboardHasText) { r = Clipboard_HasText() ? 1.0 : 0.0; }
+BUILTIN_ROUTINE(F_ClipboardSetText) { Clipboard_SetText(Text(a[0])); }
+BUILTIN_ROUTINE(F_ClipboardGetText) { r.SetString(Clipboard_GetText()); }
 
-ROUTINE(F_GetFunctionAddress) {
+BUILTIN_ROUTINE(F_GetFunctionAddress) {
     int id = -1;
     r = -1.0;
     if (!Function_Find(Text(a[0]), id) || id < 0 || id >= 100000) return;
     if (TRoutine routine = Function_Get(id).f_routine) r = static_cast<double>(reinterpret_cast<uintptr_t>(routine));
 }
 
-struct RRow {
-    const char* name;
-    TRoutine routine;
-    int argnumb;
-};
-
-const RRow kRows[] = {
+const RFunctionRow kRows[] = {
     {"event_inherited", F_EventInherited, 0},
     {"event_perform", F_EventPerform, 2},
     {"event_user", F_EventUser, 1},
@@ -400,6 +389,4 @@ std::string Function_DebugText(const RValue& v) {
     return out;
 }
 
-void Function_Misc_Events_Register() {
-    for (const RRow& row : kRows) Function_Add(row.name, row.routine, row.argnumb);
-}
+void Function_Misc_Events_Register() { Function_AddRows(kRows); }

@@ -14,151 +14,145 @@
 
 namespace {
 
-using game::Bool;
-using game::Int;
-using game::Real;
-
-#define ROUTINE GAME_ROUTINE
+using namespace arg;
 
 // --- types ---
-ROUTINE(F_TypeCreate) { r.val = ParticleType_Create(); }
-ROUTINE(F_TypeDestroy) { ParticleType_Destroy(Int(a[0])); }
-ROUTINE(F_TypeExists) { r.val = ParticleType_Exists(Int(a[0])) ? 1 : 0; }
-ROUTINE(F_TypeClear) { ParticleType_Reset(Int(a[0])); }
-ROUTINE(F_TypeShape) { ParticleType_SetShape(Int(a[0]), Int(a[1])); }
-ROUTINE(F_TypeSprite) { ParticleType_SetSprite(Int(a[0]), Int(a[1]), Bool(a[2]), Bool(a[3]), Bool(a[4])); }
-ROUTINE(F_TypeSize) { ParticleType_SetSize(Int(a[0]), Real(a[1]), Real(a[2]), Real(a[3]), Real(a[4])); }
-ROUTINE(F_TypeScale) { ParticleType_SetScale(Int(a[0]), Real(a[1]), Real(a[2])); }
-ROUTINE(F_TypeLife) { ParticleType_SetLife(Int(a[0]), Int(a[1]), Int(a[2])); }
-ROUTINE(F_TypeStep) { ParticleType_SetStep(Int(a[0]), Int(a[1]), Int(a[2])); }
-ROUTINE(F_TypeDeath) { ParticleType_SetDeath(Int(a[0]), Int(a[1]), Int(a[2])); }
-ROUTINE(F_TypeSpeed) { ParticleType_SetSpeed(Int(a[0]), Real(a[1]), Real(a[2]), Real(a[3]), Real(a[4])); }
-ROUTINE(F_TypeDirection) { ParticleType_SetDirection(Int(a[0]), Real(a[1]), Real(a[2]), Real(a[3]), Real(a[4])); }
-ROUTINE(F_TypeOrientation) {
-    ParticleType_SetOrientation(Int(a[0]), Real(a[1]), Real(a[2]), Real(a[3]), Real(a[4]), Bool(a[5]));
+BUILTIN_ROUTINE(F_TypeCreate) { r.val = ParticleType_Create(); }
+BUILTIN_ROUTINE(F_TypeDestroy) { ParticleType_Destroy(Int32(a[0])); }
+BUILTIN_ROUTINE(F_TypeExists) { r.val = ParticleType_Exists(Int32(a[0])) ? 1 : 0; }
+BUILTIN_ROUTINE(F_TypeClear) { ParticleType_Reset(Int32(a[0])); }
+BUILTIN_ROUTINE(F_TypeShape) { ParticleType_SetShape(Int32(a[0]), Int32(a[1])); }
+BUILTIN_ROUTINE(F_TypeSprite) { ParticleType_SetSprite(Int32(a[0]), Int32(a[1]), Bool(a[2]), Bool(a[3]), Bool(a[4])); }
+BUILTIN_ROUTINE(F_TypeSize) { ParticleType_SetSize(Int32(a[0]), Real(a[1]), Real(a[2]), Real(a[3]), Real(a[4])); }
+BUILTIN_ROUTINE(F_TypeScale) { ParticleType_SetScale(Int32(a[0]), Real(a[1]), Real(a[2])); }
+BUILTIN_ROUTINE(F_TypeLife) { ParticleType_SetLife(Int32(a[0]), Int32(a[1]), Int32(a[2])); }
+BUILTIN_ROUTINE(F_TypeStep) { ParticleType_SetStep(Int32(a[0]), Int32(a[1]), Int32(a[2])); }
+BUILTIN_ROUTINE(F_TypeDeath) { ParticleType_SetDeath(Int32(a[0]), Int32(a[1]), Int32(a[2])); }
+BUILTIN_ROUTINE(F_TypeSpeed) { ParticleType_SetSpeed(Int32(a[0]), Real(a[1]), Real(a[2]), Real(a[3]), Real(a[4])); }
+BUILTIN_ROUTINE(F_TypeDirection) {
+    ParticleType_SetDirection(Int32(a[0]), Real(a[1]), Real(a[2]), Real(a[3]), Real(a[4]));
 }
-ROUTINE(F_TypeGravity) { ParticleType_SetGravity(Int(a[0]), Real(a[1]), Real(a[2])); }
-ROUTINE(F_TypeColorMix) { ParticleType_SetColorMix(Int(a[0]), Int(a[1]), Int(a[2])); }
-ROUTINE(F_TypeColorRGB) {
-    ParticleType_SetColorRGB(Int(a[0]), Int(a[1]), Int(a[2]), Int(a[3]), Int(a[4]), Int(a[5]), Int(a[6]));
+BUILTIN_ROUTINE(F_TypeOrientation) {
+    ParticleType_SetOrientation(Int32(a[0]), Real(a[1]), Real(a[2]), Real(a[3]), Real(a[4]), Bool(a[5]));
 }
-ROUTINE(F_TypeColorHSV) {
-    ParticleType_SetColorHSV(Int(a[0]), Int(a[1]), Int(a[2]), Int(a[3]), Int(a[4]), Int(a[5]), Int(a[6]));
+BUILTIN_ROUTINE(F_TypeGravity) { ParticleType_SetGravity(Int32(a[0]), Real(a[1]), Real(a[2])); }
+BUILTIN_ROUTINE(F_TypeColorMix) { ParticleType_SetColorMix(Int32(a[0]), Int32(a[1]), Int32(a[2])); }
+BUILTIN_ROUTINE(F_TypeColorRGB) {
+    ParticleType_SetColorRGB(Int32(a[0]), Int32(a[1]), Int32(a[2]), Int32(a[3]), Int32(a[4]), Int32(a[5]), Int32(a[6]));
 }
-ROUTINE(F_TypeColor1) { ParticleType_SetColor1(Int(a[0]), Int(a[1])); }
-ROUTINE(F_TypeColor2) { ParticleType_SetColor2(Int(a[0]), Int(a[1]), Int(a[2])); }
-ROUTINE(F_TypeColor3) { ParticleType_SetColor3(Int(a[0]), Int(a[1]), Int(a[2]), Int(a[3])); }
-ROUTINE(F_TypeAlpha1) { ParticleType_SetAlpha1(Int(a[0]), Real(a[1])); }
-ROUTINE(F_TypeAlpha2) { ParticleType_SetAlpha2(Int(a[0]), Real(a[1]), Real(a[2])); }
-ROUTINE(F_TypeAlpha3) { ParticleType_SetAlpha3(Int(a[0]), Real(a[1]), Real(a[2]), Real(a[3])); }
-ROUTINE(F_TypeBlend) { ParticleType_SetBlend(Int(a[0]), Bool(a[1])); }
+BUILTIN_ROUTINE(F_TypeColorHSV) {
+    ParticleType_SetColorHSV(Int32(a[0]), Int32(a[1]), Int32(a[2]), Int32(a[3]), Int32(a[4]), Int32(a[5]), Int32(a[6]));
+}
+BUILTIN_ROUTINE(F_TypeColor1) { ParticleType_SetColor1(Int32(a[0]), Int32(a[1])); }
+BUILTIN_ROUTINE(F_TypeColor2) { ParticleType_SetColor2(Int32(a[0]), Int32(a[1]), Int32(a[2])); }
+BUILTIN_ROUTINE(F_TypeColor3) { ParticleType_SetColor3(Int32(a[0]), Int32(a[1]), Int32(a[2]), Int32(a[3])); }
+BUILTIN_ROUTINE(F_TypeAlpha1) { ParticleType_SetAlpha1(Int32(a[0]), Real(a[1])); }
+BUILTIN_ROUTINE(F_TypeAlpha2) { ParticleType_SetAlpha2(Int32(a[0]), Real(a[1]), Real(a[2])); }
+BUILTIN_ROUTINE(F_TypeAlpha3) { ParticleType_SetAlpha3(Int32(a[0]), Real(a[1]), Real(a[2]), Real(a[3])); }
+BUILTIN_ROUTINE(F_TypeBlend) { ParticleType_SetBlend(Int32(a[0]), Bool(a[1])); }
 
 // --- systems and particles ---
-ROUTINE(F_SystemCreate) { r.val = ParticleSystem_Create(); }
-ROUTINE(F_SystemDestroy) { ParticleSystem_Destroy(Int(a[0])); }
-ROUTINE(F_SystemExists) { r.val = ParticleSystem_Exists(Int(a[0])) ? 1 : 0; }
-ROUTINE(F_SystemClear) { ParticleSystem_Clear(Int(a[0])); }
-ROUTINE(F_SystemDrawOrder) { ParticleSystem_SetDrawOrder(Int(a[0]), Bool(a[1])); }
-ROUTINE(F_SystemDepth) { ParticleSystem_SetDepth(Int(a[0]), Real(a[1])); }
-ROUTINE(F_SystemPosition) { ParticleSystem_SetPosition(Int(a[0]), Real(a[1]), Real(a[2])); }
-ROUTINE(F_SystemAutoUpdate) { ParticleSystem_SetAutomaticUpdate(Int(a[0]), Bool(a[1])); }
-ROUTINE(F_SystemAutoDraw) { ParticleSystem_SetAutomaticDraw(Int(a[0]), Bool(a[1])); }
-ROUTINE(F_SystemUpdate) { ParticleSystem_Update(Int(a[0])); }
-ROUTINE(F_SystemDrawIt) { ParticleSystem_Draw(Int(a[0])); }
+BUILTIN_ROUTINE(F_SystemCreate) { r.val = ParticleSystem_Create(); }
+BUILTIN_ROUTINE(F_SystemDestroy) { ParticleSystem_Destroy(Int32(a[0])); }
+BUILTIN_ROUTINE(F_SystemExists) { r.val = ParticleSystem_Exists(Int32(a[0])) ? 1 : 0; }
+BUILTIN_ROUTINE(F_SystemClear) { ParticleSystem_Clear(Int32(a[0])); }
+BUILTIN_ROUTINE(F_SystemDrawOrder) { ParticleSystem_SetDrawOrder(Int32(a[0]), Bool(a[1])); }
+BUILTIN_ROUTINE(F_SystemDepth) { ParticleSystem_SetDepth(Int32(a[0]), Real(a[1])); }
+BUILTIN_ROUTINE(F_SystemPosition) { ParticleSystem_SetPosition(Int32(a[0]), Real(a[1]), Real(a[2])); }
+BUILTIN_ROUTINE(F_SystemAutoUpdate) { ParticleSystem_SetAutomaticUpdate(Int32(a[0]), Bool(a[1])); }
+BUILTIN_ROUTINE(F_SystemAutoDraw) { ParticleSystem_SetAutomaticDraw(Int32(a[0]), Bool(a[1])); }
+BUILTIN_ROUTINE(F_SystemUpdate) { ParticleSystem_Update(Int32(a[0])); }
+BUILTIN_ROUTINE(F_SystemDrawIt) { ParticleSystem_Draw(Int32(a[0])); }
 // Reports the limit when `number` more particles do not fit into system ps.
 void CheckRoom(int ps, int number) {
     if (number > 0 && ParticleSystem_Exists(ps))
         Limit_Check(Limit_Particles, int64_t{ParticleSystem_ParticleCount(ps)} + number);
 }
-ROUTINE(F_ParticlesCreate) {
-    CheckRoom(Int(a[0]), Int(a[4]));
-    ParticleSystem_CreateParticles(Int(a[0]), Real(a[1]), Real(a[2]), Int(a[3]), Int(a[4]));
+BUILTIN_ROUTINE(F_ParticlesCreate) {
+    CheckRoom(Int32(a[0]), Int32(a[4]));
+    ParticleSystem_CreateParticles(Int32(a[0]), Real(a[1]), Real(a[2]), Int32(a[3]), Int32(a[4]));
 }
-ROUTINE(F_ParticlesCreateColor) {
-    CheckRoom(Int(a[0]), Int(a[5]));
-    ParticleSystem_CreateParticlesColor(Int(a[0]), Real(a[1]), Real(a[2]), Int(a[3]), static_cast<TColor>(Int(a[4])),
-                                        Int(a[5]));
+BUILTIN_ROUTINE(F_ParticlesCreateColor) {
+    CheckRoom(Int32(a[0]), Int32(a[5]));
+    ParticleSystem_CreateParticlesColor(Int32(a[0]), Real(a[1]), Real(a[2]), Int32(a[3]),
+                                        static_cast<TColor>(Int32(a[4])), Int32(a[5]));
 }
-ROUTINE(F_ParticlesClear) { ParticleSystem_ClearParticles(Int(a[0])); }
-ROUTINE(F_ParticlesCount) { r.val = ParticleSystem_ParticleCount(Int(a[0])); }
+BUILTIN_ROUTINE(F_ParticlesClear) { ParticleSystem_ClearParticles(Int32(a[0])); }
+BUILTIN_ROUTINE(F_ParticlesCount) { r.val = ParticleSystem_ParticleCount(Int32(a[0])); }
 
 // --- emitters ---
-ROUTINE(F_EmitterCreate) { r.val = ParticleEmitter_Create(Int(a[0])); }
-ROUTINE(F_EmitterDestroy) { ParticleEmitter_Destroy(Int(a[0]), Int(a[1])); }
-ROUTINE(F_EmitterDestroyAll) { ParticleEmitter_DestroyAll(Int(a[0])); }
-ROUTINE(F_EmitterExists) { r.val = ParticleEmitter_Exists(Int(a[0]), Int(a[1])) ? 1 : 0; }
-ROUTINE(F_EmitterClear) { ParticleEmitter_Clear(Int(a[0]), Int(a[1])); }
-ROUTINE(F_EmitterRegion) {
-    ParticleEmitter_SetRegion(Int(a[0]), Int(a[1]), Real(a[2]), Real(a[3]), Real(a[4]), Real(a[5]), Int(a[6]),
-                              Int(a[7]));
+BUILTIN_ROUTINE(F_EmitterCreate) { r.val = ParticleEmitter_Create(Int32(a[0])); }
+BUILTIN_ROUTINE(F_EmitterDestroy) { ParticleEmitter_Destroy(Int32(a[0]), Int32(a[1])); }
+BUILTIN_ROUTINE(F_EmitterDestroyAll) { ParticleEmitter_DestroyAll(Int32(a[0])); }
+BUILTIN_ROUTINE(F_EmitterExists) { r.val = ParticleEmitter_Exists(Int32(a[0]), Int32(a[1])) ? 1 : 0; }
+BUILTIN_ROUTINE(F_EmitterClear) { ParticleEmitter_Clear(Int32(a[0]), Int32(a[1])); }
+BUILTIN_ROUTINE(F_EmitterRegion) {
+    ParticleEmitter_SetRegion(Int32(a[0]), Int32(a[1]), Real(a[2]), Real(a[3]), Real(a[4]), Real(a[5]), Int32(a[6]),
+                              Int32(a[7]));
 }
-ROUTINE(F_EmitterBurst) {
-    if (ParticleEmitter_Exists(Int(a[0]), Int(a[1]))) CheckRoom(Int(a[0]), Int(a[3]));
-    ParticleEmitter_Burst(Int(a[0]), Int(a[1]), Int(a[2]), Int(a[3]));
+BUILTIN_ROUTINE(F_EmitterBurst) {
+    if (ParticleEmitter_Exists(Int32(a[0]), Int32(a[1]))) CheckRoom(Int32(a[0]), Int32(a[3]));
+    ParticleEmitter_Burst(Int32(a[0]), Int32(a[1]), Int32(a[2]), Int32(a[3]));
 }
-ROUTINE(F_EmitterStream) { ParticleEmitter_SetStream(Int(a[0]), Int(a[1]), Int(a[2]), Int(a[3])); }
+BUILTIN_ROUTINE(F_EmitterStream) { ParticleEmitter_SetStream(Int32(a[0]), Int32(a[1]), Int32(a[2]), Int32(a[3])); }
 
 // --- attractors ---
-ROUTINE(F_AttractorCreate) { r.val = ParticleAttractor_Create(Int(a[0])); }
-ROUTINE(F_AttractorDestroy) { ParticleAttractor_Destroy(Int(a[0]), Int(a[1])); }
-ROUTINE(F_AttractorDestroyAll) { ParticleAttractor_DestroyAll(Int(a[0])); }
-ROUTINE(F_AttractorExists) { r.val = ParticleAttractor_Exists(Int(a[0]), Int(a[1])) ? 1 : 0; }
-ROUTINE(F_AttractorClear) { ParticleAttractor_Clear(Int(a[0]), Int(a[1])); }
-ROUTINE(F_AttractorPosition) { ParticleAttractor_SetPosition(Int(a[0]), Int(a[1]), Real(a[2]), Real(a[3])); }
-ROUTINE(F_AttractorForce) {
-    ParticleAttractor_SetForce(Int(a[0]), Int(a[1]), Real(a[2]), Real(a[3]), Int(a[4]), Bool(a[5]));
+BUILTIN_ROUTINE(F_AttractorCreate) { r.val = ParticleAttractor_Create(Int32(a[0])); }
+BUILTIN_ROUTINE(F_AttractorDestroy) { ParticleAttractor_Destroy(Int32(a[0]), Int32(a[1])); }
+BUILTIN_ROUTINE(F_AttractorDestroyAll) { ParticleAttractor_DestroyAll(Int32(a[0])); }
+BUILTIN_ROUTINE(F_AttractorExists) { r.val = ParticleAttractor_Exists(Int32(a[0]), Int32(a[1])) ? 1 : 0; }
+BUILTIN_ROUTINE(F_AttractorClear) { ParticleAttractor_Clear(Int32(a[0]), Int32(a[1])); }
+BUILTIN_ROUTINE(F_AttractorPosition) {
+    ParticleAttractor_SetPosition(Int32(a[0]), Int32(a[1]), Real(a[2]), Real(a[3]));
+}
+BUILTIN_ROUTINE(F_AttractorForce) {
+    ParticleAttractor_SetForce(Int32(a[0]), Int32(a[1]), Real(a[2]), Real(a[3]), Int32(a[4]), Bool(a[5]));
 }
 
 // --- destroyers ---
-ROUTINE(F_DestroyerCreate) { r.val = ParticleDestroyer_Create(Int(a[0])); }
-ROUTINE(F_DestroyerDestroy) { ParticleDestroyer_Destroy(Int(a[0]), Int(a[1])); }
-ROUTINE(F_DestroyerDestroyAll) { ParticleDestroyer_DestroyAll(Int(a[0])); }
-ROUTINE(F_DestroyerExists) { r.val = ParticleDestroyer_Exists(Int(a[0]), Int(a[1])) ? 1 : 0; }
-ROUTINE(F_DestroyerClear) { ParticleDestroyer_Clear(Int(a[0]), Int(a[1])); }
-ROUTINE(F_DestroyerRegion) {
-    ParticleDestroyer_SetRegion(Int(a[0]), Int(a[1]), Real(a[2]), Real(a[3]), Real(a[4]), Real(a[5]), Int(a[6]));
+BUILTIN_ROUTINE(F_DestroyerCreate) { r.val = ParticleDestroyer_Create(Int32(a[0])); }
+BUILTIN_ROUTINE(F_DestroyerDestroy) { ParticleDestroyer_Destroy(Int32(a[0]), Int32(a[1])); }
+BUILTIN_ROUTINE(F_DestroyerDestroyAll) { ParticleDestroyer_DestroyAll(Int32(a[0])); }
+BUILTIN_ROUTINE(F_DestroyerExists) { r.val = ParticleDestroyer_Exists(Int32(a[0]), Int32(a[1])) ? 1 : 0; }
+BUILTIN_ROUTINE(F_DestroyerClear) { ParticleDestroyer_Clear(Int32(a[0]), Int32(a[1])); }
+BUILTIN_ROUTINE(F_DestroyerRegion) {
+    ParticleDestroyer_SetRegion(Int32(a[0]), Int32(a[1]), Real(a[2]), Real(a[3]), Real(a[4]), Real(a[5]), Int32(a[6]));
 }
 
 // --- deflectors ---
-ROUTINE(F_DeflectorCreate) { r.val = ParticleDeflector_Create(Int(a[0])); }
-ROUTINE(F_DeflectorDestroy) { ParticleDeflector_Destroy(Int(a[0]), Int(a[1])); }
-ROUTINE(F_DeflectorDestroyAll) { ParticleDeflector_DestroyAll(Int(a[0])); }
-ROUTINE(F_DeflectorExists) { r.val = ParticleDeflector_Exists(Int(a[0]), Int(a[1])) ? 1 : 0; }
-ROUTINE(F_DeflectorClear) { ParticleDeflector_Clear(Int(a[0]), Int(a[1])); }
-ROUTINE(F_DeflectorRegion) {
-    ParticleDeflector_SetRegion(Int(a[0]), Int(a[1]), Real(a[2]), Real(a[3]), Real(a[4]), Real(a[5]));
+BUILTIN_ROUTINE(F_DeflectorCreate) { r.val = ParticleDeflector_Create(Int32(a[0])); }
+BUILTIN_ROUTINE(F_DeflectorDestroy) { ParticleDeflector_Destroy(Int32(a[0]), Int32(a[1])); }
+BUILTIN_ROUTINE(F_DeflectorDestroyAll) { ParticleDeflector_DestroyAll(Int32(a[0])); }
+BUILTIN_ROUTINE(F_DeflectorExists) { r.val = ParticleDeflector_Exists(Int32(a[0]), Int32(a[1])) ? 1 : 0; }
+BUILTIN_ROUTINE(F_DeflectorClear) { ParticleDeflector_Clear(Int32(a[0]), Int32(a[1])); }
+BUILTIN_ROUTINE(F_DeflectorRegion) {
+    ParticleDeflector_SetRegion(Int32(a[0]), Int32(a[1]), Real(a[2]), Real(a[3]), Real(a[4]), Real(a[5]));
 }
-ROUTINE(F_DeflectorKind) { ParticleDeflector_SetKind(Int(a[0]), Int(a[1]), Int(a[2])); }
-ROUTINE(F_DeflectorFriction) { ParticleDeflector_SetFriction(Int(a[0]), Int(a[1]), Real(a[2])); }
+BUILTIN_ROUTINE(F_DeflectorKind) { ParticleDeflector_SetKind(Int32(a[0]), Int32(a[1]), Int32(a[2])); }
+BUILTIN_ROUTINE(F_DeflectorFriction) { ParticleDeflector_SetFriction(Int32(a[0]), Int32(a[1]), Real(a[2])); }
 
 // --- changers ---
-ROUTINE(F_ChangerCreate) { r.val = ParticleChanger_Create(Int(a[0])); }
-ROUTINE(F_ChangerDestroy) { ParticleChanger_Destroy(Int(a[0]), Int(a[1])); }
-ROUTINE(F_ChangerDestroyAll) { ParticleChanger_DestroyAll(Int(a[0])); }
-ROUTINE(F_ChangerExists) { r.val = ParticleChanger_Exists(Int(a[0]), Int(a[1])) ? 1 : 0; }
-ROUTINE(F_ChangerClear) { ParticleChanger_Clear(Int(a[0]), Int(a[1])); }
-ROUTINE(F_ChangerRegion) {
-    ParticleChanger_SetRegion(Int(a[0]), Int(a[1]), Real(a[2]), Real(a[3]), Real(a[4]), Real(a[5]), Int(a[6]));
+BUILTIN_ROUTINE(F_ChangerCreate) { r.val = ParticleChanger_Create(Int32(a[0])); }
+BUILTIN_ROUTINE(F_ChangerDestroy) { ParticleChanger_Destroy(Int32(a[0]), Int32(a[1])); }
+BUILTIN_ROUTINE(F_ChangerDestroyAll) { ParticleChanger_DestroyAll(Int32(a[0])); }
+BUILTIN_ROUTINE(F_ChangerExists) { r.val = ParticleChanger_Exists(Int32(a[0]), Int32(a[1])) ? 1 : 0; }
+BUILTIN_ROUTINE(F_ChangerClear) { ParticleChanger_Clear(Int32(a[0]), Int32(a[1])); }
+BUILTIN_ROUTINE(F_ChangerRegion) {
+    ParticleChanger_SetRegion(Int32(a[0]), Int32(a[1]), Real(a[2]), Real(a[3]), Real(a[4]), Real(a[5]), Int32(a[6]));
 }
-ROUTINE(F_ChangerKind) { ParticleChanger_SetKind(Int(a[0]), Int(a[1]), Int(a[2])); }
-ROUTINE(F_ChangerTypes) { ParticleChanger_SetTypes(Int(a[0]), Int(a[1]), Int(a[2]), Int(a[3])); }
+BUILTIN_ROUTINE(F_ChangerKind) { ParticleChanger_SetKind(Int32(a[0]), Int32(a[1]), Int32(a[2])); }
+BUILTIN_ROUTINE(F_ChangerTypes) { ParticleChanger_SetTypes(Int32(a[0]), Int32(a[1]), Int32(a[2]), Int32(a[3])); }
 
 // --- effects ---
-ROUTINE(F_EffectBelow) {
-    ParticleEffect_Create(true, Int(a[0]), Int(a[3]), Real(a[1]), Real(a[2]), static_cast<TColor>(Int(a[4])));
+BUILTIN_ROUTINE(F_EffectBelow) {
+    ParticleEffect_Create(true, Int32(a[0]), Int32(a[3]), Real(a[1]), Real(a[2]), static_cast<TColor>(Int32(a[4])));
 }
-ROUTINE(F_EffectAbove) {
-    ParticleEffect_Create(false, Int(a[0]), Int(a[3]), Real(a[1]), Real(a[2]), static_cast<TColor>(Int(a[4])));
+BUILTIN_ROUTINE(F_EffectAbove) {
+    ParticleEffect_Create(false, Int32(a[0]), Int32(a[3]), Real(a[1]), Real(a[2]), static_cast<TColor>(Int32(a[4])));
 }
-ROUTINE(F_EffectClear) { ParticleEffect_Clear(); }
+BUILTIN_ROUTINE(F_EffectClear) { ParticleEffect_Clear(); }
 
-struct RRow {
-    const char* name;
-    TRoutine routine;
-    int argnumb;
-};
-
-const RRow kRows[] = {
+const RFunctionRow kRows[] = {
     {"part_type_create", F_TypeCreate, 0},
     {"part_type_destroy", F_TypeDestroy, 1},
     {"part_type_exists", F_TypeExists, 1},
@@ -253,6 +247,4 @@ static_assert(sizeof kRows / sizeof kRows[0] == 82);
 
 }  // namespace
 
-void Function_Particles_Register() {
-    for (const RRow& row : kRows) Function_Add(row.name, row.routine, row.argnumb);
-}
+void Function_Particles_Register() { Function_AddRows(kRows); }

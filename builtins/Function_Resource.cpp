@@ -8,13 +8,7 @@
 
 namespace {
 
-struct RRow {
-    const char* name;
-    TRoutine routine;  // nullptr: not built yet, not registered
-    int args;          // -1: any number
-};
-
-constexpr RRow kRows[] = {
+constexpr RFunctionRow kRows[] = {
     // Sprites
     {"sprite_name", FR_SpriteName, 1},
     {"sprite_exists", FR_SpriteExists, 1},
@@ -188,7 +182,4 @@ static_assert(sizeof kRows / sizeof kRows[0] == 159);
 
 }  // namespace
 
-void Function_Resource_Register() {
-    for (const RRow& row : kRows)
-        if (row.routine) Function_Add(row.name, row.routine, row.args);
-}
+void Function_Resource_Register() { Function_AddRows(kRows); }

@@ -91,54 +91,54 @@ void SpritesChanged() {
 
 // --- sprites ---
 
-RES_ROUTINE(FR_SpriteExists) { Answer(r, Sprite_Exists(Index(a[0]))); }
-RES_ROUTINE(FR_SpriteName) { r.SetString(Sprite_GetName(Index(a[0]))); }
+BUILTIN_ROUTINE(FR_SpriteExists) { Answer(r, Sprite_Exists(Id(a[0]))); }
+BUILTIN_ROUTINE(FR_SpriteName) { r.SetString(Sprite_GetName(Id(a[0]))); }
 
 namespace {
 template <typename Get>
 void SpriteProperty(const RValue& ind, RValue& r, Get get) {
-    Property(Sprite_Get(Index(ind)), r, get);
+    Property(Sprite_Get(Id(ind)), r, get);
 }
 }  // namespace
 
-RES_ROUTINE(FR_SpriteGetNumber) {
+BUILTIN_ROUTINE(FR_SpriteGetNumber) {
     SpriteProperty(a[0], r, [](const CSprite& s) { return s.Count(); });
 }
-RES_ROUTINE(FR_SpriteGetWidth) {
+BUILTIN_ROUTINE(FR_SpriteGetWidth) {
     SpriteProperty(a[0], r, [](const CSprite& s) { return s.Width(); });
 }
-RES_ROUTINE(FR_SpriteGetHeight) {
+BUILTIN_ROUTINE(FR_SpriteGetHeight) {
     SpriteProperty(a[0], r, [](const CSprite& s) { return s.Height(); });
 }
-RES_ROUTINE(FR_SpriteGetXOffset) {
+BUILTIN_ROUTINE(FR_SpriteGetXOffset) {
     SpriteProperty(a[0], r, [](const CSprite& s) { return s.XOrigin(); });
 }
-RES_ROUTINE(FR_SpriteGetYOffset) {
+BUILTIN_ROUTINE(FR_SpriteGetYOffset) {
     SpriteProperty(a[0], r, [](const CSprite& s) { return s.YOrigin(); });
 }
-RES_ROUTINE(FR_SpriteGetBBoxLeft) {
+BUILTIN_ROUTINE(FR_SpriteGetBBoxLeft) {
     SpriteProperty(a[0], r, [](const CSprite& s) { return s.BoundingBox().Left; });
 }
-RES_ROUTINE(FR_SpriteGetBBoxRight) {
+BUILTIN_ROUTINE(FR_SpriteGetBBoxRight) {
     SpriteProperty(a[0], r, [](const CSprite& s) { return s.BoundingBox().Right; });
 }
-RES_ROUTINE(FR_SpriteGetBBoxTop) {
+BUILTIN_ROUTINE(FR_SpriteGetBBoxTop) {
     SpriteProperty(a[0], r, [](const CSprite& s) { return s.BoundingBox().Top; });
 }
-RES_ROUTINE(FR_SpriteGetBBoxBottom) {
+BUILTIN_ROUTINE(FR_SpriteGetBBoxBottom) {
     SpriteProperty(a[0], r, [](const CSprite& s) { return s.BoundingBox().Bottom; });
 }
 
-RES_ROUTINE(FR_SpriteSetOffset) {
-    CSprite* spr = Sprite_Get(Index(a[0]));
+BUILTIN_ROUTINE(FR_SpriteSetOffset) {
+    CSprite* spr = Sprite_Get(Id(a[0]));
     if (!spr) return;
-    spr->SetXOrigin(Small(a[1]));
-    spr->SetYOrigin(Small(a[2]));
+    spr->SetXOrigin(Int32(a[1]));
+    spr->SetYOrigin(Int32(a[2]));
     SpritesChanged();
 }
-RES_ROUTINE(FR_SpriteSetAlphaFromSprite) {
-    CSprite* spr = Sprite_Get(Index(a[0]));
-    const CSprite* src = Sprite_Get(Index(a[1]));
+BUILTIN_ROUTINE(FR_SpriteSetAlphaFromSprite) {
+    CSprite* spr = Sprite_Get(Id(a[0]));
+    const CSprite* src = Sprite_Get(Id(a[1]));
     if (spr && src) spr->SetAlphaFromSprite(*src);
 }
 
@@ -152,11 +152,11 @@ void SpriteCreateFrom(std::unique_ptr<TBitmap> (*capture)(const RValue*), const 
     std::unique_ptr<TBitmap> bm = capture(a);
     const double mode = std::trunc(Real(removeback));
     Sprite_Get(ind)->CreateFromBitmap(bm.get(), mode < -2 || mode > 2 ? 0 : static_cast<int>(mode), Above(smooth),
-                                      Small(xorig), Small(yorig));
+                                      Int32(xorig), Int32(yorig));
 }
 void SpriteAddFrom(std::unique_ptr<TBitmap> (*capture)(const RValue*), const RValue* a, const RValue& ind,
                    const RValue& removeback, const RValue& smooth) {
-    CSprite* spr = Sprite_Get(Index(ind));
+    CSprite* spr = Sprite_Get(Id(ind));
     if (!spr) return Fail("Trying to add to non-existing sprite.");
     // An added image takes the sprite's size (the first one its own).
     std::unique_ptr<TBitmap> bm = capture(a);
@@ -170,55 +170,55 @@ void SpriteAddFrom(std::unique_ptr<TBitmap> (*capture)(const RValue*), const RVa
 // The rectangle x, y, w, h at a[0..3] of the drawing region, or at a[1..4]
 // of surface a[0].
 std::unique_ptr<TBitmap> FromScreen(const RValue* a) {
-    return GR_D3D_Capture_Screen_Part(Small(a[0]), Small(a[1]), Small(a[2]), Small(a[3]));
+    return GR_D3D_Capture_Screen_Part(Int32(a[0]), Int32(a[1]), Int32(a[2]), Int32(a[3]));
 }
 std::unique_ptr<TBitmap> FromSurface(const RValue* a) {
-    const int id = gfx::Id(a[0]);
+    const int id = Id(a[0]);
     if (!GR_Surface_Exists(id)) return nullptr;
-    return GR_Surface_GetBitmapPart(id, Small(a[1]), Small(a[2]), Small(a[3]), Small(a[4]));
+    return GR_Surface_GetBitmapPart(id, Int32(a[1]), Int32(a[2]), Int32(a[3]), Int32(a[4]));
 }
 }  // namespace
 
-RES_ROUTINE(FR_SpriteCreateFromScreen) { SpriteCreateFrom(FromScreen, a, a[4], a[5], a[6], a[7], r); }
-RES_ROUTINE(FR_SpriteAddFromScreen) { SpriteAddFrom(FromScreen, a + 1, a[0], a[5], a[6]); }
-RES_ROUTINE(FR_SpriteCreateFromSurface) { SpriteCreateFrom(FromSurface, a, a[5], a[6], a[7], a[8], r); }
-RES_ROUTINE(FR_SpriteAddFromSurface) { SpriteAddFrom(FromSurface, a + 1, a[0], a[6], a[7]); }
+BUILTIN_ROUTINE(FR_SpriteCreateFromScreen) { SpriteCreateFrom(FromScreen, a, a[4], a[5], a[6], a[7], r); }
+BUILTIN_ROUTINE(FR_SpriteAddFromScreen) { SpriteAddFrom(FromScreen, a + 1, a[0], a[5], a[6]); }
+BUILTIN_ROUTINE(FR_SpriteCreateFromSurface) { SpriteCreateFrom(FromSurface, a, a[5], a[6], a[7], a[8], r); }
+BUILTIN_ROUTINE(FR_SpriteAddFromSurface) { SpriteAddFrom(FromSurface, a + 1, a[0], a[6], a[7]); }
 
-RES_ROUTINE(FR_SpriteAdd) {
-    r.SetReal(Sprite_AddFromFile(NativeName(a[0]), Small(a[1]), Bool(a[2]), Bool(a[3]), Small(a[4]), Small(a[5])));
+BUILTIN_ROUTINE(FR_SpriteAdd) {
+    r.SetReal(Sprite_AddFromFile(NativeName(a[0]), Int32(a[1]), Bool(a[2]), Bool(a[3]), Int32(a[4]), Int32(a[5])));
 }
-RES_ROUTINE(FR_SpriteReplace) {
-    const int64_t ind = Index(a[0]);
+BUILTIN_ROUTINE(FR_SpriteReplace) {
+    const int64_t ind = Id(a[0]);
     if (!Sprite_Exists(ind)) return Fail("Trying to replace non-existing sprite.");
-    Answer(r, Sprite_ReplaceFromFile(ind, NativeName(a[1]), Small(a[2]), Bool(a[3]), Bool(a[4]), Small(a[5]),
-                                     Small(a[6])));
+    Answer(r, Sprite_ReplaceFromFile(ind, NativeName(a[1]), Int32(a[2]), Bool(a[3]), Bool(a[4]), Int32(a[5]),
+                                     Int32(a[6])));
     SpritesChanged();
 }
-RES_ROUTINE(FR_SpriteAddSprite) { r.SetReal(Sprite_AddFromSpriteFile(NativeName(a[0]))); }
-RES_ROUTINE(FR_SpriteReplaceSprite) {
-    const int64_t ind = Index(a[0]);
+BUILTIN_ROUTINE(FR_SpriteAddSprite) { r.SetReal(Sprite_AddFromSpriteFile(NativeName(a[0]))); }
+BUILTIN_ROUTINE(FR_SpriteReplaceSprite) {
+    const int64_t ind = Id(a[0]);
     if (!Sprite_Exists(ind)) return Fail("Trying to replace non-existing sprite.");
     Answer(r, Sprite_ReplaceFromSpriteFile(ind, NativeName(a[1])));
     SpritesChanged();
 }
-RES_ROUTINE(FR_SpriteDelete) {
-    if (!Sprite_Delete(Index(a[0]))) return Fail("Trying to delete non-existing sprite.");
+BUILTIN_ROUTINE(FR_SpriteDelete) {
+    if (!Sprite_Delete(Id(a[0]))) return Fail("Trying to delete non-existing sprite.");
     r.SetReal(1);
     SpritesChanged();
 }
-RES_ROUTINE(FR_SpriteDuplicate) {
-    const int64_t ind = Index(a[0]);
+BUILTIN_ROUTINE(FR_SpriteDuplicate) {
+    const int64_t ind = Id(a[0]);
     if (!Sprite_Exists(ind)) return Fail("Trying to duplicate non-existing sprite.");
     r.SetReal(Sprite_Duplicate(ind));
 }
-RES_ROUTINE(FR_SpriteAssign) {
-    if (!Sprite_Assign(Index(a[0]), Index(a[1]))) return Fail("Error assigning a sprite.");
+BUILTIN_ROUTINE(FR_SpriteAssign) {
+    if (!Sprite_Assign(Id(a[0]), Id(a[1]))) return Fail("Error assigning a sprite.");
     SpritesChanged();
 }
-RES_ROUTINE(FR_SpriteMerge) {
-    CSprite* dst = Sprite_Get(Index(a[0]));
+BUILTIN_ROUTINE(FR_SpriteMerge) {
+    CSprite* dst = Sprite_Get(Id(a[0]));
     if (!dst) return Fail("Trying to merge to non-existing sprite.");
-    const CSprite* src = Sprite_Get(Index(a[1]));
+    const CSprite* src = Sprite_Get(Id(a[1]));
     if (!src) return Fail("Trying to merge from non-existing sprite.");
     const bool first = dst->Count() == 0;
     if (!SpriteFits(int64_t{dst->Count()} + src->Count(), first ? src->Width() : dst->Width(),
@@ -227,17 +227,17 @@ RES_ROUTINE(FR_SpriteMerge) {
     dst->AddFromSprite(*src);
     SpritesChanged();
 }
-RES_ROUTINE(FR_SpriteSave) {
-    const CSprite* spr = Sprite_Get(Index(a[0]));
+BUILTIN_ROUTINE(FR_SpriteSave) {
+    const CSprite* spr = Sprite_Get(Id(a[0]));
     if (!spr) return Fail("Trying to save non-existing sprite bitmap.");
     const std::string& name = Text(a[2]);
     if (!MaySave(name, "Trying to save sprite bitmap to empty image file name.", "sprite")) return;
-    const int64_t img = Index(a[1]);
+    const int64_t img = Id(a[1]);
     SaveImage(
         name, [&] { return spr->GetBitmap(img); }, [&] { return spr->GetWindowsBitmap(img); });
 }
-RES_ROUTINE(FR_SpriteSaveStrip) {
-    const CSprite* spr = Sprite_Get(Index(a[0]));
+BUILTIN_ROUTINE(FR_SpriteSaveStrip) {
+    const CSprite* spr = Sprite_Get(Id(a[0]));
     if (!spr) return Fail("Trying to save non-existing sprite bitmap.");
     const std::string& name = Text(a[1]);
     if (!MaySave(name, "Trying to save sprite bitmap to empty image file name.", "sprite")) return;
@@ -251,82 +251,82 @@ RES_ROUTINE(FR_SpriteSaveStrip) {
     } catch (const std::exception&) {
     }
 }
-RES_ROUTINE(FR_SpriteCollisionMask) {
-    CSprite* spr = Sprite_Get(Index(a[0]));
+BUILTIN_ROUTINE(FR_SpriteCollisionMask) {
+    CSprite* spr = Sprite_Get(Id(a[0]));
     if (!spr) return Fail("Trying to set collision mode for non-existing sprite.");
-    spr->ComputeMask(Bool(a[1]), Small(a[2]), TRect{Small(a[3]), Small(a[4]), Small(a[5]), Small(a[6])}, Small(a[7]),
-                     Small(a[8]));
+    spr->ComputeMask(Bool(a[1]), Int32(a[2]), TRect{Int32(a[3]), Int32(a[4]), Int32(a[5]), Int32(a[6])}, Int32(a[7]),
+                     Int32(a[8]));
     SpritesChanged();
 }
 
 // --- backgrounds ---
 
-RES_ROUTINE(FR_BackgroundExists) { Answer(r, Background_Exists(Index(a[0]))); }
-RES_ROUTINE(FR_BackgroundName) { r.SetString(Background_GetName(Index(a[0]))); }
-RES_ROUTINE(FR_BackgroundGetWidth) {
-    Property(Background_Get(Index(a[0])), r, [](const CBackground& b) { return b.Width(); });
+BUILTIN_ROUTINE(FR_BackgroundExists) { Answer(r, Background_Exists(Id(a[0]))); }
+BUILTIN_ROUTINE(FR_BackgroundName) { r.SetString(Background_GetName(Id(a[0]))); }
+BUILTIN_ROUTINE(FR_BackgroundGetWidth) {
+    Property(Background_Get(Id(a[0])), r, [](const CBackground& b) { return b.Width(); });
 }
-RES_ROUTINE(FR_BackgroundGetHeight) {
-    Property(Background_Get(Index(a[0])), r, [](const CBackground& b) { return b.Height(); });
+BUILTIN_ROUTINE(FR_BackgroundGetHeight) {
+    Property(Background_Get(Id(a[0])), r, [](const CBackground& b) { return b.Height(); });
 }
-RES_ROUTINE(FR_BackgroundSetAlphaFromBackground) {
-    CBackground* back = Background_Get(Index(a[0]));
-    const CBackground* src = Background_Get(Index(a[1]));
+BUILTIN_ROUTINE(FR_BackgroundSetAlphaFromBackground) {
+    CBackground* back = Background_Get(Id(a[0]));
+    const CBackground* src = Background_Get(Id(a[1]));
     if (back && src) back->SetAlphaFromBackground(*src);
 }
-RES_ROUTINE(FR_BackgroundCreateFromScreen) {
+BUILTIN_ROUTINE(FR_BackgroundCreateFromScreen) {
     const int ind = Background_AddEmpty();
     r.SetReal(ind);
     std::unique_ptr<TBitmap> bm = FromScreen(a);
     Background_Get(ind)->CreateFromBitmap(bm.get(), Bool(a[4]), Bool(a[5]));
 }
-RES_ROUTINE(FR_BackgroundCreateFromSurface) {
+BUILTIN_ROUTINE(FR_BackgroundCreateFromSurface) {
     const int ind = Background_AddEmpty();
     r.SetReal(ind);
     std::unique_ptr<TBitmap> bm = FromSurface(a);
     Background_Get(ind)->CreateFromBitmap(bm.get(), Bool(a[5]), Bool(a[6]));
 }
 // A refused size makes no background: the answer is -1.
-RES_ROUTINE(FR_BackgroundCreateColor) {
-    const int w = Small(a[0]), h = Small(a[1]);
+BUILTIN_ROUTINE(FR_BackgroundCreateColor) {
+    const int w = Int32(a[0]), h = Int32(a[1]);
     if (!ImageFits(w, h)) return r.SetReal(-1);
     const int ind = Background_AddEmpty();
     r.SetReal(ind);
     Background_Get(ind)->CreateColor(w, h, Color(a[2]));
 }
-RES_ROUTINE(FR_BackgroundCreateGradient) {
-    const int w = Small(a[0]), h = Small(a[1]);
+BUILTIN_ROUTINE(FR_BackgroundCreateGradient) {
+    const int w = Int32(a[0]), h = Int32(a[1]);
     if (!ImageFits(w, h)) return r.SetReal(-1);
     const int ind = Background_AddEmpty();
     r.SetReal(ind);
-    Background_Get(ind)->CreateGradient(w, h, Color(a[2]), Color(a[3]), Small(a[4]));
+    Background_Get(ind)->CreateGradient(w, h, Color(a[2]), Color(a[3]), Int32(a[4]));
 }
-RES_ROUTINE(FR_BackgroundAdd) { r.SetReal(Background_AddFromFile(NativeName(a[0]), Bool(a[1]), Bool(a[2]))); }
-RES_ROUTINE(FR_BackgroundReplace) {
-    const int64_t ind = Index(a[0]);
+BUILTIN_ROUTINE(FR_BackgroundAdd) { r.SetReal(Background_AddFromFile(NativeName(a[0]), Bool(a[1]), Bool(a[2]))); }
+BUILTIN_ROUTINE(FR_BackgroundReplace) {
+    const int64_t ind = Id(a[0]);
     if (!Background_Exists(ind)) return Fail("Trying to replace non-existing background.");
     Answer(r, Background_ReplaceFromFile(ind, NativeName(a[1]), Bool(a[2]), Bool(a[3])));
 }
-RES_ROUTINE(FR_BackgroundAddBackground) { r.SetReal(Background_AddFromBackgroundFile(NativeName(a[0]))); }
-RES_ROUTINE(FR_BackgroundReplaceBackground) {
-    const int64_t ind = Index(a[0]);
+BUILTIN_ROUTINE(FR_BackgroundAddBackground) { r.SetReal(Background_AddFromBackgroundFile(NativeName(a[0]))); }
+BUILTIN_ROUTINE(FR_BackgroundReplaceBackground) {
+    const int64_t ind = Id(a[0]);
     if (!Background_Exists(ind)) return Fail("Trying to replace non-existing background.");
     Answer(r, Background_ReplaceFromBackgroundFile(ind, NativeName(a[1])));
 }
-RES_ROUTINE(FR_BackgroundDelete) {
-    if (!Background_Delete(Index(a[0]))) return Fail("Trying to delete non-existing background.");
+BUILTIN_ROUTINE(FR_BackgroundDelete) {
+    if (!Background_Delete(Id(a[0]))) return Fail("Trying to delete non-existing background.");
     r.SetReal(1);
 }
-RES_ROUTINE(FR_BackgroundDuplicate) {
-    const int64_t ind = Index(a[0]);
+BUILTIN_ROUTINE(FR_BackgroundDuplicate) {
+    const int64_t ind = Id(a[0]);
     if (!Background_Exists(ind)) return Fail("Trying to duplicate non-existing background.");
     r.SetReal(Background_Duplicate(ind));
 }
-RES_ROUTINE(FR_BackgroundAssign) {
-    if (!Background_Assign(Index(a[0]), Index(a[1]))) Fail("Error assigning a background.");
+BUILTIN_ROUTINE(FR_BackgroundAssign) {
+    if (!Background_Assign(Id(a[0]), Id(a[1]))) Fail("Error assigning a background.");
 }
-RES_ROUTINE(FR_BackgroundSave) {
-    const CBackground* back = Background_Get(Index(a[0]));
+BUILTIN_ROUTINE(FR_BackgroundSave) {
+    const CBackground* back = Background_Get(Id(a[0]));
     if (!back) return Fail("Trying to save non-existing background bitmap.");
     const std::string& name = Text(a[1]);
     if (!MaySave(name, "Trying to save background bitmap to empty image file name.", "background")) return;
@@ -336,56 +336,56 @@ RES_ROUTINE(FR_BackgroundSave) {
 
 // --- fonts ---
 
-RES_ROUTINE(FR_FontExists) { Answer(r, Font_Exists(Index(a[0]))); }
-RES_ROUTINE(FR_FontName) { r.SetString(Font_GetName(Index(a[0]))); }
-RES_ROUTINE(FR_FontGetFontname) {
-    const CFont* font = Font_Get(Index(a[0]));
+BUILTIN_ROUTINE(FR_FontExists) { Answer(r, Font_Exists(Id(a[0]))); }
+BUILTIN_ROUTINE(FR_FontName) { r.SetString(Font_GetName(Id(a[0]))); }
+BUILTIN_ROUTINE(FR_FontGetFontname) {
+    const CFont* font = Font_Get(Id(a[0]));
     r.SetString(font ? font->Name() : std::string());
 }
 
 namespace {
 template <typename Get>
 void FontProperty(const RValue& ind, RValue& r, Get get) {
-    Property(Font_Get(Index(ind)), r, get);
+    Property(Font_Get(Id(ind)), r, get);
 }
 }  // namespace
 
-RES_ROUTINE(FR_FontGetSize) {
+BUILTIN_ROUTINE(FR_FontGetSize) {
     FontProperty(a[0], r, [](const CFont& f) { return f.Size(); });
 }
-RES_ROUTINE(FR_FontGetBold) {
+BUILTIN_ROUTINE(FR_FontGetBold) {
     FontProperty(a[0], r, [](const CFont& f) { return f.Bold() ? 1 : 0; });
 }
-RES_ROUTINE(FR_FontGetItalic) {
+BUILTIN_ROUTINE(FR_FontGetItalic) {
     FontProperty(a[0], r, [](const CFont& f) { return f.Italic() ? 1 : 0; });
 }
-RES_ROUTINE(FR_FontGetFirst) {
+BUILTIN_ROUTINE(FR_FontGetFirst) {
     FontProperty(a[0], r, [](const CFont& f) { return f.First(); });
 }
-RES_ROUTINE(FR_FontGetLast) {
+BUILTIN_ROUTINE(FR_FontGetLast) {
     FontProperty(a[0], r, [](const CFont& f) { return f.Last(); });
 }
-RES_ROUTINE(FR_FontAdd) {
-    r.SetReal(Font_Add(Text(a[0]), Small(a[1]), Bool(a[2]), Bool(a[3]), Small(a[4]), Small(a[5])));
+BUILTIN_ROUTINE(FR_FontAdd) {
+    r.SetReal(Font_Add(Text(a[0]), Int32(a[1]), Bool(a[2]), Bool(a[3]), Int32(a[4]), Int32(a[5])));
 }
-RES_ROUTINE(FR_FontReplace) {
-    const int64_t ind = Index(a[0]);
+BUILTIN_ROUTINE(FR_FontReplace) {
+    const int64_t ind = Id(a[0]);
     if (!Font_Exists(ind)) return Fail("Trying to replace non-existing font.");
-    Answer(r, Font_Replace(ind, Text(a[1]), Small(a[2]), Bool(a[3]), Bool(a[4]), Small(a[5]), Small(a[6])));
+    Answer(r, Font_Replace(ind, Text(a[1]), Int32(a[2]), Bool(a[3]), Bool(a[4]), Int32(a[5]), Int32(a[6])));
 }
-RES_ROUTINE(FR_FontAddSprite) {
-    const int64_t spr = Index(a[0]);
+BUILTIN_ROUTINE(FR_FontAddSprite) {
+    const int64_t spr = Id(a[0]);
     if (!Sprite_Exists(spr)) return Fail("Trying to create font from non-existing sprite.");
-    r.SetReal(Font_AddFromSprite(static_cast<int>(spr), Small(a[1]), Bool(a[2]), Small(a[3])));
+    r.SetReal(Font_AddFromSprite(static_cast<int>(spr), Int32(a[1]), Bool(a[2]), Int32(a[3])));
 }
-RES_ROUTINE(FR_FontReplaceSprite) {
-    const int64_t ind = Index(a[0]);
+BUILTIN_ROUTINE(FR_FontReplaceSprite) {
+    const int64_t ind = Id(a[0]);
     if (!Font_Exists(ind)) return Fail("Trying to replace non-existing font.");
-    const int64_t spr = Index(a[1]);
+    const int64_t spr = Id(a[1]);
     if (!Sprite_Exists(spr)) return Fail("Trying to replace font from non-existing sprite.");
-    Answer(r, Font_ReplaceFromSprite(ind, static_cast<int>(spr), Small(a[2]), Bool(a[3]), Small(a[4])));
+    Answer(r, Font_ReplaceFromSprite(ind, static_cast<int>(spr), Int32(a[2]), Bool(a[3]), Int32(a[4])));
 }
-RES_ROUTINE(FR_FontDelete) {
-    if (!Font_Delete(Index(a[0]))) return Fail("Trying to delete non-existing font.");
+BUILTIN_ROUTINE(FR_FontDelete) {
+    if (!Font_Delete(Id(a[0]))) return Fail("Trying to delete non-existing font.");
     r.SetReal(1);
 }

@@ -12,14 +12,14 @@
 
 namespace {
 
-using game::Int;
+using game::Int32;
 using game::Real;
 using game::Text;
 
 // The engine's id of the sound argument's sample (possibly -1), or false
 // after reporting a sound that does not exist.
 bool SoundArg(const RValue& v, int& id) {
-    CSound* snd = Sound_Get(Int(v));
+    CSound* snd = Sound_Get(Int32(v));
     if (!snd) {
         Error_Runtime("Sound does not exist.", false);
         return false;
@@ -32,122 +32,116 @@ bool SoundArg(const RValue& v, int& id) {
     int id = -1;                                                                                                       \
     if (!SoundArg(arg, id)) return
 
-GAME_ROUTINE(F_SoundPlay) {
+BUILTIN_ROUTINE(F_SoundPlay) {
     WITH_SOUND(a[0]);
     Sound_PlaySample(id, false);
 }
-GAME_ROUTINE(F_SoundLoop) {
+BUILTIN_ROUTINE(F_SoundLoop) {
     WITH_SOUND(a[0]);
     Sound_PlaySample(id, true);
 }
-GAME_ROUTINE(F_SoundStop) {
+BUILTIN_ROUTINE(F_SoundStop) {
     WITH_SOUND(a[0]);
     Sound_StopSample(id);
 }
-GAME_ROUTINE(F_SoundStopAll) { Sound_StopAll(); }
-GAME_ROUTINE(F_SoundIsPlaying) {
-    CSound* snd = Sound_Get(Int(a[0]));
+BUILTIN_ROUTINE(F_SoundStopAll) { Sound_StopAll(); }
+BUILTIN_ROUTINE(F_SoundIsPlaying) {
+    CSound* snd = Sound_Get(Int32(a[0]));
     r.SetReal(snd && Sound_IsSamplePlaying(snd->GetSoundId()) ? 1 : 0);
 }
-GAME_ROUTINE(F_SoundVolume) {
+BUILTIN_ROUTINE(F_SoundVolume) {
     WITH_SOUND(a[0]);
     Sound_SetSampleVolume(id, 0, Real(a[1]));
 }
-GAME_ROUTINE(F_SoundFade) {
+BUILTIN_ROUTINE(F_SoundFade) {
     WITH_SOUND(a[0]);
-    Sound_SetSampleVolume(id, Int(a[2]), Real(a[1]));
+    Sound_SetSampleVolume(id, Int32(a[2]), Real(a[1]));
 }
-GAME_ROUTINE(F_SoundPan) {
+BUILTIN_ROUTINE(F_SoundPan) {
     WITH_SOUND(a[0]);
     Sound_SetSamplePan(id, Real(a[1]));
 }
-GAME_ROUTINE(F_SoundBackgroundTempo) { Sound_SetBackgroundTempo(Real(a[0])); }
-GAME_ROUTINE(F_SoundGlobalVolume) { Sound_SetGlobalVolume(Real(a[0])); }
-GAME_ROUTINE(F_SoundSetSearchDirectory) { Sound_SetSearchDirectory(Text(a[0])); }
-GAME_ROUTINE(F_SoundEffectSet) {
+BUILTIN_ROUTINE(F_SoundBackgroundTempo) { Sound_SetBackgroundTempo(Real(a[0])); }
+BUILTIN_ROUTINE(F_SoundGlobalVolume) { Sound_SetGlobalVolume(Real(a[0])); }
+BUILTIN_ROUTINE(F_SoundSetSearchDirectory) { Sound_SetSearchDirectory(Text(a[0])); }
+BUILTIN_ROUTINE(F_SoundEffectSet) {
     WITH_SOUND(a[0]);
-    Sound_SetSampleEffects(id, Int(a[1]));
+    Sound_SetSampleEffects(id, Int32(a[1]));
 }
-GAME_ROUTINE(F_SoundEffectChorus) {
+BUILTIN_ROUTINE(F_SoundEffectChorus) {
     WITH_SOUND(a[0]);
-    Sound_EffectChorus(id, Real(a[1]), Real(a[2]), Real(a[3]), Real(a[4]), Int(a[5]), Real(a[6]), Int(a[7]));
+    Sound_EffectChorus(id, Real(a[1]), Real(a[2]), Real(a[3]), Real(a[4]), Int32(a[5]), Real(a[6]), Int32(a[7]));
 }
-GAME_ROUTINE(F_SoundEffectCompressor) {
+BUILTIN_ROUTINE(F_SoundEffectCompressor) {
     WITH_SOUND(a[0]);
     Sound_EffectCompressor(id, Real(a[1]), Real(a[2]), Real(a[3]), Real(a[4]), Real(a[5]), Real(a[6]));
 }
-GAME_ROUTINE(F_SoundEffectEcho) {
+BUILTIN_ROUTINE(F_SoundEffectEcho) {
     WITH_SOUND(a[0]);
-    Sound_EffectEcho(id, Real(a[1]), Real(a[2]), Real(a[3]), Real(a[4]), Int(a[5]));
+    Sound_EffectEcho(id, Real(a[1]), Real(a[2]), Real(a[3]), Real(a[4]), Int32(a[5]));
 }
-GAME_ROUTINE(F_SoundEffectFlanger) {
+BUILTIN_ROUTINE(F_SoundEffectFlanger) {
     WITH_SOUND(a[0]);
-    Sound_EffectFlanger(id, Real(a[1]), Real(a[2]), Real(a[3]), Real(a[4]), Int(a[5]), Real(a[6]), Int(a[7]));
+    Sound_EffectFlanger(id, Real(a[1]), Real(a[2]), Real(a[3]), Real(a[4]), Int32(a[5]), Real(a[6]), Int32(a[7]));
 }
-GAME_ROUTINE(F_SoundEffectGargle) {
+BUILTIN_ROUTINE(F_SoundEffectGargle) {
     WITH_SOUND(a[0]);
-    Sound_EffectGargle(id, Int(a[1]), Int(a[2]));
+    Sound_EffectGargle(id, Int32(a[1]), Int32(a[2]));
 }
-GAME_ROUTINE(F_SoundEffectEqualizer) {
+BUILTIN_ROUTINE(F_SoundEffectEqualizer) {
     WITH_SOUND(a[0]);
     Sound_EffectEqualizer(id, Real(a[1]), Real(a[2]), Real(a[3]));
 }
-GAME_ROUTINE(F_SoundEffectReverb) {
+BUILTIN_ROUTINE(F_SoundEffectReverb) {
     WITH_SOUND(a[0]);
     Sound_EffectReverb(id, Real(a[1]), Real(a[2]), Real(a[3]), Real(a[4]));
 }
-GAME_ROUTINE(F_Sound3DPosition) {
+BUILTIN_ROUTINE(F_Sound3DPosition) {
     WITH_SOUND(a[0]);
     Sound_3D_SetPosition(id, Real(a[1]), Real(a[2]), Real(a[3]));
 }
-GAME_ROUTINE(F_Sound3DVelocity) {
+BUILTIN_ROUTINE(F_Sound3DVelocity) {
     WITH_SOUND(a[0]);
     Sound_3D_SetVelocity(id, Real(a[1]), Real(a[2]), Real(a[3]));
 }
-GAME_ROUTINE(F_Sound3DDistance) {
+BUILTIN_ROUTINE(F_Sound3DDistance) {
     WITH_SOUND(a[0]);
     Sound_3D_SetDistance(id, Real(a[1]), Real(a[2]));
 }
-GAME_ROUTINE(F_Sound3DCone) {
+BUILTIN_ROUTINE(F_Sound3DCone) {
     WITH_SOUND(a[0]);
-    Sound_3D_SetCone(id, Real(a[1]), Real(a[2]), Real(a[3]), Int(a[4]), Int(a[5]), Real(a[6]));
+    Sound_3D_SetCone(id, Real(a[1]), Real(a[2]), Real(a[3]), Int32(a[4]), Int32(a[5]), Real(a[6]));
 }
 
 // --- CD audio ---
-GAME_ROUTINE(F_CDInit) { CD_Init(); }
-GAME_ROUTINE(F_CDPresent) { r.SetReal(CD_Present() ? 1 : 0); }
-GAME_ROUTINE(F_CDNumber) { r.SetReal(CD_Number()); }
-GAME_ROUTINE(F_CDPlaying) { r.SetReal(CD_Playing() ? 1 : 0); }
-GAME_ROUTINE(F_CDPaused) { r.SetReal(CD_Paused() ? 1 : 0); }
-GAME_ROUTINE(F_CDTrack) { r.SetReal(CD_Track()); }
-GAME_ROUTINE(F_CDLength) { r.SetReal(CD_Length()); }
-GAME_ROUTINE(F_CDTrackLength) { r.SetReal(CD_TrackLength(Int(a[0]))); }
-GAME_ROUTINE(F_CDPosition) { r.SetReal(CD_Position()); }
-GAME_ROUTINE(F_CDTrackPosition) { r.SetReal(CD_TrackPosition()); }
-GAME_ROUTINE(F_CDPlay) { CD_Play(Int(a[0]), Int(a[1])); }
-GAME_ROUTINE(F_CDStop) { CD_Stop(); }
-GAME_ROUTINE(F_CDPause) { CD_Pause(); }
-GAME_ROUTINE(F_CDResume) { CD_Resume(); }
-GAME_ROUTINE(F_CDSetPosition) { CD_SetPosition(Int(a[0])); }
-GAME_ROUTINE(F_CDSetTrackPosition) { CD_SetTrackPosition(Int(a[0])); }
-GAME_ROUTINE(F_CDOpenDoor) { CD_OpenDoor(); }
-GAME_ROUTINE(F_CDCloseDoor) { CD_CloseDoor(); }
+BUILTIN_ROUTINE(F_CDInit) { CD_Init(); }
+BUILTIN_ROUTINE(F_CDPresent) { r.SetReal(CD_Present() ? 1 : 0); }
+BUILTIN_ROUTINE(F_CDNumber) { r.SetReal(CD_Number()); }
+BUILTIN_ROUTINE(F_CDPlaying) { r.SetReal(CD_Playing() ? 1 : 0); }
+BUILTIN_ROUTINE(F_CDPaused) { r.SetReal(CD_Paused() ? 1 : 0); }
+BUILTIN_ROUTINE(F_CDTrack) { r.SetReal(CD_Track()); }
+BUILTIN_ROUTINE(F_CDLength) { r.SetReal(CD_Length()); }
+BUILTIN_ROUTINE(F_CDTrackLength) { r.SetReal(CD_TrackLength(Int32(a[0]))); }
+BUILTIN_ROUTINE(F_CDPosition) { r.SetReal(CD_Position()); }
+BUILTIN_ROUTINE(F_CDTrackPosition) { r.SetReal(CD_TrackPosition()); }
+BUILTIN_ROUTINE(F_CDPlay) { CD_Play(Int32(a[0]), Int32(a[1])); }
+BUILTIN_ROUTINE(F_CDStop) { CD_Stop(); }
+BUILTIN_ROUTINE(F_CDPause) { CD_Pause(); }
+BUILTIN_ROUTINE(F_CDResume) { CD_Resume(); }
+BUILTIN_ROUTINE(F_CDSetPosition) { CD_SetPosition(Int32(a[0])); }
+BUILTIN_ROUTINE(F_CDSetTrackPosition) { CD_SetTrackPosition(Int32(a[0])); }
+BUILTIN_ROUTINE(F_CDOpenDoor) { CD_OpenDoor(); }
+BUILTIN_ROUTINE(F_CDCloseDoor) { CD_CloseDoor(); }
 
 // The reply up to its first null character.
-GAME_ROUTINE(F_MCICommand) {
+BUILTIN_ROUTINE(F_MCICommand) {
     std::string reply;
     MCI_SendString(Text(a[0]), reply, 255);
     if (const auto nul = reply.find('\0'); nul != std::string::npos) reply.resize(nul);
     r.SetString(reply);
 }
 
-struct RRow {
-    const char* name;
-    TRoutine routine;
-    int args;
-};
-
-constexpr RRow kRows[] = {
+constexpr RFunctionRow kRows[] = {
     {"sound_play", F_SoundPlay, 1},
     {"sound_loop", F_SoundLoop, 1},
     {"sound_stop", F_SoundStop, 1},
@@ -195,6 +189,4 @@ static_assert(sizeof kRows / sizeof kRows[0] == 42);
 
 }  // namespace
 
-void Function_Sound_Register() {
-    for (const RRow& row : kRows) Function_Add(row.name, row.routine, row.args);
-}
+void Function_Sound_Register() { Function_AddRows(kRows); }

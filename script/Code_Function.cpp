@@ -23,6 +23,11 @@ void Function_Add(std::string_view name, TRoutine routine, int argnumb) {
     g_rows.push_back(std::move(row));
 }
 
+void Function_AddRows(std::span<const RFunctionRow> rows) {
+    for (const RFunctionRow& row : rows)
+        if (row.routine) Function_Add(row.name, row.routine, row.args);
+}
+
 bool Function_Find(std::string_view name, int& id) {
     if (Function_FindScript) {
         int index = Function_FindScript(name);

@@ -2,6 +2,7 @@
 // The table of built-in functions: one row per function (name, handler,
 // argument count), filled once at start-up by the function families in their
 // fixed order, looked up by name by the compiler.
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,15 @@ struct RFunction {
 
 // Appends a row; the name is cut to 64 characters.
 void Function_Add(std::string_view name, TRoutine routine, int argnumb);
+
+// One row of a function family's table.
+struct RFunctionRow {
+    const char* name;
+    TRoutine routine;  // nullptr: a row without a handler, left out
+    int args;          // -1: any number 0..16
+};
+// Appends the rows of a family's table in their order.
+void Function_AddRows(std::span<const RFunctionRow> rows);
 // A script of that name (100000 + index), an extension function (500000 + id),
 // then the first row of that name (its index). False and id -1 when none.
 bool Function_Find(std::string_view name, int& id);

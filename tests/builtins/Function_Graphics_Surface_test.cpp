@@ -136,7 +136,9 @@ TEST_F(GraphicsSurfaces, CreatedDrawnIntoReadAndDrawnBack) {
                     {"surface_exists(0) + 2 * surface_exists(1)", 1, ""},
                     {"surface_get_width(0) * 100 + surface_get_height(0)", 4030, ""},
                     {"surface_get_texture(0)", static_cast<double>(GR_Surface_GetTexture(0)), ""},
-                    {"surface_get_width(1) + surface_get_height(-1) + surface_get_texture(4294967296)", -3, ""},
+                    {"surface_get_width(1) + surface_get_height(-1) + surface_get_texture(4294967297)", -3, ""},
+                    // An id keeps its low 32 bits: 2^32 names surface 0.
+                    {"surface_get_texture(4294967296)", static_cast<double>(GR_Surface_GetTexture(0)), ""},
                     {"surface_set_target(1)", 0, ""},
                     {"surface_getpixel(0, 15, 15)", kGreen, ""},
                     {"surface_getpixel(0, 39, 29)", kRed, ""},

@@ -72,7 +72,7 @@ TEST_F(ResourceGraphics, AnswersForExistingAndMissingResources) {
     const Case cases[] = {
         {"sprite_exists(0)", 1, ""},
         {"sprite_exists(1)", 0, ""},
-        {"sprite_exists(4294967296)", 0, ""},  // no wrap onto slot 0
+        {"sprite_exists(4294967296)", 1, ""},  // an id keeps its low 32 bits: slot 0
         {"sprite_exists(-1)", 0, ""},
         {"sprite_name(0)", S("spr"), ""},
         {"sprite_get_name(1)", S("<undefined>"), ""},

@@ -178,25 +178,25 @@ TEST_F(ExtensionTest, BadSectionsAndNamesThatLeaveTheFolder) {
 }
 
 TEST_F(ExtensionTest, ScriptAndLibraryFunctionsAreCalledByName) {
-    RFile gml{"funcs.gml",
-              2,
-              "ext_init",
-              "",
-              {},
-              {{"EXT_TEN", "5 * 2"}},
-              "#define ext_init\rglobal.inited = 1;\r#define ext_add\rreturn argument0 + argument1 + 10;\r"
-              "#define ext_fail\rreturn undefined_thing;\r"};
-    gml.functions.push_back({"ext_init", "", 2, 1, 0, {}});
-    gml.functions.push_back({"ext_add", "", 2, 2, 2, {}});
-    gml.functions.push_back({"ext_fail", "", 2, 4, 0, {}});
+    RFile code{"funcs.txt",
+               2,
+               "ext_init",
+               "",
+               {},
+               {{"EXT_TEN", "5 * 2"}},
+               "#define ext_init\rglobal.inited = 1;\r#define ext_add\rreturn argument0 + argument1 + 10;\r"
+               "#define ext_fail\rreturn undefined_thing;\r"};
+    code.functions.push_back({"ext_init", "", 2, 1, 0, {}});
+    code.functions.push_back({"ext_add", "", 2, 2, 2, {}});
+    code.functions.push_back({"ext_fail", "", 2, 4, 0, {}});
     RFile lib{"ext_testlib.so", 1, "", "", {}, {}, testrun::ReadText(kLib)};
     lib.functions.push_back({"ext_text", "t_rs_s", 12, 5, 2, {2, 1}, 1});
     lib.functions.push_back({"ext_any", "t_v_r", 11, 6, -1, {}});
     // A second package with a function of the same name: the first one wins.
-    RFile later{"later.gml", 2, "", "", {}, {}, "#define ext_add\rreturn -1;\r"};
+    RFile later{"later.txt", 2, "", "", {}, {}, "#define ext_add\rreturn -1;\r"};
     later.functions.push_back({"ext_add", "", 2, 7, 2, {}});
     ASSERT_TRUE(Load(Section({[&](CStream& s) {
-                                  WritePackage(s, "first", "one", {gml, lib});
+                                  WritePackage(s, "first", "one", {code, lib});
                               },
                               [&](CStream& s) { WritePackage(s, "second", "two", {later}); }})));
     ASSERT_TRUE(Extension_Prepare());
@@ -259,16 +259,16 @@ TEST_F(ExtensionTest, SecureModeLoadsNoLibrary) {
 }
 
 TEST_F(ExtensionTest, InitFailuresStopWithTheirText) {
-    RFile gml{"f.gml", 2, "", "missing_final", {}, {}, "#define ok\rx = 1;\r"};
-    gml.functions.push_back({"ok", "", 2, 0, 0, {}});
-    ASSERT_TRUE(Load(Section({[&](CStream& s) { WritePackage(s, "p", "d", {gml}); }})));
+    RFile code{"f.txt", 2, "", "missing_final", {}, {}, "#define ok\rx = 1;\r"};
+    code.functions.push_back({"ok", "", 2, 0, 0, {}});
+    ASSERT_TRUE(Load(Section({[&](CStream& s) { WritePackage(s, "p", "d", {code}); }})));
     ASSERT_TRUE(Extension_Prepare());
     EXPECT_TRUE(Extension_RunInit());
     EXPECT_FALSE(Extension_RunFinal());
     EXPECT_EQ(Error_Last, "Could not locate finalization function missing_final");
 
     Error_Aborting = false;
-    RFile bad{"b.gml", 2, "", "", {}, {}, "#define broken\rx = ;\r"};
+    RFile bad{"b.txt", 2, "", "", {}, {}, "#define broken\rx = ;\r"};
     bad.functions.push_back({"broken", "", 2, 0, 0, {}});
     ASSERT_TRUE(Load(Section({[&](CStream& s) { WritePackage(s, "Broken Pkg", "d", {bad}); }})));
     EXPECT_FALSE(Extension_Prepare());
@@ -289,7 +289,7 @@ TEST(ExtensionGame, PackageFunctionsRunInAPackedGame) {
                       "argtypes": [2, 2], "returntype": 2},
                      {"name": "lib_text", "externalname": "t_sr_s", "kind": 11, "id": 2, "argcount": 2,
                       "argtypes": [1, 2], "returntype": 1}]},
-      {"filename": "code.gml", "kind": 2, "function_init": "pkg_init", "function_final": "pkg_final",
+      {"filename": "code.txt", "kind": 2, "function_init": "pkg_init", "function_final": "pkg_final",
        "code": "#define pkg_init\nglobal.log = 'init;';\n#define pkg_final\nvar f; f = file_text_open_write('final.txt'); file_text_write_string(f, global.log + 'final'); file_text_close(f);\n#define pkg_twice\nreturn argument0 * 2 + PKG_BASE;\n",
        "functions": [{"name": "pkg_init", "id": 3, "argcount": 0}, {"name": "pkg_final", "id": 4, "argcount": 0},
                      {"name": "pkg_twice", "id": 5, "argcount": 1}],
