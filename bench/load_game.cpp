@@ -6,6 +6,7 @@
 #include <fstream>
 #include <zlib.h>
 
+#include "Bench_Common.h"
 #include "core/Runner_Form.h"
 #include "core/Support_Scramble.h"
 #include "core/Support_Stream.h"
@@ -19,7 +20,7 @@ double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::dura
 }  // namespace
 
 int main() {
-    const std::size_t kTarget = std::size_t(50) << 20;
+    const std::size_t kTarget = std::size_t(EnvInt("BENCH_MB", 50)) << 20;
     const std::size_t kItemText = 256 << 10;
     uint32_t seed = 12345;
     JValue game;
