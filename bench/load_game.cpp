@@ -10,6 +10,7 @@
 #include "core/Runner_Form.h"
 #include "core/Support_Scramble.h"
 #include "core/Support_Stream.h"
+#include "platform/Platform_Memory.h"
 #include "script/Script_Main.h"
 #include "tools/gamepack/Gamepack.h"
 
@@ -20,6 +21,7 @@ double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::dura
 }  // namespace
 
 int main() {
+    Memory_KeepHeap();  // as the runner's start-up does
     const std::size_t kTarget = std::size_t(EnvInt("BENCH_MB", 50)) << 20;
     const std::size_t kItemText = 256 << 10;
     uint32_t seed = 12345;
