@@ -14,16 +14,18 @@ inline int EnvInt(const char* name, int fallback) {
     return v && *v ? std::atoi(v) : fallback;
 }
 
-// A measured rate of drawn frames: frames per second, and the main thread's
-// processor seconds per frame (from the thread's own counters).
+// A measured rate of drawn frames: frames per second, the main thread's
+// processor seconds per frame (from the thread's own counters) and the whole
+// process's (the rasteriser's threads included).
 struct RFrameRate {
     double fps = 0;
     double cpu = 0;
+    double all = 0;
 };
 
 // Runs the LÖVE program in bench/<game> with the environment assignments
 // `env` ("NAME=value ...") and returns the rates it prints on its "fps" and
-// "cpu" lines (bench/love_bench.lua); zeros when it printed none (or LÖVE is
+// "cpu" and "all" lines (bench/love_bench.lua); zeros when it printed none (or LÖVE is
 // not there).
 inline RFrameRate Bench_Love(const std::string& env, const char* game) {
     const std::string cmd =
@@ -35,6 +37,7 @@ inline RFrameRate Bench_Love(const std::string& env, const char* game) {
     while (std::fgets(line, sizeof line, p)) {  // the whole output, so LÖVE never blocks on a full pipe
         std::sscanf(line, "fps %lf", &r.fps);
         std::sscanf(line, "cpu %lf", &r.cpu);
+        std::sscanf(line, "all %lf", &r.all);
     }
     pclose(p);
     return r;
