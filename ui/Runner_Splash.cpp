@@ -232,12 +232,7 @@ bool Splash_ShowText(const std::string& file, int delayMs) {
 
 bool Splash_ShowWeb(const std::string& address, int delayMs) {
     (void)delayMs;
-    int pid = 0;
-    if (address.empty() || !Process_Spawn({"xdg-open", address}, "", pid)) {
-        Dialog_Message("Failed to display the webpage");
-        return true;
-    }
-    Process_Release(pid);
+    if (!Process_OpenDocument(address, "")) Dialog_Message("Failed to display the webpage");
     return true;
 }
 
