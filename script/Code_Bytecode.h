@@ -26,10 +26,13 @@ constexpr int kLocalBase = 17;            // R[17..]: the local variables
 constexpr int kCallWindow = 17;           // the slots a call needs from its first argument on
 constexpr int32_t kUndefined = 2;         // the kind of a local that was never assigned
 constexpr int32_t kComputed = INT32_MIN;  // a variable site whose qualifier is a register
+constexpr int32_t kSlotBytes = static_cast<int32_t>(sizeof(RValue));
 
 // The instructions. Fields: a, b, c (32 bits each), x (16 bits), f (flags);
 // R[n] is slot n of the frame, K[n] a real constant, S[n] a value constant;
-// "go to b" jumps by b instructions from the one that jumps.
+// "go to b" jumps by b instructions from the one that jumps. Register fields
+// hold byte offsets into the frame (n * kSlotBytes), but for the bound R[x]
+// of the For instructions and the registers of variable sites.
 // Every instruction has three error positions (see RBytePos): p0 its first
 // operand, p1 its second operand, p2 the operation itself.
 // "(+res)": with f & fResult the stored value also becomes R[16].

@@ -106,6 +106,138 @@ private:
         c_p.nregs = c_max;
         for (const RByteIns& i : c_p.code)
             if (i.op >= opCallB && i.op <= opCallX && i.c + kCallWindow > c_p.nregs) c_p.nregs = i.c + kCallWindow;
+        DropDeadResults();
+        for (RByteIns& i : c_p.code) {
+            const unsigned fields = RegisterFields(i);
+            if (fields & 1) i.a *= kSlotBytes;
+            if (fields & 2) i.b *= kSlotBytes;
+            if (fields & 4) i.c *= kSlotBytes;
+        }
+    }
+
+    // The fields of an instruction that name registers (1 a, 2 b, 4 c): the
+    // executor reads them as byte offsets into the frame.
+    static unsigned RegisterFields(const RByteIns& i) {
+        constexpr unsigned A = 1, B = 2, C = 4;
+        switch (i.op) {
+        case opLoadK:
+        case opLoadS:
+        case opJTrue:
+        case opJFalse:
+        case opRepLoop:
+        case opWithBegin:
+        case opGetSelf:
+        case opSetSelf:
+        case opGetSelfA:
+        case opSetSelfA:
+        case opGetBuiltin:
+        case opGetVar:
+        case opSetVar: return A;
+        case opMove:
+        case opUnary:
+        case opCheckQual:
+        case opAddRK:
+        case opSubRK:
+        case opMulRK:
+        case opDivRK:
+        case opBinRK:
+        case opBinRS: return A | B;
+        case opAddRR:
+        case opSubRR:
+        case opMulRR:
+        case opDivRR:
+        case opBinRR:
+        case opCheckIndex: return A | B | C;
+        case opRepInit:
+        case opCallB:
+        case opCallS:
+        case opCallX: return A | C;
+        case opJCase: return i.x == 0 ? A | C : A;
+        case opOpSelf:
+        case opOpVar: return C;
+        default:
+            if (i.op >= opJLtRR && i.op <= opJNeRK) return (i.op - opJLtRR) % 2 == 0 ? A | C : A;
+            if (i.op >= opForLtK && i.op <= opForGeR) return A;
+            return 0;
+        }
+    }
+
+    // Where an instruction may go next.
+    template <class F>
+    void Successors(std::size_t k, F&& visit) const {
+        const RByteIns& i = c_p.code[k];
+        const std::size_t target = k + static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i.b));
+        switch (i.op) {
+        case opRet:
+        case opFail: return;
+        case opJmp: visit(target); return;
+        case opJTrue:
+        case opJFalse:
+        case opRepInit:
+        case opRepLoop:
+        case opJCase:
+        case opWithBegin:
+        case opWithNext:
+        case opWithBreak:
+            visit(k + 1);
+            visit(target);
+            return;
+        default:
+            if (i.op >= opJLtRR && i.op <= opJNeRK) {
+                visit(k + 1);
+                visit(target);
+            } else if (i.op >= opForLtK && i.op <= opForGeR) {
+                visit(target);
+                visit(k + static_cast<std::size_t>(static_cast<std::ptrdiff_t>(c_p.code[k + 1].a)));
+                visit(k + 2);
+            } else {
+                visit(k + 1);
+            }
+        }
+    }
+    // The instructions whose f may hold fResult (elsewhere f means other
+    // things: the fused comparisons keep the truth they jump on there).
+    static bool TakesResultFlag(uint8_t op) {
+        return (op >= opLoadK && op <= opUnary) || op == opSetSelf || op == opOpSelf || op == opSetSelfA ||
+               op == opSetVar || op == opOpVar;
+    }
+    // The instruction writes the result (its flag, or the result register
+    // as its destination).
+    static bool WritesResult(const RByteIns& i) {
+        if (TakesResultFlag(i.op) && (i.f & fResult)) return true;
+        if (i.a != kResultSlot) return false;
+        return (i.op >= opLoadK && i.op <= opUnary) || (i.op >= opCallB && i.op <= opCallX) || i.op == opGetSelf ||
+               i.op == opGetSelfA || i.op == opGetBuiltin || i.op == opGetVar;
+    }
+    // A result that every path writes again before the code ends is never
+    // seen (an error ends the code without it): those instructions need not
+    // store it.
+    void DropDeadResults() {
+        const std::size_t n = c_p.code.size();
+        std::vector<char> live(n, 0);  // the result may be seen after the instruction begins
+        auto liveAfter = [&](std::size_t k) {
+            bool out = false;
+            Successors(k, [&](std::size_t s) { out = out || s >= n || live[s]; });
+            return out;
+        };
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (std::size_t k = n; k-- > 0;) {
+                const RByteIns& i = c_p.code[k];
+                const char in = i.op == opRet || (!WritesResult(i) && liveAfter(k));
+                if (in != live[k]) {
+                    live[k] = in;
+                    changed = true;
+                }
+            }
+        }
+        for (std::size_t k = 0; k < n; ++k) {
+            RByteIns& i = c_p.code[k];
+            if (!TakesResultFlag(i.op) || !(i.f & fResult) || liveAfter(k)) continue;
+            i.f = static_cast<uint8_t>(i.f & ~fResult);
+            // A move only to the result still reads its operand (an unset local fails).
+            if (i.op == opMove && i.a == kResultSlot) i.a = i.b;
+        }
     }
 
     // --- locals: every name declared by `var` (the post-pass made them kLocal) gets a register ---

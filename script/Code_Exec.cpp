@@ -77,6 +77,16 @@ namespace {
 
 const RValue kZero;
 
+// The register at a byte offset of the frame (the instructions' register
+// fields), and the number of a register given by its offset.
+[[gnu::always_inline]] inline RValue& Reg(RValue* R, int32_t offset) {
+    return *reinterpret_cast<RValue*>(reinterpret_cast<char*>(R) + offset);
+}
+[[gnu::always_inline]] inline const RValue& Reg(const RValue* R, int32_t offset) {
+    return *reinterpret_cast<const RValue*>(reinterpret_cast<const char*>(R) + offset);
+}
+inline int Num(int32_t offset) { return offset / kSlotBytes; }
+
 bool Fail(const CCode* code, int pos, const std::string& message) {
     Error_InCode(code, pos, message);
     return false;
@@ -157,8 +167,8 @@ inline void Restore(const RStackMark& m) {
     const std::size_t n = P->localIds.size();
     for (std::size_t k = 0; k < n; ++k) R[kLocalBase + k].kind = kUndefined;
 }
-[[gnu::always_inline]] inline void ClearArguments(RValue* R, int from) {
-    for (int k = from; k < kArgSlots; ++k) SetReal(R[k], 0);
+[[gnu::always_inline]] inline void ClearArguments(RValue* R, int from, int to = kArgSlots) {
+    for (int k = from; k < to; ++k) SetReal(R[k], 0);
 }
 
 // --- the array rows of locals, one list per frame that has any ---
@@ -201,8 +211,9 @@ struct RFrame {
     CInstance* other;
     CVariableList* locals;
     const RByteScript* site;
-    int32_t dst;   // the caller's register for the result
-    int32_t argc;  // the number of arguments given
+    int32_t dst;    // the caller's register for the result (a byte offset)
+    int32_t argc;   // the number of arguments given
+    int32_t dirty;  // the caller's first argument slot not yet cleared
     // The caller's call state.
     RValue* args;
     int argCount;
@@ -299,13 +310,13 @@ inline const RBytePos& PosOf(const RByteCode* P, const RByteIns* pc) {
 [[gnu::noinline]] bool BinarySlow(const CCode* code, const RByteCode* P, RValue* R, const RByteIns* pc, int op,
                                   const RValue* right) {
     const RBytePos& pos = PosOf(P, pc);
-    const RValue* l = Operand(code, P, R, pc->b, pos.p0);
+    const RValue* l = Operand(code, P, R, Num(pc->b), pos.p0);
     if (!l) return false;
     if (!right) {
-        right = Operand(code, P, R, pc->c, pos.p1);
+        right = Operand(code, P, R, Num(pc->c), pos.p1);
         if (!right) return false;
     }
-    RValue& d = R[pc->a];
+    RValue& d = Reg(R, pc->a);
     if (&d == l) {
         // in place: a string grows without a copy
         if (!Operator_Binary(code, pos.p2, op, *right, d)) return false;
@@ -324,12 +335,12 @@ bool BinarySlowK(const CCode* code, const RByteCode* P, RValue* R, const RByteIn
 
 [[gnu::noinline]] bool UnarySlow(const CCode* code, const RByteCode* P, RValue* R, const RByteIns* pc) {
     const RBytePos& pos = PosOf(P, pc);
-    const RValue* v = Operand(code, P, R, pc->b, pos.p0);
+    const RValue* v = Operand(code, P, R, Num(pc->b), pos.p0);
     if (!v) return false;
     RValue t = *v;
     if (!Operator_Unary(code, pos.p2, pc->x, t)) return false;
-    R[pc->a] = std::move(t);
-    if (pc->f & fResult) Copy(R[kResultSlot], R[pc->a]);
+    Reg(R, pc->a) = std::move(t);
+    if (pc->f & fResult) Copy(R[kResultSlot], Reg(R, pc->a));
     return true;
 }
 
@@ -337,7 +348,7 @@ bool BinarySlowK(const CCode* code, const RByteCode* P, RValue* R, const RByteIn
 [[gnu::noinline]] bool TruthSlow(const CCode* code, const RByteCode* P, const RValue* R, const RByteIns* pc,
                                  bool& truth) {
     const RBytePos& pos = PosOf(P, pc);
-    const RValue* v = Operand(code, P, R, pc->a, pos.p0);
+    const RValue* v = Operand(code, P, R, Num(pc->a), pos.p0);
     if (!v) return false;
     if (v->kind != 0) return Fail(code, pos.p2, Byte_Message(pc->x));
     truth = v->val >= 0.5;
@@ -348,7 +359,7 @@ bool BinarySlowK(const CCode* code, const RByteCode* P, RValue* R, const RByteIn
 [[gnu::noinline]] bool CompareSlow(const CCode* code, const RByteCode* P, const RValue* R, const RByteIns* pc, int op,
                                    bool constant, bool& truth) {
     const RBytePos& pos = PosOf(P, pc);
-    const RValue* l = Operand(code, P, R, pc->a, pos.p0);
+    const RValue* l = Operand(code, P, R, Num(pc->a), pos.p0);
     if (!l) return false;
     RValue k;
     const RValue* r;
@@ -356,7 +367,7 @@ bool BinarySlowK(const CCode* code, const RByteCode* P, RValue* R, const RByteIn
         k.val = P->k[static_cast<std::size_t>(pc->c)];
         r = &k;
     } else {
-        r = Operand(code, P, R, pc->c, pos.p1);
+        r = Operand(code, P, R, Num(pc->c), pos.p1);
         if (!r) return false;
     }
     RValue t = *l;
@@ -563,7 +574,7 @@ bool StoreIndirect(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr, 
     const RByteVar& s = c.P->vars[static_cast<std::size_t>(pc->b)];
     int32_t q, arr;
     if (!Target(c, s, q, arr)) return false;
-    return ReadOrReport(c, s, q, arr, c.R[pc->a]);
+    return ReadOrReport(c, s, q, arr, Reg(c.R, pc->a));
 }
 
 // The variable of site b = R[a].
@@ -572,7 +583,7 @@ bool StoreIndirect(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr, 
     const RBytePos& pos = PosOf(c.P, pc);
     int32_t q, arr;
     if (!Target(c, s, q, arr)) return false;
-    const RValue* v = Operand(c.code, c.P, c.R, pc->a, pos.p0);
+    const RValue* v = Operand(c.code, c.P, c.R, Num(pc->a), pos.p0);
     if (!v) return false;
     if (pc->f & fResult) Copy(c.R[kResultSlot], *v);
     if (RValue* slot = DirectSlot(c, s, q, arr)) {
@@ -589,7 +600,7 @@ bool StoreIndirect(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr, 
     const RBytePos& pos = PosOf(c.P, pc);
     int32_t q, arr;
     if (!Target(c, s, q, arr)) return false;
-    const RValue* v = Operand(c.code, c.P, c.R, pc->c, pos.p0);
+    const RValue* v = Operand(c.code, c.P, c.R, Num(pc->c), pos.p0);
     if (!v) return false;
     if (RValue* slot = ExistingSlot(c, s, q, arr)) {
         // in place: a string grows without a copy
@@ -615,10 +626,10 @@ bool StoreIndirect(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr, 
 // R[a] = the qualifier R[b] as an integer.
 [[gnu::noinline]] bool CheckQual(const RVarCtx& c, const RByteIns* pc) {
     const RBytePos& pos = PosOf(c.P, pc);
-    const RValue* v = Operand(c.code, c.P, c.R, pc->b, pos.p0);
+    const RValue* v = Operand(c.code, c.P, c.R, Num(pc->b), pos.p0);
     if (!v) return false;
     if (v->kind != 0) return Fail(c.code, pos.p0, "Wrong type of variable index");
-    SetReal(c.R[pc->a], static_cast<double>(Value_RoundInt32(v->val)));
+    SetReal(Reg(c.R, pc->a), static_cast<double>(Value_RoundInt32(v->val)));
     return true;
 }
 // R[a] (and R[a + 1]) = the array indexes R[b] (and R[c]) as integers.
@@ -626,11 +637,11 @@ bool StoreIndirect(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr, 
     const RBytePos& pos = PosOf(c.P, pc);
     for (int k = 0; k < pc->x; ++k) {
         const int p = k == 0 ? pos.p0 : pos.p1;
-        const RValue* v = Operand(c.code, c.P, c.R, k == 0 ? pc->b : pc->c, p);
+        const RValue* v = Operand(c.code, c.P, c.R, Num(k == 0 ? pc->b : pc->c), p);
         if (!v) return false;
         int64_t i;
         if (!IndexOf(c.code, *v, p, i)) return false;
-        SetReal(c.R[pc->a + k], static_cast<double>(i));
+        SetReal(Reg(c.R, pc->a + k * kSlotBytes), static_cast<double>(i));
     }
     return true;
 }
@@ -664,7 +675,7 @@ bool CallScriptGeneral(const RScriptRef& script, CInstance* self, CInstance* oth
 [[gnu::noinline]] int WithBegin(const CCode* code, const RByteCode* P, const RValue* R, const RByteIns* pc,
                                 CInstance*& self, CInstance*& other) {
     const RBytePos& pos = PosOf(P, pc);
-    const RValue* v = Operand(code, P, R, pc->a, pos.p0);
+    const RValue* v = Operand(code, P, R, Num(pc->a), pos.p0);
     if (!v) return -1;
     const char* message = nullptr;
     int32_t q = 0;
@@ -741,6 +752,10 @@ bool Machine(REntry& entry) {
     CInstance* self = entry.self;
     CInstance* other = entry.other;
     CVariableList* locals = nullptr;
+    // A script frame's argument slots from here on may still hold what the
+    // caller left there: its code does not read them, and they are cleared
+    // before anything else could (a built-in function, a getter or setter).
+    int dirty = kArgSlots;
     const double* K = P->k.data();
     const RByteIns* pc = P->code.data();
     const std::size_t base = g_frames.size();
@@ -774,37 +789,43 @@ bool Machine(REntry& entry) {
     do {                                                                                                               \
         if (!(call)) goto error;                                                                                       \
     } while (0)
-
+#define VM_EXPOSE()                                                                                                    \
+    do {                                                                                                               \
+        if (dirty < kArgSlots) [[unlikely]] {                                                                          \
+            ClearArguments(R, dirty);                                                                                  \
+            dirty = kArgSlots;                                                                                         \
+        }                                                                                                              \
+    } while (0)
     VM_CASE(LoadK) {
-        SetReal(R[pc->a], K[pc->b]);
+        SetReal(Reg(R, pc->a), K[pc->b]);
         if (pc->f & fResult) SetReal(R[kResultSlot], K[pc->b]);
         VM_NEXT();
     }
     VM_CASE(LoadS) {
-        Copy(R[pc->a], P->s[static_cast<std::size_t>(pc->b)]);
-        if (pc->f & fResult) Copy(R[kResultSlot], R[pc->a]);
+        Copy(Reg(R, pc->a), P->s[static_cast<std::size_t>(pc->b)]);
+        if (pc->f & fResult) Copy(R[kResultSlot], Reg(R, pc->a));
         VM_NEXT();
     }
     VM_CASE(Move) {
-        const RValue* v = &R[pc->b];
+        const RValue* v = &Reg(R, pc->b);
         if (v->kind == kUndefined) [[unlikely]] {
-            v = Unset(code, P, pc->b, PosOf(P, pc).p0);
+            v = Unset(code, P, Num(pc->b), PosOf(P, pc).p0);
             if (!v) goto error;
         }
-        if (pc->a != pc->b) Copy(R[pc->a], *v);
+        if (pc->a != pc->b) Copy(Reg(R, pc->a), *v);
         if (pc->f & fResult) Copy(R[kResultSlot], *v);
         VM_NEXT();
     }
 
 #define VM_ARITH(name, expr, guard)                                                                                    \
     VM_CASE(name##RR) {                                                                                                \
-        const RValue& l = R[pc->b];                                                                                    \
-        const RValue& r = R[pc->c];                                                                                    \
+        const RValue& l = Reg(R, pc->b);                                                                               \
+        const RValue& r = Reg(R, pc->c);                                                                               \
         if (l.kind == 0 && r.kind == 0) [[likely]] {                                                                   \
             const double a = l.val, b = r.val;                                                                         \
             if (guard) {                                                                                               \
                 const double v = (expr);                                                                               \
-                SetReal(R[pc->a], v);                                                                                  \
+                SetReal(Reg(R, pc->a), v);                                                                             \
                 if (pc->f & fResult) SetReal(R[kResultSlot], v);                                                       \
                 VM_NEXT();                                                                                             \
             }                                                                                                          \
@@ -813,12 +834,12 @@ bool Machine(REntry& entry) {
         VM_NEXT();                                                                                                     \
     }                                                                                                                  \
     VM_CASE(name##RK) {                                                                                                \
-        const RValue& l = R[pc->b];                                                                                    \
+        const RValue& l = Reg(R, pc->b);                                                                               \
         if (l.kind == 0) [[likely]] {                                                                                  \
             const double a = l.val, b = K[pc->c];                                                                      \
             if (guard) {                                                                                               \
                 const double v = (expr);                                                                               \
-                SetReal(R[pc->a], v);                                                                                  \
+                SetReal(Reg(R, pc->a), v);                                                                             \
                 if (pc->f & fResult) SetReal(R[kResultSlot], v);                                                       \
                 VM_NEXT();                                                                                             \
             }                                                                                                          \
@@ -833,11 +854,11 @@ bool Machine(REntry& entry) {
 #undef VM_ARITH
 
     VM_CASE(BinRR) {
-        const RValue& l = R[pc->b];
-        const RValue& r = R[pc->c];
+        const RValue& l = Reg(R, pc->b);
+        const RValue& r = Reg(R, pc->c);
         double v;
         if (l.kind == 0 && r.kind == 0 && ApplyReal(pc->x, l.val, r.val, v)) [[likely]] {
-            SetReal(R[pc->a], v);
+            SetReal(Reg(R, pc->a), v);
             if (pc->f & fResult) SetReal(R[kResultSlot], v);
             VM_NEXT();
         }
@@ -845,10 +866,10 @@ bool Machine(REntry& entry) {
         VM_NEXT();
     }
     VM_CASE(BinRK) {
-        const RValue& l = R[pc->b];
+        const RValue& l = Reg(R, pc->b);
         double v;
         if (l.kind == 0 && ApplyReal(pc->x, l.val, K[pc->c], v)) [[likely]] {
-            SetReal(R[pc->a], v);
+            SetReal(Reg(R, pc->a), v);
             if (pc->f & fResult) SetReal(R[kResultSlot], v);
             VM_NEXT();
         }
@@ -860,7 +881,7 @@ bool Machine(REntry& entry) {
         VM_NEXT();
     }
     VM_CASE(Unary) {
-        const RValue& v = R[pc->b];
+        const RValue& v = Reg(R, pc->b);
         if (v.kind == 0) [[likely]] {
             double d = v.val;
             bool known = true;
@@ -872,7 +893,7 @@ bool Machine(REntry& entry) {
             default: known = false; break;
             }
             if (known) {
-                SetReal(R[pc->a], d);
+                SetReal(Reg(R, pc->a), d);
                 if (pc->f & fResult) SetReal(R[kResultSlot], d);
                 VM_NEXT();
             }
@@ -886,7 +907,7 @@ bool Machine(REntry& entry) {
         VM_DISPATCH();
     }
     VM_CASE(JTrue) {
-        const RValue& v = R[pc->a];
+        const RValue& v = Reg(R, pc->a);
         bool t;
         if (v.kind == 0) [[likely]] {
             t = v.val >= 0.5;
@@ -896,7 +917,7 @@ bool Machine(REntry& entry) {
         VM_JUMP(t);
     }
     VM_CASE(JFalse) {
-        const RValue& v = R[pc->a];
+        const RValue& v = Reg(R, pc->a);
         bool t;
         if (v.kind == 0) [[likely]] {
             t = v.val >= 0.5;
@@ -908,8 +929,8 @@ bool Machine(REntry& entry) {
 
 #define VM_COMPARE(name, op, test)                                                                                     \
     VM_CASE(name##RR) {                                                                                                \
-        const RValue& l = R[pc->a];                                                                                    \
-        const RValue& r = R[pc->c];                                                                                    \
+        const RValue& l = Reg(R, pc->a);                                                                               \
+        const RValue& r = Reg(R, pc->c);                                                                               \
         bool t;                                                                                                        \
         if (l.kind == 0 && r.kind == 0) [[likely]] {                                                                   \
             const double d = l.val - r.val;                                                                            \
@@ -920,7 +941,7 @@ bool Machine(REntry& entry) {
         VM_JUMP(t == (pc->f != 0));                                                                                    \
     }                                                                                                                  \
     VM_CASE(name##RK) {                                                                                                \
-        const RValue& l = R[pc->a];                                                                                    \
+        const RValue& l = Reg(R, pc->a);                                                                               \
         bool t;                                                                                                        \
         if (l.kind == 0) [[likely]] {                                                                                  \
             const double d = l.val - K[pc->c];                                                                         \
@@ -940,7 +961,7 @@ bool Machine(REntry& entry) {
 
 #define VM_FOR(name, test)                                                                                             \
     VM_CASE(name##K) {                                                                                                 \
-        RValue& v = R[pc->a];                                                                                          \
+        RValue& v = Reg(R, pc->a);                                                                                     \
         if (v.kind == 0) [[likely]] {                                                                                  \
             const double* k = K + pc->c;                                                                               \
             v.val += k[0];                                                                                             \
@@ -952,7 +973,7 @@ bool Machine(REntry& entry) {
         VM_DISPATCH();                                                                                                 \
     }                                                                                                                  \
     VM_CASE(name##R) {                                                                                                 \
-        RValue& v = R[pc->a];                                                                                          \
+        RValue& v = Reg(R, pc->a);                                                                                     \
         const RValue& bound = R[pc->x];                                                                                \
         if (v.kind == 0 && bound.kind == 0) [[likely]] {                                                               \
             v.val += K[pc->c];                                                                                         \
@@ -972,28 +993,28 @@ bool Machine(REntry& entry) {
 
     VM_CASE(RepInit) {
         const RBytePos& pos = PosOf(P, pc);
-        const RValue* v = Operand(code, P, R, pc->c, pos.p0);
+        const RValue* v = Operand(code, P, R, Num(pc->c), pos.p0);
         if (!v) goto error;
         if (v->kind != 0) {
             Fail(code, pos.p2, "Repeat count must be a number");
             goto error;
         }
         const int32_t n = Value_RoundInt32(v->val);
-        SetReal(R[pc->a], n);
+        SetReal(Reg(R, pc->a), n);
         VM_JUMP(n <= 0);
     }
     VM_CASE(RepLoop) {
-        RValue& n = R[pc->a];
+        RValue& n = Reg(R, pc->a);
         n.val -= 1;
         VM_JUMP(n.val > 0);
     }
     VM_CASE(JCase) {
-        const RValue& v = R[pc->a];
+        const RValue& v = Reg(R, pc->a);
         bool match;
         if (pc->x == 1) {
             match = v.kind == 0 && v.val == K[pc->c];
         } else {
-            const RValue& c = pc->x == 2 ? P->s[static_cast<std::size_t>(pc->c)] : R[pc->c];
+            const RValue& c = pc->x == 2 ? P->s[static_cast<std::size_t>(pc->c)] : Reg(R, pc->c);
             match = v.kind == c.kind && (v.kind == 0 ? v.val == c.val : v.str == c.str);
         }
         VM_JUMP(match);
@@ -1033,18 +1054,20 @@ bool Machine(REntry& entry) {
     }
 
     VM_CASE(CallB) {
-        RValue* args = R + pc->c;
+        VM_EXPOSE();
+        RValue* args = &Reg(R, pc->c);
         ClearArguments(args, pc->x);
-        RValue& d = R[pc->a];
+        RValue& d = Reg(R, pc->a);
         SetReal(d, 0);
         if (TRoutine routine = Function_Get(pc->b).f_routine) routine(self, other, pc->x, args, d);
         VM_NEXT();
     }
     VM_CASE(CallX) {
-        RValue* args = R + pc->c;
+        VM_EXPOSE();
+        RValue* args = &Reg(R, pc->c);
         ClearArguments(args, pc->x);
         if (!Code_ExtensionCall) goto error;
-        VM_TRY(Code_ExtensionCall(pc->b, self, other, pc->x, args, R[pc->a]));
+        VM_TRY(Code_ExtensionCall(pc->b, self, other, pc->x, args, Reg(R, pc->a)));
         VM_NEXT();
     }
     VM_CASE(CallS) {
@@ -1057,22 +1080,26 @@ bool Machine(REntry& entry) {
         }
         const int argc = pc->x;
         if (!site.prog) [[unlikely]] {
-            RValue* args = R + pc->c;
+            VM_EXPOSE();
+            RValue* args = &Reg(R, pc->c);
             ClearArguments(args, argc);
-            VM_TRY(CallScriptGeneral(site.ref, self, other, argc, args, R[pc->a]));
+            VM_TRY(CallScriptGeneral(site.ref, self, other, argc, args, Reg(R, pc->a)));
             VM_NEXT();
         }
         const RByteCode* Q = site.prog;
-        RValue* nb = R + pc->c;
+        RValue* nb = &Reg(R, pc->c);
         const RStackMark mark = Mark();
         RValue* placed = Place(nb, static_cast<std::size_t>(Q->nregs));
         if (placed != nb) [[unlikely]] {
             for (int k = 0; k < argc; ++k) placed[k] = std::move(nb[k]);
             nb = placed;
         }
-        g_frames.push_back({pc + 1, R, P, code, self, other, locals, &site, pc->a, argc, argumentValues, argumentCount,
-                            scriptName, g_withs.size(), mark});
-        ClearArguments(nb, argc);
+        g_frames.push_back({pc + 1, R, P, code, self, other, locals, &site, pc->a, argc, dirty, argumentValues,
+                            argumentCount, scriptName, g_withs.size(), mark});
+        // Only the slots the script's code names are cleared now.
+        const int named = site.array ? kArgSlots : site.need > argc ? site.need : argc;
+        ClearArguments(nb, argc, named);
+        dirty = named;
         SetReal(nb[kResultSlot], 0);
         UnsetLocals(nb, Q);
         g_top = nb + Q->nregs;
@@ -1094,28 +1121,30 @@ bool Machine(REntry& entry) {
         const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
         if (!(pc->f & fUnqualified) || !Variable_IsGlobal(s.id)) [[likely]] {
             if (const RVariable* v = self->i_vars.FindVar(s.id, s.cache)) [[likely]] {
-                Copy(R[pc->a], v->simplevalue);
+                Copy(Reg(R, pc->a), v->simplevalue);
                 VM_NEXT();
             }
         }
+        VM_EXPOSE();
         VM_TRY(GetVar(VM_CTX, pc));
         VM_NEXT();
     }
     VM_CASE(SetSelf) {
         const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
-        const RValue& v = R[pc->a];
+        const RValue& v = Reg(R, pc->a);
         if (v.kind != kUndefined && (!(pc->f & fUnqualified) || !Variable_IsGlobal(s.id))) [[likely]] {
             RVariable* var = self->i_vars.FindVar(s.id, s.cache);
             Copy(var ? var->simplevalue : self->i_vars.Slot(s.id, 0, s.cache), v);
             if (pc->f & fResult) Copy(R[kResultSlot], v);
             VM_NEXT();
         }
+        VM_EXPOSE();
         VM_TRY(SetVar(VM_CTX, pc));
         VM_NEXT();
     }
     VM_CASE(OpSelf) {
         const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
-        const RValue& r = R[pc->c];
+        const RValue& r = Reg(R, pc->c);
         if (r.kind == 0 && (!(pc->f & fUnqualified) || !Variable_IsGlobal(s.id))) [[likely]] {
             RVariable* var = self->i_vars.FindVar(s.id, s.cache);
             double v;
@@ -1125,6 +1154,7 @@ bool Machine(REntry& entry) {
                 VM_NEXT();
             }
         }
+        VM_EXPOSE();
         VM_TRY(OpVar(VM_CTX, pc));
         VM_NEXT();
     }
@@ -1134,17 +1164,18 @@ bool Machine(REntry& entry) {
         if (ElementOf(R, s, row, col) && (!(pc->f & fUnqualified) || !Variable_IsGlobal(s.id))) [[likely]] {
             if (const RVariable* var = self->i_vars.FindVar(s.id, s.cache)) [[likely]] {
                 if (const RValue* v = ElementIfAny(*var, row, col)) [[likely]] {
-                    Copy(R[pc->a], *v);
+                    Copy(Reg(R, pc->a), *v);
                     VM_NEXT();
                 }
             }
         }
+        VM_EXPOSE();
         VM_TRY(GetVar(VM_CTX, pc));
         VM_NEXT();
     }
     VM_CASE(SetSelfA) {
         const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
-        const RValue& v = R[pc->a];
+        const RValue& v = Reg(R, pc->a);
         int32_t row, col;
         if (v.kind != kUndefined && ElementOf(R, s, row, col) && (!(pc->f & fUnqualified) || !Variable_IsGlobal(s.id)))
             [[likely]] {
@@ -1154,29 +1185,34 @@ bool Machine(REntry& entry) {
             if (pc->f & fResult) Copy(R[kResultSlot], v);
             VM_NEXT();
         }
+        VM_EXPOSE();
         VM_TRY(SetVar(VM_CTX, pc));
         VM_NEXT();
     }
     VM_CASE(GetBuiltin) {
+        VM_EXPOSE();
         const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
-        if (s.getter(self, 0, R[pc->a])) [[likely]]
+        if (s.getter(self, 0, Reg(R, pc->a))) [[likely]]
             VM_NEXT();
         if (!GameSettings.undefinedzero) {
             Fail(code, s.pos, "Unknown variable " + Variable_GetName(s.id));
             goto error;
         }
-        SetReal(R[pc->a], 0);
+        SetReal(Reg(R, pc->a), 0);
         VM_NEXT();
     }
     VM_CASE(GetVar) {
+        VM_EXPOSE();
         VM_TRY(GetVar(VM_CTX, pc));
         VM_NEXT();
     }
     VM_CASE(SetVar) {
+        VM_EXPOSE();
         VM_TRY(SetVar(VM_CTX, pc));
         VM_NEXT();
     }
     VM_CASE(OpVar) {
+        VM_EXPOSE();
         VM_TRY(OpVar(VM_CTX, pc));
         VM_NEXT();
     }
@@ -1200,10 +1236,15 @@ bool Machine(REntry& entry) {
         }
         // a script called from this loop returns to its caller
         RFrame& f = g_frames.back();
-        PopWithsTo(f.withs);
+        if (g_withs.size() > f.withs) PopWithsTo(f.withs);
+        RValue& value = R[kResultSlot];
+        RValue& d = Reg(f.R, f.dst);
+        if (value.kind == 0) SetReal(d, value.val);
+        else d = std::move(value);
         const RByteScript& site = *f.site;
-        const bool ok =
-            ScriptEnds(*site.ref.name, site.need, site.array, true, f.argc, R[kResultSlot], true, f.R[f.dst]);
+        bool ok = true;
+        if (GameSettings.argumenterrors && (site.array ? f.argc < site.need : f.argc != site.need)) [[unlikely]]
+            ok = ArgumentCountError(*site.ref.name, site.need, site.array, f.argc);
         --callDepth;
         argumentValues = f.args;
         argumentCount = f.argCount;
@@ -1216,6 +1257,7 @@ bool Machine(REntry& entry) {
         self = f.self;
         other = f.other;
         locals = f.locals;
+        dirty = f.dirty;
         K = P->k.data();
         pc = f.ret;
         g_frames.pop_back();
@@ -1233,7 +1275,7 @@ error :
     RFrame& f = g_frames.back();
     PopWithsTo(f.withs);
     const RByteScript& site = *f.site;
-    ScriptEnds(*site.ref.name, site.need, site.array, true, f.argc, R[kResultSlot], false, f.R[f.dst]);
+    ScriptEnds(*site.ref.name, site.need, site.array, true, f.argc, R[kResultSlot], false, Reg(f.R, f.dst));
     --callDepth;
     argumentValues = f.args;
     argumentCount = f.argCount;
