@@ -82,13 +82,15 @@ inline void Bench_KeepFreedMemory() {
     mallopt(M_TOP_PAD, 256 << 20);
 }
 
-// Runs bench/<script> with lua5.4 (`runs` rounds) and reads its lines of
-// "name seconds value"; empty when Lua did not run or BENCH_NO_LUA is set.
-inline std::map<std::string, std::pair<double, std::string>> Bench_LuaTimes(const char* script, int runs) {
+// Runs bench/<script> with lua5.4 (`runs` rounds, then the words of `more`)
+// and reads its lines of "name seconds value"; empty when Lua did not run or
+// BENCH_NO_LUA is set.
+inline std::map<std::string, std::pair<double, std::string>> Bench_LuaTimes(const char* script, int runs,
+                                                                            const std::string& more = "") {
     std::map<std::string, std::pair<double, std::string>> lua;
     const std::string cmd = "MALLOC_TRIM_THRESHOLD_=1073741824 MALLOC_MMAP_THRESHOLD_=1073741824 "
                             "MALLOC_TOP_PAD_=268435456 lua5.4 " BENCH_SOURCE_DIR "/" +
-                            std::string(script) + " " + std::to_string(runs);
+                            std::string(script) + " " + std::to_string(runs) + (more.empty() ? "" : " " + more);
     if (FILE* p = std::getenv("BENCH_NO_LUA") ? nullptr : popen(cmd.c_str(), "r")) {
         char name[64], value[64];
         double t;

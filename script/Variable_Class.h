@@ -32,6 +32,17 @@ public:
     // first; it is updated on a hit.
     int Find(int var_ind) const;
     int Find(int var_ind, int& cache) const;
+    // The variable, trying the remembered position inline first; nullptr
+    // when missing.
+    const RVariable* FindVar(int var_ind, int& cache) const {
+        const std::size_t k = static_cast<std::size_t>(cache);
+        if (k < v_vars.size() && v_vars[k].ind == var_ind) return &v_vars[k];
+        const int i = Find(var_ind, cache);
+        return i < 0 ? nullptr : &v_vars[static_cast<std::size_t>(i)];
+    }
+    RVariable* FindVar(int var_ind, int& cache) {
+        return const_cast<RVariable*>(static_cast<const CVariableList*>(this)->FindVar(var_ind, cache));
+    }
 
     // Stores a value, creating the variable (real 0, no array) and growing its
     // rows as needed. arr_ind must not be negative.

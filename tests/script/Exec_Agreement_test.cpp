@@ -1,7 +1,8 @@
 // The executor's number fast paths against its general path: the same
 // generated expressions, assignments and loops, run with their operands in
 // instance variables, locals, globals, array elements, other instances and
-// script arguments, must give the same values and the same first message.
+// script arguments, must give the same values and the same first message,
+// and every program the same outcome on the instructions as on the tree.
 // The generator is seeded, so every run checks the same programs.
 #include <gtest/gtest.h>
 
@@ -92,13 +93,24 @@ std::string Describe(const RValue& v) {
     return b;
 }
 
-// Runs each program on a fresh instance; the outcome is the message or the value of r.
+// Runs a program on a fresh instance; the outcome is the message or the value of r.
+std::string Outcome(ScriptWorld& w, const std::string& program) {
+    CInstance* inst = w.Add(0);
+    auto r = w.Run(program, inst);
+    return r.ok ? Describe(w.Get(inst, "r")) : "error: " + r.error;
+}
+
+// Each program's outcome (the message without its position), checked
+// against the tree executor's, position included.
 std::vector<std::string> Outcomes(ScriptWorld& w, const std::vector<std::string>& programs) {
     std::vector<std::string> out;
     for (const std::string& p : programs) {
-        CInstance* inst = w.Add(0);
-        auto r = w.Run(p, inst);
-        out.push_back(r.ok ? Describe(w.Get(inst, "r")) : "error: " + MessageOf(r.error));
+        const std::string got = Outcome(w, p);
+        Code_UseTreeExecutor = true;
+        const std::string tree = Outcome(w, p);
+        Code_UseTreeExecutor = false;
+        EXPECT_EQ(got, tree) << p;
+        out.push_back(got.rfind("error: ", 0) == 0 ? "error: " + MessageOf(got) : got);
     }
     return out;
 }
