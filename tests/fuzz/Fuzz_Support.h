@@ -105,6 +105,18 @@ private:
     std::filesystem::path f_back;
 };
 
+// LLVMFuzzerInitialize of a harness whose seeds `write` writes (in Folder()):
+// with a seed folder named, writes them and exits; otherwise 0.
+template <class F>
+int SeedsOnly(F write) {
+    if (!SeedFolder()) return 0;
+    {
+        const TInFolder in;
+        write();
+    }
+    std::exit(0);
+}
+
 // Writes the input as the file `name` in Folder(); its path.
 inline std::string PutFile(const std::string& name, const uint8_t* data, std::size_t size) {
     std::string path = Folder() + "/" + name;

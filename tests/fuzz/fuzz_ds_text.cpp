@@ -68,11 +68,7 @@ void WriteSeeds() {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    if (!fuzz::SeedFolder()) return 0;
-    WriteSeeds();
-    std::exit(0);
-}
+extern "C" int LLVMFuzzerInitialize(int*, char***) { return fuzz::SeedsOnly(WriteSeeds); }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size == 0) return 0;

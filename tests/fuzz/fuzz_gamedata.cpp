@@ -80,13 +80,10 @@ void WriteSeeds() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    if (fuzz::SeedFolder()) {
-        const fuzz::TInFolder in;
+    return fuzz::SeedsOnly([] {
         fuzz::Start();
         WriteSeeds();
-        std::exit(0);
-    }
-    return 0;
+    });
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {

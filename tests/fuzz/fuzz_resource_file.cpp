@@ -47,11 +47,10 @@ void WriteSeeds() {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    if (!fuzz::SeedFolder()) return 0;
-    const fuzz::TInFolder in;
-    fuzz::StartDevice();
-    WriteSeeds();
-    std::exit(0);
+    return fuzz::SeedsOnly([] {
+        fuzz::StartDevice();
+        WriteSeeds();
+    });
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {

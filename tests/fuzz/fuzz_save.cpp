@@ -69,15 +69,14 @@ std::vector<uint8_t> ReadSaved(const std::string& name) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    if (!fuzz::SeedFolder()) return 0;
-    const fuzz::TInFolder in;
-    StartGame();
-    fuzz::WriteSeed("first-room", ReadSaved("start.sav"));
-    Run_RoomChange(1);
-    Run_Step();
-    Game_Save("second.sav");
-    fuzz::WriteSeed("second-room", ReadSaved("second.sav"));
-    std::exit(0);
+    return fuzz::SeedsOnly([] {
+        StartGame();
+        fuzz::WriteSeed("first-room", ReadSaved("start.sav"));
+        Run_RoomChange(1);
+        Run_Step();
+        Game_Save("second.sav");
+        fuzz::WriteSeed("second-room", ReadSaved("second.sav"));
+    });
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
