@@ -54,17 +54,21 @@ inline void Bench_ThreadTimes(double& running, double& queued) {
     std::fclose(f);
 }
 
-// The process's resident memory in megabytes (VmRSS), 0 when unreadable.
-inline double Bench_ResidentMB() {
+// A memory figure of the process in megabytes: the line of /proc/self/status
+// whose scan pattern is given ("VmRSS: %lf"), 0 when unreadable.
+inline double Bench_StatusMB(const char* pattern) {
     FILE* f = std::fopen("/proc/self/status", "r");
     if (!f) return 0;
     char line[256];
     double kb = 0;
     while (std::fgets(line, sizeof line, f))
-        if (std::sscanf(line, "VmRSS: %lf", &kb) == 1) break;
+        if (std::sscanf(line, pattern, &kb) == 1) break;
     std::fclose(f);
     return kb / 1024;
 }
+// The process's resident memory (VmRSS) and its peak so far (VmHWM).
+inline double Bench_ResidentMB() { return Bench_StatusMB("VmRSS: %lf"); }
+inline double Bench_PeakMB() { return Bench_StatusMB("VmHWM: %lf"); }
 
 // Keeps freed memory in the process (here and in the Lua run below), so that
 // the best of several runs measures the work rather than the system's page

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "builtins/Function_Families.h"
+#include "core/Support_Limits.h"
 #include "datastructures/Support_Data_Structures.h"
 #include "script/Code_Error.h"
 #include "script/Code_Function.h"
@@ -52,6 +53,12 @@ T* Get(const TDS_Table<T>& table, const RValue& arg) {
     return c;
 }
 
+// The text form as the result; an empty one was too long to make.
+void SetText(RValue& r, std::string&& text) {
+    if (text.empty()) Error_Runtime(Limit_String.text, false);
+    else r.SetString(std::move(text));
+}
+
 using Args = RValue*;
 #define ROUTINE(name)                                                                                                  \
     void name(CInstance*, CInstance*, [[maybe_unused]] int argc, [[maybe_unused]] Args a, [[maybe_unused]] RValue& r)
@@ -67,7 +74,7 @@ using Args = RValue*;
         if (T* source = Get(table, a[1])) c->Assign(source);                                                           \
     }                                                                                                                  \
     ROUTINE(prefix##_Write) {                                                                                          \
-        if (T* c = Get(table, a[0])) r.SetString(c->WriteToString());                                                  \
+        if (T* c = Get(table, a[0])) SetText(r, c->WriteToString());                                                   \
     }                                                                                                                  \
     ROUTINE(prefix##_Read) {                                                                                           \
         if (T* c = Get(table, a[0])) c->ReadFromString(Text(a[1]));                                                    \
@@ -214,10 +221,15 @@ ROUTINE(F_PriorityFindMax) {
 
 // --- grids ---
 
-ROUTINE(F_GridCreate) { r.SetReal(DS_Grids.Create(std::make_unique<CDS_Grid>(Int(a[0]), Int(a[1])))); }
+// A grid size the limit allows; a refused create gives -1, never a valid id.
+bool GridFits(int32_t w, int32_t h) { return Limit_Check(Limit_Grid, Limit_Product(w, h)); }
+ROUTINE(F_GridCreate) {
+    if (!GridFits(Int(a[0]), Int(a[1]))) return r.SetReal(-1);
+    r.SetReal(DS_Grids.Create(std::make_unique<CDS_Grid>(Int(a[0]), Int(a[1]))));
+}
 DS_COMMON(F_Grid, DS_Grids, CDS_Grid)
 ROUTINE(F_GridResize) {
-    if (CDS_Grid* c = Get(DS_Grids, a[0])) c->Resize(Int(a[1]), Int(a[2]));
+    if (CDS_Grid* c = Get(DS_Grids, a[0]); c && GridFits(Int(a[1]), Int(a[2]))) c->Resize(Int(a[1]), Int(a[2]));
 }
 ROUTINE(F_GridWidth) {
     if (CDS_Grid* c = Get(DS_Grids, a[0])) r.SetReal(c->Width());

@@ -5,6 +5,7 @@
 #include "core/Motion_Grid.h"
 #include "core/Motion_Potential.h"
 #include "core/Path_Main.h"
+#include "core/Support_Limits.h"
 #include "core/Room_Class.h"
 #include "script/Code_Error.h"
 #include "script/Code_Function.h"
@@ -64,6 +65,7 @@ ROUTINE(F_PotentialPathObject) {
 }
 
 ROUTINE(F_GridCreate) {
+    if (!Limit_Check(Limit_MotionGrid, Limit_Product(Int(a[2]), Int(a[3])))) return r.SetReal(-1);
     r.SetReal(MotionGrid_Create(Int(a[0]), Int(a[1]), Int(a[2]), Int(a[3]), Int(a[4]), Int(a[5])));
 }
 ROUTINE(F_GridDestroy) { MotionGrid_Destroy(Int(a[0])); }

@@ -6,6 +6,7 @@
 #include <numbers>
 #include <string>
 
+#include "core/Support_Limits.h"
 #include "core/Support_Text.h"
 #include "core/Support_Various.h"
 #include "script/Code_Error.h"
@@ -226,6 +227,7 @@ ROUTINE(F_StringFormat) {
         r.SetString(a[0].str);
         return;
     }
+    if (!Limit_Check(Limit_String, Int(a[1]))) return;
     r.SetString(Value_FormatReal(a[0].val, Int(a[1]), Int(a[2])));
 }
 
@@ -295,23 +297,23 @@ ROUTINE(F_StringDelete) {
 ROUTINE(F_StringInsert) {
     const std::string& sub = Text(a[0]);
     const std::string& s = Text(a[1]);
+    if (!Limit_Check(Limit_String, static_cast<int64_t>(s.size() + sub.size()))) return;
     int64_t length = Text_Utf16Length(s);
     int64_t at = std::clamp<int64_t>(Int(a[2]), 1, length + 1) - 1;
     r.SetString(Text_Utf16Splice(s, at, at, sub));
 }
-ROUTINE(F_StringLower) { r.SetString(Text_Lower(Text(a[0]))); }
-ROUTINE(F_StringUpper) { r.SetString(Text_Upper(Text(a[0]))); }
+// Case changes may lengthen a text (some letters take more bytes in the
+// other case).
+void SetChecked(RValue& r, std::string&& text) {
+    if (Limit_Check(Limit_String, static_cast<int64_t>(text.size()))) r.SetString(std::move(text));
+}
+ROUTINE(F_StringLower) { SetChecked(r, Text_Lower(Text(a[0]))); }
+ROUTINE(F_StringUpper) { SetChecked(r, Text_Upper(Text(a[0]))); }
 ROUTINE(F_StringRepeat) {
     const std::string& s = Text(a[0]);
-    int64_t count = Int(a[1]);
-    std::string out;
-    if (count > 0 && !s.empty()) {
-        int64_t most = kValueMaxTextBytes / static_cast<int64_t>(s.size());
-        count = std::min(count, most);
-        out.reserve(static_cast<std::size_t>(count) * s.size());
-        for (int64_t i = 0; i < count; ++i) out += s;
-    }
-    r.SetString(std::move(out));
+    const int64_t count = std::max<int64_t>(Int(a[1]), 0);
+    if (!Limit_Check(Limit_String, Limit_Product(count, static_cast<int64_t>(s.size())))) return;
+    r.SetString(Value_Repeat(s, static_cast<std::size_t>(count)));
 }
 
 template <typename Keep>
@@ -331,10 +333,24 @@ ROUTINE(F_StringLettersDigits) {
     Filter(a[0], r, [](char c) { return IsLetter(c) || IsDigit(c); });
 }
 
-std::string Replace(const std::string& s, const std::string& what, const std::string& with, bool all) {
+// The text with the first (or every) occurrence of `what` replaced; false
+// after reporting the limit when the result would be too long.
+bool Replace(const std::string& s, const std::string& what, const std::string& with, bool all, RValue& r) {
     std::size_t at = Text_Find(s, what);
-    if (at == std::string::npos) return s;
+    if (at == std::string::npos) {
+        r.SetString(s);
+        return true;
+    }
+    int64_t count = 1;
+    if (all)
+        for (std::size_t k = Text_Find(s, what, at + what.size()); k != std::string::npos;
+             k = Text_Find(s, what, k + what.size()))
+            ++count;
+    const int64_t grow = static_cast<int64_t>(with.size()) - static_cast<int64_t>(what.size());
+    const int64_t size = static_cast<int64_t>(s.size()) + (grow > 0 ? Limit_Product(count, grow) : count * grow);
+    if (!Limit_Check(Limit_String, size)) return false;
     std::string out;
+    out.reserve(static_cast<std::size_t>(size));
     std::size_t from = 0;
     while (at != std::string::npos) {
         out.append(s, from, at - from);
@@ -344,11 +360,12 @@ std::string Replace(const std::string& s, const std::string& what, const std::st
         at = Text_Find(s, what, from);
     }
     out.append(s, from, std::string::npos);
-    return out;
+    r.SetString(std::move(out));
+    return true;
 }
 
-ROUTINE(F_StringReplace) { r.SetString(Replace(Text(a[0]), Text(a[1]), Text(a[2]), false)); }
-ROUTINE(F_StringReplaceAll) { r.SetString(Replace(Text(a[0]), Text(a[1]), Text(a[2]), true)); }
+ROUTINE(F_StringReplace) { Replace(Text(a[0]), Text(a[1]), Text(a[2]), false, r); }
+ROUTINE(F_StringReplaceAll) { Replace(Text(a[0]), Text(a[1]), Text(a[2]), true, r); }
 ROUTINE(F_StringCount) {
     const std::string& needle = Text(a[0]);
     const std::string& s = Text(a[1]);

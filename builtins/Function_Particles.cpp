@@ -1,10 +1,13 @@
 // The particle built-ins: thin handlers over the particle engine. Ids,
 // counts, shapes, kinds, lives, spawn numbers, effect sizes and colours are
 // rounded (ties to even); Booleans are true at 0.5 or more; every other
-// value is passed on as it is. No row reports an error: ids that do not
-// exist make the call do nothing (creates of elements answer -1).
+// value is passed on as it is. Ids that do not exist make the call do nothing
+// (creates of elements answer -1); the only error reported is a create or
+// burst of particles that a system cannot take in full (the limit of live
+// particles), which still makes as many as fit.
 #include "builtins/Function_Families.h"
 #include "builtins/Function_Game_Args.h"
+#include "core/Support_Limits.h"
 #include "particles/Particle_Effect.h"
 #include "particles/Particle_Main.h"
 #include "script/Code_Function.h"
@@ -62,8 +65,17 @@ ROUTINE(F_SystemAutoUpdate) { ParticleSystem_SetAutomaticUpdate(Int(a[0]), Bool(
 ROUTINE(F_SystemAutoDraw) { ParticleSystem_SetAutomaticDraw(Int(a[0]), Bool(a[1])); }
 ROUTINE(F_SystemUpdate) { ParticleSystem_Update(Int(a[0])); }
 ROUTINE(F_SystemDrawIt) { ParticleSystem_Draw(Int(a[0])); }
-ROUTINE(F_ParticlesCreate) { ParticleSystem_CreateParticles(Int(a[0]), Real(a[1]), Real(a[2]), Int(a[3]), Int(a[4])); }
+// Reports the limit when `number` more particles do not fit into system ps.
+void CheckRoom(int ps, int number) {
+    if (number > 0 && ParticleSystem_Exists(ps))
+        Limit_Check(Limit_Particles, int64_t{ParticleSystem_ParticleCount(ps)} + number);
+}
+ROUTINE(F_ParticlesCreate) {
+    CheckRoom(Int(a[0]), Int(a[4]));
+    ParticleSystem_CreateParticles(Int(a[0]), Real(a[1]), Real(a[2]), Int(a[3]), Int(a[4]));
+}
 ROUTINE(F_ParticlesCreateColor) {
+    CheckRoom(Int(a[0]), Int(a[5]));
     ParticleSystem_CreateParticlesColor(Int(a[0]), Real(a[1]), Real(a[2]), Int(a[3]), static_cast<TColor>(Int(a[4])),
                                         Int(a[5]));
 }
@@ -80,7 +92,10 @@ ROUTINE(F_EmitterRegion) {
     ParticleEmitter_SetRegion(Int(a[0]), Int(a[1]), Real(a[2]), Real(a[3]), Real(a[4]), Real(a[5]), Int(a[6]),
                               Int(a[7]));
 }
-ROUTINE(F_EmitterBurst) { ParticleEmitter_Burst(Int(a[0]), Int(a[1]), Int(a[2]), Int(a[3])); }
+ROUTINE(F_EmitterBurst) {
+    if (ParticleEmitter_Exists(Int(a[0]), Int(a[1]))) CheckRoom(Int(a[0]), Int(a[3]));
+    ParticleEmitter_Burst(Int(a[0]), Int(a[1]), Int(a[2]), Int(a[3]));
+}
 ROUTINE(F_EmitterStream) { ParticleEmitter_SetStream(Int(a[0]), Int(a[1]), Int(a[2]), Int(a[3])); }
 
 // --- attractors ---

@@ -13,6 +13,7 @@
 #include "core/Path_Main.h"
 #include "core/Room_Class.h"
 #include "core/Room_Main.h"
+#include "core/Support_Limits.h"
 #include "core/TimeLine_Main.h"
 #include "graphics/Background_Main.h"
 #include "script/Script_Main.h"
@@ -128,17 +129,22 @@ RES_ROUTINE(FR_PathAppend) {
     if (!path) return Fail("Appending to non-existing path.");
     const CPath* other_path = Path_Get(Index(a[1]));
     if (!other_path) return Fail("Appending a non-existing path.");
-    path->Append(other_path);
+    if (Limit_Check(Limit_Path, int64_t{path->Count()} + other_path->Count())) path->Append(other_path);
 }
 RES_ROUTINE(FR_PathDelete) {
     if (!Path_Delete(Index(a[0]))) return Fail("Trying to delete non-existing path.");
     r.SetReal(1);
 }
 RES_ROUTINE(FR_PathAddPoint) {
-    PathChange(a[0], [&](CPath& p) { p.AddPoint(Real(a[1]), Real(a[2]), Real(a[3])); });
+    PathChange(a[0], [&](CPath& p) {
+        if (Limit_Check(Limit_Path, int64_t{p.Count()} + 1)) p.AddPoint(Real(a[1]), Real(a[2]), Real(a[3]));
+    });
 }
 RES_ROUTINE(FR_PathInsertPoint) {
-    PathChange(a[0], [&](CPath& p) { p.InsertPoint(IndexInt(a[1]), Real(a[2]), Real(a[3]), Real(a[4])); });
+    PathChange(a[0], [&](CPath& p) {
+        if (Limit_Check(Limit_Path, int64_t{p.Count()} + 1))
+            p.InsertPoint(IndexInt(a[1]), Real(a[2]), Real(a[3]), Real(a[4]));
+    });
 }
 RES_ROUTINE(FR_PathChangePoint) {
     PathChange(a[0], [&](CPath& p) { p.ChangePoint(IndexInt(a[1]), Real(a[2]), Real(a[3]), Real(a[4])); });

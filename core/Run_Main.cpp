@@ -19,6 +19,7 @@
 #include "core/Run_Handle_Others.h"
 #include "core/Run_Save.h"
 #include "core/Runner_Form.h"
+#include "core/Support_Limits.h"
 #include "core/Support_Various.h"
 #include "extensions/Extension_Main.h"
 #include "graphics/BM32_Bitmap.h"
@@ -400,7 +401,9 @@ void Run_MainLoop() {
             if (!Run_HandleRequest()) break;
             ProcessMessages();
         } catch (...) {
-            // An exception ends the round; the loop goes on.
+            // An exception ends the round and the loop goes on, unless memory
+            // ran out: that ends the game (the abort request is handled next).
+            if (Limit_IsOutOfMemory(std::current_exception())) Limit_OutOfMemory();
         }
     }
 }

@@ -14,6 +14,7 @@
 #include "core/Runner_Load.h"
 #include "core/Runner_Sections.h"
 #include "core/Support_File.h"
+#include "core/Support_Limits.h"
 #include "core/Support_Stream.h"
 #include "core/Support_Various.h"
 #include "core/TimeLine_Main.h"
@@ -174,6 +175,25 @@ bool Runner_Prepare() {
     return true;
 }
 
+namespace {
+// Memory ran out outside a step of the loop (while preparing, starting the
+// game or a room): the game ends as an abort ends it, with its room and game
+// end, and the run goes on to the usual clean-up.
+bool EndAfterOutOfMemory() {
+    Limit_OutOfMemory();
+    if (Run_GameRunning) {
+        Run_GameRunning = false;
+        Run_GamePaused = false;
+        try {
+            Run_GameEnd();
+        } catch (...) {
+            // The end events could not run either; the clean-up still does.
+        }
+    }
+    return true;
+}
+}  // namespace
+
 bool Runner_Start() {
     // The built-in tables come first: variables, then functions (action
     // records resolve their function names while the objects are read).
@@ -183,7 +203,9 @@ bool Runner_Start() {
     try {
         if (!Runner_LoadGameData()) return false;
     } catch (const std::exception&) {
-        Dialog_Message("Failed to load the game data. File seems corrupted.");
+        Dialog_Message(Limit_IsOutOfMemory(std::current_exception())
+                           ? Limit_OutOfMemoryText
+                           : "Failed to load the game data. File seems corrupted.");
         return false;
     }
     try {
@@ -197,6 +219,7 @@ bool Runner_Start() {
         Run_Game();
         return true;
     } catch (const std::exception&) {
+        if (Limit_IsOutOfMemory(std::current_exception())) return EndAfterOutOfMemory();
         Dialog_Message("Unexpected error occured when running the game.");
         return false;
     }
@@ -268,10 +291,23 @@ int Runner_Main(int argc, char** argv) {
         }
         Application().Run();
         status = RunnerForm->ExitStatus;
+        // A game that ran out of memory ended through its normal end, but the
+        // run failed.
+        if (Limit_MemoryRanOut()) status = 1;
     } catch (const Exception& e) {
         try {
             Trace_Write(std::string("Unhandled Exception - ") + e.what());
         } catch (const Exception&) {
+        }
+        status = 1;
+    } catch (const std::exception&) {
+        // Memory that ran out outside the game (its clean-up, a window of the
+        // debugger) ends the program like a platform error; anything else is
+        // passed on.
+        if (!Limit_IsOutOfMemory(std::current_exception())) throw;
+        try {
+            Trace_Write(std::string("Unhandled Exception - ") + Limit_OutOfMemoryText);
+        } catch (const std::exception&) {
         }
         status = 1;
     }

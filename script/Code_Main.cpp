@@ -1,5 +1,6 @@
 #include "script/Code_Main.h"
 
+#include "core/Support_Limits.h"
 #include "core/Support_Various.h"
 #include "script/Code_Error.h"
 #include "script/Code_ExecProgram.h"
@@ -26,6 +27,12 @@ bool CCode::Compile() {
     if (i_compiled) {
         ErrorPending = false;
         Error_InCode(this, 0, "Internal Error: Recompiling compiled code.");
+        return false;
+    }
+    if (static_cast<int64_t>(i_str.size()) > Limit_Code.most) {
+        // Not through Error_InCode: its text would quote the whole first line.
+        ErrorPending = true;
+        ErrorText = Limit_Code.text;
         return false;
     }
     RTokenList1 tokens1;

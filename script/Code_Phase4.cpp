@@ -1,7 +1,9 @@
 // The post-pass: local variables, fixed qualifiers and constant folding, in
 // one depth-first walk (children first, then the node itself).
+#include <cstdint>
 #include <unordered_set>
 
+#include "core/Support_Limits.h"
 #include "script/Code_Error.h"
 #include "script/Code_Operator.h"
 #include "script/Code_Phases.h"
@@ -49,6 +51,11 @@ public:
             RToken& l = node.items[0];
             RToken& r = node.items[1];
             if (l.kind != tkConst || r.kind != tkConst) break;
+            // A string result past the folding budget stays an operation:
+            // run time gives it (or its error) just the same.
+            const int64_t bytes = Operator_StringResultBytes(node.ind, r.value, l.value);
+            if (bytes > q_foldBudget) break;
+            if (bytes > 0) q_foldBudget -= bytes;
             RValue v = l.value;
             if (!Operator_Binary(q_code, r.position, node.ind, r.value, v)) return;
             Fold(node, std::move(v));
@@ -66,7 +73,8 @@ private:
     }
 
     const CCode* q_code;
-    std::unordered_set<int> q_locals;  // the declared-local list (grows as needed)
+    std::unordered_set<int> q_locals;        // the declared-local list (grows as needed)
+    int64_t q_foldBudget = Limit_FoldBytes;  // bytes of string constants folding may still make
 };
 
 }  // namespace

@@ -16,6 +16,7 @@ struct RVariable {
     int32_t ind = 0;                         // the variable id
     RValue simplevalue;                      // the plain value (combined index 0)
     std::vector<std::vector<RValue>> value;  // the array rows
+    int64_t elements = 0;                    // the rows' sizes added up (0 whenever there are no rows)
 };
 
 class CVariableList {
@@ -56,5 +57,9 @@ public:
 };
 
 // The element of combined index arr_ind in a variable, created as needed.
+// When making it would take the array past Limit_Array (core/Support_Limits.h)
+// the limit is reported as a non-fatal run-time error and a scratch value
+// (real 0, written to by nothing else) stands in for it, so the store does
+// nothing.
 RValue& Variable_Element(RVariable& var, int arr_ind);
 const RValue* Variable_ElementIfAny(const RVariable& var, int arr_ind);
