@@ -92,6 +92,8 @@ constexpr int32_t kSlotBytes = static_cast<int32_t>(sizeof(RValue));
     X(GetSelfA)   /* R[a] = an element of self's user variable of site b (its indexes in the site) */                  \
     X(SetSelfA)   /* the element of site b = R[a] (+res) */                                                            \
     X(GetBuiltin) /* R[a] = the built-in variable of site b, read from self */                                         \
+    X(SetBuiltin) /* the built-in variable of site b of self = R[a] (+res) */                                          \
+    X(OpBuiltin)  /* the built-in variable of site b of self op= R[c], x = the operator (+res) */                      \
     X(GetVar)     /* R[a] = the variable of site b (any qualifier, its indexes in registers) */                        \
     X(SetVar)     /* the variable of site b = R[a] (+res) */                                                           \
     X(OpVar)      /* the variable of site b op= R[c], x = the operator (+res) */                                       \
@@ -148,7 +150,8 @@ struct RByteVar {
     int32_t pos = 0;    // the variable's position
     int32_t qpos = 0;   // the qualifier's
     int32_t ipos[2] = {0, 0};
-    TVariableGetter getter = nullptr;  // GetBuiltin
+    TVariableGetter getter = nullptr;  // GetBuiltin, OpBuiltin
+    TVariableSetter setter = nullptr;  // SetBuiltin, OpBuiltin (a settable row)
     mutable int32_t cache = -1;
 };
 

@@ -131,6 +131,7 @@ private:
         case opGetSelfA:
         case opSetSelfA:
         case opGetBuiltin:
+        case opSetBuiltin:
         case opGetVar:
         case opSetVar: return A;
         case opMove:
@@ -154,6 +155,7 @@ private:
         case opCallX: return A | C;
         case opJCase: return i.x == 0 ? A | C : A;
         case opOpSelf:
+        case opOpBuiltin:
         case opOpVar: return C;
         default:
             if (i.op >= opJLtRR && i.op <= opJNeRK) return (i.op - opJLtRR) % 2 == 0 ? A | C : A;
@@ -199,7 +201,7 @@ private:
     // things: the fused comparisons keep the truth they jump on there).
     static bool TakesResultFlag(uint8_t op) {
         return (op >= opLoadK && op <= opUnary) || op == opSetSelf || op == opOpSelf || op == opSetSelfA ||
-               op == opSetVar || op == opOpVar;
+               op == opSetVar || op == opOpVar || op == opSetBuiltin || op == opOpBuiltin;
     }
     // The instruction writes the result (its flag, or the result register
     // as its destination).
@@ -603,10 +605,13 @@ private:
         const int site = Site(target, !Trivial(value));
         const RByteVar s = c_p.vars[static_cast<std::size_t>(site)];  // a copy: the value adds sites
         const bool self = (s.q == kUnqualified || s.q == kSelf) && s.id >= 10000;
+        // a settable built-in variable of self, written through its row
+        const bool builtin = s.setter && (op == 0 || s.getter);
         const uint8_t f = static_cast<uint8_t>(ResultFlag() | (s.q == kUnqualified ? fUnqualified : 0));
         const int v = Expr(value, -1);
         const RBytePos pos{value.position, target.position, n.position};
-        if (op == 0) Emit(!self ? opSetVar : s.nidx == 0 ? opSetSelf : opSetSelfA, f, 0, v, site, 0, pos);
+        if (builtin) Emit(op == 0 ? opSetBuiltin : opOpBuiltin, f, op, op == 0 ? v : 0, site, op == 0 ? 0 : v, pos);
+        else if (op == 0) Emit(!self ? opSetVar : s.nidx == 0 ? opSetSelf : opSetSelfA, f, 0, v, site, 0, pos);
         else Emit(self && s.nidx == 0 ? opOpSelf : opOpVar, f, op, 0, site, v, pos);
     }
 
@@ -686,8 +691,11 @@ private:
         if (checkAll) check();
         if (s.q == kLocal) s.slot = LocalRegister(s.id);
         if ((s.q == kUnqualified || s.q == kSelf) && s.nidx == 0 && s.id >= 0 && s.id < 10000 &&
-            s.id < Variable_BuiltInCount())
-            s.getter = Variable_BuiltIn(s.id).getter;
+            s.id < Variable_BuiltInCount()) {
+            const RBuiltInVariable& row = Variable_BuiltIn(s.id);
+            s.getter = row.getter;
+            if (row.settable) s.setter = row.setter;
+        }
         c_p.vars.push_back(s);
         return static_cast<int>(c_p.vars.size()) - 1;
     }

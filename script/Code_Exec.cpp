@@ -18,13 +18,10 @@
 #include "core/Room_Class.h"
 #include "script/Code_Bytecode.h"
 #include "script/Code_Error.h"
-#include "script/Code_ExecState.h"
 #include "script/Code_Function.h"
 #include "script/Code_Operator.h"
 #include "script/Code_Variable.h"
 #include "script/Variable_Main.h"
-
-bool Code_UseTreeExecutor = false;
 
 ScriptLookup Code_ScriptLookup = nullptr;
 namespace {
@@ -38,22 +35,17 @@ ExtensionCaller Code_ExtensionCall = nullptr;
 namespace {
 std::array<RValue, kMaxFunctionArgs> g_noArguments;
 const std::string kUnknownScript = "<unknown>";
-}  // namespace
 
-namespace code_state {
+// The call state the argument variables read: the 16 argument values of the
+// running script, their count and its name; the depth of script calls and
+// with statements.
 RValue* argumentValues = g_noArguments.data();
 int argumentCount = 0;
 const std::string* scriptName = &kUnknownScript;
 int callDepth = 0;
-bool argumentsWritten = false;
 // Both counters only grow, so their sum changes with either.
 uint64_t ScriptGeneration() { return g_scriptGeneration + *Code_ScriptStamp; }
-}  // namespace code_state
-
-using code_state::argumentCount;
-using code_state::argumentValues;
-using code_state::callDepth;
-using code_state::scriptName;
+}  // namespace
 
 namespace {
 
@@ -160,6 +152,12 @@ inline void Restore(const RStackMark& m) {
         return at;
     return NextChunk(n);
 }
+// The first chunk is made on first use and then always in use below the
+// frames, so the first free slot is known from then on.
+[[gnu::always_inline]] inline void FirstChunk() {
+    if (!g_top) [[unlikely]]
+        g_top = NextChunk(kChunkSlots);
+}
 
 // A frame's locals start unset; a script frame's arguments after the given
 // ones and its result start as real 0.
@@ -193,12 +191,16 @@ struct RWith {
 };
 std::vector<RWith> g_withs;
 std::vector<CInstance*> g_withList;
-void PopWithsTo(std::size_t height) {
+[[gnu::noinline]] void PopWiths(std::size_t height) {
     while (g_withs.size() > height) {
         g_withList.resize(g_withs.back().base);
         g_withs.pop_back();
         --callDepth;
     }
+}
+[[gnu::always_inline]] inline void PopWithsTo(std::size_t height) {
+    if (g_withs.size() > height) [[unlikely]]
+        PopWiths(height);
 }
 
 // --- script frames running in the loop above the frame that called them ---
@@ -623,6 +625,14 @@ bool StoreIndirect(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr, 
     return true;
 }
 
+// The built-in variable of a site of self = v through its row's setter.
+[[gnu::always_inline]] inline bool StoreBuiltin(const CCode* code, const RByteCode* P, const RByteIns* pc,
+                                                const RByteVar& s, CInstance* self, const RValue& v) {
+    if (s.setter(self, 0, v)) [[likely]]
+        return true;
+    return Fail(code, PosOf(P, pc).p2, "Cannot assign to the variable");
+}
+
 // R[a] = the qualifier R[b] as an integer.
 [[gnu::noinline]] bool CheckQual(const RVarCtx& c, const RByteIns* pc) {
     const RBytePos& pos = PosOf(c.P, pc);
@@ -658,7 +668,7 @@ bool CallScriptGeneral(const RScriptRef& script, CInstance* self, CInstance* oth
     site.index = index;
     site.pos = pos;
     if (!Code_ScriptLookup || !Code_ScriptLookup(index, site.ref)) return false;
-    site.gen = code_state::ScriptGeneration();
+    site.gen = ScriptGeneration();
     site.lookup = Code_ScriptLookup;
     const CCode* code = site.ref.code;
     if (code->Compiled() && code->Kind() == 1 && code->Bytecode()) {
@@ -760,6 +770,7 @@ bool Machine(REntry& entry) {
     const RByteIns* pc = P->code.data();
     const std::size_t base = g_frames.size();
     constexpr double kEps = 1e-13;
+    RValue scratch;  // a built-in variable's value between its getter and setter
 
 #define VM_CTX                                                                                                         \
     RVarCtx { code, P, R, self, other, &locals }
@@ -1072,7 +1083,7 @@ bool Machine(REntry& entry) {
     }
     VM_CASE(CallS) {
         RByteScript& site = P->calls[static_cast<std::size_t>(pc->b)];
-        if (site.gen != code_state::ScriptGeneration() || site.lookup != Code_ScriptLookup) [[unlikely]]
+        if (site.gen != ScriptGeneration() || site.lookup != Code_ScriptLookup) [[unlikely]]
             VM_TRY(FindScript(site));
         if (callDepth >= kMaxCallDepth || StackLow()) [[unlikely]] {
             Fail(code, PosOf(P, pc).p0, "Script calls nested too deeply.");
@@ -1201,6 +1212,33 @@ bool Machine(REntry& entry) {
         SetReal(Reg(R, pc->a), 0);
         VM_NEXT();
     }
+    VM_CASE(SetBuiltin) {
+        VM_EXPOSE();
+        const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
+        const RValue& v = Reg(R, pc->a);
+        if (v.kind != kUndefined) [[likely]] {
+            if (pc->f & fResult) Copy(R[kResultSlot], v);
+            VM_TRY(StoreBuiltin(code, P, pc, s, self, v));
+            VM_NEXT();
+        }
+        VM_TRY(SetVar(VM_CTX, pc));
+        VM_NEXT();
+    }
+    VM_CASE(OpBuiltin) {
+        VM_EXPOSE();
+        const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
+        const RValue& r = Reg(R, pc->c);
+        double d;
+        if (r.kind == 0 && s.getter(self, 0, scratch) && scratch.kind == 0 && ApplyReal(pc->x, scratch.val, r.val, d))
+            [[likely]] {
+            SetReal(scratch, d);
+            if (pc->f & fResult) SetReal(R[kResultSlot], d);
+            VM_TRY(StoreBuiltin(code, P, pc, s, self, scratch));
+            VM_NEXT();
+        }
+        VM_TRY(OpVar(VM_CTX, pc));
+        VM_NEXT();
+    }
     VM_CASE(GetVar) {
         VM_EXPOSE();
         VM_TRY(GetVar(VM_CTX, pc));
@@ -1300,6 +1338,7 @@ return false;
 // its result starts as what the caller preset.
 bool RunCode(CInstance* self, CInstance* other, const CCode* code, RValue& result) {
     const RByteCode* P = code->Bytecode();
+    FirstChunk();
     const RStackMark mark = Mark();
     RValue* R = Place(g_top, static_cast<std::size_t>(P->nregs));
     g_top = R + P->nregs;
@@ -1316,7 +1355,8 @@ bool RunCode(CInstance* self, CInstance* other, const CCode* code, RValue& resul
     REntry e{code, P, R, self, other};
     const bool ok = Machine(e);
     PopWithsTo(withs);
-    result = std::move(R[kResultSlot]);
+    if (R[kResultSlot].kind == 0) SetReal(result, R[kResultSlot].val);
+    else result = std::move(R[kResultSlot]);
     if (outer) {
         for (int k = 0; k < kArgSlots; ++k) outer[k] = std::move(R[k]);
         argumentValues = outer;
@@ -1338,6 +1378,7 @@ bool RunScript(const RScriptRef& script, CInstance* self, CInstance* other, int 
     bool ok;
     if (code->Compiled() && code->Kind() == 1 && self && other) {
         const RByteCode* P = code->Bytecode();
+        FirstChunk();
         const RStackMark mark = Mark();
         RValue* R = Place(g_top, static_cast<std::size_t>(P->nregs));
         g_top = R + P->nregs;
@@ -1382,14 +1423,10 @@ bool CallScriptGeneral(const RScriptRef& script, CInstance* self, CInstance* oth
 
 }  // namespace
 
-namespace code_state {
-bool StackLow() {
+bool Code_StackLow() {
     if (!g_stackLimit) g_stackLimit = StackLimit();
-    return ::StackLow();
+    return StackLow();
 }
-}  // namespace code_state
-
-bool Code_StackLow() { return code_state::StackLow(); }
 
 bool Code_Execute(CInstance* self, CInstance* other, const CCode* code, RValue& result) {
     ErrorPending = false;
@@ -1406,7 +1443,6 @@ bool Code_Execute(CInstance* self, CInstance* other, const CCode* code, RValue& 
         Error_InCode(code, 0, "Internal Error: Executing code for nil instance.");
         return false;
     }
-    if (Code_UseTreeExecutor) return Tree_Execute(self, other, code, result);
     return RunCode(self, other, code, result);
 }
 
@@ -1427,7 +1463,6 @@ RValue* Script_ArgumentValues() { return argumentValues; }
 void Script_SetArgument(int index, const RValue& value) {
     if (index < 0 || index >= kMaxFunctionArgs) return;
     argumentValues[index] = value;
-    code_state::argumentsWritten = true;
 }
 int Script_ArgumentCount() { return argumentCount; }
 
@@ -1454,6 +1489,5 @@ bool Code_CallScript(const RScriptRef& script, CInstance* self, CInstance* other
         return false;
     }
     if (argc < 0) argc = 0;
-    if (Code_UseTreeExecutor) return Tree_CallScript(script, self, other, argc, args, check, result);
     return RunScript(script, self, other, argc, args, check, result);
 }

@@ -19,10 +19,6 @@ bool Code_ExecuteAndReport(CInstance* self, CInstance* other, const CCode* code,
 // stays pending for the caller to report.
 bool Code_Evaluate(CInstance* self, CInstance* other, const CCode* code, RValue& result);
 
-// Runs code on the tree executor instead of the instructions while the two
-// are compared (tests only).
-extern bool Code_UseTreeExecutor;
-
 // --- script calls ---
 // The deepest nesting of script calls and with statements.
 constexpr int kMaxCallDepth = 1000;

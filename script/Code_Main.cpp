@@ -4,7 +4,6 @@
 #include "core/Support_Various.h"
 #include "script/Code_Bytecode.h"
 #include "script/Code_Error.h"
-#include "script/Code_ExecProgram.h"
 #include "script/Code_Phases.h"
 
 int Code_HighestArgument = -1;
@@ -47,11 +46,6 @@ RToken& RToken::operator=(RToken&& other) noexcept {
 CCode::CCode(std::string str, bool isexp) : i_kind(isexp ? 2 : 1), i_str(std::move(str)) {}
 
 CCode::~CCode() = default;
-
-const RExecProgram* CCode::Exec() const {
-    if (!i_exec && i_compiled) i_exec = Code_Lower(i_token);
-    return i_exec.get();
-}
 
 const std::u16string& CCode::Text16() const {
     if (!i_haveText16) {

@@ -163,8 +163,7 @@ struct RToken {
 };
 using RTokenList = std::vector<RToken>;
 
-struct RExecProgram;  // the tree executor's compact form of a tree (Code_ExecTree)
-struct RByteCode;     // the executor's instructions (Code_Bytecode.h)
+struct RByteCode;  // the executor's instructions (Code_Bytecode.h)
 
 // A piece of the game's code: its text, and once compiled its tree.
 class CCode {
@@ -188,7 +187,6 @@ public:
 
     // The text as UTF-16 units, as positions count them (for error texts).
     const std::u16string& Text16() const;
-    const RExecProgram* Exec() const;                           // made on first use
     const RByteCode* Bytecode() const { return i_byte.get(); }  // kinds 1 and 2
 
 private:
@@ -201,7 +199,6 @@ private:
     bool i_ArgArray = false;
     mutable std::u16string i_text16;
     mutable bool i_haveText16 = false;
-    mutable std::unique_ptr<RExecProgram> i_exec;
     std::unique_ptr<RByteCode> i_byte;
 };
 

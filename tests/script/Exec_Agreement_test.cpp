@@ -1,13 +1,18 @@
 // The executor's number fast paths against its general path: the same
 // generated expressions, assignments and loops, run with their operands in
 // instance variables, locals, globals, array elements, other instances and
-// script arguments, must give the same values and the same first message,
-// and every program the same outcome on the instructions as on the tree.
-// The generator is seeded, so every run checks the same programs.
+// script arguments, must give the same values and the same first message.
+// The generator is seeded, so every run checks the same programs; the
+// outcomes of each round (messages with their positions) must also match
+// the digest recorded for it in agreement_outcomes.txt, which the earlier
+// tree-walking executor wrote.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <map>
 
 #include "tests/script/ScriptWorld.h"
 
@@ -100,17 +105,51 @@ std::string Outcome(ScriptWorld& w, const std::string& program) {
     return r.ok ? Describe(w.Get(inst, "r")) : "error: " + r.error;
 }
 
-// Each program's outcome (the message without its position), checked
-// against the tree executor's, position included.
-std::vector<std::string> Outcomes(ScriptWorld& w, const std::vector<std::string>& programs) {
-    std::vector<std::string> out;
+// The recorded digests: "<test> <round> <digest>" per line.
+const std::map<std::string, std::string>& Recorded() {
+    static const std::map<std::string, std::string> recorded = [] {
+        std::map<std::string, std::string> m;
+        std::ifstream in(TEST_SOURCE_DIR "/script/agreement_outcomes.txt");
+        std::string test, round, digest;
+        while (in >> test >> round >> digest) m[test + " " + round] = digest;
+        return m;
+    }();
+    return recorded;
+}
+
+// 64-bit FNV-1a of the outcomes, in hexadecimal.
+std::string Digest(const std::vector<std::string>& outcomes) {
+    uint64_t h = 14695981039346656037ull;
+    for (const std::string& o : outcomes) {
+        for (unsigned char c : o + "\n") {
+            h ^= c;
+            h *= 1099511628211ull;
+        }
+    }
+    char b[20];
+    std::snprintf(b, sizeof b, "%016llx", static_cast<unsigned long long>(h));
+    return b;
+}
+
+// Each program's outcome (the message without its position); the full
+// outcomes of the round checked against the recorded digest.
+std::vector<std::string> Outcomes(ScriptWorld& w, const std::vector<std::string>& programs, const char* test,
+                                  int round) {
+    std::vector<std::string> full, out;
     for (const std::string& p : programs) {
-        const std::string got = Outcome(w, p);
-        Code_UseTreeExecutor = true;
-        const std::string tree = Outcome(w, p);
-        Code_UseTreeExecutor = false;
-        EXPECT_EQ(got, tree) << p;
+        full.push_back(Outcome(w, p));
+        const std::string& got = full.back();
         out.push_back(got.rfind("error: ", 0) == 0 ? "error: " + MessageOf(got) : got);
+    }
+    const std::string key = std::string(test) + " " + std::to_string(round);
+    const auto it = Recorded().find(key);
+    const std::string digest = Digest(full);
+    if (it == Recorded().end() || it->second != digest) {
+        std::string shown;
+        for (std::size_t k = 0; k < programs.size(); ++k) shown += programs[k] + "\n  -> " + full[k] + "\n";
+        ADD_FAILURE() << "outcomes of " << key << " differ from the recorded ones; they are now\n"
+                      << key << " " << digest << "\n"
+                      << shown;
     }
     return out;
 }
@@ -144,7 +183,7 @@ TEST(FastPaths, ExpressionsAgreeWhereverTheOperandsLive) {
             set + "r = " + with("self.a", "other.b"),
             "r = third(0, 0, " + with(("(" + a + ")").c_str(), ("(" + b + ")").c_str()) + ")",
         };
-        auto got = Outcomes(w, programs);
+        auto got = Outcomes(w, programs, "expressions", it);
         // A constant subtree that fails is a compile error in every form, but
         // the folded form may meet a different failing subtree first.
         ExpectAgreement(programs, got, got[0].rfind("error", 0) == 0 ? 1 : 0);
@@ -170,7 +209,7 @@ TEST(FastPaths, AssignmentsAgreeWhereverTheTargetLives) {
             "global.a = " + a + "; global.b = " + b + "; global.a " + op + " " + with("global.b") + "; r = global.a",
             "var a; a[1] = " + a + "; b = " + b + "; a[1] " + op + " " + with("b") + "; r = a[1]",
         };
-        ExpectAgreement(programs, Outcomes(w, programs), 0);
+        ExpectAgreement(programs, Outcomes(w, programs, "assignments", it), 0);
     }
 }
 
@@ -195,7 +234,7 @@ TEST(FastPaths, LoopsAgreeWhereverTheCountersLive) {
             with("global.i", "self.j", "global.s") + " r = global.s + global.i * 1000 + j * 100000",
             "var i; " + with("i", "other.j", "s") + " r = s + i * 1000 + j * 100000",
         };
-        ExpectAgreement(programs, Outcomes(w, programs), 0);
+        ExpectAgreement(programs, Outcomes(w, programs, "loops", it), 0);
     }
 }
 
