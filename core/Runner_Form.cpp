@@ -11,6 +11,7 @@
 #include "core/Option_Main.h"
 #include "core/Run_Command.h"
 #include "core/Run_Main.h"
+#include "core/Runner_Exit.h"
 #include "core/Runner_Load.h"
 #include "core/Runner_Sections.h"
 #include "core/Support_File.h"
@@ -25,6 +26,7 @@
 #include "platform/Platform_Exception.h"
 #include "platform/Platform_Process.h"
 #include "platform/Platform_System.h"
+#include "script/Code_Error.h"
 #include "script/Code_Function.h"
 #include "script/Constant_Main.h"
 #include "script/Script_Main.h"
@@ -220,7 +222,7 @@ void TRunnerForm::StartTimerTimer() {
     StartTimer.SetEnabled(false);
     Hide();
     if (!Runner_Start()) {
-        ExitStatus = 1;
+        ExitStatus = kExitFailedStart;
         Application().Terminate();
         return;
     }
@@ -266,12 +268,14 @@ int Runner_Main(int argc, char** argv) {
         }
         Application().Run();
         status = RunnerForm->ExitStatus;
+        // A game that ran and was aborted by an error's report.
+        if (status == kExitNormal && Error_Aborting) status = Error_AbortWasFatal ? kExitFatal : kExitAborted;
     } catch (const Exception& e) {
         try {
             Trace_Write(std::string("Unhandled Exception - ") + e.what());
         } catch (const Exception&) {
         }
-        status = 1;
+        status = kExitFailedStart;
     }
     LoadForm_Free();
     Debug_Destroy();
