@@ -51,7 +51,7 @@ std::vector<RDocKey> DocumentedKeys() {
         EXPECT_FALSE(paths.empty()) << "a table row outside a table of keys: " << line;
         const std::string keyCell = cells[0];
         for (std::sregex_iterator m(keyCell.begin(), keyCell.end(), kTicked), end; m != end; ++m)
-            for (const std::string& p : paths) keys.push_back({p, (*m)[1].str(), cells[1].substr(1)});
+            for (const std::string& p : paths) keys.push_back({p, (*m)[1].str(), cells[1]});
     }
     return keys;
 }

@@ -368,11 +368,12 @@ static void WriteGameInfo(RPackContext& ctx, CStream& out) {
         const std::vector<uint8_t> bytes = ctx.ReadAsset(r.String("text_file", ""), r.PathOf("text_file"));
         text.assign(bytes.begin(), bytes.end());
     }
+    const int32_t version = r.Int("version", 800);
     r.Done();
     CStream doc;
     doc.WriteBuffer(text.data(), text.size());
     rec.WriteStream(doc);
-    out.WriteInteger(r.Int("version", 800));
+    out.WriteInteger(version);
     out.WriteStreamC(rec);
 }
 
@@ -469,7 +470,6 @@ std::vector<uint8_t> Gamepack_BuildContent(const JValue& game, const std::string
     for (const RSectionWriter& w : Gamepack_Sections) top.Get(w.key);
     top.Done();
     CollectNames(ctx);
-    CheckRooms(ctx);
 
     CStream content;
     content.WriteInteger(810);
@@ -483,6 +483,7 @@ std::vector<uint8_t> Gamepack_BuildContent(const JValue& game, const std::string
     res.WriteInteger(gameId);
     res.WriteBuffer(guid, sizeof guid);
     for (const RSectionWriter& w : Gamepack_Sections) w.write(ctx, res);
+    CheckRooms(ctx);  // after the sections, whose faults are more telling
     content.WriteScrambledStream(res);
     if (warnings) *warnings = std::move(ctx.warnings);
     return content.Bytes();
