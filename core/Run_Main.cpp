@@ -34,6 +34,7 @@
 #include "platform/Platform_File.h"
 #include "platform/Platform_Bitmap.h"
 #include "platform/Platform_InputScript.h"
+#include "script/Code_Constant.h"
 #include "script/Code_Error.h"
 #include "script/Code_Exec.h"
 #include "script/Variable_Main.h"
@@ -65,6 +66,12 @@ void RunCreationCode(const std::string& text, CInstance* self, const std::string
 
 void InstallHooks() {
     Error_Hooks.abort = [] { Run_SetRequest(kRunAbort); };
+    InputScript_KeyConstant = [](const std::string& name, int& virtualKey) {
+        RValue value;
+        if (name.rfind("vk_", 0) != 0 || !Constant_FindInTable(name, value) || value.kind != 0) return false;
+        virtualKey = static_cast<int>(value.val);
+        return true;
+    };
 }
 
 void FinishFrameAndBegin() {

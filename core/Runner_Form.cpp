@@ -11,6 +11,7 @@
 #include "core/Option_Main.h"
 #include "core/Run_Command.h"
 #include "core/Run_Main.h"
+#include "core/Runner_Exit.h"
 #include "core/Runner_Load.h"
 #include "core/Runner_Sections.h"
 #include "core/Support_File.h"
@@ -27,6 +28,7 @@
 #include "platform/Platform_Memory.h"
 #include "platform/Platform_Process.h"
 #include "platform/Platform_System.h"
+#include "script/Code_Error.h"
 #include "script/Code_Function.h"
 #include "script/Constant_Main.h"
 #include "script/Script_Main.h"
@@ -244,7 +246,7 @@ void TRunnerForm::StartTimerTimer() {
     StartTimer.SetEnabled(false);
     Hide();
     if (!Runner_Start()) {
-        ExitStatus = 1;
+        ExitStatus = kExitFailedStart;
         Application().Terminate();
         return;
     }
@@ -291,25 +293,27 @@ int Runner_Main(int argc, char** argv) {
         }
         Application().Run();
         status = RunnerForm->ExitStatus;
+        // A game that ran and was aborted by an error's report.
+        if (status == kExitNormal && Error_Aborting) status = Error_AbortWasFatal ? kExitFatal : kExitAborted;
         // A game that ran out of memory ended through its normal end, but the
-        // run failed.
-        if (Limit_MemoryRanOut()) status = 1;
+        // run failed as a fatal error fails it.
+        if (Limit_MemoryRanOut()) status = kExitFatal;
     } catch (const Exception& e) {
         try {
             Trace_Write(std::string("Unhandled Exception - ") + e.what());
         } catch (const Exception&) {
         }
-        status = 1;
+        status = kExitFailedStart;
     } catch (const std::exception&) {
         // Memory that ran out outside the game (its clean-up, a window of the
-        // debugger) ends the program like a platform error; anything else is
+        // debugger) ends the program as a fatal error; anything else is
         // passed on.
         if (!Limit_IsOutOfMemory(std::current_exception())) throw;
         try {
             Trace_Write(std::string("Unhandled Exception - ") + Limit_OutOfMemoryText);
         } catch (const std::exception&) {
         }
-        status = 1;
+        status = kExitFatal;
     }
     LoadForm_Free();
     Debug_Destroy();

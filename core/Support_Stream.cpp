@@ -6,6 +6,7 @@
 #include <fstream>
 #include <zlib.h>
 
+#include "core/Runner_Exit.h"
 #include "core/Support_File.h"
 #include "core/Support_Scramble.h"
 
@@ -306,7 +307,7 @@ void CStream::UnscrambleBlock(int64_t blockStart) {
         !Scramble_UnscrambleBlock(s_data.data(), s_data.size(), static_cast<std::size_t>(blockStart), start, size)) {
         // The program ends here; its run folder goes with it, as at every end.
         File_DeleteTempDirectory();
-        std::_Exit(3);
+        std::_Exit(kExitDamaged);
     }
     s_data.resize(start + size);
     s_pos = start;

@@ -26,6 +26,11 @@ struct RFontFile {
 RFontFile Font_Find(const std::string& family, bool bold, bool italic);
 // Font_Find's path alone.
 std::string Font_FindFile(const std::string& family, bool bold, bool italic);
+// The family fontconfig puts in the place of one that is not installed; empty
+// when the family is installed, is an alias fontconfig's configuration binds
+// firmly (the metric-compatible stand-ins for "Arial" and its kin) or is a
+// generic name ("sans-serif").
+std::string Font_SubstituteFamily(const std::string& family);
 
 // One rendered glyph: an 8-bit coverage bitmap (0 none, 255 full), placed at
 // (pen x + left, baseline - top).

@@ -303,17 +303,21 @@ void Display_SetWindowFullScreen(TGameWindow& window, bool on) {
 void Display_GetMouse(int& x, int& y) {
     x = y = 0;
     if (!Application().InitVideo()) return;
-    SDL_GetGlobalMouseState(&x, &y);
-    // Drivers without a desktop (offscreen, dummy) keep only the position in
-    // a window: put it on the screen as the others do.
-    if (HeadlessDriver()) {
-        if (SDL_Window* w = HeadlessMouseWindow()) {
-            int wx = 0, wy = 0;
-            SDL_GetWindowPosition(w, &wx, &wy);
-            x += wx;
-            y += wy;
-        }
+    // While the pointer is over one of our windows, its position is the one
+    // the window's motion events gave. The desktop-wide state is a cache that
+    // some servers refresh only on raw device motion, so a pointer warped by
+    // another program would not move it. Drivers without a desktop (offscreen,
+    // dummy) keep only the position in a window.
+    SDL_Window* w = HeadlessDriver() ? HeadlessMouseWindow() : SDL_GetMouseFocus();
+    if (!w) {
+        SDL_GetGlobalMouseState(&x, &y);
+        return;
     }
+    SDL_GetMouseState(&x, &y);
+    int wx = 0, wy = 0;
+    SDL_GetWindowPosition(w, &wx, &wy);
+    x += wx;
+    y += wy;
 }
 
 void Display_SetMouse(int x, int y) {

@@ -52,7 +52,7 @@ TEST(OutOfMemory, EndsTheGameThroughItsNormalEnd) {
         fs::create_directories(dir / "tmp");
         ASSERT_EQ(testrun::Pack(dir, Game(c.step, c.room)).exitStatus, 0) << c.where;
         const testrun::Result run = RunFailingAbove(dir, fs::file_size(dir / "game") + (16u << 20));
-        EXPECT_EQ(run.exitStatus, 1) << c.where << ": " << run.err;
+        EXPECT_EQ(run.exitStatus, 4) << c.where << ": " << run.err;  // a fatal error
         const std::string log = testrun::ReadText(dir / "game_errors.log");
         EXPECT_NE(log.find(Limit_OutOfMemoryText), std::string::npos) << c.where << ": " << log;
         EXPECT_NE(log.find("FATAL ERROR in"), std::string::npos) << c.where << ": " << log;
