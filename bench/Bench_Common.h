@@ -14,19 +14,30 @@ inline int EnvInt(const char* name, int fallback) {
     return v && *v ? std::atoi(v) : fallback;
 }
 
-// Runs the LÖVE program in bench/<game> with the environment assignments
-// `env` ("NAME=value ...") and returns the rate it prints on its "fps" line,
-// 0 when it printed none (or LÖVE is not there).
-inline double Bench_LoveFps(const std::string& env, const char* game) {
-    const std::string cmd = env + " love '" BENCH_SOURCE_DIR "/" + game + "' 2>/dev/null";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return 0;
+// A measured rate of drawn frames: frames per second, and the main thread's
+// processor seconds per frame (from the thread's own counters).
+struct RFrameRate {
     double fps = 0;
+    double cpu = 0;
+};
+
+// Runs the LÖVE program in bench/<game> with the environment assignments
+// `env` ("NAME=value ...") and returns the rates it prints on its "fps" and
+// "cpu" lines (bench/love_bench.lua); zeros when it printed none (or LÖVE is
+// not there).
+inline RFrameRate Bench_Love(const std::string& env, const char* game) {
+    const std::string cmd =
+        "BENCH_DIR='" BENCH_SOURCE_DIR "' " + env + " love '" BENCH_SOURCE_DIR "/" + game + "' 2>/dev/null";
+    RFrameRate r;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
     char line[256];
-    while (std::fgets(line, sizeof line, p))  // the whole output, so LÖVE never blocks on a full pipe
-        if (fps == 0) std::sscanf(line, "fps %lf", &fps);
+    while (std::fgets(line, sizeof line, p)) {  // the whole output, so LÖVE never blocks on a full pipe
+        std::sscanf(line, "fps %lf", &r.fps);
+        std::sscanf(line, "cpu %lf", &r.cpu);
+    }
     pclose(p);
-    return fps;
+    return r;
 }
 
 // The calling thread's time on a processor and waiting for one, in seconds
@@ -43,9 +54,6 @@ inline void Bench_ThreadTimes(double& running, double& queued) {
     std::fclose(f);
 }
 
-// Keeps freed memory in the process (here and in the Lua run below), so that
-// the best of several runs measures the work rather than the system's page
-// faults.
 // The process's resident memory in megabytes (VmRSS), 0 when unreadable.
 inline double Bench_ResidentMB() {
     FILE* f = std::fopen("/proc/self/status", "r");
@@ -58,6 +66,9 @@ inline double Bench_ResidentMB() {
     return kb / 1024;
 }
 
+// Keeps freed memory in the process (here and in the Lua run below), so that
+// the best of several runs measures the work rather than the system's page
+// faults.
 inline void Bench_KeepFreedMemory() {
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     mallopt(M_MMAP_THRESHOLD, 1 << 30);

@@ -28,16 +28,14 @@
 #include "core/Room_Class.h"
 #include "core/Room_Main.h"
 #include "core/Run_Main.h"
+#include "Bench_Frames.h"
 #include "graphics/BM32_Bitmap.h"
-#include "graphics/Graphics_D3D.h"
-#include "graphics/Graphics_Window.h"
 #include "graphics/Sprite_Class.h"
 #include "graphics/Sprite_Main.h"
 #include "script/Code_Error.h"
 #include "script/Code_Function.h"
 #include "script/Constant_Main.h"
 #include "script/Variable_Instance.h"
-#include "Bench_Common.h"
 
 namespace {
 
@@ -122,24 +120,12 @@ void StartRoom(int width, int height, int count, std::initializer_list<int> obje
     Run_GameStart();
 }
 
-// Steps per second over `steps` steps (after a few unmeasured ones); with
-// `present` every step's frame is presented as the loop does.
-double StepRate(int steps, bool present, double* mainBusy = nullptr) {
+// Steps per second over `steps` steps (after a few unmeasured ones).
+double StepRate(int steps) {
     for (int i = 0; i < 3; ++i) Run_Step();
-    double run0 = 0, queue0 = 0;
-    Bench_ThreadTimes(run0, queue0);
     const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < steps; ++i) {
-        Run_Step();
-        if (present) {
-            GR_D3D_Finish_Frame();
-            GR_D3D_Start_Frame();
-        }
-    }
+    for (int i = 0; i < steps; ++i) Run_Step();
     const double dt = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    double run1 = 0, queue1 = 0;
-    Bench_ThreadTimes(run1, queue1);
-    if (mainBusy) *mainBusy = (run1 - run0) / steps;
     return steps / dt;
 }
 
@@ -154,7 +140,7 @@ double MovingRate(int count, int steps) {
     AddObject("obj_mover", -1, WrapCode(640, 480));
     StartRoom(640, 480, count, {0});
     Run_AutomaticDraw = false;
-    const double rate = StepRate(steps, false);
+    const double rate = StepRate(steps);
     ClearWorld();
     return rate;
 }
@@ -170,7 +156,7 @@ double CollisionRate(int count, int steps, long long& events) {
     hit->Compile();
     StartRoom(w, h, count, {a, b});
     Run_AutomaticDraw = false;
-    const double rate = StepRate(steps, false);
+    const double rate = StepRate(steps);
     events = g_hits;
     g_hits = 0;
     ClearWorld();
@@ -178,32 +164,22 @@ double CollisionRate(int count, int steps, long long& events) {
     return rate;
 }
 
-// Steps per second; `mainBusy` gets the main thread's processor time per
-// step (stepping and building the frame, without its waits).
-double DrawnRate(int count, int steps, double& mainBusy) {
-    TGameWindow* form = GR_Window_MakeForm();
-    GR_Window_Init(form);
-    if (!GR_D3D_Init(form, 640, 480, false)) return 0;
-    GR_Window_SetVisible(true);
+// The drawn scene: each frame is one step of the room, drawn and presented
+// as the main loop does.
+RFrameRate DrawnRate(int count, int frames) {
+    if (!Bench_OpenWindow()) return {};
     // As the graphics start-up does: a game's default leaves interpolation off.
     GR_D3D_Set_Interpolation(GameSettings.interpolate);
     const int spr = AddSprite(32, true);
     AddObject("obj_sprite", spr, WrapCode(640, 480));
     StartRoom(640, 480, count, {0});
     Run_AutomaticDraw = true;
-    GR_D3D_Start_Frame();
-    const double rate = StepRate(steps, true, &mainBusy);
-    std::printf("check pixel (320, 240) = %06X\n", GR_D3D_Get_Pixel(320, 240));
+    const RFrameRate rate = Bench_Frames(3, frames, [](int) { Run_Step(); });
+    std::printf("  check pixel (320, 240) = %06X\n", GR_D3D_Get_Pixel(320, 240));
     ClearWorld();
     Sprite_ClearAll();
-    GR_D3D_Free();
-    GR_Window_FreeForm();
+    Bench_CloseWindow();
     return rate;
-}
-
-double LoveRate(int count, int frames) {
-    return Bench_LoveFps("BENCH_SPRITES=" + std::to_string(count) + " BENCH_FRAMES=" + std::to_string(frames),
-                         "run_steps");
 }
 
 }  // namespace
@@ -233,16 +209,15 @@ int main() {
     }
     if (!runs("drawn")) return 0;
 
-    std::printf("run_steps: 10,000 moving instances drawn as 32x32 sprites, 640x480, %d frames\n", frames);
-    double busy = 0;
-    const double ours = DrawnRate(10000, frames, busy);
-    const double love = LoveRate(10000, frames);
-    std::printf("  runner: %.2f steps/s (main thread on a processor %.1f ms per step)\n", ours, busy * 1e3);
-    if (love <= 0) {
-        std::printf("  love: not available\n");
-        return 0;
+    const int rounds = EnvInt("BENCH_ROUNDS", 3);
+    std::printf("run_steps: 10,000 moving instances drawn as 32x32 sprites, 640x480, %d frames, best of %d\n", frames,
+                rounds);
+    RFrameRate ours, love;
+    for (int r = 1; r <= rounds; ++r) {
+        const RFrameRate o = DrawnRate(10000, frames);
+        const RFrameRate l = Bench_Love("BENCH_SPRITES=10000 BENCH_FRAMES=" + std::to_string(frames), "run_steps");
+        Bench_Round(r, o, l, ours, love);
     }
-    std::printf("  love:   %.2f frames/s\n", love);
-    std::printf("  ratio runner/love: %.2f\n", ours / love);
+    Bench_Summary("run_steps drawn", ours, love);
     return 0;
 }

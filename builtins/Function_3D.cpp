@@ -10,6 +10,7 @@
 
 #include "builtins/Function_Families.h"
 #include "builtins/Function_Graphics_Args.h"
+#include "core/Support_File.h"
 #include "graphics/Graphics_3D.h"
 #include "graphics/Graphics_3D_Model.h"
 #include "graphics/Graphics_D3D.h"
@@ -134,7 +135,13 @@ GFX_ROUTINE(F_ModelCreate) { r.val = Model_Create(); }
 GFX_ROUTINE(F_ModelDestroy) { Model_Destroy(Id(a[0])); }
 GFX_ROUTINE(F_ModelClear) { Model_Clear(Id(a[0])); }
 GFX_ROUTINE(F_ModelLoad) { r.val = B(Model_Load(Id(a[0]), FS_MapPath(Text(a[1])))); }
-GFX_ROUTINE(F_ModelSave) { r.val = B(Model_Save(Id(a[0]), FS_MapPath(Text(a[1])))); }
+GFX_ROUTINE(F_ModelSave) {
+    const C3D_Model* m = Model_Get(Id(a[0]));
+    const std::string& name = Text(a[1]);
+    if (!m || !File_MayWrite(name, "In secure mode you cannot save model to file " + name)) return;
+    const std::string text = m->FileText();
+    r.val = B(File_WriteFile(FS_MapPath(name), text.data(), text.size()));
+}
 GFX_ROUTINE(F_ModelDraw) { Model_Draw(Id(a[0]), R(a[1]), R(a[2]), R(a[3]), Id(a[4])); }
 
 // Per entry kind, which of its arguments are rounded (kinds, colours, steps)

@@ -91,6 +91,7 @@ DIALOG_ROUTINE(F_SplashShowVideo) { ShowVideo(a[0], Rounded(a[1])); }
 DIALOG_ROUTINE(F_SplashShowImage) { ShowImage(a[0], Int(a[1])); }
 DIALOG_ROUTINE(F_SplashShowText) { ShowText(a[0], Int(a[1])); }
 DIALOG_ROUTINE(F_SplashShowWeb) {
+    if (Dialog_WebpagesRefused()) return;
     if (!Splash_ShowWeb(Text(a[0]), Int(a[1]))) Error_Runtime("Web page not found.");
     IO_Clear();
 }

@@ -13,6 +13,10 @@ std::string Dialog_ValueText(const RValue& v);
 // The integer of a typed text (optional sign and digits, blanks around
 // allowed), or nothing.
 bool Dialog_ParseInteger(const std::string& text, double& out);
+// In secure mode reports "In secure mode you cannot open webpages." and
+// answers true: every way a game shows a web page (a web splash, the
+// browser) asks this first.
+bool Dialog_WebpagesRefused();
 
 void FA_ShowInfo(CInstance*, CInstance*, int, RValue*, RValue&);        // none
 void FA_ShowVideo(CInstance*, CInstance*, int, RValue*, RValue&);       // file, full screen, loop

@@ -21,23 +21,21 @@ namespace {
 const char* const kVideoMissing = "Video file not found (or name too long).";
 
 // Opens an address in the desktop's browser: the opener gets it as its one
-// argument, never through a shell.
+// argument, never as an option and never through a shell.
 void OpenWebpage(const std::string& address) {
-    if (SecureMode) {
-        Error_Runtime("In secure mode you cannot open webpages.");
-        return;
-    }
+    if (Dialog_WebpagesRefused()) return;
     std::error_code ec;
     const std::string cwd = std::filesystem::current_path(ec).string();
-    int pid = 0;
-    if (address.empty() || !Process_Spawn({"xdg-open", address}, cwd, pid)) {
-        Error_Runtime("Failed to open the webpage.");
-        return;
-    }
-    Process_Release(pid);
+    if (!Process_OpenDocument(address, cwd)) Error_Runtime("Failed to open the webpage.");
 }
 
 }  // namespace
+
+bool Dialog_WebpagesRefused() {
+    if (!SecureMode) return false;
+    Error_Runtime("In secure mode you cannot open webpages.");
+    return true;
+}
 
 ACTION_ROUTINE(FA_ShowInfo) {
     Help_Show();
@@ -63,14 +61,10 @@ ACTION_ROUTINE(FA_SplashImage) {
     IO_Clear();
 }
 ACTION_ROUTINE(FA_SplashWeb) {
-    if (Int(a[1]) > 0) {
-        // In the user's browser; a secure-mode refusal clears nothing.
-        const bool refused = SecureMode;
-        OpenWebpage(Text(a[0]));
-        if (refused) return;
-    } else if (!Splash_ShowWeb(Text(a[0]), 0)) {
-        Error_Runtime("Web page not found.");
-    }
+    // In the splash or the user's browser, secure mode shows no page; its refusal clears nothing.
+    if (Dialog_WebpagesRefused()) return;
+    if (Int(a[1]) > 0) OpenWebpage(Text(a[0]));
+    else if (!Splash_ShowWeb(Text(a[0]), 0)) Error_Runtime("Web page not found.");
     IO_Clear();
 }
 ACTION_ROUTINE(FA_SplashSettings) {

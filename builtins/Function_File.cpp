@@ -1,5 +1,8 @@
 #include "builtins/Function_File.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -57,26 +60,17 @@ RSearch g_search;
 
 void Report(const std::string& message) { Error_Runtime(message, false); }
 
-int ArgInt(const RValue& v) { return Value_RoundInt32(v.val); }
-
-// --- secure mode ---
-
-bool DecideSecureMode() {
-    const std::string key = "Software\\Vantrel\\Version 8.1\\Preferences";
-    bool secure = false;
-    try {
-        if (!Registry_KeyExists(TRegistryRoot::CurrentUser, key)) return false;
-        auto warning = Registry_ReadValue(TRegistryRoot::CurrentUser, key, "Warning");
-        if (warning) secure = warning->kind == RRegistryValue::Kind::DWord && warning->dword != 0;
-        auto running = Registry_ReadValue(TRegistryRoot::CurrentUser, key, "VantrelRunning");
-        if (running) secure = secure && running->kind == RRegistryValue::Kind::DWord && running->dword != 0;
-    } catch (const ERegistryError& e) {
-        // Nothing of the game runs yet, so the report goes to standard error.
-        std::fprintf(stderr, "runner: %s\n", e.what());
-        return false;
-    }
-    return secure;
+// A stream on a descriptor from File_OpenForWriting; empty when there is none.
+TFilePtr Stream(int fd, const char* mode) {
+    if (fd < 0) return nullptr;
+    TFilePtr f(::fdopen(fd, mode));
+    if (!f) ::close(fd);
+    return f;
 }
+
+const std::string kWriteRefusal = "In secure mode you cannot write file ";
+
+int ArgInt(const RValue& v) { return Value_RoundInt32(v.val); }
 
 // --- binary files ---
 
@@ -99,17 +93,19 @@ void F_file_bin_open(CInstance*, CInstance*, int, RValue* args, RValue& result) 
     if (slot > kSlots) return Report("Cannot open another file (maximum exceeded).");
     const std::string& fname = args[0].str;
     int mode = ArgInt(args[1]);
-    if (SecureMode && mode != 0 && File_HasPath(fname)) return Report("In secure mode you cannot write file " + fname);
+    if (mode != 0 && !File_MayWrite(fname, kWriteRefusal + fname)) return;
     std::string path = File_MapName(fname);
     std::error_code ec;
     if (fs::is_directory(path, ec)) return Report("Error opening binary file.");
     if (!fs::exists(path, ec)) {
         // A missing file is made empty, but secure mode makes nothing outside the game's folder.
-        if (SecureMode && File_HasPath(fname)) return Report("Error opening binary file.");
-        TFilePtr made(std::fopen(path.c_str(), "wb"));
-        if (!made) return Report("Error opening binary file.");
+        if (SecureMode && File_HasFolderPart(fname)) return Report("Error opening binary file.");
+        int made = File_OpenForWriting(path, O_WRONLY | O_CREAT);
+        if (made < 0) return Report("Error opening binary file.");
+        ::close(made);
     }
-    TFilePtr f(std::fopen(path.c_str(), mode == 0 ? "rb" : "r+b"));
+    TFilePtr f =
+        mode == 0 ? TFilePtr(std::fopen(path.c_str(), "rb")) : Stream(File_OpenForWriting(path, O_RDWR), "r+b");
     if (!f) return Report("Error opening binary file.");
     RBinarySlot& s = g_binary[static_cast<std::size_t>(slot)];
     s.f = std::move(f);
@@ -124,10 +120,9 @@ void F_file_bin_rewrite(CInstance*, CInstance*, int, RValue* args, RValue&) {
     RBinarySlot* s = BinarySlot(args[0]);
     if (!s) return Report("Trying to rewrite unopened file.");
     // Emptying a file is writing it, also when it was opened for reading.
-    if (SecureMode && s->access == TAccess::Read && File_HasPath(s->name))
-        return Report("In secure mode you cannot write file " + s->name);
+    if (!File_MayWrite(s->name, kWriteRefusal + s->name)) return;
     std::fflush(s->f.get());
-    TFilePtr f(std::fopen(s->path.c_str(), "w+b"));
+    TFilePtr f = Stream(File_OpenForWriting(s->path, O_RDWR | O_CREAT | O_TRUNC), "w+b");
     if (!f) return Report("Error rewriting file.");
     s->f = std::move(f);
     if (s->access == TAccess::Read) s->access = TAccess::ReadWrite;
@@ -289,11 +284,19 @@ bool OpenText(RTextSlot& slot, const std::string& fname, TOpen how) {
     std::string path = File_MapName(fname);
     std::error_code ec;
     if (fs::is_directory(path, ec)) return false;
-    TFilePtr f(std::fopen(path.c_str(), how == TOpen::Read ? "rb" : how == TOpen::Write ? "wb" : "ab"));
+    TFilePtr f = how == TOpen::Read    ? TFilePtr(std::fopen(path.c_str(), "rb"))
+                 : how == TOpen::Write ? Stream(File_OpenForWriting(path, O_WRONLY | O_CREAT | O_TRUNC), "wb")
+                                       : Stream(File_OpenForWriting(path, O_WRONLY | O_CREAT | O_APPEND), "ab");
     if (!f) return false;
     slot.f = std::move(f);
     slot.state = how == TOpen::Read ? 1 : 2;
     return true;
+}
+
+// The secure-mode check before a text file is opened for writing or appending.
+bool MayOpenText(const std::string& fname, TOpen how) {
+    return File_MayWrite(fname,
+                         (how == TOpen::Write ? kWriteRefusal : "In secure mode you cannot append to file ") + fname);
 }
 
 bool ExistsAsFile(const std::string& fname) {
@@ -317,10 +320,7 @@ void OpenTextForWriting(RValue* args, RValue& result, TOpen how) {
     int slot = FreeTextSlot();
     if (slot > kSlots) return Report("Cannot open another file (maximum exceeded).");
     const std::string& fname = args[0].str;
-    if (SecureMode && File_HasPath(fname))
-        return Report((how == TOpen::Write ? "In secure mode you cannot write file "
-                                           : "In secure mode you cannot append to file ") +
-                      fname);
+    if (!MayOpenText(fname, how)) return;
     if (!OpenText(g_text[static_cast<std::size_t>(slot)], fname, how))
         return Report(how == TOpen::Write ? "Error opening file for writing." : "Error opening file for appending.");
     result.SetReal(slot);
@@ -415,14 +415,13 @@ void F_file_open_read(CInstance*, CInstance*, int, RValue* args, RValue&) {
 
 void F_file_open_write(CInstance*, CInstance*, int, RValue* args, RValue&) {
     CloseImplicit();
-    if (SecureMode && File_HasPath(args[0].str)) return Report("In secure mode you cannot write file " + args[0].str);
+    if (!MayOpenText(args[0].str, TOpen::Write)) return;
     if (!OpenText(g_text[0], args[0].str, TOpen::Write)) return Report("Error opening file for writing.");
 }
 
 void F_file_open_append(CInstance*, CInstance*, int, RValue* args, RValue&) {
     CloseImplicit();
-    if (SecureMode && File_HasPath(args[0].str))
-        return Report("In secure mode you cannot append to file " + args[0].str);
+    if (!MayOpenText(args[0].str, TOpen::Append)) return;
     if (!OpenText(g_text[0], args[0].str, TOpen::Append)) return Report("Error opening file for appending.");
 }
 
@@ -457,7 +456,8 @@ void F_file_exists(CInstance*, CInstance*, int, RValue* args, RValue& result) {
 }
 
 void F_file_delete(CInstance*, CInstance*, int, RValue* args, RValue&) {
-    if (SecureMode && File_HasPath(args[0].str)) return Report("In Secure mode you cannot delete file " + args[0].str);
+    if (SecureMode && File_HasFolderPart(args[0].str))
+        return Report("In Secure mode you cannot delete file " + args[0].str);
     if (!ExistsAsFile(args[0].str)) return;
     std::error_code ec;
     fs::remove(File_MapName(args[0].str), ec);
@@ -465,7 +465,7 @@ void F_file_delete(CInstance*, CInstance*, int, RValue* args, RValue&) {
 
 void F_file_rename(CInstance*, CInstance*, int, RValue* args, RValue&) {
     const std::string &from = args[0].str, &to = args[1].str;
-    if (SecureMode && (File_HasPath(from) || File_HasPath(to)))
+    if (SecureMode && (File_HasFolderPart(from) || File_HasFolderPart(to)))
         return Report("In Secure mode you cannot rename file " + from + " into " + to);
     std::string src = File_MapName(from), dst = File_MapName(to);
     std::error_code ec;
@@ -479,10 +479,10 @@ void F_file_rename(CInstance*, CInstance*, int, RValue* args, RValue&) {
 
 void F_file_copy(CInstance*, CInstance*, int, RValue* args, RValue&) {
     const std::string &from = args[0].str, &to = args[1].str;
-    if (SecureMode && (File_HasPath(from) || File_HasPath(to)))
-        return Report("In Secure mode you cannot copy file " + from + " to " + to);
-    std::error_code ec;
-    fs::copy_file(File_MapName(from), File_MapName(to), fs::copy_options::overwrite_existing, ec);
+    const std::string refusal = "In Secure mode you cannot copy file " + from + " to " + to;
+    if (SecureMode && File_HasFolderPart(from)) return Report(refusal);
+    if (!File_MayWrite(to, refusal)) return;
+    FS_CopyFile(File_MapName(from), File_MapName(to), File_WriteRoot());
 }
 
 void F_directory_exists(CInstance*, CInstance*, int, RValue* args, RValue& result) {
@@ -491,7 +491,7 @@ void F_directory_exists(CInstance*, CInstance*, int, RValue* args, RValue& resul
 }
 
 void F_directory_create(CInstance*, CInstance*, int, RValue* args, RValue&) {
-    if (SecureMode && File_HasPath(args[0].str))
+    if (SecureMode && File_HasFolderPart(args[0].str))
         return Report("In Secure mode you cannot create directory " + args[0].str);
     std::error_code ec;
     fs::create_directories(File_MapName(args[0].str), ec);
@@ -749,8 +749,6 @@ const RRow kRows[] = {
 
 }  // namespace
 
-bool File_HasPath(std::string_view name) { return name.find_first_of("\\/") != std::string_view::npos; }
-
 std::string File_MapName(const std::string& name) { return FS_MapPath(name); }
 
 std::string File_RealText(double x) {
@@ -771,7 +769,7 @@ std::string File_RealText(double x) {
 }
 
 void Function_File_Register() {
-    SecureMode = DecideSecureMode();
+    SecureMode = File_ReadSecureMode(false);
     for (auto& s : g_binary) s = RBinarySlot{};
     for (auto& s : g_text) s = RTextSlot{};
     g_search = RSearch{};

@@ -10,8 +10,6 @@
 
 // SecureMode (core/Support_File.h) is decided once by Function_File_Register.
 
-// True when the name holds a folder part ("\" or "/").
-bool File_HasPath(std::string_view name);
 // The native path for a file name a game hands in.
 std::string File_MapName(const std::string& name);
 

@@ -73,7 +73,7 @@ void F_execute_shell(CInstance*, CInstance*, int, RValue* args, RValue&) {
         target = File_MapName(prog);
         std::error_code ec;
         if (prog.empty() || !fs::exists(target, ec)) {
-            target = File_HasPath(prog) || prog.empty() ? "" : ProgramOnPath(prog);
+            target = File_HasFolderPart(prog) || prog.empty() ? "" : ProgramOnPath(prog);
             if (target.empty()) return Report("Cannot execute " + prog);
         }
     }
@@ -201,7 +201,9 @@ struct ROpenIni {
 std::unique_ptr<ROpenIni> g_ini;
 
 void SaveIni() {
-    if (g_ini->dirty && g_ini->ini.SaveToFile(g_ini->path)) g_ini->dirty = false;
+    if (!g_ini->dirty) return;
+    const std::string text = g_ini->ini.Text();
+    if (File_WriteFile(g_ini->path, text.data(), text.size())) g_ini->dirty = false;
 }
 
 void CloseIni() {
@@ -216,11 +218,7 @@ bool MayChange(const char* undefined) {
         Report(undefined);
         return false;
     }
-    if (SecureMode && File_HasPath(g_ini->name)) {
-        Report("In secure mode you cannot write file " + g_ini->name);
-        return false;
-    }
-    return true;
+    return File_MayWrite(g_ini->name, "In secure mode you cannot write file " + g_ini->name);
 }
 
 void Changed(bool changed) {

@@ -253,7 +253,6 @@ void SurfaceTiled(const RValue* a, double xs, double ys, uint32_t col, double al
 GFX_ROUTINE(F_DrawSurfaceTiled) { SurfaceTiled(a, 1, 1, kWhite, 1); }
 GFX_ROUTINE(F_DrawSurfaceTiledExt) { SurfaceTiled(a, Real(a[3]), Real(a[4]), Color(a[5]), Real(a[6])); }
 
-bool HasFolderPart(const std::string& name) { return name.find_first_of("\\/") != std::string::npos; }
 bool IsPngName(const std::string& name) {
     const std::size_t slash = name.find_last_of("\\/");
     const std::size_t dot = name.find_last_of('.');
@@ -269,17 +268,17 @@ bool IsPngName(const std::string& name) {
 template <typename Capture>
 void SurfaceSave(const std::string& name, Capture capture) {
     if (name.empty()) return Error_Runtime("Trying to save surface to empty image file name.", false);
-    if (SecureMode && HasFolderPart(name))
-        return Error_Runtime("In secure mode you cannot save surface to file " + name, false);
+    if (!File_MayWrite(name, "In secure mode you cannot save surface to file " + name)) return;
     std::unique_ptr<TBitmap> image = capture();
     if (!image || image->Empty()) return;
     const std::string path = FS_MapPath(name);
     try {
         if (IsPngName(name)) {
-            BM32_PNG_Save(TBitmap32(image.get(), false), path);
+            const std::vector<uint8_t> file = BM32_PNG_Encode(TBitmap32(image.get(), false));
+            if (!file.empty()) File_WriteFile(path, file.data(), file.size());
         } else {
             const std::vector<uint8_t> file = Bitmap_WriteBMP(*image);
-            FS_WriteFile(path, file.data(), file.size());
+            File_WriteFile(path, file.data(), file.size());
         }
     } catch (const std::exception&) {
         // A failed write is dropped without a message.

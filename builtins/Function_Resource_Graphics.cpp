@@ -9,6 +9,8 @@
 #include "builtins/Function_Resource_Args.h"
 #include "core/Instance_Class.h"
 #include "core/Room_Class.h"
+#include "core/Support_File.h"
+#include "graphics/BM32_PNG.h"
 #include "graphics/Background_Main.h"
 #include "graphics/Font_Main.h"
 #include "graphics/Graphics_D3D.h"
@@ -34,14 +36,21 @@ bool IsPngName(const std::string& name) {
     return ext == ".png";
 }
 
-// The check before an image is saved: a name. False (reported) when the save
-// must not go ahead.
-bool MaySave(const std::string& name, const char* emptyMessage) {
+// The checks before an image is saved: a name, and in secure mode one in the
+// game's folder (`what` names the image in that refusal). False (reported)
+// when the save must not go ahead.
+bool MaySave(const std::string& name, const char* emptyMessage, const char* what) {
     if (name.empty()) {
         Fail(emptyMessage);
         return false;
     }
-    return true;
+    return File_MayWrite(name, std::string("In secure mode you cannot save ") + what + " to file " + name);
+}
+
+// Writes the PNG file of a bitmap; nothing for an empty one.
+void WritePng(const std::string& path, const TBitmap32& bitmap) {
+    const std::vector<uint8_t> file = BM32_PNG_Encode(bitmap);
+    if (!file.empty()) File_WriteFile(path, file.data(), file.size());
 }
 
 // Writes an image: a PNG with its alpha for a ".png" name (any case), else
@@ -52,10 +61,10 @@ void SaveImage(const std::string& name, Bitmap32 bitmap32, WindowsBitmap windows
     const std::string path = FS_MapPath(name);
     try {
         if (IsPngName(name)) {
-            if (std::unique_ptr<TBitmap32> bm = bitmap32()) bm->SaveToImageFile(path);
+            if (std::unique_ptr<TBitmap32> bm = bitmap32()) WritePng(path, *bm);
         } else if (std::unique_ptr<TBitmap> bm = windowsBitmap()) {
             const std::vector<uint8_t> file = Bitmap_WriteBMP(*bm);
-            FS_WriteFile(path, file.data(), file.size());
+            File_WriteFile(path, file.data(), file.size());
         }
     } catch (const std::exception&) {
     }
@@ -209,7 +218,7 @@ RES_ROUTINE(FR_SpriteSave) {
     const CSprite* spr = Sprite_Get(Index(a[0]));
     if (!spr) return Fail("Trying to save non-existing sprite bitmap.");
     const std::string& name = Text(a[2]);
-    if (!MaySave(name, "Trying to save sprite bitmap to empty image file name.")) return;
+    if (!MaySave(name, "Trying to save sprite bitmap to empty image file name.", "sprite")) return;
     const int64_t img = Index(a[1]);
     SaveImage(
         name, [&] { return spr->GetBitmap(img); }, [&] { return spr->GetWindowsBitmap(img); });
@@ -218,14 +227,14 @@ RES_ROUTINE(FR_SpriteSaveStrip) {
     const CSprite* spr = Sprite_Get(Index(a[0]));
     if (!spr) return Fail("Trying to save non-existing sprite bitmap.");
     const std::string& name = Text(a[1]);
-    if (!MaySave(name, "Trying to save sprite bitmap to empty image file name.")) return;
+    if (!MaySave(name, "Trying to save sprite bitmap to empty image file name.", "sprite")) return;
     const int n = spr->Count(), w = spr->Width(), h = spr->Height();
     if (n == 0 || !SizeFits(int64_t{w} * n, h)) return;
     TBitmap32 strip(w * n, h);
     for (int i = 0; i < n; ++i)
         if (std::unique_ptr<TBitmap32> frame = spr->GetBitmap(i)) strip.DrawPart(w * i, 0, frame.get(), 0, 0, w, h, 0);
     try {
-        strip.SaveToImageFile(FS_MapPath(name));
+        WritePng(FS_MapPath(name), strip);
     } catch (const std::exception&) {
     }
 }
@@ -304,7 +313,7 @@ RES_ROUTINE(FR_BackgroundSave) {
     const CBackground* back = Background_Get(Index(a[0]));
     if (!back) return Fail("Trying to save non-existing background bitmap.");
     const std::string& name = Text(a[1]);
-    if (!MaySave(name, "Trying to save background bitmap to empty image file name.")) return;
+    if (!MaySave(name, "Trying to save background bitmap to empty image file name.", "background")) return;
     SaveImage(
         name, [&] { return back->GetBitmap(); }, [&] { return back->GetWindowsBitmap(); });
 }

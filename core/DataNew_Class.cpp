@@ -78,10 +78,10 @@ bool CDataFile::LoadFromStream(CStream& s) {
     return true;
 }
 
-bool CDataFile::ExportIt(const std::string& fname) {
+bool CDataFile::ExportIt(const std::string& fname, const std::string& root) {
     if (!s_exists || fname.empty()) return false;
     if (FS_Exists(fname) && !s_overwrite) return false;
-    if (!FS_WriteFile(fname, s_data.Data(), static_cast<std::size_t>(s_data.Size()))) return false;
+    if (!FS_WriteFile(fname, s_data.Data(), static_cast<std::size_t>(s_data.Size()), false, root)) return false;
     if (std::find(s_written.begin(), s_written.end(), fname) == s_written.end()) s_written.push_back(fname);
     return true;
 }
@@ -92,7 +92,7 @@ void CDataFile::Discard() {
     s_data.Clear();
 }
 
-std::string CDataFile::TargetPath(bool report) const {
+std::string CDataFile::TargetPath(bool report, std::string* folderOut) const {
     std::string name = Native(s_filename);
     if (SecureMode && (name.find('/') != std::string::npos || name.find(':') != std::string::npos || name == "..")) {
         if (report) Error_Runtime("In secure mode you cannot export a data file to " + s_filename);
@@ -118,7 +118,11 @@ std::string CDataFile::TargetPath(bool report) const {
     }
     std::string path = s_exportaction == 2 ? FS_MapPath(name) : FS_MapPath(FS_Join(folder, name));
     // A link on the way may still lead elsewhere.
-    if (!FS_IsWithin(path, folder) || FS_Canonical(path) == FS_Canonical(folder)) return {};
+    if (!FS_IsWithin(path, folder) || FS_Canonical(path) == FS_Canonical(folder)) {
+        if (report && SecureMode) Error_Runtime("In secure mode you cannot export a data file to " + s_filename);
+        return {};
+    }
+    if (folderOut) *folderOut = folder;
     return path;
 }
 
@@ -126,13 +130,16 @@ bool CDataFile::Prepare() {
     if (!s_exists) return false;
     if (s_exportaction == 0) return true;
     const bool known = s_exportaction >= 1 && s_exportaction <= 3;
-    std::string path = TargetPath(true);
+    std::string folder;
+    std::string path = TargetPath(true, &folder);
     // A refusal in secure mode releases nothing.
     if (path.empty() && SecureMode && known) return false;
     // The named folder is made with its parents; a folder in the file's own
     // name has to exist already, as for the other actions.
     if (s_exportaction == 3 && !path.empty()) FS_CreateDirectories(FS_MapPath(Native(s_exportdir)));
-    const bool result = !path.empty() && ExportIt(path);
+    // In secure mode the write itself is held inside the folder too (no link
+    // as the file, no second name of a file elsewhere).
+    const bool result = !path.empty() && ExportIt(path, SecureMode ? folder : std::string());
     if (s_freedata) Discard();
     return result;
 }

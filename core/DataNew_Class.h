@@ -3,8 +3,9 @@
 // written at start-up and whether it is deleted again at the end.
 //
 // Exports never leave their folder: a file name that is absolute, holds a
-// drive prefix (":") or a ".." component is refused in any mode; in secure
-// mode a name with "/", "\", ":" or ".." is refused with a run-time error.
+// drive prefix (":") or a ".." component is refused in any mode, and so is a
+// link that leads out of the folder; in secure mode a name with "/", "\", ":"
+// or "..", or such a link, is refused with a run-time error.
 // Only a file that this run wrote is deleted at the end.
 #include <cstdint>
 #include <string>
@@ -29,8 +30,9 @@ public:
 
     // Writes the content to the native path fname, only when the file exists
     // and either nothing of that name exists or overwriting is allowed. True
-    // when written; a failed write gives false.
-    bool ExportIt(const std::string& fname);
+    // when written; a failed write gives false. A non-empty root confines the
+    // write (FS_OpenConfined).
+    bool ExportIt(const std::string& fname, const std::string& root = "");
     // The content is released and the file stops existing.
     void Discard();
     // The start-up export by the export action; releases the content
@@ -43,8 +45,9 @@ public:
 
     // The native path the export action writes to: empty when the action
     // writes nothing, the name is refused, or there is no temporary folder.
-    // In secure mode the refusals report their run-time error.
-    std::string TargetPath(bool report) const;
+    // In secure mode the refusals report their run-time error. `folderOut`
+    // receives the folder the file is written in.
+    std::string TargetPath(bool report, std::string* folderOut = nullptr) const;
 
     std::string s_filename;
     std::string s_origname;

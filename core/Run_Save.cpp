@@ -29,8 +29,6 @@ namespace {
 
 constexpr int32_t kSaveVersion = 540;
 
-bool HasFolderPart(const std::string& name) { return name.find_first_of("\\/") != std::string::npos; }
-
 // The extension of the last path component, lower case ("" when none).
 std::string LowerExtension(const std::string& name) {
     const std::size_t slash = name.find_last_of("\\/");
@@ -130,10 +128,7 @@ void Commit(RSavedGame& g) {
 std::string Game_SaveFileName() { return "_save" + std::to_string(Game_Id) + ".sav"; }
 
 void Game_Save(const std::string& name) {
-    if (SecureMode && HasFolderPart(name)) {
-        Error_Runtime("In secure mode you cannot save game to file " + name);
-        return;
-    }
+    if (!File_MayWrite(name, "In secure mode you cannot save game to file " + name)) return;
     CStream s;
     s.WriteInteger(kSaveVersion);
     s.WriteInteger(Game_Id);
@@ -154,7 +149,7 @@ void Game_Save(const std::string& name) {
     s.WriteInteger(Room_LastInstanceId);
     s.WriteInteger(Room_LastTileId);
     // Written through a temporary file, so that a failed write keeps the old save.
-    if (!FS_WriteFile(FS_MapPath(name), s.Data(), s.Bytes().size(), true))
+    if (!File_WriteFile(FS_MapPath(name), s.Data(), s.Bytes().size(), true))
         Error_Runtime("Failed to save game to file " + name);
 }
 
@@ -198,10 +193,7 @@ void Screen_SaveCapture(const std::string& name, const std::function<std::unique
         Error_Runtime("Trying to save screen to empty image file name.");
         return;
     }
-    if (SecureMode && HasFolderPart(name)) {
-        Error_Runtime("In secure mode you cannot save screen to file " + name);
-        return;
-    }
+    if (!File_MayWrite(name, "In secure mode you cannot save screen to file " + name)) return;
     std::unique_ptr<TBitmap> shot = capture();
     if (!shot || shot->Empty()) return;
     const std::string path = FS_MapPath(name);
@@ -211,10 +203,11 @@ void Screen_SaveCapture(const std::string& name, const std::function<std::unique
             if (TColor32* p = image.Data())
                 for (std::size_t i = 0, n = std::size_t(image.Width()) * std::size_t(image.Height()); i < n; ++i)
                     p[i] |= 0xFF000000u;
-            BM32_PNG_Save(image, path);
+            const std::vector<uint8_t> file = BM32_PNG_Encode(image);
+            if (!file.empty()) File_WriteFile(path, file.data(), file.size());
         } else {
             const std::vector<uint8_t> file = Bitmap_WriteBMP(*shot);
-            FS_WriteFile(path, file.data(), file.size());
+            File_WriteFile(path, file.data(), file.size());
         }
     } catch (const std::exception&) {
         // A failed write is dropped without a message.

@@ -23,6 +23,7 @@
 #include "graphics/Graphics_D3DX8.h"
 #include "platform/Platform_Dialog.h"
 #include "platform/Platform_Exception.h"
+#include "platform/Platform_Memory.h"
 #include "platform/Platform_Process.h"
 #include "platform/Platform_System.h"
 #include "script/Code_Function.h"
@@ -244,6 +245,7 @@ void TRunnerForm::EndTimerTimer() {
 }
 
 int Runner_Main(int argc, char** argv) {
+    Memory_KeepHeap();
     System_SetArgs(argc, argv);
     Trace_Enabled = Runner_TraceSwitch();
     int status = 0;

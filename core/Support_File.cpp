@@ -1,16 +1,23 @@
 #include "core/Support_File.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sys/stat.h>
 #include <system_error>
 
 #include "core/Support_Various.h"
 #include "platform/Platform_App.h"
 #include "platform/Platform_Dialog.h"
+#include "platform/Platform_File.h"
 #include "platform/Platform_Process.h"
+#include "platform/Platform_Registry.h"
 #include "platform/Platform_System.h"
+#include "script/Code_Error.h"
 
 namespace fs = std::filesystem;
 
@@ -18,6 +25,47 @@ static std::string g_base;
 static std::string g_runFolder;
 
 bool SecureMode = false;
+
+bool File_ReadSecureMode(bool quiet) {
+    const RRegistryKeyRead prefs =
+        Registry_SalvageKey(TRegistryRoot::CurrentUser, "Software\\Vantrel\\Version 8.1\\Preferences");
+    // Nothing of the game runs yet, so the store's message goes to standard error.
+    if (!quiet && !prefs.problem.empty()) std::fprintf(stderr, "runner: %s\n", prefs.problem.c_str());
+    // Lines of the key may be lost: whatever they said, a game must not gain by the damage.
+    if (!prefs.complete) return true;
+    auto flag = [&](std::string_view name) -> std::optional<bool> {
+        std::optional<bool> out;
+        for (const auto& [n, v] : prefs.values)
+            if (n.size() == name.size() && std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) {
+                    return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+                }))
+                out = v.kind == RRegistryValue::Kind::DWord && v.dword != 0;
+        return out;
+    };
+    const std::optional<bool> warning = flag("Warning"), running = flag("VantrelRunning");
+    return warning.value_or(false) && running.value_or(true);
+}
+
+bool File_HasFolderPart(std::string_view name) { return name.find_first_of("\\/") != std::string_view::npos; }
+
+std::string File_WriteRoot() { return SecureMode ? FS_CurrentDirectory() : std::string(); }
+
+bool File_MayWrite(const std::string& name, const std::string& report) {
+    if (!SecureMode) return true;
+    bool refused = File_HasFolderPart(name);
+    struct stat st;
+    // A file that exists must be a plain file of this folder: no link, no second name.
+    if (!refused && ::lstat(FS_MapPath(name).c_str(), &st) == 0)
+        refused = !S_ISDIR(st.st_mode) && (!S_ISREG(st.st_mode) || st.st_nlink > 1);
+    if (refused) Error_Runtime(report, false);
+    return !refused;
+}
+
+int File_OpenForWriting(const std::string& path, int flags) { return FS_OpenConfined(path, flags, File_WriteRoot()); }
+
+bool File_WriteFile(const std::string& path, const void* data, std::size_t size, bool atomic) {
+    return FS_WriteFile(path, data, size, atomic, File_WriteRoot());
+}
 
 std::string File_TempDirectory() { return g_runFolder; }
 std::string File_TempBase() { return g_base; }
@@ -30,10 +78,10 @@ static std::string FirstLine(const std::string& path) {
     return line;
 }
 
-std::string File_ChooseBase(const std::string& programFolder) {
+std::string File_ChooseBase(const std::string& programFolder, bool secure) {
     std::string beside = programFolder + "/tempdir.txt";
     std::error_code ec;
-    if (fs::is_regular_file(beside, ec)) return FirstLine(beside);
+    if (!secure && fs::is_regular_file(beside, ec)) return FirstLine(beside);
     for (const char* name : {"TMPDIR", "TEMP", "TMP"}) {
         auto v = System_GetEnv(name);
         if (v && !v->empty()) return *v;
@@ -62,7 +110,7 @@ bool File_MakeTempDirectory(const std::string& base) {
 
 void File_InitTempDirectory() {
     Random_Randomize();
-    if (File_MakeTempDirectory(File_ChooseBase(System_ExeDir()))) return;
+    if (File_MakeTempDirectory(File_ChooseBase(System_ExeDir(), File_ReadSecureMode(true)))) return;
     if (File_MakeTempDirectory("/tmp")) return;
     std::error_code ec;
     if (File_MakeTempDirectory(fs::current_path(ec).string())) return;

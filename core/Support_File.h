@@ -2,11 +2,14 @@
 // The run's private temporary folder, and starting other programs and
 // documents.
 //
-// The base folder is the first line of "tempdir.txt" beside the program,
-// else $TMPDIR, $TEMP or $TMP, else /tmp. The run folder is base +
+// The base folder is the first line of "tempdir.txt" beside the program
+// (not in secure mode, where a game could have written it), else $TMPDIR,
+// $TEMP or $TMP, else /tmp. The run folder is base +
 // "/vq_ttt_" + n (n random below 100000), made atomically with mode 0700; a
 // name that exists already is never reused.
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 // Secure mode of the run: decided once by Function_File_Register (before the
 // game data is read) from the current user's editor preferences; when on, the
@@ -15,13 +18,47 @@
 // reach outside the game's own folder and key.
 extern bool SecureMode;
 
-// Chooses the base and makes the run folder (program start). When no folder
+// Reads the secure mode from the current user's preferences key
+// ("Software\Vantrel\Version 8.1\Preferences"): on when it holds "Warning"
+// as true and, where it also holds "VantrelRunning", that is true as well.
+// When the store cannot be read in full, a readable "Warning" that asks for
+// it keeps it on, and a key that may have lost lines (or a store that cannot
+// be read at all) counts as on; unless `quiet`, the store's message goes to
+// standard error then.
+bool File_ReadSecureMode(bool quiet);
+
+// --- files a game names for writing ---
+//
+// Every writer of such a file (text, binary and ini files, copies, image,
+// model and game saves, exports) checks the name with File_MayWrite and then
+// writes through File_OpenForWriting or File_WriteFile, which in secure mode
+// keep the write inside the working folder however the name is made.
+
+// True when the name holds a folder part ("\" or "/").
+bool File_HasFolderPart(std::string_view name);
+// The folder writes are confined to: the working folder in secure mode, empty
+// (no confinement) otherwise.
+std::string File_WriteRoot();
+// In secure mode a name with a folder part is refused, and so is a name whose
+// file lies outside the working folder (a symbolic link, a second name of a
+// file, anything but a regular file): `report` becomes a non-fatal run-time
+// error and the answer is false. Otherwise true.
+bool File_MayWrite(const std::string& name, const std::string& report);
+// Opens the native path for writing (open(2) flags), confined to
+// File_WriteRoot(); -1 when it cannot be opened or is refused.
+int File_OpenForWriting(const std::string& path, int flags);
+// Writes the bytes as the whole native file, confined to File_WriteRoot().
+bool File_WriteFile(const std::string& path, const void* data, std::size_t size, bool atomic = false);
+
+// Chooses the base and makes the run folder (program start); in secure mode
+// (read quietly here, before the file built-ins decide it) "tempdir.txt" is
+// not read. When no folder
 // can be made under the base, under /tmp or under the current folder, shows
 // "Failed to create temp dir. This can cause serious problems with sounds,
 // etc." and the run goes on without one.
 void File_InitTempDirectory();
 // The base folder for a program in `programFolder` (see above).
-std::string File_ChooseBase(const std::string& programFolder);
+std::string File_ChooseBase(const std::string& programFolder, bool secure);
 // Makes a new run folder under the base (and the base's missing parents).
 bool File_MakeTempDirectory(const std::string& base);
 // The run folder (no trailing separator); empty when there is none.

@@ -1,9 +1,15 @@
 #include "core/Support_Various.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
+
+#include "core/Support_File.h"
 
 #include "platform/Platform_App.h"
 #include "platform/Platform_Exception.h"
+#include "platform/Platform_File.h"
 #include "platform/Platform_Form.h"
 #include "platform/Platform_System.h"
 
@@ -47,7 +53,10 @@ void Trace_SetFilePath(const std::string& path) { g_tracePath = path; }
 
 void Trace_Write(const std::string& text) {
     std::string path = Trace_FilePath();
-    FILE* f = std::fopen(path.c_str(), "ab");
+    // In secure mode a link planted under the log's name is not followed.
+    const int fd = FS_OpenConfined(path, O_WRONLY | O_CREAT | O_APPEND, SecureMode ? FS_DirName(path) : "");
+    FILE* f = fd >= 0 ? ::fdopen(fd, "ab") : nullptr;
+    if (!f && fd >= 0) ::close(fd);
     if (!f) throw EInOutError("Cannot write the trace log \"" + path + "\"");
     std::fwrite(text.data(), 1, text.size(), f);
     std::fwrite("\r\n", 1, 2, f);

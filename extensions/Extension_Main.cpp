@@ -143,6 +143,9 @@ bool Extension_Prepare() {
                     slot = RPrepared();
                     slot.function = &f;
                     if (File_TempDirectory().empty()) continue;  // nothing was extracted
+                    // Loading a library runs its code (its constructors), so in
+                    // secure mode none is loaded; calls are refused anyway.
+                    if (SecureMode) continue;
                     slot.dllId =
                         DLL_Define(path, f.ExternalName, f.Kind == kExtKindCdecl ? kDLLCdecl : kDLLStdcall,
                                    f.ReturnType == kExtensionString ? kDLLString : kDLLReal, types, f.ArgCount);

@@ -18,7 +18,8 @@ extern std::vector<CExtensionPackage> Extension_Packages;
 // fails shows "Error in loading extension packages." (false). Installs the
 // compiler's and executor's view of the extension functions.
 bool Extension_LoadAll(CStream& s);
-// Defines the constants and functions; false on a script compile error.
+// Defines the constants and functions; false on a script compile error. In
+// secure mode no library is loaded (its functions stay undefined).
 bool Extension_Prepare();
 // Runs every file's initialisation (or finalisation) function with a
 // throwaway instance; false at the first failure, reported with abort.

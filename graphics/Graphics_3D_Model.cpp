@@ -160,7 +160,7 @@ bool C3D_Model::LoadFromFile(const std::string& fileName) {
     return true;
 }
 
-bool C3D_Model::SaveToFile(const std::string& fileName) const {
+std::string C3D_Model::FileText() const {
     std::string text = std::to_string(kModelVersion) + "\r\n" + std::to_string(i_numb) + "\r\n";
     for (const REntry& e : i_val) {
         text += std::to_string(e.kind);
@@ -170,6 +170,11 @@ bool C3D_Model::SaveToFile(const std::string& fileName) const {
         }
         text += "\r\n";
     }
+    return text;
+}
+
+bool C3D_Model::SaveToFile(const std::string& fileName) const {
+    const std::string text = FileText();
     return FS_WriteFile(fileName, text.data(), text.size());
 }
 

@@ -46,6 +46,8 @@ public:
     // the count read so far with the entries not read left zero, or nothing
     // when the count cannot fit in the file.
     bool LoadFromFile(const std::string& fileName);
+    // The model file's text (version, count, one line per entry).
+    std::string FileText() const;
     bool SaveToFile(const std::string& fileName) const;
     void AddEntry(int kind, const double (&args)[10]);
     // Records the entries into a mesh on first use, recolours it when the

@@ -70,6 +70,9 @@ int GR_Texture_Create(int w, int h, bool renderTarget) {
     uint32_t usage = renderTarget ? D3DUSAGE_RENDERTARGET : 0;
     D3DPOOL pool = renderTarget ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED;
     if (D3D_Failed(D3DXCheckTextureRequirements(GR_D3D_Device.get(), &tw, &th, &levels, usage, &fmt, pool))) return -1;
+    // The check caps the size at the device's largest texture: a texture
+    // that cannot hold the whole image is no texture at all.
+    if (tw < static_cast<uint32_t>(w) || th < static_cast<uint32_t>(h)) return -1;
     std::unique_ptr<TD3DTexture> tex;
     if (D3D_Failed(D3DXCreateTexture(GR_D3D_Device.get(), tw, th, 1, usage, D3DFMT_A8R8G8B8, pool, &tex))) return -1;
     RTexture& t = GR_Textures[slot];
@@ -85,7 +88,7 @@ int GR_Texture_Create(int w, int h, bool renderTarget) {
 bool GR_Texture_SetData(int id, const uint32_t* pixels) {
     if (!GR_Texture_Exists(id) || !pixels) return false;
     RTexture& t = GR_Textures[static_cast<std::size_t>(id)];
-    if (t.w <= 0 || t.h <= 0) return false;
+    if (t.w <= 0 || t.h <= 0 || t.wt < t.w || t.ht < t.h) return false;
     TD3DSurface* surf = nullptr;
     if (D3D_Failed(t.tex->GetSurfaceLevel(0, &surf))) return false;
     int bw = std::min(t.w + 1, t.wt), bh = std::min(t.h + 1, t.ht);

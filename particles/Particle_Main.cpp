@@ -759,12 +759,23 @@ void ParticleSystem_Draw(int id) {
     if (!ps) return;
     const bool interpolation = GR_D3D_Get_Interpolation();
     GR_D3D_Set_Interpolation(true);
+    // Additive particles switch the blend mode for their run only, and back
+    // to normal after it (once per run of particles, not per particle).
+    bool additive = false;
+    auto draw = [&](const RParticle& p) {
+        const RParticleType* t = p.lifetime > 0 ? TypeSlot(p.parttype) : nullptr;
+        if (!t) return;
+        if (t->additiveblend != additive) {
+            additive = t->additiveblend;
+            GR_D3D_Set_Blend_Mode(additive ? 1 : 0);
+        }
+        Particle_Draw(p, ps->xdraw, ps->ydraw);
+    };
     if (ps->oldtonew)
-        for (int32_t i = 0; i < ps->pcount; ++i)
-            Particle_Draw(ps->particles[static_cast<std::size_t>(i)], ps->xdraw, ps->ydraw);
+        for (int32_t i = 0; i < ps->pcount; ++i) draw(ps->particles[static_cast<std::size_t>(i)]);
     else
-        for (int32_t i = ps->pcount - 1; i >= 0; --i)
-            Particle_Draw(ps->particles[static_cast<std::size_t>(i)], ps->xdraw, ps->ydraw);
+        for (int32_t i = ps->pcount - 1; i >= 0; --i) draw(ps->particles[static_cast<std::size_t>(i)]);
+    if (additive) GR_D3D_Set_Blend_Mode(0);
     GR_D3D_Set_Interpolation(interpolation);
 }
 
@@ -784,9 +795,7 @@ void Particle_Draw(const RParticle& p, double xdraw, double ydraw) {
     double angle = p.ang + t->angrand * Tri(Phase(p, 2, 16, 4));
     if (t->angdir) angle += p.dir;
     const double m = p.size + t->sizerand * Tri(Phase(p, 1, 16, 4));
-    if (t->additiveblend) GR_D3D_Set_Blend_Mode(1);
     spr->Draw(frame, p.x + xdraw, p.y + ydraw, t->xscale * m, t->yscale * m, angle, p.color, p.alpha);
-    if (t->additiveblend) GR_D3D_Set_Blend_Mode(0);
 }
 
 double ParticleSystem_FirstDrawDepth() {

@@ -250,8 +250,11 @@ void Particle_UpdateColor(RParticle& p);
 void ParticleSystem_Update(int id);
 // Every existing system with automatic update, in index order.
 void ParticleSystem_UpdateAll();
-// Draws the particles with texture interpolation on (restored afterwards).
+// Draws the particles with texture interpolation on (restored afterwards);
+// a run of particles of additive types is drawn in the additive blend mode,
+// and the mode is normal after it.
 void ParticleSystem_Draw(int id);
+// One particle in the current blend mode.
 void Particle_Draw(const RParticle& p, double xdraw, double ydraw);
 // The depth walk of the room drawing over automatically drawn systems.
 double ParticleSystem_FirstDrawDepth();

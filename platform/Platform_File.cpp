@@ -62,6 +62,64 @@ RDirEntry EntryOf(const std::string& name, const struct stat& st, bool link) {
     return e;
 }
 
+// True when the canonical path `p` is the canonical folder `d` or lies inside
+// it, compared on a separator boundary.
+bool Under(const std::string& p, const std::string& d) {
+    if (p == d) return true;
+    if (d == "/") return !p.empty() && p[0] == '/';
+    return p.size() > d.size() && p.compare(0, d.size(), d) == 0 && p[d.size()] == '/';
+}
+
+// Opens the folder of `path` (links on the way followed) and names its last
+// component in `base`. With a root, the folder opened must resolve inside it.
+// The folder descriptor, or -1 (EACCES when refused).
+int OpenFolder(const std::string& path, const std::string& root, std::string& base) {
+    std::string p = path;
+    const std::size_t slash = p.find_last_of('/');
+    base = slash == std::string::npos ? p : p.substr(slash + 1);
+    if (base.empty() || base == "." || base == "..") {
+        errno = EISDIR;
+        return -1;
+    }
+    const std::string dir = FS_DirName(p);
+    int fd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || root.empty()) return fd;
+    // What the descriptor names, not what the path names now.
+    char link[64], resolved[PATH_MAX];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t n = ::readlink(link, resolved, sizeof resolved - 1);
+    std::string opened = n > 0 ? std::string(resolved, static_cast<std::size_t>(n)) : FS_Canonical(dir);
+    if (!Under(opened, FS_Canonical(root))) {
+        ::close(fd);
+        errno = EACCES;
+        return -1;
+    }
+    return fd;
+}
+
+bool WriteAll(int fd, const void* data, std::size_t size) {
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    while (size > 0) {
+        ssize_t n = ::write(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool CopyBytes(int in, int out) {
+    uint8_t buf[65536];
+    while (true) {
+        ssize_t n = ::read(in, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        if (!WriteAll(out, buf, static_cast<std::size_t>(n))) return false;
+    }
+}
+
 }  // namespace
 
 std::string FS_MapPath(std::string_view path) {
@@ -142,11 +200,22 @@ bool FS_Rename(const std::string& from, const std::string& to) {
     return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
-bool FS_CopyFile(const std::string& from, const std::string& to) {
-    if (!FS_FileExists(from)) return false;
-    std::error_code ec;
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-    return !ec;
+bool FS_CopyFile(const std::string& from, const std::string& to, const std::string& root) {
+    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    struct stat src;
+    if (::fstat(in, &src) != 0 || !S_ISREG(src.st_mode)) {
+        ::close(in);
+        return false;
+    }
+    // Emptied only once it is known not to be the source itself.
+    int out = FS_OpenConfined(to, O_WRONLY | O_CREAT, root);
+    struct stat dst;
+    bool ok = out >= 0 && ::fstat(out, &dst) == 0 && !(dst.st_dev == src.st_dev && dst.st_ino == src.st_ino) &&
+              ::ftruncate(out, 0) == 0 && CopyBytes(in, out);
+    ::close(in);
+    if (out >= 0 && ::close(out) != 0) ok = false;
+    return ok;
 }
 
 std::vector<RDirEntry> FS_List(const std::string& dir) {
@@ -206,34 +275,58 @@ std::optional<std::vector<uint8_t>> FS_ReadFile(const std::string& path, uint64_
     return out;
 }
 
-bool FS_WriteFile(const std::string& path, const void* data, std::size_t size, bool atomic) {
-    std::string target = path;
-    if (atomic) {
-        static std::mt19937 rng(std::random_device{}());
-        target = path + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(rng() % 1000000);
+bool FS_WriteFile(const std::string& path, const void* data, std::size_t size, bool atomic, const std::string& root) {
+    if (!atomic) {
+        int fd = FS_OpenConfined(path, O_WRONLY | O_CREAT | O_TRUNC, root);
+        if (fd < 0) return false;
+        bool ok = WriteAll(fd, data, size);
+        if (::close(fd) != 0) ok = false;
+        return ok;
     }
-    int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (atomic ? O_EXCL : 0), 0666);
-    if (fd < 0) return false;
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    std::size_t left = size;
-    bool ok = true;
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
+    // The temporary file and the rename both work inside the one folder
+    // opened (and checked) here, whatever happens to its path meanwhile.
+    std::string base;
+    int dir = OpenFolder(path, root, base);
+    if (dir < 0) return false;
+    static std::mt19937 rng(std::random_device{}());
+    const std::string temp = base + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(rng() % 1000000);
+    int fd = ::openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        ::close(dir);
+        return false;
     }
-    if (atomic && ok) ok = ::fsync(fd) == 0;
+    bool ok = WriteAll(fd, data, size) && ::fsync(fd) == 0;
     if (::close(fd) != 0) ok = false;
-    if (atomic) {
-        if (ok) ok = std::rename(target.c_str(), path.c_str()) == 0;
-        if (!ok) ::unlink(target.c_str());
-    }
+    if (ok) ok = ::renameat(dir, temp.c_str(), dir, base.c_str()) == 0;
+    if (!ok) ::unlinkat(dir, temp.c_str(), 0);
+    ::close(dir);
     return ok;
+}
+
+int FS_OpenConfined(const std::string& path, int flags, const std::string& root, unsigned mode) {
+    if (root.empty()) return ::open(path.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode));
+    std::string base;
+    int dir = OpenFolder(path, root, base);
+    if (dir < 0) return -1;
+    // Without O_NONBLOCK a FIFO would block the open until someone reads it.
+    int fd = ::openat(dir, base.c_str(), (flags & ~O_TRUNC) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                      static_cast<mode_t>(mode));
+    const int err = errno;
+    ::close(dir);
+    if (fd < 0) {
+        errno = err == ELOOP ? EACCES : err;
+        return -1;
+    }
+    struct stat st;
+    const bool plain = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink <= 1;
+    const int fl = ::fcntl(fd, F_GETFL);
+    if (!plain || fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0 ||
+        ((flags & O_TRUNC) && ::ftruncate(fd, 0) != 0)) {
+        ::close(fd);
+        errno = EACCES;
+        return -1;
+    }
+    return fd;
 }
 
 std::string FS_Canonical(const std::string& path) {
@@ -245,10 +338,7 @@ std::string FS_Canonical(const std::string& path) {
 }
 
 bool FS_IsWithin(const std::string& path, const std::string& dir) {
-    std::string p = FS_Canonical(path), d = FS_Canonical(dir);
-    if (p == d) return true;
-    if (d == "/") return !p.empty() && p[0] == '/';
-    return p.size() > d.size() && p.compare(0, d.size(), d) == 0 && p[d.size()] == '/';
+    return Under(FS_Canonical(path), FS_Canonical(dir));
 }
 
 std::string FS_CurrentDirectory() {

@@ -36,8 +36,19 @@ bool FS_RemoveDirectory(const std::string& path);
 bool FS_DeleteTree(const std::string& path);
 // Renames (moves) a file or directory; false when `to` exists already.
 bool FS_Rename(const std::string& from, const std::string& to);
-// Copies a regular file's bytes to `to` (replaced when present).
-bool FS_CopyFile(const std::string& from, const std::string& to);
+// Copies a regular file's bytes to `to` (replaced when present; opened as
+// FS_OpenConfined does with `root`). A file is never copied onto itself.
+bool FS_CopyFile(const std::string& from, const std::string& to, const std::string& root = "");
+
+// Opens `path` as open(2) does with `flags` (`mode` for a file it creates),
+// confined to the folder `root`: the file's folder, with every link on the way
+// resolved, must be `root` or lie inside it; a symbolic link as the last
+// component is not followed; and only a regular file without other hard links
+// is opened (a FIFO, device or second name of a file elsewhere is refused).
+// O_TRUNC empties the file only after those checks. With an empty `root` it
+// is a plain open. The descriptor (close-on-exec), or -1 with errno set
+// (EACCES for a refused path).
+int FS_OpenConfined(const std::string& path, int flags, const std::string& root, unsigned mode = 0666);
 
 // One entry of a directory listing.
 struct RDirEntry {
@@ -58,8 +69,10 @@ std::optional<RDirEntry> FS_Stat(const std::string& path);
 std::optional<std::vector<uint8_t>> FS_ReadFile(const std::string& path, uint64_t maxBytes = uint64_t(1) << 31);
 // Writes the bytes as the whole file. With `atomic`, writes a temporary file
 // beside it and renames it over the target, so readers see the old or the new
-// content and never a part.
-bool FS_WriteFile(const std::string& path, const void* data, std::size_t size, bool atomic = false);
+// content and never a part (a link at the target is then replaced, not
+// followed). A non-empty `root` confines the write as FS_OpenConfined does.
+bool FS_WriteFile(const std::string& path, const void* data, std::size_t size, bool atomic = false,
+                  const std::string& root = "");
 
 // The path with "." and ".." and symbolic links resolved as far as it exists
 // (the rest appended lexically); absolute.

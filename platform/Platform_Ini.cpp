@@ -175,10 +175,16 @@ bool TIniFile::KeyExists(std::string_view section, std::string_view key) const {
 bool TIniFile::SectionExists(std::string_view section) const { return FindSection(section) >= 0; }
 
 char Ini_LocaleDecimalSeparator() {
-    locale_t loc = ::newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(nullptr));
-    if (!loc) return '.';
-    const char* radix = ::nl_langinfo_l(RADIXCHAR, loc);
-    char sep = (radix && radix[0] && !radix[1]) ? radix[0] : '.';
-    ::freelocale(loc);
-    return sep;
+    // The user's locale comes from the environment, which does not change
+    // during the run: it is read once (making and freeing a locale costs
+    // file mappings every time).
+    static const char separator = [] {
+        locale_t loc = ::newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(nullptr));
+        if (!loc) return '.';
+        const char* radix = ::nl_langinfo_l(RADIXCHAR, loc);
+        const char sep = (radix && radix[0] && !radix[1]) ? radix[0] : '.';
+        ::freelocale(loc);
+        return sep;
+    }();
+    return separator;
 }

@@ -123,9 +123,17 @@ bool Process_Open(const std::string& target, const std::string& parameters, cons
         argv.push_back(std::filesystem::absolute(target).string());
         for (std::string& a : Process_SplitCommandLine(parameters)) argv.push_back(std::move(a));
     } else {
-        argv = {"xdg-open", target};
+        return Process_OpenDocument(target, folder);
     }
     if (!Process_Spawn(argv, folder, pid)) return false;
+    Process_Release(pid);
+    return true;
+}
+
+bool Process_OpenDocument(const std::string& target, const std::string& folder) {
+    if (target.empty()) return false;
+    int pid = 0;
+    if (!Process_Spawn({"xdg-open", target[0] == '-' ? "./" + target : target}, folder, pid)) return false;
     Process_Release(pid);
     return true;
 }

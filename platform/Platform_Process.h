@@ -30,9 +30,16 @@ void Process_Release(int pid);
 
 // Opens a file, folder or web address the desktop's way: an executable file
 // is started with `parameters` split as a command line; anything else goes
-// to "xdg-open" as its one argument (parameters are then not used). True
-// when the program could be started.
+// to Process_OpenDocument (parameters are then not used). True when the
+// program could be started.
 bool Process_Open(const std::string& target, const std::string& parameters, const std::string& folder);
+
+// Opens a document, folder or web address with the desktop's opener
+// ("xdg-open"), in `folder` when it is not empty, without a shell. The target
+// is its one argument; one that begins with "-" goes as "./" + target (the
+// same file), so that no text can reach the opener as an option. True when
+// the opener could be started.
+bool Process_OpenDocument(const std::string& target, const std::string& folder);
 
 // 0 normal; 1 above normal; 2 high. Raising needs privileges: a refused
 // change is silently ignored.

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -142,9 +143,9 @@ std::vector<std::string_view> SplitBlanks(std::string_view line) {
     }
 }
 
-[[noreturn]] void Damaged(const std::string& path, int line, const std::string& why) {
-    throw ERegistryError("The registry store " + path + " is damaged (line " + std::to_string(line) + ": " + why +
-                         "); it is left as it is.");
+std::string DamageText(const std::string& path, int line, const std::string& why) {
+    return "The registry store " + path + " is damaged (line " + std::to_string(line) + ": " + why +
+           "); it is left as it is.";
 }
 
 RStoreValue* FindValue(RStoreKey& key, const std::string& name) {
@@ -154,61 +155,114 @@ RStoreValue* FindValue(RStoreKey& key, const std::string& name) {
     return nullptr;
 }
 
-TStore Parse(const std::string& path, const std::string& content) {
+// A line that could not be read: its number, why, and the key it belongs to
+// (its folded path), or nothing when that cannot be known (a damaged key line,
+// a line after one, lines lost at the end).
+struct RDamage {
+    int line;
+    std::string why;
+    std::optional<std::string> key;
+};
+
+// Reads every line that can be read; each one that cannot goes to `damaged`,
+// which may throw to stop the reading.
+template <typename OnDamage>
+TStore ParseLines(const std::string& content, OnDamage&& damaged) {
     TStore store;
     std::vector<std::string_view> lines;
     std::string_view rest(content);
+    bool unfinished = false;
     while (!rest.empty()) {
         std::size_t nl = rest.find('\n');
-        if (nl == std::string_view::npos) Damaged(path, static_cast<int>(lines.size()) + 1, "unfinished line");
+        if (nl == std::string_view::npos) {
+            unfinished = true;
+            lines.push_back(rest);
+            break;
+        }
         lines.push_back(rest.substr(0, nl));
         rest.remove_prefix(nl + 1);
     }
-    if (lines.empty() || lines[0] != kHeader) Damaged(path, 1, "not a registry store");
-    if (lines.size() < 2 || lines.back() != kTrailer)
-        Damaged(path, static_cast<int>(lines.size()), "the store ends early");
+    if (unfinished) damaged(RDamage{static_cast<int>(lines.size()), "unfinished line", std::nullopt});
+    if (lines.empty() || lines[0] != kHeader) damaged(RDamage{1, "not a registry store", std::nullopt});
+    const bool ended = !unfinished && lines.size() >= 2 && lines.back() == kTrailer;
+    if (!ended) damaged(RDamage{static_cast<int>(lines.size()), "the store ends early", std::nullopt});
+    const std::size_t last = unfinished ? lines.size() - 1 : ended ? lines.size() - 1 : lines.size();
     RStoreKey* current = nullptr;
-    for (std::size_t n = 1; n + 1 < lines.size(); ++n) {
+    std::optional<std::string> owner;  // the folded path of `current`; nothing after a damaged key line
+    bool lostKey = false;
+    for (std::size_t n = 1; n < last; ++n) {
         int lineNo = static_cast<int>(n) + 1;
         auto parts = SplitBlanks(lines[n]);
         std::string a, b;
         if (parts[0] == "K" && parts.size() == 2) {
-            if (!Unescape(parts[1], a)) Damaged(path, lineNo, "bad key name");
+            if (!Unescape(parts[1], a)) {
+                damaged(RDamage{lineNo, "bad key name", std::nullopt});
+                current = nullptr;
+                owner.reset();
+                lostKey = true;
+                continue;
+            }
             a = NormalKey(a);
-            auto& key = store[Fold(a)];
+            owner = Fold(a);
+            auto& key = store[*owner];
             if (key.path.empty()) key.path = a;
             current = &key;
+            lostKey = false;
             continue;
         }
-        if (parts.size() != 3 || parts[0].size() != 1) Damaged(path, lineNo, "unknown line");
-        if (!current) Damaged(path, lineNo, "a value outside any key");
-        if (!Unescape(parts[1], a)) Damaged(path, lineNo, "bad value name");
+        // A line that is no value line may have been a key line.
+        const bool valueLine = parts.size() == 3 && parts[0].size() == 1 && parts[0] != "K";
+        if (!valueLine) {
+            damaged(RDamage{lineNo, "unknown line", std::nullopt});
+            current = nullptr;
+            owner.reset();
+            lostKey = true;
+            continue;
+        }
+        if (!current) {
+            // Before any key line it belongs to no key ("\\" is no folded key path).
+            damaged(
+                RDamage{lineNo, "a value outside any key", lostKey ? std::nullopt : std::optional<std::string>("\\")});
+            continue;
+        }
+        if (!Unescape(parts[1], a)) {
+            damaged(RDamage{lineNo, "bad value name", owner});
+            continue;
+        }
         RRegistryValue value;
+        bool good = true;
         switch (parts[0][0]) {
         case 'S':
-            if (!Unescape(parts[2], b)) Damaged(path, lineNo, "bad text");
-            value = RRegistryValue::String(b);
+            good = Unescape(parts[2], b);
+            if (good) value = RRegistryValue::String(b);
+            else damaged(RDamage{lineNo, "bad text", owner});
             break;
         case 'B':
-            if (!FromHex(parts[2], b)) Damaged(path, lineNo, "bad binary value");
-            value = RRegistryValue::Binary(b);
+            good = FromHex(parts[2], b);
+            if (good) value = RRegistryValue::Binary(b);
+            else damaged(RDamage{lineNo, "bad binary value", owner});
             break;
         case 'D': {
             std::string digits(parts[2]);
             char* end = nullptr;
             errno = 0;
             unsigned long long v = digits.empty() ? 0 : std::strtoull(digits.c_str(), &end, 10);
-            if (digits.empty() || digits[0] == '-' || *end != '\0' || errno != 0 || v > 0xFFFFFFFFull)
-                Damaged(path, lineNo, "bad number");
-            value = RRegistryValue::DWord(static_cast<uint32_t>(v));
+            good = !(digits.empty() || digits[0] == '-' || *end != '\0' || errno != 0 || v > 0xFFFFFFFFull);
+            if (good) value = RRegistryValue::DWord(static_cast<uint32_t>(v));
+            else damaged(RDamage{lineNo, "bad number", owner});
             break;
         }
-        default: Damaged(path, lineNo, "unknown value kind");
+        default: good = false; damaged(RDamage{lineNo, "unknown value kind", owner});
         }
+        if (!good) continue;
         if (RStoreValue* old = FindValue(*current, a)) old->value = std::move(value);
         else current->values.push_back({a, std::move(value)});
     }
     return store;
+}
+
+TStore Parse(const std::string& path, const std::string& content) {
+    return ParseLines(content, [&](const RDamage& d) { throw ERegistryError(DamageText(path, d.line, d.why)); });
 }
 
 std::string Format(const TStore& store) {
@@ -232,15 +286,33 @@ std::string Format(const TStore& store) {
     return out.str();
 }
 
+// The store file's text; nothing when there is no file. Throws when it
+// exists but cannot be read.
+std::optional<std::string> ReadStore(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return std::nullopt;
+        throw ERegistryError("Cannot read the registry store " + path + ": " + std::strerror(errno));
+    }
+    struct stat st;
+    std::string text;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    char buf[65536];
+    while (ok) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        text.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    if (!ok) throw ERegistryError("Cannot read the registry store " + path);
+    return text;
+}
+
 TStore Load(const std::string& path) {
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec) && !ec) return {};
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw ERegistryError("Cannot read the registry store " + path);
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (in.bad()) throw ERegistryError("Cannot read the registry store " + path);
-    return Parse(path, content.str());
+    auto text = ReadStore(path);
+    return text ? Parse(path, *text) : TStore{};
 }
 
 void SaveAtomic(const std::string& path, const TStore& store) {
@@ -404,4 +476,29 @@ void Registry_WriteValue(TRegistryRoot root, const std::string& key, const std::
     if (RStoreValue* old = FindValue(entry, name)) old->value = value;
     else entry.values.push_back({name, value});
     SaveAtomic(path, store);
+}
+
+RRegistryKeyRead Registry_SalvageKey(TRegistryRoot root, const std::string& key) {
+    RRegistryKeyRead out;
+    std::optional<std::string> text;
+    std::string path;
+    try {
+        path = Registry_StorePath(root);
+        text = ReadStore(path);
+    } catch (const ERegistryError& e) {
+        out.complete = false;
+        out.problem = e.what();
+        return out;
+    }
+    if (!text) return out;
+    const std::string folded = Fold(NormalKey(key));
+    TStore store = ParseLines(*text, [&](const RDamage& d) {
+        if (out.problem.empty()) out.problem = DamageText(path, d.line, d.why);
+        if (!d.key || *d.key == folded) out.complete = false;
+    });
+    auto it = store.find(folded);
+    if (it == store.end()) return out;
+    out.found = true;
+    for (const RStoreValue& v : it->second.values) out.values.emplace_back(v.name, v.value);
+    return out;
 }

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/Platform_Exception.h"
 
@@ -51,3 +53,15 @@ std::optional<RRegistryValue> Registry_ReadValue(TRegistryRoot root, const std::
 // Stores the value under the key, creating the key when missing.
 void Registry_WriteValue(TRegistryRoot root, const std::string& key, const std::string& name,
                          const RRegistryValue& value);
+
+// What could be read of one key from a store that may be damaged.
+struct RRegistryKeyRead {
+    bool found = false;                                          // the key's line was read
+    bool complete = true;                                        // no line that could not be read may belong to the key
+    std::vector<std::pair<std::string, RRegistryValue>> values;  // its values that could be read, by name
+    std::string
+        problem;  // why the store could not be read in full (the text the other calls throw); empty when it could
+};
+// Reads the key from every line of the store that can be read; never throws.
+// A store that cannot be read at all gives complete false and no values.
+RRegistryKeyRead Registry_SalvageKey(TRegistryRoot root, const std::string& key);

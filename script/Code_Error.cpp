@@ -1,10 +1,14 @@
 #include "script/Code_Error.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <memory>
 #include <string>
 
 #include "core/Option_Main.h"
+#include "core/Support_File.h"
 #include "core/Support_Various.h"
 #include "platform/Platform_Dialog.h"
 #include "script/Code_Main.h"
@@ -140,11 +144,14 @@ void Error_Show(const std::string& message, bool abort) {
     }
     if (Error_Hooks.clearInput) Error_Hooks.clearInput();
     if (GameSettings.logerrors) {
-        std::FILE* f = std::fopen(kErrorLogName, Error_LogFirst ? "wb" : "ab");
-        if (f) {
+        // In secure mode a link planted under the log's name is not followed.
+        const int fd = File_OpenForWriting(kErrorLogName, O_WRONLY | O_CREAT | (Error_LogFirst ? O_TRUNC : O_APPEND));
+        if (std::FILE* f = fd >= 0 ? ::fdopen(fd, "ab") : nullptr) {
             std::string line = message + "\r\n\r\n\r\n";
             std::fwrite(line.data(), 1, line.size(), f);
             std::fclose(f);
+        } else if (fd >= 0) {
+            ::close(fd);
         }
         Error_LogFirst = false;
     }

@@ -1,24 +1,15 @@
 -- The same scene as bench/draw_sprites.cpp: SPRITES animated sprites of four
 -- 32 x 32 frames (one image per frame), each drawn every frame with its own
--- frame, scale, rotation, blend colour and alpha; prints the frames per
--- second over the measured frames.
+-- frame, scale, rotation, blend colour and alpha.
+package.path = os.getenv("BENCH_DIR") .. "/?.lua;" .. package.path
+local bench = require("love_bench")
+
 local SPRITES = tonumber(os.getenv("BENCH_SPRITES") or "10000")
 local WARMUP = tonumber(os.getenv("BENCH_WARMUP") or "10")
 local FRAMES = tonumber(os.getenv("BENCH_FRAMES") or "100")
 
 local images = {}
 local xs, ys, phase, colours = {}, {}, {}, {}
-local frame = 0
-local t0
-
--- seed := seed * 134775813 + 1 (mod 2^32), the same generator as the C++ side.
-local seed = 12345
-local function nextRandom(n)
-    local lo = seed * 33797
-    local hi = (seed * 2056) % 65536
-    seed = (lo + hi * 65536 + 1) % 4294967296
-    return math.floor(seed / 4294967296 * n)
-end
 
 function love.load()
     for f = 0, 3 do
@@ -33,25 +24,16 @@ function love.load()
         images[f]:setFilter("linear", "linear")
     end
     for i = 1, SPRITES do
-        xs[i] = nextRandom(640)
-        ys[i] = nextRandom(480)
-        phase[i] = nextRandom(360)
-        colours[i] = {nextRandom(256) / 255, nextRandom(256) / 255, nextRandom(256) / 255}
+        xs[i] = math.floor(bench.random(640))
+        ys[i] = math.floor(bench.random(480))
+        phase[i] = math.floor(bench.random(360))
+        colours[i] = {math.floor(bench.random(256)) / 255, math.floor(bench.random(256)) / 255,
+                      math.floor(bench.random(256)) / 255}
     end
     love.graphics.setBlendMode("alpha")
 end
 
-function love.draw()
-    frame = frame + 1
-    if frame == WARMUP + 1 then t0 = love.timer.getTime() end
-    if frame == WARMUP + FRAMES + 1 then
-        local dt = love.timer.getTime() - t0
-        io.write(string.format("fps %.3f\n", FRAMES / dt))
-        io.flush()
-        love.event.quit()
-        return
-    end
-    love.graphics.clear(0, 0, 0, 1)
+bench.run(WARMUP, FRAMES, function() end, function(frame)
     for i = 1, SPRITES do
         local p = phase[i] + frame
         local s = 0.5 + (p % 100) / 100
@@ -60,4 +42,4 @@ function love.draw()
         -- counter-clockwise in degrees on the runner side: clockwise radians here
         love.graphics.draw(images[(i + frame) % 4], xs[i], ys[i], -(p * 2 % 360) * math.pi / 180, s, s, 16, 16)
     end
-end
+end)

@@ -3,25 +3,16 @@
 -- 640 x 480 window and turn their angle every frame (the step event of the
 -- runner's instances), drawn every frame at their position and angle (the
 -- runner turns counter-clockwise in degrees, so clockwise radians here) with
--- nearest-texel sampling (the runner's default, interpolation off); prints the
--- frames per second over the measured frames.
+-- nearest-texel sampling (the runner's default, interpolation off).
+package.path = os.getenv("BENCH_DIR") .. "/?.lua;" .. package.path
+local bench = require("love_bench")
+
 local SPRITES = tonumber(os.getenv("BENCH_SPRITES") or "10000")
 local WARMUP = 3
 local FRAMES = tonumber(os.getenv("BENCH_FRAMES") or "60")
 
 local image
 local xs, ys, hs, vs, angles = {}, {}, {}, {}, {}
-local frame = 0
-local t0
-
--- seed := seed * 134775813 + 1 (mod 2^32), the same generator as the C++ side.
-local seed = 12345
-local function nextRandom(n)
-    local lo = seed * 33797
-    local hi = (seed * 2056) % 65536
-    seed = (lo + hi * 65536 + 1) % 4294967296
-    return seed / 4294967296 * n
-end
 
 function love.load()
     local data = love.image.newImageData(32, 32)
@@ -33,15 +24,15 @@ function love.load()
     image = love.graphics.newImage(data)
     image:setFilter("nearest", "nearest")
     for i = 1, SPRITES do
-        xs[i] = math.floor(nextRandom(640))
-        ys[i] = math.floor(nextRandom(480))
-        hs[i] = nextRandom(4) - 2
-        vs[i] = nextRandom(4) - 2
+        xs[i] = math.floor(bench.random(640))
+        ys[i] = math.floor(bench.random(480))
+        hs[i] = bench.random(4) - 2
+        vs[i] = bench.random(4) - 2
         angles[i] = 0
     end
 end
 
-function love.update(dt)
+local function step()
     for i = 1, SPRITES do
         local x, y = xs[i] + hs[i], ys[i] + vs[i]
         if x < 0 then x = x + 640 elseif x >= 640 then x = x - 640 end
@@ -51,17 +42,9 @@ function love.update(dt)
     end
 end
 
-function love.draw()
-    frame = frame + 1
-    if frame == WARMUP + 1 then t0 = love.timer.getTime() end
-    if frame == WARMUP + FRAMES + 1 then
-        io.write(string.format("fps %.3f\n", FRAMES / (love.timer.getTime() - t0)))
-        io.flush()
-        love.event.quit()
-        return
-    end
+bench.run(WARMUP, FRAMES, step, function()
     love.graphics.clear(0.75, 0.75, 0.75, 1)
     for i = 1, SPRITES do
         love.graphics.draw(image, xs[i], ys[i], -angles[i] * math.pi / 180, 1, 1, 16, 16)
     end
-end
+end)

@@ -329,6 +329,7 @@ void TD3DDevice::MakeCurrent() {
 }
 
 void TD3DDevice::ForgetTexture(TD3DTexture* t) {
+    if (d_batchKept && d_batchState.texture == t) Flush();
     if (d_texture == t) {
         Flush();
         d_texture = nullptr;
@@ -910,7 +911,7 @@ HRESULT TD3DDevice::GetTransform(D3DTRANSFORMSTATETYPE which, D3DMATRIX* m) cons
 HRESULT TD3DDevice::SetRenderState(D3DRENDERSTATETYPE state, uint32_t value) {
     if (state < 0 || state >= D3DRS_COUNT) return D3DERR_INVALIDCALL;
     if (d_rs[state] == value) return D3D_OK;
-    Flush();
+    KeepBatchState();
     d_rs[state] = value;
     d_dirtyStates = true;
     if (state == D3DRS_LIGHTING || state == D3DRS_AMBIENT) d_dirtyLights = true;
@@ -927,7 +928,7 @@ HRESULT TD3DDevice::SetTextureStageState(uint32_t stage, D3DTEXTURESTAGESTATETYP
     if (type < 0 || type >= D3DTSS_COUNT) return D3DERR_INVALIDCALL;
     if (stage != 0) return D3D_OK;  // one stage is all the engine uses
     if (d_tss[type] == value) return D3D_OK;
-    Flush();
+    KeepBatchState();
     d_tss[type] = value;
     d_dirtyTexture = true;
     return D3D_OK;
@@ -943,7 +944,7 @@ HRESULT TD3DDevice::SetTexture(uint32_t stage, TD3DTexture* tex) {
     if (stage != 0) return D3D_OK;
     if (tex && tex->t_device != this) return D3DERR_INVALIDCALL;
     if (d_texture == tex) return D3D_OK;
-    Flush();
+    KeepBatchState();
     d_texture = tex;
     d_dirtyTexture = true;
     return D3D_OK;
@@ -951,7 +952,7 @@ HRESULT TD3DDevice::SetTexture(uint32_t stage, TD3DTexture* tex) {
 
 HRESULT TD3DDevice::SetVertexShader(uint32_t fvf) {
     if (d_fvf == fvf) return D3D_OK;
-    Flush();
+    KeepBatchState();
     d_fvf = fvf;
     d_dirtyLights = true;  // colour material follows the diffuse component
     return D3D_OK;
@@ -1260,6 +1261,12 @@ HRESULT TD3DDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, uint32_t count, const
     if (!(d_fvf & D3DFVF_XYZ) || stride < FvfStride(d_fvf)) return D3DERR_INVALIDCALL;
     if (count == 0) return D3D_OK;
     if (count > d_caps.MaxPrimitiveCount) return D3DERR_INVALIDCALL;
+    if (d_batchKept) {
+        // States changed since the batch began: it goes on when they are
+        // back where they were.
+        if (BatchStateIsCurrent()) d_batchKept = false;
+        else Flush();
+    }
     int kind = type == D3DPT_POINTLIST ? 1 : type <= D3DPT_LINESTRIP ? 2 : 3;
     if (d_batchCount && (kind != d_batchKind || d_fvf != d_batchFvf || stride != d_batchStride)) Flush();
     if (d_batchCount > (1u << 20)) Flush();
@@ -1305,8 +1312,43 @@ HRESULT TD3DDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, uint32_t count, const
 }
 
 void TD3DDevice::Flush() {
-    if (!d_batchCount) return;
+    if (!d_batchCount) {
+        d_batchKept = false;
+        return;
+    }
+    if (!d_batchKept) {
+        DrawBatch();
+        return;
+    }
+    // The batch is drawn with the states it was made under, then the
+    // current ones come back (to be sent to GL before the next draw).
+    SwapBatchState();
+    d_dirtyStates = d_dirtyTexture = d_dirtyLights = true;
     DrawBatch();
+    SwapBatchState();
+    d_batchKept = false;
+    d_dirtyStates = d_dirtyTexture = d_dirtyLights = true;
+}
+
+void TD3DDevice::KeepBatchState() {
+    if (!d_batchCount || d_batchKept) return;
+    d_batchState.rs = d_rs;
+    d_batchState.tss = d_tss;
+    d_batchState.texture = d_texture;
+    d_batchState.fvf = d_fvf;
+    d_batchKept = true;
+}
+
+bool TD3DDevice::BatchStateIsCurrent() const {
+    return d_batchState.texture == d_texture && d_batchState.fvf == d_fvf && d_batchState.tss == d_tss &&
+           d_batchState.rs == d_rs;
+}
+
+void TD3DDevice::SwapBatchState() {
+    std::swap(d_batchState.rs, d_rs);
+    std::swap(d_batchState.tss, d_tss);
+    std::swap(d_batchState.texture, d_texture);
+    std::swap(d_batchState.fvf, d_fvf);
 }
 
 void TD3DDevice::DrawBatch() {

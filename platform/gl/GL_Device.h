@@ -28,10 +28,14 @@
 //   window. Present then only fills the margins and swaps.
 // - Clear covers only the viewport.
 // - Consecutive DrawPrimitiveUP calls that share the render states, texture,
-//   transforms, viewport and vertex format go to GL as one draw. A change of
-//   any of them (to a different value) ends the batch first; setting a value
-//   that is already set costs nothing. Reading pixels, clearing, presenting and
-//   changing the target also end the batch.
+//   transforms, viewport and vertex format go to GL as one draw. Setting a
+//   value that is already set costs nothing. Render states, texture stage
+//   states, the texture and the vertex format are compared when the next
+//   primitive comes: a caller that changes one and sets it back between two
+//   primitives does not end the batch, and a primitive under other values
+//   ends it first. A change of the transforms or the viewport ends the batch
+//   at once. Reading pixels, clearing, presenting and changing the target
+//   also end the batch.
 // - Lights, materials and fog are fixed-function GL.
 //
 // Ownership: the caller owns textures, depth surfaces, image surfaces and
@@ -238,6 +242,10 @@ private:
     void ForgetSurface(TD3DSurface* s);
     void ForgetVertexBuffer(TD3DVertexBuffer* v);
     void DrawBatch();
+    // The open batch's states, once a setter changes the current ones.
+    void KeepBatchState();
+    bool BatchStateIsCurrent() const;
+    void SwapBatchState();
     void Compose(unsigned drawFbo, int windowW, int windowH);
     void SetupArrays(const uint8_t* base, uint32_t fvf, uint32_t stride);
     // Drawing into the window (see the top of this file).
@@ -322,6 +330,15 @@ private:
     std::vector<uint32_t> d_batchIndex;
     uint32_t d_batchFvf = 0, d_batchStride = 0, d_batchCount = 0;
     int d_batchKind = 0;  // 0 none, 1 points, 2 lines, 3 triangles
+    // The states the open batch was made under, kept (d_batchKept) when a
+    // setter changed the current ones since.
+    struct RBatchState {
+        std::array<uint32_t, D3DRS_COUNT> rs{};
+        std::array<uint32_t, D3DTSS_COUNT> tss{};
+        TD3DTexture* texture = nullptr;
+        uint32_t fvf = 0;
+    } d_batchState;
+    bool d_batchKept = false;
     uint64_t d_drawCalls = 0;
 
     std::vector<TD3DTexture*> d_textures;

@@ -4,7 +4,8 @@
 
 #include "platform/net/Net_Play.h"
 
-// Starts the real back end once; false when the network layer cannot start.
+// Starts the network layer once; false when it cannot start.
 bool Net_ENetStart();
-std::unique_ptr<TNetPlay> Net_CreateENetPlay();
+// Sessions over the transports of Net_Transport.h.
+std::unique_ptr<TNetPlay> Net_CreateSessionPlay();
 std::unique_ptr<TNetPlay> Net_CreateNullPlay();

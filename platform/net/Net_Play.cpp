@@ -15,7 +15,7 @@ bool g_findBroadcast = true;
 
 std::unique_ptr<TNetPlay> Net_CreatePlay() {
     static const bool real = Net_ENetStart();
-    return real ? Net_CreateENetPlay() : Net_CreateNullPlay();
+    return real ? Net_CreateSessionPlay() : Net_CreateNullPlay();
 }
 
 void Net_SetFindWait(int ms) { g_findWaitMs = ms < 0 ? 0 : ms; }

@@ -1,19 +1,23 @@
 #pragma once
-// Peer-to-peer play sessions over the network: a connection, finding the
-// sessions of one application, hosting or joining one, the players in it and
-// messages between them. One object is one program's presence in one session.
+// Peer-to-peer play sessions: a connection (TCP/IP over UDP, a serial line or
+// a modem), finding the sessions of one application, hosting or joining one,
+// the players in it and messages between them. One object is one program's
+// presence in one session.
 //
-// The real back end speaks our own small protocol over ENet (UDP); the
-// headless one (chosen at start when the network layer cannot start) refuses
-// every connection. Nothing here knows about games.
+// Every session runs through its host, which keeps the player list and passes
+// messages on. In a session that migrates its host, the players that remain
+// when the host leaves agree on the new host (the one with the lowest player
+// id that can be reached) and go on with the same session, players and ids.
+// Nothing here knows about games.
 //
 // Servicing: the network is polled, never waited on in the background. Every
 // call services the object; a pump timer of the application services every
 // open object between calls so that a host answers finders and joiners while
 // its game does other things; calls that must wait for an answer (finding
-// sessions, joining, creating a remote player) service every open object of
-// the process while they wait, so two objects in one process can meet.
-// Traffic that arrives is kept in the object's inbox until Receive takes it.
+// sessions, joining, creating a remote player, leaving) service every open
+// object of the process while they wait, so two objects in one process can
+// meet. Traffic that arrives is kept in the object's inbox until Receive
+// takes it.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -25,10 +29,14 @@
 // Connection kinds, numbered as the games see them.
 enum class TNetConnection { None = 0, IPX = 1, TCPIP = 2, Modem = 3, Serial = 4 };
 
-// Where a connection goes. Only the TCP/IP kind can be made here; `host` is
-// the host to ask when finding sessions (empty: every host on the local
-// network), `port` the session port (0: the default port). The other kinds
-// keep their settings only so that a caller can say what it asked for.
+// Where a connection goes. TCP/IP: `host` is the host to ask when finding
+// sessions (empty: every host on the local network), `port` the session port
+// (0: the default port). Modem: the modem's device (empty: the default modem)
+// and the number to dial (empty: wait for calls). Serial: the port number
+// (1 is the first port), the baud rate, the stop bits (0 one, 1 one and a
+// half, 2 two), the parity (0 none, 1 odd, 2 even, 3 mark, 4 space) and the
+// flow control (0 none, 1 XON/XOFF, 2 RTS, 3 DTR, 4 RTS and DTR). IPX cannot
+// be made.
 struct RNetAddress {
     TNetConnection kind = TNetConnection::None;
     std::string host;
@@ -69,7 +77,9 @@ public:
     // (matched by its instance). False without a connection, when a session
     // is open, or when it cannot be made.
     virtual bool Open(const RNetSession& session, bool create) = 0;
-    // Leaves the session (a host ends it for everyone). False when none.
+    // Leaves the session: what was sent before reaches the others first (each
+    // is waited for up to a bounded time). A host ends the session for
+    // everyone unless the session migrates its host. False when none.
     virtual bool Close() = 0;
     // Makes this program's one player in the open session; its id is
     // non-zero and unique in the session.
@@ -80,11 +90,16 @@ public:
     // or, with `to` 0, to every other player. False when it cannot be sent.
     virtual bool Send(uint32_t from, uint32_t to, bool guaranteed, const uint8_t* data, std::size_t size) = 0;
     // Takes the oldest message of the inbox: its sender's id, the receiving
-    // player and its data. False when the inbox is empty.
+    // player and its data. False when the inbox is empty. A sender of 0 is a
+    // system message about the session (see below).
     virtual bool Receive(uint32_t& from, uint32_t& to, std::vector<uint8_t>& data) = 0;
     // Handles whatever arrived; never waits.
     virtual void Service() = 0;
 };
+
+// System messages (sender 0): a kind byte, then a player id (32 bits,
+// little-endian). A player came, left, or became the session's host.
+enum : uint8_t { kNetSystemPlayerAdded = 1, kNetSystemPlayerGone = 2, kNetSystemHost = 3 };
 
 // A new object of the back end chosen at start.
 std::unique_ptr<TNetPlay> Net_CreatePlay();
@@ -97,6 +112,13 @@ int Net_FindWait();
 // their traffic on the loopback).
 void Net_SetFindBroadcast(bool on);
 bool Net_FindBroadcast();
+
+// The device of serial port `port` (1 the first): the environment variable
+// RUNNER_SERIAL_PORT_<port> when set, else /dev/ttyS<port - 1>; empty for 0.
+std::string Net_SerialDevice(uint32_t port);
+// The device of a modem: the default modem (/dev/modem) for an empty name, a
+// name with a "/" as it stands, any other name under /dev.
+std::string Net_ModemDevice(const std::string& name);
 
 // The dotted IPv4 address of this machine's network name, or an empty text.
 std::string Net_LocalAddress();

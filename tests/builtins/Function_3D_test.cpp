@@ -9,6 +9,7 @@
 #include "graphics/Graphics_3D.h"
 #include "graphics/Graphics_3D_Model.h"
 #include "platform/gl/GL_Device.h"
+#include "tests/support/Test_Run.h"
 
 namespace {
 
@@ -22,7 +23,6 @@ protected:
     void TearDown() override {
         GR_3D_SetMode(false);
         Model_ClearAll();
-        std::remove(file_.c_str());
         GraphicsDraw::TearDown();
     }
     double Eval(const std::string& expr) {
@@ -30,7 +30,7 @@ protected:
         EXPECT_TRUE(res.ok) << expr << ": " << res.error;
         return res.value.val;
     }
-    std::string file_ = testing::TempDir() + "d3d_model_" + std::to_string(getpid()) + ".txt";
+    std::string file_ = (testrun::ScratchDir() / "model.txt").string();
 };
 
 TEST_F(Function3D, SeventyFiveRowsWithTheirArgumentCounts) {

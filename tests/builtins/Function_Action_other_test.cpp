@@ -31,6 +31,7 @@
 #include "script/Code_Function.h"
 #include "script/Script_Main.h"
 #include "script/Variable_Instance.h"
+#include "tests/support/Test_Run.h"
 
 namespace {
 
@@ -213,8 +214,7 @@ TEST_F(OtherActions, InheritedPerformsTheParentsEvent) {
 }
 
 TEST_F(OtherActions, ReplaceReportsMissingResourcesAndFiles) {
-    const auto dir = std::filesystem::temp_directory_path() / ("actother_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const auto dir = testrun::ScratchDir();
     const std::string there = (dir / "x.png").string();
     std::ofstream(there) << "not an image";
     auto spr = std::make_unique<CSprite>();
@@ -241,7 +241,6 @@ TEST_F(OtherActions, ReplaceReportsMissingResourcesAndFiles) {
     Error_Last.clear();
     Act("action_replace_sprite", {double(s), RValue(there), 1}, false, nullptr);
     EXPECT_EQ(Error_Last, "");
-    std::filesystem::remove_all(dir);
 }
 
 TEST_F(OtherActions, CursorSpriteAndShownCursor) {
@@ -299,8 +298,7 @@ TEST_F(OtherActions, MessageBreaksLinesAtHashAndClearsTheInput) {
 }
 
 TEST_F(OtherActions, ReplaceSpriteFromAStripOrASpriteFileByItsExtension) {
-    const auto dir = std::filesystem::temp_directory_path() / ("actother_strip_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const auto dir = testrun::ScratchDir();
     const std::string png = (dir / "strip.png").string();
     const std::string spritefile = (dir / "strip.VQSPR").string();
     ASSERT_EQ(std::system(("convert -size 8x4 xc:red " + png + " && cp " + png + " " + spritefile).c_str()), 0);
@@ -324,7 +322,6 @@ TEST_F(OtherActions, ReplaceSpriteFromAStripOrASpriteFileByItsExtension) {
     ASSERT_NE(now, nullptr);
     EXPECT_FALSE(now->Count() == 1 && now->Width() == 8);
     EXPECT_EQ(Error_Last, "");
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

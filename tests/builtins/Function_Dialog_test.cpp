@@ -216,6 +216,14 @@ TEST_F(Dialogs, SplashAndWebpageActions) {
     Error_Last.clear();
     FA_SplashWeb(nullptr, nullptr, 2, page, r);  // 0.6 rounds to 1: the browser
     EXPECT_EQ(Reported(), "In secure mode you cannot open webpages.");
+    // The splash shows no page either, whoever asks.
+    page[1] = 0.4;
+    Error_Last.clear();
+    FA_SplashWeb(nullptr, nullptr, 2, page, r);
+    EXPECT_EQ(Reported(), "In secure mode you cannot open webpages.");
+    Error_Last.clear();
+    Eval("splash_show_web('--help', 0)");
+    EXPECT_EQ(Reported(), "In secure mode you cannot open webpages.");
     SecureMode = secure;
 }
 

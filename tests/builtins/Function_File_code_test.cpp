@@ -13,6 +13,7 @@
 #include "core/Runner_Form.h"
 #include "platform/Platform_Registry.h"
 #include "script/Code_Function.h"
+#include "tests/support/Test_Run.h"
 
 namespace fs = std::filesystem;
 
@@ -26,13 +27,10 @@ std::string Slurp(const fs::path& path) {
 }
 
 TEST(FileFromCode, ProgramWritesAndReadsItsFiles) {
-    char tmpl[] = "/tmp/file_code_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    fs::path root = tmpl;
-    fs::path old = fs::current_path();
+    fs::path root = testrun::ScratchDir();
     ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
     ::setenv("LC_ALL", "C", 1);
-    fs::current_path(root);
+    testrun::InFolder in(root);
     Game_Id = 77;
     Function_Clear();
     Function_File_Register();
@@ -68,8 +66,6 @@ TEST(FileFromCode, ProgramWritesAndReadsItsFiles) {
     auto best = Registry_ReadValue(TRegistryRoot::CurrentUser, "Software\\Vantrel\\77", "best");
     ASSERT_TRUE(best && best->AsReal());
     EXPECT_EQ(*best->AsReal(), 12.5);
-    fs::current_path(old);
-    fs::remove_all(root);
 }
 
 }  // namespace

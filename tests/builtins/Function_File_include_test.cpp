@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "../script/ScriptWorld.h"
@@ -13,6 +14,7 @@
 #include "core/DataNew_Class.h"
 #include "core/DataNew_Main.h"
 #include "script/Code_Function.h"
+#include "tests/support/Test_Run.h"
 
 namespace fs = std::filesystem;
 
@@ -49,15 +51,12 @@ bool EndsWith(const std::string& s, const std::string& tail) {
 }
 
 struct IncludeBuiltins : ::testing::Test {
-    fs::path old, dir;
+    fs::path dir;
+    std::optional<testrun::InFolder> in;
     void SetUp() override {
-        old = fs::current_path();
-        // One folder per test: the tests of this file may run at the same time.
-        dir = old / "scratch" /
-              (std::string("include_builtins_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
+        dir = testrun::ScratchDir();
         fs::create_directories(dir / "out");
-        fs::current_path(dir);
+        in.emplace(dir);
         ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
         Function_Clear();
         Function_File_Register();
@@ -75,7 +74,7 @@ struct IncludeBuiltins : ::testing::Test {
     void TearDown() override {
         SecureMode = false;
         DataFile_ClearAll();
-        fs::current_path(old);
+        in.reset();
     }
     ScriptWorld w;
 };

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "platform/Platform_System.h"
 #include "script/Code_Error.h"
 #include "script/Code_Function.h"
+#include "tests/support/Test_Run.h"
 
 namespace fs = std::filesystem;
 
@@ -27,19 +29,15 @@ RValue S(std::string s) { return RValue(std::move(s)); }
 class FileBuiltins : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/file_builtins_XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        i_root = tmpl;
-        i_old = fs::current_path();
+        i_root = testrun::ScratchDir().string();
         fs::create_directories(i_root + "/work/sub");
         ::setenv("XDG_CONFIG_HOME", (i_root + "/config").c_str(), 1);
-        fs::current_path(i_root + "/work");
+        i_in.emplace(i_root + "/work");
         Register();
     }
     void TearDown() override {
         Function_Clear();  // closes nothing by itself; the next Register does
-        fs::current_path(i_old);
-        fs::remove_all(i_root);
+        i_in.reset();
     }
 
     static void Register() {
@@ -92,7 +90,7 @@ protected:
     }
 
     std::string i_root;
-    fs::path i_old;
+    std::optional<testrun::InFolder> i_in;
 };
 
 TEST_F(FileBuiltins, RowsInOrderWithTheirArgumentCounts) {
@@ -298,11 +296,43 @@ TEST_F(FileBuiltins, SecureModeIsReadOnceFromThePreferences) {
         Register();
         EXPECT_EQ(SecureMode, c.secure) << c.warning << " " << c.running.value_or(99);
     }
-    // A damaged store leaves secure mode off but is not silently reset.
-    Put(Registry_StorePath(TRegistryRoot::CurrentUser), "garbage");
+
+    // A store that cannot be read in full never turns secure mode off by its
+    // damage: the key's own lines count when they all read, else it is on.
+    // The store is left as it is and its message goes to standard error.
+    const std::string head = "REGISTRY 1\n", prefs = "K Software\\Vantrel\\Version%208.1\\Preferences\n";
+    const std::string other = "K Software\\Other\nS a bad%zz\n";  // a damaged line of another key
+    const struct {
+        std::string store;
+        bool secure;
+    } damaged[] = {
+        {"garbage", true},
+        {head + other + prefs + "D Warning 1\nEND\n", true},
+        {head + other + prefs + "D Warning 0\nEND\n", false},
+        {head + prefs + "D Warning 0\nD VantrelRunning x\nEND\n", true},    // a value of the key itself
+        {head + prefs + "D Warning 0\nS broken%\nEND\n", true},             // a line that may have been a key
+        {head + "K bad%key\nD Warning 0\nK Software\\Other\nEND\n", true},  // a key line lost
+        {head + prefs + "D Warning 0\n", true},                             // lines lost at the end
+        {head + "K Software\\Other\nD x 1\nEND", true},                     // an unfinished last line
+    };
+    const std::string store = Registry_StorePath(TRegistryRoot::CurrentUser);
+    for (const auto& c : damaged) {
+        Put(store, c.store);
+        testing::internal::CaptureStderr();
+        Register();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(SecureMode, c.secure) << c.store;
+        EXPECT_NE(err.find("runner: The registry store " + store + " is damaged (line "), std::string::npos) << err;
+        EXPECT_EQ(Slurp(store), c.store);
+    }
+    // A store that cannot be read at all: secure mode on.
+    fs::remove(store);
+    fs::create_directory(store);
+    testing::internal::CaptureStderr();
     Register();
-    EXPECT_FALSE(SecureMode);
-    EXPECT_EQ(Slurp(Registry_StorePath(TRegistryRoot::CurrentUser)), "garbage");
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("runner: Cannot read the registry store"), std::string::npos);
+    EXPECT_TRUE(SecureMode);
+    fs::remove(store);
 }
 
 TEST_F(FileBuiltins, SecureModeRefusesEverythingOutsideTheGameFolder) {

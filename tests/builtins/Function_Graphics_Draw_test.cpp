@@ -21,6 +21,7 @@
 #include "graphics/Sprite_Main.h"
 #include "platform/Platform_Bitmap.h"
 #include "script/Code_Function.h"
+#include "tests/support/Test_Run.h"
 
 namespace fs = std::filesystem;
 
@@ -438,8 +439,7 @@ int Shell(const std::string& cmd, std::string* out = nullptr) {
 }
 
 TEST_F(GraphicsDraw, ScreenCaptureAsPngCheckedByPngcheckAndPython) {
-    fs::path dir = fs::temp_directory_path() / ("gfx_capture_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    fs::path dir = testrun::ScratchDir();
     std::string png = (dir / "Shot.PNG").string(), bmp = (dir / "shot.jpg").string(),
                 part = (dir / "part.png").string(), none = (dir / "none.png").string();
     Run("draw_clear_alpha(make_color(10, 20, 30), 0); draw_set_color(255); draw_rectangle(0, 0, 9, 4, false);"
@@ -487,7 +487,6 @@ TEST_F(GraphicsDraw, ScreenCaptureAsPngCheckedByPngcheckAndPython) {
     }
     SecureMode = false;
     EXPECT_FALSE(fs::exists(dir / "s1.png") || fs::exists(dir / "s2.png"));
-    fs::remove_all(dir);
 }
 
 }  // namespace

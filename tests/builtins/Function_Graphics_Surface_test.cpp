@@ -13,6 +13,7 @@
 #include "core/Support_File.h"
 #include "graphics/Background_Main.h"
 #include "graphics/Graphics_Surface.h"
+#include "tests/support/Test_Run.h"
 
 namespace fs = std::filesystem;
 
@@ -239,8 +240,7 @@ int Shell(const std::string& cmd, std::string* out) {
 
 // A surface saved as PNG keeps its alpha; any other name is a Windows bitmap.
 TEST_F(GraphicsSurfaces, SavedAsPngWithItsAlphaOrAsWindowsBitmap) {
-    fs::path dir = fs::temp_directory_path() / ("gfx_surface_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    fs::path dir = testrun::ScratchDir();
     const std::string png = (dir / "S.Png").string(), part = (dir / "part.png").string(),
                       bmp = (dir / "s.gif").string();
     Run("s = surface_create(8, 6); surface_set_target(s); draw_clear_alpha(255, 0.25); draw_set_color(65280);"
@@ -277,7 +277,6 @@ TEST_F(GraphicsSurfaces, SavedAsPngWithItsAlphaOrAsWindowsBitmap) {
     EXPECT_NE(Error_Last.find("In secure mode you cannot save surface to file "), std::string::npos);
     SecureMode = false;
     EXPECT_FALSE(fs::exists(dir / "secure.png"));
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "script/Code_Error.h"
 #include "script/Code_Function.h"
 #include "script/Code_Value.h"
+#include "tests/support/Test_Run.h"
 
 namespace {
 
@@ -386,7 +387,7 @@ TEST_F(MathFunctions, TextAsReals) {
 // temporary folder) and selects it for numbers; false when that cannot be done.
 bool SelectCommaLocale() {
     if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") || std::setlocale(LC_NUMERIC, "fr_FR.UTF-8")) return true;
-    std::string dir = ::testing::TempDir() + "comma_locale";
+    std::string dir = (testrun::ScratchDir("comma_locale") / "locale").string();
     std::string source = dir + ".src";
     FILE* f = std::fopen(source.c_str(), "w");
     if (!f) return false;

@@ -21,6 +21,7 @@
 #include "script/Code_Function.h"
 #include "script/Code_Main.h"
 #include "tests/support/Test_Builtin.h"
+#include "tests/support/Test_Run.h"
 
 namespace {
 
@@ -47,10 +48,9 @@ std::string Repr(double v) {
 
 // Runs a Python script (after the prelude) on the input lines; its output lines.
 std::vector<std::string> RunPython(const std::string& body, const std::vector<std::string>& input) {
-    auto dir = std::filesystem::temp_directory_path();
-    std::string tag = std::to_string(::getpid());
-    auto script = dir / ("date_test_" + tag + ".py");
-    auto in = dir / ("date_test_" + tag + ".in");
+    auto dir = testrun::ScratchDir("python");
+    auto script = dir / "date_test.py";
+    auto in = dir / "date_test.in";
     std::ofstream(script) << kPythonPrelude << body;
     {
         std::ofstream f(in);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "graphics/Graphics_D3D.h"
 #include "graphics/Graphics_Draw.h"
 #include "graphics/Graphics_Window.h"
+#include "tests/support/Test_Run.h"
 
 namespace fs = std::filesystem;
 
@@ -36,10 +38,8 @@ class ResourceGraphics : public ResourceWorld {
 protected:
     void SetUp() override {
         ResourceWorld::SetUp();
-        dir_ = fs::temp_directory_path() / ("resource_gfx_" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-        old_ = fs::current_path();
-        fs::current_path(dir_);
+        dir_ = testrun::ScratchDir();
+        in_.emplace(dir_);
         // Sprite 0: two frames of 16 x 8, origin (3, 4); slot 1 is empty.
         spr0_ = AddSprite({0xFFFF0000u, 0xFF00FF00u}, 16, 8);
         Sprite_Registry().Append(std::make_unique<CSprite>(), "gone");
@@ -52,8 +52,7 @@ protected:
     }
     void TearDown() override {
         SecureMode = false;
-        fs::current_path(old_);
-        fs::remove_all(dir_);
+        in_.reset();
         ResourceWorld::TearDown();
     }
     // A sprite with one frame per colour, all w x h.
@@ -63,7 +62,8 @@ protected:
         spr->ComputeMask(false, 0, TRect{0, 0, 0, 0}, 0, 0);
         return Sprite_Registry().Append(std::move(spr), "spr");
     }
-    fs::path dir_, old_;
+    fs::path dir_;
+    std::optional<testrun::InFolder> in_;
     int spr0_ = -1;
 };
 
@@ -225,13 +225,22 @@ TEST_F(ResourceGraphics, SavedImagesReadBackWithAnIndependentReader) {
               "srgba(255,0,0,1) srgba(0,255,0,1) 128");
     EXPECT_EQ(Output("convert one.PNG -format '%[pixel:p{1,1}]' info:"), "srgba(0,255,0,1)");
 
-    // Secure mode does not restrict where images are saved.
+    // Secure mode keeps every image save in the game's folder: no folder
+    // part, no link planted there that leads out.
     SecureMode = true;
     fs::create_directory("sub");
-    Check({"sprite_save(0, 0, \"sub/x.png\")", 0, ""});
-    Check({"background_save(0, \"sub\\y.png\")", 0, ""});
-    EXPECT_TRUE(fs::exists("sub/x.png"));
-    EXPECT_TRUE(fs::exists("sub/y.png"));
+    std::ofstream("outside.txt") << "kept";
+    fs::create_symlink(fs::absolute("outside.txt"), "link.png");
+    Check({"sprite_save(0, 0, \"sub/x.png\")", 0, "In secure mode you cannot save sprite to file sub/x.png"});
+    Check({"sprite_save_strip(0, \"link.png\")", 0, "In secure mode you cannot save sprite to file link.png"});
+    Check({"background_save(0, \"sub\\y.bmp\")", 0, "In secure mode you cannot save background to file sub\\y.bmp"});
+    Check({"background_save(0, \"link.png\")", 0, "In secure mode you cannot save background to file link.png"});
+    Check({"sprite_save(0, 0, \"plain.png\")", 0, ""});
+    EXPECT_TRUE(fs::is_empty("sub"));
+    std::string kept;
+    std::ifstream("outside.txt") >> kept;
+    EXPECT_EQ(kept, "kept");
+    EXPECT_EQ(Output("identify -format '%m' plain.png"), "PNG");
     SecureMode = false;
 }
 

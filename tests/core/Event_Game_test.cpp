@@ -69,6 +69,7 @@ RValue Var(CInstance* inst, const std::string& name) {
 }
 
 TEST(ModelGame, RoomStartAndOneStep) {
+    testrun::InFolder in(testrun::ScratchDir());  // the error log goes to the current folder
     std::vector<uint8_t> content = Gamepack_BuildContentFromText(kGame, ".");
     CStream s(content);
     s.ReadInteger();

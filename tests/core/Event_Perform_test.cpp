@@ -20,6 +20,7 @@
 #include "script/Code_Variable.h"
 #include "script/Constant_Main.h"
 #include "script/Variable_Instance.h"
+#include "tests/support/Test_Run.h"
 
 namespace {
 
@@ -285,6 +286,7 @@ TEST(ActionCompile, VariableActionsAndArgumentKinds) {
 
 // Compile errors are fatal run-time errors with the action's context.
 TEST(ActionCompile, ErrorsNameTheContext) {
+    testrun::InFolder in(testrun::ScratchDir());  // the error log goes to the current folder
     SetUpTable();
     Option_SetDefaults();
     GameSettings.showerrors = false;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "core/DataNew_Class.h"
@@ -12,6 +13,7 @@
 #include "core/Support_File.h"
 #include "core/Support_Stream.h"
 #include "script/Code_Error.h"
+#include "tests/support/Test_Run.h"
 
 extern bool SecureMode;
 
@@ -56,23 +58,21 @@ std::string ReadText(const fs::path& p) {
 void WriteText(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
 
 struct IncludeTest : ::testing::Test {
-    fs::path old, dir;
+    fs::path dir;
+    std::optional<testrun::InFolder> in;
     void SetUp() override {
         Option_SetDefaults();
         GameSettings.showerrors = false;
         GameSettings.logerrors = false;
         SecureMode = false;
         Error_Last.clear();
-        old = fs::current_path();
-        dir = old / "scratch" /
-              ("include_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
+        dir = testrun::ScratchDir();
         fs::create_directories(dir / "run");
-        fs::current_path(dir / "run");
+        in.emplace(dir / "run");
     }
     void TearDown() override {
         SecureMode = false;
-        fs::current_path(old);
+        in.reset();
         DataFile_ClearAll();
     }
     std::unique_ptr<CDataFile> File(const RRecord& r) {

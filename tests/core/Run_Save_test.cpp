@@ -32,6 +32,7 @@
 #include "script/Code_Variable.h"
 #include "script/Constant_Main.h"
 #include "script/Variable_Main.h"
+#include "tests/support/Test_Run.h"
 
 extern bool SecureMode;
 
@@ -57,22 +58,9 @@ void Forget() {
     Error_Aborting = false;
 }
 
-// A scratch working folder per test.
-struct Scratch {
-    fs::path old = fs::current_path();
-    Scratch() {
-        fs::path dir =
-            old / "scratch" / ("save_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        fs::current_path(dir);
-    }
-    ~Scratch() { fs::current_path(old); }
-};
-
 class SaveTest : public ::testing::Test {
 protected:
-    Scratch scratch;
+    testrun::InFolder scratch{testrun::ScratchDir()};  // saved games are named relative to it
     int obj0 = -1, obj1 = -1;
 
     void SetUp() override {
@@ -477,7 +465,7 @@ TEST_F(SaveTest, FailedWriteIsReported) {
 // The snapshot needs the game window and the device.
 class ScreenSaveTest : public ::testing::Test {
 protected:
-    Scratch scratch;
+    testrun::InFolder scratch{testrun::ScratchDir()};  // saved games are named relative to it
     void SetUp() override {
         GameSettings = GameSettings_t{};
         GameSettings.showerrors = false;

@@ -110,15 +110,17 @@ TEST(TempBase, TempdirTxtThenTheEnvironmentThenTmp) {
     fs::path dir = testrun::ScratchDir("temp_base");
     setenv("TMPDIR", "/from/tmpdir", 1);
     setenv("TEMP", "/from/temp", 1);
-    EXPECT_EQ(File_ChooseBase(dir.string()), "/from/tmpdir");
+    EXPECT_EQ(File_ChooseBase(dir.string(), false), "/from/tmpdir");
     unsetenv("TMPDIR");
-    EXPECT_EQ(File_ChooseBase(dir.string()), "/from/temp");
+    EXPECT_EQ(File_ChooseBase(dir.string(), false), "/from/temp");
     unsetenv("TEMP");
     setenv("TMP", "", 1);
     unsetenv("TMP");
-    EXPECT_EQ(File_ChooseBase(dir.string()), "/tmp");
+    EXPECT_EQ(File_ChooseBase(dir.string(), false), "/tmp");
     std::ofstream(dir / "tempdir.txt", std::ios::binary) << "/first/line\r\nsecond\n";
-    EXPECT_EQ(File_ChooseBase(dir.string()), "/first/line");
+    EXPECT_EQ(File_ChooseBase(dir.string(), false), "/first/line");
+    // A game may have written the file: secure mode does not read it.
+    EXPECT_EQ(File_ChooseBase(dir.string(), true), "/tmp");
 
     // A base that cannot be made falls back to /tmp.
     setenv("TMPDIR", "/proc/no/such/base", 1);

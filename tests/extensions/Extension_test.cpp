@@ -12,6 +12,7 @@
 #include "core/Support_File.h"
 #include "core/Support_Stream.h"
 #include "extensions/Extension_Main.h"
+#include "extensions/Support_DLL.h"
 #include "script/Constant_Main.h"
 #include "script/Code_Function.h"
 #include "tests/support/Test_Run.h"
@@ -233,6 +234,28 @@ TEST_F(ExtensionTest, ScriptAndLibraryFunctionsAreCalledByName) {
     EXPECT_NE(r.error.find("In secure mode you cannot use extension packages."), std::string::npos) << r.error;
     EXPECT_FALSE(Extension_RunInit());
     EXPECT_NE(Error_Last.find("In secure mode you cannot use extension packages."), std::string::npos);
+}
+
+// Loading a library runs its code, so secure mode loads none: the library's
+// constructor never runs and its functions are refused when called.
+TEST_F(ExtensionTest, SecureModeLoadsNoLibrary) {
+    const fs::path mark = testrun::ScratchDir("ext_secure") / "loaded";
+    ::setenv("EXT_TESTLIB_MARK", mark.c_str(), 1);
+    RFile lib{"ext_testlib.so", 1, "", "", {}, {}, testrun::ReadText(kLib)};
+    lib.functions.push_back({"ext_sum", "t_rr_r", 12, 1, 2, {2, 2}});
+    const int defined = DLL_Count();
+    for (bool secure : {true, false}) {
+        SecureMode = secure;
+        ASSERT_TRUE(Load(Section({[&](CStream& s) { WritePackage(s, "p", secure ? "sec" : "open", {lib}); }})));
+        ASSERT_TRUE(Extension_Prepare());
+        EXPECT_EQ(fs::exists(mark), !secure);
+        EXPECT_EQ(DLL_Count(), defined + (secure ? 0 : 1));
+    }
+    SecureMode = true;
+    auto r = w.Run("x = ext_sum(1, 2);");
+    EXPECT_FALSE(r.ok);
+    EXPECT_NE(r.error.find("In secure mode you cannot use extension packages."), std::string::npos) << r.error;
+    ::unsetenv("EXT_TESTLIB_MARK");
 }
 
 TEST_F(ExtensionTest, InitFailuresStopWithTheirText) {

@@ -8,9 +8,20 @@
 //   string result: each argument in order as "r<value>;" (%g) or "s<text>;".
 // t_rN_r and t_rN_s take N reals (5..16).
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 static char g_text[4096];
+
+// Loading runs this: it makes the file that EXT_TESTLIB_MARK names, when set,
+// so a test can see whether the library was ever loaded.
+__attribute__((constructor)) static void mark_loaded(void) {
+    const char* path = getenv("EXT_TESTLIB_MARK");
+    if (path && *path) {
+        FILE* f = fopen(path, "ab");
+        if (f) fclose(f);
+    }
+}
 
 static void add_real(double v) {
     size_t n = strlen(g_text);

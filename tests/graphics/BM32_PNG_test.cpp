@@ -10,6 +10,7 @@
 
 #include "graphics/BM32_Bitmap.h"
 #include "graphics/BM32_PNG.h"
+#include "tests/support/Test_Run.h"
 
 namespace fs = std::filesystem;
 
@@ -17,12 +18,7 @@ namespace {
 
 class PngWriter : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/bm32png-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    void SetUp() override { dir = testrun::ScratchDir().string(); }
 
     std::string Path(const std::string& name) const { return (fs::path(dir) / name).string(); }
 

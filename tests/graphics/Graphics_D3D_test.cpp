@@ -405,6 +405,43 @@ TEST_F(DeviceTest, QuadsSharingTextureAndStateGoOutAsOneDraw) {
     EXPECT_EQ(GR_D3D_Device->DrawCallCount() - before, 10u);
 }
 
+TEST_F(DeviceTest, AStateSetAndSetBackBetweenPrimitivesKeepsTheBatchAndEachPrimitiveItsState) {
+    uint32_t pix = 0xFF800000u;  // half red
+    int tex = GR_Texture_CreateFromPixels(1, 1, &pix);
+    GR_Draw_Clear(0x000080);  // half red underneath
+    GR_D3D_Device->Flush();
+    // Each quad sets the additive mode and sets it back, as a caller that
+    // wraps every primitive does: one draw.
+    uint64_t before = GR_D3D_Device->DrawCallCount();
+    for (int i = 0; i < 8; ++i) {
+        GR_D3D_Set_Blend_Mode(1);
+        GR_D3D_Set_Blend_Mode(0);
+        GR_Texture_DrawSimple(tex, i, 0);
+        GR_D3D_Set_Texture_Repeat(true);
+        GR_D3D_Set_Texture_Repeat(false);
+    }
+    GR_D3D_Device->Flush();
+    EXPECT_EQ(GR_D3D_Device->DrawCallCount() - before, 1u);
+    // Quads under different modes take their own draws, each in its mode,
+    // also when the modes change back and forth before the batch is drawn.
+    before = GR_D3D_Device->DrawCallCount();
+    GR_Texture_DrawSimple(tex, 0, 1);  // normal: half red
+    GR_D3D_Set_Blend_Mode(1);
+    GR_Texture_DrawSimple(tex, 1, 1);  // added: full red
+    GR_D3D_Set_Blend_Mode(0);
+    GR_D3D_Set_Blend_Mode(1);
+    GR_Texture_DrawSimple(tex, 2, 1);  // still added: same draw as the one before
+    GR_D3D_Set_Blend_Mode(0);
+    GR_Texture_Set(-1);
+    EXPECT_EQ(Px(0, 1), 0x000080u);
+    EXPECT_EQ(Px(1, 1), 0x0000FFu);
+    EXPECT_EQ(Px(2, 1), 0x0000FFu);
+    EXPECT_EQ(GR_D3D_Device->DrawCallCount() - before, 2u);
+    uint32_t dest = 0;
+    GR_D3D_Device->GetRenderState(D3DRS_DESTBLEND, &dest);
+    EXPECT_EQ(dest, static_cast<uint32_t>(D3DBLEND_INVSRCALPHA));
+}
+
 TEST_F(DeviceTest, ResetKeepsTexturesAndReappliesTheSettings) {
     uint32_t pix = 0xFF00FF00u;
     int id = GR_Texture_CreateFromPixels(1, 1, &pix);

@@ -15,6 +15,7 @@
 
 #include "graphics/BM32_Bitmap.h"
 #include "platform/Platform_Image.h"
+#include "tests/support/Test_Run.h"
 
 namespace fs = std::filesystem;
 
@@ -24,12 +25,7 @@ namespace {
 // and our decoding is compared with ImageMagick's decoding of the same file.
 class ImageRead : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/imgread-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    void SetUp() override { dir = testrun::ScratchDir().string(); }
 
     std::string Path(const std::string& name) const { return (fs::path(dir) / name).string(); }
 

@@ -14,12 +14,10 @@
 #include "graphics/Graphics_3D.h"
 #include "graphics/Graphics_3D_Model.h"
 #include "graphics/Graphics_Draw.h"
+#include "tests/support/Test_Run.h"
 
 namespace {
 
-std::string TempName(const char* tag) {
-    return testing::TempDir() + "model_" + tag + "_" + std::to_string(getpid()) + ".txt";
-}
 std::string Read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
@@ -39,13 +37,9 @@ protected:
     void TearDown() override {
         Model_ClearAll();
         GR_3D_Recorder = nullptr;
-        for (const auto& p : files_) std::remove(p.c_str());
     }
-    std::string File(const char* tag) {
-        files_.push_back(TempName(tag));
-        return files_.back();
-    }
-    std::vector<std::string> files_;
+    std::string File(const char* tag) { return (dir_ / (std::string(tag) + ".txt")).string(); }
+    std::filesystem::path dir_ = testrun::ScratchDir();
 };
 
 TEST_F(ModelFile, ABlockIsSavedAsThreeLinesOfFourDecimalNumbers) {
@@ -144,7 +138,7 @@ TEST_F(ModelFile, BadFilesGiveFalse) {
     }
     C3D_Model m;
     EXPECT_FALSE(m.LoadFromFile(f + ".missing"));
-    EXPECT_FALSE(m.SaveToFile(testing::TempDir() + "no/such/folder/model.txt"));
+    EXPECT_FALSE(m.SaveToFile((testrun::ScratchDir() / "no/such/folder/model.txt").string()));
 }
 
 TEST_F(ModelFile, TheTableReusesTheLowestFreeSlotAndIgnoresBadIndexes) {

@@ -13,21 +13,15 @@
 #include "graphics/Sprite_Main.h"
 #include "platform/Platform_Bitmap.h"
 #include "platform/Platform_Exception.h"
+#include "tests/support/Test_Run.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+// The running test's folder.
 struct TempDir {
-    fs::path path;
-    TempDir() {
-        path = fs::temp_directory_path() / ("sprite_test_" + std::to_string(getpid()));
-        fs::create_directories(path);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
+    fs::path path = testrun::ScratchDir();
     std::string operator/(const std::string& name) const { return (path / name).string(); }
 };
 

@@ -22,6 +22,7 @@
 #include "platform/Platform_Exception.h"
 #include "script/Code_Function.h"
 #include "tests/support/Test_Builtin.h"
+#include "tests/support/Test_Run.h"
 
 namespace {
 
@@ -69,6 +70,7 @@ std::vector<TMess> Decoded(TNetPlay& peer) {
     uint32_t from = 0, to = 0;
     std::vector<uint8_t> data;
     while (peer.Receive(from, to, data)) {
+        if (from == 0) continue;  // the session's own news
         TMess m;
         EXPECT_TRUE(MessagePacket_Decode(data.data(), data.size(), m));
         m.player = from;
@@ -106,6 +108,7 @@ std::string PythonHostAddress() {
 }  // namespace
 
 TEST_F(DPlayFunctions, WithoutAConnectionNothingHappens) {
+    ::setenv("RUNNER_SERIAL_PORT_1", "/nonexistent/serial", 1);
     struct RCase {
         const char* name;
         std::vector<RValue> args;
@@ -122,9 +125,9 @@ TEST_F(DPlayFunctions, WithoutAConnectionNothingHappens) {
         {"mplay_message_receive", {0.0}, 0},
         {"mplay_message_count", {0.0}, 0},
         {"mplay_message_name", {}, 0},
-        // Only TCP/IP connections can be made on this system.
+        // IPX cannot be made here; serial and modem connections need their device.
         {"mplay_init_ipx", {}, 0},
-        {"mplay_init_modem", {S(""), S("5551234")}, 0},
+        {"mplay_init_modem", {S("/nonexistent/modem"), S("5551234")}, 0},
         {"mplay_init_serial", {1.0, 9600.0, 0.0, 0.0, 0.0}, 0},
         {"mplay_connect_status", {}, 0},
     };
@@ -142,6 +145,7 @@ TEST_F(DPlayFunctions, WithoutAConnectionNothingHappens) {
     EXPECT_EQ(Text("mplay_session_name", {-1.0}), "");
     EXPECT_EQ(Text("mplay_player_name", {0.0}), "");
     EXPECT_EQ(Text("mplay_ipaddress"), PythonHostAddress());
+    ::unsetenv("RUNNER_SERIAL_PORT_1");
 }
 
 TEST_F(DPlayFunctions, TcpIpAddressesAndOneConnectionAtATime) {
@@ -262,7 +266,7 @@ TEST_F(DPlayFunctions, GameHostsAndTradesWithAPeer) {
 }
 
 TEST_F(DPlayFunctions, GameFindsAndJoinsAPeersSession) {
-    auto trace = std::filesystem::temp_directory_path() / ("mplay_trace_" + std::to_string(::getpid()) + ".log");
+    auto trace = testrun::ScratchDir() / "trace.log";
     std::string oldPath = Trace_FilePath();
     bool oldEnabled = Trace_Enabled;
     Trace_SetFilePath(trace.string());

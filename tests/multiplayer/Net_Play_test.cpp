@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <string>
@@ -13,71 +14,9 @@
 
 #include "Net_TestSupport.h"
 #include "platform/net/Net_Play.h"
+#include "platform/net/Net_Wire.h"
 
-namespace {
-
-const TNetGuid kApp = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
-
-std::vector<RNetSession> Find(TNetPlay& p, const TNetGuid& app = kApp, bool* ended = nullptr) {
-    std::vector<RNetSession> found;
-    EXPECT_TRUE(p.EnumSessions(app, [&](const RNetSession* s) {
-        if (s) found.push_back(*s);
-        else if (ended) *ended = true;
-        return true;
-    }));
-    return found;
-}
-
-std::map<uint32_t, std::string> Players(TNetPlay& p) {
-    std::map<uint32_t, std::string> m;
-    p.EnumPlayers([&](uint32_t id, const std::string& name) { m[id] = name; });
-    return m;
-}
-
-struct RGot {
-    uint32_t from = 0, to = 0;
-    std::vector<uint8_t> data;
-};
-std::vector<RGot> Drain(TNetPlay& p) {
-    std::vector<RGot> all;
-    RGot g;
-    while (p.Receive(g.from, g.to, g.data)) all.push_back(g);
-    return all;
-}
-
-// A hosting object on a free port with its player.
-struct THost {
-    uint16_t port = Test_FreePort();
-    std::unique_ptr<TNetPlay> play = Net_CreatePlay();
-    uint32_t id = 0;
-    explicit THost(uint32_t maxPlayers = 0, const char* name = "room one") {
-        EXPECT_TRUE(play->InitializeConnection(Test_Address("", port)));
-        RNetSession s;
-        s.application = kApp;
-        s.name = name;
-        s.maxPlayers = maxPlayers;
-        EXPECT_TRUE(play->Open(s, true));
-        EXPECT_TRUE(play->CreatePlayer("alice", id));
-    }
-};
-
-// A joining object with its player, or with none when joining fails.
-std::unique_ptr<TNetPlay> Join(uint16_t port, const char* name, uint32_t& id) {
-    auto p = Net_CreatePlay();
-    EXPECT_TRUE(p->InitializeConnection(Test_Address("127.0.0.1", port)));
-    std::vector<RNetSession> found = Find(*p);
-    id = 0;
-    if (found.size() == 1 && p->Open(found[0], false)) p->CreatePlayer(name, id);
-    return p;
-}
-
-std::vector<uint8_t> Bytes(std::initializer_list<int> list) {
-    std::vector<uint8_t> v;
-    for (int b : list) v.push_back(static_cast<uint8_t>(b));
-    return v;
-}
-
-}  // namespace
+using namespace nettest;
 
 TEST(NetPlay, HostAndJoinerMeetTalkInOrderAndPart) {
     THost host;
@@ -234,45 +173,64 @@ TEST(NetPlay, FindingWithoutAHostAsksTheLocalNetwork) {
 
 namespace {
 
-// A foreign ENet client of a host object, sending whatever a test likes.
-struct TRawClient {
-    ENetHost* host = enet_host_create(nullptr, 1, 2, 0, 0);
-    ENetPeer* peer = nullptr;
-    std::vector<std::vector<uint8_t>> got;
-    bool gone = false;
-
-    TRawClient(uint16_t port, TNetPlay* server) {
-        ENetAddress a{};
-        enet_address_set_host_ip(&a, "127.0.0.1");
-        a.port = port;
-        peer = enet_host_connect(host, &a, 2, 0);
-        bool up = false;
-        EXPECT_TRUE(Test_PumpUntil({server}, [&] { return Service(&up); }));
-    }
-    ~TRawClient() { enet_host_destroy(host); }
-    bool Service(bool* connected = nullptr) {
-        ENetEvent ev;
-        while (enet_host_service(host, &ev, 0) > 0) {
-            if (ev.type == ENET_EVENT_TYPE_CONNECT && connected) *connected = true;
-            if (ev.type == ENET_EVENT_TYPE_DISCONNECT) gone = true;
-            if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
-                got.emplace_back(ev.packet->data, ev.packet->data + ev.packet->dataLength);
-                enet_packet_destroy(ev.packet);
-            }
-        }
-        return connected ? *connected : !got.empty();
-    }
-    void Send(const std::vector<uint8_t>& bytes) {
-        enet_peer_send(peer, 0, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
-        enet_host_flush(host);
-    }
-};
-
+// Packets of the link protocol, built the way a foreign program would.
 std::vector<uint8_t> Hello(const TNetGuid& app, const TNetGuid& instance) {
-    std::vector<uint8_t> v = {1, 1};
-    v.insert(v.end(), app.begin(), app.end());
-    v.insert(v.end(), instance.begin(), instance.end());
-    return v;
+    TNetWriter w;
+    w.U8(2);
+    w.U8(1);
+    w.Raw(app.data(), 16);
+    w.Raw(instance.data(), 16);
+    return w.bytes;
+}
+std::vector<uint8_t> Create(const std::string& name) {
+    TNetWriter w;
+    w.U8(2);
+    w.U8(4);
+    w.Text(name, 255);
+    w.bytes.insert(w.bytes.end(), 32, 0xAA);  // the proof of a secret
+    return w.bytes;
+}
+std::vector<uint8_t> Cat(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+std::vector<uint8_t> Zeros(std::size_t n) { return std::vector<uint8_t>(n, 0); }
+
+// A find query of the current version, `size` bytes long in all.
+std::vector<uint8_t> FindQuery(const TNetGuid& app, std::size_t size = 320) {
+    std::vector<uint8_t> q = Cat(Bytes({'R', 'N', 'M', 'P', 2, 1}), std::vector<uint8_t>(app.begin(), app.end()));
+    q.resize(size, 0);
+    return q;
+}
+
+// Sends datagrams to a port of this machine and gathers the answers for a while.
+std::vector<std::vector<uint8_t>> AskRaw(uint16_t port, const std::vector<std::vector<uint8_t>>& datagrams,
+                                         std::initializer_list<TNetPlay*> serve, int waitMs = 300) {
+    ENetSocket sock = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+    enet_socket_set_option(sock, ENET_SOCKOPT_NONBLOCK, 1);
+    ENetAddress to{};
+    enet_address_set_host_ip(&to, "127.0.0.1");
+    to.port = port;
+    for (const std::vector<uint8_t>& d : datagrams) {
+        ENetBuffer b;
+        b.data = const_cast<uint8_t*>(d.data());
+        b.dataLength = d.size();
+        enet_socket_send(sock, &to, &b, 1);
+    }
+    std::vector<std::vector<uint8_t>> answers;
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    while (std::chrono::steady_clock::now() < until) {
+        Test_Pump(serve, 1);
+        uint8_t buf[2048];
+        ENetAddress from{};
+        ENetBuffer b;
+        b.data = buf;
+        b.dataLength = sizeof buf;
+        int got = enet_socket_receive(sock, &from, &b, 1);
+        if (got > 0) answers.emplace_back(buf, buf + got);
+    }
+    enet_socket_destroy(sock);
+    return answers;
 }
 
 }  // namespace
@@ -285,40 +243,34 @@ TEST(NetPlay, HostIgnoresMalformedTrafficAndStampsTheRealSender) {
     ASSERT_EQ(found.size(), 1u);
     TNetGuid instance = found[0].instance;
 
-    // Find datagrams that are cut short or of another version get no answer.
-    ENetSocket sock = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
-    ENetAddress to{};
-    enet_address_set_host_ip(&to, "127.0.0.1");
-    to.port = host.port;
-    for (std::vector<uint8_t> d :
-         {Bytes({'R', 'N', 'M', 'P'}), Bytes({'R', 'N', 'M', 'P', 2, 1}), Bytes({'R', 'N', 'M', 'P', 1, 1, 1, 2, 3})}) {
-        ENetBuffer b;
-        b.data = d.data();
-        b.dataLength = d.size();
-        enet_socket_send(sock, &to, &b, 1);
-    }
-    enet_socket_destroy(sock);
+    // Find datagrams that are cut short, of another version or of the old
+    // short form get no answer.
+    EXPECT_TRUE(AskRaw(host.port,
+                       {Bytes({'R', 'N', 'M', 'P'}), Bytes({'R', 'N', 'M', 'P', 3, 1}), FindQuery(kApp, 9),
+                        Cat(Bytes({'R', 'N', 'M', 'P', 1, 1}), std::vector<uint8_t>(kApp.begin(), kApp.end()))},
+                       {host.play.get()})
+                    .empty());
 
     TRawClient raw(host.port, host.play.get());
     ASSERT_NE(raw.peer, nullptr);
-    std::vector<uint8_t> relay = {1, 8, 0, 0, 0, 0, 0x55};
+    std::vector<uint8_t> relay = {2, 8, 0, 0, 0, 0, 0x55};
     // Before Hello nothing counts; then short and foreign packets of every kind.
     for (const std::vector<uint8_t>& p :
-         {relay, Bytes({1, 4, 3, 0, 'e', 'v', 'e'}), Bytes({}), Bytes({1}), Bytes({7, 1}), Bytes({1, 1, 1, 2}),
-          Bytes({1, 2, 0, 0, 0, 0}), Bytes({1, 9, 1, 0, 0, 0, 7}), Bytes({1, 200})})
+         {relay, Create("eve"), Bytes({}), Bytes({2}), Bytes({7, 1}), Bytes({2, 1, 1, 2}), Bytes({2, 2, 0, 0, 0, 0}),
+          Bytes({2, 9, 1, 0, 0, 0, 7}), Bytes({2, 200}), Bytes({2, 10, 1, 2, 3})})
         raw.Send(p);
     TNetGuid wrong = instance;
     wrong[3] ^= 1;
     raw.Send(Hello(kApp, wrong));
     ASSERT_TRUE(Test_PumpUntil({host.play.get()}, [&] { return raw.Service(); }));
-    EXPECT_EQ(raw.got[0], Bytes({1, 3}));  // refused
+    EXPECT_EQ(raw.got[0], Bytes({2, 3}));  // refused
     EXPECT_TRUE(Players(*host.play).empty());
     EXPECT_TRUE(Drain(*host.play).empty());
 
     TRawClient good(host.port, host.play.get());
     good.Send(Hello(kApp, instance));
-    good.Send(Bytes({1, 4, 200, 0, 'x'}));  // a name longer than the packet
-    good.Send(Bytes({1, 4, 3, 0, 'e', 'v', 'e'}));
+    good.Send(Bytes({2, 4, 200, 0, 'x'}));  // a name longer than the packet
+    good.Send(Create("eve"));
     ASSERT_TRUE(Test_PumpUntil({host.play.get()}, [&] {
         good.Service();
         return good.got.size() >= 2;
@@ -331,8 +283,8 @@ TEST(NetPlay, HostIgnoresMalformedTrafficAndStampsTheRealSender) {
     ASSERT_NE(eve, 0u);
     EXPECT_EQ(Players(*host.play), (std::map<uint32_t, std::string>{{eve, "eve"}}));
 
-    good.Send(Bytes({1, 8, 0, 0}));  // the receiver cut short
-    good.Send(Bytes({1, 8, 0, 0, 0, 0, 0x66}));
+    good.Send(Bytes({2, 8, 0, 0}));  // the receiver cut short
+    good.Send(Bytes({2, 8, 0, 0, 0, 0, 0x66}));
     std::vector<RGot> got;
     ASSERT_TRUE(Test_PumpUntil({host.play.get()}, [&] {
         good.Service();
@@ -342,6 +294,37 @@ TEST(NetPlay, HostIgnoresMalformedTrafficAndStampsTheRealSender) {
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].from, eve);
     EXPECT_EQ(got[0].data, Bytes({0x66}));
+
+    // A host whose session never changed hands takes nobody back.
+    TRawClient back(host.port, host.play.get());
+    TNetWriter rejoin;
+    rejoin.U8(2);
+    rejoin.U8(10);
+    rejoin.Raw(kApp.data(), 16);
+    rejoin.Raw(instance.data(), 16);
+    rejoin.U32(eve);
+    rejoin.bytes.resize(rejoin.bytes.size() + 64, 0);
+    back.Send(rejoin.bytes);
+    ASSERT_TRUE(Test_PumpUntil({host.play.get()}, [&] { return back.Service(); }));
+    EXPECT_EQ(back.got[0], Bytes({2, 3}));
+}
+
+TEST(NetPlay, FindAnswersAreNeverLargerThanTheQuery) {
+    std::string longName(255, 'n');
+    THost host(0, longName.c_str());
+    // An answer with the longest name is 306 bytes.
+    for (std::size_t size : {22u, 100u, 305u})
+        EXPECT_TRUE(AskRaw(host.port, {FindQuery(kApp, size)}, {host.play.get()}).empty()) << size;
+    for (std::size_t size : {306u, 320u, 1000u}) {
+        std::vector<std::vector<uint8_t>> answers = AskRaw(host.port, {FindQuery(kApp, size)}, {host.play.get()});
+        ASSERT_EQ(answers.size(), 1u) << size;
+        EXPECT_LE(answers[0].size(), size);
+        EXPECT_EQ(std::string(answers[0].end() - 255, answers[0].end()), longName);
+    }
+    // Queries for another game get nothing.
+    TNetGuid other = kApp;
+    other[15] ^= 0xFF;
+    EXPECT_TRUE(AskRaw(host.port, {FindQuery(other)}, {host.play.get()}).empty());
 }
 
 namespace {
@@ -356,15 +339,24 @@ struct TFakeHost {
     static int Intercept(ENetHost* h, ENetEvent*) {
         const uint8_t* d = h->receivedData;
         if (h->receivedDataLength < 4 || std::memcmp(d, "RNMP", 4) != 0) return 0;
-        std::vector<uint8_t> a = {'R', 'N', 'M', 'P', 1, 2};
+        std::vector<uint8_t> a = {'R', 'N', 'M', 'P', 2, 2};
         a.insert(a.end(), kApp.begin(), kApp.end());
         a.insert(a.end(), 16, 9);
-        a.insert(a.end(), {0, 0, 0, 0, 0, 1, 0, 0, 0, 4, 0, 'f', 'a', 'k', 'e'});
+        a.insert(a.end(), {0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 4, 0, 'f', 'a', 'k', 'e'});
         ENetBuffer b;
         b.data = a.data();
         b.dataLength = a.size();
         enet_socket_send(h->socket, &h->receivedAddress, &b, 1);
         return 1;
+    }
+    // A player entry: id, name, proof, address, port.
+    static std::vector<uint8_t> Entry(uint32_t id, const std::string& name, int nameLength = -1) {
+        TNetWriter w;
+        w.U32(id);
+        w.U16(static_cast<uint16_t>(nameLength < 0 ? name.size() : nameLength));
+        w.Raw(name.data(), name.size());
+        w.bytes.resize(w.bytes.size() + 32 + 6, 0);
+        return w.bytes;
     }
     TFakeHost() {
         thread = std::thread([this] {
@@ -383,18 +375,22 @@ struct TFakeHost {
                 uint8_t kind = ev.packet->dataLength >= 2 ? ev.packet->data[1] : 0;
                 enet_packet_destroy(ev.packet);
                 if (kind == 1) {
-                    send(ev.peer, {1, 2, 0, 0, 5, 0});  // five players promised, none given
-                    send(ev.peer, {1, 2, 4, 0, 'f', 'a', 'k', 'e', 1, 0, 77, 0, 0, 0, 3, 0, 'e', 'v', 'e'});
+                    // Five players promised, none given; then the real answer.
+                    send(ev.peer, {2, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5, 0});
+                    send(ev.peer,
+                         Cat(Bytes({2, 2, 4, 0, 'f', 'a', 'k', 'e', 0, 0, 0, 0, 0, 78, 0, 0, 0, 77, 0, 0, 0, 1, 0}),
+                             Entry(77, "eve")));
                 } else if (kind == 4) {
-                    send(ev.peer, {1, 9, 77, 0, 0, 0, 1});  // before the player exists
-                    send(ev.peer, {1, 5, 5});               // an id cut short
-                    send(ev.peer, {1, 5, 5, 0, 0, 0});
-                    send(ev.peer, {1, 9, 0, 0, 0, 0, 2});           // from nobody
-                    send(ev.peer, {1, 9, 77, 0});                   // sender cut short
-                    send(ev.peer, {1, 6, 0, 0, 0, 0, 1, 0, 'z'});   // player 0
-                    send(ev.peer, {1, 6, 78, 0, 0, 0, 9, 0, 'z'});  // name longer than the packet
-                    send(ev.peer, {3, 9, 77, 0, 0, 0, 3});          // another version
-                    send(ev.peer, {1, 9, 77, 0, 0, 0, 4});
+                    send(ev.peer, {2, 9, 77, 0, 0, 0, 1});  // before the player exists
+                    send(ev.peer, {2, 5, 5});               // an id cut short
+                    send(ev.peer, {2, 5, 5, 0, 0, 0});
+                    send(ev.peer, {2, 9, 0, 0, 0, 0, 2});                             // from nobody
+                    send(ev.peer, {2, 9, 77, 0});                                     // sender cut short
+                    send(ev.peer, Cat(Bytes({2, 6}), Cat(Entry(0, "z"), {0})));       // player 0
+                    send(ev.peer, Cat(Bytes({2, 6}), Cat(Entry(78, "z", 40), {0})));  // name longer than the packet
+                    send(ev.peer, Cat(Bytes({2, 12}), Entry(79, "new")));             // an update for nobody known
+                    send(ev.peer, {3, 9, 77, 0, 0, 0, 3});                            // another version
+                    send(ev.peer, {2, 9, 77, 0, 0, 0, 4});
                 }
                 enet_host_flush(h);
             }
@@ -434,4 +430,230 @@ TEST(NetPlay, JoinerIgnoresMalformedTrafficFromItsHost) {
     EXPECT_EQ(got[0].from, 77u);
     EXPECT_EQ(got[0].data, Bytes({4}));
     EXPECT_EQ(Players(*joiner), (std::map<uint32_t, std::string>{{77, "eve"}}));
+}
+
+TEST(NetPlay, SessionOutlivesItsHostWhenItMigrates) {
+    THost host(0, "moving", true);
+    uint32_t a = 0, b = 0;
+    auto ja = Join(host.port, "ann", a);
+    auto jb = Join(host.port, "ben", b);
+    ASSERT_NE(a, 0u);
+    ASSERT_GT(b, a);
+    ASSERT_TRUE(Test_PumpUntil({host.play.get(), ja.get()}, [&] { return Players(*ja).size() == 2; }));
+    TSystem sysA, sysB;
+    Drain(*ja, &sysA);
+    Drain(*jb, &sysB);
+    EXPECT_EQ(sysA, (TSystem{{kNetSystemPlayerAdded, b}}));  // the others came in the session's list
+    EXPECT_TRUE(sysB.empty());
+    sysA.clear();
+
+    // What the host sent last reaches everyone before it goes.
+    uint8_t last[1] = {77};
+    ASSERT_TRUE(host.play->Send(host.id, 0, true, last, 1));
+    ASSERT_TRUE(host.play->Close());
+
+    // Ann has the lowest id left: she hosts now, and Ben is with her.
+    std::vector<RGot> atA, atB;
+    ASSERT_TRUE(Test_PumpUntil({ja.get(), jb.get()}, [&] {
+        for (RGot& g : Drain(*ja, &sysA)) atA.push_back(g);
+        for (RGot& g : Drain(*jb, &sysB)) atB.push_back(g);
+        return Players(*ja).size() == 1 && Players(*jb).size() == 1 && sysB.size() >= 2;
+    }));
+    EXPECT_EQ(Players(*ja), (std::map<uint32_t, std::string>{{b, "ben"}}));
+    EXPECT_EQ(Players(*jb), (std::map<uint32_t, std::string>{{a, "ann"}}));
+    TSystem moved = {{kNetSystemPlayerGone, host.id}, {kNetSystemHost, a}};
+    EXPECT_EQ(sysA, moved);
+    EXPECT_EQ(sysB, moved);
+    ASSERT_EQ(atA.size(), 1u);
+    EXPECT_EQ(atA[0].from, host.id);
+    EXPECT_EQ(atA[0].data, Bytes({77}));
+    ASSERT_EQ(atB.size(), 1u);
+    EXPECT_EQ(atB[0].data, Bytes({77}));
+
+    // They go on talking, each message stamped with its real sender.
+    for (int i = 0; i < 20; ++i) {
+        uint8_t fromA[1] = {static_cast<uint8_t>(i)}, fromB[1] = {static_cast<uint8_t>(100 + i)};
+        ASSERT_TRUE(ja->Send(a, i % 2 ? b : 0, true, fromA, 1));
+        ASSERT_TRUE(jb->Send(b, i % 2 ? a : 0, true, fromB, 1));
+    }
+    atA.clear();
+    atB.clear();
+    ASSERT_TRUE(Test_PumpUntil({ja.get(), jb.get()}, [&] {
+        for (RGot& g : Drain(*ja)) atA.push_back(g);
+        for (RGot& g : Drain(*jb)) atB.push_back(g);
+        return atA.size() >= 20 && atB.size() >= 20;
+    }));
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(atA[i].from, b);
+        EXPECT_EQ(atA[i].data, Bytes({100 + i}));
+        EXPECT_EQ(atB[i].from, a);
+        EXPECT_EQ(atB[i].data, Bytes({i}));
+    }
+
+    // The session is still offered at its port, by Ann now; a newcomer gets
+    // an id nobody had.
+    uint32_t c = 0;
+    std::unique_ptr<TNetPlay> jc;
+    ASSERT_TRUE(Test_PumpUntil({ja.get(), jb.get()}, [&] {
+        jc = Join(host.port, "cat", c);
+        return c != 0;
+    }));
+    EXPECT_GT(c, b);
+    ASSERT_TRUE(Test_PumpUntil({ja.get(), jb.get()}, [&] { return Players(*jb).size() == 2; }));
+    EXPECT_EQ(Players(*jc), (std::map<uint32_t, std::string>{{a, "ann"}, {b, "ben"}}));
+}
+
+TEST(NetPlay, LeavingDeliversWhatWasSentFirst) {
+    std::vector<uint8_t> big(kNetMaxMessage);
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 7);
+    // A joiner's last words, sent guaranteed just before it leaves.
+    THost host;
+    for (int round = 0; round < 5; ++round) {
+        uint32_t j = 0;
+        auto joiner = Join(host.port, "leaver", j);
+        ASSERT_NE(j, 0u);
+        big[0] = static_cast<uint8_t>(round);
+        uint8_t small[1] = {static_cast<uint8_t>(round)};
+        ASSERT_TRUE(joiner->Send(j, host.id, true, big.data(), big.size()));
+        ASSERT_TRUE(joiner->Send(j, 0, true, small, 1));
+        ASSERT_TRUE(joiner->Close());
+        std::vector<RGot> got;
+        ASSERT_TRUE(Test_PumpUntil({host.play.get()},
+                                   [&] {
+                                       for (RGot& g : Drain(*host.play)) got.push_back(g);
+                                       return got.size() >= 2;
+                                   }))
+            << "round " << round;
+        EXPECT_EQ(got[0].from, j);
+        EXPECT_EQ(got[0].data, big);
+        EXPECT_EQ(got[1].data, Bytes({round}));
+    }
+    // The host's last words to everyone, sent guaranteed just before it ends
+    // the session.
+    for (int round = 0; round < 5; ++round) {
+        auto other = std::make_unique<THost>();
+        uint32_t a = 0, b = 0;
+        auto ja = Join(other->port, "ann", a);
+        auto jb = Join(other->port, "ben", b);
+        ASSERT_TRUE(a && b);
+        ASSERT_TRUE(Test_PumpUntil({other->play.get()}, [&] { return Players(*other->play).size() == 2; }));
+        uint32_t hostId = other->id;
+        big[0] = static_cast<uint8_t>(round);
+        ASSERT_TRUE(other->play->Send(hostId, 0, true, big.data(), big.size()));
+        other.reset();
+        std::vector<RGot> atA, atB;
+        ASSERT_TRUE(Test_PumpUntil({ja.get(), jb.get()},
+                                   [&] {
+                                       for (RGot& g : Drain(*ja)) atA.push_back(g);
+                                       for (RGot& g : Drain(*jb)) atB.push_back(g);
+                                       return !atA.empty() && !atB.empty();
+                                   }))
+            << "round " << round;
+        EXPECT_EQ(atA[0].from, hostId);
+        EXPECT_EQ(atA[0].data, big);
+        EXPECT_EQ(atB[0].data, big);
+    }
+}
+
+namespace {
+
+// The players of an Accept or Welcome packet: id -> place (address, port).
+std::map<uint32_t, std::pair<uint32_t, uint16_t>> PlacesIn(const std::vector<uint8_t>& packet) {
+    std::map<uint32_t, std::pair<uint32_t, uint16_t>> places;
+    TNetReader r(packet.data(), packet.size());
+    r.U8(), r.U8();
+    r.Text(255);
+    r.U8(), r.U32(), r.U32(), r.U32();
+    std::size_t n = r.U16();
+    for (std::size_t i = 0; i < n && r.ok; ++i) {
+        uint32_t id = r.U32();
+        r.Text(255);
+        uint8_t proof[32];
+        r.Raw(proof, 32);
+        uint32_t ip = r.U32();
+        uint16_t port = r.U16();
+        places[id] = {ip, port};
+    }
+    EXPECT_TRUE(r.ok);
+    return places;
+}
+
+}  // namespace
+
+TEST(NetPlay, NobodyClaimsToBeTheNewHostOrComesBackAsAnother) {
+    THost host(0, "guarded", true);
+    uint32_t a = 0, b = 0;
+    auto ja = Join(host.port, "ann", a);
+    auto jb = Join(host.port, "ben", b);
+    ASSERT_TRUE(a && b);
+    // Mallory joins as a player like any other, and so learns where the
+    // others are.
+    std::vector<RNetSession> found = Find(*ja);
+    TRawClient mallory(host.port, host.play.get());
+    mallory.Send(Hello(kApp, [&] {
+        auto f = Net_CreatePlay();
+        f->InitializeConnection(Test_Address("127.0.0.1", host.port));
+        return Find(*f)[0].instance;
+    }()));
+    mallory.Send(Create("mallory"));
+    ASSERT_TRUE(Test_PumpUntil({host.play.get(), ja.get(), jb.get()}, [&] {
+        mallory.Service();
+        return mallory.got.size() >= 2;
+    }));
+    auto places = PlacesIn(mallory.got[0]);
+    ASSERT_TRUE(places.count(a) && places.count(b));
+    uint32_t m = 0;
+    std::memcpy(&m, mallory.got[1].data() + 2, 4);
+    ASSERT_GT(m, b);
+
+    ASSERT_TRUE(host.play->Close());
+    ASSERT_TRUE(Test_PumpUntil({ja.get(), jb.get()}, [&] {
+        mallory.Service();
+        return Players(*jb).size() == 2 && Players(*jb).count(a) && !Players(*jb).count(host.id);
+    }));
+
+    // Mallory tells Ben she hosts now and passes on words of Ann's.
+    TRawClient toBen(places[b].second, jb.get());
+    TNetWriter welcome;
+    welcome.U8(2);
+    welcome.U8(11);
+    welcome.Text("guarded", 255);
+    welcome.U8(1);
+    welcome.U32(0), welcome.U32(m + 1), welcome.U32(m);
+    welcome.U16(1);
+    welcome.U32(m);
+    welcome.Text("mallory", 255);
+    welcome.bytes.resize(welcome.bytes.size() + 38, 0);
+    toBen.Send(welcome.bytes);
+    toBen.Send(Bytes({2, 9, static_cast<int>(a), 0, 0, 0, 0x99}));
+    // And she asks Ann, the real new host, to take her back as Ben.
+    TRawClient toAnn(places[a].second, ja.get());
+    TNetWriter rejoin;
+    rejoin.U8(2);
+    rejoin.U8(10);
+    rejoin.Raw(kApp.data(), 16);
+    rejoin.Raw(found[0].instance.data(), 16);
+    rejoin.U32(b);
+    rejoin.bytes.resize(rejoin.bytes.size() + 64, 0x5A);
+    toAnn.Send(rejoin.bytes);
+    ASSERT_TRUE(Test_PumpUntil({ja.get(), jb.get()}, [&] {
+        toBen.Service();
+        return toAnn.Service();
+    }));
+    EXPECT_EQ(toAnn.got[0], Bytes({2, 3}));  // refused
+    Test_Pump({ja.get(), jb.get()}, 100);
+    toBen.Service();
+    EXPECT_TRUE(toBen.got.empty());
+    EXPECT_TRUE(Drain(*jb).empty());
+    EXPECT_EQ(Players(*jb), (std::map<uint32_t, std::string>{{a, "ann"}, {m, "mallory"}}));
+
+    // Ann and Ben still talk, Ben as himself.
+    uint8_t hi[1] = {5};
+    ASSERT_TRUE(jb->Send(b, a, true, hi, 1));
+    std::vector<RGot> got;
+    ASSERT_TRUE(Test_PumpUntil({ja.get(), jb.get()}, [&] {
+        got = Drain(*ja);
+        return !got.empty();
+    }));
+    EXPECT_EQ(got[0].from, b);
 }

@@ -179,6 +179,28 @@ TEST_F(ParticleDraw, BlendAndInterpolationAreLeftAsFound) {
     EXPECT_EQ(Px(210, 210), 0u);
 }
 
+TEST_F(ParticleDraw, ARunOfAdditiveParticlesIsOneDrawAndNormalOnesBetweenThemBlendNormally) {
+    const int normal = ParticleType_Create();
+    ParticleType_SetShape(normal, 2);
+    ParticleType_SetSize(normal, 0.25, 0.25, 0, 0);
+    ParticleType_SetBlend(t_, true);
+    GR_Draw_Clear(0x000040);
+    for (int i = 0; i < 5; ++i) Particle(40 + 30 * i, 40, 0x000040);  // added: 0x80 red
+    ParticleSystem_CreateParticlesColor(ps_, 200, 100, normal, 0x000040, 1);
+    Particle(300, 100, 0x000040);
+    GR_D3D_Device->Flush();
+    const uint64_t before = GR_D3D_Device->DrawCallCount();
+    ParticleSystem_Draw(ps_);
+    GR_D3D_Device->Flush();
+    EXPECT_EQ(GR_D3D_Device->DrawCallCount() - before, 3u);  // added, normal, added
+    EXPECT_TRUE(Near(Px(40, 40), 0x000080)) << "added";
+    EXPECT_TRUE(Near(Px(200, 100), 0x000040)) << "covered, not added";
+    EXPECT_TRUE(Near(Px(300, 100), 0x000080)) << "added";
+    uint32_t dest = 0;
+    GR_D3D_Device->GetRenderState(D3DRS_DESTBLEND, &dest);
+    EXPECT_EQ(dest, static_cast<uint32_t>(D3DBLEND_INVSRCALPHA)) << "normal after the system";
+}
+
 TEST_F(ParticleDraw, SystemsMergeWithTheRoomByDepth) {
     // The room: one instance at depth 0 drawing an opaque blue 20 x 20 box.
     const int s = Sprite_AddEmpty();

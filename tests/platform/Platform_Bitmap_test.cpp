@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/Platform_Bitmap.h"
+#include "tests/support/Test_Run.h"
 
 namespace fs = std::filesystem;
 
@@ -21,12 +22,7 @@ struct RGBA {
 
 class BitmapTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("bmptest_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    void SetUp() override { dir = testrun::ScratchDir(); }
 
     // Writes a binary PPM of the given pixels.
     std::string WritePPM(const std::string& name, int w, int h, const std::vector<RGBA>& px) {

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "platform/Platform_File.h"
+#include "tests/support/Test_Run.h"
 
 namespace fs = std::filesystem;
 
@@ -15,10 +18,7 @@ namespace {
 class FileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = (fs::temp_directory_path() / ("fstest_" + std::to_string(::getpid()) + "_" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name()))
-                   .string();
-        fs::remove_all(root);
+        root = testrun::ScratchDir().string();
         fs::create_directories(root + "/Data/Levels");
         fs::create_directories(root + "/data2");
         Touch("Data/Levels/Level1.TXT", "one");
@@ -28,7 +28,6 @@ protected:
         Touch("Data/Twin.txt", "upper");
         Touch("Data/twin.txt", "lower");
     }
-    void TearDown() override { fs::remove_all(root); }
     void Touch(const std::string& rel, const std::string& text) { std::ofstream(root + "/" + rel) << text; }
     std::string root;
 };
@@ -142,6 +141,63 @@ TEST_F(FileTest, WithinComparesCanonicalPathsOnSeparators) {
     EXPECT_EQ(FS_DirName("/c.txt"), "/");
     EXPECT_EQ(FS_Join("a/", "b"), "a/b");
     EXPECT_EQ(FS_Join("a", "/b"), "/b");
+}
+
+// Writes confined to a folder never leave it through what was planted there
+// (links, a second name, a FIFO, a linked folder), and nothing outside is
+// created or emptied on the way.
+TEST_F(FileTest, ConfinedOpensStayInTheirFolder) {
+    const std::string game = root + "/game", out = root + "/data2/x.txt";
+    ASSERT_TRUE(FS_CreateDirectories(game));
+    Touch("game/own.txt", "own");
+    ASSERT_EQ(::symlink(out.c_str(), (game + "/link").c_str()), 0);
+    ASSERT_EQ(::symlink((root + "/data2/new.txt").c_str(), (game + "/dangling").c_str()), 0);
+    ASSERT_EQ(::symlink((root + "/data2").c_str(), (game + "/dir").c_str()), 0);
+    ASSERT_EQ(::link(out.c_str(), (game + "/hard").c_str()), 0);
+    ASSERT_EQ(::mkfifo((game + "/fifo").c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        bool opens;
+    } cases[] = {
+        {game + "/own.txt", true},
+        {game + "/fresh.txt", true},
+        {game + "/link", false},
+        {game + "/dangling", false},
+        {game + "/dir/x.txt", false},
+        {game + "/dir/made.txt", false},
+        {game + "/hard", false},
+        {game + "/fifo", false},
+        {game + "/../data2/x.txt", false},
+        {out, false},
+        {game + "/", false},
+        {game, false},
+    };
+    for (const auto& c : cases) {
+        const int fd = FS_OpenConfined(c.path, O_WRONLY | O_CREAT | O_TRUNC, game);
+        EXPECT_EQ(fd >= 0, c.opens) << c.path;
+        if (fd >= 0) ::close(fd);
+        EXPECT_EQ(FS_WriteFile(c.path, "w", 1, false, game), c.opens) << c.path;
+    }
+    EXPECT_EQ(FS_Stat(game + "/own.txt")->size, 1u);
+    EXPECT_EQ(*FS_ReadFile(out), std::vector<uint8_t>{'x'});
+    EXPECT_FALSE(FS_Exists(root + "/data2/new.txt"));
+    EXPECT_FALSE(FS_Exists(root + "/data2/made.txt"));
+    EXPECT_FALSE(FS_CopyFile(game + "/own.txt", game + "/link", game));
+    EXPECT_EQ(*FS_ReadFile(out), std::vector<uint8_t>{'x'});
+
+    // A whole-file write through a temporary file replaces a link, never its target.
+    EXPECT_TRUE(FS_WriteFile(game + "/link", "new", 3, true, game));
+    EXPECT_FALSE(FS_Stat(game + "/link")->isSymlink);
+    EXPECT_EQ(*FS_ReadFile(out), std::vector<uint8_t>{'x'});
+    EXPECT_FALSE(FS_WriteFile(game + "/dir/x.txt", "new", 3, true, game));
+
+    // Without a root the links are followed as they always were; a copy onto
+    // itself keeps the file.
+    EXPECT_TRUE(FS_WriteFile(game + "/link", "y", 1));
+    EXPECT_TRUE(FS_WriteFile(game + "/dir/x.txt", "z", 1));
+    EXPECT_EQ(*FS_ReadFile(out), std::vector<uint8_t>{'z'});
+    EXPECT_FALSE(FS_CopyFile(out, game + "/hard"));
+    EXPECT_EQ(*FS_ReadFile(out), std::vector<uint8_t>{'z'});
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/Test_Run.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -16,12 +18,9 @@ namespace {
 class RegistryStore : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/registry_test_XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        i_dir = tmpl;
+        i_dir = testrun::ScratchDir().string();
         ::setenv("XDG_CONFIG_HOME", i_dir.c_str(), 1);
     }
-    void TearDown() override { fs::remove_all(i_dir); }
 
     static std::string Slurp(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
@@ -135,6 +134,44 @@ TEST_F(RegistryStore, ADamagedStoreIsReportedAndNeverOverwritten) {
     } catch (const ERegistryError& e) {
         EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
         EXPECT_NE(std::string(e.what()).find("damaged"), std::string::npos) << e.what();
+    }
+}
+
+// A damaged store read line by line: a key's values that can be read, and
+// whether a lost line may have been one of the key's.
+TEST_F(RegistryStore, ADamagedStoreSalvagesWhatCanBeRead) {
+    auto root = TRegistryRoot::CurrentUser;
+    std::string path = Registry_StorePath(root);
+    RRegistryKeyRead none = Registry_SalvageKey(root, "Software\\X");  // no store yet
+    EXPECT_FALSE(none.found);
+    EXPECT_TRUE(none.complete);
+    EXPECT_EQ(none.problem, "");
+    fs::create_directories(fs::path(path).parent_path());
+    const struct {
+        std::string content;
+        bool found, complete;
+        std::size_t values;
+        int line;  // of the first damage
+    } cases[] = {
+        {"REGISTRY 1\nK software\\x\nS a b\nK Y\nS c %zz\nEND\n", true, true, 1, 5},
+        {"REGISTRY 1\nK Y\nS c %zz\nK Software\\X\nS a b\nD n 7\nEND\n", true, true, 2, 3},
+        {"REGISTRY 1\nK Software\\X\nS a b\nS c %zz\nEND\n", true, false, 1, 4},
+        {"REGISTRY 1\nK %q\nS a b\nK Software\\X\nEND\n", true, false, 0, 2},
+        {"REGISTRY 1\nK Software\\X\nS a b\n", true, false, 1, 3},
+        {"garbage", false, false, 0, 1},
+    };
+    for (const auto& c : cases) {
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out << c.content;
+        }
+        RRegistryKeyRead r = Registry_SalvageKey(root, "Software\\X");
+        EXPECT_EQ(r.found, c.found) << c.content;
+        EXPECT_EQ(r.complete, c.complete) << c.content;
+        EXPECT_EQ(r.values.size(), c.values) << c.content;
+        if (c.values > 0) EXPECT_EQ(r.values[0].second.data, "b") << c.content;
+        EXPECT_NE(r.problem.find("is damaged (line " + std::to_string(c.line) + ":"), std::string::npos) << r.problem;
+        EXPECT_EQ(Slurp(path), c.content);
     }
 }
 

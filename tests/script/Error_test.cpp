@@ -9,6 +9,7 @@
 #include "core/Option_Main.h"
 #include "script/Code_Error.h"
 #include "script/Code_Main.h"
+#include "tests/support/Test_Run.h"
 
 namespace {
 
@@ -50,13 +51,6 @@ TEST(ErrorInCode, OnlyTheFirstErrorIsKept) {
     ErrorPending = false;
 }
 
-// Runs the test in a folder of its own, since the log goes to the current folder.
-void EnterTempDir() {
-    char dir[] = "/tmp/script_errlog_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    ASSERT_EQ(chdir(dir), 0);
-}
-
 std::string ReadFile(const char* name) {
     std::ifstream f(name, std::ios::binary);
     std::stringstream s;
@@ -65,7 +59,7 @@ std::string ReadFile(const char* name) {
 }
 
 TEST(ErrorShow, LogIsEmptiedAtTheFirstErrorOfARunThenAppended) {
-    EnterTempDir();
+    testrun::InFolder in(testrun::ScratchDir());  // the log goes to the current folder
     Option_SetDefaults();
     GameSettings.showerrors = false;
     GameSettings.logerrors = true;
@@ -84,7 +78,7 @@ TEST(ErrorShow, LogIsEmptiedAtTheFirstErrorOfARunThenAppended) {
 }
 
 TEST(ErrorShow, AbortSilencesEveryLaterReport) {
-    EnterTempDir();
+    testrun::InFolder in(testrun::ScratchDir());  // the log goes to the current folder
     Option_SetDefaults();
     GameSettings.showerrors = false;
     GameSettings.logerrors = true;

@@ -30,7 +30,7 @@ protected:
         GameSettings.showerrors = false;
         GameSettings.logerrors = false;
         Sound_ClearAll();
-        if (File_TempDirectory().empty()) File_InitTempDirectory();
+        ASSERT_TRUE(File_MakeTempDirectory(dir.string()));  // the run folder, for sounds played from files
         soundtest::MakeWave(dir / "long.wav", 8000, 1, 8000 * 30);
         Error_Last.clear();
     }

@@ -260,12 +260,14 @@ TEST_F(SoundEngine, MediaPlayerRefusesLongFileNames) {
 }
 
 TEST_F(SoundEngine, MediaPlayerCountsTheNameInCharactersNotBytes) {
-    // 126 characters, most of them two bytes long in UTF-8: short enough.
-    const std::size_t base = dir.string().size() + 1 + 4;
-    if (base >= 100) GTEST_SKIP() << "scratch folder too deep";
+    // 126 characters, most of them two bytes long in UTF-8: short enough. A
+    // short folder leaves room for most of them.
+    const auto folder = testrun::ScratchDir("m");
+    const std::size_t base = folder.string().size() + 1 + 4;
+    ASSERT_LT(base, 100u);
     std::string name;
     for (std::size_t i = base; i < 126; ++i) name += "\xc3\xa9";
-    const auto path = dir / (name + ".wav");
+    const auto path = folder / (name + ".wav");
     soundtest::MakeWave(path, 8000, 1, 8000 * 30);
     ASSERT_GE(path.string().size(), 127u);
     const int id = Sound_LoadSampleFromFile(path.string(), kSoundMedia);

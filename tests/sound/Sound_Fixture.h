@@ -17,7 +17,7 @@ namespace soundtest {
 inline int WaveValue(long n, int c) { return static_cast<int>((n * 37 + c * 1000) % 20000) - 10000; }
 
 inline bool Python(const std::string& script, const std::string& args) {
-    const auto file = std::filesystem::temp_directory_path() / ("sound_test_" + std::to_string(::getpid()) + ".py");
+    const auto file = testrun::ScratchDir("python") / "make.py";
     testrun::WriteBytes(file, std::vector<uint8_t>(script.begin(), script.end()));
     const int rc = std::system(("python3 " + file.string() + " " + args).c_str());
     std::filesystem::remove(file);

@@ -1,13 +1,19 @@
 #pragma once
-// Helpers for tests that run the runner or gamepack as programs: a fresh
-// scratch folder, running a program with its standard error captured, and
+// Helpers for tests: the one place where tests get their folders (a fresh
+// scratch folder outside the tree, removed when the test passes), running the
+// runner or gamepack as programs with their standard error captured, and
 // packing a game description.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -53,13 +59,112 @@ inline std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-// A new empty folder for one test, under the build's working folder.
+// Every folder a test writes into lies under one root per test program, made
+// by mkdtemp in $TMPDIR (when that is a short existing folder) or /tmp: never
+// in the source tree or the current folder, and short enough for the tests
+// that need room below it in a limited path. The folders a test made are
+// removed when it passes and kept, their path printed, when it fails; folders
+// made outside a test go when the whole program passes.
+namespace scratch {
+
+class Folders : public ::testing::EmptyTestEventListener {
+public:
+    static Folders& Get() {
+        static Folders* folders = [] {
+            auto* f = new Folders;  // owned by GoogleTest's listener list
+            ::testing::UnitTest::GetInstance()->listeners().Append(f);
+            return f;
+        }();
+        return *folders;
+    }
+
+    const std::filesystem::path& Root() {
+        if (root_.empty()) {
+            std::string base = "/tmp";
+            if (const char* t = std::getenv("TMPDIR"); t && t[0] == '/' && std::strlen(t) <= 40) {
+                std::error_code ec;
+                if (std::filesystem::is_directory(t, ec)) base = t;
+            }
+            std::string tmpl = base + "/runner-test-XXXXXX";
+            if (!::mkdtemp(tmpl.data())) {
+                std::perror("mkdtemp");
+                std::abort();
+            }
+            root_ = tmpl;
+        }
+        return root_;
+    }
+
+    void Made(const std::filesystem::path& dir) {
+        auto& list = ::testing::UnitTest::GetInstance()->current_test_info() ? inTest_ : outside_;
+        if (std::find(list.begin(), list.end(), dir) == list.end()) list.push_back(dir);
+    }
+
+private:
+    void OnTestEnd(const ::testing::TestInfo& info) override { Finish(inTest_, !info.result()->Failed()); }
+    void OnTestProgramEnd(const ::testing::UnitTest& unit) override {
+        Finish(outside_, !unit.Failed());
+        std::error_code ec;
+        if (!root_.empty()) std::filesystem::remove(root_, ec);  // only when nothing was kept
+    }
+    void Finish(std::vector<std::filesystem::path>& dirs, bool passed) {
+        for (const auto& dir : dirs) {
+            std::error_code ec;
+            if (!passed) {
+                std::fprintf(stderr, "test files kept in %s\n", dir.c_str());
+                continue;
+            }
+            std::filesystem::remove_all(dir, ec);
+            // The folders a name like "games/case" made above it, once empty.
+            for (auto up = dir.parent_path(); up != root_ && std::filesystem::is_empty(up, ec); up = up.parent_path())
+                std::filesystem::remove(up, ec);
+        }
+        dirs.clear();
+    }
+
+    std::filesystem::path root_;
+    std::vector<std::filesystem::path> inTest_, outside_;
+};
+
+}  // namespace scratch
+
+// A new empty folder for one test, `name` (which may hold "/") below the
+// test program's root.
 inline std::filesystem::path ScratchDir(const std::string& name) {
-    std::filesystem::path dir = std::filesystem::current_path() / "scratch" / name;
+    scratch::Folders& folders = scratch::Folders::Get();
+    std::filesystem::path dir = folders.Root() / name;
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
+    folders.Made(dir);
     return dir;
 }
+
+// A new empty folder named after the running test.
+inline std::filesystem::path ScratchDir() {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "outside_tests";
+    for (char& c : name)
+        if (c == '/') c = '_';  // parameterised names
+    return ScratchDir(name);
+}
+
+// Makes `dir` the current folder for the guard's lifetime, for code that
+// works relative to it.
+class InFolder {
+public:
+    explicit InFolder(const std::filesystem::path& dir) : old_(std::filesystem::current_path()) {
+        std::filesystem::current_path(dir);
+    }
+    ~InFolder() {
+        std::error_code ec;
+        std::filesystem::current_path(old_, ec);
+    }
+    InFolder(const InFolder&) = delete;
+    InFolder& operator=(const InFolder&) = delete;
+
+private:
+    std::filesystem::path old_;
+};
 
 // Runs argv in `folder` with extra environment variables, headless, with
 // standard output and error captured. With `terminateAfterMs` above 0 the

@@ -1,0 +1,11 @@
+function love.conf(t)
+    t.identity = "draw_text_bench"
+    t.window.title = "draw_text"
+    t.window.width = 640
+    t.window.height = 480
+    t.window.vsync = 0
+    t.modules.audio = false
+    t.modules.sound = false
+    t.modules.joystick = false
+    t.modules.physics = false
+end
