@@ -58,6 +58,12 @@ std::string Decode(iconv_t cd, const std::string& bytes, const std::vector<std::
             out.append(buf, static_cast<std::size_t>(o - buf));
             if (r != static_cast<std::size_t>(-1) || errno != E2BIG) break;
         }
+        // Some code pages hold the last letter back for a combining mark
+        // that may follow: it is written out here.
+        char* o = buf;
+        std::size_t outLeft = sizeof buf;
+        iconv(cd, nullptr, nullptr, &o, &outLeft);
+        out.append(buf, static_cast<std::size_t>(o - buf));
         at = bytes.size() - inLeft;
         if (inLeft > 0) out += originals[at++];
     }
@@ -102,11 +108,10 @@ std::string Charset_Revert(const std::string& utf8, int charset) {
     iconv_t cd = iconv_open(cp.c_str(), "UTF-8");
     if (cd == reinterpret_cast<iconv_t>(-1)) return utf8;
     // The Windows-1252 characters of the bytes 0x80 to 0x9F.
-    static const char* const high[32] = {"\u20AC", "\u0081", "\u201A", "\u0192", "\u201E", "\u2026", "\u2020",
-                                         "\u2021", "\u02C6", "\u2030", "\u0160", "\u2039", "\u0152", "\u008D",
-                                         "\u017D", "\u008F", "\u0090", "\u2018", "\u2019", "\u201C", "\u201D",
-                                         "\u2022", "\u2013", "\u2014", "\u02DC", "\u2122", "\u0161", "\u203A",
-                                         "\u0153", "\u009D", "\u017E", "\u0178"};
+    static const char* const high[32] = {
+        "\u20AC", "\u0081", "\u201A", "\u0192", "\u201E", "\u2026", "\u2020", "\u2021", "\u02C6", "\u2030", "\u0160",
+        "\u2039", "\u0152", "\u008D", "\u017D", "\u008F", "\u0090", "\u2018", "\u2019", "\u201C", "\u201D", "\u2022",
+        "\u2013", "\u2014", "\u02DC", "\u2122", "\u0161", "\u203A", "\u0153", "\u009D", "\u017E", "\u0178"};
     std::string out;
     for (std::size_t pos = 0; pos < utf8.size();) {
         const std::size_t start = pos;

@@ -144,8 +144,18 @@ TDebugInfoForm::TDebugInfoForm() {
 }
 
 void TDebugInfoForm::SetText(const std::string& text) {
-    if (text == i_text) return;
-    i_text = text;
+    // Kept as the window's lines, each ended by "\r\n" (what Save writes).
+    std::string lines;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::size_t stop = end;
+        if (stop > start && text[stop - 1] == '\r') --stop;
+        lines.append(text, start, stop - start).append("\r\n");
+        start = end + 1;
+    }
+    if (lines == i_text) return;
+    i_text = std::move(lines);
     const int top = InfoMemo.TopLine();
     InfoMemo.SetText(text);
     InfoMemo.SetTopLine(top);

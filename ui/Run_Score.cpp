@@ -140,7 +140,8 @@ void Stretch(TBitmap& dst, const TBitmap& src) {
     for (int y = 0; y < dst.height; ++y) {
         const int sy = static_cast<int>(static_cast<long long>(y) * src.height / dst.height);
         for (int x = 0; x < dst.width; ++x)
-            dst.At(x, y) = src.At(static_cast<int>(static_cast<long long>(x) * src.width / dst.width), sy) | 0xFF000000u;
+            dst.At(x, y) =
+                src.At(static_cast<int>(static_cast<long long>(x) * src.width / dst.width), sy) | 0xFF000000u;
     }
 }
 

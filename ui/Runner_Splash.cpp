@@ -41,7 +41,8 @@ void Stretch(TBitmap& dst, const TBitmap& src, int x, int y, int w, int h) {
     for (int j = std::max(0, -y); j < h && y + j < dst.height; ++j) {
         const int sy = static_cast<int>(static_cast<long long>(j) * src.height / h);
         for (int i = std::max(0, -x); i < w && x + i < dst.width; ++i)
-            dst.At(x + i, y + j) = src.At(static_cast<int>(static_cast<long long>(i) * src.width / w), sy) | 0xFF000000u;
+            dst.At(x + i, y + j) =
+                src.At(static_cast<int>(static_cast<long long>(i) * src.width / w), sy) | 0xFF000000u;
     }
 }
 
@@ -119,7 +120,8 @@ struct TSplashForm {
             view.SetBounds(0, 0, b.width, b.height);
             view.Paint(b);
         }
-        if (SplashSettings.closeButton && kind != TKind::Web) Text_PaintCloseBox(b, b.width - kCloseSize, 0, kCloseSize);
+        if (SplashSettings.closeButton && kind != TKind::Web)
+            Text_PaintCloseBox(b, b.width - kCloseSize, 0, kCloseSize);
     }
     bool RepaintInWindow() {
         if (kind != TKind::Video || !player || !player->Frame(picture)) return false;

@@ -380,9 +380,7 @@ bool Message_TransparentColor(uint32_t& rgb) {
     return Form().keyOn;
 }
 
-int Message_ButtonLook(int button) {
-    return button >= 1 && button <= 3 ? Form().buttons[button - 1].Look() : 0;
-}
+int Message_ButtonLook(int button) { return button >= 1 && button <= 3 ? Form().buttons[button - 1].Look() : 0; }
 
 int Message_Show(const std::string& text, const std::string& caption1, const std::string& caption2,
                  const std::string& caption3) {

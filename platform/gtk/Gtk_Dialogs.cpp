@@ -37,14 +37,18 @@ int RunDialog(GtkWidget* dialog, const std::function<bool(int)>& accept = {}) {
     Gtk_KeepAboveGame(GTK_WINDOW(dialog));
     gtk_widget_show(dialog);
     gtk_window_present(GTK_WINDOW(dialog));
+    int id = GTK_RESPONSE_DELETE_EVENT;
     while (true) {
         Desktop_ModalLoop([&r] { return r.answered; });
-        if (!r.answered) r.id = GTK_RESPONSE_DELETE_EVENT;  // the application is ending
-        if (!r.answered || !accept || accept(r.id)) break;
+        if (!r.answered) break;  // the application is ending
+        // A response given while `accept` runs (it may show a question) is
+        // the next one to check, not lost.
+        id = r.id;
         r.answered = false;
+        if (!accept || accept(id)) break;
     }
     g_signal_handler_disconnect(dialog, handler);
-    return r.id;
+    return id;
 }
 
 std::string CurrentFolder() {
@@ -62,8 +66,8 @@ bool IsFolder(const std::string& p) {
 int Desktop_MessageBox(const std::string& title, const std::string& text, const std::vector<std::string>& buttons,
                        int defaultButton) {
     if (!Desktop_Available()) return -1;
-    GtkWidget* d = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER, GTK_BUTTONS_NONE, "%s",
-                                          text.c_str());
+    GtkWidget* d =
+        gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER, GTK_BUTTONS_NONE, "%s", text.c_str());
     gtk_window_set_title(GTK_WINDOW(d), title.c_str());
     for (std::size_t i = 0; i < buttons.size(); ++i)
         gtk_dialog_add_button(GTK_DIALOG(d), Gtk_Mnemonic(buttons[i]).c_str(), static_cast<int>(i));
@@ -324,8 +328,8 @@ int Desktop_PopupMenu(int screenX, int screenY, const std::vector<std::string>& 
     RMenuRun run;
     const std::vector<std::string> labels = AutoMnemonics(captions);
     for (std::size_t i = 0; i < captions.size(); ++i) {
-        GtkWidget* item = captions[i] == "-" ? gtk_separator_menu_item_new()
-                                             : gtk_menu_item_new_with_mnemonic(labels[i].c_str());
+        GtkWidget* item =
+            captions[i] == "-" ? gtk_separator_menu_item_new() : gtk_menu_item_new_with_mnemonic(labels[i].c_str());
         g_object_set_data(G_OBJECT(item), "runner-index", GINT_TO_POINTER(static_cast<int>(i)));
         if (captions[i] != "-") g_signal_connect(item, "activate", G_CALLBACK(OnPopupItem), &run);
         gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
@@ -385,8 +389,8 @@ void OnBeginPrint(GtkPrintOperation* op, GtkPrintContext* ctx, gpointer data) {
     job->lineHeight = std::max(1.0, static_cast<double>(h) / PANGO_SCALE);
     const double usable = gtk_print_context_get_height(ctx) - 2 * Inset(ctx, *job);
     job->linesPerPage = std::max(1, static_cast<int>(usable / job->lineHeight));
-    const int pages = std::max<int>(1, (static_cast<int>(job->lines.size()) + job->linesPerPage - 1) /
-                                           job->linesPerPage);
+    const int pages =
+        std::max<int>(1, (static_cast<int>(job->lines.size()) + job->linesPerPage - 1) / job->linesPerPage);
     gtk_print_operation_set_n_pages(op, pages);
 }
 

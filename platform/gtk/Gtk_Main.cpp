@@ -135,8 +135,7 @@ std::string Gtk_FontCss(const TFontSpec& f) {
     char size[32];
     std::snprintf(size, sizeof size, "%.2fpx", std::clamp(f.size, 1.0, 2000.0) * 96.0 / 72.0);
     return "font-family: " + CssString(f.family.empty() ? "Sans" : f.family) + "; font-size: " + size +
-           "; font-weight: " + (f.bold ? "bold" : "normal") + "; font-style: " + (f.italic ? "italic" : "normal") +
-           ";";
+           "; font-weight: " + (f.bold ? "bold" : "normal") + "; font-style: " + (f.italic ? "italic" : "normal") + ";";
 }
 
 std::string Gtk_ColorCss(uint32_t rgb) {
@@ -204,19 +203,19 @@ struct RKeyName {
     int vk;
 };
 const RKeyName kKeys[] = {
-    {GDK_KEY_BackSpace, 8},     {GDK_KEY_Tab, 9},          {GDK_KEY_ISO_Left_Tab, 9}, {GDK_KEY_Return, 13},
-    {GDK_KEY_KP_Enter, 13},     {GDK_KEY_Shift_L, 16},     {GDK_KEY_Shift_R, 16},     {GDK_KEY_Control_L, 17},
-    {GDK_KEY_Control_R, 17},    {GDK_KEY_Alt_L, 18},       {GDK_KEY_Alt_R, 18},       {GDK_KEY_Pause, 19},
-    {GDK_KEY_Caps_Lock, 20},    {GDK_KEY_Escape, 27},      {GDK_KEY_space, 32},       {GDK_KEY_Page_Up, 33},
-    {GDK_KEY_KP_Page_Up, 33},   {GDK_KEY_Page_Down, 34},   {GDK_KEY_KP_Page_Down, 34}, {GDK_KEY_End, 35},
-    {GDK_KEY_KP_End, 35},       {GDK_KEY_Home, 36},        {GDK_KEY_KP_Home, 36},     {GDK_KEY_Left, 37},
-    {GDK_KEY_KP_Left, 37},      {GDK_KEY_Up, 38},          {GDK_KEY_KP_Up, 38},       {GDK_KEY_Right, 39},
-    {GDK_KEY_KP_Right, 39},     {GDK_KEY_Down, 40},        {GDK_KEY_KP_Down, 40},     {GDK_KEY_Insert, 45},
-    {GDK_KEY_KP_Insert, 45},    {GDK_KEY_Delete, 46},      {GDK_KEY_KP_Delete, 46},   {GDK_KEY_KP_Multiply, 106},
-    {GDK_KEY_KP_Add, 107},      {GDK_KEY_KP_Subtract, 109}, {GDK_KEY_KP_Decimal, 110}, {GDK_KEY_KP_Divide, 111},
-    {GDK_KEY_Num_Lock, 144},    {GDK_KEY_Scroll_Lock, 145}, {GDK_KEY_semicolon, 186}, {GDK_KEY_equal, 187},
-    {GDK_KEY_comma, 188},       {GDK_KEY_minus, 189},      {GDK_KEY_period, 190},     {GDK_KEY_slash, 191},
-    {GDK_KEY_grave, 192},       {GDK_KEY_bracketleft, 219}, {GDK_KEY_backslash, 220}, {GDK_KEY_bracketright, 221},
+    {GDK_KEY_BackSpace, 8},    {GDK_KEY_Tab, 9},           {GDK_KEY_ISO_Left_Tab, 9},  {GDK_KEY_Return, 13},
+    {GDK_KEY_KP_Enter, 13},    {GDK_KEY_Shift_L, 16},      {GDK_KEY_Shift_R, 16},      {GDK_KEY_Control_L, 17},
+    {GDK_KEY_Control_R, 17},   {GDK_KEY_Alt_L, 18},        {GDK_KEY_Alt_R, 18},        {GDK_KEY_Pause, 19},
+    {GDK_KEY_Caps_Lock, 20},   {GDK_KEY_Escape, 27},       {GDK_KEY_space, 32},        {GDK_KEY_Page_Up, 33},
+    {GDK_KEY_KP_Page_Up, 33},  {GDK_KEY_Page_Down, 34},    {GDK_KEY_KP_Page_Down, 34}, {GDK_KEY_End, 35},
+    {GDK_KEY_KP_End, 35},      {GDK_KEY_Home, 36},         {GDK_KEY_KP_Home, 36},      {GDK_KEY_Left, 37},
+    {GDK_KEY_KP_Left, 37},     {GDK_KEY_Up, 38},           {GDK_KEY_KP_Up, 38},        {GDK_KEY_Right, 39},
+    {GDK_KEY_KP_Right, 39},    {GDK_KEY_Down, 40},         {GDK_KEY_KP_Down, 40},      {GDK_KEY_Insert, 45},
+    {GDK_KEY_KP_Insert, 45},   {GDK_KEY_Delete, 46},       {GDK_KEY_KP_Delete, 46},    {GDK_KEY_KP_Multiply, 106},
+    {GDK_KEY_KP_Add, 107},     {GDK_KEY_KP_Subtract, 109}, {GDK_KEY_KP_Decimal, 110},  {GDK_KEY_KP_Divide, 111},
+    {GDK_KEY_Num_Lock, 144},   {GDK_KEY_Scroll_Lock, 145}, {GDK_KEY_semicolon, 186},   {GDK_KEY_equal, 187},
+    {GDK_KEY_comma, 188},      {GDK_KEY_minus, 189},       {GDK_KEY_period, 190},      {GDK_KEY_slash, 191},
+    {GDK_KEY_grave, 192},      {GDK_KEY_bracketleft, 219}, {GDK_KEY_backslash, 220},   {GDK_KEY_bracketright, 221},
     {GDK_KEY_apostrophe, 222},
 };
 

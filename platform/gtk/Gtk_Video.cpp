@@ -161,7 +161,8 @@ bool TVideoPlayer::Open(const std::string& path, TOutput output, TWindow* host) 
         if (GstCaps* caps = gst_pad_get_current_caps(pad)) {
             GstVideoInfo info;
             if (gst_video_info_from_caps(&info, caps)) {
-                const int parN = std::max(1, GST_VIDEO_INFO_PAR_N(&info)), parD = std::max(1, GST_VIDEO_INFO_PAR_D(&info));
+                const int parN = std::max(1, GST_VIDEO_INFO_PAR_N(&info)),
+                          parD = std::max(1, GST_VIDEO_INFO_PAR_D(&info));
                 p_width = static_cast<int>(static_cast<long long>(GST_VIDEO_INFO_WIDTH(&info)) * parN / parD);
                 p_height = GST_VIDEO_INFO_HEIGHT(&info);
             }
@@ -198,8 +199,7 @@ bool TVideoPlayer::IsOpen() const { return p_impl->pipeline != nullptr; }
 void TVideoPlayer::Play() {
     if (!p_impl->pipeline) return;
     p_impl->PollBus();
-    if (gst_element_set_state(p_impl->pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE)
-        p_impl->playing = true;
+    if (gst_element_set_state(p_impl->pipeline, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE) p_impl->playing = true;
 }
 
 void TVideoPlayer::Stop() {

@@ -43,8 +43,8 @@ TWebView::TWebView() : wv_impl(std::make_unique<Impl>()) {
     if (!Desktop_Available()) return;
     WebKitWebContext* ctx = webkit_web_context_new_ephemeral();
     wv_impl->content = webkit_user_content_manager_new();
-    GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", ctx, "user-content-manager",
-                                              wv_impl->content, nullptr));
+    GtkWidget* view = GTK_WIDGET(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", ctx, "user-content-manager", wv_impl->content, nullptr));
     g_object_unref(ctx);
     WebKitSettings* s = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
     webkit_settings_set_javascript_can_open_windows_automatically(s, FALSE);
@@ -80,9 +80,9 @@ bool TWebView::Load(const std::string& address) {
     if (!Native() || uri.empty()) return false;
     // The page's own cursors would override the widget's.
     if (Cursor() == TCursor::None && !wv_impl->noCursor) {
-        wv_impl->noCursor = webkit_user_style_sheet_new("* { cursor: none !important; }",
-                                                        WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                                        WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+        wv_impl->noCursor =
+            webkit_user_style_sheet_new("* { cursor: none !important; }", WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                        WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
         webkit_user_content_manager_add_style_sheet(wv_impl->content, wv_impl->noCursor);
     } else if (Cursor() != TCursor::None && wv_impl->noCursor) {
         webkit_user_content_manager_remove_all_style_sheets(wv_impl->content);

@@ -44,9 +44,7 @@ void ApplyCursorTo(GtkWidget* w, TCursor c) {
     if (gtk_widget_get_has_window(w)) gdk_window_set_cursor(gtk_widget_get_window(w), Gtk_Cursor(c));
 }
 
-void OnRealizeCursor(GtkWidget* w, gpointer data) {
-    ApplyCursorTo(w, static_cast<TWidget*>(data)->Cursor());
-}
+void OnRealizeCursor(GtkWidget* w, gpointer data) { ApplyCursorTo(w, static_cast<TWidget*>(data)->Cursor()); }
 
 }  // namespace
 
@@ -498,8 +496,8 @@ void TTextView::ScrollToEnd() {
     GtkTextIter end;
     gtk_text_buffer_get_end_iter(v_impl->buffer, &end);
     gtk_text_buffer_place_cursor(v_impl->buffer, &end);
-    gtk_text_view_scroll_to_mark(GTK_TEXT_VIEW(Native()), gtk_text_buffer_get_insert(v_impl->buffer), 0.0, FALSE,
-                                 0.0, 0.0);
+    gtk_text_view_scroll_to_mark(GTK_TEXT_VIEW(Native()), gtk_text_buffer_get_insert(v_impl->buffer), 0.0, FALSE, 0.0,
+                                 0.0);
 }
 
 void TTextView::CaretToStart() {
@@ -514,8 +512,8 @@ bool TTextView::CaretAtEnd() const {
     if (!Native()) return v_impl->caretAtEnd;
     GtkTextIter caret;
     gtk_text_buffer_get_iter_at_mark(v_impl->buffer, &caret, gtk_text_buffer_get_insert(v_impl->buffer));
-    return gtk_text_iter_is_end(&caret) || (gtk_text_iter_ends_line(&caret) && gtk_text_iter_forward_char(&caret) &&
-                                            gtk_text_iter_is_end(&caret));
+    return gtk_text_iter_is_end(&caret) ||
+           (gtk_text_iter_ends_line(&caret) && gtk_text_iter_forward_char(&caret) && gtk_text_iter_is_end(&caret));
 }
 
 // --- TGridView ---
@@ -582,8 +580,9 @@ void TGridView::SetColumns(const std::vector<std::string>& titles) {
 
 const std::string& TGridView::ColumnTitle(int column) const {
     static const std::string empty;
-    return column >= 0 && column < static_cast<int>(g_impl->titles.size()) ? g_impl->titles[static_cast<std::size_t>(column)]
-                                                                           : empty;
+    return column >= 0 && column < static_cast<int>(g_impl->titles.size())
+               ? g_impl->titles[static_cast<std::size_t>(column)]
+               : empty;
 }
 
 void TGridView::SetColumnWidth(int column, int width) {
@@ -760,7 +759,9 @@ bool TMenuBar::ItemEnabled(int item) const {
     return item >= 0 && item < ItemCount() && m_impl->items[static_cast<std::size_t>(item)]->enabled;
 }
 
-const std::string& TMenuBar::ItemCaption(int item) const { return m_impl->items.at(static_cast<std::size_t>(item))->caption; }
+const std::string& TMenuBar::ItemCaption(int item) const {
+    return m_impl->items.at(static_cast<std::size_t>(item))->caption;
+}
 const std::string& TMenuBar::ItemShortcut(int item) const {
     return m_impl->items.at(static_cast<std::size_t>(item))->shortcut;
 }
@@ -821,8 +822,7 @@ int TToolBar::AddButton(const std::string& icon, const std::string& label, const
         GtkToolItem* item = gtk_tool_button_new(nullptr, label.c_str());
         if (gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), icon.c_str()))
             gtk_tool_button_set_icon_name(GTK_TOOL_BUTTON(item), icon.c_str());
-        else
-            gtk_tool_button_set_icon_widget(GTK_TOOL_BUTTON(item), gtk_label_new(label.c_str()));
+        else gtk_tool_button_set_icon_widget(GTK_TOOL_BUTTON(item), gtk_label_new(label.c_str()));
         gtk_tool_item_set_tooltip_text(item, hint.c_str());
         g_signal_connect(item, "clicked", G_CALLBACK(OnToolClicked), b.get());
         gtk_toolbar_insert(GTK_TOOLBAR(Native()), item, -1);

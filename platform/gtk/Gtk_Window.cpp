@@ -168,8 +168,7 @@ void TWindow::SetColor(uint32_t rgb) {
     f_color = rgb & 0xFFFFFFu;
     f_colorSet = true;
     if (f_native)
-        Gtk_SetCss(GW(f_native),
-                   "window { background-color: " + Gtk_ColorCss(f_color) + "; background-image: none; }");
+        Gtk_SetCss(GW(f_native), "window { background-color: " + Gtk_ColorCss(f_color) + "; background-image: none; }");
 }
 
 void TWindow::SetAlphaBlend(bool on, int alpha) {

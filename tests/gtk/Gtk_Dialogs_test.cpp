@@ -103,8 +103,8 @@ TEST_F(DesktopDialogs, OpenChooserHasTheGamesFiltersAndAnswersThePath) {
         g_slist_free(filters);
         ChooseAndAccept(d, dir_ / "notes.TXT");
     });
-    const RValue r = CallBuiltin("get_open_filename", {RValue(std::string("Text files|*.txt|All files|*.*")),
-                                                       RValue(std::string("notes.TXT"))});
+    const RValue r = CallBuiltin(
+        "get_open_filename", {RValue(std::string("Text files|*.txt|All files|*.*")), RValue(std::string("notes.TXT"))});
     EXPECT_EQ(r.str, (dir_ / "notes.TXT").string());
     EXPECT_EQ(shownFolder, dir_.string());
     EXPECT_EQ(names, (std::vector<std::string>{"Text files", "All files"}));
@@ -189,9 +189,9 @@ TEST_F(DesktopDialogs, MessageBoxButtonsKeysAndTheirAnswers) {
         double answer;
     } cases[] = {
         {"ext", [](GtkWidget* w) { Click(FindNamed(w, "MessageButton3"), 5, 5); }, 3},
-        {"ext", [](GtkWidget* w) { Key(w, GDK_KEY_l); }, 1},                          // the access key of "&Left"
-        {"ext", [](GtkWidget* w) { Key(w, GDK_KEY_r, GDK_CONTROL_MASK); }, 3},        // Ctrl and "R"
-        {"ext", [](GtkWidget* w) { Key(w, GDK_KEY_Return); }, 1},                     // the first shown button
+        {"ext", [](GtkWidget* w) { Key(w, GDK_KEY_l); }, 1},                    // the access key of "&Left"
+        {"ext", [](GtkWidget* w) { Key(w, GDK_KEY_r, GDK_CONTROL_MASK); }, 3},  // Ctrl and "R"
+        {"ext", [](GtkWidget* w) { Key(w, GDK_KEY_Return); }, 1},               // the first shown button
         {"ext", [](GtkWidget* w) { Key(w, GDK_KEY_Escape); }, 0},
         {"question", [](GtkWidget* w) { Key(w, GDK_KEY_Escape); }, 0},
         {"question", [](GtkWidget* w) { Key(w, GDK_KEY_space); }, 1},
@@ -204,10 +204,11 @@ TEST_F(DesktopDialogs, MessageBoxButtonsKeysAndTheirAnswers) {
             middleHidden = !gtk_widget_get_visible(FindNamed(w, "MessageButton2"));
             c.act(w);
         });
-        const RValue r = std::string(c.call) == "ext"
-                             ? CallBuiltin("show_message_ext", {RValue(std::string("Pick#one")), RValue(std::string("&Left")),
-                                                                RValue(std::string("")), RValue(std::string("&Right"))})
-                             : CallBuiltin("show_question", {RValue(std::string("Sure?"))});
+        const RValue r =
+            std::string(c.call) == "ext"
+                ? CallBuiltin("show_message_ext", {RValue(std::string("Pick#one")), RValue(std::string("&Left")),
+                                                   RValue(std::string("")), RValue(std::string("&Right"))})
+                : CallBuiltin("show_question", {RValue(std::string("Sure?"))});
         EXPECT_EQ(r.val, c.answer) << c.call;
         EXPECT_TRUE(middleHidden);
         EXPECT_EQ(label, std::string(c.call) == "ext" ? "Pick\rone " : "Sure? ");
@@ -319,7 +320,9 @@ TEST_F(DesktopDialogs, HighScoreNameEntryTakesTypedUnicode) {
     WhenShown([] { return FindWindow([](GtkWidget* w) { return FindNamed(w, "Name1") != nullptr; }); },
               [&](GtkWidget* w) {
                   PumpUntil([w] { return gtk_widget_get_mapped(w); });
-                  auto text = [w](const char* name) { return std::string(gtk_label_get_text(GTK_LABEL(FindNamed(w, name)))); };
+                  auto text = [w](const char* name) {
+                      return std::string(gtk_label_get_text(GTK_LABEL(FindNamed(w, name))));
+                  };
                   caret = text("Name2");
                   other = text("Name1") + "/" + text("Score1") + "/" + text("Rank3") + "/" + text("Name3");
                   Type(w, "J\xC3\xB6rg");  // "Jörg"
@@ -363,10 +366,10 @@ TEST_F(DesktopDialogs, PopupMenuChoosesOrIsDismissed) {
         g_list_free(kids);
         gtk_menu_shell_activate_item(GTK_MENU_SHELL(menu), b, TRUE);
     });
-    EXPECT_EQ(CallBuiltin("show_menu_pos", {RValue(100.0), RValue(100.0), RValue(std::string("apple|-|berry")),
-                                            RValue(-7.0)})
-                  .val,
-              1);
+    EXPECT_EQ(
+        CallBuiltin("show_menu_pos", {RValue(100.0), RValue(100.0), RValue(std::string("apple|-|berry")), RValue(-7.0)})
+            .val,
+        1);
     EXPECT_EQ(shape, (std::vector<std::string>{"_apple", "-", "_berry"}));
 
     WhenShown(ShownMenu, [](GtkWidget* menu) { Key(gtk_widget_get_toplevel(menu), GDK_KEY_Escape); });
@@ -389,9 +392,8 @@ TEST_F(DesktopDialogs, PopupMenuChoosesOrIsDismissed) {
             gdk_event_free(e);
         }
     });
-    EXPECT_EQ(CallBuiltin("show_menu_pos", {RValue(200.0), RValue(200.0), RValue(std::string("x|y")), RValue(-3.0)})
-                  .val,
-              -3);
+    EXPECT_EQ(
+        CallBuiltin("show_menu_pos", {RValue(200.0), RValue(200.0), RValue(std::string("x|y")), RValue(-3.0)}).val, -3);
 }
 
 TEST_F(DesktopDialogs, PlainMessageBoxWithCustomButtons) {

@@ -50,8 +50,8 @@ inline void ForEach(GtkWidget* root, const std::function<void(GtkWidget*)>& f) {
     if (!GTK_IS_CONTAINER(root)) return;
     std::vector<GtkWidget*> kids;
     gtk_container_forall(
-        GTK_CONTAINER(root), [](GtkWidget* w, gpointer data) { static_cast<std::vector<GtkWidget*>*>(data)->push_back(w); },
-        &kids);
+        GTK_CONTAINER(root),
+        [](GtkWidget* w, gpointer data) { static_cast<std::vector<GtkWidget*>*>(data)->push_back(w); }, &kids);
     if (GTK_IS_MENU_ITEM(root))
         if (GtkWidget* sub = gtk_menu_item_get_submenu(GTK_MENU_ITEM(root))) kids.push_back(sub);
     for (GtkWidget* k : kids) ForEach(k, f);
@@ -109,7 +109,7 @@ inline int& TestNumber() {
     static int n = 0;
     return n;
 }
-inline void WhenShown(std::function<GtkWidget*()> find, std::function<void(GtkWidget*)> action, int ms = 15000) {
+inline void WhenShown(std::function<GtkWidget*()> find, std::function<void(GtkWidget*)> action, int ms = 30000) {
     auto* w = new RWhen{std::move(find), std::move(action), System_MonotonicMicroseconds() + ms * 1000LL, TestNumber()};
     g_timeout_add_full(
         G_PRIORITY_DEFAULT, 20,
@@ -227,7 +227,9 @@ inline double Share(const TBitmap& b, uint32_t rgb, int tolerance = 24) {
     if (b.Empty()) return 0;
     long n = 0;
     for (uint32_t p : b.pixels) {
-        auto near = [&](int shift) { return std::abs(int((p >> shift) & 255) - int((rgb >> shift) & 255)) <= tolerance; };
+        auto near = [&](int shift) {
+            return std::abs(int((p >> shift) & 255) - int((rgb >> shift) & 255)) <= tolerance;
+        };
         if (near(16) && near(8) && near(0)) ++n;
     }
     return static_cast<double>(n) / static_cast<double>(b.pixels.size());

@@ -114,9 +114,8 @@ CStream HelpRecord(bool inWindow, bool modal, const std::string& text) {
     return s;
 }
 
-const char* kInfo =
-    "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl ;\\red0\\green0\\blue255;}"
-    "\\qc\\b\\fs48 Title\\b0\\par\\pard\\cf1\\fs24 blue words\\par}";
+const char* kInfo = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl ;\\red0\\green0\\blue255;}"
+                    "\\qc\\b\\fs48 Title\\b0\\par\\pard\\cf1\\fs24 blue words\\par}";
 
 TEST_F(InGameWindow, InformationWindowShowsStyledTextInItsColours) {
     CStream rec = HelpRecord(false, false, kInfo);
@@ -286,19 +285,21 @@ TEST_F(InGameWindow, WebSplashInsideTheGameWindowCoversTheRegion) {
     });
     EXPECT_TRUE(Splash_ShowWeb(Page(dir_).string(), 0));
     EXPECT_GT(green, 0.9);
-    EXPECT_EQ(duringColour, 0u);             // the splash's colour, black
+    EXPECT_EQ(duringColour, 0u);                 // the splash's colour, black
     EXPECT_EQ(GR_Window_GetColor(), 0x0000FFu);  // the window's own again
     EXPECT_FALSE(Splash_ShownInWindow());
 }
 
-// One second of a red picture (64 x 48, 15 frames) with a tone.
-std::string Video(const std::filesystem::path& dir) {
+// `seconds` of a red picture (64 x 48, 15 frames a second) with a tone.
+std::string Video(const std::filesystem::path& dir, int seconds = 1) {
     const std::string path = (dir / "clip.ogg").string();
     GError* err = nullptr;
     const std::string desc =
-        "videotestsrc num-buffers=15 pattern=solid-color foreground-color=0xffff0000 ! "
+        "videotestsrc num-buffers=" + std::to_string(15 * seconds) +
+        " pattern=solid-color foreground-color=0xffff0000 ! "
         "video/x-raw,width=64,height=48,framerate=15/1 ! theoraenc ! oggmux name=m ! filesink location=\"" +
-        path + "\" audiotestsrc num-buffers=10 ! audio/x-raw,rate=44100,channels=1 ! audioconvert ! vorbisenc ! m.";
+        path + "\" audiotestsrc num-buffers=" + std::to_string(10 * seconds) +
+        " ! audio/x-raw,rate=44100,channels=1 ! audioconvert ! vorbisenc ! m.";
     gst_init(nullptr, nullptr);
     GstElement* p = gst_parse_launch(desc.c_str(), &err);
     if (!p) {
@@ -343,7 +344,7 @@ TEST_F(InGameWindow, VideoSplashInItsWindowPlaysToTheEndOfTheStream) {
     EXPECT_EQ(w, 128);  // 64 x 48 at scale 2, the window adapted to it
     EXPECT_EQ(h, 96);
     EXPECT_GE(took, 900);
-    EXPECT_LT(took, 8000);
+    EXPECT_LT(took, 20000);  // ended by the end of the stream
 
     // A looping video goes on past its end until it is stopped.
     WhenShown([] { return FindWindowTitled("Video"); },
@@ -354,17 +355,25 @@ TEST_F(InGameWindow, VideoSplashInItsWindowPlaysToTheEndOfTheStream) {
 }
 
 TEST_F(InGameWindow, VideoSplashInsideTheGameWindowDrawsItsFrames) {
-    const std::string clip = Video(dir_);
+    // Three seconds: the game window's first events may hold the game's
+    // loop for a while on a busy machine.
+    const std::string clip = Video(dir_, 3);
     SplashSettings.main = true;
     double red = 0;
-    After(500, [&] { red = Share(Region(), 0xFF0000, 40); });
     const long long t0 = NowMs();
+    // Looked at every 100 ms while it plays: starting the stream may take a
+    // while on a busy machine.
+    std::function<void()> look = [&] {
+        red = std::max(red, Share(Region(), 0xFF0000, 40));
+        if (red <= 0.9 && NowMs() - t0 < 12000) After(100, look);
+    };
+    After(100, look);
     EXPECT_TRUE(Splash_ShowVideo(clip, false));
     const long long took = NowMs() - t0;
     // Scaled to fit 640 x 480: the whole region.
     EXPECT_GT(red, 0.9);
-    EXPECT_GE(took, 900);
-    EXPECT_LT(took, 8000);
+    EXPECT_GE(took, 2900);
+    EXPECT_LT(took, 12000);
 }
 
 }  // namespace

@@ -133,17 +133,17 @@ TEST(Charset, EightBitTextInOtherCharacterSets) {
               "        except UnicodeDecodeError: out.append(src)\n"
               "    sys.stdout.buffer.write((cp + ':' + ''.join(out) + '\\n').encode('utf-8'))\n";
     }
-    const testrun::Result py = testrun::Run({"python3", script}, dir);
+    const testrun::Result py = testrun::Run({"/usr/bin/python3", script}, dir);
     ASSERT_EQ(py.exitStatus, 0) << py.err;
     const std::map<std::string, int> sets = {{"cp1250", 238}, {"cp1251", 204}, {"cp1253", 161},
                                              {"cp1254", 162}, {"cp1255", 177}, {"cp1256", 178},
                                              {"cp1257", 186}, {"cp874", 222},  {"cp437", 255}};
     // The bytes as the Windows-1252 characters they read as (UTF-8).
-    const testrun::Result ansi = testrun::Run(
-        {"python3", "-c",
-         "import sys; sys.stdout.buffer.write(bytes([b for b in range(0x80, 0x100) if b not in "
-         "(0x81, 0x8d, 0x8f, 0x90, 0x9d)]).decode('cp1252').encode('utf-8'))"},
-        dir);
+    const testrun::Result ansi =
+        testrun::Run({"/usr/bin/python3", "-c",
+                      "import sys; sys.stdout.buffer.write(bytes([b for b in range(0x80, 0x100) if b not in "
+                      "(0x81, 0x8d, 0x8f, 0x90, 0x9d)]).decode('cp1252').encode('utf-8'))"},
+                     dir);
     ASSERT_EQ(ansi.exitStatus, 0) << ansi.err;
     const std::string& text = ansi.out;
     EXPECT_EQ(Charset_Apply(text, 0), text);

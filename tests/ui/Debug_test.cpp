@@ -266,10 +266,10 @@ TEST_F(DebugTest, WatchesShowValuesErrorsAndFollowTheSteps) {
     D().Action_Watch_Delete();
     ASSERT_EQ(D().WatchCount(), 5);
     EXPECT_EQ(D().WatchExpression(1), "no_such_variable_here");
-    EXPECT_EQ(g.RowCount(), 7);
+    EXPECT_EQ(g.RowCount(), 6);
     D().Action_Watch_Clear();
     EXPECT_EQ(D().WatchCount(), 0);
-    EXPECT_EQ(g.RowCount(), 2);
+    EXPECT_EQ(g.RowCount(), 1);
 }
 
 TEST_F(DebugTest, WatchQueriesAndFiles) {
