@@ -1,5 +1,7 @@
 #include "platform/Platform_Window.h"
 
+#include "platform/Platform_FrameHints.h"
+
 #include <SDL.h>
 #include <cstring>
 
@@ -131,9 +133,27 @@ void TGameWindow::SetBorderStyle(TBorderStyle style) {
     if (!w_window) return;
     SDL_SetWindowBordered(w_window, style == TBorderStyle::None ? SDL_FALSE : SDL_TRUE);
     SDL_SetWindowResizable(w_window, style == TBorderStyle::Sizeable ? SDL_TRUE : SDL_FALSE);
+    // SDL writes the frame hints itself when the border comes or goes.
+    ApplyFrameHints();
 }
 
-void TGameWindow::SetBorderIcons(bool, bool, bool) {}
+void TGameWindow::SetBorderIcons(bool systemMenu, bool minimize, bool maximize) {
+    w_iconMenu = systemMenu;
+    w_iconMinimize = minimize;
+    w_iconMaximize = maximize;
+    ApplyFrameHints();
+}
+
+void TGameWindow::ApplyFrameHints() {
+    if (!w_window) return;
+    TFrameHints h;
+    h.bordered = w_border != TBorderStyle::None;
+    h.sizeable = w_border == TBorderStyle::Sizeable;
+    h.systemMenu = w_iconMenu;
+    h.minimize = w_iconMinimize;
+    h.maximize = w_iconMaximize;
+    FrameHints_Apply(w_window, h);
+}
 
 void TGameWindow::SetStayOnTop(bool on) {
     w_stayOnTop = on;
