@@ -198,61 +198,34 @@ TEST_F(DesktopDebugger, WatchListsGoThroughTheFileChoosers) {
     Debug_Form()->AddWatch("1 + 1");
     Debug_Form()->AddWatch("global.steps");
     // Save: a name without an extension gets ".txt".
-    WhenShown([] { return FindWindowOfType(GTK_TYPE_FILE_CHOOSER_DIALOG); },
-              [this](GtkWidget* d) {
-                  GSList* filters = gtk_file_chooser_list_filters(GTK_FILE_CHOOSER(d));
-                  EXPECT_EQ(g_slist_length(filters), 2u);
-                  g_slist_free(filters);
-                  gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(d), dir_.c_str());
-                  gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(d), "list");
-                  PumpUntil([d] {
-                      gchar* f = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d));
-                      g_free(f);
-                      return f != nullptr;
-                  });
-                  gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_ACCEPT);
-              });
+    WhenShown(FileChooser, [this](GtkWidget* d) {
+        GSList* filters = gtk_file_chooser_list_filters(GTK_FILE_CHOOSER(d));
+        EXPECT_EQ(g_slist_length(filters), 2u);
+        g_slist_free(filters);
+        OfferName(d, dir_, "list");
+        gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_ACCEPT);
+    });
     Debug_Form()->Action_Watch_Save();
     EXPECT_EQ(testrun::ReadText(dir_ / "list.txt"), "1 + 1\r\nglobal.steps\r\n");
     // Saving over it asks first; No keeps the chooser, which is then cancelled.
     bool asked = false;
-    WhenShown([] { return FindWindowOfType(GTK_TYPE_FILE_CHOOSER_DIALOG); },
-              [&](GtkWidget* d) {
-                  gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(d), dir_.c_str());
-                  gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(d), "list.txt");
-                  PumpUntil([d] {
-                      gchar* f = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d));
-                      g_free(f);
-                      return f != nullptr;
+    WhenShown(FileChooser, [&](GtkWidget* d) {
+        OfferName(d, dir_, "list.txt");
+        WhenShown([] { return FindWindowOfType(GTK_TYPE_MESSAGE_DIALOG); },
+                  [&, d](GtkWidget* q) {
+                      asked = true;
+                      gtk_dialog_response(GTK_DIALOG(q), 1);  // No
+                      WhenShown([d] { return FindWindowOfType(GTK_TYPE_FILE_CHOOSER_DIALOG) == d ? d : nullptr; },
+                                [](GtkWidget* again) { gtk_dialog_response(GTK_DIALOG(again), GTK_RESPONSE_CANCEL); });
                   });
-                  WhenShown(
-                      [] { return FindWindowOfType(GTK_TYPE_MESSAGE_DIALOG); },
-                      [&, d](GtkWidget* q) {
-                          asked = true;
-                          gtk_dialog_response(GTK_DIALOG(q), 1);  // No
-                          WhenShown(
-                              [d] { return FindWindowOfType(GTK_TYPE_FILE_CHOOSER_DIALOG) == d ? d : nullptr; },
-                              [](GtkWidget* again) { gtk_dialog_response(GTK_DIALOG(again), GTK_RESPONSE_CANCEL); });
-                      });
-                  gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_ACCEPT);
-              });
+        gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_ACCEPT);
+    });
     Debug_Form()->ClearWatches();
     Debug_Form()->Action_Watch_Save();
     EXPECT_TRUE(asked);
     EXPECT_EQ(testrun::ReadText(dir_ / "list.txt"), "1 + 1\r\nglobal.steps\r\n");
     // Load: each line a new watch.
-    WhenShown([] { return FindWindowOfType(GTK_TYPE_FILE_CHOOSER_DIALOG); },
-              [this](GtkWidget* d) {
-                  const auto p = dir_ / "list.txt";
-                  gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(d), p.c_str());
-                  PumpUntil([d, &p] {
-                      gchar* f = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d));
-                      const bool ok = f && p == f;
-                      g_free(f);
-                      return ok;
-                  });
-                  gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_ACCEPT);
-              });
+    WhenShown(FileChooser, [this](GtkWidget* d) { ChooseAndAccept(d, dir_ / "list.txt"); });
     Debug_Form()->Action_Watch_Load();
     ASSERT_EQ(Debug_Form()->WatchCount(), 2);
     EXPECT_EQ(Debug_Form()->WatchValue(0), "2");
@@ -298,17 +271,10 @@ TEST_F(DesktopDebugger, InformationWindowSavesAndPrints) {
     EXPECT_FALSE(form.Print());
 
     // Save: the chooser's file gets the text.
-    WhenShown([] { return FindWindowOfType(GTK_TYPE_FILE_CHOOSER_DIALOG); },
-              [this](GtkWidget* d) {
-                  gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(d), dir_.c_str());
-                  gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(d), "instances.txt");
-                  PumpUntil([d] {
-                      gchar* f = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d));
-                      g_free(f);
-                      return f != nullptr;
-                  });
-                  gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_ACCEPT);
-              });
+    WhenShown(FileChooser, [this](GtkWidget* d) {
+        OfferName(d, dir_, "instances.txt");
+        gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_ACCEPT);
+    });
     form.ToolBar.Click(0);
     EXPECT_EQ(testrun::ReadText(dir_ / "instances.txt"), form.Text());
 }

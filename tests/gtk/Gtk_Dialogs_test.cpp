@@ -40,21 +40,6 @@ protected:
     std::filesystem::path cwd_;
 };
 
-GtkWidget* FileChooser() { return FindWindowOfType(GTK_TYPE_FILE_CHOOSER_DIALOG); }
-
-// Selects a file or folder in a chooser and accepts once the chooser has
-// taken the selection (it takes it asynchronously).
-void ChooseAndAccept(GtkWidget* d, const std::filesystem::path& p) {
-    gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(d), p.c_str());
-    PumpUntil([d, &p] {
-        gchar* f = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d));
-        const bool ok = f && p == f;
-        g_free(f);
-        return ok;
-    });
-    gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_ACCEPT);
-}
-
 TEST_F(DesktopDialogs, ColourChooserStartsAtTheColourAndAnswersTheChosenOne) {
     WhenShown([] { return FindWindowOfType(GTK_TYPE_COLOR_CHOOSER_DIALOG); },
               [](GtkWidget* d) {
@@ -82,12 +67,7 @@ TEST_F(DesktopDialogs, OpenChooserHasTheGamesFiltersAndAnswersThePath) {
     bool textTakesUpper = false, textTakesPng = true;
     WhenShown(FileChooser, [&](GtkWidget* d) {
         EXPECT_EQ(gtk_file_chooser_get_action(GTK_FILE_CHOOSER(d)), GTK_FILE_CHOOSER_ACTION_OPEN);
-        PumpUntil([d, &shownFolder] {
-            gchar* f = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(d));
-            shownFolder = f ? f : "";
-            g_free(f);
-            return !shownFolder.empty();
-        });
+        shownFolder = ShownFolder(d);
         GSList* filters = gtk_file_chooser_list_filters(GTK_FILE_CHOOSER(d));
         for (GSList* l = filters; l; l = l->next) names.push_back(gtk_file_filter_get_name(GTK_FILE_FILTER(l->data)));
         if (filters) {
@@ -150,12 +130,7 @@ TEST_F(DesktopDialogs, SaveChooserOffersTheNameAndFolderChoosersTheirFolder) {
     std::string startedAt;
     WhenShown(FileChooser, [&](GtkWidget* d) {
         EXPECT_EQ(gtk_file_chooser_get_action(GTK_FILE_CHOOSER(d)), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER);
-        PumpUntil([d, &startedAt] {
-            gchar* f = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(d));
-            startedAt = f ? f : "";
-            g_free(f);
-            return !startedAt.empty();
-        });
+        startedAt = ShownFolder(d);
         ChooseAndAccept(d, dir_ / "a" / "b");
     });
     EXPECT_EQ(CallBuiltin("get_directory", {RValue((dir_ / "a").string())}).str, (dir_ / "a" / "b").string());

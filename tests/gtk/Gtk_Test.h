@@ -235,6 +235,46 @@ inline double Share(const TBitmap& b, uint32_t rgb, int tolerance = 24) {
     return static_cast<double>(n) / static_cast<double>(b.pixels.size());
 }
 
+// The file or folder chooser on the screen, if one is.
+inline GtkWidget* FileChooser() { return FindWindowOfType(GTK_TYPE_FILE_CHOOSER_DIALOG); }
+
+// The folder a chooser shows, once it has settled on one.
+inline std::string ShownFolder(GtkWidget* d) {
+    std::string folder;
+    PumpUntil([d, &folder] {
+        gchar* f = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(d));
+        folder = f ? f : "";
+        g_free(f);
+        return !folder.empty();
+    });
+    return folder;
+}
+
+// Types a name into a save chooser showing `folder`, and waits until the
+// chooser has taken it.
+inline void OfferName(GtkWidget* d, const std::filesystem::path& folder, const std::string& name) {
+    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(d), folder.c_str());
+    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(d), name.c_str());
+    PumpUntil([d] {
+        gchar* f = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d));
+        g_free(f);
+        return f != nullptr;
+    });
+}
+
+// Selects a file or folder in a chooser and accepts once the chooser has
+// taken the selection (it takes it asynchronously).
+inline void ChooseAndAccept(GtkWidget* d, const std::filesystem::path& p) {
+    gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(d), p.c_str());
+    PumpUntil([d, &p] {
+        gchar* f = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d));
+        const bool ok = f && p == f;
+        g_free(f);
+        return ok;
+    });
+    gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_ACCEPT);
+}
+
 class GtkTest : public ::testing::Test {
 protected:
     void SetUp() override {

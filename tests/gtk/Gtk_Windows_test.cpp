@@ -4,7 +4,6 @@
 // the test, the video an Ogg file (Theora and Vorbis) that GStreamer's test
 // sources make at the start.
 #include <SDL.h>
-#include <gst/gst.h>
 #include <webkit2/webkit2.h>
 
 #include "core/IO_Main.h"
@@ -13,6 +12,7 @@
 #include "graphics/Graphics_Window.h"
 #include "platform/Platform_Window.h"
 #include "tests/gtk/Gtk_Test.h"
+#include "tests/support/Test_Clip.h"
 #include "ui/Help_Main.h"
 #include "ui/Runner_Splash.h"
 
@@ -290,32 +290,9 @@ TEST_F(InGameWindow, WebSplashInsideTheGameWindowCoversTheRegion) {
     EXPECT_FALSE(Splash_ShownInWindow());
 }
 
-// `seconds` of a red picture (64 x 48, 15 frames a second) with a tone.
+// `seconds` of a red picture (64 x 48) with a tone.
 std::string Video(const std::filesystem::path& dir, int seconds = 1) {
-    const std::string path = (dir / "clip.ogg").string();
-    GError* err = nullptr;
-    const std::string desc =
-        "videotestsrc num-buffers=" + std::to_string(15 * seconds) +
-        " pattern=solid-color foreground-color=0xffff0000 ! "
-        "video/x-raw,width=64,height=48,framerate=15/1 ! theoraenc ! oggmux name=m ! filesink location=\"" +
-        path + "\" audiotestsrc num-buffers=" + std::to_string(10 * seconds) +
-        " ! audio/x-raw,rate=44100,channels=1 ! audioconvert ! vorbisenc ! m.";
-    gst_init(nullptr, nullptr);
-    GstElement* p = gst_parse_launch(desc.c_str(), &err);
-    if (!p) {
-        ADD_FAILURE() << (err ? err->message : "no pipeline");
-        return path;
-    }
-    gst_element_set_state(p, GST_STATE_PLAYING);
-    GstBus* bus = gst_element_get_bus(p);
-    GstMessage* m = gst_bus_timed_pop_filtered(bus, 20 * GST_SECOND,
-                                               static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-    EXPECT_TRUE(m && GST_MESSAGE_TYPE(m) == GST_MESSAGE_EOS);
-    if (m) gst_message_unref(m);
-    gst_object_unref(bus);
-    gst_element_set_state(p, GST_STATE_NULL);
-    gst_object_unref(p);
-    return path;
+    return testrun::MakeClip(dir, "0xffff0000", 15 * seconds);
 }
 
 TEST_F(InGameWindow, VideoSplashInItsWindowPlaysToTheEndOfTheStream) {
