@@ -103,6 +103,8 @@ std::string Font_SubstituteFamily(const std::string& family) {
     return given ? used : std::string();
 }
 
+TFontFace* TFontSpec::Face() const { return Font_GetFace(family, size, bold, italic); }
+
 uint32_t Font_NextCodepoint(std::string_view s, std::size_t& pos) {
     auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
     unsigned char c = byte(pos);

@@ -86,6 +86,17 @@ TFontFace* Font_GetFace(const std::string& family, double points, bool bold = fa
 // The same with the em given in pixels.
 TFontFace* Font_GetFacePixels(const std::string& family, double pixels, bool bold = false, bool italic = false);
 
+// A font as the windows beside the game use it: family (Windows names
+// resolve as above), size in points at 96 dpi, style, colour (0xRRGGBB).
+struct TFontSpec {
+    std::string family = "MS Sans Serif";
+    double size = 8;
+    bool bold = false;
+    bool italic = false;
+    uint32_t color = 0x000000;
+    TFontFace* Face() const;  // cached; nullptr only without any font
+};
+
 // Decodes the next code point of UTF-8 text at `pos` and advances it; a bad
 // sequence gives U+FFFD and skips one byte.
 uint32_t Font_NextCodepoint(std::string_view utf8, std::size_t& pos);

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/Platform_Desktop.h"
+
 namespace {
 // The mode chosen for full screen (none: the desktop mode).
 bool g_modeChosen = false;
@@ -52,9 +54,11 @@ TGameWindow::TGameWindow() {
     w_window = SDL_CreateWindow("", 100, 100, 640, 480, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (!w_window) return;
     Application().AddSink(this);
+    Desktop_SetGameWindow(this);
 }
 
 TGameWindow::~TGameWindow() {
+    if (Desktop_GameWindow() == this) Desktop_SetGameWindow(nullptr);
     if (!w_window) return;
     Application().RemoveSink(this);
     SDL_DestroyWindow(w_window);
