@@ -559,12 +559,10 @@ bool StoreIndirect(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr, 
 [[gnu::always_inline]] inline RValue& Element(RVariable& var, int32_t row, int32_t col) {
     if ((row | col) == 0) return var.simplevalue;
     const std::size_t r = static_cast<std::size_t>(row), c = static_cast<std::size_t>(col);
-    if (r >= var.value.size()) [[unlikely]]
-        var.value.resize(r + 1);
-    std::vector<RValue>& cells = var.value[r];
-    if (c >= cells.size()) [[unlikely]]
-        cells.resize(c + 1);
-    return cells[c];
+    if (r < var.value.size() && c < var.value[r].size()) [[likely]]
+        return var.value[r][c];
+    // Growing the array counts against its element limit.
+    return Variable_Element(var, row * kArrayDim + col);
 }
 [[gnu::noinline]] RVariable& MakeVariable(CVariableList& list, const RByteVar& s) {
     list.Slot(s.id, 0, s.cache);
