@@ -17,6 +17,7 @@
 #include "script/Variable_BuiltIn.h"
 #include "script/Variable_Instance.h"
 #include "tests/gtk/Gtk_Test.h"
+#include "tests/support/Test_GameText.h"
 #include "tools/gamepack/Gamepack.h"
 #include "ui/Debug_Info.h"
 #include "ui/Debug_Main.h"
@@ -45,21 +46,7 @@ void LoadGameOnce() {
     Function_RegisterAll();
     Function_Add(
         "dbg_pause", [](CInstance*, CInstance*, int, RValue*, RValue&) { Debug_Form()->DoPause(); }, 0);
-    std::vector<uint8_t> content = Gamepack_BuildContentFromText(kGame, ".");
-    CStream s(content);
-    s.ReadInteger();
-    s.ReadBoolean();
-    s.ReadInteger();
-    s.ReadStreamC();
-    s.ReadString();
-    s.ReadStreamC();
-    ASSERT_TRUE(Runner_ReadResources(s));
-    Option_SetDefaults();
-    GameSettings.showerrors = false;
-    GameSettings.logerrors = false;
-    ASSERT_TRUE(Constant_PrepareAll());
-    ASSERT_TRUE(Script_CompileAll());
-    ASSERT_TRUE(Object_CompileAll());
+    ASSERT_NO_FATAL_FAILURE(testrun::LoadGameText(kGame));
 }
 
 class DesktopDebugger : public GtkTest {

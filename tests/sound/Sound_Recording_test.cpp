@@ -112,9 +112,9 @@ TEST_F(SoundRecording, EqualizerGainShowsAtItsBandOnly) {
     const auto v = Analyse(rec, R"PY(
 def amp(a, b, f):
     seg = mix[(onset + a) * step:(onset + b) * step]
-    spec = np.abs(np.fft.rfft(seg * np.hanning(len(seg))))
+    spectrum = np.abs(np.fft.rfft(seg * np.hanning(len(seg))))
     k = int(round(f * len(seg) / rate))
-    return spec[k - 2:k + 3].max()
+    return spectrum[k - 2:k + 3].max()
 # before: the first half second; after: the last half second before the game ended
 end = len(level) - onset - 10
 def db(f): return 20 * np.log10(amp(end - 50, end, f) / amp(10, 60, f))

@@ -26,6 +26,7 @@
 #include "script/Variable_BuiltIn.h"
 #include "script/Variable_Instance.h"
 #include "tests/support/Test_Run.h"
+#include "tests/support/Test_GameText.h"
 #include "tools/gamepack/Gamepack.h"
 #include "ui/Debug_Info.h"
 #include "ui/Debug_Main.h"
@@ -72,21 +73,7 @@ void LoadGameOnce() {
             act();
         },
         0);
-    std::vector<uint8_t> content = Gamepack_BuildContentFromText(kGame, ".");
-    CStream s(content);
-    s.ReadInteger();
-    s.ReadBoolean();
-    s.ReadInteger();
-    s.ReadStreamC();
-    s.ReadString();
-    s.ReadStreamC();
-    ASSERT_TRUE(Runner_ReadResources(s));
-    Option_SetDefaults();
-    GameSettings.showerrors = false;
-    GameSettings.logerrors = false;
-    ASSERT_TRUE(Constant_PrepareAll());
-    ASSERT_TRUE(Script_CompileAll());
-    ASSERT_TRUE(Object_CompileAll());
+    ASSERT_NO_FATAL_FAILURE(testrun::LoadGameText(kGame));
 }
 
 class DebugTest : public ::testing::Test {
