@@ -22,6 +22,16 @@ std::string Error_Last;
 bool Error_Occurred = false;
 RErrorHooks Error_Hooks;
 
+void Error_Reset(bool wholeProgram) {
+    ErrorPending = false;
+    ErrorText.clear();
+    Error_Aborting = false;
+    Error_AbortWasFatal = false;
+    Error_Last.clear();
+    Error_Occurred = false;
+    if (wholeProgram) Error_LogFirst = true;
+}
+
 namespace {
 TButton& AddButton(TForm& form, const char* caption, const char* hint, int left) {
     TButton& b = form.Add<TButton>();
