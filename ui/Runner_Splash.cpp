@@ -14,6 +14,7 @@
 #include "platform/Platform_Form.h"
 #include "platform/Platform_Image.h"
 #include "platform/Platform_Process.h"
+#include "script/Code_Main.h"
 #include "ui/Help_Main.h"
 #include "ui/Support_InWindow.h"
 #include "ui/Support_RichView.h"
@@ -27,7 +28,7 @@ bool g_inWindow = false;
 bool g_shown = false;
 uint32_t g_savedColor = 0;
 
-int Round(double v) { return static_cast<int>(std::nearbyint(v)); }
+int Round(double v) { return Value_RoundSaturateInt32(v); }
 
 // The splash's content: an image or a text on the background colour, and
 // the close button in the top-right corner.
