@@ -14,16 +14,18 @@ inline int EnvInt(const char* name, int fallback) {
     return v && *v ? std::atoi(v) : fallback;
 }
 
-// A measured rate of drawn frames: frames per second, and the main thread's
-// processor seconds per frame (from the thread's own counters).
+// A measured rate of drawn frames: frames per second, the main thread's
+// processor seconds per frame (from the thread's own counters) and the whole
+// process's (the rasteriser's threads included).
 struct RFrameRate {
     double fps = 0;
     double cpu = 0;
+    double all = 0;
 };
 
 // Runs the LÖVE program in bench/<game> with the environment assignments
 // `env` ("NAME=value ...") and returns the rates it prints on its "fps" and
-// "cpu" lines (bench/love_bench.lua); zeros when it printed none (or LÖVE is
+// "cpu" and "all" lines (bench/love_bench.lua); zeros when it printed none (or LÖVE is
 // not there).
 inline RFrameRate Bench_Love(const std::string& env, const char* game) {
     const std::string cmd =
@@ -35,6 +37,7 @@ inline RFrameRate Bench_Love(const std::string& env, const char* game) {
     while (std::fgets(line, sizeof line, p)) {  // the whole output, so LÖVE never blocks on a full pipe
         std::sscanf(line, "fps %lf", &r.fps);
         std::sscanf(line, "cpu %lf", &r.cpu);
+        std::sscanf(line, "all %lf", &r.all);
     }
     pclose(p);
     return r;
@@ -54,17 +57,21 @@ inline void Bench_ThreadTimes(double& running, double& queued) {
     std::fclose(f);
 }
 
-// The process's resident memory in megabytes (VmRSS), 0 when unreadable.
-inline double Bench_ResidentMB() {
+// A memory figure of the process in megabytes: the line of /proc/self/status
+// whose scan pattern is given ("VmRSS: %lf"), 0 when unreadable.
+inline double Bench_StatusMB(const char* pattern) {
     FILE* f = std::fopen("/proc/self/status", "r");
     if (!f) return 0;
     char line[256];
     double kb = 0;
     while (std::fgets(line, sizeof line, f))
-        if (std::sscanf(line, "VmRSS: %lf", &kb) == 1) break;
+        if (std::sscanf(line, pattern, &kb) == 1) break;
     std::fclose(f);
     return kb / 1024;
 }
+// The process's resident memory (VmRSS) and its peak so far (VmHWM).
+inline double Bench_ResidentMB() { return Bench_StatusMB("VmRSS: %lf"); }
+inline double Bench_PeakMB() { return Bench_StatusMB("VmHWM: %lf"); }
 
 // Keeps freed memory in the process (here and in the Lua run below), so that
 // the best of several runs measures the work rather than the system's page
@@ -75,13 +82,15 @@ inline void Bench_KeepFreedMemory() {
     mallopt(M_TOP_PAD, 256 << 20);
 }
 
-// Runs bench/<script> with lua5.4 (`runs` rounds) and reads its lines of
-// "name seconds value"; empty when Lua did not run or BENCH_NO_LUA is set.
-inline std::map<std::string, std::pair<double, std::string>> Bench_LuaTimes(const char* script, int runs) {
+// Runs bench/<script> with lua5.4 (`runs` rounds, then the words of `more`)
+// and reads its lines of "name seconds value"; empty when Lua did not run or
+// BENCH_NO_LUA is set.
+inline std::map<std::string, std::pair<double, std::string>> Bench_LuaTimes(const char* script, int runs,
+                                                                            const std::string& more = "") {
     std::map<std::string, std::pair<double, std::string>> lua;
     const std::string cmd = "MALLOC_TRIM_THRESHOLD_=1073741824 MALLOC_MMAP_THRESHOLD_=1073741824 "
                             "MALLOC_TOP_PAD_=268435456 lua5.4 " BENCH_SOURCE_DIR "/" +
-                            std::string(script) + " " + std::to_string(runs);
+                            std::string(script) + " " + std::to_string(runs) + (more.empty() ? "" : " " + more);
     if (FILE* p = std::getenv("BENCH_NO_LUA") ? nullptr : popen(cmd.c_str(), "r")) {
         char name[64], value[64];
         double t;

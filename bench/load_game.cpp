@@ -6,9 +6,11 @@
 #include <fstream>
 #include <zlib.h>
 
+#include "Bench_Common.h"
 #include "core/Runner_Form.h"
 #include "core/Support_Scramble.h"
 #include "core/Support_Stream.h"
+#include "platform/Platform_Memory.h"
 #include "script/Script_Main.h"
 #include "tools/gamepack/Gamepack.h"
 
@@ -19,7 +21,8 @@ double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::dura
 }  // namespace
 
 int main() {
-    const std::size_t kTarget = std::size_t(50) << 20;
+    Memory_KeepHeap();  // as the runner's start-up does
+    const std::size_t kTarget = std::size_t(EnvInt("BENCH_MB", 50)) << 20;
     const std::size_t kItemText = 256 << 10;
     uint32_t seed = 12345;
     JValue game;

@@ -8,6 +8,7 @@
 
 #include "builtins/Function_Args.h"
 #include "builtins/Function_Families.h"
+#include "core/Support_Limits.h"
 #include "datastructures/Support_Data_Structures.h"
 #include "script/Code_Error.h"
 #include "script/Code_Function.h"
@@ -50,6 +51,12 @@ T* Get(const TDS_Table<T>& table, const RValue& arg) {
     return c;
 }
 
+// The text form as the result; an empty one was too long to make.
+void SetText(RValue& r, std::string&& text) {
+    if (text.empty()) Error_Runtime(Limit_String.text, false);
+    else r.SetString(std::move(text));
+}
+
 // The rows every kind has. `table` names the kind's table, `T` its class.
 #define DS_COMMON(prefix, table, T)                                                                                    \
     BUILTIN_ROUTINE(prefix##_Destroy) {                                                                                \
@@ -61,7 +68,7 @@ T* Get(const TDS_Table<T>& table, const RValue& arg) {
         if (T* source = Get(table, a[1])) c->Assign(source);                                                           \
     }                                                                                                                  \
     BUILTIN_ROUTINE(prefix##_Write) {                                                                                  \
-        if (T* c = Get(table, a[0])) r.SetString(c->WriteToString());                                                  \
+        if (T* c = Get(table, a[0])) SetText(r, c->WriteToString());                                                   \
     }                                                                                                                  \
     BUILTIN_ROUTINE(prefix##_Read) {                                                                                   \
         if (T* c = Get(table, a[0])) c->ReadFromString(Text(a[1]));                                                    \
@@ -208,10 +215,15 @@ BUILTIN_ROUTINE(F_PriorityFindMax) {
 
 // --- grids ---
 
-BUILTIN_ROUTINE(F_GridCreate) { r.SetReal(DS_Grids.Create(std::make_unique<CDS_Grid>(Int32(a[0]), Int32(a[1])))); }
+// A grid size the limit allows; a refused create gives -1, never a valid id.
+bool GridFits(int32_t w, int32_t h) { return Limit_Check(Limit_Grid, Limit_Product(w, h)); }
+BUILTIN_ROUTINE(F_GridCreate) {
+    if (!GridFits(Int32(a[0]), Int32(a[1]))) return r.SetReal(-1);
+    r.SetReal(DS_Grids.Create(std::make_unique<CDS_Grid>(Int32(a[0]), Int32(a[1]))));
+}
 DS_COMMON(F_Grid, DS_Grids, CDS_Grid)
 BUILTIN_ROUTINE(F_GridResize) {
-    if (CDS_Grid* c = Get(DS_Grids, a[0])) c->Resize(Int32(a[1]), Int32(a[2]));
+    if (CDS_Grid* c = Get(DS_Grids, a[0]); c && GridFits(Int32(a[1]), Int32(a[2]))) c->Resize(Int32(a[1]), Int32(a[2]));
 }
 BUILTIN_ROUTINE(F_GridWidth) {
     if (CDS_Grid* c = Get(DS_Grids, a[0])) r.SetReal(c->Width());

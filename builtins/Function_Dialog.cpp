@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "builtins/Function_Game_Args.h"
@@ -17,6 +18,7 @@
 #include "graphics/Graphics_Text.h"
 #include "graphics/Sprite_Class.h"
 #include "graphics/Sprite_Main.h"
+#include "platform/Platform_Desktop.h"
 #include "platform/Platform_Dialog.h"
 #include "script/Code_Error.h"
 #include "script/Code_Value.h"
@@ -194,36 +196,39 @@ BUILTIN_ROUTINE(F_GetString) {
     IO_Clear();
 }
 
-// The system prompts (colour, file, folder) on this platform: a scripted
-// answer when there is one; headless, cancelled; else the game's input box.
-std::optional<std::string> Prompt(const std::string& text, const std::string& def) {
+// The system dialogs (colour, file, folder) answer a scripted answer first
+// ("cancel" cancels); without one and without a display they are cancelled
+// and the text they stand for goes to standard error. True when that
+// decided the answer.
+bool Scripted(const std::string& text, std::optional<std::string>& answer) {
     if (auto scripted = Dialog_NextScriptedAnswer()) {
-        if (*scripted == "cancel") return std::nullopt;
-        return scripted;
+        answer = *scripted == "cancel" ? std::nullopt : scripted;
+        return true;
     }
-    if (!Dialog_HaveDisplay()) {
-        std::fprintf(stderr, "runner: %s\n", text.c_str());
-        std::fflush(stderr);
-        return std::nullopt;
-    }
-    return Message_InputOrCancel(text, def);
+    if (Dialog_HaveDisplay()) return false;
+    std::fprintf(stderr, "runner: %s\n", text.c_str());
+    std::fflush(stderr);
+    answer.reset();
+    return true;
 }
 
-// Runs a prompt with the working folder restored afterwards.
-std::optional<std::string> FolderPrompt(const std::string& text, const std::string& def) {
+// Runs a dialog with the working folder restored afterwards.
+std::optional<std::string> KeepingFolder(const std::function<std::optional<std::string>()>& dialog) {
     std::error_code ec;
     const std::filesystem::path cwd = std::filesystem::current_path(ec);
-    auto answer = Prompt(text, def);
+    auto answer = dialog();
     if (!cwd.empty()) std::filesystem::current_path(cwd, ec);
     return answer;
 }
 
 BUILTIN_ROUTINE(F_GetColor) {
     const uint32_t def = static_cast<uint32_t>(Int32(a[0]));
-    char text[32];
-    std::snprintf(text, sizeof text, "%u %u %u", def & 255, (def >> 8) & 255, (def >> 16) & 255);
     r = -1.0;
-    if (auto answer = Prompt("Colour (red green blue, 0 to 255):", text)) {
+    std::optional<std::string> answer;
+    if (!Scripted("Colour (red green blue, 0 to 255):", answer)) {
+        if (auto rgb = Desktop_ChooseColor("Colour", Text_SwapRB(def & 0xFFFFFFu)))
+            r = static_cast<double>(Text_SwapRB(*rgb));
+    } else if (answer) {
         unsigned red = 0, green = 0, blue = 0;
         char extra = 0;
         if (std::sscanf(answer->c_str(), "%u%*[ ,]%u%*[ ,]%u %c", &red, &green, &blue, &extra) == 3 && red < 256 &&
@@ -233,35 +238,35 @@ BUILTIN_ROUTINE(F_GetColor) {
     IO_Clear();
 }
 
-// The patterns of a filter text (descriptions and patterns in turn).
-std::string Patterns(const std::string& filter) {
-    std::string out;
-    std::size_t start = 0;
-    for (int i = 0; start <= filter.size(); ++i) {
-        std::size_t bar = filter.find('|', start);
-        if (bar == std::string::npos) bar = filter.size();
-        if (i % 2 == 1) out += (out.empty() ? "" : " ") + filter.substr(start, bar - start);
-        start = bar + 1;
-    }
-    return out;
-}
-void FilePrompt(const char* what, RValue* a, RValue& r) {
-    const std::string patterns = Patterns(Text(a[0]));
-    const std::string text = std::string(what) + (patterns.empty() ? ":" : " (" + patterns + "):");
-    r = RValue(FolderPrompt(text, Text(a[1])).value_or(""));
+void FileDialog(bool save, RValue* a, RValue& r) {
+    const std::string filter = Text(a[0]), name = Text(a[1]);
+    const auto answer = KeepingFolder([&]() -> std::optional<std::string> {
+        std::optional<std::string> scripted;
+        if (Scripted(std::string(save ? "File to save" : "File to open") + " (" + filter + "):", scripted))
+            return scripted;
+        RFileChooser how;
+        how.save = save;
+        how.filters = Desktop_ParseFilter(filter);
+        how.name = name;
+        return Desktop_ChooseFile(how);
+    });
+    r = RValue(answer.value_or(""));
     IO_Clear();
 }
-BUILTIN_ROUTINE(F_GetOpenFilename) { FilePrompt("File to open", a, r); }
-BUILTIN_ROUTINE(F_GetSaveFilename) { FilePrompt("File to save", a, r); }
-BUILTIN_ROUTINE(F_GetDirectory) {
-    r = RValue(FolderPrompt("Folder:", Text(a[0])).value_or(""));
+BUILTIN_ROUTINE(F_GetOpenFilename) { FileDialog(false, a, r); }
+BUILTIN_ROUTINE(F_GetSaveFilename) { FileDialog(true, a, r); }
+
+void FolderDialog(const std::string& caption, const std::string& start, const std::string& root, RValue& r) {
+    const auto answer = KeepingFolder([&]() -> std::optional<std::string> {
+        std::optional<std::string> scripted;
+        if (Scripted(caption.empty() ? "Folder:" : caption, scripted)) return scripted;
+        return Desktop_ChooseFolder(caption, start, root);
+    });
+    r = RValue(answer.value_or(""));
     IO_Clear();
 }
-BUILTIN_ROUTINE(F_GetDirectoryAlt) {
-    const std::string caption = Text(a[0]).empty() ? "Folder:" : Text(a[0]);
-    r = RValue(FolderPrompt(caption, Text(a[1])).value_or(""));
-    IO_Clear();
-}
+BUILTIN_ROUTINE(F_GetDirectory) { FolderDialog("", Text(a[0]), "", r); }
+BUILTIN_ROUTINE(F_GetDirectoryAlt) { FolderDialog(Text(a[0]), Text(a[1]), Text(a[1]), r); }
 
 // --- the high-score table ---
 

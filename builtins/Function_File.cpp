@@ -17,6 +17,7 @@
 #include "builtins/Function_Families.h"
 #include "core/DataNew_Class.h"
 #include "core/DataNew_Main.h"
+#include "core/Support_Limits.h"
 #include "platform/Platform_File.h"
 #include "platform/Platform_Registry.h"
 #include "script/Code_Error.h"
@@ -205,9 +206,20 @@ bool AtEoln(std::FILE* f) {
 }
 
 // The rest of the line, without its end; nothing on a read failure.
-std::optional<std::string> ReadString(std::FILE* f) {
+// The rest of the current line. A line longer than a string may be is not
+// read: `tooLong` is set and the file stays where it was.
+std::optional<std::string> ReadString(std::FILE* f, bool& tooLong) {
     std::string out;
-    while (!AtEoln(f)) out += static_cast<char>(std::getc(f));
+    const long start = std::ftell(f);
+    tooLong = false;
+    while (!AtEoln(f)) {
+        if (static_cast<int64_t>(out.size()) == Limit_String.most) {
+            tooLong = true;
+            if (start >= 0) std::fseek(f, start, SEEK_SET);
+            return std::nullopt;
+        }
+        out += static_cast<char>(std::getc(f));
+    }
     if (std::ferror(f)) return std::nullopt;
     return out;
 }
@@ -346,7 +358,9 @@ void F_file_text_close(CInstance*, CInstance*, int, RValue* args, RValue&) {
 // The reading and writing operations, shared by the numbered and the implicit files.
 void DoReadString(RTextSlot* s, const char* notOpen, RValue& result) {
     if (!s) return Report(notOpen);
-    auto text = ReadString(s->f.get());
+    bool tooLong = false;
+    auto text = ReadString(s->f.get(), tooLong);
+    if (tooLong) return Report(Limit_String.text);
     if (!text) return Report("Error reading string.");
     result.SetString(std::move(*text));
 }
@@ -658,6 +672,7 @@ void F_filename_change_ext(CInstance*, CInstance*, int, RValue* args, RValue& re
     const std::string& n = args[0].str;
     std::size_t i = LastDelimiter(n, ".\\/:");
     std::size_t keep = (i > 0 && n[i - 1] == '.') ? i - 1 : n.size();
+    if (!Limit_Check(Limit_String, static_cast<int64_t>(keep + args[1].str.size()))) return;
     result.SetString(n.substr(0, keep) + args[1].str);
 }
 

@@ -6,6 +6,7 @@
 #include "core/Motion_Grid.h"
 #include "core/Motion_Potential.h"
 #include "core/Path_Main.h"
+#include "core/Support_Limits.h"
 #include "core/Room_Class.h"
 #include "script/Code_Error.h"
 #include "script/Code_Function.h"
@@ -58,6 +59,7 @@ BUILTIN_ROUTINE(F_PotentialPathObject) {
 }
 
 BUILTIN_ROUTINE(F_GridCreate) {
+    if (!Limit_Check(Limit_MotionGrid, Limit_Product(Int32(a[2]), Int32(a[3])))) return r.SetReal(-1);
     r.SetReal(MotionGrid_Create(Int32(a[0]), Int32(a[1]), Int32(a[2]), Int32(a[3]), Int32(a[4]), Int32(a[5])));
 }
 BUILTIN_ROUTINE(F_GridDestroy) { MotionGrid_Destroy(Int32(a[0])); }

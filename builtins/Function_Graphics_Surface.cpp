@@ -9,6 +9,7 @@
 #include "builtins/Function_Args.h"
 #include "core/Room_Class.h"
 #include "core/Support_File.h"
+#include "core/Support_Limits.h"
 #include "graphics/BM32_Bitmap.h"
 #include "graphics/BM32_PNG.h"
 #include "graphics/Background_Main.h"
@@ -196,7 +197,10 @@ int UsedSurface(const RValue& v) {
     return -1;
 }
 
-BUILTIN_ROUTINE(F_SurfaceCreate) { r.SetReal(GR_Surface_Create(Int32(a[0]), Int32(a[1]))); }
+BUILTIN_ROUTINE(F_SurfaceCreate) {
+    if (!Limit_Check(Limit_Surface, Limit_Product(Int32(a[0]), Int32(a[1])))) return r.SetReal(-1);
+    r.SetReal(GR_Surface_Create(Int32(a[0]), Int32(a[1])));
+}
 BUILTIN_ROUTINE(F_SurfaceFree) { GR_Surface_Free(Id(a[0])); }
 BUILTIN_ROUTINE(F_SurfaceExists) { r.SetReal(GR_Surface_Exists(Id(a[0])) ? 1 : 0); }
 BUILTIN_ROUTINE(F_SurfaceGetWidth) { r.SetReal(GR_Surface_GetWidth(Id(a[0]))); }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "builtins/Function_Args.h"
+#include "core/Support_Limits.h"
 #include "core/Support_Text.h"
 #include "core/Support_Various.h"
 #include "script/Code_Error.h"
@@ -218,6 +219,7 @@ BUILTIN_ROUTINE(F_StringFormat) {
         r.SetString(a[0].str);
         return;
     }
+    if (!Limit_Check(Limit_String, Int64(a[1]))) return;
     r.SetString(Value_FormatReal(a[0].val, Int64(a[1]), Int64(a[2])));
 }
 
@@ -287,23 +289,23 @@ BUILTIN_ROUTINE(F_StringDelete) {
 BUILTIN_ROUTINE(F_StringInsert) {
     const std::string& sub = Text(a[0]);
     const std::string& s = Text(a[1]);
+    if (!Limit_Check(Limit_String, static_cast<int64_t>(s.size() + sub.size()))) return;
     int64_t length = Text_Utf16Length(s);
     int64_t at = std::clamp<int64_t>(Int64(a[2]), 1, length + 1) - 1;
     r.SetString(Text_Utf16Splice(s, at, at, sub));
 }
-BUILTIN_ROUTINE(F_StringLower) { r.SetString(Text_Lower(Text(a[0]))); }
-BUILTIN_ROUTINE(F_StringUpper) { r.SetString(Text_Upper(Text(a[0]))); }
+// Case changes may lengthen a text (some letters take more bytes in the
+// other case).
+void SetChecked(RValue& r, std::string&& text) {
+    if (Limit_Check(Limit_String, static_cast<int64_t>(text.size()))) r.SetString(std::move(text));
+}
+BUILTIN_ROUTINE(F_StringLower) { SetChecked(r, Text_Lower(Text(a[0]))); }
+BUILTIN_ROUTINE(F_StringUpper) { SetChecked(r, Text_Upper(Text(a[0]))); }
 BUILTIN_ROUTINE(F_StringRepeat) {
     const std::string& s = Text(a[0]);
-    int64_t count = Int64(a[1]);
-    std::string out;
-    if (count > 0 && !s.empty()) {
-        int64_t most = kValueMaxTextBytes / static_cast<int64_t>(s.size());
-        count = std::min(count, most);
-        out.reserve(static_cast<std::size_t>(count) * s.size());
-        for (int64_t i = 0; i < count; ++i) out += s;
-    }
-    r.SetString(std::move(out));
+    const int64_t count = std::max<int64_t>(Int64(a[1]), 0);
+    if (!Limit_Check(Limit_String, Limit_Product(count, static_cast<int64_t>(s.size())))) return;
+    r.SetString(Value_Repeat(s, static_cast<std::size_t>(count)));
 }
 
 template <typename Keep>
@@ -323,10 +325,24 @@ BUILTIN_ROUTINE(F_StringLettersDigits) {
     Filter(a[0], r, [](char c) { return IsLetter(c) || IsDigit(c); });
 }
 
-std::string Replace(const std::string& s, const std::string& what, const std::string& with, bool all) {
+// The text with the first (or every) occurrence of `what` replaced; false
+// after reporting the limit when the result would be too long.
+bool Replace(const std::string& s, const std::string& what, const std::string& with, bool all, RValue& r) {
     std::size_t at = Text_Find(s, what);
-    if (at == std::string::npos) return s;
+    if (at == std::string::npos) {
+        r.SetString(s);
+        return true;
+    }
+    int64_t count = 1;
+    if (all)
+        for (std::size_t k = Text_Find(s, what, at + what.size()); k != std::string::npos;
+             k = Text_Find(s, what, k + what.size()))
+            ++count;
+    const int64_t grow = static_cast<int64_t>(with.size()) - static_cast<int64_t>(what.size());
+    const int64_t size = static_cast<int64_t>(s.size()) + (grow > 0 ? Limit_Product(count, grow) : count * grow);
+    if (!Limit_Check(Limit_String, size)) return false;
     std::string out;
+    out.reserve(static_cast<std::size_t>(size));
     std::size_t from = 0;
     while (at != std::string::npos) {
         out.append(s, from, at - from);
@@ -336,11 +352,12 @@ std::string Replace(const std::string& s, const std::string& what, const std::st
         at = Text_Find(s, what, from);
     }
     out.append(s, from, std::string::npos);
-    return out;
+    r.SetString(std::move(out));
+    return true;
 }
 
-BUILTIN_ROUTINE(F_StringReplace) { r.SetString(Replace(Text(a[0]), Text(a[1]), Text(a[2]), false)); }
-BUILTIN_ROUTINE(F_StringReplaceAll) { r.SetString(Replace(Text(a[0]), Text(a[1]), Text(a[2]), true)); }
+BUILTIN_ROUTINE(F_StringReplace) { Replace(Text(a[0]), Text(a[1]), Text(a[2]), false, r); }
+BUILTIN_ROUTINE(F_StringReplaceAll) { Replace(Text(a[0]), Text(a[1]), Text(a[2]), true, r); }
 BUILTIN_ROUTINE(F_StringCount) {
     const std::string& needle = Text(a[0]);
     const std::string& s = Text(a[1]);

@@ -1,10 +1,13 @@
 // The particle built-ins: thin handlers over the particle engine. Ids,
 // counts, shapes, kinds, lives, spawn numbers, effect sizes and colours are
 // rounded (ties to even); Booleans are true at 0.5 or more; every other
-// value is passed on as it is. No row reports an error: ids that do not
-// exist make the call do nothing (creates of elements answer -1).
+// value is passed on as it is. Ids that do not exist make the call do nothing
+// (creates of elements answer -1); the only error reported is a create or
+// burst of particles that a system cannot take in full (the limit of live
+// particles), which still makes as many as fit.
 #include "builtins/Function_Families.h"
 #include "builtins/Function_Game_Args.h"
+#include "core/Support_Limits.h"
 #include "particles/Particle_Effect.h"
 #include "particles/Particle_Main.h"
 #include "script/Code_Function.h"
@@ -60,10 +63,17 @@ BUILTIN_ROUTINE(F_SystemAutoUpdate) { ParticleSystem_SetAutomaticUpdate(Int32(a[
 BUILTIN_ROUTINE(F_SystemAutoDraw) { ParticleSystem_SetAutomaticDraw(Int32(a[0]), Bool(a[1])); }
 BUILTIN_ROUTINE(F_SystemUpdate) { ParticleSystem_Update(Int32(a[0])); }
 BUILTIN_ROUTINE(F_SystemDrawIt) { ParticleSystem_Draw(Int32(a[0])); }
+// Reports the limit when `number` more particles do not fit into system ps.
+void CheckRoom(int ps, int number) {
+    if (number > 0 && ParticleSystem_Exists(ps))
+        Limit_Check(Limit_Particles, int64_t{ParticleSystem_ParticleCount(ps)} + number);
+}
 BUILTIN_ROUTINE(F_ParticlesCreate) {
+    CheckRoom(Int32(a[0]), Int32(a[4]));
     ParticleSystem_CreateParticles(Int32(a[0]), Real(a[1]), Real(a[2]), Int32(a[3]), Int32(a[4]));
 }
 BUILTIN_ROUTINE(F_ParticlesCreateColor) {
+    CheckRoom(Int32(a[0]), Int32(a[5]));
     ParticleSystem_CreateParticlesColor(Int32(a[0]), Real(a[1]), Real(a[2]), Int32(a[3]),
                                         static_cast<TColor>(Int32(a[4])), Int32(a[5]));
 }
@@ -80,7 +90,10 @@ BUILTIN_ROUTINE(F_EmitterRegion) {
     ParticleEmitter_SetRegion(Int32(a[0]), Int32(a[1]), Real(a[2]), Real(a[3]), Real(a[4]), Real(a[5]), Int32(a[6]),
                               Int32(a[7]));
 }
-BUILTIN_ROUTINE(F_EmitterBurst) { ParticleEmitter_Burst(Int32(a[0]), Int32(a[1]), Int32(a[2]), Int32(a[3])); }
+BUILTIN_ROUTINE(F_EmitterBurst) {
+    if (ParticleEmitter_Exists(Int32(a[0]), Int32(a[1]))) CheckRoom(Int32(a[0]), Int32(a[3]));
+    ParticleEmitter_Burst(Int32(a[0]), Int32(a[1]), Int32(a[2]), Int32(a[3]));
+}
 BUILTIN_ROUTINE(F_EmitterStream) { ParticleEmitter_SetStream(Int32(a[0]), Int32(a[1]), Int32(a[2]), Int32(a[3])); }
 
 // --- attractors ---

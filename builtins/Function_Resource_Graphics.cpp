@@ -10,6 +10,7 @@
 #include "core/Instance_Class.h"
 #include "core/Room_Class.h"
 #include "core/Support_File.h"
+#include "core/Support_Limits.h"
 #include "graphics/BM32_PNG.h"
 #include "graphics/Background_Main.h"
 #include "graphics/Font_Main.h"
@@ -70,9 +71,12 @@ void SaveImage(const std::string& name, Bitmap32 bitmap32, WindowsBitmap windows
     }
 }
 
-// A size a game asks an image to have: at most Bitmap_MaxPixels pixels in
-// all; larger asks make an empty image rather than exhaust the memory.
-bool SizeFits(int64_t w, int64_t h) { return w <= 0 || h <= 0 || w * h <= Bitmap_MaxPixels; }
+// A size a game asks an image to have; a larger one is reported.
+bool ImageFits(int64_t w, int64_t h) { return Limit_Check(Limit_Image, Limit_Product(w, h)); }
+// Whether a sprite of w x h may hold `images` images; reported when not.
+bool SpriteFits(int64_t images, int64_t w, int64_t h) {
+    return Limit_Check(Limit_Sprite, Limit_Product(images, Limit_Product(w, h)));
+}
 
 // After a sprite changed its size, origin or masks: the boxes of the running
 // room's instances, which may show it.
@@ -154,7 +158,12 @@ void SpriteAddFrom(std::unique_ptr<TBitmap> (*capture)(const RValue*), const RVa
                    const RValue& removeback, const RValue& smooth) {
     CSprite* spr = Sprite_Get(Id(ind));
     if (!spr) return Fail("Trying to add to non-existing sprite.");
+    // An added image takes the sprite's size (the first one its own).
     std::unique_ptr<TBitmap> bm = capture(a);
+    const bool first = spr->Count() == 0;
+    if (bm &&
+        !SpriteFits(int64_t{spr->Count()} + 1, first ? bm->width : spr->Width(), first ? bm->height : spr->Height()))
+        return;
     spr->AddFromBitmap(bm.get(), Above(removeback), Above(smooth));
     SpritesChanged();
 }
@@ -211,6 +220,10 @@ BUILTIN_ROUTINE(FR_SpriteMerge) {
     if (!dst) return Fail("Trying to merge to non-existing sprite.");
     const CSprite* src = Sprite_Get(Id(a[1]));
     if (!src) return Fail("Trying to merge from non-existing sprite.");
+    const bool first = dst->Count() == 0;
+    if (!SpriteFits(int64_t{dst->Count()} + src->Count(), first ? src->Width() : dst->Width(),
+                    first ? src->Height() : dst->Height()))
+        return;
     dst->AddFromSprite(*src);
     SpritesChanged();
 }
@@ -229,7 +242,7 @@ BUILTIN_ROUTINE(FR_SpriteSaveStrip) {
     const std::string& name = Text(a[1]);
     if (!MaySave(name, "Trying to save sprite bitmap to empty image file name.", "sprite")) return;
     const int n = spr->Count(), w = spr->Width(), h = spr->Height();
-    if (n == 0 || !SizeFits(int64_t{w} * n, h)) return;
+    if (n == 0 || !ImageFits(int64_t{w} * n, h)) return;
     TBitmap32 strip(w * n, h);
     for (int i = 0; i < n; ++i)
         if (std::unique_ptr<TBitmap32> frame = spr->GetBitmap(i)) strip.DrawPart(w * i, 0, frame.get(), 0, 0, w, h, 0);
@@ -273,17 +286,20 @@ BUILTIN_ROUTINE(FR_BackgroundCreateFromSurface) {
     std::unique_ptr<TBitmap> bm = FromSurface(a);
     Background_Get(ind)->CreateFromBitmap(bm.get(), Bool(a[5]), Bool(a[6]));
 }
+// A refused size makes no background: the answer is -1.
 BUILTIN_ROUTINE(FR_BackgroundCreateColor) {
+    const int w = Int32(a[0]), h = Int32(a[1]);
+    if (!ImageFits(w, h)) return r.SetReal(-1);
     const int ind = Background_AddEmpty();
     r.SetReal(ind);
-    const int w = Int32(a[0]), h = Int32(a[1]);
-    if (SizeFits(w, h)) Background_Get(ind)->CreateColor(w, h, Color(a[2]));
+    Background_Get(ind)->CreateColor(w, h, Color(a[2]));
 }
 BUILTIN_ROUTINE(FR_BackgroundCreateGradient) {
+    const int w = Int32(a[0]), h = Int32(a[1]);
+    if (!ImageFits(w, h)) return r.SetReal(-1);
     const int ind = Background_AddEmpty();
     r.SetReal(ind);
-    const int w = Int32(a[0]), h = Int32(a[1]);
-    if (SizeFits(w, h)) Background_Get(ind)->CreateGradient(w, h, Color(a[2]), Color(a[3]), Int32(a[4]));
+    Background_Get(ind)->CreateGradient(w, h, Color(a[2]), Color(a[3]), Int32(a[4]));
 }
 BUILTIN_ROUTINE(FR_BackgroundAdd) { r.SetReal(Background_AddFromFile(NativeName(a[0]), Bool(a[1]), Bool(a[2]))); }
 BUILTIN_ROUTINE(FR_BackgroundReplace) {

@@ -13,6 +13,7 @@
 #include "core/Path_Main.h"
 #include "core/Room_Class.h"
 #include "core/Room_Main.h"
+#include "core/Support_Limits.h"
 #include "core/TimeLine_Main.h"
 #include "graphics/Background_Main.h"
 #include "script/Script_Main.h"
@@ -117,17 +118,22 @@ BUILTIN_ROUTINE(FR_PathAppend) {
     if (!path) return Fail("Appending to non-existing path.");
     const CPath* other_path = Path_Get(Id(a[1]));
     if (!other_path) return Fail("Appending a non-existing path.");
-    path->Append(other_path);
+    if (Limit_Check(Limit_Path, int64_t{path->Count()} + other_path->Count())) path->Append(other_path);
 }
 BUILTIN_ROUTINE(FR_PathDelete) {
     if (!Path_Delete(Id(a[0]))) return Fail("Trying to delete non-existing path.");
     r.SetReal(1);
 }
 BUILTIN_ROUTINE(FR_PathAddPoint) {
-    PathChange(a[0], [&](CPath& p) { p.AddPoint(Real(a[1]), Real(a[2]), Real(a[3])); });
+    PathChange(a[0], [&](CPath& p) {
+        if (Limit_Check(Limit_Path, int64_t{p.Count()} + 1)) p.AddPoint(Real(a[1]), Real(a[2]), Real(a[3]));
+    });
 }
 BUILTIN_ROUTINE(FR_PathInsertPoint) {
-    PathChange(a[0], [&](CPath& p) { p.InsertPoint(Id(a[1]), Real(a[2]), Real(a[3]), Real(a[4])); });
+    PathChange(a[0], [&](CPath& p) {
+        if (Limit_Check(Limit_Path, int64_t{p.Count()} + 1))
+            p.InsertPoint(Id(a[1]), Real(a[2]), Real(a[3]), Real(a[4]));
+    });
 }
 BUILTIN_ROUTINE(FR_PathChangePoint) {
     PathChange(a[0], [&](CPath& p) { p.ChangePoint(Id(a[1]), Real(a[2]), Real(a[3]), Real(a[4])); });

@@ -65,11 +65,26 @@ void Action_ArgumentValue(CInstance* self, CInstance* other, const CAction* a, i
     if (!Code_Evaluate(self, other, code, out)) ReportPending();
 }
 
+namespace {
+// Runs the action's code with its relative setting.
+void RunActionCode(CInstance* self, CInstance* other, const CAction* a, RValue& result) {
+    bool savedRelative = ArgumentRelative;
+    ArgumentRelative = a->act_userelative ? a->act_relative : false;
+    if (a->act_codecode && a->act_codecode->Compiled())
+        Code_ExecuteAndReport(self, other, a->act_codecode.get(), result);
+    ArgumentRelative = savedRelative;
+}
+}  // namespace
+
 void Action_PerformCode(CInstance* self, CInstance* other, const CAction* a, RValue& result) {
     if (a->act_exetype != 2) return;
     int n = a->act_argumentcount;
     if (n > kActionMaxArgs) n = kActionMaxArgs;
-    if (n < 0) n = 0;
+    if (n <= 0) {
+        // the common code action: no argument values to swap in and out
+        RunActionCode(self, other, a, result);
+        return;
+    }
     std::array<RValue, kActionMaxArgs> saved, given;
     for (int i = 0; i < n; ++i) Action_ArgumentValue(self, other, a, i, given[static_cast<std::size_t>(i)]);
     RValue* values = Script_ArgumentValues();
@@ -77,13 +92,9 @@ void Action_PerformCode(CInstance* self, CInstance* other, const CAction* a, RVa
         saved[static_cast<std::size_t>(i)] = std::move(values[i]);
         values[i] = std::move(given[static_cast<std::size_t>(i)]);
     }
-    bool savedRelative = ArgumentRelative;
-    ArgumentRelative = a->act_userelative ? a->act_relative : false;
-    if (a->act_codecode && a->act_codecode->Compiled())
-        Code_ExecuteAndReport(self, other, a->act_codecode.get(), result);
+    RunActionCode(self, other, a, result);
     values = Script_ArgumentValues();
     for (int i = 0; i < n; ++i) values[i] = std::move(saved[static_cast<std::size_t>(i)]);
-    ArgumentRelative = savedRelative;
 }
 
 void Action_Perform(CInstance* self, CInstance* other, const CAction* a) {

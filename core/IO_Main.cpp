@@ -157,6 +157,7 @@ void DebuggerShortcut(int key) {
 namespace IO {
 
 void TCallback::FormKeyDown(int key, unsigned) {
+    if (Help_ShownInWindow) Help_HandleWindowKey(key);
     if (ShownInWindow()) return;
     if (Game_DebugMode) DebuggerShortcut(key);
     int code = IO_KeyboardGetMap(key);
@@ -195,6 +196,7 @@ void TCallback::FormKeyUp(int key) {
 
 void TCallback::FormMouseDown(int button) {
     if (ShownInWindow()) {
+        Help_HandleWindowMouse();
         Splash_HandleWindowMouse();
         return;
     }
@@ -212,11 +214,13 @@ void TCallback::FormMouseUp(int button) {
 }
 
 void TCallback::FormMouseWheelUp() {
+    if (Help_ShownInWindow) Help_HandleWindowWheel(1);
     if (ShownInWindow()) return;
     g_io.wheelUp = true;
 }
 
 void TCallback::FormMouseWheelDown() {
+    if (Help_ShownInWindow) Help_HandleWindowWheel(-1);
     if (ShownInWindow()) return;
     g_io.wheelDown = true;
 }

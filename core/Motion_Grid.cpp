@@ -4,6 +4,7 @@
 
 #include "core/Instance_Class.h"
 #include "core/Path_Class.h"
+#include "core/Support_Limits.h"
 #include "graphics/Graphics_Draw.h"
 
 std::vector<std::unique_ptr<CGrid>> MotionGrid_List;
@@ -135,7 +136,7 @@ private:
 
 int MotionGrid_Create(int32_t left, int32_t top, int32_t hcells, int32_t vcells, int32_t cellw, int32_t cellh) {
     if (cellw <= 0 || cellh <= 0 || hcells < 0 || vcells < 0) return -1;
-    if (int64_t(hcells) * vcells > kMotionGrid_MaxCells) return -1;
+    if (int64_t(hcells) * vcells > Limit_MotionGrid.most) return -1;
     auto g = std::make_unique<CGrid>();
     g->i_left = left;
     g->i_top = top;

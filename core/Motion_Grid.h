@@ -25,13 +25,10 @@ public:
 // The grids by id; an empty slot is a destroyed grid.
 extern std::vector<std::unique_ptr<CGrid>> MotionGrid_List;
 
-// The largest number of cells a grid may have.
-constexpr int64_t kMotionGrid_MaxCells = int64_t(1) << 25;
-
 // Creates a grid of free cells in the first empty slot (else a new one) and
 // returns its id. Refused, with -1 and no grid made, when a cell size is 0
 // or less, a count is negative, or hcells * vcells exceeds
-// kMotionGrid_MaxCells.
+// Limit_MotionGrid (core/Support_Limits.h).
 int MotionGrid_Create(int32_t left, int32_t top, int32_t hcells, int32_t vcells, int32_t cellw, int32_t cellh);
 bool MotionGrid_Destroy(int id);
 void MotionGrid_DestroyAll();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/Support_Limits.h"
 #include "core/Support_Stream.h"
 #include "graphics/Graphics_Draw.h"
 
@@ -23,6 +24,7 @@ void CPath::Clear() {
     i_intpoints.clear();
     i_intcount = 0;
     i_length = 0;
+    i_stale = false;
 }
 
 void CPath::Assign(const CPath& path) {
@@ -32,7 +34,7 @@ void CPath::Assign(const CPath& path) {
     i_precision = path.i_precision;
     i_points = std::move(points);
     i_count = static_cast<int32_t>(i_points.size());
-    Recompute();
+    Changed();
 }
 
 bool CPath::LoadFromStream(CStream& s) {
@@ -42,6 +44,7 @@ bool CPath::LoadFromStream(CStream& s) {
     i_closed = s.ReadBoolean();
     i_precision = s.ReadInteger();
     int32_t n = s.ReadInteger();
+    if (n > Limit_Path.most) throw EReadError("Stream read error");
     s.Require(int64_t(n) * 24);
     i_points.resize(static_cast<std::size_t>(n));
     for (RWayPoint& p : i_points) {
@@ -50,7 +53,7 @@ bool CPath::LoadFromStream(CStream& s) {
         p.speed = s.ReadReal();
     }
     i_count = n;
-    Recompute();
+    Changed();
     return true;
 }
 
@@ -70,17 +73,17 @@ void CPath::SaveToStream(CStream& s) const {
 
 void CPath::SetKind(int kind) {
     i_kind = kind == 1 ? 1 : 0;
-    Recompute();
+    Changed();
 }
 
 void CPath::SetClosed(bool closed) {
     i_closed = closed;
-    Recompute();
+    Changed();
 }
 
 void CPath::SetPrecision(int precision) {
     i_precision = std::clamp(precision, 0, 8);
-    Recompute();
+    Changed();
 }
 
 RWayPoint CPath::GetPoint(int ind) const {
@@ -95,70 +98,93 @@ int CPath::AddPoint(double x, double y, double speed) {
 
 void CPath::InsertPoint(int ind, double x, double y, double speed) {
     if (ind < 0 || ind > i_count) return;
-    if (i_points.size() < static_cast<std::size_t>(i_count) + 1)
-        i_points.reserve(static_cast<std::size_t>(i_count) + 5);
     i_points.resize(static_cast<std::size_t>(i_count));
     i_points.insert(i_points.begin() + ind, RWayPoint{x, y, speed});
     ++i_count;
-    Recompute();
+    Changed();
 }
 
 void CPath::ChangePoint(int ind, double x, double y, double speed) {
     if (ind < 0 || ind >= i_count) return;
     i_points[static_cast<std::size_t>(ind)] = {x, y, speed};
-    Recompute();
+    Changed();
 }
 
 void CPath::DeletePoint(int ind) {
     if (ind < 0 || ind >= i_count) return;
     i_points.erase(i_points.begin() + ind);
     --i_count;
+    Changed();
+}
+
+void CPath::Changed() { i_stale = true; }
+
+void CPath::Refresh() const {
+    if (!i_stale) return;
+    i_stale = false;
     Recompute();
 }
 
-void CPath::AddIntPoint(double x, double y, double speed) {
+void CPath::AddIntPoint(double x, double y, double speed) const {
     if (i_intpoints.size() <= static_cast<std::size_t>(i_intcount))
         i_intpoints.resize(static_cast<std::size_t>(i_intcount) + 10);
     i_intpoints[static_cast<std::size_t>(i_intcount++)] = {x, y, speed, 0};
 }
 
-void CPath::Subdivide(int depth, const RWayPoint& a, const RWayPoint& b, const RWayPoint& c) {
-    if (depth <= 0) return;
+bool CPath::Subdivide(int depth, const RWayPoint& a, const RWayPoint& b, const RWayPoint& c) const {
+    if (depth <= 0) return true;
+    if (i_intcount >= Limit_PathCurvePoints) return false;
     RWayPoint m{(a.x + 2 * b.x + c.x) / 4, (a.y + 2 * b.y + c.y) / 4, (a.speed + 2 * b.speed + c.speed) / 4};
-    if (Dist2(a, b) > 16) Subdivide(depth - 1, a, Mid(a, b), m);
+    if (Dist2(a, b) > 16 && !Subdivide(depth - 1, a, Mid(a, b), m)) return false;
     AddIntPoint(m.x, m.y, m.speed);
-    if (Dist2(b, c) > 16) Subdivide(depth - 1, m, Mid(b, c), c);
+    return Dist2(b, c) <= 16 || Subdivide(depth - 1, m, Mid(b, c), c);
 }
 
-void CPath::Recompute() {
+bool CPath::BuildCurve(int depth) const {
     i_intcount = 0;
     const auto pt = [this](int i) -> const RWayPoint& { return i_points[static_cast<std::size_t>(i % i_count)]; };
+    if (!i_closed) AddIntPoint(pt(0).x, pt(0).y, pt(0).speed);
+    int last = i_closed ? i_count - 1 : i_count - 3;
+    // Each segment adds at most 2^depth - 1 points: room for them all at
+    // once keeps a long curve from being moved again and again as it grows.
+    const int64_t most =
+        std::min<int64_t>(std::max(last + 1, 0) * ((int64_t{1} << depth) - 1), Limit_PathCurvePoints) + 2;
+    if (i_intpoints.capacity() < static_cast<std::size_t>(most)) i_intpoints.reserve(static_cast<std::size_t>(most));
+    for (int i = 0; i <= last; ++i) {
+        const RWayPoint& p0 = pt(i);
+        const RWayPoint& p1 = pt(i + 1);
+        const RWayPoint& p2 = pt(i + 2);
+        if (!Subdivide(depth, Mid(p0, p1), p1, Mid(p1, p2))) return false;
+    }
+    if (i_closed) {
+        if (i_intcount > 0) {
+            RIntPoint f = i_intpoints[0];
+            AddIntPoint(f.x, f.y, f.speed);
+        }
+    } else {
+        const RWayPoint& l = pt(i_count - 1);
+        AddIntPoint(l.x, l.y, l.speed);
+    }
+    return true;
+}
+
+void CPath::Recompute() const {
+    ++i_recomputations;
+    i_intcount = 0;
     if (i_count > 0) {
         if (i_kind == 1) {
-            if (!i_closed) AddIntPoint(pt(0).x, pt(0).y, pt(0).speed);
-            int last = i_closed ? i_count - 1 : i_count - 3;
             // A stored precision is kept as read, but the curve never
-            // subdivides deeper than the writer allows: a huge stored depth
-            // would multiply the points without bound.
-            const int depth = std::min(i_precision, 8);
-            for (int i = 0; i <= last; ++i) {
-                const RWayPoint& p0 = pt(i);
-                const RWayPoint& p1 = pt(i + 1);
-                const RWayPoint& p2 = pt(i + 2);
-                Subdivide(depth, Mid(p0, p1), p1, Mid(p1, p2));
-            }
-            if (i_closed) {
-                if (i_intcount > 0) {
-                    RIntPoint f = i_intpoints[0];
-                    AddIntPoint(f.x, f.y, f.speed);
-                }
-            } else {
-                const RWayPoint& l = pt(i_count - 1);
-                AddIntPoint(l.x, l.y, l.speed);
-            }
+            // subdivides deeper than the writer allows, and a curve that
+            // would need more points than a path may hold is subdivided
+            // less deeply.
+            int depth = std::min(i_precision, 8);
+            while (!BuildCurve(depth) && depth > 0) --depth;
         } else {
-            for (int i = 0; i < i_count; ++i) AddIntPoint(pt(i).x, pt(i).y, pt(i).speed);
-            if (i_closed) AddIntPoint(pt(0).x, pt(0).y, pt(0).speed);
+            for (int i = 0; i < i_count; ++i) {
+                const RWayPoint& p = i_points[static_cast<std::size_t>(i)];
+                AddIntPoint(p.x, p.y, p.speed);
+            }
+            if (i_closed) AddIntPoint(i_points[0].x, i_points[0].y, i_points[0].speed);
         }
     }
     i_length = 0;
@@ -175,6 +201,7 @@ void CPath::Recompute() {
 }
 
 void CPath::GetPosition(double frac, double& x, double& y, double& speed) const {
+    Refresh();
     x = 0;
     y = 0;
     speed = 100;
@@ -255,7 +282,7 @@ void CPath::Center(double& x, double& y) const {
 void CPath::Reverse() {
     if (i_count < 2) return;
     std::reverse(i_points.begin(), i_points.begin() + i_count);
-    Recompute();
+    Changed();
 }
 
 void CPath::Mirror() {
@@ -263,7 +290,7 @@ void CPath::Mirror() {
     Center(cx, cy);
     for (int i = 0; i < i_count; ++i)
         i_points[static_cast<std::size_t>(i)].x = 2 * cx - i_points[static_cast<std::size_t>(i)].x;
-    Recompute();
+    Changed();
 }
 
 void CPath::Flip() {
@@ -271,7 +298,7 @@ void CPath::Flip() {
     Center(cx, cy);
     for (int i = 0; i < i_count; ++i)
         i_points[static_cast<std::size_t>(i)].y = 2 * cy - i_points[static_cast<std::size_t>(i)].y;
-    Recompute();
+    Changed();
 }
 
 void CPath::Rotate(double angle) {
@@ -284,7 +311,7 @@ void CPath::Rotate(double angle) {
         p.x = cx + c * dx + s * dy;
         p.y = cy + c * dy - s * dx;
     }
-    Recompute();
+    Changed();
 }
 
 void CPath::Scale(double xscale, double yscale) {
@@ -295,7 +322,7 @@ void CPath::Scale(double xscale, double yscale) {
         p.x = cx + (p.x - cx) * xscale;
         p.y = cy + (p.y - cy) * yscale;
     }
-    Recompute();
+    Changed();
 }
 
 void CPath::Shift(double x, double y) {
@@ -303,7 +330,7 @@ void CPath::Shift(double x, double y) {
         i_points[static_cast<std::size_t>(i)].x += x;
         i_points[static_cast<std::size_t>(i)].y += y;
     }
-    Recompute();
+    Changed();
 }
 
 void CPath::Append(const CPath* path) {
@@ -312,10 +339,11 @@ void CPath::Append(const CPath* path) {
     i_points.resize(static_cast<std::size_t>(i_count));
     i_points.insert(i_points.end(), add.begin(), add.end());
     i_count = static_cast<int32_t>(i_points.size());
-    Recompute();
+    Changed();
 }
 
 void CPath::Draw(double xoff, double yoff, bool absol) const {
+    Refresh();
     double rn = std::nearbyint(i_length / 4);
     if (!(rn >= 1)) return;
     int n = rn > 1e7 ? 10000000 : static_cast<int>(rn);

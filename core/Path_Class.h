@@ -1,8 +1,13 @@
 #pragma once
 // CPath: a list of way points (position and speed) joined by straight lines
 // or a smooth curve, open or closed. Besides its way points a path keeps the
-// interpolated points with the running length at each; every change
-// recomputes them, so positions by fraction of the length are cheap.
+// interpolated points with the running length at each, so positions by
+// fraction of the length are cheap. A change only marks them stale; they are
+// computed again once, when next read (so adding n points costs one
+// computation, not n). A path holds at most Limit_Path way points when read
+// from a stream (core/Support_Limits.h), and a curve at most
+// Limit_PathCurvePoints interpolated points: one that would need more is
+// subdivided less deeply.
 #include <cstdint>
 #include <vector>
 
@@ -32,7 +37,10 @@ public:
     bool LoadFromStream(CStream& s);
     void SaveToStream(CStream& s) const;
 
-    double PathLength() const { return i_length; }
+    double PathLength() const {
+        Refresh();
+        return i_length;
+    }
     int Count() const { return i_count; }
     int Kind() const { return i_kind; }
     bool Closed() const { return i_closed; }
@@ -44,8 +52,17 @@ public:
     void SetPrecision(int precision);
     // A copy of the point; x 0, y 0, speed 1 outside 0..Count()-1.
     RWayPoint GetPoint(int ind) const;
-    int IntCount() const { return i_intcount; }
-    const RIntPoint& IntPoint(int ind) const { return i_intpoints[static_cast<std::size_t>(ind)]; }
+    int IntCount() const {
+        Refresh();
+        return i_intcount;
+    }
+    const RIntPoint& IntPoint(int ind) const {
+        Refresh();
+        return i_intpoints[static_cast<std::size_t>(ind)];
+    }
+    // How often the interpolated points were computed (for tests and
+    // benchmarks of the work a change costs).
+    int64_t Recomputations() const { return i_recomputations; }
 
     // Returns the new point's index.
     int AddPoint(double x, double y, double speed);
@@ -82,12 +99,21 @@ public:
     int32_t i_kind = 0;
     bool i_closed = true;
     int32_t i_precision = 4;
-    std::vector<RIntPoint> i_intpoints;
-    int32_t i_intcount = 0;
-    double i_length = 0;
+    // Computed from the way points when read (see Refresh).
+    mutable std::vector<RIntPoint> i_intpoints;
+    mutable int32_t i_intcount = 0;
+    mutable double i_length = 0;
 
 private:
-    void Recompute();
-    void AddIntPoint(double x, double y, double speed);
-    void Subdivide(int depth, const RWayPoint& a, const RWayPoint& b, const RWayPoint& c);
+    void Changed();        // the interpolated points are stale
+    void Refresh() const;  // computes them when stale
+    void Recompute() const;
+    // The curve at one depth; false when it would take more points than a
+    // curve may have (the points made so far are then meaningless).
+    bool BuildCurve(int depth) const;
+    void AddIntPoint(double x, double y, double speed) const;
+    bool Subdivide(int depth, const RWayPoint& a, const RWayPoint& b, const RWayPoint& c) const;
+
+    mutable bool i_stale = false;
+    mutable int64_t i_recomputations = 0;
 };

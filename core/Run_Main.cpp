@@ -19,6 +19,7 @@
 #include "core/Run_Handle_Others.h"
 #include "core/Run_Save.h"
 #include "core/Runner_Form.h"
+#include "core/Support_Limits.h"
 #include "core/Support_Various.h"
 #include "extensions/Extension_Main.h"
 #include "graphics/BM32_Bitmap.h"
@@ -33,6 +34,7 @@
 #include "platform/Platform_File.h"
 #include "platform/Platform_Bitmap.h"
 #include "platform/Platform_InputScript.h"
+#include "script/Code_Constant.h"
 #include "script/Code_Error.h"
 #include "script/Code_Exec.h"
 #include "script/Variable_Main.h"
@@ -64,6 +66,12 @@ void RunCreationCode(const std::string& text, CInstance* self, const std::string
 
 void InstallHooks() {
     Error_Hooks.abort = [] { Run_SetRequest(kRunAbort); };
+    InputScript_KeyConstant = [](const std::string& name, int& virtualKey) {
+        RValue value;
+        if (name.rfind("vk_", 0) != 0 || !Constant_FindInTable(name, value) || value.kind != 0) return false;
+        virtualKey = static_cast<int>(value.val);
+        return true;
+    };
 }
 
 void FinishFrameAndBegin() {
@@ -400,7 +408,9 @@ void Run_MainLoop() {
             if (!Run_HandleRequest()) break;
             ProcessMessages();
         } catch (...) {
-            // An exception ends the round; the loop goes on.
+            // An exception ends the round and the loop goes on, unless memory
+            // ran out: that ends the game (the abort request is handled next).
+            if (Limit_IsOutOfMemory(std::current_exception())) Limit_OutOfMemory();
         }
     }
 }

@@ -11,9 +11,11 @@
 #include "core/Option_Main.h"
 #include "core/Run_Command.h"
 #include "core/Run_Main.h"
+#include "core/Runner_Exit.h"
 #include "core/Runner_Load.h"
 #include "core/Runner_Sections.h"
 #include "core/Support_File.h"
+#include "core/Support_Limits.h"
 #include "core/Support_Stream.h"
 #include "core/Support_Various.h"
 #include "core/TimeLine_Main.h"
@@ -26,6 +28,7 @@
 #include "platform/Platform_Memory.h"
 #include "platform/Platform_Process.h"
 #include "platform/Platform_System.h"
+#include "script/Code_Error.h"
 #include "script/Code_Function.h"
 #include "script/Constant_Main.h"
 #include "script/Script_Main.h"
@@ -174,6 +177,25 @@ bool Runner_Prepare() {
     return true;
 }
 
+namespace {
+// Memory ran out outside a step of the loop (while preparing, starting the
+// game or a room): the game ends as an abort ends it, with its room and game
+// end, and the run goes on to the usual clean-up.
+bool EndAfterOutOfMemory() {
+    Limit_OutOfMemory();
+    if (Run_GameRunning) {
+        Run_GameRunning = false;
+        Run_GamePaused = false;
+        try {
+            Run_GameEnd();
+        } catch (...) {
+            // The end events could not run either; the clean-up still does.
+        }
+    }
+    return true;
+}
+}  // namespace
+
 bool Runner_Start() {
     // The built-in tables come first: variables, then functions (action
     // records resolve their function names while the objects are read).
@@ -183,7 +205,9 @@ bool Runner_Start() {
     try {
         if (!Runner_LoadGameData()) return false;
     } catch (const std::exception&) {
-        Dialog_Message("Failed to load the game data. File seems corrupted.");
+        Dialog_Message(Limit_IsOutOfMemory(std::current_exception())
+                           ? Limit_OutOfMemoryText
+                           : "Failed to load the game data. File seems corrupted.");
         return false;
     }
     try {
@@ -197,6 +221,7 @@ bool Runner_Start() {
         Run_Game();
         return true;
     } catch (const std::exception&) {
+        if (Limit_IsOutOfMemory(std::current_exception())) return EndAfterOutOfMemory();
         Dialog_Message("Unexpected error occured when running the game.");
         return false;
     }
@@ -221,7 +246,7 @@ void TRunnerForm::StartTimerTimer() {
     StartTimer.SetEnabled(false);
     Hide();
     if (!Runner_Start()) {
-        ExitStatus = 1;
+        ExitStatus = kExitFailedStart;
         Application().Terminate();
         return;
     }
@@ -268,12 +293,27 @@ int Runner_Main(int argc, char** argv) {
         }
         Application().Run();
         status = RunnerForm->ExitStatus;
+        // A game that ran and was aborted by an error's report.
+        if (status == kExitNormal && Error_Aborting) status = Error_AbortWasFatal ? kExitFatal : kExitAborted;
+        // A game that ran out of memory ended through its normal end, but the
+        // run failed as a fatal error fails it.
+        if (Limit_MemoryRanOut()) status = kExitFatal;
     } catch (const Exception& e) {
         try {
             Trace_Write(std::string("Unhandled Exception - ") + e.what());
         } catch (const Exception&) {
         }
-        status = 1;
+        status = kExitFailedStart;
+    } catch (const std::exception&) {
+        // Memory that ran out outside the game (its clean-up, a window of the
+        // debugger) ends the program as a fatal error; anything else is
+        // passed on.
+        if (!Limit_IsOutOfMemory(std::current_exception())) throw;
+        try {
+            Trace_Write(std::string("Unhandled Exception - ") + Limit_OutOfMemoryText);
+        } catch (const std::exception&) {
+        }
+        status = kExitFatal;
     }
     LoadForm_Free();
     Debug_Destroy();

@@ -20,7 +20,7 @@ extern uint8_t Game_Guid[16];
 // The whole load of the program's own file; true when every part was read.
 // Shows its failure message itself (see Runner_ReadGame). Data that ends
 // early or does not inflate raises EReadError to the caller. A block whose
-// check value fails ends the program (exit status 3, no output).
+// check value fails ends the program (kExitDamaged, no output).
 bool Runner_LoadGameData();
 // The same for a given file (tests and tools).
 bool Runner_LoadGameData(const std::string& path);
@@ -33,8 +33,9 @@ bool Runner_ReadResources(CStream& s);
 
 // --- start-up ---
 // Entry after main: trace switch, temporary folder, forms, message loop.
-// Returns the process's exit status: 0 after a run, 1 when the game could not
-// be loaded or prepared.
+// Returns the process's exit status (core/Runner_Exit.h): kExitNormal after
+// a run, kExitFailedStart when the game could not be loaded or prepared,
+// kExitAborted or kExitFatal when an error's report aborted the game.
 int Runner_Main(int argc, char** argv);
 // The trace switch: QXLOG_TRACE equal to "1", or an argument "--QXTrace".
 bool Runner_TraceSwitch();
@@ -64,7 +65,7 @@ public:
     TTimer StartTimer;
     TTimer EndTimer;
     int Left = 0, Top = 0, Width = 0, Height = 0;
-    int ExitStatus = 0;
+    int ExitStatus = 0;  // kExitFailedStart once the start failed
 
 private:
     bool f_visible = false;

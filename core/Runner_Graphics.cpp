@@ -11,6 +11,7 @@
 #include "graphics/Graphics_D3DX8.h"
 #include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_Text.h"
+#include "graphics/Graphics_Texture.h"
 #include "graphics/Graphics_Window.h"
 #include "graphics/Sprite_Main.h"
 #include "particles/Particle_Main.h"
@@ -78,12 +79,16 @@ bool Runner_InitGraphics() {
     if (!GR_D3D_Init(form, 640, 480, s.vsync)) return false;
     GR_D3D_Set_Interpolation(s.interpolate);
 
+    // The game's images share texture pages, so that drawing one after
+    // another batches.
+    GR_Texture_BeginPages();
     Trace_Log("Init_Graphics :: Background_InitTextures");
     Background_InitTextures();
     Trace_Log("Init_Graphics :: Sprite_InitTextures");
     Sprite_InitTextures();
     Trace_Log("Init_Graphics :: Background_FontTextures");
     Font_InitTextures();
+    GR_Texture_EndPages();
 
     Trace_Log("Init_Graphics :: GR_D3D_Start_Frame");
     GR_D3D_Start_Frame();

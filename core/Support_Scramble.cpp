@@ -18,7 +18,14 @@ uint32_t GetU32(const uint8_t* p) {
 struct RPositionalStream {
     uint32_t state;
     explicit RPositionalStream(uint32_t key) : state(key ^ 0x5A17C3E9u) {}
-    uint32_t NextWord() { return state = Scramble_Step(state); }
+    uint32_t NextWord() {
+        // The step of Scramble_Step; the state is zero at most at the start.
+        if (state == 0) state = 0x9E3779B9u;
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    }
 };
 
 }  // namespace
@@ -55,28 +62,70 @@ void Scramble_Decode(uint8_t* data, std::size_t count, uint32_t key) {
     for (std::size_t i = 0; i < count; ++i) data[i] = t.inverse[data[i]];
 }
 
+// The positional pair works on eight bytes at a time: two generator words
+// give the offsets of eight positions, and the sums and differences are
+// taken per byte of a 64-bit word, without carries between the bytes.
+namespace {
+
+constexpr uint64_t kHigh = 0x8080808080808080u;
+
+uint64_t AddBytes(uint64_t a, uint64_t b) { return ((a & ~kHigh) + (b & ~kHigh)) ^ ((a ^ b) & kHigh); }
+uint64_t SubBytes(uint64_t a, uint64_t b) { return ((a | kHigh) - (b & ~kHigh)) ^ ((a ^ ~b) & kHigh); }
+
+uint64_t GetU64(const uint8_t* p) { return GetU32(p) | uint64_t(GetU32(p + 4)) << 32; }
+void PutU64(uint8_t* p, uint64_t v) {
+    PutU32(p, static_cast<uint32_t>(v));
+    PutU32(p + 4, static_cast<uint32_t>(v >> 32));
+}
+
+// The offsets of positions i..i+7 (i a multiple of 8): the bytes of the two
+// words plus the low bytes of the positions, which never carry into each
+// other (i & 255 is at most 248).
+uint64_t Offsets(RPositionalStream& g, std::size_t i) {
+    const uint64_t lo = g.NextWord();
+    const uint64_t words = lo | uint64_t(g.NextWord()) << 32;
+    return AddBytes(words, (i & 255) * 0x0101010101010101u + 0x0706050403020100u);
+}
+
+// The bytes that follow the last whole group of eight, one at a time.
+template <class Byte>
+void Tail(RPositionalStream& g, std::size_t i, std::size_t count, Byte&& byte) {
+    uint32_t word = 0;
+    for (; i < count; ++i) {
+        if ((i & 3) == 0) word = g.NextWord();
+        byte(i, static_cast<uint8_t>((word >> (8 * (i & 3))) + i));
+    }
+}
+
+}  // namespace
+
 void Scramble_EncodePositional(uint8_t* data, std::size_t count, uint32_t key) {
     RScrambleTable t;
     Scramble_MakeTable(key, t);
     RPositionalStream g(key);
-    uint32_t word = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        if ((i & 3) == 0) word = g.NextWord();
-        uint8_t offset = static_cast<uint8_t>((word >> (8 * (i & 3))) + i);
-        data[i] = static_cast<uint8_t>(t.forward[data[i]] + offset);
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint8_t* p = data + i;
+        uint64_t sub = 0;
+        for (int k = 7; k >= 0; --k) sub = sub << 8 | t.forward[p[k]];
+        PutU64(p, AddBytes(sub, Offsets(g, i)));
     }
+    Tail(g, i, count,
+         [&](std::size_t at, uint8_t offset) { data[at] = static_cast<uint8_t>(t.forward[data[at]] + offset); });
 }
 
 void Scramble_DecodePositional(uint8_t* data, std::size_t count, uint32_t key) {
     RScrambleTable t;
     Scramble_MakeTable(key, t);
     RPositionalStream g(key);
-    uint32_t word = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        if ((i & 3) == 0) word = g.NextWord();
-        uint8_t offset = static_cast<uint8_t>((word >> (8 * (i & 3))) + i);
-        data[i] = t.inverse[static_cast<uint8_t>(data[i] - offset)];
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint8_t* p = data + i;
+        const uint64_t sub = SubBytes(GetU64(p), Offsets(g, i));
+        for (int k = 0; k < 8; ++k) p[k] = t.inverse[(sub >> (8 * k)) & 255];
     }
+    Tail(g, i, count,
+         [&](std::size_t at, uint8_t offset) { data[at] = t.inverse[static_cast<uint8_t>(data[at] - offset)]; });
 }
 
 uint32_t Scramble_CheckValue(const uint8_t* data, std::size_t count) {

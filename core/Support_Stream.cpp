@@ -6,10 +6,13 @@
 #include <fstream>
 #include <zlib.h>
 
+#include "core/Runner_Exit.h"
 #include "core/Support_File.h"
 #include "core/Support_Scramble.h"
 
 #include "platform/Platform_Bitmap.h"
+
+bool CStream::PlainSubstreams = false;
 
 void CStream::SetPosition(int64_t pos) {
     if (pos < 0) pos = 0;
@@ -138,6 +141,7 @@ void CStream::WriteStream(const CStream& src) {
 }
 
 std::unique_ptr<CStream> CStream::ReadStreamC() {
+    if (PlainSubstreams) return ReadStream();
     int32_t n = ReadInteger();
     Require(n);
     if (n == 0) throw EReadError();
@@ -147,6 +151,7 @@ std::unique_ptr<CStream> CStream::ReadStreamC() {
 }
 
 void CStream::WriteStreamC(const CStream& src) {
+    if (PlainSubstreams) return WriteStream(src);
     std::vector<uint8_t> packed = Deflate(src.s_data.data(), src.s_data.size());
     WriteInteger(static_cast<int32_t>(packed.size()));
     WriteBuffer(packed.data(), packed.size());
@@ -276,7 +281,7 @@ std::unique_ptr<CStream> CStream::ReadScrambledStream() {
     auto sub = std::make_unique<CStream>(
         std::vector<uint8_t>(s_data.begin() + s_pos, s_data.begin() + s_pos + static_cast<std::size_t>(n)));
     s_pos += static_cast<std::size_t>(n);
-    sub->UnscramblePositional(key, 0, n);
+    if (!PlainSubstreams) sub->UnscramblePositional(key, 0, n);
     return sub;
 }
 
@@ -286,7 +291,7 @@ void CStream::WriteScrambledStream(const CStream& src) {
     WriteInteger(static_cast<int32_t>(src.Size()));
     int64_t at = Position();
     WriteBuffer(src.s_data.data(), src.s_data.size());
-    ScramblePositional(key, at, src.Size());
+    if (!PlainSubstreams) ScramblePositional(key, at, src.Size());
 }
 
 bool CStream::FindGameBlock(int64_t& blockStart) const {
@@ -302,7 +307,7 @@ void CStream::UnscrambleBlock(int64_t blockStart) {
         !Scramble_UnscrambleBlock(s_data.data(), s_data.size(), static_cast<std::size_t>(blockStart), start, size)) {
         // The program ends here; its run folder goes with it, as at every end.
         File_DeleteTempDirectory();
-        std::_Exit(3);
+        std::_Exit(kExitDamaged);
     }
     s_data.resize(start + size);
     s_pos = start;

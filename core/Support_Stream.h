@@ -22,6 +22,11 @@ public:
     // Upper bound on the size a compressed sub-stream may inflate to.
     static constexpr std::size_t kMaxInflatedSize = std::size_t(512) << 20;
 
+    // For fuzzing only: compressed and self-keyed scrambled sub-streams are
+    // written and read as they stand (no deflate, no scrambling), so that a
+    // fuzzer's changes reach the records behind them. Never set in a run.
+    static bool PlainSubstreams;
+
     CStream() = default;
     explicit CStream(std::vector<uint8_t> bytes) : s_data(std::move(bytes)) {}
 

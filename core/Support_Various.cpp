@@ -89,6 +89,12 @@ void Random_Randomize() { Random_Seed = static_cast<uint32_t>(System_MonotonicMi
 
 std::string String_HashToLineBreak(std::string_view text) {
     std::string out;
+    String_HashToLineBreak(text, out);
+    return out;
+}
+
+void String_HashToLineBreak(std::string_view text, std::string& out) {
+    out.clear();
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
@@ -102,7 +108,6 @@ std::string String_HashToLineBreak(std::string_view text) {
             out += c;
         }
     }
-    return out;
 }
 
 int String_Utf8Length(std::string_view text) {

@@ -38,6 +38,8 @@ void Random_Randomize();            // seeds from the low 32 bits of the monoton
 // --- text helpers ---
 // "#" becomes a carriage return; "\#" becomes "#".
 std::string String_HashToLineBreak(std::string_view text);
+// The same into `out` (replaced), whose memory is reused.
+void String_HashToLineBreak(std::string_view text, std::string& out);
 // Number of characters of a UTF-8 text by its lead bytes.
 int String_Utf8Length(std::string_view text);
 // Splits a comma text: items separated by commas, and outside double quotes

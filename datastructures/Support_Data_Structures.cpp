@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "core/Support_Limits.h"
 #include "core/Support_Stream.h"
 #include "core/Support_Various.h"
 
@@ -41,8 +42,10 @@ void DS_ApplyOperation(int op, RValue& cell, const RValue& value) {
     case 1: SetCell(cell, value); break;
     case 2:
         if (cell.kind == 0 && value.kind == 0) cell.val += value.val;
-        else if (cell.kind == 1 && value.kind == 1) cell.str += value.str;
-        else SetCell(cell, value);
+        else if (cell.kind == 1 && value.kind == 1) {
+            if (Limit_Check(Limit_String, static_cast<int64_t>(cell.str.size() + value.str.size())))
+                cell.str += value.str;
+        } else SetCell(cell, value);
         break;
     case 3:
         if (cell.kind == 0 && value.kind == 0) cell.val *= value.val;

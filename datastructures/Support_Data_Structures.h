@@ -11,7 +11,8 @@
 //
 // Text form: the upper-case hexadecimal spelling of a CStream that holds the
 // container's kind number (101 stack, 201 queue, 301 list, 401 map, 501
-// priority queue, 601 grid) and its content. ReadFromString gives false and
+// priority queue, 601 grid) and its content. WriteToString gives the empty text
+// when the text would be longer than a string may be (Limit_String). ReadFromString gives false and
 // leaves the container unchanged for a text of another kind and for a
 // damaged one (not hexadecimal, truncated, a count that the remaining bytes
 // cannot hold, negative counts, queue counters out of order, a value kind
@@ -38,7 +39,8 @@ void DS_SetPrecision(double x);
 // before every string.
 int DS_CompareValues(const RValue& a, const RValue& b);
 // op 1 set, 2 add, 3 multiply; other ops do nothing. Add of two reals sums,
-// of two strings appends, of mixed kinds sets; multiply changes only a real
+// of two strings appends (unless the result would pass the string limit:
+// that is reported and the cell kept), of mixed kinds sets; multiply changes only a real
 // cell by a real value. Set takes the value's kind and the field of that
 // kind; the other field of the cell keeps what it held.
 void DS_ApplyOperation(int op, RValue& cell, const RValue& value);

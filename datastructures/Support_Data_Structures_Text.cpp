@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "core/Support_Limits.h"
 #include "core/Support_Stream.h"
 #include "datastructures/Support_Data_Structures.h"
 
@@ -20,6 +21,13 @@ CStream StartWrite(int32_t kind) {
     CStream s;
     s.WriteInteger(kind);
     return s;
+}
+
+// The text of a written stream; empty when it would be longer than a string
+// may be.
+std::string Finish(const CStream& s) {
+    if (s.Size() > Limit_String.most / 2) return {};
+    return s.ConvertToString();
 }
 
 void WriteValues(CStream& s, const std::vector<RValue>& values, int64_t count) {
@@ -70,7 +78,7 @@ std::string CDS_Stack::WriteToString() const {
     CStream s = StartWrite(kKindStack);
     s.WriteInteger(i_numb);
     WriteValues(s, i_val, i_numb);
-    return s.ConvertToString();
+    return Finish(s);
 }
 
 bool CDS_Stack::ReadFromString(std::string_view str) {
@@ -93,7 +101,7 @@ std::string CDS_Queue::WriteToString() const {
     s.WriteInteger(i_last);
     s.WriteInteger(static_cast<int32_t>(i_val.size()));
     WriteValues(s, i_val, static_cast<int64_t>(i_val.size()));
-    return s.ConvertToString();
+    return Finish(s);
 }
 
 bool CDS_Queue::ReadFromString(std::string_view str) {
@@ -119,7 +127,7 @@ std::string CDS_List::WriteToString() const {
     CStream s = StartWrite(kKindList);
     s.WriteInteger(i_numb);
     WriteValues(s, i_val, i_numb);
-    return s.ConvertToString();
+    return Finish(s);
 }
 
 bool CDS_List::ReadFromString(std::string_view str) {
@@ -141,7 +149,7 @@ std::string CDS_Map::WriteToString() const {
     s.WriteInteger(i_numb);
     for (int i = 0; i < i_numb; ++i) DS_WriteValue(s, Key(i));
     for (int i = 0; i < i_numb; ++i) DS_WriteValue(s, Value(i));
-    return s.ConvertToString();
+    return Finish(s);
 }
 
 bool CDS_Map::ReadFromString(std::string_view str) {
@@ -168,7 +176,7 @@ std::string CDS_Priority::WriteToString() const {
     s.WriteInteger(i_numb);
     WriteValues(s, i_priority, i_numb);
     WriteValues(s, i_val, i_numb);
-    return s.ConvertToString();
+    return Finish(s);
 }
 
 bool CDS_Priority::ReadFromString(std::string_view str) {
@@ -192,7 +200,7 @@ std::string CDS_Grid::WriteToString() const {
     s.WriteInteger(i_w);
     s.WriteInteger(i_h);
     WriteValues(s, i_val, static_cast<int64_t>(i_val.size()));
-    return s.ConvertToString();
+    return Finish(s);
 }
 
 bool CDS_Grid::ReadFromString(std::string_view str) {

@@ -284,7 +284,7 @@ bool TBitmap32::LoadFromStream(CStream& str) {
         if (n < 0) return false;
         str.Require(n);
         const long long start = str.Position();
-        if (w < 0 || h < 0 || static_cast<long long>(n) < area * 4) {
+        if (w < 0 || h < 0 || static_cast<long long>(n) / 4 < area) {  // area * 4 may not fit
             str.SetPosition(start + n);
             return false;
         }

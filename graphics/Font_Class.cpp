@@ -134,8 +134,14 @@ int Font_CodePageOfCharset(int charset) {
 }
 
 std::string Font_ConvertToCodePage(std::string_view utf8, int codepage) {
-    const RCodePage& page = CodePage(codepage);
     std::string out;
+    Font_ConvertToCodePage(utf8, codepage, out);
+    return out;
+}
+
+void Font_ConvertToCodePage(std::string_view utf8, int codepage, std::string& out) {
+    const RCodePage& page = CodePage(codepage);
+    out.clear();
     out.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size();) {
         const uint32_t cp = NextCodepoint(utf8, i);
@@ -158,7 +164,6 @@ std::string Font_ConvertToCodePage(std::string_view utf8, int codepage) {
         }
         out += '?';
     }
-    return out;
 }
 
 std::string Font_ConvertString(std::string_view str, const CFont& font) {
@@ -452,14 +457,17 @@ int CFont::GetShift(int c) const {
 }
 
 int CFont::TextWidth(std::string_view str) const {
+    static std::string text;  // reused: measuring allocates nothing once it has grown
+    Font_ConvertToCodePage(str, CodePage(), text);
     int w = 0;
-    for (char ch : Convert(str)) w += GetShift(static_cast<unsigned char>(ch));
+    for (char ch : text) w += GetShift(static_cast<unsigned char>(ch));
     return w;
 }
 
 void CFont::DrawLine(double x, double y, std::string_view str, double xsc, double ysc, double angle, bool transformed,
                      bool gradient, TColor c1, TColor c2, TColor c3, TColor c4, double alpha) const {
-    const std::string text = Font_ConvertString(str, *this);
+    static std::string text;  // reused: drawing allocates nothing once it has grown
+    Font_ConvertToCodePage(str, CodePage(), text);
     const CSprite* spr = IsSpriteFont() ? Sprite_Get(s_spr) : nullptr;
     if (IsSpriteFont() ? spr == nullptr : s_tex < 0) return;
     const double a = transformed ? angle * kDegToRad : 0.0;

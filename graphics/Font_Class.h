@@ -23,6 +23,8 @@ int Font_CodePageOfCharset(int charset);
 // UTF-8 text converted into a code page; characters the code page lacks
 // become its default character "?".
 std::string Font_ConvertToCodePage(std::string_view utf8, int codepage);
+// The same into `out` (replaced), whose memory is reused.
+void Font_ConvertToCodePage(std::string_view utf8, int codepage, std::string& out);
 // The Unicode character of one byte of a code page; 0 when the byte is not a
 // character by itself there (undefined, or a lead byte of a double-byte code).
 uint32_t Font_CodePageByteToUnicode(uint8_t byte, int codepage);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 
 #include "graphics/GraphicsRecorder.h"
 #include "graphics/Graphics_D3D.h"
@@ -20,6 +21,17 @@ namespace {
 std::array<D3DMATRIX, GR_3D_StackSize> g_stack;
 int g_stackTop = -1;
 uint32_t g_ambient = 0;
+
+// What the device forgets on a reset: the lights as defined and enabled, the
+// material and ambient colour (once defined) and the world transform.
+struct RLightState {
+    D3DLIGHT8 light{};
+    bool defined = false, enabled = false;
+};
+std::map<int, RLightState> g_lights;
+bool g_ambientDefined = false;
+D3DMATRIX g_keptWorld;
+bool g_worldKept = false;
 
 struct RPrimitive {
     int kind = 0;
@@ -274,6 +286,7 @@ bool GR_3D_TransformStackDiscard() {
 void GR_3D_LightDefineAmbient(uint32_t color) {
     g_ambient = color;
     if (!GR_D3D_Device) return;
+    g_ambientDefined = true;
     D3DMATERIAL8 m{};
     m.Diffuse = m.Ambient = m.Specular = {1, 1, 1, 1};
     m.Emissive = {0, 0, 0, 0};
@@ -289,6 +302,8 @@ void GR_3D_LightDefineDirection(int ind, uint32_t color, double dx, double dy, d
     l.Diffuse = ColorValue(color, 0);
     l.Direction = {F(dx), F(dy), F(dz)};
     GR_D3D_Device->SetLight(static_cast<uint32_t>(ind), &l);
+    g_lights[ind].light = l;
+    g_lights[ind].defined = true;
 }
 
 void GR_3D_LightDefinePoint(int ind, uint32_t color, double x, double y, double z, double range) {
@@ -301,10 +316,36 @@ void GR_3D_LightDefinePoint(int ind, uint32_t color, double x, double y, double 
     l.Attenuation0 = 1.0f;
     l.Attenuation1 = range > 0 ? F(4.0 / range) : 0.0f;
     GR_D3D_Device->SetLight(static_cast<uint32_t>(ind), &l);
+    g_lights[ind].light = l;
+    g_lights[ind].defined = true;
 }
 
 void GR_3D_LightEnable(int ind, bool on) {
-    if (GR_D3D_Device && ind >= 0) GR_D3D_Device->LightEnable(static_cast<uint32_t>(ind), on);
+    if (!GR_D3D_Device || ind < 0) return;
+    GR_D3D_Device->LightEnable(static_cast<uint32_t>(ind), on);
+    g_lights[ind].enabled = on;
+}
+
+void GR_3D_KeepDeviceState() {
+    g_worldKept = GR_D3D_Device && !D3D_Failed(GR_D3D_Device->GetTransform(D3DTS_WORLD, &g_keptWorld));
+}
+
+void GR_3D_ForgetDeviceState() {
+    g_lights.clear();
+    g_ambientDefined = false;
+    g_worldKept = false;
+}
+
+void GR_3D_RestoreDeviceState() {
+    if (!GR_D3D_Device) return;
+    if (g_worldKept) SetWorld(g_keptWorld);
+    g_worldKept = false;
+    if (g_ambientDefined) GR_3D_LightDefineAmbient(g_ambient);
+    for (const auto& [ind, st] : g_lights) {
+        if (st.defined) GR_D3D_Device->SetLight(static_cast<uint32_t>(ind), &st.light);
+        // Enabling a light that was never defined makes the device's default light.
+        if (st.enabled) GR_D3D_Device->LightEnable(static_cast<uint32_t>(ind), true);
+    }
 }
 
 // ---------------------------------------------------------------- primitives

@@ -83,6 +83,14 @@ void GR_3D_LightDefineDirection(int ind, uint32_t color, double dx, double dy, d
 void GR_3D_LightDefinePoint(int ind, uint32_t color, double x, double y, double z, double range);
 void GR_3D_LightEnable(int ind, bool on);
 
+// A device reset forgets the world transform, the lights, the material and
+// the ambient colour. Keep reads the world transform before the reset;
+// Restore, after it, sets all four again as they were.
+// A new device starts without lights: Forget drops what was kept of the old one.
+void GR_3D_KeepDeviceState();
+void GR_3D_RestoreDeviceState();
+void GR_3D_ForgetDeviceState();
+
 // Primitives: kind 1..6 (point list .. triangle fan), texture id or -1.
 // Vertices past the 32001st are ignored.
 void GR_3D_PrimitiveBegin(int kind, int texture);

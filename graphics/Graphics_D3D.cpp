@@ -148,6 +148,7 @@ bool GR_D3D_Init(TGameWindow* window, int width, int height, bool synchronizatio
     Trace_Log("D3D Create Device :: Texture Init");
     GR_Texture_ClearAll();
     Trace_Log("D3D Create Device :: Settings Init");
+    GR_3D_ForgetDeviceState();
     GR_D3D_Apply_States();
     GR_D3D_Device->SetSwapInterval(GR_D3D_Settings.synchronization);
     Trace_Log("D3D Create Device :: Finished");
@@ -167,6 +168,7 @@ bool GR_D3D_Reset() {
     pp.MultiSampleType = GR_D3D_MultiSampleType;
     pp.SwapEffect = GR_D3D_SwapEffect;
     GR_Surface_FreeAll();
+    GR_3D_KeepDeviceState();
     bool ok = !D3D_Failed(GR_D3D_Device->Reset(&pp));
     if (!ok) {
         Clock_Wait(5000000);
@@ -188,11 +190,14 @@ bool GR_D3D_Reset() {
     // region's own until the room sets its views again.
     GR_D3D_Set_Viewport(0, 0, GR_D3D_RegionWidth, GR_D3D_RegionHeight);
     GR_D3D_Set_Projection(0, 0, GR_D3D_RegionWidth, GR_D3D_RegionHeight, 0);
+    // The 3D mode's own device state goes on as it was.
+    GR_3D_RestoreDeviceState();
     GR_D3D_Device->SetSwapInterval(GR_D3D_Settings.synchronization);
     return true;
 }
 
 void GR_D3D_Free() {
+    GR_3D_ForgetDeviceState();
     GR_Surface_FreeAll();
     GR_Texture_ClearAll();
     GR_D3D_Device.reset();

@@ -28,7 +28,11 @@ CFont& Current() {
     return *CurrentFont;
 }
 
-int64_t LineSep(const CFont& font, int64_t sep) { return sep < 0 ? font.TextHeight("M") : sep; }
+// The text of the operation under way and its lines, as views into it. They
+// are reused, so that text allocates nothing once they have grown.
+std::string g_text;
+std::vector<std::string_view> g_lines;
+std::vector<std::string_view> g_words;
 
 // Splits a line into words, each up to and including the next space or hyphen.
 void Words(std::string_view line, std::vector<std::string_view>& out) {
@@ -42,50 +46,85 @@ void Words(std::string_view line, std::vector<std::string_view>& out) {
     if (start < line.size()) out.push_back(line.substr(start));
 }
 
-struct RLines {
-    const CFont* font;
-    std::vector<std::string> lines;
-    int64_t sep;
-};
-
-RLines Layout(std::string_view str, int64_t sep, int64_t w) {
-    RLines r;
-    GR_Text_SplitLines(str, w, r.lines);
-    r.font = CurrentFont;
-    r.sep = LineSep(*r.font, sep);
-    return r;
+// The lines of a text in the current font into g_lines (see GR_Text_SplitLines).
+const CFont& SplitLines(std::string_view str, int64_t w) {
+    const CFont& font = Current();
+    String_HashToLineBreak(str, g_text);
+    // A line feed after a carriage return goes; any other becomes one.
+    std::size_t out = 0;
+    char prev = 0;
+    for (const char c : g_text) {
+        const char was = prev;
+        prev = c;
+        if (c == '\n' && was == '\r') continue;
+        g_text[out++] = c == '\n' ? '\r' : c;
+    }
+    g_text.resize(out);
+    g_lines.clear();
+    const std::string_view text(g_text);
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\r', start);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        if (w < 0 || line.empty()) {
+            g_lines.push_back(line);
+            continue;
+        }
+        Words(line, g_words);
+        // The running width of the line grows word by word; a wrapped line is
+        // the words from its first to its last, as they stand in the text.
+        for (std::size_t i = 0; i < g_words.size();) {
+            const char* first = g_words[i].data();
+            int64_t width = font.TextWidth(g_words[i]);
+            std::size_t last = i++;
+            while (i < g_words.size() && width < w) {
+                const int64_t next = font.TextWidth(g_words[i]);
+                if (width + next > w) break;
+                width += next;
+                last = i++;
+            }
+            g_lines.emplace_back(first, static_cast<std::size_t>(g_words[last].data() + g_words[last].size() - first));
+        }
+    }
+    return font;
 }
+
+int64_t LineSep(const CFont& font, int64_t sep) { return sep < 0 ? font.TextHeight("M") : sep; }
 
 void DrawPlain(double x, double y, std::string_view str, int64_t sep, int64_t w, bool gradient, TColor c1, TColor c2,
                TColor c3, TColor c4, double alpha) {
-    const RLines r = Layout(str, sep, w);
-    const int64_t n = static_cast<int64_t>(r.lines.size());
+    const CFont& font = SplitLines(str, w);
+    const int64_t lineSep = LineSep(font, sep);
+    const int64_t n = static_cast<int64_t>(g_lines.size());
     const int64_t px = GR_Text_Place(x);
     int64_t top = GR_Text_Place(y);
-    if (VAlign == 1) top -= (n * r.sep) / 2;
-    if (VAlign == 2) top -= n * r.sep;
+    if (VAlign == 1) top -= (n * lineSep) / 2;
+    if (VAlign == 2) top -= n * lineSep;
     const TColor col = gradient ? c1 : GR_Draw_GetColor();
     const double a = gradient ? alpha : GR_Draw_GetAlpha();
-    for (const std::string& line : r.lines) {
+    for (const std::string_view line : g_lines) {
         int64_t left = px;
         if (HAlign != 0) {
-            const int64_t width = r.font->TextWidth(line);
+            const int64_t width = font.TextWidth(line);
             left -= HAlign == 1 ? width / 2 : width;
         }
-        if (gradient) r.font->Draw_String_Color(double(left), double(top), line, c1, c2, c3, c4, a);
-        else r.font->Draw_String(double(left), double(top), line, col, a);
-        top += r.sep;
+        if (gradient) font.Draw_String_Color(double(left), double(top), line, c1, c2, c3, c4, a);
+        else font.Draw_String(double(left), double(top), line, col, a);
+        top += lineSep;
     }
 }
 
 void DrawTransformed(double x, double y, std::string_view str, int64_t sep, int64_t w, double xscale, double yscale,
                      double angle, bool gradient, TColor c1, TColor c2, TColor c3, TColor c4, double alpha) {
-    const RLines r = Layout(str, sep, w);
-    const double n = static_cast<double>(r.lines.size());
+    const CFont& font = SplitLines(str, w);
+    const int64_t lineSep = LineSep(font, sep);
+    const double n = static_cast<double>(g_lines.size());
     const double a = angle * kDegToRad;
     const double ca = std::cos(a), sa = std::sin(a);
-    const double stepx = double(r.sep) * yscale * sa;
-    const double stepy = double(r.sep) * yscale * ca;
+    const double stepx = double(lineSep) * yscale * sa;
+    const double stepy = double(lineSep) * yscale * ca;
     double sx = double(GR_Text_Place(x));
     double sy = double(GR_Text_Place(y));
     if (VAlign == 1) {
@@ -97,15 +136,15 @@ void DrawTransformed(double x, double y, std::string_view str, int64_t sep, int6
     }
     const TColor col = gradient ? c1 : GR_Draw_GetColor();
     const double al = gradient ? alpha : GR_Draw_GetAlpha();
-    for (const std::string& line : r.lines) {
+    for (const std::string_view line : g_lines) {
         double o = 0;
         if (HAlign != 0) {
-            const double width = r.font->TextWidth(line);
+            const double width = font.TextWidth(line);
             o = HAlign == 1 ? -std::nearbyint(xscale * width / 2) : -std::nearbyint(xscale * width);
         }
         const double lx = sx + o * ca, ly = sy - o * sa;
-        if (gradient) r.font->Draw_String_Transformed_Color(lx, ly, line, xscale, yscale, angle, c1, c2, c3, c4, al);
-        else r.font->Draw_String_Transformed(lx, ly, line, xscale, yscale, angle, col, al);
+        if (gradient) font.Draw_String_Transformed_Color(lx, ly, line, xscale, yscale, angle, c1, c2, c3, c4, al);
+        else font.Draw_String_Transformed(lx, ly, line, xscale, yscale, angle, col, al);
         sx += stepx;
         sy += stepy;
     }
@@ -165,62 +204,22 @@ void GR_Text_Reset() {
 }
 
 void GR_Text_SplitLines(std::string_view str, int64_t w, std::vector<std::string>& list) {
-    list.clear();
-    const CFont& font = Current();
-    const std::string text = String_HashToLineBreak(str);
-    std::string joined;
-    joined.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            if (i > 0 && text[i - 1] == '\r') continue;
-            joined += '\r';
-        } else {
-            joined += text[i];
-        }
-    }
-    std::vector<std::string_view> words;
-    std::size_t start = 0;
-    while (start < joined.size()) {
-        std::size_t end = joined.find('\r', start);
-        if (end == std::string::npos) end = joined.size();
-        const std::string_view line = std::string_view(joined).substr(start, end - start);
-        start = end + 1;
-        if (w < 0 || line.empty()) {
-            list.emplace_back(line);
-            continue;
-        }
-        Words(line, words);
-        // The running width of the line grows word by word.
-        for (std::size_t i = 0; i < words.size();) {
-            std::string out(words[i]);
-            int64_t width = font.TextWidth(words[i]);
-            ++i;
-            while (i < words.size() && width < w) {
-                const int64_t next = font.TextWidth(words[i]);
-                if (width + next > w) break;
-                out += words[i];
-                width += next;
-                ++i;
-            }
-            list.push_back(std::move(out));
-        }
-    }
+    SplitLines(str, w);
+    list.assign(g_lines.begin(), g_lines.end());
 }
 
 int64_t GR_Text_Width(std::string_view str, int64_t, int64_t w) {
-    std::vector<std::string> lines;
-    GR_Text_SplitLines(str, w, lines);
+    const CFont& font = SplitLines(str, w);
     int64_t best = 1;
-    for (const auto& line : lines) best = std::max<int64_t>(best, CurrentFont->TextWidth(line));
+    for (const std::string_view line : g_lines) best = std::max<int64_t>(best, font.TextWidth(line));
     return best;
 }
 
 int64_t GR_Text_Height(std::string_view str, int64_t sep, int64_t w) {
-    std::vector<std::string> lines;
-    GR_Text_SplitLines(str, w, lines);
-    if (lines.empty()) return 1;
-    const int64_t h = CurrentFont->TextHeight("M");
-    return h + LineSep(*CurrentFont, sep) * static_cast<int64_t>(lines.size() - 1);
+    const CFont& font = SplitLines(str, w);
+    if (g_lines.empty()) return 1;
+    const int64_t h = font.TextHeight("M");
+    return h + LineSep(font, sep) * static_cast<int64_t>(g_lines.size() - 1);
 }
 
 void GR_Text_Draw(double x, double y, std::string_view str, int64_t sep, int64_t w) {

@@ -11,6 +11,19 @@
 // are shifted by -0.5 so that texels fall on pixel centres; their z is the
 // current depth (GR_3D_Depth). Colours are TColor (0x00BBGGRR) with an alpha
 // 0..1. Angles in radians.
+//
+// Pages. Images made while pages are open (GR_Texture_BeginPages to the
+// matching GR_Texture_EndPages) share device textures, the pages, where they
+// fit: each keeps its id, size and coordinates, and lies on its page inside
+// a border of one texel that repeats its edge, so that it draws, filtered or
+// not, as with a texture of its own; the quads of different images of one
+// page go to the device as one draw. An image longer than the largest
+// texture lies on several textures, each holding a part with a border of
+// the neighbouring texels, and its quads are cut at the seams. Where an
+// image's own coordinates 0..1 must reach the device (primitives, models, a
+// texture's surface), the image gets a texture of its own on demand: a copy
+// from its page, or for an image longer than the largest texture a copy
+// scaled down to fit. Pages are invisible to the game: they take no ids.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -19,12 +32,22 @@ class TD3DTexture;
 class TD3DSurface;
 class TBitmap32;
 
+// A part of an image on a device texture (a page, or one of the textures of
+// an image longer than a texture).
+struct RTexturePiece {
+    std::shared_ptr<TD3DTexture> tex;
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // the part of the image, in image pixels
+    int tx = 0, ty = 0;                  // the texel that holds image pixel (x0, y0)
+    double su = 1, sv = 1;               // 1 / the texture's width and height
+};
+
 // One slot of the table.
 struct RTexture {
-    std::unique_ptr<TD3DTexture> tex;
-    int w = 0, h = 0;    // the image size asked for
-    int wt = 0, ht = 0;  // the texture's real size (at least w, h)
+    std::unique_ptr<TD3DTexture> tex;  // its own texture; null while only its pieces hold it
+    int w = 0, h = 0;                  // the image size asked for
+    int wt = 0, ht = 0;                // the size of its own texture (at least w, h)
     bool used = false;
+    std::vector<RTexturePiece> pieces;  // one on a page, several for a long image, none for its own
 };
 
 // The vertex of every quad and textured primitive (format XYZ | DIFFUSE | TEX1).
@@ -38,14 +61,18 @@ constexpr uint32_t GR_FVF_VertexTexture = 0x142;
 // The table itself (slot index = id).
 extern std::vector<RTexture> GR_Textures;
 
+// A texture of its own for an image of w x h (-1 when the device cannot make
+// one that holds the whole image).
 int GR_Texture_Create(int w, int h, bool renderTarget);
-// Copies a w x h image (the slot's size) into the texture; where the texture
-// is larger, one more column and row repeat the image's edge.
+// Copies a w x h image (the slot's size) into the slot's own texture; where
+// the texture is larger, one more column and row repeat the image's edge.
+// False for a slot without a texture of its own.
 bool GR_Texture_SetData(int id, const uint32_t* pixels);
 // A managed texture of the bitmap's size with its pixels; -1 for a null or
 // empty bitmap or a failure.
 int GR_Texture_CreateFromBitmap(const TBitmap32* bitmap);
-// The same from raw pixels (w x h of them).
+// The same from raw pixels (w x h of them). While pages are open the pixels
+// must stay as they are until the pages are closed.
 int GR_Texture_CreateFromPixels(int w, int h, const uint32_t* pixels);
 // White pixels with the given alpha bytes (w x h of them): font atlases.
 int GR_Texture_CreateFromAlpha(int w, int h, const uint8_t* alpha);
@@ -61,8 +88,22 @@ void GR_Texture_SetPriority(int id, int priority);
 void GR_Texture_Set(int id);
 // The texture's level-0 surface, or null.
 TD3DSurface* GR_Texture_GetSurface(int id);
-// The device texture of an id, or null.
+// The image's own device texture (made on demand), or null.
 TD3DTexture* GR_Texture_Get(int id);
+
+// Opens pages (calls nest): images made until the matching close share
+// pages where they fit. The outermost close makes the pages and fills the
+// images' slots; until then those ids exist but draw nothing.
+void GR_Texture_BeginPages();
+void GR_Texture_EndPages();
+// Pages open for the lifetime of the object.
+class GR_TexturePages {
+public:
+    GR_TexturePages() { GR_Texture_BeginPages(); }
+    ~GR_TexturePages() { GR_Texture_EndPages(); }
+    GR_TexturePages(const GR_TexturePages&) = delete;
+    GR_TexturePages& operator=(const GR_TexturePages&) = delete;
+};
 
 void GR_Texture_DrawSimple(int id, double x, double y);
 void GR_Texture_Draw(int id, uint32_t color, double xorig, double yorig, double x, double y, double xscale,
@@ -80,7 +121,7 @@ void GR_Texture_DrawTiled(int id, bool htiled, bool vtiled, double xorig, double
                           double xscale, double yscale, double areaLeft, double areaTop, double areaWidth,
                           double areaHeight, uint32_t color, double alpha);
 
-// Lower primitives; colours here are 0xAARRGGBB.
+// Lower primitives on a device texture; colours here are 0xAARRGGBB.
 void GR_Texture_DrawQuad(TD3DTexture* tex, uint32_t color, double x1, double y1, double x2, double y2, double ul,
                          double vt, double ur, double vb);
 void GR_Texture_DrawQuadPos(TD3DTexture* tex, uint32_t color, double x1, double y1, double x2, double y2, double x3,

@@ -133,7 +133,7 @@ bool GR_Transition_Exists(int kind) { return GR_Transition_IsBuiltIn(kind) || GR
 
 bool GR_Transition_Define(int kind, const std::string& name) {
     int id = -1;
-    if (!Function_Find(name, id) || id < 100000) return false;
+    if (!Function_Find(name, id)) return false;
     if (kind < 1 || kind > 999999) return false;
     GR_Transition_Store(kind, name, id);
     return true;

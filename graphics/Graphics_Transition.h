@@ -15,10 +15,11 @@ bool GR_Transition_IsBuiltIn(int kind);
 // 1 <= kind < the table's length and a function is bound to it.
 bool GR_Transition_IsDefined(int kind);
 bool GR_Transition_Exists(int kind);
-// Binds kind to the script or extension function named (a defined kind
-// 1..21 takes the place of the built-in one). False, binding nothing, when
-// no such callable exists, when the name is a built-in function (those
-// cannot draw a transition), or when kind is outside 1..999999.
+// Binds kind to the script, extension function or built-in function named
+// (a defined kind 1..21 takes the place of the built-in one); a built-in
+// function is bound but never called, so its transition plays frames that
+// draw nothing. False, binding nothing, when no such callable exists or when
+// kind is outside 1..999999.
 bool GR_Transition_Define(int kind, const std::string& name);
 // Stores the binding; kinds outside 1..999999 are ignored. The table grows
 // to kind + 1000 entries when kind lies beyond it.

@@ -272,6 +272,7 @@ void CSprite::FreeMask() { i_mask.clear(); }
 void CSprite::InitTexture() {
     FreeTexture();
     i_tex.assign(i_bitmap.size(), -1);
+    GR_TexturePages pages;  // the frames share a page where they fit
     for (std::size_t i = 0; i < i_bitmap.size(); ++i) {
         i_tex[i] = GR_Texture_CreateFromBitmap(&i_bitmap[i]);
         GR_Texture_Preload(i_tex[i]);

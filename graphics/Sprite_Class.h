@@ -1,6 +1,6 @@
 #pragma once
 // CSprite: the animated image of the game. A list of frames (each a TBitmap32
-// with its own texture), an origin, a bounding box and collision masks: one
+// with its own texture id), an origin, a bounding box and collision masks: one
 // mask per frame with separate masks, else one mask for all frames.
 //
 // Frame index rule: drawing, textures and collisions take a frame index
@@ -89,7 +89,8 @@ public:
     void ComputeBoundingBox();
     void FreeMask();
 
-    // Frees the old textures, then one preloaded texture per frame.
+    // Frees the old textures, then one preloaded texture per frame; the
+    // frames share a texture page where they fit (see Graphics_Texture.h).
     void InitTexture();
     void FreeTexture();
     // The texture id of a frame (frame index rule), -1 without frames.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 
+#include "graphics/Graphics_Texture.h"
 #include "graphics/Sprite_Class.h"
 #include "particles/Particle_Main.h"
 #include "platform/Platform_Bitmap.h"
@@ -160,6 +161,7 @@ void Particle_ShapePicture(int shape, TBitmap& out) {
 
 void Particle_BuildShapeSprites() {
     if (g_built) return;
+    GR_TexturePages pages;  // one page for all the shapes
     const TBitmap white(kSize, kSize, 0xFFFFFFFFu);
     for (int i = 0; i < kParticleShapeCount; ++i) {
         auto spr = std::make_unique<CSprite>();

@@ -21,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/Support_Limits.h"
 #include "graphics/BM32_Color.h"
 
 class CSprite;
@@ -49,7 +50,7 @@ constexpr int kParticleShapeCount = 14;
 constexpr double kParticleNoDepth = -1000000000.0;
 // A system never holds more live particles than this; creates beyond it make
 // nothing (a runaway count must not exhaust memory).
-constexpr int32_t kParticleMaxPerSystem = 1000000;
+constexpr int32_t kParticleMaxPerSystem = static_cast<int32_t>(Limit_Particles.most);
 
 struct RParticleType {
     bool created = false;

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <algorithm>
 
+#include "platform/Platform_Desktop.h"
 #include "platform/Platform_Dialog.h"
 #include "platform/Platform_Exception.h"
 #include "platform/Platform_System.h"
@@ -165,6 +166,7 @@ void TApplication::ProcessMessages() {
         SDL_Event ev;
         while (SDL_PollEvent(&ev)) Dispatch(ev);
     }
+    Desktop_Pump();
     FireTimers();
     std::vector<TEventSink*> sinks = a_sinks;
     for (TEventSink* s : sinks)
@@ -178,7 +180,19 @@ void TApplication::WaitMessages(int timeoutMs) {
         long long until = (next - now + 999) / 1000;
         if (until < timeoutMs) timeoutMs = static_cast<int>(std::max(0LL, until));
     }
-    if (a_video) {
+    if (a_video && Desktop_Started()) {
+        // SDL cannot wait for the toolkit's events as well: short slices.
+        const long long until = System_MonotonicMicroseconds() + static_cast<long long>(timeoutMs) * 1000;
+        SDL_Event ev;
+        while (true) {
+            const long long left = (until - System_MonotonicMicroseconds() + 999) / 1000;
+            if (SDL_WaitEventTimeout(&ev, static_cast<int>(std::clamp(left, 0LL, 5LL)))) {
+                Dispatch(ev);
+                break;
+            }
+            if (Desktop_Pending() || left <= 0) break;
+        }
+    } else if (a_video) {
         SDL_Event ev;
         if (SDL_WaitEventTimeout(&ev, timeoutMs)) Dispatch(ev);
     } else {

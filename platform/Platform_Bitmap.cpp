@@ -11,6 +11,12 @@ constexpr uint32_t BI_RLE4 = 2;
 constexpr uint32_t BI_BITFIELDS = 3;
 constexpr uint32_t BI_ALPHABITFIELDS = 6;
 
+// The most pixels a byte of run-length data is taken to stand for. A run of
+// two bytes paints at most 255 pixels; line ends and jumps can leave more
+// untouched, which real images use sparingly, so a generous multiple of the
+// run's ratio still refuses a few bytes that claim a huge picture.
+constexpr long long kRlePixelsPerByte = 1024;
+
 uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t Get32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
@@ -168,6 +174,7 @@ bool Bitmap_ReadBMP(const uint8_t* data, std::size_t size, TBitmap& out) {
     std::size_t start = offBits != 0 ? offBits : pos;
     if (compression == BI_RLE8 || compression == BI_RLE4) {
         if (start > size) return false;
+        if (width * height > static_cast<long long>(size - start + 1) * kRlePixelsPerByte) return false;
         out.width = static_cast<int>(width);
         out.height = static_cast<int>(height);
         out.pixels.assign(static_cast<std::size_t>(width) * height, 0xFF000000u);

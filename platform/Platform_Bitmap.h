@@ -48,7 +48,8 @@ constexpr int Bitmap_MaxSide = 65535;
 // leave that byte 0). `hasAlpha` is set when the resulting alphas are not all
 // 255. Every other image is opaque.
 //
-// Every size in the headers is checked against the bytes present; an image
+// Every size in the headers is checked against the bytes present (for a
+// run-length image: at most 1024 pixels per byte of its data); an image
 // larger than Bitmap_MaxPixels is refused. False when the data is not a
 // well-formed image; `out` is then left empty.
 bool Bitmap_ReadBMP(const uint8_t* data, std::size_t size, TBitmap& out);

@@ -1,19 +1,15 @@
 #include "platform/Platform_Dialog.h"
 
-#include <SDL.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "platform/Platform_App.h"
+#include "platform/Platform_Desktop.h"
 #include "platform/Platform_System.h"
 
-bool Dialog_HaveDisplay() {
-    if (!Application().InitVideo()) return false;
-    const char* drv = SDL_GetCurrentVideoDriver();
-    return drv && std::strcmp(drv, "offscreen") != 0 && std::strcmp(drv, "dummy") != 0;
-}
+bool Dialog_HaveDisplay() { return Desktop_Available(); }
 
 std::optional<std::string> Dialog_NextScriptedAnswer() {
     static std::size_t next = 0;
@@ -61,24 +57,10 @@ int Dialog_Buttons(const std::string& title, const std::string& text, const std:
         std::fflush(stderr);
         return scripted != -2 ? scripted : defaultButton;
     }
-    std::vector<SDL_MessageBoxButtonData> data(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        data[i].flags = i == defaultButton ? SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT : 0;
-        data[i].buttonid = i;
-        data[i].text = buttons[i].c_str();
-    }
-    SDL_MessageBoxData box{};
-    box.flags = SDL_MESSAGEBOX_INFORMATION;
-    box.title = title.c_str();
-    box.message = text.c_str();
-    box.numbuttons = count;
-    box.buttons = data.data();
-    int pressed = defaultButton;
-    if (SDL_ShowMessageBox(&box, &pressed) != 0 || pressed < 0) {
-        std::fprintf(stderr, "runner: %s\n", text.c_str());
-        return defaultButton;
-    }
-    return pressed;
+    const int pressed =
+        Desktop_MessageBox(title, text, std::vector<std::string>(buttons, buttons + count), defaultButton);
+    // Closed without a button: the default answer.
+    return pressed >= 0 ? pressed : defaultButton;
 }
 
 void Dialog_Message(const std::string& text) {

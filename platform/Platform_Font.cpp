@@ -7,6 +7,7 @@
 #include FT_SYNTHESIS_H
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <tuple>
@@ -56,6 +57,53 @@ RFontFile Font_Find(const std::string& family, bool bold, bool italic) {
 std::string Font_FindFile(const std::string& family, bool bold, bool italic) {
     return Font_Find(family, bold, italic).path;
 }
+
+// Family names compare as fontconfig compares them: blanks and case ignored.
+static bool SameFamily(const char* a, const std::string& b) {
+    std::string x, y;
+    for (const char* p = a; *p; ++p)
+        if (*p != ' ') x += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+    for (char c : b)
+        if (c != ' ') y += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return x == y;
+}
+
+std::string Font_SubstituteFamily(const std::string& family) {
+    static bool ok = FcInit() == FcTrue;
+    if (!ok || family.empty()) return std::string();
+    FcPattern* pat = FcPatternCreate();
+    FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    FcDefaultSubstitute(pat);
+    // The families asked for, in order: the one given, the aliases bound to it
+    // firmly, then the weak fallbacks. A generic name is replaced by its list.
+    std::vector<std::string> firm;
+    bool given = false;
+    FcValue value;
+    FcValueBinding binding;
+    for (int i = 0; FcPatternGetWithBinding(pat, FC_FAMILY, i, &value, &binding) == FcResultMatch; ++i) {
+        if (value.type != FcTypeString) continue;
+        const char* name = reinterpret_cast<const char*>(value.u.s);
+        if (SameFamily(name, family)) given = true;
+        if (binding == FcValueBindingWeak) break;
+        firm.emplace_back(name);
+    }
+    std::string used;
+    FcResult res = FcResultNoMatch;
+    if (FcPattern* match = FcFontMatch(nullptr, pat, &res)) {
+        FcChar8* name = nullptr;
+        if (FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch && name) {
+            used = reinterpret_cast<const char*>(name);
+            for (const std::string& f : firm)
+                if (SameFamily(used.c_str(), f)) used.clear();
+        }
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pat);
+    return given ? used : std::string();
+}
+
+TFontFace* TFontSpec::Face() const { return Font_GetFace(family, size, bold, italic); }
 
 uint32_t Font_NextCodepoint(std::string_view s, std::size_t& pos) {
     auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };

@@ -26,6 +26,11 @@ struct RFontFile {
 RFontFile Font_Find(const std::string& family, bool bold, bool italic);
 // Font_Find's path alone.
 std::string Font_FindFile(const std::string& family, bool bold, bool italic);
+// The family fontconfig puts in the place of one that is not installed; empty
+// when the family is installed, is an alias fontconfig's configuration binds
+// firmly (the metric-compatible stand-ins for "Arial" and its kin) or is a
+// generic name ("sans-serif").
+std::string Font_SubstituteFamily(const std::string& family);
 
 // One rendered glyph: an 8-bit coverage bitmap (0 none, 255 full), placed at
 // (pen x + left, baseline - top).
@@ -80,6 +85,17 @@ private:
 TFontFace* Font_GetFace(const std::string& family, double points, bool bold = false, bool italic = false);
 // The same with the em given in pixels.
 TFontFace* Font_GetFacePixels(const std::string& family, double pixels, bool bold = false, bool italic = false);
+
+// A font as the windows beside the game use it: family (Windows names
+// resolve as above), size in points at 96 dpi, style, colour (0xRRGGBB).
+struct TFontSpec {
+    std::string family = "MS Sans Serif";
+    double size = 8;
+    bool bold = false;
+    bool italic = false;
+    uint32_t color = 0x000000;
+    TFontFace* Face() const;  // cached; nullptr only without any font
+};
 
 // Decodes the next code point of UTF-8 text at `pos` and advances it; a bad
 // sequence gives U+FFFD and skips one byte.

@@ -61,7 +61,7 @@ void Form_Arrow(TBitmap& b, int cx, int cy, int dir, uint32_t rgb) { Arrow(b, cx
 namespace {
 
 SDL_Cursor* SystemCursor(TCursor c) {
-    static SDL_Cursor* cache[4] = {nullptr, nullptr, nullptr, nullptr};
+    static SDL_Cursor* cache[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
     int i = static_cast<int>(c);
     if (!cache[i]) {
         SDL_SystemCursor id = c == TCursor::HourGlass ? SDL_SYSTEM_CURSOR_WAIT
@@ -80,35 +80,8 @@ std::string Lower(std::string s) {
 
 }  // namespace
 
-TFontFace* TFontSpec::Face() const { return Font_GetFace(family, size, bold, italic); }
-
-void Screen_Size(int& width, int& height) {
-    width = 1024;
-    height = 768;
-    SDL_DisplayMode m;
-    if (Application().InitVideo() && SDL_GetDesktopDisplayMode(0, &m) == 0 && m.w > 0 && m.h > 0) {
-        width = m.w;
-        height = m.h;
-    }
-}
-
 std::string Form_StripAccessKey(const std::string& caption, int* accessIndex) {
-    std::string out;
-    int mark = -1;
-    for (std::size_t i = 0; i < caption.size(); ++i) {
-        if (caption[i] != '&') {
-            out += caption[i];
-            continue;
-        }
-        if (i + 1 < caption.size() && caption[i + 1] == '&') {
-            out += '&';
-            ++i;
-        } else if (i + 1 < caption.size() && mark < 0) {
-            mark = static_cast<int>(out.size());
-        }
-    }
-    if (accessIndex) *accessIndex = mark;
-    return out;
+    return Widget_StripAccessKey(caption, accessIndex);
 }
 
 // --- TControl ---

@@ -14,37 +14,19 @@
 #include <string>
 #include <vector>
 
-#include "platform/Platform_Border.h"
 #include "platform/Platform_App.h"
 #include "platform/Platform_Bitmap.h"
+#include "platform/Platform_Border.h"
+#include "platform/Platform_Desktop.h"
+#include "platform/Platform_Font.h"
+#include "platform/Platform_Widgets.h"
 
 struct SDL_Window;
 struct SDL_Surface;
 class TForm;
 class TFontFace;
 
-// The modal results (the numbers are the classic ones).
-enum class TModalResult : int { None = 0, Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
-enum class TAlignment { Left, Center, Right };
-enum class TCursor { Default, HourGlass, Hand, IBeam };
-
-// A font as the controls use it: family (Windows names resolve, see
-// Platform_Font.h), size in points at 96 dpi, style, colour.
-struct TFontSpec {
-    std::string family = "MS Sans Serif";
-    double size = 8;
-    bool bold = false;
-    bool italic = false;
-    uint32_t color = 0x000000;
-    TFontFace* Face() const;  // cached; nullptr only without any font
-};
-
-// The size of the primary display (1024 x 768 when there is no display).
-void Screen_Size(int& width, int& height);
-
-// Removes the access-key marks of a caption: "&Abort" -> "Abort", "&&" -> "&".
-// `accessIndex` receives the byte position of the marked character in the
-// result (-1 when none).
+// Removes the access-key marks of a caption (Widget_StripAccessKey).
 std::string Form_StripAccessKey(const std::string& caption, int* accessIndex = nullptr);
 
 // Painting helpers for controls: fill or frame the part of [x0, x1) x

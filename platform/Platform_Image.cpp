@@ -19,6 +19,22 @@ constexpr long long kDeflateRatio = 1032;
 // A GIF code of at most 12 bits stands for at most 4096 pixels; codes are at
 // least 2 bits long.
 constexpr long long kLzwPixelsPerByte = 4096 * 4;
+// Every image of a GIF is drawn onto its logical screen, which its data does
+// not pay for: screens times images may reach this many pixels whatever the
+// file's size, and more only as its bytes allow images that large.
+constexpr long long kGifFreeScreenPixels = 1LL << 22;
+// Every 8 x 8 block of a JPEG costs at least one bit of coded data; a few
+// times that covers every real file and refuses a tiny one that claims a
+// huge picture (the decoder would fill it in from nothing).
+constexpr long long kJpegPixelsPerByte = 64 * 8 * 2;
+constexpr long kJpegMemoryMax = 512L << 20;
+// The largest chunk libpng may allocate (and the largest a compressed chunk
+// may inflate to): far above any palette, transparency or colour profile.
+constexpr png_alloc_size_t kPngChunkMax = 8u << 20;
+// The most ancillary chunks of one kind libpng keeps.
+constexpr png_uint_32 kPngChunkCacheMax = 128;
+// Text chunks are never read: skipped unread, neither allocated nor inflated.
+constexpr png_byte kPngTextChunks[] = {'t', 'E', 'X', 't', 0, 'z', 'T', 'X', 't', 0, 'i', 'T', 'X', 't', 0};
 
 bool SizeAcceptable(long long w, long long h) {
     return w > 0 && h > 0 && w <= Image_MaxSide && h <= Image_MaxSide && w * h <= Image_MaxPixels;
@@ -77,6 +93,9 @@ bool PngDecode(png_structp png, png_infop info, PngJob& job) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_read_fn(png, &job.src, PngRead);
     png_set_user_limits(png, Image_MaxSide, Image_MaxSide);
+    png_set_chunk_malloc_max(png, kPngChunkMax);
+    png_set_chunk_cache_max(png, kPngChunkCacheMax);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kPngTextChunks, 3);
     png_read_info(png, info);
     const png_uint_32 w = png_get_image_width(png, info);
     const png_uint_32 h = png_get_image_height(png, info);
@@ -133,9 +152,15 @@ struct JpegJob {
 bool JpegDecode(jpeg_decompress_struct& cinfo, JpegError& err, JpegJob& job) {
     if (setjmp(err.jump)) return false;
     jpeg_create_decompress(&cinfo);
+    // The decoder's own buffers (whole-image coefficients of a progressive
+    // file) may not grow past this; there is no backing store to fall to.
+    cinfo.mem->max_memory_to_use = kJpegMemoryMax;
     jpeg_mem_src(&cinfo, job.data, static_cast<unsigned long>(job.size));
     if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) return false;
     if (!SizeAcceptable(cinfo.image_width, cinfo.image_height)) return false;
+    if (static_cast<long long>(cinfo.image_width) * cinfo.image_height >
+        static_cast<long long>(job.size) * kJpegPixelsPerByte)
+        return false;
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
     jpeg_start_decompress(&cinfo);
@@ -236,6 +261,8 @@ bool Image_ReadGIF(const uint8_t* data, std::size_t size, TGifImage& out) {
         out.screenHeight > Image_MaxSide)
         return false;
     const long long screen = std::max(1LL, static_cast<long long>(out.screenWidth) * out.screenHeight);
+    const long long screensMost =
+        std::min(Image_MaxPixels, std::max(kGifFreeScreenPixels, static_cast<long long>(size + 1) * kLzwPixelsPerByte));
     long long totalPixels = 0;
     int disposal = 0;
     bool transparent = false;
@@ -274,7 +301,7 @@ bool Image_ReadGIF(const uint8_t* data, std::size_t size, TGifImage& out) {
         totalPixels += w * h;
         const long long remaining = static_cast<long long>(src.size - src.pos);
         if (w * h > (remaining + 1) * kLzwPixelsPerByte || totalPixels > Image_MaxPixels ||
-            screen * static_cast<long long>(out.frames.size() + 1) > Image_MaxPixels)
+            screen * static_cast<long long>(out.frames.size() + 1) > screensMost)
             return false;
         const ColorMapObject* map = d.ColorMap != nullptr ? d.ColorMap : gif->SColorMap;
         TGifFrame frame;

@@ -13,8 +13,11 @@
 // Every size read from a file is checked before anything is allocated: sides
 // up to Image_MaxSide, Image_MaxPixels pixels at most (for a GIF, its logical
 // screen times its image count as well), and no more pixels than the
-// compressed bytes present can hold. A file that fails any check, or that the
-// library rejects, is not read.
+// compressed bytes present can hold (for a JPEG, 1024 pixels per byte; for a
+// GIF's screens, 4194304 pixels in all plus what its bytes could hold). A
+// PNG's ancillary chunks are held to 8 MB each (inflated) and 128 of a kind;
+// its text chunks are skipped unread. A file that fails any check, or that
+// the library rejects, is not read.
 #include <cstddef>
 #include <cstdint>
 #include <string>

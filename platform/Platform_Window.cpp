@@ -1,10 +1,14 @@
 #include "platform/Platform_Window.h"
 
+#include "platform/Platform_FrameHints.h"
+
 #include <SDL.h>
 #include <cstring>
 
 #include <cstdlib>
 #include <vector>
+
+#include "platform/Platform_Desktop.h"
 
 namespace {
 // The mode chosen for full screen (none: the desktop mode).
@@ -50,9 +54,11 @@ TGameWindow::TGameWindow() {
     w_window = SDL_CreateWindow("", 100, 100, 640, 480, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (!w_window) return;
     Application().AddSink(this);
+    Desktop_SetGameWindow(this);
 }
 
 TGameWindow::~TGameWindow() {
+    if (Desktop_GameWindow() == this) Desktop_SetGameWindow(nullptr);
     if (!w_window) return;
     Application().RemoveSink(this);
     SDL_DestroyWindow(w_window);
@@ -127,9 +133,27 @@ void TGameWindow::SetBorderStyle(TBorderStyle style) {
     if (!w_window) return;
     SDL_SetWindowBordered(w_window, style == TBorderStyle::None ? SDL_FALSE : SDL_TRUE);
     SDL_SetWindowResizable(w_window, style == TBorderStyle::Sizeable ? SDL_TRUE : SDL_FALSE);
+    // SDL writes the frame hints itself when the border comes or goes.
+    ApplyFrameHints();
 }
 
-void TGameWindow::SetBorderIcons(bool, bool, bool) {}
+void TGameWindow::SetBorderIcons(bool systemMenu, bool minimize, bool maximize) {
+    w_iconMenu = systemMenu;
+    w_iconMinimize = minimize;
+    w_iconMaximize = maximize;
+    ApplyFrameHints();
+}
+
+void TGameWindow::ApplyFrameHints() {
+    if (!w_window) return;
+    TFrameHints h;
+    h.bordered = w_border != TBorderStyle::None;
+    h.sizeable = w_border == TBorderStyle::Sizeable;
+    h.systemMenu = w_iconMenu;
+    h.minimize = w_iconMinimize;
+    h.maximize = w_iconMaximize;
+    FrameHints_Apply(w_window, h);
+}
 
 void TGameWindow::SetStayOnTop(bool on) {
     w_stayOnTop = on;
@@ -283,17 +307,21 @@ void Display_SetWindowFullScreen(TGameWindow& window, bool on) {
 void Display_GetMouse(int& x, int& y) {
     x = y = 0;
     if (!Application().InitVideo()) return;
-    SDL_GetGlobalMouseState(&x, &y);
-    // Drivers without a desktop (offscreen, dummy) keep only the position in
-    // a window: put it on the screen as the others do.
-    if (HeadlessDriver()) {
-        if (SDL_Window* w = HeadlessMouseWindow()) {
-            int wx = 0, wy = 0;
-            SDL_GetWindowPosition(w, &wx, &wy);
-            x += wx;
-            y += wy;
-        }
+    // While the pointer is over one of our windows, its position is the one
+    // the window's motion events gave. The desktop-wide state is a cache that
+    // some servers refresh only on raw device motion, so a pointer warped by
+    // another program would not move it. Drivers without a desktop (offscreen,
+    // dummy) keep only the position in a window.
+    SDL_Window* w = HeadlessDriver() ? HeadlessMouseWindow() : SDL_GetMouseFocus();
+    if (!w) {
+        SDL_GetGlobalMouseState(&x, &y);
+        return;
     }
+    SDL_GetMouseState(&x, &y);
+    int wx = 0, wy = 0;
+    SDL_GetWindowPosition(w, &wx, &wy);
+    x += wx;
+    y += wy;
 }
 
 void Display_SetMouse(int x, int y) {

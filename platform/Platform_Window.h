@@ -36,8 +36,9 @@ public:
 
     void SetBorderStyle(TBorderStyle style);
     TBorderStyle BorderStyle() const { return w_border; }
-    // SDL windows offer no separate control of the frame's buttons; the wish
-    // is kept and reported back.
+    // The frame's buttons (the window menu with the close button, minimise,
+    // maximise), asked of the window manager where the window system has
+    // such a request (X11); kept with the border style, which sets them again.
     void SetBorderIcons(bool systemMenu, bool minimize, bool maximize);
     void SetStayOnTop(bool on);
     bool StayOnTop() const { return w_stayOnTop; }
@@ -78,6 +79,7 @@ public:
 
 private:
     void FrameExtents(int& left, int& top, int& right, int& bottom) const;
+    void ApplyFrameHints();
 
     SDL_Window* w_window = nullptr;
     SDL_Cursor* w_sdlCursor = nullptr;
@@ -85,6 +87,7 @@ private:
     bool w_stayOnTop = false;
     bool w_paintPending = false;
     TBorderStyle w_border = TBorderStyle::Sizeable;
+    bool w_iconMenu = true, w_iconMinimize = true, w_iconMaximize = true;
     std::string w_caption;
     int w_cursor = 0;
     uint32_t w_color = 0;

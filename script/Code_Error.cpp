@@ -16,6 +16,7 @@
 bool ErrorPending = false;
 std::string ErrorText;
 bool Error_Aborting = false;
+bool Error_AbortWasFatal = false;
 bool Error_LogFirst = true;
 std::string Error_Last;
 bool Error_Occurred = false;
@@ -137,6 +138,7 @@ bool Error_ShowForm(const std::string& message, bool allowIgnore) {
 
 void Error_Show(const std::string& message, bool abort) {
     if (Error_Aborting) return;
+    const bool fatal = abort;
     if (GameSettings.aborterrors) abort = true;
     if (GameSettings.showerrors) {
         if (abort) Error_ShowForm(message, false);
@@ -159,6 +161,7 @@ void Error_Show(const std::string& message, bool abort) {
     Error_Occurred = true;
     if (abort) {
         Error_Aborting = true;
+        Error_AbortWasFatal = fatal;
         if (Error_Hooks.abort) Error_Hooks.abort();
     }
 }

@@ -10,9 +10,12 @@
 
 class CCode;
 
-extern bool ErrorPending;       // an error is recorded; later ones are dropped
-extern std::string ErrorText;   // its text
-extern bool Error_Aborting;     // an abort is under way (never cleared)
+extern bool ErrorPending;      // an error is recorded; later ones are dropped
+extern std::string ErrorText;  // its text
+extern bool Error_Aborting;    // an abort is under way (never cleared)
+// The report that began the abort asked for it itself (a fatal error), rather
+// than being aborted on by the player's answer or the abort-on-error setting.
+extern bool Error_AbortWasFatal;
 extern bool Error_LogFirst;     // the next log write is the first of this run
 extern std::string Error_Last;  // the built-in variable error_last
 extern bool Error_Occurred;     // the built-in variable error_occurred

@@ -1,6 +1,10 @@
-// The executor: one switch over the compact node array for statements (Exec,
-// giving a result code) and one for expressions (Eval, giving a value).
-// Result codes: 0 normal, -1 error (pending), -2 exit, -3 break, -4 continue.
+// The executor: one dispatch loop over a code's instructions (Code_Bytecode.h),
+// with computed goto where the compiler has it and a switch otherwise. Each
+// instruction takes the common case (reals, a variable found where it was
+// last time) inline and everything else through the general routines below,
+// which give the same values and the same first error as the language
+// defines. Scripts called from code run in the same loop, in frames above
+// the caller's; errors unwind those frames, each adding its "In script" line.
 #include "script/Code_Exec.h"
 
 #include <pthread.h>
@@ -12,8 +16,8 @@
 #include "core/Instance_Class.h"
 #include "core/Option_Main.h"
 #include "core/Room_Class.h"
+#include "script/Code_Bytecode.h"
 #include "script/Code_Error.h"
-#include "script/Code_ExecProgram.h"
 #include "script/Code_Function.h"
 #include "script/Code_Operator.h"
 #include "script/Code_Variable.h"
@@ -23,24 +27,37 @@ ScriptLookup Code_ScriptLookup = nullptr;
 namespace {
 const uint64_t kNoStamp = 0;
 uint64_t g_scriptGeneration = 1;  // what script call sites found is valid while this stays
-// Both counters only grow, so their sum changes with either.
-inline uint64_t ScriptGeneration() { return g_scriptGeneration + *Code_ScriptStamp; }
 }  // namespace
 const uint64_t* Code_ScriptStamp = &kNoStamp;
 void Code_ScriptsChanged() { ++g_scriptGeneration; }
 ExtensionCaller Code_ExtensionCall = nullptr;
 
 namespace {
+std::array<RValue, kMaxFunctionArgs> g_noArguments;
+const std::string kUnknownScript = "<unknown>";
 
-enum : int { rcNormal = 0, rcError = -1, rcExit = -2, rcBreak = -3, rcContinue = -4 };
+// The call state the argument variables read: the 16 argument values of the
+// running script, their count and its name; the depth of script calls and
+// with statements.
+RValue* argumentValues = g_noArguments.data();
+int argumentCount = 0;
+const std::string* scriptName = &kUnknownScript;
+int callDepth = 0;
+// Both counters only grow, so their sum changes with either.
+uint64_t ScriptGeneration() { return g_scriptGeneration + *Code_ScriptStamp; }
+}  // namespace
 
-inline void SetReal(RValue& v, double d) {
+namespace {
+
+// --- values ---
+[[gnu::always_inline]] inline void SetReal(RValue& v, double d) {
     v.kind = 0;
     v.val = d;
-    if (!v.str.empty()) v.str.clear();
+    if (!v.str.empty()) [[unlikely]]
+        v.str.clear();
 }
 
-[[gnu::always_inline]] inline void CopyValue(RValue& dst, const RValue& src) {
+[[gnu::always_inline]] inline void Copy(RValue& dst, const RValue& src) {
     if (src.kind == 0) {
         SetReal(dst, src.val);
     } else {
@@ -50,94 +67,22 @@ inline void SetReal(RValue& v, double d) {
     }
 }
 
-// --- the call state of scripts ---
-std::array<RValue, kMaxFunctionArgs> g_noArguments;
-RValue* g_argumentValues = g_noArguments.data();
-int g_argumentCount = 0;
-const std::string kUnknownScript = "<unknown>";
-const std::string* g_scriptName = &kUnknownScript;
-int g_callDepth = 0;
-bool g_argumentsWritten = false;  // the running script wrote one of its arguments
+const RValue kZero;
 
-// --- pooled storage: argument frames, local slots, with snapshots ---
-// Argument frames of 16 values live in fixed chunks so that a frame never
-// moves while a call runs; unused values are kept at real 0.
-constexpr std::size_t kFramesPerChunk = 64;
-std::vector<std::unique_ptr<RValue[]>> g_argChunks;
-std::size_t g_argChunk = 0;   // the chunk frames are taken from
-RValue* g_argNext = nullptr;  // its next free frame
-RValue* g_argEnd = nullptr;   // its end
-
-// A new chunk of frames when the current one is full (or none is taken yet).
-[[gnu::noinline]] RValue* NextArgChunk() {
-    std::size_t chunk = g_argNext ? g_argChunk + 1 : 0;
-    if (chunk >= g_argChunks.size())
-        g_argChunks.push_back(std::make_unique<RValue[]>(kFramesPerChunk * kMaxFunctionArgs));
-    g_argChunk = chunk;
-    g_argNext = g_argChunks[chunk].get();
-    g_argEnd = g_argNext + kFramesPerChunk * kMaxFunctionArgs;
-    return g_argNext;
+// The register at a byte offset of the frame (the instructions' register
+// fields), and the number of a register given by its offset.
+[[gnu::always_inline]] inline RValue& Reg(RValue* R, int32_t offset) {
+    return *reinterpret_cast<RValue*>(reinterpret_cast<char*>(R) + offset);
 }
-// The frame that began a chunk ends: back to the previous chunk, which was
-// full; the first chunk stays current, empty.
-[[gnu::noinline]] void PrevArgChunk(RValue* values) {
-    if (g_argChunk == 0) {
-        g_argNext = values;
-        return;
-    }
-    --g_argChunk;
-    g_argEnd = g_argChunks[g_argChunk].get() + kFramesPerChunk * kMaxFunctionArgs;
-    g_argNext = g_argEnd;
+[[gnu::always_inline]] inline const RValue& Reg(const RValue* R, int32_t offset) {
+    return *reinterpret_cast<const RValue*>(reinterpret_cast<const char*>(R) + offset);
 }
+inline int Num(int32_t offset) { return offset / kSlotBytes; }
 
-// A frame of 16 values for one call; released in reverse order.
-struct ArgFrame {
-    RValue* values;
-    int used = 0;
-    bool newChunk = false;  // the frame began a chunk
-
-    [[gnu::always_inline]] ArgFrame() : values(g_argNext) {
-        if (values == g_argEnd) [[unlikely]] {
-            newChunk = true;
-            values = NextArgChunk();
-        }
-        g_argNext = values + kMaxFunctionArgs;
-    }
-    [[gnu::always_inline]] ~ArgFrame() {
-        for (int k = 0; k < used; ++k) SetReal(values[k], 0);
-        if (newChunk) [[unlikely]]
-            PrevArgChunk(values);
-        else g_argNext = values;
-    }
-    ArgFrame(const ArgFrame&) = delete;
-    ArgFrame& operator=(const ArgFrame&) = delete;
-};
-
-struct LocalSlot {
-    bool defined = false;
-    RVariable var;
-};
-// Local slots come from fixed chunks (a frame never moves while its code
-// runs); a code with more locals than a chunk holds gets its own array.
-constexpr std::size_t kLocalChunk = 256;
-std::vector<std::unique_ptr<LocalSlot[]>> g_localChunks;
-std::size_t g_localChunk = 0;  // the chunk frames are taken from
-std::size_t g_localUsed = 0;   // slots in use in it
-
-// The rare storage of a running executor: the slots of a code with more
-// locals than a chunk holds, and locals reached only through a computed
-// qualifier. Executors nest, so their spills form a stack, innermost last.
-struct RSpill {
-    std::unique_ptr<LocalSlot[]> own;
-    std::vector<LocalSlot> extra;
-};
-std::vector<std::unique_ptr<RSpill>> g_spills;
-[[gnu::noinline]] void DropSpill() { g_spills.pop_back(); }
-
-std::vector<CInstance*> g_withStack;
-
-// The value a number read goes through (getters never run code).
-RValue g_scratch;
+bool Fail(const CCode* code, int pos, const std::string& message) {
+    Error_InCode(code, pos, message);
+    return false;
+}
 
 // --- the stack guard: deep recursion reports an error instead of overflowing ---
 // Code runs on the main thread only; the limit is that thread's.
@@ -156,7 +101,6 @@ const char* StackLimit() {
     }();
     return limit;
 }
-
 const char* g_stackLimit = nullptr;
 
 inline bool StackLow() {
@@ -164,8 +108,122 @@ inline bool StackLow() {
     return &here < g_stackLimit;
 }
 
-[[gnu::always_inline]] inline bool CallScript(const RScriptRef& script, CInstance* self, CInstance* other, int argc,
-                                              RValue* values, bool check, RValue& result);
+// --- the slots of frames: chunks that never move while a frame uses them ---
+constexpr std::size_t kChunkSlots = std::size_t(1) << 15;
+struct RChunk {
+    std::unique_ptr<RValue[]> slots;
+    std::size_t size = 0;
+};
+std::vector<RChunk> g_chunks;
+std::size_t g_chunk = 0;  // the chunk in use
+RValue* g_top = nullptr;  // its first free slot (nullptr: none taken yet)
+RValue* g_end = nullptr;  // its end
+
+struct RStackMark {
+    std::size_t chunk;
+    RValue* top;
+    RValue* end;
+};
+inline RStackMark Mark() { return {g_chunk, g_top, g_end}; }
+inline void Restore(const RStackMark& m) {
+    g_chunk = m.chunk;
+    g_top = m.top;
+    g_end = m.end;
+}
+
+// The chunk after the one in use, with room for n slots (chunks after the
+// one in use hold no live frame).
+[[gnu::noinline]] RValue* NextChunk(std::size_t n) {
+    const std::size_t k = g_top ? g_chunk + 1 : 0;
+    const std::size_t size = n > kChunkSlots ? n : kChunkSlots;
+    if (k >= g_chunks.size()) g_chunks.emplace_back();
+    RChunk& c = g_chunks[k];
+    if (c.size < n) {
+        c.slots = std::make_unique<RValue[]>(size);
+        c.size = size;
+    }
+    g_chunk = k;
+    g_end = c.slots.get() + c.size;
+    return c.slots.get();
+}
+// n slots from `at` in the chunk in use, else from the start of the next one.
+[[gnu::always_inline]] inline RValue* Place(RValue* at, std::size_t n) {
+    if (at && static_cast<std::size_t>(g_end - at) >= n) [[likely]]
+        return at;
+    return NextChunk(n);
+}
+// The first chunk is made on first use and then always in use below the
+// frames, so the first free slot is known from then on.
+[[gnu::always_inline]] inline void FirstChunk() {
+    if (!g_top) [[unlikely]]
+        g_top = NextChunk(kChunkSlots);
+}
+
+// A frame's locals start unset; a script frame's arguments after the given
+// ones and its result start as real 0.
+[[gnu::always_inline]] inline void UnsetLocals(RValue* R, const RByteCode* P) {
+    const std::size_t n = P->localIds.size();
+    for (std::size_t k = 0; k < n; ++k) R[kLocalBase + k].kind = kUndefined;
+}
+[[gnu::always_inline]] inline void ClearArguments(RValue* R, int from, int to = kArgSlots) {
+    for (int k = from; k < to; ++k) SetReal(R[k], 0);
+}
+
+// --- the array rows of locals, one list per frame that has any ---
+std::vector<std::unique_ptr<CVariableList>> g_localLists;
+std::size_t g_localListsUsed = 0;
+[[gnu::noinline]] CVariableList* TakeLocals() {
+    if (g_localListsUsed == g_localLists.size()) g_localLists.push_back(std::make_unique<CVariableList>());
+    return g_localLists[g_localListsUsed++].get();
+}
+inline void DropLocals(CVariableList* l) {
+    if (!l) return;
+    l->Clear();
+    --g_localListsUsed;
+}
+
+// --- with statements: the instances of each open one ---
+struct RWith {
+    std::size_t base, end, next;  // its instances in g_withList
+    CInstance* self;              // self and other when it began
+    CInstance* other;
+    bool single;  // it runs once (self, other, an instance id)
+};
+std::vector<RWith> g_withs;
+std::vector<CInstance*> g_withList;
+[[gnu::noinline]] void PopWiths(std::size_t height) {
+    while (g_withs.size() > height) {
+        g_withList.resize(g_withs.back().base);
+        g_withs.pop_back();
+        --callDepth;
+    }
+}
+[[gnu::always_inline]] inline void PopWithsTo(std::size_t height) {
+    if (g_withs.size() > height) [[unlikely]]
+        PopWiths(height);
+}
+
+// --- script frames running in the loop above the frame that called them ---
+struct RFrame {
+    const RByteIns* ret;  // the caller's next instruction
+    RValue* R;
+    const RByteCode* P;
+    const CCode* code;
+    CInstance* self;
+    CInstance* other;
+    CVariableList* locals;
+    const RByteScript* site;
+    int32_t dst;    // the caller's register for the result (a byte offset)
+    int32_t argc;   // the number of arguments given
+    int32_t dirty;  // the caller's first argument slot not yet cleared
+    // The caller's call state.
+    RValue* args;
+    int argCount;
+    const std::string* name;
+    std::size_t withs;  // the with stack's height at the call
+    RStackMark stack;
+};
+std::vector<RFrame> g_frames;
 
 // A script called with the wrong number of arguments: the error pending, false.
 [[gnu::noinline]] bool ArgumentCountError(const std::string& name, int need, bool array, int argc) {
@@ -176,1065 +234,1190 @@ inline bool StackLow() {
     return false;
 }
 
-class Executor {
-public:
-    [[gnu::always_inline]] Executor(CInstance* self, CInstance* other, const CCode* code, const RExecProgram& p,
-                                    RValue& result)
-        : e_self(self), e_other(other), e_code(code), e_p(p), e_kids(p.kidp.data()), e_result(&result) {
-        e_nlocals = e_p.localIds.size();
-        if (!e_nlocals) return;
-        if (e_nlocals > kLocalChunk) {
-            Spill().own = std::make_unique<LocalSlot[]>(e_nlocals);
-            e_locals = e_spill->own.get();
-            return;
-        }
-        e_savedChunk = g_localChunk;
-        e_savedUsed = g_localUsed;
-        if (g_localUsed + e_nlocals > kLocalChunk) {
-            ++g_localChunk;
-            g_localUsed = 0;
-        }
-        if (g_localChunk >= g_localChunks.size()) g_localChunks.push_back(std::make_unique<LocalSlot[]>(kLocalChunk));
-        e_locals = g_localChunks[g_localChunk].get() + g_localUsed;
-        g_localUsed += e_nlocals;
+// A script ends: its result (or "ERROR") to `result`, the "In script" line
+// on a failure, the argument check. The call's outcome.
+bool ScriptEnds(const std::string& name, int need, bool array, bool check, int argc, RValue& value, bool ok,
+                RValue& result) {
+    if (ok) {
+        result = std::move(value);
+    } else {
+        result.SetString("ERROR");
+        ErrorText = "In script " + name + ":\r" + ErrorText;
     }
-    [[gnu::always_inline]] ~Executor() {
-        if (e_nlocals && !(e_spill && e_spill->own)) {
-            for (std::size_t k = 0; k < e_nlocals; ++k) {
-                LocalSlot& s = e_locals[k];
-                s.defined = false;
-                SetReal(s.var.simplevalue, 0);
-                s.var.value.clear();
-            }
-            g_localChunk = e_savedChunk;
-            g_localUsed = e_savedUsed;
-        }
-        if (e_spill) [[unlikely]]
-            DropSpill();
-    }
+    if (check && GameSettings.argumenterrors && (array ? argc < need : argc != need)) [[unlikely]]
+        ok = ArgumentCountError(name, need, array, argc);
+    return ok;
+}
 
-    [[gnu::always_inline]] int RunProgram() {
-        const XNode& root = e_p.nodes[static_cast<std::size_t>(e_p.root)];
-        if (root.op == xEmptyProgram) return rcNormal;
-        if (root.op != xBlock) return Fail(root.pos, "This is not a program.");
-        return Exec(root);
-    }
-    bool RunExpression() { return Eval(e_p.nodes[static_cast<std::size_t>(e_p.root)], *e_result); }
+// The operand in a register: an unset local is "Unknown variable" at `pos`
+// (real 0 under undefinedzero). nullptr with the error pending.
+[[gnu::noinline]] const RValue* Unset(const CCode* code, const RByteCode* P, int reg, int pos) {
+    if (GameSettings.undefinedzero) return &kZero;
+    const std::size_t k = static_cast<std::size_t>(reg - kLocalBase);
+    const int id = k < P->localIds.size() ? P->localIds[k] : -1;
+    Error_InCode(code, pos, "Unknown variable " + Variable_GetName(id));
+    return nullptr;
+}
+[[gnu::always_inline]] inline const RValue* Operand(const CCode* code, const RByteCode* P, const RValue* R, int reg,
+                                                    int pos) {
+    const RValue& v = R[reg];
+    if (v.kind != kUndefined) [[likely]]
+        return &v;
+    return Unset(code, P, reg, pos);
+}
 
-private:
-    int Fail(int pos, const std::string& message) {
-        Error_InCode(e_code, pos, message);
-        return rcError;
-    }
-    bool FailB(int pos, const std::string& message) {
-        Error_InCode(e_code, pos, message);
-        return false;
-    }
-    const XNode& Kid(const XNode& n, int k) const { return *e_kids[n.first + k]; }
-    LocalSlot& Local(int slot) { return e_locals[slot]; }
-
-    // A condition: a real into d, or the message for a string. The common
-    // test, a local or an argument compared with a constant, inline.
-    [[gnu::always_inline]] bool Condition(const XNode& n, const char* message, bool& truth) {
-        if (n.shape >= shLocalRC) {
-            const RValue* v = nullptr;
-            if (n.shape == shLocalRC) {
-                const LocalSlot& s = e_locals[n.slot];
-                if (s.defined) v = &s.var.simplevalue;
-            } else {
-                v = &g_argumentValues[n.slot];
-            }
-            if (v && v->kind == 0) {
-                double a = v->val;
-                if (ApplyNum(n.sub, a, n.d) > 0) {
-                    truth = a >= 0.5;
-                    return true;
-                }
-            }
-        }
-        return ConditionSlow(n, message, truth);
-    }
-    [[gnu::noinline]] bool ConditionSlow(const XNode& n, const char* message, bool& truth) {
-        if (n.op == xBinaryRC) {
-            const XNode& l = Kid(n, 0);
-            if (l.op == xBuiltin) {
-                double a;
-                int r = BuiltinNum(l, a);
-                if (r < 0) return false;
-                if (r > 0 && ApplyNum(n.sub, a, n.d) > 0) {
-                    truth = a >= 0.5;
-                    return true;
-                }
-            }
-        }
-        if (n.pure) {
-            double d;
-            int r = Num(n, d);
-            if (r < 0) return false;
-            if (r > 0) {
-                truth = d >= 0.5;
-                return true;
-            }
-        }
-        RValue v;
-        if (!Eval(n, v)) return false;
-        if (v.kind != 0) return FailB(n.pos, message);
-        truth = v.val >= 0.5;
+// a op b on two reals; false where the general routine must answer (a zero
+// divisor, so that it reports the error).
+[[gnu::always_inline]] inline bool ApplyReal(int op, double a, double b, double& out) {
+    switch (op) {
+    case opPlus: out = a + b; return true;
+    case opMinus: out = a - b; return true;
+    case opMul: out = a * b; return true;
+    case opDiv:
+        if (b == 0) return false;
+        out = a / b;
         return true;
-    }
-
-    // --- statements ---
-    // Statements: a thin dispatcher, each statement kind in its own routine.
-    [[gnu::always_inline]] int Exec(const XNode& n) {
-        switch (n.op) {
-        case xBlock: return ExecBlock(n);
-        case xAssign: return Assign(n);
-        case xAsgLocal: return ExecAsgLocal(n);
-        case xAsgSelf: return ExecAsgSelf(n);
-        case xCall: return Call(n, *e_result) ? rcNormal : rcError;
-        case xScript: return ScriptCall(n, *e_result) ? rcNormal : rcError;
-        case xIf: return ExecIf(n);
-        case xWhile: return ExecWhile(n);
-        case xDo: return ExecDo(n);
-        case xFor: return ExecFor(n);
-        case xRepeat: return ExecRepeat(n);
-        case xExit: return rcExit;
-        case xReturn: return Operand(Kid(n, 0), *e_result) ? rcExit : rcError;
-        case xBreak: return rcBreak;
-        case xContinue: return rcContinue;
-        case xWith: return With(n);
-        case xSwitch: return Switch(n);
-        case xVarDecl:
-        case xEmpty: return rcNormal;
-        default: return ExecOther(n);
-        }
-    }
-
-    [[gnu::noinline]] int ExecBlock(const XNode& n) {
-        for (int k = 0; k < n.n; ++k) {
-            int r = Exec(Kid(n, k));
-            if (r != rcNormal) return r;
-        }
-        return rcNormal;
-    }
-
-    [[gnu::noinline]] int ExecAsgLocal(const XNode& n) {
-        if (n.vk != 0) {
-            double d;
-            bool have = true;
-            if (n.vk == 1) {
-                d = n.d;
-            } else {
-                const LocalSlot& v = e_locals[n.v];
-                have = v.defined && v.var.simplevalue.kind == 0;
-                d = v.var.simplevalue.val;
-            }
-            LocalSlot& s = e_locals[n.slot];
-            RValue& t = s.var.simplevalue;
-            if (have && s.defined && t.kind == 0 && n.sub != tkAssign && ApplyNum(n.c, t.val, d) > 0) {
-                SetReal(*e_result, t.val);
-                return rcNormal;
-            }
-        }
-        const XNode& vn = Kid(n, 1);
-        double d;
-        int r = vn.pure ? Num(vn, d) : 0;
-        if (r < 0) return rcError;
-        if (r > 0) {
-            const XNode& target = Kid(n, 0);
-            LocalSlot& s = Local(target.b);
-            if (n.sub == tkAssign) {
-                s.defined = true;
-                s.var.ind = target.a;
-                SetReal(s.var.simplevalue, d);
-                SetReal(*e_result, d);
-                return rcNormal;
-            }
-            RValue& v = s.var.simplevalue;
-            if (s.defined && v.kind == 0 && ApplyNum(n.c, v.val, d) > 0) {
-                SetReal(*e_result, v.val);
-                return rcNormal;
-            }
-        }
-        return Assign(n);
-    }
-
-    [[gnu::noinline]] int ExecAsgSelf(const XNode& n) {
-        const XNode& vn = Kid(n, 1);
-        double d;
-        int r = vn.pure ? Num(vn, d) : 0;
-        if (r < 0) return rcError;
-        const XNode& target = Kid(n, 0);
-        if (r > 0 && !Variable_IsGlobal(target.a)) {
-            if (n.sub == tkAssign) {
-                SetReal(e_self->i_vars.Slot(target.a, 0, target.cache), d);
-                SetReal(*e_result, d);
-                return rcNormal;
-            }
-            RValue* v = e_self->i_vars.Lookup(target.a, 0, target.cache);
-            if (v && v->kind == 0 && ApplyNum(n.c, v->val, d) > 0) {
-                SetReal(*e_result, v->val);
-                return rcNormal;
-            }
-        }
-        return Assign(n);
-    }
-
-    [[gnu::noinline]] int ExecIf(const XNode& n) {
-        bool t;
-        if (!Condition(Kid(n, 0), "Expression expected", t)) return rcError;
-        if (t) return Exec(Kid(n, 1));
-        if (n.n > 2) return Exec(Kid(n, 2));
-        return rcNormal;
-    }
-
-    [[gnu::noinline]] int ExecWhile(const XNode& n) {
-        for (;;) {
-            bool t;
-            if (!Condition(Kid(n, 0), "Boolean expression expected", t)) return rcError;
-            if (!t) return rcNormal;
-            int r = Exec(Kid(n, 1));
-            if (r == rcBreak) return rcNormal;
-            if (r == rcError || r == rcExit) return r;
-        }
-    }
-
-    [[gnu::noinline]] int ExecDo(const XNode& n) {
-        for (;;) {
-            int r = Exec(Kid(n, 0));
-            if (r == rcBreak) return rcNormal;
-            if (r == rcError || r == rcExit) return r;
-            bool t;
-            if (!Condition(Kid(n, 1), "Boolean expression expected", t)) return rcError;
-            if (t) return rcNormal;
-        }
-    }
-
-    // The initial and step statements write a scratch value, not the result.
-    [[gnu::noinline]] int ExecFor(const XNode& n) {
-        RValue scratch;
-        RValue* saved = e_result;
-        e_result = &scratch;
-        int r = Exec(Kid(n, 0));
-        e_result = saved;
-        if (r != rcNormal) return r;
-        const XNode& cond = Kid(n, 1);
-        const XNode& step = Kid(n, 2);
-        const XNode& body = Kid(n, 3);
-        for (;;) {
-            bool t;
-            if (!Condition(cond, "Expression expected", t)) return rcError;
-            if (!t) return rcNormal;
-            r = Exec(body);
-            if (r == rcBreak) return rcNormal;
-            if (r == rcError || r == rcExit) return r;
-            e_result = &scratch;
-            r = Exec(step);
-            e_result = saved;
-            if (r != rcNormal) return r;
-        }
-    }
-
-    [[gnu::noinline]] int ExecRepeat(const XNode& n) {
-        RValue v;
-        const XNode& cn = Kid(n, 0);
-        if (!Eval(cn, v)) return rcError;
-        if (v.kind != 0) return Fail(cn.pos, "Repeat count must be a number");
-        int32_t count = Value_RoundInt32(v.val);
-        for (int32_t k = 0; k < count; ++k) {
-            int r = Exec(Kid(n, 1));
-            if (r == rcBreak) return rcNormal;
-            if (r == rcError || r == rcExit) return r;
-        }
-        return rcNormal;
-    }
-
-    [[gnu::noinline]] int ExecOther(const XNode& n) {
-        switch (n.op) {
-        case xCase: return Fail(n.pos, "Case statement only allowed inside switch statement.");
-        case xDefault: return Fail(n.pos, "Default statement only allowed inside switch statement.");
-        case xGlobalVar:
-            for (int k = 0; k < n.n; ++k) Variable_DeclareGlobal(Kid(n, k).a);
-            return rcNormal;
-        default: return Fail(n.pos, "Statement expected.");
-        }
-    }
-
-    int Switch(const XNode& n) {
-        RValue sv;
-        if (!Eval(Kid(n, 0), sv)) return rcError;
-        int found = -1;
-        for (int k = 1; k < n.n && found < 0; ++k) {
-            const XNode& c = Kid(n, k);
-            if (c.op == xDefault) {
-                found = k;
-            } else if (c.op == xCase) {
-                RValue cv;
-                if (!Eval(Kid(c, 0), cv)) return rcError;
-                if (cv.kind == sv.kind && (sv.kind == 0 ? cv.val == sv.val : cv.str == sv.str)) found = k;
-            }
-        }
-        if (found < 0) return rcNormal;
-        for (int k = found + 1; k < n.n; ++k) {
-            const XNode& c = Kid(n, k);
-            if (c.op == xCase || c.op == xDefault) continue;
-            int r = Exec(c);
-            if (r == rcBreak) return rcNormal;
-            if (r != rcNormal) return r;
-        }
-        return rcNormal;
-    }
-
-    // Runs the body with `inst` as self and the previous self as other.
-    int WithBody(const XNode& body, CInstance* inst) {
-        CInstance* savedSelf = e_self;
-        CInstance* savedOther = e_other;
-        e_other = e_self;
-        e_self = inst;
-        int r = Exec(body);
-        e_self = savedSelf;
-        e_other = savedOther;
-        return r;
-    }
-
-    int With(const XNode& n) {
-        RValue v;
-        const XNode& on = Kid(n, 0);
-        if (!Eval(on, v)) return rcError;
-        if (v.kind != 0) return Fail(on.pos, "Object id expected");
-        int32_t q = Value_RoundInt32(v.val);
-        if (q == kLocal) return Fail(n.pos, "Cannot use local in with statement.");
-        if (q == kGlobal) return Fail(n.pos, "Cannot use global in with statement.");
-        if (q == kNoone || q < kLocal) return rcNormal;
-        if (g_callDepth >= kMaxCallDepth || StackLow()) return Fail(n.pos, "With statements nested too deeply.");
-        const XNode& body = Kid(n, 1);
-        struct DepthGuard {
-            DepthGuard() { ++g_callDepth; }
-            ~DepthGuard() { --g_callDepth; }
-        } guard;
-        if (q == kAll || (q >= 0 && q < 100000)) {
-            CRoom* room = Run_CurrentRoom;
-            if (!room) return rcNormal;
-            // Walk a snapshot: the body may create, destroy or deactivate
-            // instances and the room's lists change at once.
-            const std::size_t base = g_withStack.size();
-            if (q == kAll) {
-                for (auto& p : room->r_instance) g_withStack.push_back(p.get());
-            } else if (const auto* list = room->Obj_List_Recursive(q)) {
-                g_withStack.insert(g_withStack.end(), list->begin(), list->end());
-            }
-            const std::size_t end = g_withStack.size();
-            int result = rcNormal;
-            for (std::size_t k = base; k < end; ++k) {
-                CInstance* inst = g_withStack[k];
-                if (inst->i_marked || inst->i_deactivated) continue;
-                int r = WithBody(body, inst);
-                if (r == rcNormal || r == rcContinue) continue;
-                result = r == rcBreak ? rcNormal : r;
-                break;
-            }
-            g_withStack.resize(base);
-            return result;
-        }
-        CInstance* inst = nullptr;
-        if (q == kOther) inst = e_other;
-        else if (q == kSelf || q == kUnqualified) inst = e_self;
-        else if (q >= 100000) inst = Variable_FindInstance(q);
-        if (!inst || inst->i_marked) return rcNormal;
-        int r = WithBody(body, inst);
-        return r == rcContinue ? rcNormal : r;
-    }
-
-    // --- variables ---
-    // The qualifier and combined array index of a variable node.
-    bool Target(const XNode& n, int32_t& q, int32_t& arr) {
-        if (n.op == xLocal) {
-            q = kLocal;
-            arr = 0;
-            return true;
-        }
-        if (n.op == xFixed || n.op == xBuiltin || n.op == xArg) {
-            q = n.b;
-            arr = 0;
-            return true;
-        }
-        const XNode& qn = Kid(n, 0);
-        if (n.vk == 1) {
-            q = n.v;
-        } else if (qn.op == xConstReal) {
-            q = Value_RoundInt32(qn.d);
-        } else {
-            RValue v;
-            if (!Eval(qn, v)) return false;
-            if (v.kind != 0) return FailB(qn.pos, "Wrong type of variable index");
-            q = Value_RoundInt32(v.val);
-        }
-        arr = 0;
-        for (int k = 1; k < n.n; ++k) {
-            const XNode& in = Kid(n, k);
-            double d;
-            int fast = 0;
-            if (in.op == xLocal) {
-                const LocalSlot& ls = e_locals[in.b];
-                if (ls.defined && ls.var.simplevalue.kind == 0) {
-                    d = ls.var.simplevalue.val;
-                    fast = 1;
-                }
-            }
-            if (!fast && in.pure) fast = Num(in, d);
-            if (fast < 0) return false;
-            if (fast > 0) {
-            } else if (in.op == xConstReal) {
-                d = in.d;
-            } else {
-                RValue v;
-                if (!Eval(in, v)) return false;
-                if (v.kind != 0) return FailB(in.pos, "Wrong type of array index");
-                d = v.val;
-            }
-            int64_t i = Value_RoundInt64(d);
-            if (i < 0) return FailB(in.pos, "Negative array index");
-            if (i >= kArrayDim) return FailB(in.pos, "Array index >= 32000");
-            arr = k == 1 ? static_cast<int32_t>(i) : arr * kArrayDim + static_cast<int32_t>(i);
-        }
+    case opIntDiv:
+        if (b == 0) return false;
+        out = Operator_IntDivQuotient(a, b);
         return true;
-    }
-
-    // The slot of a local variable by id: the code's own slots, then the
-    // locals reached only through a computed qualifier.
-    LocalSlot* LocalById(const XNode& n, int id, bool create) {
-        int slot = n.op == xLocal || (n.op == xVar && n.b >= 0) ? n.b : -1;
-        if (slot < 0)
-            for (std::size_t k = 0; k < e_p.localIds.size(); ++k)
-                if (e_p.localIds[k] == id) slot = static_cast<int>(k);
-        if (slot >= 0) {
-            LocalSlot& s = Local(slot);
-            if (!s.defined && !create) return nullptr;
-            if (create && !s.defined) {
-                s.defined = true;
-                s.var.ind = id;
-            }
-            return &s;
-        }
-        if (!e_spill) {
-            if (!create) return nullptr;
-            Spill();
-        }
-        std::vector<LocalSlot>& extra = e_spill->extra;
-        for (LocalSlot& s : extra)
-            if (s.var.ind == id) return &s;
-        if (!create) return nullptr;
-        extra.emplace_back();
-        extra.back().defined = true;
-        extra.back().var.ind = id;
-        return &extra.back();
-    }
-
-    // Reads without the undefinedzero rule; false when not found.
-    bool Read(const XNode& n, int32_t q, int32_t arr, RValue& out) {
-        const int id = n.a;
-        switch (q) {
-        case kLocal: {
-            LocalSlot* s = LocalById(n, id, false);
-            if (!s) return false;
-            const RValue* v = Variable_ElementIfAny(s->var, arr);
-            if (!v) return false;
-            CopyValue(out, *v);
-            return true;
-        }
-        case kUnqualified:
-            if (Variable_IsGlobal(id)) return ReadList(GlobalVariables, n, arr, out);
-            return ReadInstance(e_self, n, arr, out);
-        case kGlobal: return ReadList(GlobalVariables, n, arr, out);
-        case kNoone: return false;
-        case kOther: return ReadInstance(e_other, n, arr, out);
-        case kSelf: return ReadInstance(e_self, n, arr, out);
-        default: return Variable_GetById(q, id, arr, out);
-        }
-    }
-    bool ReadList(const CVariableList& list, const XNode& n, int32_t arr, RValue& out) {
-        const RValue* v = list.Lookup(n.a, arr, n.cache);
-        if (!v) return false;
-        CopyValue(out, *v);
+    case opMod:
+        if (b == 0) return false;
+        out = a - Operator_IntDivQuotient(a, b) * b;
         return true;
+    case opAnd: out = (a >= 0.5 && b >= 0.5) ? 1.0 : 0.0; return true;
+    case opOr: out = (a >= 0.5 || b >= 0.5) ? 1.0 : 0.0; return true;
+    case opXor: out = ((a >= 0.5) != (b >= 0.5)) ? 1.0 : 0.0; return true;
+    case opBitOr: out = static_cast<double>(Value_RoundInt64(a) | Value_RoundInt64(b)); return true;
+    case opBitAnd: out = static_cast<double>(Value_RoundInt64(a) & Value_RoundInt64(b)); return true;
+    case opBitXor: out = static_cast<double>(Value_RoundInt64(a) ^ Value_RoundInt64(b)); return true;
+    case opShl: out = Operator_Shift(a, b, true); return true;
+    case opShr: out = Operator_Shift(a, b, false); return true;
+    case tkAssign:
+    case opLess:
+    case opLessEqual:
+    case opEqual:
+    case opNotEqual:
+    case opGreaterEqual:
+    case opGreater: out = Operator_Compare(op, a - b) ? 1.0 : 0.0; return true;
+    default: return false;
     }
-    bool ReadInstance(CInstance* inst, const XNode& n, int32_t arr, RValue& out) {
-        if (n.a < 10000) {
-            if (n.a < 0 || n.a >= Variable_BuiltInCount()) return false;
-            const RBuiltInVariable& row = Variable_BuiltIn(n.a);
-            return row.getter && row.getter(inst, arr, out);
-        }
-        return ReadList(inst->i_vars, n, arr, out);
-    }
-    bool ReadOrReport(const XNode& n, int32_t q, int32_t arr, RValue& out) {
-        if (Read(n, q, arr, out)) return true;
-        if (GameSettings.undefinedzero) {
-            SetReal(out, 0);
-            return true;
-        }
-        std::string message = "Unknown variable " + Variable_GetName(n.a);
-        if (arr != 0) message += " or array index out of bounds";
-        return FailB(n.pos, message);
-    }
+}
 
-    // The storage of a variable when it lives in a list this code may write
-    // directly (locals, globals, user variables of self/other), else nullptr.
-    RValue* DirectSlot(const XNode& n, int32_t q, int32_t arr) {
-        const int id = n.a;
-        switch (q) {
-        case kLocal: return &Variable_Element(LocalById(n, id, true)->var, arr);
-        case kUnqualified:
-            if (Variable_IsGlobal(id)) return &GlobalVariables.Slot(id, arr, n.cache);
-            if (id < 10000) return nullptr;
-            return &e_self->i_vars.Slot(id, arr, n.cache);
-        case kGlobal: return &GlobalVariables.Slot(id, arr, n.cache);
-        case kSelf: return id < 10000 ? nullptr : &e_self->i_vars.Slot(id, arr, n.cache);
-        case kOther: return id < 10000 ? nullptr : &e_other->i_vars.Slot(id, arr, n.cache);
-        default: return nullptr;
-        }
-    }
-    bool StoreIndirect(const XNode& n, int32_t q, int32_t arr, const RValue& v) {
-        switch (q) {
-        case kUnqualified:
-        case kSelf: return Variable_Set(e_self, n.a, arr, v);
-        case kOther: return Variable_Set(e_other, n.a, arr, v);
-        case kNoone: return false;
-        default:
-            if (q < kLocal) return false;
-            return Variable_SetById(q, n.a, arr, v);
-        }
-    }
+inline const RBytePos& PosOf(const RByteCode* P, const RByteIns* pc) {
+    return P->pos[static_cast<std::size_t>(pc - P->code.data())];
+}
 
-    static int BinaryOf(int assignOp) {
-        switch (assignOp) {
-        case tkAddAssign: return opPlus;
-        case tkSubAssign: return opMinus;
-        case tkMulAssign: return opMul;
-        case tkDivAssign: return opDiv;
-        case tkOrAssign: return opBitOr;
-        case tkAndAssign: return opBitAnd;
-        case tkXorAssign: return opBitXor;
-        default: return 0;
-        }
+// R[a] = R[b] op right, the general way (strings, unset locals, errors).
+[[gnu::noinline]] bool BinarySlow(const CCode* code, const RByteCode* P, RValue* R, const RByteIns* pc, int op,
+                                  const RValue* right) {
+    const RBytePos& pos = PosOf(P, pc);
+    const RValue* l = Operand(code, P, R, Num(pc->b), pos.p0);
+    if (!l) return false;
+    if (!right) {
+        right = Operand(code, P, R, Num(pc->c), pos.p1);
+        if (!right) return false;
     }
+    RValue& d = Reg(R, pc->a);
+    if (&d == l) {
+        // in place: a string grows without a copy
+        if (!Operator_Binary(code, pos.p2, op, *right, d)) return false;
+    } else {
+        RValue t = *l;
+        if (!Operator_Binary(code, pos.p2, op, *right, t)) return false;
+        d = std::move(t);
+    }
+    if (pc->f & fResult) Copy(R[kResultSlot], d);
+    return true;
+}
+bool BinarySlowK(const CCode* code, const RByteCode* P, RValue* R, const RByteIns* pc, int op) {
+    const RValue right(P->k[static_cast<std::size_t>(pc->c)]);
+    return BinarySlow(code, P, R, pc, op, &right);
+}
 
-    bool StoredDirectly(const XNode& target, int32_t q) const {
-        return q == kLocal || q == kGlobal || ((q == kSelf || q == kOther || q == kUnqualified) && target.a >= 10000);
-    }
+[[gnu::noinline]] bool UnarySlow(const CCode* code, const RByteCode* P, RValue* R, const RByteIns* pc) {
+    const RBytePos& pos = PosOf(P, pc);
+    const RValue* v = Operand(code, P, R, Num(pc->b), pos.p0);
+    if (!v) return false;
+    RValue t = *v;
+    if (!Operator_Unary(code, pos.p2, pc->x, t)) return false;
+    Reg(R, pc->a) = std::move(t);
+    if (pc->f & fResult) Copy(R[kResultSlot], Reg(R, pc->a));
+    return true;
+}
 
-    // An assignment of a real d to a directly stored variable; false when the
-    // general path must do it (another store, or a value that is not real).
-    bool AssignReal(const XNode& n, const XNode& target, int32_t q, int32_t arr, double d) {
-        if (!StoredDirectly(target, q)) return false;
-        const int op = n.sub;
-        if (op == tkAssign) {
-            RValue* slot = DirectSlot(target, q, arr);
-            SetReal(*slot, d);
-            SetReal(*e_result, d);
-            return true;
-        }
-        RValue* slot = nullptr;
-        if (q == kLocal) {
-            LocalSlot* s = LocalById(target, target.a, false);
-            if (s) slot = const_cast<RValue*>(Variable_ElementIfAny(s->var, arr));
-        } else {
-            CVariableList& list = (q == kGlobal || (q == kUnqualified && Variable_IsGlobal(target.a)))
-                                      ? GlobalVariables
-                                      : (q == kOther ? e_other->i_vars : e_self->i_vars);
-            slot = list.Lookup(target.a, arr, target.cache);
-        }
-        if (!slot || slot->kind != 0) return false;
-        double a = slot->val;
-        if (ApplyNum(BinaryOf(op), a, d) <= 0) return false;
-        slot->val = a;
-        SetReal(*e_result, a);
-        return true;
-    }
+// The truth of a tested value: a string fails with the statement's message.
+[[gnu::noinline]] bool TruthSlow(const CCode* code, const RByteCode* P, const RValue* R, const RByteIns* pc,
+                                 bool& truth) {
+    const RBytePos& pos = PosOf(P, pc);
+    const RValue* v = Operand(code, P, R, Num(pc->a), pos.p0);
+    if (!v) return false;
+    if (v->kind != 0) return Fail(code, pos.p2, Byte_Message(pc->x));
+    truth = v->val >= 0.5;
+    return true;
+}
 
-    // --- numbers first ---
-    // Applies a binary operator to two reals; 0 when the general path must
-    // (a zero divisor, so that it reports the error).
-    [[gnu::always_inline]] static inline int ApplyNum(int op, double& a, double b) {
-        switch (op) {
-        case opPlus: a += b; return 1;
-        case opMinus: a -= b; return 1;
-        case opMul: a *= b; return 1;
-        case opDiv:
-            if (b == 0) return 0;
-            a /= b;
-            return 1;
-        case opIntDiv:
-            if (b == 0) return 0;
-            a = Operator_IntDivQuotient(a, b);
-            return 1;
-        case opMod:
-            if (b == 0) return 0;
-            a = a - Operator_IntDivQuotient(a, b) * b;
-            return 1;
-        case opAnd: a = (a >= 0.5 && b >= 0.5) ? 1.0 : 0.0; return 1;
-        case opOr: a = (a >= 0.5 || b >= 0.5) ? 1.0 : 0.0; return 1;
-        case opXor: a = ((a >= 0.5) != (b >= 0.5)) ? 1.0 : 0.0; return 1;
-        case opBitOr: a = static_cast<double>(Value_RoundInt64(a) | Value_RoundInt64(b)); return 1;
-        case opBitAnd: a = static_cast<double>(Value_RoundInt64(a) & Value_RoundInt64(b)); return 1;
-        case opBitXor: a = static_cast<double>(Value_RoundInt64(a) ^ Value_RoundInt64(b)); return 1;
-        case opShl: a = Operator_Shift(a, b, true); return 1;
-        case opShr: a = Operator_Shift(a, b, false); return 1;
-        case tkAssign:
-        case opLess:
-        case opLessEqual:
-        case opEqual:
-        case opNotEqual:
-        case opGreaterEqual:
-        case opGreater: a = Operator_Compare(op, a - b) ? 1.0 : 0.0; return 1;
-        default: return 0;
-        }
+// A comparison the general way: R[a] op R[c] (or K[c]).
+[[gnu::noinline]] bool CompareSlow(const CCode* code, const RByteCode* P, const RValue* R, const RByteIns* pc, int op,
+                                   bool constant, bool& truth) {
+    const RBytePos& pos = PosOf(P, pc);
+    const RValue* l = Operand(code, P, R, Num(pc->a), pos.p0);
+    if (!l) return false;
+    RValue k;
+    const RValue* r;
+    if (constant) {
+        k.val = P->k[static_cast<std::size_t>(pc->c)];
+        r = &k;
+    } else {
+        r = Operand(code, P, R, Num(pc->c), pos.p1);
+        if (!r) return false;
     }
+    RValue t = *l;
+    if (!Operator_Binary(code, pos.p2, op, *r, t)) return false;
+    truth = t.val >= 0.5;
+    return true;
+}
 
-    // Reads a variable of a pure node as a number: 1 with d, 0 when it is a
-    // string (the general path reads it again), -1 with the error pending.
-    int ReadNum(const XNode& n, int32_t q, double& d) {
-        if (q == kUnqualified && n.a >= 10000 && !Variable_IsGlobal(n.a)) {
-            if (const RValue* v = e_self->i_vars.Lookup(n.a, 0, n.cache)) {
-                if (v->kind != 0) return 0;
-                d = v->val;
-                return 1;
-            }
-        }
-        if ((q == kUnqualified || q == kSelf) && n.a >= 0 && n.a < 10000 && n.a < Variable_BuiltInCount()) {
-            const RBuiltInVariable& row = Variable_BuiltIn(n.a);
-            if (row.getter && row.getter(e_self, 0, g_scratch)) {
-                if (g_scratch.kind != 0) return 0;
-                d = g_scratch.val;
-                return 1;
-            }
-        }
-        if (!ReadOrReport(n, q, 0, g_scratch)) return -1;
-        if (g_scratch.kind != 0) return 0;
-        d = g_scratch.val;
-        return 1;
-    }
-
-    // A built-in variable whose getter failed: real 0 under undefinedzero,
-    // else the executor's message (the getter is not asked again).
-    bool BuiltinMissing(const XNode& n) {
-        if (GameSettings.undefinedzero) return true;
-        return FailB(n.pos, "Unknown variable " + Variable_GetName(n.a));
-    }
-    inline int BuiltinNum(const XNode& n, double& d) {
-        if (e_p.getters[static_cast<std::size_t>(n.c)](e_self, 0, g_scratch)) {
-            if (g_scratch.kind != 0) return 0;
-            d = g_scratch.val;
-            return 1;
-        }
-        if (!BuiltinMissing(n)) return -1;
-        d = 0;
-        return 1;
-    }
-
-    static int ArgNum(const XNode& n, double& d) {
-        const RValue& v = g_argumentValues[n.v];
-        if (v.kind != 0) return 0;
-        d = v.val;
-        return 1;
-    }
-
-    // A real leaf (a constant, a defined local, an argument) without a call:
-    // its address, else nullptr.
-    [[gnu::always_inline]] const double* RealLeaf(const XNode& n) const {
-        if (n.op == xConstReal) return &n.d;
-        const RValue* v;
-        if (n.op == xLocal) {
-            const LocalSlot& s = e_locals[n.b];
-            if (!s.defined) return nullptr;
-            v = &s.var.simplevalue;
-        } else if (n.op == xArg) {
-            v = &g_argumentValues[n.v];
-        } else {
-            return nullptr;
-        }
-        return v->kind == 0 ? &v->val : nullptr;
-    }
-
-    // The common leaves and a leaf with a constant operand inline, the rest
-    // through TryNum.
-    [[gnu::always_inline]] int Num(const XNode& n, double& d) {
-        const unsigned shape = n.shape;
-        if (shape == shNone) return TryNum(n, d);
-        if (shape == shConst) {
-            d = n.d;
-            return 1;
-        }
-        const RValue* v;
-        if (shape == shLocal || shape == shLocalRC) {
-            const LocalSlot& s = e_locals[n.slot];
-            if (!s.defined) return TryNum(n, d);
-            v = &s.var.simplevalue;
-        } else {
-            v = &g_argumentValues[n.slot];
-        }
-        if (v->kind != 0) return TryNum(n, d);
-        d = v->val;
-        if (shape < shLocalRC || ApplyNum(n.sub, d, n.d) > 0) return 1;
-        return TryNum(n, d);
-    }
-
-    // Evaluates a pure subtree as a number: 1 with d; 0 when an operand is
-    // not a real or an operator needs the general path (nothing has changed,
-    // so the caller evaluates it again the general way); -1 on an error.
-    [[gnu::noinline]] int TryNum(const XNode& n, double& d) {
-        switch (n.op) {
-        case xConstReal: d = n.d; return 1;
-        case xLocal: {
-            const LocalSlot& s = Local(n.b);
-            if (!s.defined) return ReadNum(n, kLocal, d);
-            if (s.var.simplevalue.kind != 0) return 0;
-            d = s.var.simplevalue.val;
-            return 1;
-        }
-        case xFixed: return ReadNum(n, n.b, d);
-        case xBuiltin: return BuiltinNum(n, d);
-        case xArg: return ArgNum(n, d);
-        case xBinaryRC: {
-            int r = Num(Kid(n, 0), d);
-            if (r <= 0) return r;
-            return ApplyNum(n.sub, d, n.d);
-        }
-        case xBinary: {
-            int r = Num(Kid(n, 0), d);
-            if (r <= 0) return r;
-            double b;
-            r = Num(Kid(n, 1), b);
-            if (r <= 0) return r;
-            return ApplyNum(n.sub, d, b);
-        }
-        case xUnary: {
-            int r = Num(Kid(n, 0), d);
-            if (r <= 0) return r;
-            if (n.sub == opMinus) d = -d;
-            else if (n.sub == opNot) d = d < 0.5 ? 1.0 : 0.0;
-            return 1;
-        }
-        default: return 0;
-        }
-    }
-
-    int Assign(const XNode& n) {
-        const XNode& target = Kid(n, 0);
-        int32_t q, arr;
-        if (!Target(target, q, arr)) return rcError;
-        const XNode& vn = Kid(n, 1);
-        const int op = n.sub;
-        RValue value;
-        int fast = 0;
-        if (vn.pure) {
-            double d;
-            fast = Num(vn, d);
-            if (fast < 0) return rcError;
-            if (fast > 0) {
-                if (AssignReal(n, target, q, arr, d)) return rcNormal;
-                value.val = d;
-            }
-        }
-        if (fast == 0 && !Eval(vn, value)) return rcError;
-        if (op == tkAssign) {
-            CopyValue(*e_result, value);
-            if (RValue* slot = DirectSlot(target, q, arr)) {
-                *slot = std::move(value);
-                return rcNormal;
-            }
-            if (!StoreIndirect(target, q, arr, value)) return Fail(n.pos, "Cannot assign to the variable");
-            return rcNormal;
-        }
-        // A compound assignment changes a directly stored value in place.
-        if (StoredDirectly(target, q) || q == kGlobal ||
-            ((q == kSelf || q == kOther || q == kUnqualified) && target.a >= 10000)) {
-            RValue* slot = nullptr;
-            if (q == kLocal) {
-                LocalSlot* s = LocalById(target, target.a, false);
-                if (s) slot = const_cast<RValue*>(Variable_ElementIfAny(s->var, arr));
-            } else {
-                CVariableList& list = (q == kGlobal || (q == kUnqualified && Variable_IsGlobal(target.a)))
-                                          ? GlobalVariables
-                                          : (q == kOther ? e_other->i_vars : e_self->i_vars);
-                slot = list.Lookup(target.a, arr, target.cache);
-            }
-            if (slot) {
-                if (slot->kind == 0 && value.kind == 0 && op != tkDivAssign) {
-                    double a = slot->val, b = value.val;
-                    switch (op) {
-                    case tkAddAssign: a += b; break;
-                    case tkSubAssign: a -= b; break;
-                    case tkMulAssign: a *= b; break;
-                    case tkOrAssign: a = static_cast<double>(Value_RoundInt64(a) | Value_RoundInt64(b)); break;
-                    case tkAndAssign: a = static_cast<double>(Value_RoundInt64(a) & Value_RoundInt64(b)); break;
-                    case tkXorAssign: a = static_cast<double>(Value_RoundInt64(a) ^ Value_RoundInt64(b)); break;
-                    default: break;
-                    }
-                    slot->val = a;
-                    SetReal(*e_result, a);
-                    return rcNormal;
-                }
-                if (!Operator_Binary(e_code, n.pos, BinaryOf(op), value, *slot)) return rcError;
-                CopyValue(*e_result, *slot);
-                return rcNormal;
-            }
-        }
-        RValue current;
-        if (!Read(target, q, arr, current)) {
-            if (!GameSettings.undefinedzero) {
-                std::string message = "Unknown variable " + Variable_GetName(target.a);
-                if (arr != 0) message += " or array index out of bounds";
-                return Fail(target.pos, message);
-            }
-            SetReal(current, 0);
-        }
-        if (!Operator_Binary(e_code, n.pos, BinaryOf(op), value, current)) return rcError;
-        CopyValue(*e_result, current);
-        if (RValue* slot = DirectSlot(target, q, arr)) {
-            *slot = std::move(current);
-            return rcNormal;
-        }
-        if (!StoreIndirect(target, q, arr, current)) return Fail(n.pos, "Cannot assign to the variable");
-        return rcNormal;
-    }
-
-    // --- expressions ---
-    // An operand: a call goes to Call without the dispatch.
-    [[gnu::always_inline]] bool Operand(const XNode& n, RValue& out) {
-        return n.op == xScript ? ScriptCall(n, out) : n.op == xCall ? Call(n, out) : Eval(n, out);
-    }
-    [[gnu::noinline]] bool Eval(const XNode& n, RValue& out) {
-        switch (n.op) {
-        case xConstReal: SetReal(out, n.d); return true;
-        case xConst: CopyValue(out, e_p.consts[static_cast<std::size_t>(n.c)]); return true;
-        case xLocal: {
-            LocalSlot& s = Local(n.b);
-            if (s.defined) {
-                CopyValue(out, s.var.simplevalue);
-                return true;
-            }
-            return ReadOrReport(n, kLocal, 0, out);
-        }
-        case xFixed:
-            if (n.b == kUnqualified && n.a >= 10000 && !Variable_IsGlobal(n.a)) {
-                if (const RValue* v = e_self->i_vars.Lookup(n.a, 0, n.cache)) {
-                    CopyValue(out, *v);
-                    return true;
-                }
-            }
-            return ReadOrReport(n, n.b, 0, out);
-        case xArg: CopyValue(out, g_argumentValues[n.v]); return true;
-        case xBuiltin:
-            if (e_p.getters[static_cast<std::size_t>(n.c)](e_self, 0, out)) return true;
-            if (!BuiltinMissing(n)) return false;
-            SetReal(out, 0);
-            return true;
-        case xVar: {
-            int32_t q, arr;
-            if (!Target(n, q, arr)) return false;
-            return ReadOrReport(n, q, arr, out);
-        }
-        case xBinaryRC: {
-            if (n.pure) {
-                double d;
-                int r = TryNum(n, d);
-                if (r < 0) return false;
-                if (r > 0) {
-                    SetReal(out, d);
-                    return true;
-                }
-            }
-            if (!Eval(Kid(n, 0), out)) return false;
-            if (out.kind == 0) {
-                const double b = n.d;
-                double& a = out.val;
-                switch (n.sub) {
-                case opPlus: a += b; return true;
-                case opMinus: a -= b; return true;
-                case opMul: a *= b; return true;
-                case opLess:
-                case opLessEqual:
-                case opEqual:
-                case tkAssign:
-                case opNotEqual:
-                case opGreaterEqual:
-                case opGreater: a = Operator_Compare(n.sub, a - b) ? 1.0 : 0.0; return true;
-                default: break;
-                }
-            }
-            RValue r(n.d);
-            return Operator_Binary(e_code, n.c, n.sub, r, out);
-        }
-        case xBinary: {
-            if (n.pure) {
-                double d;
-                int r = TryNum(n, d);
-                if (r < 0) return false;
-                if (r > 0) {
-                    SetReal(out, d);
-                    return true;
-                }
-            }
-            if (!Operand(Kid(n, 0), out)) return false;
-            const XNode& rn = Kid(n, 1);
-            RValue r;
-            if (!Operand(rn, r)) return false;
-            if (out.kind == 0 && r.kind == 0) {
-                const double b = r.val;
-                double& a = out.val;
-                switch (n.sub) {
-                case opPlus: a += b; return true;
-                case opMinus: a -= b; return true;
-                case opMul: a *= b; return true;
-                case opLess:
-                case opLessEqual:
-                case opEqual:
-                case tkAssign:
-                case opNotEqual:
-                case opGreaterEqual:
-                case opGreater: a = Operator_Compare(n.sub, a - b) ? 1.0 : 0.0; return true;
-                default: break;
-                }
-            }
-            return Operator_Binary(e_code, rn.pos, n.sub, r, out);
-        }
-        case xUnary: {
-            const XNode& on = Kid(n, 0);
-            if (!Eval(on, out)) return false;
-            return Operator_Unary(e_code, on.pos, n.sub, out);
-        }
-        case xCall: return Call(n, out);
-        case xScript: return ScriptCall(n, out);
-        default: return FailB(n.pos, "(Sub-)expression expected.");
-        }
-    }
-
-    // The arguments of a call into its frame.
-    [[gnu::always_inline]] bool Arguments(const XNode& n, ArgFrame& frame) {
-        RValue* args = frame.values;
-        for (int k = 0; k < n.n; ++k) {
-            frame.used = k + 1;
-            const XNode& a = Kid(n, k);
-            if (a.pure) {
-                double d;
-                int r = Num(a, d);
-                if (r < 0) return false;
-                if (r > 0) {
-                    SetReal(args[k], d);
-                    continue;
-                }
-            }
-            if (!Eval(a, args[k])) return false;
-        }
-        return true;
-    }
-
-    // A script call: the site remembers the script until the scripts change.
-    [[gnu::noinline]] bool ScriptCall(const XNode& n, RValue& out) {
-        ArgFrame guard;
-        if (!Arguments(n, guard)) return false;
-        RScriptSite& site = e_p.sites[static_cast<std::size_t>(n.c)];
-        if (site.gen != ScriptGeneration() || site.lookup != Code_ScriptLookup) [[unlikely]]
-            if (!FindScript(n.a - 100000, site)) return false;
-        if (g_callDepth >= kMaxCallDepth || StackLow()) return FailB(n.pos, "Script calls nested too deeply.");
-        const bool written = g_argumentsWritten;
-        g_argumentsWritten = false;
-        const bool ok = site.prog ? RunScript(site, n.n, guard.values, out)
-                                  : CallScript(site.ref, e_self, e_other, n.n, guard.values, true, out);
-        // A script that wrote its arguments may have set any of the 16.
-        if (g_argumentsWritten) guard.used = kMaxFunctionArgs;
-        g_argumentsWritten = written;
-        return ok;
-    }
-    [[gnu::noinline]] static bool FindScript(int index, RScriptSite& site) {
-        site = RScriptSite();
-        if (!Code_ScriptLookup || !Code_ScriptLookup(index, site.ref)) return false;
-        site.gen = ScriptGeneration();
-        site.lookup = Code_ScriptLookup;
-        const CCode* code = site.ref.code;
-        if (code->Compiled() && code->Kind() == 1 && code->Exec()) {
-            site.prog = code->Exec();
-            site.need = code->Args();
-            site.array = code->ArgsArray();
-        }
-        return true;
-    }
-    // Runs a compiled script program found by a site (as CallScript does).
-    [[gnu::always_inline]] bool RunScript(const RScriptSite& site, int argc, RValue* values, RValue& result) {
-        RValue* savedValues = g_argumentValues;
-        const int savedCount = g_argumentCount;
-        const std::string* savedName = g_scriptName;
-        g_argumentValues = values;
-        g_argumentCount = argc;
-        g_scriptName = site.ref.name;
-        ++g_callDepth;
-
-        SetReal(result, 0);
-        ErrorPending = false;
-        bool ok;
-        {
-            Executor e(e_self, e_other, site.ref.code, *site.prog, result);
-            ok = e.RunProgram() != rcError;
-        }
-        if (!ok) [[unlikely]] {
-            result.SetString("ERROR");
-            ErrorText = "In script " + *site.ref.name + ":\r" + ErrorText;
-        }
-        if (GameSettings.argumenterrors && (site.array ? argc < site.need : argc != site.need)) [[unlikely]]
-            ok = ArgumentCountError(*site.ref.name, site.need, site.array, argc);
-
-        --g_callDepth;
-        g_argumentValues = savedValues;
-        g_argumentCount = savedCount;
-        g_scriptName = savedName;
-        return ok;
-    }
-
-    [[gnu::noinline]] bool Call(const XNode& n, RValue& out) {
-        ArgFrame guard;
-        if (!Arguments(n, guard)) return false;
-        RValue* args = guard.values;
-        const int id = n.a;
-        if (id >= 500000) {
-            if (!Code_ExtensionCall) return false;
-            return Code_ExtensionCall(id - 500000, e_self, e_other, n.n, args, out);
-        }
-        if (id >= 100000) {
-            RScriptRef script;
-            if (!Code_ScriptLookup || !Code_ScriptLookup(id - 100000, script)) return false;
-            if (g_callDepth >= kMaxCallDepth || StackLow()) return FailB(n.pos, "Script calls nested too deeply.");
-            const bool written = g_argumentsWritten;
-            g_argumentsWritten = false;
-            const bool ok = CallScript(script, e_self, e_other, n.n, args, true, out);
-            // A script that wrote its arguments may have set any of the 16.
-            if (g_argumentsWritten) guard.used = kMaxFunctionArgs;
-            g_argumentsWritten = written;
-            return ok;
-        }
-        SetReal(out, 0);
-        if (TRoutine routine = Function_Get(id).f_routine) routine(e_self, e_other, n.n, args, out);
-        return true;
-    }
-
-    CInstance* e_self;
-    CInstance* e_other;
-    const CCode* e_code;
-    const RExecProgram& e_p;
-    const XNode* const* e_kids;
-    RValue* e_result;
-    LocalSlot* e_locals = nullptr;
-    std::size_t e_savedChunk = 0, e_savedUsed = 0;
-    std::size_t e_nlocals = 0;
-    // The rare storage (one of g_spills while the executor runs).
-    RSpill* e_spill = nullptr;
-    RSpill& Spill() {
-        if (!e_spill) {
-            g_spills.push_back(std::make_unique<RSpill>());
-            e_spill = g_spills.back().get();
-        }
-        return *e_spill;
-    }
+// --- variables the general way ---
+struct RVarCtx {
+    const CCode* code;
+    const RByteCode* P;
+    RValue* R;
+    CInstance* self;
+    CInstance* other;
+    CVariableList** locals;  // the frame's array rows of locals, made on first use
 };
+
+// An array index: false with the error pending.
+bool IndexOf(const CCode* code, const RValue& v, int pos, int64_t& i) {
+    if (v.kind != 0) return Fail(code, pos, "Wrong type of array index");
+    i = Value_RoundInt64(v.val);
+    if (i < 0) return Fail(code, pos, "Negative array index");
+    if (i >= kArrayDim) return Fail(code, pos, "Array index >= 32000");
+    return true;
+}
+
+// The qualifier and the combined array index of a site.
+bool Target(const RVarCtx& c, const RByteVar& s, int32_t& q, int32_t& arr) {
+    q = s.q;
+    if (q == kComputed) {
+        const RValue* v = Operand(c.code, c.P, c.R, s.qreg, s.qpos);
+        if (!v) return false;
+        if (v->kind != 0) return Fail(c.code, s.qpos, "Wrong type of variable index");
+        q = Value_RoundInt32(v->val);
+    }
+    arr = 0;
+    for (int k = 0; k < s.nidx; ++k) {
+        const RValue* v = Operand(c.code, c.P, c.R, s.idx[k], s.ipos[k]);
+        if (!v) return false;
+        int64_t i;
+        if (!IndexOf(c.code, *v, s.ipos[k], i)) return false;
+        arr = k == 0 ? static_cast<int32_t>(i) : arr * kArrayDim + static_cast<int32_t>(i);
+    }
+    return true;
+}
+
+// A local variable: its register holds the plain value, the frame's list its
+// array rows (and the whole of a local that has no register, reached through
+// a computed qualifier). nullptr when it does not exist.
+RValue* FindLocal(const RVarCtx& c, const RByteVar& s, int32_t arr) {
+    const int reg = s.slot >= 0 ? s.slot : c.P->LocalSlot(s.id);
+    if (reg >= 0) {
+        RValue& v = c.R[reg];
+        if (v.kind == kUndefined) return nullptr;
+        if (arr == 0) return &v;
+    }
+    if (!*c.locals) return nullptr;
+    int cache = -1;
+    return (*c.locals)->Lookup(s.id, arr, cache);
+}
+RValue& MakeLocal(const RVarCtx& c, const RByteVar& s, int32_t arr) {
+    const int reg = s.slot >= 0 ? s.slot : c.P->LocalSlot(s.id);
+    if (reg >= 0) {
+        RValue& v = c.R[reg];
+        if (v.kind == kUndefined) SetReal(v, 0);
+        if (arr == 0) return v;
+    }
+    if (!*c.locals) *c.locals = TakeLocals();
+    int cache = -1;
+    return (*c.locals)->Slot(s.id, arr, cache);
+}
+
+bool ReadList(const CVariableList& list, const RByteVar& s, int32_t arr, RValue& out) {
+    const RValue* v = list.Lookup(s.id, arr, s.cache);
+    if (!v) return false;
+    Copy(out, *v);
+    return true;
+}
+bool ReadInstance(CInstance* inst, const RByteVar& s, int32_t arr, RValue& out) {
+    if (s.id < 10000) {
+        if (s.id < 0 || s.id >= Variable_BuiltInCount()) return false;
+        const RBuiltInVariable& row = Variable_BuiltIn(s.id);
+        return row.getter && row.getter(inst, arr, out);
+    }
+    return ReadList(inst->i_vars, s, arr, out);
+}
+// Reads without the undefinedzero rule; false when not found.
+bool Read(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr, RValue& out) {
+    switch (q) {
+    case kLocal: {
+        const RValue* v = FindLocal(c, s, arr);
+        if (!v) return false;
+        Copy(out, *v);
+        return true;
+    }
+    case kUnqualified:
+        if (Variable_IsGlobal(s.id)) return ReadList(GlobalVariables, s, arr, out);
+        return ReadInstance(c.self, s, arr, out);
+    case kGlobal: return ReadList(GlobalVariables, s, arr, out);
+    case kNoone: return false;
+    case kOther: return ReadInstance(c.other, s, arr, out);
+    case kSelf: return ReadInstance(c.self, s, arr, out);
+    default: return Variable_GetById(q, s.id, arr, out);
+    }
+}
+bool Missing(const RVarCtx& c, const RByteVar& s, int32_t arr) {
+    std::string message = "Unknown variable " + Variable_GetName(s.id);
+    if (arr != 0) message += " or array index out of bounds";
+    return Fail(c.code, s.pos, message);
+}
+bool ReadOrReport(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr, RValue& out) {
+    if (Read(c, s, q, arr, out)) return true;
+    if (!GameSettings.undefinedzero) return Missing(c, s, arr);
+    SetReal(out, 0);
+    return true;
+}
+
+// The storage of a variable in a list this code writes directly (locals,
+// globals, user variables of self or other), made when missing; else nullptr.
+RValue* DirectSlot(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr) {
+    const int id = s.id;
+    switch (q) {
+    case kLocal: return &MakeLocal(c, s, arr);
+    case kUnqualified:
+        if (Variable_IsGlobal(id)) return &GlobalVariables.Slot(id, arr, s.cache);
+        return id < 10000 ? nullptr : &c.self->i_vars.Slot(id, arr, s.cache);
+    case kGlobal: return &GlobalVariables.Slot(id, arr, s.cache);
+    case kSelf: return id < 10000 ? nullptr : &c.self->i_vars.Slot(id, arr, s.cache);
+    case kOther: return id < 10000 ? nullptr : &c.other->i_vars.Slot(id, arr, s.cache);
+    default: return nullptr;
+    }
+}
+// The same storage when it exists (not made).
+RValue* ExistingSlot(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr) {
+    const int id = s.id;
+    switch (q) {
+    case kLocal: return FindLocal(c, s, arr);
+    case kUnqualified:
+        if (Variable_IsGlobal(id)) return GlobalVariables.Lookup(id, arr, s.cache);
+        return id < 10000 ? nullptr : c.self->i_vars.Lookup(id, arr, s.cache);
+    case kGlobal: return GlobalVariables.Lookup(id, arr, s.cache);
+    case kSelf: return id < 10000 ? nullptr : c.self->i_vars.Lookup(id, arr, s.cache);
+    case kOther: return id < 10000 ? nullptr : c.other->i_vars.Lookup(id, arr, s.cache);
+    default: return nullptr;
+    }
+}
+bool StoreIndirect(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr, const RValue& v) {
+    switch (q) {
+    case kUnqualified:
+    case kSelf: return Variable_Set(c.self, s.id, arr, v);
+    case kOther: return Variable_Set(c.other, s.id, arr, v);
+    case kNoone: return false;
+    default:
+        if (q < kLocal) return false;
+        return Variable_SetById(q, s.id, arr, v);
+    }
+}
+
+// The row and column of a site's element when its indexes are whole reals
+// in range (else the general routine checks them and reports).
+[[gnu::always_inline]] inline bool ElementOf(const RValue* R, const RByteVar& s, int32_t& row, int32_t& col) {
+    const RValue& i = R[s.idx[0]];
+    if (i.kind != 0 || !(i.val >= 0 && i.val < kArrayDim)) return false;
+    const int32_t a = static_cast<int32_t>(i.val);
+    if (a != i.val) return false;
+    if (s.nidx == 1) {
+        row = 0;
+        col = a;
+        return true;
+    }
+    const RValue& j = R[s.idx[1]];
+    if (j.kind != 0 || !(j.val >= 0 && j.val < kArrayDim)) return false;
+    const int32_t b = static_cast<int32_t>(j.val);
+    if (b != j.val) return false;
+    row = a;
+    col = b;
+    return true;
+}
+// The element at row, column of a variable (row 0, column 0 is its plain value).
+[[gnu::always_inline]] inline const RValue* ElementIfAny(const RVariable& var, int32_t row, int32_t col) {
+    if ((row | col) == 0) return &var.simplevalue;
+    const std::size_t r = static_cast<std::size_t>(row), c = static_cast<std::size_t>(col);
+    if (r >= var.value.size() || c >= var.value[r].size()) return nullptr;
+    return &var.value[r][c];
+}
+[[gnu::always_inline]] inline RValue& Element(RVariable& var, int32_t row, int32_t col) {
+    if ((row | col) == 0) return var.simplevalue;
+    const std::size_t r = static_cast<std::size_t>(row), c = static_cast<std::size_t>(col);
+    if (r < var.value.size() && c < var.value[r].size()) [[likely]]
+        return var.value[r][c];
+    // Growing the array counts against its element limit.
+    return Variable_Element(var, row * kArrayDim + col);
+}
+[[gnu::noinline]] RVariable& MakeVariable(CVariableList& list, const RByteVar& s) {
+    list.Slot(s.id, 0, s.cache);
+    return list.v_vars[static_cast<std::size_t>(s.cache)];
+}
+
+// R[a] = the variable of site b.
+[[gnu::noinline]] bool GetVar(const RVarCtx& c, const RByteIns* pc) {
+    const RByteVar& s = c.P->vars[static_cast<std::size_t>(pc->b)];
+    int32_t q, arr;
+    if (!Target(c, s, q, arr)) return false;
+    return ReadOrReport(c, s, q, arr, Reg(c.R, pc->a));
+}
+
+// The variable of site b = R[a].
+[[gnu::noinline]] bool SetVar(const RVarCtx& c, const RByteIns* pc) {
+    const RByteVar& s = c.P->vars[static_cast<std::size_t>(pc->b)];
+    const RBytePos& pos = PosOf(c.P, pc);
+    int32_t q, arr;
+    if (!Target(c, s, q, arr)) return false;
+    const RValue* v = Operand(c.code, c.P, c.R, Num(pc->a), pos.p0);
+    if (!v) return false;
+    if (pc->f & fResult) Copy(c.R[kResultSlot], *v);
+    if (RValue* slot = DirectSlot(c, s, q, arr)) {
+        Copy(*slot, *v);
+        return true;
+    }
+    if (!StoreIndirect(c, s, q, arr, *v)) return Fail(c.code, pos.p2, "Cannot assign to the variable");
+    return true;
+}
+
+// The variable of site b op= R[c].
+[[gnu::noinline]] bool OpVar(const RVarCtx& c, const RByteIns* pc) {
+    const RByteVar& s = c.P->vars[static_cast<std::size_t>(pc->b)];
+    const RBytePos& pos = PosOf(c.P, pc);
+    int32_t q, arr;
+    if (!Target(c, s, q, arr)) return false;
+    const RValue* v = Operand(c.code, c.P, c.R, Num(pc->c), pos.p0);
+    if (!v) return false;
+    if (RValue* slot = ExistingSlot(c, s, q, arr)) {
+        // in place: a string grows without a copy
+        if (!Operator_Binary(c.code, pos.p2, pc->x, *v, *slot)) return false;
+        if (pc->f & fResult) Copy(c.R[kResultSlot], *slot);
+        return true;
+    }
+    RValue current;
+    if (!Read(c, s, q, arr, current)) {
+        if (!GameSettings.undefinedzero) return Missing(c, s, arr);
+        SetReal(current, 0);
+    }
+    if (!Operator_Binary(c.code, pos.p2, pc->x, *v, current)) return false;
+    if (pc->f & fResult) Copy(c.R[kResultSlot], current);
+    if (RValue* slot = DirectSlot(c, s, q, arr)) {
+        *slot = std::move(current);
+        return true;
+    }
+    if (!StoreIndirect(c, s, q, arr, current)) return Fail(c.code, pos.p2, "Cannot assign to the variable");
+    return true;
+}
+
+// The built-in variable of a site of self = v through its row's setter.
+[[gnu::always_inline]] inline bool StoreBuiltin(const CCode* code, const RByteCode* P, const RByteIns* pc,
+                                                const RByteVar& s, CInstance* self, const RValue& v) {
+    if (s.setter(self, 0, v)) [[likely]]
+        return true;
+    return Fail(code, PosOf(P, pc).p2, "Cannot assign to the variable");
+}
+
+// R[a] = the qualifier R[b] as an integer.
+[[gnu::noinline]] bool CheckQual(const RVarCtx& c, const RByteIns* pc) {
+    const RBytePos& pos = PosOf(c.P, pc);
+    const RValue* v = Operand(c.code, c.P, c.R, Num(pc->b), pos.p0);
+    if (!v) return false;
+    if (v->kind != 0) return Fail(c.code, pos.p0, "Wrong type of variable index");
+    SetReal(Reg(c.R, pc->a), static_cast<double>(Value_RoundInt32(v->val)));
+    return true;
+}
+// R[a] (and R[a + 1]) = the array indexes R[b] (and R[c]) as integers.
+[[gnu::noinline]] bool CheckIndex(const RVarCtx& c, const RByteIns* pc) {
+    const RBytePos& pos = PosOf(c.P, pc);
+    for (int k = 0; k < pc->x; ++k) {
+        const int p = k == 0 ? pos.p0 : pos.p1;
+        const RValue* v = Operand(c.code, c.P, c.R, Num(k == 0 ? pc->b : pc->c), p);
+        if (!v) return false;
+        int64_t i;
+        if (!IndexOf(c.code, *v, p, i)) return false;
+        SetReal(Reg(c.R, pc->a + k * kSlotBytes), static_cast<double>(i));
+    }
+    return true;
+}
+
+// R[a] = the result of the script the site finds, the general way (a script
+// that is not a compiled program).
+bool CallScriptGeneral(const RScriptRef& script, CInstance* self, CInstance* other, int argc, RValue* values,
+                       RValue& result);
+
+[[gnu::noinline]] bool FindScript(RByteScript& site) {
+    const int index = site.index;
+    const int pos = site.pos;
+    site = RByteScript();
+    site.index = index;
+    site.pos = pos;
+    if (!Code_ScriptLookup || !Code_ScriptLookup(index, site.ref)) return false;
+    site.gen = ScriptGeneration();
+    site.lookup = Code_ScriptLookup;
+    const CCode* code = site.ref.code;
+    if (code->Compiled() && code->Kind() == 1 && code->Bytecode()) {
+        site.prog = code->Bytecode();
+        site.need = code->Args();
+        site.array = code->ArgsArray();
+    }
+    return true;
+}
+
+// with: the instances of the object expression; 1 with self and other set
+// for the first, 0 when there is none (or the with names nothing), -1 on an
+// error.
+[[gnu::noinline]] int WithBegin(const CCode* code, const RByteCode* P, const RValue* R, const RByteIns* pc,
+                                CInstance*& self, CInstance*& other) {
+    const RBytePos& pos = PosOf(P, pc);
+    const RValue* v = Operand(code, P, R, Num(pc->a), pos.p0);
+    if (!v) return -1;
+    const char* message = nullptr;
+    int32_t q = 0;
+    if (v->kind != 0) {
+        message = "Object id expected";
+    } else {
+        q = Value_RoundInt32(v->val);
+        if (q == kLocal) message = "Cannot use local in with statement.";
+        else if (q == kGlobal) message = "Cannot use global in with statement.";
+        else if (q == kNoone || q < kLocal) return 0;
+        else if (callDepth >= kMaxCallDepth || StackLow()) message = "With statements nested too deeply.";
+    }
+    if (message) {
+        Fail(code, v->kind != 0 ? pos.p0 : pos.p2, message);
+        return -1;
+    }
+    if (q == kAll || (q >= 0 && q < 100000)) {
+        CRoom* room = Run_CurrentRoom;
+        if (!room) return 0;
+        // Walk a snapshot: the body may create, destroy or deactivate
+        // instances and the room's lists change at once.
+        const std::size_t base = g_withList.size();
+        if (q == kAll) {
+            for (auto& p : room->r_instance) g_withList.push_back(p.get());
+        } else if (const auto* list = room->Obj_List_Recursive(q)) {
+            g_withList.insert(g_withList.end(), list->begin(), list->end());
+        }
+        const std::size_t end = g_withList.size();
+        for (std::size_t k = base; k < end; ++k) {
+            CInstance* inst = g_withList[k];
+            if (inst->i_marked || inst->i_deactivated) continue;
+            g_withs.push_back({base, end, k + 1, self, other, false});
+            ++callDepth;
+            other = self;
+            self = inst;
+            return 1;
+        }
+        g_withList.resize(base);
+        return 0;
+    }
+    CInstance* inst = nullptr;
+    if (q == kOther) inst = other;
+    else if (q == kSelf || q == kUnqualified) inst = self;
+    else if (q >= 100000) inst = Variable_FindInstance(q);
+    if (!inst || inst->i_marked) return 0;
+    g_withs.push_back({g_withList.size(), g_withList.size(), 0, self, other, true});
+    ++callDepth;
+    other = self;
+    self = inst;
+    return 1;
+}
+
+// The loop. `locals` is the entry frame's list of local array rows when it
+// made one (the caller drops it).
+struct REntry {
+    const CCode* code;
+    const RByteCode* P;
+    RValue* R;
+    CInstance* self;
+    CInstance* other;
+    CVariableList* locals = nullptr;
+};
+
+#if defined(__GNUC__)
+#define VM_GOTO 1
+#else
+#define VM_GOTO 0
+#endif
+
+bool Machine(REntry& entry) {
+    const CCode* code = entry.code;
+    const RByteCode* P = entry.P;
+    RValue* R = entry.R;
+    CInstance* self = entry.self;
+    CInstance* other = entry.other;
+    CVariableList* locals = nullptr;
+    // A script frame's argument slots from here on may still hold what the
+    // caller left there: its code does not read them, and they are cleared
+    // before anything else could (a built-in function, a getter or setter).
+    int dirty = kArgSlots;
+    const double* K = P->k.data();
+    const RByteIns* pc = P->code.data();
+    const std::size_t base = g_frames.size();
+    constexpr double kEps = 1e-13;
+    RValue scratch;  // a built-in variable's value between its getter and setter
+
+#define VM_CTX                                                                                                         \
+    RVarCtx { code, P, R, self, other, &locals }
+#if VM_GOTO
+#define VM_LABEL(name) &&L_##name,
+    static const void* const kLabels[] = {BYTECODE_OPS(VM_LABEL)};
+#undef VM_LABEL
+#define VM_DISPATCH() goto* kLabels[pc->op]
+#define VM_CASE(name) L_##name:
+    VM_DISPATCH();
+#else
+#define VM_DISPATCH() continue
+#define VM_CASE(name) case op##name:
+    for (;;) switch (pc->op) {
+#endif
+#define VM_NEXT()                                                                                                      \
+    do {                                                                                                               \
+        ++pc;                                                                                                          \
+        VM_DISPATCH();                                                                                                 \
+    } while (0)
+#define VM_JUMP(cond)                                                                                                  \
+    do {                                                                                                               \
+        pc += (cond) ? pc->b : 1;                                                                                      \
+        VM_DISPATCH();                                                                                                 \
+    } while (0)
+#define VM_TRY(call)                                                                                                   \
+    do {                                                                                                               \
+        if (!(call)) goto error;                                                                                       \
+    } while (0)
+#define VM_EXPOSE()                                                                                                    \
+    do {                                                                                                               \
+        if (dirty < kArgSlots) [[unlikely]] {                                                                          \
+            ClearArguments(R, dirty);                                                                                  \
+            dirty = kArgSlots;                                                                                         \
+        }                                                                                                              \
+    } while (0)
+    VM_CASE(LoadK) {
+        SetReal(Reg(R, pc->a), K[pc->b]);
+        if (pc->f & fResult) SetReal(R[kResultSlot], K[pc->b]);
+        VM_NEXT();
+    }
+    VM_CASE(LoadS) {
+        Copy(Reg(R, pc->a), P->s[static_cast<std::size_t>(pc->b)]);
+        if (pc->f & fResult) Copy(R[kResultSlot], Reg(R, pc->a));
+        VM_NEXT();
+    }
+    VM_CASE(Move) {
+        const RValue* v = &Reg(R, pc->b);
+        if (v->kind == kUndefined) [[unlikely]] {
+            v = Unset(code, P, Num(pc->b), PosOf(P, pc).p0);
+            if (!v) goto error;
+        }
+        if (pc->a != pc->b) Copy(Reg(R, pc->a), *v);
+        if (pc->f & fResult) Copy(R[kResultSlot], *v);
+        VM_NEXT();
+    }
+
+#define VM_ARITH(name, expr, guard)                                                                                    \
+    VM_CASE(name##RR) {                                                                                                \
+        const RValue& l = Reg(R, pc->b);                                                                               \
+        const RValue& r = Reg(R, pc->c);                                                                               \
+        if (l.kind == 0 && r.kind == 0) [[likely]] {                                                                   \
+            const double a = l.val, b = r.val;                                                                         \
+            if (guard) {                                                                                               \
+                const double v = (expr);                                                                               \
+                SetReal(Reg(R, pc->a), v);                                                                             \
+                if (pc->f & fResult) SetReal(R[kResultSlot], v);                                                       \
+                VM_NEXT();                                                                                             \
+            }                                                                                                          \
+        }                                                                                                              \
+        VM_TRY(BinarySlow(code, P, R, pc, pc->x, nullptr));                                                            \
+        VM_NEXT();                                                                                                     \
+    }                                                                                                                  \
+    VM_CASE(name##RK) {                                                                                                \
+        const RValue& l = Reg(R, pc->b);                                                                               \
+        if (l.kind == 0) [[likely]] {                                                                                  \
+            const double a = l.val, b = K[pc->c];                                                                      \
+            if (guard) {                                                                                               \
+                const double v = (expr);                                                                               \
+                SetReal(Reg(R, pc->a), v);                                                                             \
+                if (pc->f & fResult) SetReal(R[kResultSlot], v);                                                       \
+                VM_NEXT();                                                                                             \
+            }                                                                                                          \
+        }                                                                                                              \
+        VM_TRY(BinarySlowK(code, P, R, pc, pc->x));                                                                    \
+        VM_NEXT();                                                                                                     \
+    }
+    VM_ARITH(Add, a + b, true)
+    VM_ARITH(Sub, a - b, true)
+    VM_ARITH(Mul, a * b, true)
+    VM_ARITH(Div, a / b, b != 0)
+#undef VM_ARITH
+
+    VM_CASE(BinRR) {
+        const RValue& l = Reg(R, pc->b);
+        const RValue& r = Reg(R, pc->c);
+        double v;
+        if (l.kind == 0 && r.kind == 0 && ApplyReal(pc->x, l.val, r.val, v)) [[likely]] {
+            SetReal(Reg(R, pc->a), v);
+            if (pc->f & fResult) SetReal(R[kResultSlot], v);
+            VM_NEXT();
+        }
+        VM_TRY(BinarySlow(code, P, R, pc, pc->x, nullptr));
+        VM_NEXT();
+    }
+    VM_CASE(BinRK) {
+        const RValue& l = Reg(R, pc->b);
+        double v;
+        if (l.kind == 0 && ApplyReal(pc->x, l.val, K[pc->c], v)) [[likely]] {
+            SetReal(Reg(R, pc->a), v);
+            if (pc->f & fResult) SetReal(R[kResultSlot], v);
+            VM_NEXT();
+        }
+        VM_TRY(BinarySlowK(code, P, R, pc, pc->x));
+        VM_NEXT();
+    }
+    VM_CASE(BinRS) {
+        VM_TRY(BinarySlow(code, P, R, pc, pc->x, &P->s[static_cast<std::size_t>(pc->c)]));
+        VM_NEXT();
+    }
+    VM_CASE(Unary) {
+        const RValue& v = Reg(R, pc->b);
+        if (v.kind == 0) [[likely]] {
+            double d = v.val;
+            bool known = true;
+            switch (pc->x) {
+            case opNot: d = d < 0.5 ? 1.0 : 0.0; break;
+            case opMinus: d = -d; break;
+            case opBitNot: d = static_cast<double>(~Value_RoundInt64(d)); break;
+            case opPlus: break;
+            default: known = false; break;
+            }
+            if (known) {
+                SetReal(Reg(R, pc->a), d);
+                if (pc->f & fResult) SetReal(R[kResultSlot], d);
+                VM_NEXT();
+            }
+        }
+        VM_TRY(UnarySlow(code, P, R, pc));
+        VM_NEXT();
+    }
+
+    VM_CASE(Jmp) {
+        pc += pc->b;
+        VM_DISPATCH();
+    }
+    VM_CASE(JTrue) {
+        const RValue& v = Reg(R, pc->a);
+        bool t;
+        if (v.kind == 0) [[likely]] {
+            t = v.val >= 0.5;
+        } else {
+            VM_TRY(TruthSlow(code, P, R, pc, t));
+        }
+        VM_JUMP(t);
+    }
+    VM_CASE(JFalse) {
+        const RValue& v = Reg(R, pc->a);
+        bool t;
+        if (v.kind == 0) [[likely]] {
+            t = v.val >= 0.5;
+        } else {
+            VM_TRY(TruthSlow(code, P, R, pc, t));
+        }
+        VM_JUMP(!t);
+    }
+
+#define VM_COMPARE(name, op, test)                                                                                     \
+    VM_CASE(name##RR) {                                                                                                \
+        const RValue& l = Reg(R, pc->a);                                                                               \
+        const RValue& r = Reg(R, pc->c);                                                                               \
+        bool t;                                                                                                        \
+        if (l.kind == 0 && r.kind == 0) [[likely]] {                                                                   \
+            const double d = l.val - r.val;                                                                            \
+            t = (test);                                                                                                \
+        } else {                                                                                                       \
+            VM_TRY(CompareSlow(code, P, R, pc, op, false, t));                                                         \
+        }                                                                                                              \
+        VM_JUMP(t == (pc->f != 0));                                                                                    \
+    }                                                                                                                  \
+    VM_CASE(name##RK) {                                                                                                \
+        const RValue& l = Reg(R, pc->a);                                                                               \
+        bool t;                                                                                                        \
+        if (l.kind == 0) [[likely]] {                                                                                  \
+            const double d = l.val - K[pc->c];                                                                         \
+            t = (test);                                                                                                \
+        } else {                                                                                                       \
+            VM_TRY(CompareSlow(code, P, R, pc, op, true, t));                                                          \
+        }                                                                                                              \
+        VM_JUMP(t == (pc->f != 0));                                                                                    \
+    }
+    VM_COMPARE(JLt, opLess, d < -kEps)
+    VM_COMPARE(JLe, opLessEqual, d <= kEps)
+    VM_COMPARE(JGt, opGreater, d > kEps)
+    VM_COMPARE(JGe, opGreaterEqual, d >= -kEps)
+    VM_COMPARE(JEq, opEqual, -kEps < d && d < kEps)
+    VM_COMPARE(JNe, opNotEqual, d < -kEps || d > kEps)
+#undef VM_COMPARE
+
+#define VM_FOR(name, test)                                                                                             \
+    VM_CASE(name##K) {                                                                                                 \
+        RValue& v = Reg(R, pc->a);                                                                                     \
+        if (v.kind == 0) [[likely]] {                                                                                  \
+            const double* k = K + pc->c;                                                                               \
+            v.val += k[0];                                                                                             \
+            const double d = v.val - k[1];                                                                             \
+            pc += (test) ? pc->b : pc[1].a;                                                                            \
+            VM_DISPATCH();                                                                                             \
+        }                                                                                                              \
+        pc += 2;                                                                                                       \
+        VM_DISPATCH();                                                                                                 \
+    }                                                                                                                  \
+    VM_CASE(name##R) {                                                                                                 \
+        RValue& v = Reg(R, pc->a);                                                                                     \
+        const RValue& bound = R[pc->x];                                                                                \
+        if (v.kind == 0 && bound.kind == 0) [[likely]] {                                                               \
+            v.val += K[pc->c];                                                                                         \
+            const double d = v.val - bound.val;                                                                        \
+            pc += (test) ? pc->b : pc[1].a;                                                                            \
+            VM_DISPATCH();                                                                                             \
+        }                                                                                                              \
+        pc += 2;                                                                                                       \
+        VM_DISPATCH();                                                                                                 \
+    }
+    VM_FOR(ForLt, d < -kEps)
+    VM_FOR(ForLe, d <= kEps)
+    VM_FOR(ForGt, d > kEps)
+    VM_FOR(ForGe, d >= -kEps)
+#undef VM_FOR
+    VM_CASE(Data) { VM_NEXT(); }
+
+    VM_CASE(RepInit) {
+        const RBytePos& pos = PosOf(P, pc);
+        const RValue* v = Operand(code, P, R, Num(pc->c), pos.p0);
+        if (!v) goto error;
+        if (v->kind != 0) {
+            Fail(code, pos.p2, "Repeat count must be a number");
+            goto error;
+        }
+        const int32_t n = Value_RoundInt32(v->val);
+        SetReal(Reg(R, pc->a), n);
+        VM_JUMP(n <= 0);
+    }
+    VM_CASE(RepLoop) {
+        RValue& n = Reg(R, pc->a);
+        n.val -= 1;
+        VM_JUMP(n.val > 0);
+    }
+    VM_CASE(JCase) {
+        const RValue& v = Reg(R, pc->a);
+        bool match;
+        if (pc->x == 1) {
+            match = v.kind == 0 && v.val == K[pc->c];
+        } else {
+            const RValue& c = pc->x == 2 ? P->s[static_cast<std::size_t>(pc->c)] : Reg(R, pc->c);
+            match = v.kind == c.kind && (v.kind == 0 ? v.val == c.val : v.str == c.str);
+        }
+        VM_JUMP(match);
+    }
+
+    VM_CASE(WithBegin) {
+        const int r = WithBegin(code, P, R, pc, self, other);
+        if (r < 0) goto error;
+        VM_JUMP(r == 0);
+    }
+    VM_CASE(WithNext) {
+        RWith& w = g_withs.back();
+        for (std::size_t k = w.next; k < w.end; ++k) {
+            CInstance* inst = g_withList[k];
+            if (inst->i_marked || inst->i_deactivated) continue;
+            w.next = k + 1;
+            self = inst;
+            pc += pc->b;
+            VM_DISPATCH();
+        }
+        self = w.self;
+        other = w.other;
+        PopWithsTo(g_withs.size() - 1);
+        VM_NEXT();
+    }
+    VM_CASE(WithBreak) {
+        const RWith& w = g_withs.back();
+        const bool single = w.single;
+        self = w.self;
+        other = w.other;
+        PopWithsTo(g_withs.size() - 1);
+        VM_JUMP(!single);
+    }
+    VM_CASE(GlobalVar) {
+        for (int k = 0; k < pc->c; ++k) Variable_DeclareGlobal(P->g[static_cast<std::size_t>(pc->b + k)]);
+        VM_NEXT();
+    }
+
+    VM_CASE(CallB) {
+        VM_EXPOSE();
+        RValue* args = &Reg(R, pc->c);
+        ClearArguments(args, pc->x);
+        RValue& d = Reg(R, pc->a);
+        SetReal(d, 0);
+        if (TRoutine routine = Function_Get(pc->b).f_routine) routine(self, other, pc->x, args, d);
+        VM_NEXT();
+    }
+    VM_CASE(CallX) {
+        VM_EXPOSE();
+        RValue* args = &Reg(R, pc->c);
+        ClearArguments(args, pc->x);
+        if (!Code_ExtensionCall) goto error;
+        VM_TRY(Code_ExtensionCall(pc->b, self, other, pc->x, args, Reg(R, pc->a)));
+        VM_NEXT();
+    }
+    VM_CASE(CallS) {
+        RByteScript& site = P->calls[static_cast<std::size_t>(pc->b)];
+        if (site.gen != ScriptGeneration() || site.lookup != Code_ScriptLookup) [[unlikely]]
+            VM_TRY(FindScript(site));
+        if (callDepth >= kMaxCallDepth || StackLow()) [[unlikely]] {
+            Fail(code, PosOf(P, pc).p0, "Script calls nested too deeply.");
+            goto error;
+        }
+        const int argc = pc->x;
+        if (!site.prog) [[unlikely]] {
+            VM_EXPOSE();
+            RValue* args = &Reg(R, pc->c);
+            ClearArguments(args, argc);
+            VM_TRY(CallScriptGeneral(site.ref, self, other, argc, args, Reg(R, pc->a)));
+            VM_NEXT();
+        }
+        const RByteCode* Q = site.prog;
+        RValue* nb = &Reg(R, pc->c);
+        const RStackMark mark = Mark();
+        RValue* placed = Place(nb, static_cast<std::size_t>(Q->nregs));
+        if (placed != nb) [[unlikely]] {
+            for (int k = 0; k < argc; ++k) placed[k] = std::move(nb[k]);
+            nb = placed;
+        }
+        g_frames.push_back({pc + 1, R, P, code, self, other, locals, &site, pc->a, argc, dirty, argumentValues,
+                            argumentCount, scriptName, g_withs.size(), mark});
+        // Only the slots the script's code names are cleared now.
+        const int named = site.array ? kArgSlots : site.need > argc ? site.need : argc;
+        ClearArguments(nb, argc, named);
+        dirty = named;
+        SetReal(nb[kResultSlot], 0);
+        UnsetLocals(nb, Q);
+        g_top = nb + Q->nregs;
+        argumentValues = nb;
+        argumentCount = argc;
+        scriptName = site.ref.name;
+        ++callDepth;
+        ErrorPending = false;
+        R = nb;
+        P = Q;
+        code = site.ref.code;
+        K = Q->k.data();
+        locals = nullptr;
+        pc = Q->code.data();
+        VM_DISPATCH();
+    }
+
+    VM_CASE(GetSelf) {
+        const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
+        if (!(pc->f & fUnqualified) || !Variable_IsGlobal(s.id)) [[likely]] {
+            if (const RVariable* v = self->i_vars.FindVar(s.id, s.cache)) [[likely]] {
+                Copy(Reg(R, pc->a), v->simplevalue);
+                VM_NEXT();
+            }
+        }
+        VM_EXPOSE();
+        VM_TRY(GetVar(VM_CTX, pc));
+        VM_NEXT();
+    }
+    VM_CASE(SetSelf) {
+        const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
+        const RValue& v = Reg(R, pc->a);
+        if (v.kind != kUndefined && (!(pc->f & fUnqualified) || !Variable_IsGlobal(s.id))) [[likely]] {
+            RVariable* var = self->i_vars.FindVar(s.id, s.cache);
+            Copy(var ? var->simplevalue : self->i_vars.Slot(s.id, 0, s.cache), v);
+            if (pc->f & fResult) Copy(R[kResultSlot], v);
+            VM_NEXT();
+        }
+        VM_EXPOSE();
+        VM_TRY(SetVar(VM_CTX, pc));
+        VM_NEXT();
+    }
+    VM_CASE(OpSelf) {
+        const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
+        const RValue& r = Reg(R, pc->c);
+        if (r.kind == 0 && (!(pc->f & fUnqualified) || !Variable_IsGlobal(s.id))) [[likely]] {
+            RVariable* var = self->i_vars.FindVar(s.id, s.cache);
+            double v;
+            if (var && var->simplevalue.kind == 0 && ApplyReal(pc->x, var->simplevalue.val, r.val, v)) {
+                var->simplevalue.val = v;
+                if (pc->f & fResult) SetReal(R[kResultSlot], v);
+                VM_NEXT();
+            }
+        }
+        VM_EXPOSE();
+        VM_TRY(OpVar(VM_CTX, pc));
+        VM_NEXT();
+    }
+    VM_CASE(GetSelfA) {
+        const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
+        int32_t row, col;
+        if (ElementOf(R, s, row, col) && (!(pc->f & fUnqualified) || !Variable_IsGlobal(s.id))) [[likely]] {
+            if (const RVariable* var = self->i_vars.FindVar(s.id, s.cache)) [[likely]] {
+                if (const RValue* v = ElementIfAny(*var, row, col)) [[likely]] {
+                    Copy(Reg(R, pc->a), *v);
+                    VM_NEXT();
+                }
+            }
+        }
+        VM_EXPOSE();
+        VM_TRY(GetVar(VM_CTX, pc));
+        VM_NEXT();
+    }
+    VM_CASE(SetSelfA) {
+        const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
+        const RValue& v = Reg(R, pc->a);
+        int32_t row, col;
+        if (v.kind != kUndefined && ElementOf(R, s, row, col) && (!(pc->f & fUnqualified) || !Variable_IsGlobal(s.id)))
+            [[likely]] {
+            RVariable* var = self->i_vars.FindVar(s.id, s.cache);
+            if (!var) var = &MakeVariable(self->i_vars, s);
+            Copy(Element(*var, row, col), v);
+            if (pc->f & fResult) Copy(R[kResultSlot], v);
+            VM_NEXT();
+        }
+        VM_EXPOSE();
+        VM_TRY(SetVar(VM_CTX, pc));
+        VM_NEXT();
+    }
+    VM_CASE(GetBuiltin) {
+        VM_EXPOSE();
+        const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
+        if (s.getter(self, 0, Reg(R, pc->a))) [[likely]]
+            VM_NEXT();
+        if (!GameSettings.undefinedzero) {
+            Fail(code, s.pos, "Unknown variable " + Variable_GetName(s.id));
+            goto error;
+        }
+        SetReal(Reg(R, pc->a), 0);
+        VM_NEXT();
+    }
+    VM_CASE(SetBuiltin) {
+        VM_EXPOSE();
+        const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
+        const RValue& v = Reg(R, pc->a);
+        if (v.kind != kUndefined) [[likely]] {
+            if (pc->f & fResult) Copy(R[kResultSlot], v);
+            VM_TRY(StoreBuiltin(code, P, pc, s, self, v));
+            VM_NEXT();
+        }
+        VM_TRY(SetVar(VM_CTX, pc));
+        VM_NEXT();
+    }
+    VM_CASE(OpBuiltin) {
+        VM_EXPOSE();
+        const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
+        const RValue& r = Reg(R, pc->c);
+        double d;
+        if (r.kind == 0 && s.getter(self, 0, scratch) && scratch.kind == 0 && ApplyReal(pc->x, scratch.val, r.val, d))
+            [[likely]] {
+            SetReal(scratch, d);
+            if (pc->f & fResult) SetReal(R[kResultSlot], d);
+            VM_TRY(StoreBuiltin(code, P, pc, s, self, scratch));
+            VM_NEXT();
+        }
+        VM_TRY(OpVar(VM_CTX, pc));
+        VM_NEXT();
+    }
+    VM_CASE(GetVar) {
+        VM_EXPOSE();
+        VM_TRY(GetVar(VM_CTX, pc));
+        VM_NEXT();
+    }
+    VM_CASE(SetVar) {
+        VM_EXPOSE();
+        VM_TRY(SetVar(VM_CTX, pc));
+        VM_NEXT();
+    }
+    VM_CASE(OpVar) {
+        VM_EXPOSE();
+        VM_TRY(OpVar(VM_CTX, pc));
+        VM_NEXT();
+    }
+    VM_CASE(CheckQual) {
+        VM_TRY(CheckQual(VM_CTX, pc));
+        VM_NEXT();
+    }
+    VM_CASE(CheckIndex) {
+        VM_TRY(CheckIndex(VM_CTX, pc));
+        VM_NEXT();
+    }
+    VM_CASE(Fail) {
+        Fail(code, PosOf(P, pc).p0, Byte_Message(pc->x));
+        goto error;
+    }
+
+    VM_CASE(Ret) {
+        if (g_frames.size() == base) {
+            entry.locals = locals;
+            return true;
+        }
+        // a script called from this loop returns to its caller
+        RFrame& f = g_frames.back();
+        if (g_withs.size() > f.withs) PopWithsTo(f.withs);
+        RValue& value = R[kResultSlot];
+        RValue& d = Reg(f.R, f.dst);
+        if (value.kind == 0) SetReal(d, value.val);
+        else d = std::move(value);
+        const RByteScript& site = *f.site;
+        bool ok = true;
+        if (GameSettings.argumenterrors && (site.array ? f.argc < site.need : f.argc != site.need)) [[unlikely]]
+            ok = ArgumentCountError(*site.ref.name, site.need, site.array, f.argc);
+        --callDepth;
+        argumentValues = f.args;
+        argumentCount = f.argCount;
+        scriptName = f.name;
+        DropLocals(locals);
+        Restore(f.stack);
+        R = f.R;
+        P = f.P;
+        code = f.code;
+        self = f.self;
+        other = f.other;
+        locals = f.locals;
+        dirty = f.dirty;
+        K = P->k.data();
+        pc = f.ret;
+        g_frames.pop_back();
+        if (!ok) goto error;
+        VM_DISPATCH();
+    }
+#if !VM_GOTO
+default: goto error;
+}
+#endif
+
+error :
+    // Every script frame above the entry fails in turn.
+    while (g_frames.size() > base) {
+    RFrame& f = g_frames.back();
+    PopWithsTo(f.withs);
+    const RByteScript& site = *f.site;
+    ScriptEnds(*site.ref.name, site.need, site.array, true, f.argc, R[kResultSlot], false, Reg(f.R, f.dst));
+    --callDepth;
+    argumentValues = f.args;
+    argumentCount = f.argCount;
+    scriptName = f.name;
+    DropLocals(locals);
+    Restore(f.stack);
+    R = f.R;
+    locals = f.locals;
+    g_frames.pop_back();
+}
+entry.locals = locals;
+return false;
+#undef VM_CTX
+#undef VM_DISPATCH
+#undef VM_CASE
+#undef VM_NEXT
+#undef VM_JUMP
+#undef VM_TRY
+}
+
+// Runs a program or expression code as the code of an event (not a script):
+// its result starts as what the caller preset.
+bool RunCode(CInstance* self, CInstance* other, const CCode* code, RValue& result) {
+    const RByteCode* P = code->Bytecode();
+    FirstChunk();
+    const RStackMark mark = Mark();
+    RValue* R = Place(g_top, static_cast<std::size_t>(P->nregs));
+    g_top = R + P->nregs;
+    UnsetLocals(R, P);
+    Copy(R[kResultSlot], result);
+    // A code that names the argument variables reads them in its own slots.
+    RValue* outer = nullptr;
+    if (P->usesArgs) {
+        outer = argumentValues;
+        for (int k = 0; k < kArgSlots; ++k) Copy(R[k], outer[k]);
+        argumentValues = R;
+    }
+    const std::size_t withs = g_withs.size();
+    REntry e{code, P, R, self, other};
+    const bool ok = Machine(e);
+    PopWithsTo(withs);
+    if (R[kResultSlot].kind == 0) SetReal(result, R[kResultSlot].val);
+    else result = std::move(R[kResultSlot]);
+    if (outer) {
+        for (int k = 0; k < kArgSlots; ++k) outer[k] = std::move(R[k]);
+        argumentValues = outer;
+    }
+    DropLocals(e.locals);
+    Restore(mark);
+    return ok;
+}
+
+// Calls a script in a frame of its own: arguments, call state, "In script",
+// the argument check.
+bool RunScript(const RScriptRef& script, CInstance* self, CInstance* other, int argc, const RValue* args, bool check,
+               RValue& result) {
+    const CCode* code = script.code;
+    RValue* savedValues = argumentValues;
+    const int savedCount = argumentCount;
+    const std::string* savedName = scriptName;
+    const int given = argc < kArgSlots ? argc : kArgSlots;
+    bool ok;
+    if (code->Compiled() && code->Kind() == 1 && self && other) {
+        const RByteCode* P = code->Bytecode();
+        FirstChunk();
+        const RStackMark mark = Mark();
+        RValue* R = Place(g_top, static_cast<std::size_t>(P->nregs));
+        g_top = R + P->nregs;
+        for (int k = 0; k < given; ++k) R[k] = args[k];
+        ClearArguments(R, given);
+        SetReal(R[kResultSlot], 0);
+        UnsetLocals(R, P);
+        argumentValues = R;
+        argumentCount = argc;
+        scriptName = script.name;
+        ++callDepth;
+        ErrorPending = false;
+        const std::size_t withs = g_withs.size();
+        REntry e{code, P, R, self, other};
+        ok = Machine(e);
+        PopWithsTo(withs);
+        ok = ScriptEnds(*script.name, code->Args(), code->ArgsArray(), check, argc, R[kResultSlot], ok, result);
+        DropLocals(e.locals);
+        Restore(mark);
+    } else {
+        std::array<RValue, kArgSlots> values;
+        for (int k = 0; k < given; ++k) values[static_cast<std::size_t>(k)] = args[k];
+        argumentValues = values.data();
+        argumentCount = argc;
+        scriptName = script.name;
+        ++callDepth;
+        RValue value;
+        ok = Code_Evaluate(self, other, code, value);
+        ok = ScriptEnds(*script.name, code->Args(), code->ArgsArray(), check, argc, value, ok, result);
+    }
+    --callDepth;
+    argumentValues = savedValues;
+    argumentCount = savedCount;
+    scriptName = savedName;
+    return ok;
+}
+
+bool CallScriptGeneral(const RScriptRef& script, CInstance* self, CInstance* other, int argc, RValue* values,
+                       RValue& result) {
+    return RunScript(script, self, other, argc, values, true, result);
+}
 
 }  // namespace
 
@@ -1251,16 +1434,14 @@ bool Code_Execute(CInstance* self, CInstance* other, const CCode* code, RValue& 
         return false;
     }
     if (code->Kind() == 3) {
-        CopyValue(result, code->Value());
+        Copy(result, code->Value());
         return true;
     }
     if (!self || !other) {
         Error_InCode(code, 0, "Internal Error: Executing code for nil instance.");
         return false;
     }
-    Executor e(self, other, code, *code->Exec(), result);
-    if (code->Kind() == 2) return e.RunExpression();
-    return e.RunProgram() != rcError;
+    return RunCode(self, other, code, result);
 }
 
 bool Code_ExecuteAndReport(CInstance* self, CInstance* other, const CCode* code, RValue& result) {
@@ -1276,13 +1457,12 @@ bool Code_Evaluate(CInstance* self, CInstance* other, const CCode* code, RValue&
     return false;
 }
 
-RValue* Script_ArgumentValues() { return g_argumentValues; }
+RValue* Script_ArgumentValues() { return argumentValues; }
 void Script_SetArgument(int index, const RValue& value) {
     if (index < 0 || index >= kMaxFunctionArgs) return;
-    g_argumentValues[index] = value;
-    g_argumentsWritten = true;
+    argumentValues[index] = value;
 }
-int Script_ArgumentCount() { return g_argumentCount; }
+int Script_ArgumentCount() { return argumentCount; }
 
 namespace {
 template <int... N>
@@ -1295,63 +1475,17 @@ constexpr auto kArgumentGetters = ArgumentGetters(std::make_integer_sequence<int
 TArgumentGetter Script_ArgumentGetter(int n) {
     return n >= 0 && n < kMaxFunctionArgs ? kArgumentGetters[static_cast<std::size_t>(n)] : nullptr;
 }
-const std::string& Script_CurrentName() { return *g_scriptName; }
-
-namespace {
-// A script call with `values` already a frame of 16 values (real 0 after
-// the arguments).
-[[gnu::always_inline]] inline bool CallScript(const RScriptRef& script, CInstance* self, CInstance* other, int argc,
-                                              RValue* values, bool check, RValue& result) {
-    RValue* savedValues = g_argumentValues;
-    int savedCount = g_argumentCount;
-    const std::string* savedName = g_scriptName;
-    g_argumentValues = values;
-    g_argumentCount = argc;
-    g_scriptName = script.name;
-    ++g_callDepth;
-
-    SetReal(result, 0);
-    bool ok;
-    if (script.code->Compiled() && script.code->Kind() == 1 && self && other) {
-        ErrorPending = false;
-        Executor e(self, other, script.code, *script.code->Exec(), result);
-        ok = e.RunProgram() != rcError;
-        if (!ok) result.SetString("ERROR");
-    } else {
-        ok = Code_Evaluate(self, other, script.code, result);
-    }
-    if (!ok) ErrorText = "In script " + *script.name + ":\r" + ErrorText;
-    if (check && GameSettings.argumenterrors) {
-        const int need = script.code->Args();
-        const bool array = script.code->ArgsArray();
-        if ((array && argc < need) || (!array && argc != need))
-            ok = ArgumentCountError(*script.name, need, array, argc);
-    }
-
-    --g_callDepth;
-    g_argumentValues = savedValues;
-    g_argumentCount = savedCount;
-    g_scriptName = savedName;
-    return ok;
-}
-}  // namespace
+const std::string& Script_CurrentName() { return *scriptName; }
 
 bool Code_CallScript(const RScriptRef& script, CInstance* self, CInstance* other, int argc, const RValue* args,
                      bool check, RValue& result) {
     if (!script.code || !script.name) return false;
     if (!g_stackLimit) g_stackLimit = StackLimit();
-    if (g_callDepth >= kMaxCallDepth || StackLow()) {
+    if (callDepth >= kMaxCallDepth || StackLow()) {
         ErrorPending = true;
         ErrorText = "Script calls nested too deeply.";
         return false;
     }
     if (argc < 0) argc = 0;
-    const int used = argc < kMaxFunctionArgs ? argc : kMaxFunctionArgs;
-    ArgFrame frame;
-    frame.used = kMaxFunctionArgs;
-    for (int k = 0; k < used; ++k) frame.values[k] = args[k];
-    bool written = g_argumentsWritten;
-    bool ok = CallScript(script, self, other, argc, frame.values, check, result);
-    g_argumentsWritten = written;
-    return ok;
+    return RunScript(script, self, other, argc, args, check, result);
 }

@@ -149,7 +149,9 @@ enum TTokenKind : int {
 // Qualifier ids of variables and with statements.
 constexpr int kSelf = -1, kOther = -2, kAll = -3, kNoone = -4, kGlobal = -5, kUnqualified = -6, kLocal = -7;
 
-// One node of a compiled tree. A node owns its children.
+// One node of a compiled tree. A node owns its children. Freeing a tree
+// takes no stack in proportion to its depth (a chain of 100,000 operators is
+// a tree that deep).
 struct RToken {
     int kind = tkNone;
     int ind = 0;
@@ -158,11 +160,18 @@ struct RToken {
     std::vector<RToken> items;  // the children (itemnumb = items.size())
     int position = 0;           // 1-based character position errors point to
 
+    RToken() = default;
+    RToken(const RToken&) = default;
+    RToken(RToken&&) noexcept = default;
+    RToken& operator=(const RToken&) = default;
+    RToken& operator=(RToken&& other) noexcept;
+    ~RToken();
+
     int itemnumb() const { return static_cast<int>(items.size()); }
 };
 using RTokenList = std::vector<RToken>;
 
-struct RExecProgram;  // the executor's compact form of a tree (Code_Exec)
+struct RByteCode;  // the executor's instructions (Code_Bytecode.h)
 
 // A piece of the game's code: its text, and once compiled its tree.
 class CCode {
@@ -186,7 +195,7 @@ public:
 
     // The text as UTF-16 units, as positions count them (for error texts).
     const std::u16string& Text16() const;
-    const RExecProgram* Exec() const { return i_exec.get(); }
+    const RByteCode* Bytecode() const { return i_byte.get(); }  // kinds 1 and 2
 
 private:
     int i_kind;
@@ -198,7 +207,7 @@ private:
     bool i_ArgArray = false;
     mutable std::u16string i_text16;
     mutable bool i_haveText16 = false;
-    std::unique_ptr<RExecProgram> i_exec;
+    std::unique_ptr<RByteCode> i_byte;
 };
 
 // Per-compile state raised by name resolution (the argument names used).

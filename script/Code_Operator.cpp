@@ -1,14 +1,31 @@
 #include "script/Code_Operator.h"
 
+#include "core/Support_Limits.h"
 #include "core/Support_Various.h"
 #include "script/Code_Error.h"
+#include "script/Code_Value.h"
 
 namespace {
 bool Fail(const CCode* code, int position, const char* message) {
     Error_InCode(code, position, message);
     return false;
 }
+
+// The number of repetitions of `n * "text"`: round(n) as a 32-bit integer, 0
+// when not positive.
+std::size_t RepeatCount(double n) {
+    const int32_t count = Value_RoundInt32(n);
+    return count > 0 ? static_cast<std::size_t>(count) : 0;
+}
 }  // namespace
+
+int64_t Operator_StringResultBytes(int op, const RValue& right, const RValue& left) {
+    if (op == opPlus && left.kind == 1 && right.kind == 1)
+        return static_cast<int64_t>(left.str.size()) + static_cast<int64_t>(right.str.size());
+    if (op == opMul && left.kind == 0 && right.kind == 1)
+        return Limit_Product(static_cast<int64_t>(RepeatCount(left.val)), static_cast<int64_t>(right.str.size()));
+    return -1;
+}
 
 double Operator_Shift(double left, double right, bool toLeft) {
     uint64_t v = static_cast<uint64_t>(Value_RoundInt64(left));
@@ -47,6 +64,8 @@ bool Operator_Binary(const CCode* code, int position, int op, const RValue& righ
         if (reals) {
             left.val += right.val;
         } else if (left.kind == 1 && right.kind == 1) {
+            if (static_cast<int64_t>(left.str.size() + right.str.size()) > Limit_String.most)
+                return Fail(code, position, Limit_ConcatenationText);
             left.str += right.str;
         } else {
             return Fail(code, position, "Wrong type of arguments to +.");
@@ -62,14 +81,10 @@ bool Operator_Binary(const CCode* code, int position, int op, const RValue& righ
             return true;
         }
         if (left.kind == 0 && right.kind == 1) {
-            int32_t n = Value_RoundInt32(left.val);
-            std::size_t count = n > 0 ? static_cast<std::size_t>(n) : 0;
-            if (count != 0 && right.str.size() > kMaxRepeatLength / count)
-                return Fail(code, position, "Result of string repetition is too long.");
-            std::string out;
-            out.reserve(count * right.str.size());
-            for (std::size_t i = 0; i < count; ++i) out += right.str;
-            left.SetString(std::move(out));
+            const std::size_t count = RepeatCount(left.val);
+            if (count != 0 && right.str.size() > static_cast<std::size_t>(Limit_String.most) / count)
+                return Fail(code, position, Limit_RepetitionText);
+            left.SetString(Value_Repeat(right.str, count));
             return true;
         }
         return Fail(code, position, "Wrong type of arguments to *.");

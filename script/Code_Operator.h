@@ -2,11 +2,9 @@
 // The language's unary and binary operators on values, shared by constant
 // folding and the executor so that both give the same results and texts.
 #include <cstddef>
+#include <cstdint>
 
 #include "script/Code_Main.h"
-
-// The longest string the repetition operator builds (bytes).
-constexpr std::size_t kMaxRepeatLength = std::size_t(1) << 28;
 
 // Applies a unary operator (203, 210, 211, 220) to `value` in place. On
 // failure records the error with Error_InCode at `position`, leaves the value
@@ -14,7 +12,14 @@ constexpr std::size_t kMaxRepeatLength = std::size_t(1) << 28;
 bool Operator_Unary(const CCode* code, int position, int op, RValue& value);
 // Applies a binary operator: the result replaces `left`. On failure records
 // the error at `position`, leaves `left` unchanged and returns false.
+// A string result longer than Limit_String (core/Support_Limits.h) fails:
+// `+` with Limit_ConcatenationText, `*` with Limit_RepetitionText.
 bool Operator_Binary(const CCode* code, int position, int op, const RValue& right, RValue& left);
+
+// The length in bytes of the string Operator_Binary would give for these
+// operands (the limit aside), or -1 when its result is not a string or it
+// would fail.
+int64_t Operator_StringResultBytes(int op, const RValue& right, const RValue& left);
 
 // The real-valued cores, for callers that already know both operands are reals.
 double Operator_Shift(double left, double right, bool toLeft);

@@ -262,16 +262,13 @@ private:
 
     int Operand(int i, RToken& node, int level) { return level < 6 ? Binary(i, node, level + 1) : Unary(i, node); }
 
-    // binary level: operand (operator operand)*, left-associative
+    // binary level: operand (operator operand)*, left-associative. A chain
+    // is a loop, not a nesting: its length does not count against the limit.
     int Binary(int i, RToken& node, int level) {
         if (Failed()) return i;
         const int first = i;
         i = Operand(i, node, level);
-        int chained = 0;
         while (!Failed() && OnLevel(level, Sym(i))) {
-            // Each operator deepens the tree by one: count it against the limit.
-            if (!Enter(i)) break;
-            ++chained;
             RToken bin;
             bin.kind = tkBinary;
             bin.ind = Sym(i);
@@ -281,7 +278,6 @@ private:
             i = Operand(i + 1, bin.items[1], level);
             node = std::move(bin);
         }
-        p_depth -= chained;
         return i;
     }
 

@@ -1,7 +1,10 @@
 // The post-pass: local variables, fixed qualifiers and constant folding, in
 // one depth-first walk (children first, then the node itself).
+#include <cstdint>
 #include <unordered_set>
+#include <vector>
 
+#include "core/Support_Limits.h"
 #include "script/Code_Error.h"
 #include "script/Code_Operator.h"
 #include "script/Code_Phases.h"
@@ -12,11 +15,30 @@ class PostPass {
 public:
     explicit PostPass(const CCode* code) : q_code(code) {}
 
-    void Walk(RToken& node) {
-        for (RToken& child : node.items) {
-            Walk(child);
+    // Children first, then the node, with a stack of its own: a chain of
+    // operators makes a tree as deep as it is long.
+    void Walk(RToken& root) {
+        struct Visit {
+            RToken* node;
+            std::size_t next;  // the next child to walk
+        };
+        std::vector<Visit> stack{{&root, 0}};
+        while (!stack.empty()) {
+            Visit& v = stack.back();
+            if (v.next < v.node->items.size()) {
+                RToken* child = &v.node->items[v.next++];
+                stack.push_back({child, 0});
+                continue;
+            }
+            RToken& node = *v.node;
+            stack.pop_back();
+            Apply(node);
             if (ErrorPending) return;
         }
+    }
+
+private:
+    void Apply(RToken& node) {
         switch (node.kind) {
         case tkVarDecl:
             for (const RToken& name : node.items) q_locals.insert(name.ind);
@@ -49,7 +71,14 @@ public:
             RToken& l = node.items[0];
             RToken& r = node.items[1];
             if (l.kind != tkConst || r.kind != tkConst) break;
-            RValue v = l.value;
+            // A string result past the folding budget stays an operation:
+            // run time gives it (or its error) just the same.
+            const int64_t bytes = Operator_StringResultBytes(node.ind, r.value, l.value);
+            if (bytes > q_foldBudget) break;
+            if (bytes > 0) q_foldBudget -= bytes;
+            // Taken, not copied: a long chain of strings folds in linear
+            // time, and a failure fails the whole compile.
+            RValue v = std::move(l.value);
             if (!Operator_Binary(q_code, r.position, node.ind, r.value, v)) return;
             Fold(node, std::move(v));
             break;
@@ -58,7 +87,6 @@ public:
         }
     }
 
-private:
     static void Fold(RToken& node, RValue&& v) {
         node.kind = tkConst;
         node.value = std::move(v);
@@ -66,7 +94,8 @@ private:
     }
 
     const CCode* q_code;
-    std::unordered_set<int> q_locals;  // the declared-local list (grows as needed)
+    std::unordered_set<int> q_locals;        // the declared-local list (grows as needed)
+    int64_t q_foldBudget = Limit_FoldBytes;  // bytes of string constants folding may still make
 };
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <system_error>
 
+#include "core/Support_Limits.h"
+
 namespace {
 
 std::string Fixed(double x, int decimals) {
@@ -123,9 +125,21 @@ std::string Value_FormatReal(double x, long long width, long long decimals) {
         }
         DropNegativeZero(s);
     }
-    long long w = std::min(width, kValueMaxTextBytes);
+    long long w = std::min<long long>(width, Limit_String.most);
     if (static_cast<long long>(s.size()) < w) s.insert(0, static_cast<std::size_t>(w) - s.size(), ' ');
     return s;
+}
+
+std::string Value_Repeat(std::string_view text, std::size_t count) {
+    std::string out;
+    if (count == 0 || text.empty()) return out;
+    const std::size_t total = text.size() * count;
+    out.reserve(total);
+    out.append(text);
+    // Doubling copies few large blocks instead of many small ones.
+    while (out.size() * 2 <= total) out.append(out);
+    out.append(out, 0, total - out.size());
+    return out;
 }
 
 bool Value_StringToReal(std::string_view text, double& out) {

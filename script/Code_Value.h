@@ -15,9 +15,13 @@ std::string Value_RealToString(double x);
 
 // The text of a real in fixed notation with `decimals` decimals (clamped to
 // 0 .. 18), rounded to at most 18 significant digits, padded on the left with
-// blanks to at least `width` characters (the width is capped at
-// kValueMaxTextBytes). NaN and infinities give "ERROR", padded alike.
+// blanks to at least `width` characters (the width is capped at the string
+// limit, Limit_String of core/Support_Limits.h). NaN and infinities give "ERROR", padded alike.
 std::string Value_FormatReal(double x, long long width, long long decimals);
+
+// `text` repeated `count` times (count times its size bytes: the caller
+// bounds it).
+std::string Value_Repeat(std::string_view text, std::size_t count);
 
 // Reads a decimal number: optional blanks (bytes up to the space character),
 // an optional sign, digits with an optional "." part, an optional exponent
@@ -25,7 +29,3 @@ std::string Value_FormatReal(double x, long long width, long long decimals);
 // anything else, and for a value too large for a real; values too small for a
 // real give 0.
 bool Value_StringToReal(std::string_view text, double& out);
-
-// The longest text that built-in functions build from a count the game gives
-// (repetitions, padding): larger counts are cut down to it.
-constexpr long long kValueMaxTextBytes = 16LL * 1024 * 1024;

@@ -1,12 +1,27 @@
 #include "script/Variable_Class.h"
 
 #include "core/Option_Main.h"
+#include "core/Support_Limits.h"
 #include "core/Support_Stream.h"
+#include "script/Code_Error.h"
 
 RValue& Variable_Element(RVariable& var, int arr_ind) {
     if (arr_ind == 0) return var.simplevalue;
     std::size_t r = static_cast<std::size_t>(arr_ind / kArrayDim);
     std::size_t c = static_cast<std::size_t>(arr_ind % kArrayDim);
+    // Rows emptied wholesale (a reused local) take their count with them.
+    if (var.value.empty()) var.elements = 0;
+    const std::size_t have = r < var.value.size() ? var.value[r].size() : 0;
+    if (have <= c) {
+        const int64_t grow = static_cast<int64_t>(c + 1 - have);
+        if (var.elements + grow > Limit_Array.most) {
+            Error_Runtime(Limit_Array.text, false);
+            static RValue scratch;
+            scratch = RValue();
+            return scratch;
+        }
+        var.elements += grow;
+    }
     if (var.value.size() <= r) var.value.resize(r + 1);
     std::vector<RValue>& row = var.value[r];
     if (row.size() <= c) row.resize(c + 1);
@@ -142,6 +157,7 @@ bool CVariableList::LoadFromStream(CStream& s) {
             if (n < 0 || n > s.Remaining() / kMinValueBytes) throw EReadError("Stream read error");
             row.resize(static_cast<std::size_t>(n));
             for (RValue& e : row) ReadValue(s, e);
+            v.elements += n;
         }
         v_vars.push_back(std::move(v));
     }

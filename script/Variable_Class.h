@@ -16,6 +16,7 @@ struct RVariable {
     int32_t ind = 0;                         // the variable id
     RValue simplevalue;                      // the plain value (combined index 0)
     std::vector<std::vector<RValue>> value;  // the array rows
+    int64_t elements = 0;                    // the rows' sizes added up (0 whenever there are no rows)
 };
 
 class CVariableList {
@@ -31,6 +32,17 @@ public:
     // first; it is updated on a hit.
     int Find(int var_ind) const;
     int Find(int var_ind, int& cache) const;
+    // The variable, trying the remembered position inline first; nullptr
+    // when missing.
+    const RVariable* FindVar(int var_ind, int& cache) const {
+        const std::size_t k = static_cast<std::size_t>(cache);
+        if (k < v_vars.size() && v_vars[k].ind == var_ind) return &v_vars[k];
+        const int i = Find(var_ind, cache);
+        return i < 0 ? nullptr : &v_vars[static_cast<std::size_t>(i)];
+    }
+    RVariable* FindVar(int var_ind, int& cache) {
+        return const_cast<RVariable*>(static_cast<const CVariableList*>(this)->FindVar(var_ind, cache));
+    }
 
     // Stores a value, creating the variable (real 0, no array) and growing its
     // rows as needed. arr_ind must not be negative.
@@ -56,5 +68,9 @@ public:
 };
 
 // The element of combined index arr_ind in a variable, created as needed.
+// When making it would take the array past Limit_Array (core/Support_Limits.h)
+// the limit is reported as a non-fatal run-time error and a scratch value
+// (real 0, written to by nothing else) stands in for it, so the store does
+// nothing.
 RValue& Variable_Element(RVariable& var, int arr_ind);
 const RValue* Variable_ElementIfAny(const RVariable& var, int arr_ind);

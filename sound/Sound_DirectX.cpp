@@ -11,6 +11,7 @@
 #include "platform/Platform_App.h"
 #include "platform/Platform_Dialog.h"
 #include "platform/Platform_System.h"
+#include "platform/audio/Platform_MCI.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ bool g_deviceFailed = false;
 struct RMediaPlayer {
     bool made = false;
     int voice = -1;
+    int buffer = -1;  // the decoded file it holds, when not a MIDI file
     std::string fname;
     std::string decodedFile;  // whose data the voice holds
 };
@@ -63,27 +65,73 @@ bool ReadFile(const std::string& fname, std::vector<uint8_t>& out) {
     return !f.bad();
 }
 
-// Decodes what the engine itself plays: WAV and MIDI.
-bool DecodeOwn(RSoundSample& s, const std::vector<uint8_t>& data) {
+// Prepares what the engine itself plays: WAV on a buffer of the device (one
+// channel for 3D samples, two for the others), MIDI synthesised live.
+bool DecodeOwn(RSoundSample& s, std::vector<uint8_t> data) {
     if (Audio_IsMidi(data.data(), data.size())) {
-        if (!Audio_RenderMidi(data.data(), data.size(), g_tempo, s.dry)) return false;
-        s.midi = data;
-        s.renderedTempo = g_tempo;
+        auto file = std::make_shared<const std::vector<uint8_t>>(std::move(data));
+        if (!Audio_MidiOpen(file)) return false;
+        s.midi = std::move(file);
         return true;
     }
-    return Audio_IsWave(data.data(), data.size()) && Audio_Decode(data.data(), data.size(), s.dry);
+    TAudioPCM pcm;
+    if (!Audio_IsWave(data.data(), data.size()) || !Audio_Decode(data.data(), data.size(), pcm)) return false;
+    s.buffer = g_performance->BufferCreate(s.kind == kSound3D ? Audio_Mono(pcm) : Audio_Stereo(pcm));
+    return s.buffer >= 0;
 }
+
+int IdOf(const RSoundSample& s) { return static_cast<int>(&s - SoundSamples.data()); }
 
 void ApplyGain(RSoundSample& s) {
-    if (g_performance && s.path >= 0)
-        g_performance->VoiceSetGain(
-            s.path, static_cast<float>(GainOf(Sound_CurrentVolume(static_cast<int>(&s - SoundSamples.data())))));
+    if (!g_performance) return;
+    const float gain = static_cast<float>(GainOf(Sound_CurrentVolume(IdOf(s))));
+    for (const RSoundVoice& v : s.voices) g_performance->VoiceSetGain(v.id, gain);
 }
 
-void Rebuild(int id) {
-    RSoundSample* s = GetOwn(id);
-    if (!s || !s->segment || !g_performance || s->path < 0) return;
-    g_performance->VoiceSetData(s->path, Sound_RenderSample(id));
+// A new voice of the sample with the sample's settings, or -1.
+RSoundVoice* AddVoice(RSoundSample& s) {
+    RSoundVoice v;
+    v.id = g_performance->VoiceCreate(s.kind == kSound3D);
+    if (v.id < 0) return nullptr;
+    if (s.midi) {
+        v.midi = Audio_MidiOpen(s.midi);
+        if (!v.midi) {
+            g_performance->VoiceFree(v.id);
+            return nullptr;
+        }
+        v.midi->SetTempo(g_tempo);
+        g_performance->VoiceSetStream(v.id, v.midi);
+    } else {
+        g_performance->VoiceSetBuffer(v.id, s.buffer);
+    }
+    g_performance->VoiceSetGain(v.id, static_cast<float>(GainOf(Sound_CurrentVolume(IdOf(s)))));
+    if (s.kind == kSound3D) g_performance->VoiceSet3D(v.id, s.settings3d);
+    else g_performance->VoiceSetPan(v.id, s.pan);
+    g_performance->VoiceSetChain(v.id, s.chain);
+    s.voices.push_back(std::move(v));
+    return &s.voices.back();
+}
+
+// The voice the next play starts: background music has one; the others take
+// one that is free, else a new one, else the one that started longest ago.
+// The voice moves to the end of the list.
+int VoiceForPlay(RSoundSample& s) {
+    std::size_t pick = s.voices.size();
+    if (s.kind == kSoundBackground) {
+        if (!s.voices.empty()) pick = 0;
+    } else {
+        for (std::size_t i = 0; i < s.voices.size() && pick == s.voices.size(); ++i)
+            if (!g_performance->VoiceIsPlaying(s.voices[i].id)) pick = i;
+        if (pick == s.voices.size() && s.voices.size() >= static_cast<std::size_t>(kSoundMaxVoices)) pick = 0;
+    }
+    if (pick == s.voices.size()) {
+        const RSoundVoice* v = AddVoice(s);
+        return v ? v->id : -1;
+    }
+    RSoundVoice v = std::move(s.voices[pick]);
+    s.voices.erase(s.voices.begin() + static_cast<std::ptrdiff_t>(pick));
+    s.voices.push_back(std::move(v));
+    return s.voices.back().id;
 }
 
 void FadeTick();
@@ -108,9 +156,29 @@ TTimer& FadeTimer() {
     return timer;
 }
 
+// Lets go of the sample's voices, data and chain on the device.
+void FreeDeviceParts(RSoundSample& s) {
+    if (g_performance) {
+        for (const RSoundVoice& v : s.voices) g_performance->VoiceFree(v.id);
+        if (s.buffer >= 0) g_performance->BufferFree(s.buffer);
+        if (s.chain >= 0) g_performance->ChainFree(s.chain);
+    }
+    s.voices.clear();
+    s.buffer = -1;
+    s.chain = -1;
+    s.midi.reset();
+}
+
 void FreeSlot(RSoundSample& s) {
-    if (g_performance && s.path >= 0) g_performance->VoiceFree(s.path);
+    FreeDeviceParts(s);
     s = RSoundSample();
+}
+
+void PlayerRelease() {
+    TAudioDevice* d = Audio_Current();
+    if (d && g_player.voice >= 0) d->VoiceFree(g_player.voice);
+    if (d && g_player.buffer >= 0) d->BufferFree(g_player.buffer);
+    g_player = RMediaPlayer();
 }
 
 }  // namespace
@@ -123,7 +191,8 @@ bool Sound_CreateDevice() {
     // A device that failed before is tried again from the start; the samples
     // made meanwhile (media-player samples) keep their ids.
     if (g_deviceFailed) {
-        g_player = RMediaPlayer();
+        PlayerRelease();
+        MCI_CloseAll();
         Audio_Close();
     }
     g_performance = nullptr;
@@ -146,11 +215,11 @@ bool Sound_CreateDevice() {
 void Sound_End() {
     if (!g_performance && !g_player.made) return;
     Sound_DeleteAllSamples();
-    if (TAudioDevice* d = Audio_Current(); d && g_player.voice >= 0) d->VoiceFree(g_player.voice);
-    g_player = RMediaPlayer();
+    PlayerRelease();
     FadeTimer().SetEnabled(false);
     g_performance = nullptr;
     g_deviceFailed = false;
+    MCI_CloseAll();
     Audio_Close();
 }
 
@@ -161,13 +230,7 @@ int Sound_NewSample(int kind) {
     RSoundSample& s = SoundSamples[slot];
     s = RSoundSample();
     s.inuse = true;
-    s.kind = g_performance ? kind : kSoundMedia;
-    if (s.kind >= kSoundNormal && s.kind <= kSound3D) {
-        s.path = g_performance->VoiceCreate(s.kind == kSound3D);
-        if (s.path < 0) s.kind = kSoundMedia;
-    } else {
-        s.kind = kSoundMedia;
-    }
+    s.kind = g_performance && kind >= kSoundNormal && kind <= kSound3D ? kind : kSoundMedia;
     return static_cast<int>(slot);
 }
 
@@ -177,11 +240,7 @@ int Sound_LoadSampleFromStream(const std::vector<uint8_t>& data, int kind) {
     RSoundSample& s = SoundSamples[static_cast<std::size_t>(id)];
     if (s.kind != kSoundMedia) {
         s.segment = DecodeOwn(s, data);
-        if (s.segment) {
-            Rebuild(id);
-            ApplyGain(s);
-            return id;
-        }
+        if (s.segment) return id;
     }
     FreeSlot(s);
     return -1;
@@ -195,16 +254,9 @@ int Sound_LoadSampleFromFile(const std::string& fname, int kind) {
     RSoundSample& s = SoundSamples[static_cast<std::size_t>(id)];
     if (s.kind != kSoundMedia) {
         std::vector<uint8_t> data;
-        s.segment = ReadFile(fname, data) && DecodeOwn(s, data);
-        if (s.segment) {
-            Rebuild(id);
-            ApplyGain(s);
-            return id;
-        }
-        if (g_performance && s.path >= 0) g_performance->VoiceFree(s.path);
-        s.path = -1;
-        s.dry = TAudioPCM();
-        s.midi.clear();
+        s.segment = ReadFile(fname, data) && DecodeOwn(s, std::move(data));
+        if (s.segment) return id;
+        FreeDeviceParts(s);
         s.kind = kSoundMedia;
     }
     s.fname = fname;
@@ -223,26 +275,44 @@ void Sound_DeleteAllSamples() {
     SoundSamples.clear();
 }
 
+namespace {
+
+// The media player takes the file: a MIDI file is synthesised live, any
+// other is decoded whole.
+bool PlayerLoad(TAudioDevice& device, const std::string& fname) {
+    std::vector<uint8_t> data;
+    if (!ReadFile(fname, data)) return false;
+    if (Audio_IsMidi(data.data(), data.size())) {
+        auto midi = Audio_MidiOpen(std::make_shared<const std::vector<uint8_t>>(std::move(data)));
+        if (!midi) return false;
+        device.VoiceSetStream(g_player.voice, midi);
+    } else {
+        TAudioPCM pcm;
+        if (!Audio_Decode(data.data(), data.size(), pcm)) return false;
+        const int buffer = device.BufferCreate(Audio_Stereo(pcm));
+        if (buffer < 0) return false;
+        device.VoiceSetBuffer(g_player.voice, buffer);
+        if (g_player.buffer >= 0) device.BufferFree(g_player.buffer);
+        g_player.buffer = buffer;
+    }
+    g_player.decodedFile = fname;
+    return true;
+}
+
+}  // namespace
+
 void Sound_PlaySample(int id, bool loop) {
     RSoundSample* s = Get(id);
     if (!s || !g_player.made) return;
     if (s->kind != kSoundMedia) {
-        if (!g_performance || s->path < 0) return;
-        if (!s->midi.empty() && s->renderedTempo != g_tempo) {
-            TAudioPCM pcm;
-            if (Audio_RenderMidi(s->midi.data(), s->midi.size(), g_tempo, pcm)) {
-                s->dry = std::move(pcm);
-                s->renderedTempo = g_tempo;
-                Rebuild(id);
-            }
-        }
+        if (!g_performance || !s->segment) return;
         // Background music replaces the music playing before.
         if (s->kind == kSoundBackground)
             for (std::size_t i = 0; i < SoundSamples.size(); ++i)
-                if (static_cast<int>(i) != id && SoundSamples[i].inuse && SoundSamples[i].kind == kSoundBackground &&
-                    SoundSamples[i].path >= 0)
-                    g_performance->VoiceStop(SoundSamples[i].path);
-        g_performance->VoicePlay(s->path, loop);
+                if (static_cast<int>(i) != id && SoundSamples[i].inuse && SoundSamples[i].kind == kSoundBackground)
+                    for (const RSoundVoice& v : SoundSamples[i].voices) g_performance->VoiceStop(v.id);
+        const int voice = VoiceForPlay(*s);
+        if (voice >= 0) g_performance->VoicePlay(voice, loop);
         return;
     }
     // The player takes names of up to 126 characters (UTF-16 units).
@@ -255,13 +325,7 @@ void Sound_PlaySample(int id, bool loop) {
     if (!device || g_player.voice < 0 || !std::filesystem::is_regular_file(s->fname, ec)) return;
     device->VoiceStop(g_player.voice);
     g_player.fname = s->fname;
-    if (g_player.decodedFile != s->fname) {
-        std::vector<uint8_t> data;
-        TAudioPCM pcm;
-        if (!ReadFile(s->fname, data) || !Audio_DecodeAny(data.data(), data.size(), 1.0, pcm)) return;
-        device->VoiceSetData(g_player.voice, pcm);
-        g_player.decodedFile = s->fname;
-    }
+    if (g_player.decodedFile != s->fname && !PlayerLoad(*device, s->fname)) return;
     device->VoicePlay(g_player.voice, loop);
 }
 
@@ -269,17 +333,31 @@ void Sound_StopSample(int id) {
     RSoundSample* s = Get(id);
     if (!s || !g_player.made) return;
     if (s->kind != kSoundMedia) {
-        if (g_performance && s->path >= 0) g_performance->VoiceStop(s->path);
+        if (g_performance)
+            for (const RSoundVoice& v : s->voices) g_performance->VoiceStop(v.id);
         return;
     }
     if (g_player.fname == s->fname && Audio_Current() && g_player.voice >= 0)
         Audio_Current()->VoiceStop(g_player.voice);
 }
 
+int Sound_PlayingVoices(int id) {
+    RSoundSample* s = Get(id);
+    if (!s || !g_performance || s->kind == kSoundMedia) return 0;
+    int n = 0;
+    for (const RSoundVoice& v : s->voices) n += g_performance->VoiceIsPlaying(v.id) ? 1 : 0;
+    return n;
+}
+
 bool Sound_IsSamplePlaying(int id) {
     RSoundSample* s = Get(id);
     if (!s || !g_player.made) return false;
-    if (s->kind != kSoundMedia) return g_performance && s->path >= 0 && g_performance->VoiceIsPlaying(s->path);
+    if (s->kind != kSoundMedia) {
+        if (!g_performance) return false;
+        for (const RSoundVoice& v : s->voices)
+            if (g_performance->VoiceIsPlaying(v.id)) return true;
+        return false;
+    }
     return g_player.fname == s->fname && Audio_Current() && g_player.voice >= 0 &&
            Audio_Current()->VoiceIsPlaying(g_player.voice);
 }
@@ -314,20 +392,35 @@ void Sound_SetSamplePan(int id, double pan) {
     if (!EnsureDevice()) return;
     RSoundSample* s = GetOwn(id);
     if (!s) return;
-    const int32_t value = RoundInt(pan * 10000);
-    if (value == s->pan) return;
-    s->pan = value;
-    Rebuild(id);
+    s->pan = std::clamp(RoundInt(pan * 10000), -10000, 10000);
+    if (s->kind == kSound3D) return;
+    for (const RSoundVoice& v : s->voices) g_performance->VoiceSetPan(v.id, s->pan);
 }
+
+namespace {
+
+// Installs the sample's effect set on the device: a chain that every voice
+// of the sample is heard through, made at the first set that is not empty
+// and kept with the sample (an empty set leaves it without effects).
+void ApplyEffects(RSoundSample& s) {
+    if (s.effects == 0 && s.chain < 0) return;
+    if (s.chain < 0) {
+        s.chain = g_performance->ChainCreate();
+        for (const RSoundVoice& v : s.voices) g_performance->VoiceSetChain(v.id, s.chain);
+    }
+    g_performance->ChainSet(s.chain, s.effects, s.params);
+}
+
+}  // namespace
 
 void Sound_SetSampleEffects(int id, int32_t effects) {
     if (!EnsureDevice()) return;
     RSoundSample* s = GetOwn(id);
     if (!s) return;
     // A new chain starts with fresh effects, at their defaults.
-    s->effects = effects & 511;
+    s->effects = effects & kFX_All;
     s->params = RFXParams();
-    Rebuild(id);
+    ApplyEffects(*s);
 }
 
 namespace {
@@ -339,7 +432,7 @@ void SetParams(int id, int32_t bit, T RFXParams::*field, const T& record) {
     RSoundSample* s = GetOwn(id);
     if (!s || !(s->effects & bit) || !FX_Valid(record)) return;
     s->params.*field = record;
-    Rebuild(id);
+    ApplyEffects(*s);
 }
 
 float F(double v) { return static_cast<float>(v); }
@@ -389,7 +482,8 @@ RSoundSample* Get3D(int id) {
 }
 
 void Apply3D(RSoundSample& s) {
-    if (g_performance && s.path >= 0) g_performance->VoiceSet3D(s.path, s.settings3d);
+    if (!g_performance) return;
+    for (const RSoundVoice& v : s.voices) g_performance->VoiceSet3D(v.id, s.settings3d);
 }
 
 }  // namespace
@@ -440,6 +534,10 @@ void Sound_SetBackgroundTempo(double factor) {
     if (!(f >= 0.01f)) f = 0.01f;
     if (f > 100.0f) f = 100.0f;
     g_tempo = f;
+    // Music synthesised now follows at once.
+    for (const RSoundSample& s : SoundSamples)
+        for (const RSoundVoice& v : s.voices)
+            if (v.midi) v.midi->SetTempo(f);
 }
 
 void Sound_SetSearchDirectory(const std::string& folder) {
@@ -454,46 +552,3 @@ int32_t Sound_GlobalVolume() { return g_masterVolume; }
 float Sound_BackgroundTempo() { return g_tempo; }
 const std::string& Sound_SearchDirectory() { return g_searchDir; }
 const std::string& Sound_PlayerFile() { return g_player.fname; }
-
-TAudioPCM Sound_RenderSample(int id) {
-    const RSoundSample* s = Get(id);
-    if (!s || !s->segment) return TAudioPCM();
-    TAudioPCM pcm = s->dry;
-    if (s->kind == kSound3D && pcm.channels > 1) {
-        // A positional voice plays one channel: the mean of all.
-        TAudioPCM mono;
-        mono.rate = pcm.rate;
-        mono.channels = 1;
-        const int64_t frames = pcm.Frames();
-        mono.samples.resize(static_cast<std::size_t>(frames));
-        for (int64_t n = 0; n < frames; ++n) {
-            float sum = 0;
-            for (int c = 0; c < pcm.channels; ++c) sum += pcm.samples[static_cast<std::size_t>(n * pcm.channels + c)];
-            mono.samples[static_cast<std::size_t>(n)] = sum / static_cast<float>(pcm.channels);
-        }
-        pcm = std::move(mono);
-    }
-    FX_Apply(s->effects, s->params, pcm);
-    if (s->kind != kSound3D && s->pan != 0 && pcm.channels <= 2) {
-        // Pan attenuates the other side: pan p < 0 lowers the right by |p|
-        // hundredths of a decibel, p > 0 the left.
-        if (pcm.channels == 1) {
-            TAudioPCM stereo;
-            stereo.rate = pcm.rate;
-            stereo.channels = 2;
-            stereo.samples.reserve(pcm.samples.size() * 2);
-            for (float v : pcm.samples) {
-                stereo.samples.push_back(v);
-                stereo.samples.push_back(v);
-            }
-            pcm = std::move(stereo);
-        }
-        const float left = F(s->pan > 0 ? GainOf(-s->pan) : 1.0);
-        const float right = F(s->pan < 0 ? GainOf(s->pan) : 1.0);
-        for (std::size_t i = 0; i + 1 < pcm.samples.size(); i += 2) {
-            pcm.samples[i] *= left;
-            pcm.samples[i + 1] *= right;
-        }
-    }
-    return pcm;
-}

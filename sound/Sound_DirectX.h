@@ -4,31 +4,47 @@
 // operations on samples (load, play, stop, query, volume, pan, tempo, master
 // volume, the effect chain with each effect's parameters, 3D positioning).
 //
-// Samples play on voices of the audio device (platform/audio). The first
-// operation that needs the device makes it; without a device every sample
-// is a media-player sample. Ids out of range or of free slots are ignored
+// Samples play on voices of the audio device (platform/audio): a sample's
+// decoded data is one buffer of the device, and each play of a normal or 3D
+// sample starts a voice of its own on it (up to kSoundMaxVoices at once, the
+// oldest giving way after that), so that plays layer; background music plays
+// on one voice. A MIDI sample is synthesised live on each voice. Volume, pan,
+// effects and 3D settings apply to every voice of the sample, at once. The
+// first operation that needs the device makes it; without a device every
+// sample is a media-player sample. Ids out of range or of free slots are ignored
 // (queries answer false); volume, pan and effects do nothing for
 // media-player samples; the 3D operations act only on 3D samples.
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include <memory>
+
 #include "platform/audio/Audio.h"
-#include "sound/Sound_DSP.h"
+#include "platform/audio/Audio_Midi.h"
 
 // Sample kinds (shared with CSound).
 enum : int { kSoundNormal = 0, kSoundBackground = 1, kSound3D = 2, kSoundMedia = 3 };
 
+// The voices a sample plays on at most at once.
+constexpr int kSoundMaxVoices = 64;
+
+// One voice of a sample on the device, with the synthesiser of a MIDI sample.
+struct RSoundVoice {
+    int id = -1;
+    std::shared_ptr<TAudioMidi> midi;
+};
+
 struct RSoundSample {
     bool inuse = false;
     int kind = kSoundNormal;
-    bool segment = false;  // decoded data present (kinds 0 to 2)
-    int path = -1;         // the sample's voice on the device
-    std::string fname;     // the file a media-player sample plays
+    bool segment = false;                              // playable data present (kinds 0 to 2)
+    int buffer = -1;                                   // the decoded data on the device
+    std::shared_ptr<const std::vector<uint8_t>> midi;  // a MIDI sample's file
+    std::vector<RSoundVoice> voices;                   // least recently started first
+    int chain = -1;                                    // the effect chain on the device
+    std::string fname;                                 // the file a media-player sample plays
 
-    std::vector<uint8_t> midi;  // a MIDI sample's file, rendered again when the tempo changed
-    double renderedTempo = 1.0;
-    TAudioPCM dry;  // the decoded data before effects and pan
     int32_t effects = 0;
     RFXParams params;
     int32_t volume = 0;  // hundredths of a decibel, 0 full, -9600 silent
@@ -96,5 +112,5 @@ const std::string& Sound_SearchDirectory();
 const std::string& Sound_PlayerFile();
 // The volume a fade has reached now.
 int32_t Sound_CurrentVolume(int id);
-// The data a sample's voice plays: its decoded data with its effects and pan.
-TAudioPCM Sound_RenderSample(int id);
+// The number of the sample's voices that play now.
+int Sound_PlayingVoices(int id);

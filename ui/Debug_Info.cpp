@@ -9,7 +9,7 @@
 #include "core/Object_Main.h"
 #include "core/Room_Class.h"
 #include "graphics/Sprite_Main.h"
-#include "platform/Platform_Controls.h"
+#include "platform/Platform_Desktop.h"
 #include "platform/Platform_Query.h"
 #include "script/Code_Variable.h"
 #include "script/Variable_Main.h"
@@ -131,87 +131,43 @@ std::string Debug_InstancesText() {
 
 // --- TDebugInfoForm ---
 
-namespace {
-
-// A disk for Save, a page for Print.
-void PaintSaveGlyph(TBitmap& b, int x, int y, int w, int h, uint32_t ink) {
-    Form_FrameRect(b, x + 1, y + 1, x + w - 1, y + h - 1, ink);
-    Form_FillRect(b, x + 4, y + 1, x + w - 4, y + h / 2 - 1, ink);
-    Form_FillRect(b, x + 5, y + h - 5, x + w - 5, y + h - 3, ink);
-}
-
-void PaintPrintGlyph(TBitmap& b, int x, int y, int w, int h, uint32_t ink) {
-    Form_FrameRect(b, x + 4, y + 1, x + w - 4, y + h / 2, ink);
-    Form_FrameRect(b, x + 1, y + h / 2, x + w - 1, y + h - 2, ink);
-}
-
-std::vector<std::string> SplitLines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(std::move(line));
-        start = end + 1;
-    }
-    return lines;
-}
-
-constexpr int kToolHeight = 28;
-
-}  // namespace
-
 TDebugInfoForm::TDebugInfoForm() {
     SetCaption("Debug Information");
     SetStayOnTop(true);
     SetClientSize(296, 518);
-    SaveButton = &Add<TToolButton>();
-    SaveButton->hint = "Save the information";
-    SaveButton->showHint = true;
-    SaveButton->OnPaintGlyph = PaintSaveGlyph;
-    SaveButton->OnClick = [this] { Save(); };
-    PrintButton = &Add<TToolButton>();
-    PrintButton->hint = "Print the information";
-    PrintButton->showHint = true;
-    PrintButton->OnPaintGlyph = PaintPrintGlyph;
-    // There is no printer interface here: the button stays disabled.
-    PrintButton->enabled = false;
-    InfoMemo = &Add<TMemo>();
-    InfoMemo->font = TFontSpec{"Courier New", 8};
-    OnResize = [this] { Layout(); };
-    Layout();
-}
-
-void TDebugInfoForm::Layout() {
-    SaveButton->SetBounds(2, 2, 24, 24);
-    PrintButton->SetBounds(28, 2, 24, 24);
-    InfoMemo->SetBounds(0, kToolHeight, ClientWidth(), std::max(1, ClientHeight() - kToolHeight));
-    Invalidate();
+    ToolBar.AddButton("document-save", "Save", "Save the information", [this] { Save(); });
+    ToolBar.AddButton("document-print", "Print", "Print the information", [this] { Print(); });
+    Stack(ToolBar);
+    InfoMemo.SetName("InfoMemo");
+    InfoMemo.SetFont(TFontSpec{"Courier New", 8});
+    Stack(InfoMemo, true);
 }
 
 void TDebugInfoForm::SetText(const std::string& text) {
-    if (text == i_text) return;
-    i_text = text;
-    const int top = InfoMemo->TopLine();
-    InfoMemo->Clear();
-    for (std::string& line : SplitLines(text)) InfoMemo->Append(line);
-    InfoMemo->SetTopLine(top);
+    // Kept as the window's lines, each ended by "\r\n" (what Save writes).
+    std::string lines;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::size_t stop = end;
+        if (stop > start && text[stop - 1] == '\r') --stop;
+        lines.append(text, start, stop - start).append("\r\n");
+        start = end + 1;
+    }
+    if (lines == i_text) return;
+    i_text = std::move(lines);
+    const int top = InfoMemo.TopLine();
+    InfoMemo.SetText(text);
+    InfoMemo.SetTopLine(top);
 }
 
-std::string TDebugInfoForm::Text() const {
-    std::string out;
-    for (const std::string& line : InfoMemo->Lines()) out += line + "\r\n";
-    return out;
-}
+std::string TDebugInfoForm::Text() const { return i_text; }
 
 void TDebugInfoForm::AddLine(const std::string& line) {
-    const int count = static_cast<int>(InfoMemo->Lines().size());
-    const bool atEnd = InfoMemo->TopLine() + InfoMemo->VisibleLines() >= count;
-    InfoMemo->Append(line);
+    const bool atEnd = InfoMemo.CaretAtEnd();
+    InfoMemo.AppendLine(line);
     i_text += line + "\r\n";
-    if (!Active() && atEnd) InfoMemo->ScrollToEnd();
+    if (atEnd && !Active()) InfoMemo.ScrollToEnd();
 }
 
 void TDebugInfoForm::Save() {
@@ -219,4 +175,8 @@ void TDebugInfoForm::Save() {
     if (!name) return;
     std::ofstream out(*name, std::ios::binary | std::ios::trunc);
     out << Text();
+}
+
+bool TDebugInfoForm::Print(const std::string& pdfFile) {
+    return Desktop_PrintText("Debug Information", i_text, 200, pdfFile);
 }

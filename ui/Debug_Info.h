@@ -6,10 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/Platform_Form.h"
+#include "platform/Platform_Widgets.h"
 
 struct RValue;
-class TToolButton;
 
 // A value as the debugger shows it: a string as it is; a real within 1e-12
 // of an integer as that integer; otherwise in fixed notation with 2, 4, 6, 8
@@ -37,25 +36,28 @@ std::string Debug_InstancesText();
 // top, 296x518, a tool bar with Save ("Save the information") and Print
 // ("Print the information"), and the read-only text in 8-point Courier New.
 // Closing hides it.
-class TDebugInfoForm : public TForm {
+class TDebugInfoForm : public TWindow {
 public:
     TDebugInfoForm();
-    TMemo* InfoMemo = nullptr;
-    TToolButton* SaveButton = nullptr;
-    TToolButton* PrintButton = nullptr;
+    TToolBar ToolBar;
+    TTextView InfoMemo;
 
-    // Replaces the text (lines split at CR LF), keeping the first visible
+    // Replaces the text (lines end with CR LF), keeping the first visible
     // line where it was; nothing changes when the text is the same.
     void SetText(const std::string& text);
     // The text shown, lines joined with CR LF (each line ended by one).
     std::string Text() const;
-    // Appends one line; when the window is not the active one and the last
-    // line was in view, the new line is scrolled into view.
+    // Appends one line; when the window is not the active one and the caret
+    // was at the end of the text, the new line is scrolled into view.
     void AddLine(const std::string& line);
     // Writes the text to a file chosen in the save dialog.
     void Save();
+    // Prints the text with the title "Debug Information" after the print
+    // dialog, the page inset by 200 printer units on every side; with
+    // `pdfFile` set, into that file without a dialog. False when nothing was
+    // printed.
+    bool Print(const std::string& pdfFile = {});
 
 private:
     std::string i_text;
-    void Layout();
 };

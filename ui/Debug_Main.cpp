@@ -1,7 +1,5 @@
 #include "ui/Debug_Main.h"
 
-#include <SDL_keycode.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -12,7 +10,6 @@
 #include "core/Room_Class.h"
 #include "core/Run_Main.h"
 #include "graphics/Graphics_Window.h"
-#include "platform/Platform_Controls.h"
 #include "platform/Platform_Dialog.h"
 #include "platform/Platform_Query.h"
 #include "script/Code_Error.h"
@@ -25,7 +22,7 @@ namespace {
 std::unique_ptr<TDebugForm> g_debug;
 
 constexpr int kMaxLocalForms = 100;
-constexpr int kMenuHeight = 20, kToolHeight = 28, kStatusHeight = 22, kExpressionWidth = 130;
+constexpr int kExpressionWidth = 130;
 const char* const kNoName = "##########";
 
 // An integer answer (blanks around it allowed), as the queries read numbers.
@@ -57,70 +54,29 @@ std::string WatchValueOf(const std::string& expression) {
     return ok ? Debug_FormatValue(result) : "ERROR";
 }
 
-// --- tool bar pictures ---
-using TGlyph = void (*)(TBitmap&, int, int, int, int, uint32_t);
-
-void Triangle(TBitmap& b, int x, int y, int h, uint32_t ink) {
-    for (int i = 0; i < h; ++i) {
-        const int half = std::min(i, h - 1 - i);
-        Form_FillRect(b, x, y + i, x + half + 1, y + i + 1, ink);
-    }
-}
-void GlyphRun(TBitmap& b, int x, int y, int w, int h, uint32_t ink) { Triangle(b, x + w / 4, y + 1, h - 2, ink); }
-void GlyphPause(TBitmap& b, int x, int y, int w, int h, uint32_t ink) {
-    Form_FillRect(b, x + w / 4, y + 2, x + w / 4 + 3, y + h - 2, ink);
-    Form_FillRect(b, x + w - w / 4 - 3, y + 2, x + w - w / 4, y + h - 2, ink);
-}
-void GlyphStep(TBitmap& b, int x, int y, int w, int h, uint32_t ink) {
-    Triangle(b, x + 2, y + 1, h - 2, ink);
-    Form_FillRect(b, x + w - 5, y + 2, x + w - 2, y + h - 2, ink);
-}
-void GlyphRestart(TBitmap& b, int x, int y, int w, int h, uint32_t ink) {
-    Form_FillRect(b, x + 2, y + 2, x + 5, y + h - 2, ink);
-    Triangle(b, x + w / 2, y + 1, h - 2, ink);
-}
-void GlyphStop(TBitmap& b, int x, int y, int w, int h, uint32_t ink) {
-    Form_FillRect(b, x + 3, y + 3, x + w - 3, y + h - 3, ink);
-}
-void GlyphAdd(TBitmap& b, int x, int y, int w, int h, uint32_t ink) {
-    Form_FillRect(b, x + w / 2 - 1, y + 2, x + w / 2 + 2, y + h - 2, ink);
-    Form_FillRect(b, x + 2, y + h / 2 - 1, x + w - 2, y + h / 2 + 2, ink);
-}
-void GlyphChange(TBitmap& b, int x, int y, int w, int h, uint32_t ink) {
-    for (int i = 2; i < std::min(w, h) - 2; ++i) Form_FillRect(b, x + w - i - 1, y + i, x + w - i + 2, y + i + 2, ink);
-}
-void GlyphDelete(TBitmap& b, int x, int y, int w, int h, uint32_t ink) {
-    for (int i = 2; i < std::min(w, h) - 2; ++i) {
-        Form_FillRect(b, x + i, y + i, x + i + 2, y + i + 1, ink);
-        Form_FillRect(b, x + w - i - 2, y + i, x + w - i, y + i + 1, ink);
-    }
-}
-void GlyphClear(TBitmap& b, int x, int y, int w, int h, uint32_t ink) {
-    for (int r = 0; r < 3; ++r)
-        Form_FillRect(b, x + 2, y + 3 + r * (h - 4) / 3, x + w - 2, y + 5 + r * (h - 4) / 3, ink);
-}
-
 struct RTool {
+    const char* icon;
+    const char* label;
     const char* hint;
-    TGlyph glyph;
     void (TDebugForm::*action)();
 };
 const RTool kTools[] = {
-    {"Run or resume the game", GlyphRun, &TDebugForm::Action_Run},
-    {"Pause the game", GlyphPause, &TDebugForm::Action_Pause},
-    {"Take a single step", GlyphStep, &TDebugForm::Action_Step},
-    {"Restart the game", GlyphRestart, &TDebugForm::Action_Restart},
-    {"End the game", GlyphStop, &TDebugForm::Action_Stop},
-    {"Add an expression to watch", GlyphAdd, &TDebugForm::Action_Watch_Add},
-    {"Change the selected watch expression", GlyphChange, &TDebugForm::Action_Watch_Change},
-    {"Delete the selected watch expression", GlyphDelete, &TDebugForm::Action_Watch_Delete},
-    {"Clear all watch expressions", GlyphClear, &TDebugForm::Action_Watch_Clear},
+    {"media-playback-start", "Run", "Run or resume the game", &TDebugForm::Action_Run},
+    {"media-playback-pause", "Pause", "Pause the game", &TDebugForm::Action_Pause},
+    {"media-skip-forward", "Step", "Take a single step", &TDebugForm::Action_Step},
+    {"view-refresh", "Restart", "Restart the game", &TDebugForm::Action_Restart},
+    {"process-stop", "Stop", "End the game", &TDebugForm::Action_Stop},
+    {"list-add", "Add", "Add an expression to watch", &TDebugForm::Action_Watch_Add},
+    {"document-properties", "Change", "Change the selected watch expression", &TDebugForm::Action_Watch_Change},
+    {"list-remove", "Delete", "Delete the selected watch expression", &TDebugForm::Action_Watch_Delete},
+    {"edit-clear", "Clear", "Clear all watch expressions", &TDebugForm::Action_Watch_Clear},
 };
 
-// The menu: caption, shortcut text and action of each item.
+// The menu: caption, shortcut, hint and action of each item.
 struct RMenuAction {
     const char* caption;
     const char* shortcut;
+    const char* hint;
     void (TDebugForm::*action)();
 };
 struct RMenu {
@@ -130,25 +86,25 @@ struct RMenu {
 const std::vector<RMenu>& Menus() {
     static const std::vector<RMenu> menus = {
         {"&Run",
-         {{"&Run", "Ctrl+Alt+R", &TDebugForm::Action_Run},
-          {"&Pause", "Ctrl+Alt+P", &TDebugForm::Action_Pause},
-          {"&Step", "Ctrl+Alt+S", &TDebugForm::Action_Step},
-          {"R&estart", "Ctrl+Alt+N", &TDebugForm::Action_Restart},
-          {"Stop", "Alt+F4", &TDebugForm::Action_Stop}}},
+         {{"&Run", "Ctrl+Alt+R", "Run or resume the game", &TDebugForm::Action_Run},
+          {"&Pause", "Ctrl+Alt+P", "Pause the game", &TDebugForm::Action_Pause},
+          {"&Step", "Ctrl+Alt+S", "Take a single step", &TDebugForm::Action_Step},
+          {"R&estart", "Ctrl+Alt+N", "Restart the game", &TDebugForm::Action_Restart},
+          {"Stop", "Alt+F4", "Ends the game", &TDebugForm::Action_Stop}}},
         {"&Watch",
-         {{"&Add", "Ctrl+A", &TDebugForm::Action_Watch_Add},
-          {"C&hange", "Ctrl+H", &TDebugForm::Action_Watch_Change},
-          {"&Delete", "Delete", &TDebugForm::Action_Watch_Delete},
-          {"&Clear", "Ctrl+C", &TDebugForm::Action_Watch_Clear},
-          {"&Load ...", "Ctrl+L", &TDebugForm::Action_Watch_Load},
-          {"Sa&ve ...", "Ctrl+S", &TDebugForm::Action_Watch_Save}}},
+         {{"&Add", "Ctrl+A", "Add an expression to watch", &TDebugForm::Action_Watch_Add},
+          {"C&hange", "Ctrl+H", "Change the selected watch expression", &TDebugForm::Action_Watch_Change},
+          {"&Delete", "Delete", "Delete the selected watch expression", &TDebugForm::Action_Watch_Delete},
+          {"&Clear", "Ctrl+C", "Clear all watch expressions", &TDebugForm::Action_Watch_Clear},
+          {"&Load ...", "Ctrl+L", "Load the watch expressions from a file", &TDebugForm::Action_Watch_Load},
+          {"Sa&ve ...", "Ctrl+S", "Save the watched expressions to a file", &TDebugForm::Action_Watch_Save}}},
         {"&Tools",
-         {{"&Execute Code ...", "Ctrl+E", &TDebugForm::Action_Execute},
-          {"&Set Speed ...", "", &TDebugForm::Action_Speed},
-          {"Show &Global Variables", "", &TDebugForm::Action_Show_Global},
-          {"Show &Local Variables", "", &TDebugForm::Action_Show_Local},
-          {"Show &Instances", "", &TDebugForm::Action_Show_Instances},
-          {"Show &Messages", "", &TDebugForm::Action_Show_Messages}}},
+         {{"&Execute Code ...", "Ctrl+E", "Execute a piece of code", &TDebugForm::Action_Execute},
+          {"&Set Speed ...", "", "Set the speed of the game", &TDebugForm::Action_Speed},
+          {"Show &Global Variables", "", "Show the most important global variables", &TDebugForm::Action_Show_Global},
+          {"Show &Local Variables", "", "Show the variables local to an instance", &TDebugForm::Action_Show_Local},
+          {"Show &Instances", "", "Shows all the instances", &TDebugForm::Action_Show_Instances},
+          {"Show &Messages", "", "", &TDebugForm::Action_Show_Messages}}},
     };
     return menus;
 }
@@ -163,30 +119,37 @@ TDebugForm::TDebugForm() {
     SetMinimumSize(276, 400);
     SetClientSize(276, 400);
     SetPosition(10, 10);
-    MainMenu = &Add<TMenuBar>();
-    for (const RMenu& m : Menus()) MainMenu->menus.push_back(m.caption);
-    MainMenu->OnOpen = [this](int menu, int x, int y) { OpenMenu(menu, x, y); };
-    for (const RTool& t : kTools) {
-        TToolButton& b = Add<TToolButton>();
-        b.hint = t.hint;
-        b.showHint = true;
-        b.OnPaintGlyph = t.glyph;
-        auto action = t.action;
-        b.OnClick = [this, action] { (this->*action)(); };
-        ToolBar1.push_back(&b);
+    MainMenu.SetName("MainMenu");
+    int item = 0;
+    for (const RMenu& m : Menus()) {
+        const int menu = MainMenu.AddMenu(m.caption);
+        for (const RMenuAction& a : m.items) {
+            auto action = a.action;
+            const int id = MainMenu.AddItem(menu, a.caption, a.shortcut, a.hint, [this, action] { (this->*action)(); });
+            if (item < 5) RunItems[item] = id;
+            ++item;
+        }
     }
-    WatchGrid = &Add<TStringGrid>();
-    WatchGrid->colWidths = {kExpressionWidth, 100};
-    WatchGrid->SetRowCount(2);
-    WatchGrid->SetCell(0, 0, "Expression");
-    WatchGrid->SetCell(1, 0, "Value");
-    WatchGrid->OnDblClick = [this] { Action_Watch_Change(); };
-    StatusBar = &Add<TStatusBar>();
-    StatusBar->widths = {60, 60, 200};
-    StatusBar->texts.resize(3);
-    SetFocus(WatchGrid);
+    Stack(MainMenu);
+    ToolBar1.SetName("ToolBar1");
+    for (std::size_t i = 0; i < std::size(kTools); ++i) {
+        // A gap between the run and the watch buttons.
+        if (i == 5) ToolBar1.AddSeparator();
+        const RTool& t = kTools[i];
+        auto action = t.action;
+        ToolBar1.AddButton(t.icon, t.label, t.hint, [this, action] { (this->*action)(); });
+    }
+    Stack(ToolBar1);
+    WatchGrid.SetName("WatchGrid");
+    WatchGrid.SetColumns({"Expression", "Value"});
+    WatchGrid.SetColumnWidth(0, kExpressionWidth);
+    WatchGrid.OnActivate = [this](int) { Action_Watch_Change(); };
+    Stack(WatchGrid, true);
+    StatusBar.SetName("StatusBar");
+    StatusBar.SetPanels({60, 60, 200});
+    Stack(StatusBar);
+    SyncGrid();
     OnResize = [this] { Layout(); };
-    OnKeyDown = [this](int key, unsigned mods) { return ShortcutKey(key, mods); };
     // Closing the window stops a paused game.
     OnClose = [] {
         if (Run_GamePaused) Run_StopGame();
@@ -198,91 +161,32 @@ TDebugForm::TDebugForm() {
 
 TDebugForm::~TDebugForm() = default;
 
-void TDebugForm::Layout() {
-    const int w = ClientWidth(), h = ClientHeight();
-    MainMenu->SetBounds(0, 0, w, kMenuHeight);
-    int x = 2;
-    for (std::size_t i = 0; i < ToolBar1.size(); ++i) {
-        if (i == 5) x += 8;  // a gap between the run and the watch buttons
-        ToolBar1[i]->SetBounds(x, kMenuHeight + 2, 24, 24);
-        x += 25;
-    }
-    const int gridTop = kMenuHeight + kToolHeight;
-    WatchGrid->SetBounds(0, gridTop, w, std::max(1, h - gridTop - kStatusHeight));
-    WatchGrid->colWidths = {kExpressionWidth, std::max(0, w - kExpressionWidth - 6)};
-    StatusBar->SetBounds(0, h - kStatusHeight, w, kStatusHeight);
-    Invalidate();
-}
+void TDebugForm::Layout() { WatchGrid.SetColumnWidth(1, std::max(1, ClientWidth() - kExpressionWidth - 6)); }
 
 void TDebugForm::SyncGrid() {
-    WatchGrid->SetRowCount(WatchCount() + 2);
+    WatchGrid.SetRowCount(WatchCount() + 1);
     for (int i = 0; i < WatchCount(); ++i) {
-        WatchGrid->SetCell(0, i + 1, d_watches[static_cast<std::size_t>(i)]);
-        WatchGrid->SetCell(1, i + 1, d_values[static_cast<std::size_t>(i)]);
+        WatchGrid.SetCell(0, i, d_watches[static_cast<std::size_t>(i)]);
+        WatchGrid.SetCell(1, i, d_values[static_cast<std::size_t>(i)]);
     }
-    WatchGrid->SetCell(0, WatchCount() + 1, "");
-    WatchGrid->SetCell(1, WatchCount() + 1, "");
+    WatchGrid.SetCell(0, WatchCount(), "");
+    WatchGrid.SetCell(1, WatchCount(), "");
 }
 
-int TDebugForm::SelectedWatch() const { return std::clamp(WatchGrid->row - 1, 0, WatchCount()); }
-void TDebugForm::SelectWatch(int index) { WatchGrid->SelectRow(index + 1); }
-
-void TDebugForm::OpenMenu(int menu, int x, int y) {
-    if (menu < 0 || menu >= static_cast<int>(Menus().size())) return;
-    const RMenu& m = Menus()[static_cast<std::size_t>(menu)];
-    std::string items;
-    for (const RMenuAction& a : m.items) {
-        if (!items.empty()) items += "|";
-        items += a.caption;
-        if (*a.shortcut) items += std::string("    ") + a.shortcut;
-    }
-    const int chosen = Menu_Show(x, y, items);
-    if (chosen >= 0 && chosen < static_cast<int>(m.items.size()))
-        (this->*m.items[static_cast<std::size_t>(chosen)].action)();
-}
-
-bool TDebugForm::ShortcutKey(int key, unsigned mods) {
-    const bool ctrl = (mods & KMOD_CTRL) != 0, alt = (mods & KMOD_ALT) != 0;
-    void (TDebugForm::*action)() = nullptr;
-    if (ctrl && alt) {
-        switch (key) {
-        case SDLK_r: action = &TDebugForm::Action_Run; break;
-        case SDLK_p: action = &TDebugForm::Action_Pause; break;
-        case SDLK_s: action = &TDebugForm::Action_Step; break;
-        case SDLK_n: action = &TDebugForm::Action_Restart; break;
-        default: break;
-        }
-    } else if (ctrl) {
-        switch (key) {
-        case SDLK_a: action = &TDebugForm::Action_Watch_Add; break;
-        case SDLK_h: action = &TDebugForm::Action_Watch_Change; break;
-        case SDLK_c: action = &TDebugForm::Action_Watch_Clear; break;
-        case SDLK_l: action = &TDebugForm::Action_Watch_Load; break;
-        case SDLK_s: action = &TDebugForm::Action_Watch_Save; break;
-        case SDLK_e: action = &TDebugForm::Action_Execute; break;
-        default: break;
-        }
-    } else if (alt && key == SDLK_F4) {
-        action = &TDebugForm::Action_Stop;
-    } else if (key == SDLK_DELETE) {
-        action = &TDebugForm::Action_Watch_Delete;
-    }
-    if (!action) return false;
-    (this->*action)();
-    return true;
-}
+int TDebugForm::SelectedWatch() const { return std::clamp(WatchGrid.SelectedRow(), 0, WatchCount()); }
+void TDebugForm::SelectWatch(int index) { WatchGrid.SelectRow(index); }
 
 void TDebugForm::UpdateActions() {
     d_runEnabled = Run_GameRunning && Run_GamePaused;
     d_pauseEnabled = Run_GameRunning && !Run_GamePaused;
     d_stopEnabled = Run_GameRunning;
     const bool enabled[] = {d_runEnabled, d_pauseEnabled, d_runEnabled, d_stopEnabled, d_stopEnabled};
-    for (std::size_t i = 0; i < std::size(enabled) && i < ToolBar1.size(); ++i) {
-        if (ToolBar1[i]->enabled != enabled[i]) ToolBar1[i]->Invalidate();
-        ToolBar1[i]->enabled = enabled[i];
+    for (int i = 0; i < 5; ++i) {
+        ToolBar1.SetButtonEnabled(i, enabled[i]);
+        MainMenu.SetItemEnabled(RunItems[i], enabled[i]);
     }
     const int id = MouseId();
-    StatusBar->SetText(2, "mouse id: " + (id >= 0 ? std::to_string(id) : std::string()));
+    StatusBar.SetText(2, "mouse id: " + (id >= 0 ? std::to_string(id) : std::string()));
 }
 
 int TDebugForm::MouseId() {
@@ -296,17 +200,13 @@ int TDebugForm::MouseId() {
     return -1;
 }
 
-std::string TDebugForm::PanelText(int panel) const {
-    return panel >= 0 && panel < static_cast<int>(StatusBar->texts.size())
-               ? StatusBar->texts[static_cast<std::size_t>(panel)]
-               : std::string();
-}
+std::string TDebugForm::PanelText(int panel) const { return StatusBar.Text(panel); }
 
 void TDebugForm::RefreshAll() {
-    StatusBar->SetText(0, std::to_string(Run_Fps) + " fps");
-    StatusBar->SetText(1, std::to_string(Run_CurrentRoom ? Run_CurrentRoom->Number() : 0) + " inst");
+    StatusBar.SetText(0, std::to_string(Run_Fps) + " fps");
+    StatusBar.SetText(1, std::to_string(Run_CurrentRoom ? Run_CurrentRoom->Number() : 0) + " inst");
     const int id = MouseId();
-    StatusBar->SetText(2, "mouse id: " + (id >= 0 ? std::to_string(id) : std::string()));
+    StatusBar.SetText(2, "mouse id: " + (id >= 0 ? std::to_string(id) : std::string()));
     for (int i = 0; i < WatchCount(); ++i)
         d_values[static_cast<std::size_t>(i)] = WatchValueOf(d_watches[static_cast<std::size_t>(i)]);
     SyncGrid();
@@ -314,7 +214,6 @@ void TDebugForm::RefreshAll() {
     for (RInfoRec& rec : d_locals)
         if (rec.LocalInfoForm->Visible()) rec.LocalInfoForm->SetText(Debug_LocalText(rec.localvarid, rec.localvarname));
     if (d_instances && d_instances->Visible()) d_instances->SetText(Debug_InstancesText());
-    if (Visible()) Repaint();
 }
 
 // --- run control ---
@@ -374,7 +273,7 @@ void TDebugForm::ClearWatches() {
     d_watches.clear();
     d_values.clear();
     SyncGrid();
-    WatchGrid->SelectRow(1);
+    WatchGrid.SelectRow(0);
 }
 
 bool TDebugForm::LoadWatches(const std::string& path) {

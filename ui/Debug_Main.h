@@ -34,13 +34,9 @@ void Debug_AddMessage(const std::string& text);
 #include <vector>
 
 #include "platform/Platform_App.h"
-#include "platform/Platform_Form.h"
+#include "platform/Platform_Widgets.h"
 
 class TDebugInfoForm;
-class TStringGrid;
-class TToolButton;
-class TStatusBar;
-class TMenuBar;
 
 // One Local Variables window: the window, the instance id asked for (or -1)
 // and the object name asked for ("##########" when an id was given).
@@ -51,10 +47,12 @@ struct RInfoRec {
 };
 
 // The debugger window: caption "Debug Information", stays on top, at least
-// 276x400, placed at 10,10; the watch grid, the tool bar, the status bar and
-// the menu. Every action below works without a display; those that ask
-// something use Dialog_InputQuery / Dialog_FileName (platform/Platform_Query.h).
-class TDebugForm : public TForm {
+// 276x400, placed at 10,10; the menu, the tool bar, the watch grid and the
+// status bar. The menu's shortcuts work while the window has the focus; its
+// run items and buttons are greyed as the game's state says. Every action
+// below works without a display; those that ask something use
+// Dialog_InputQuery / Dialog_FileName (platform/Platform_Query.h).
+class TDebugForm : public TWindow {
 public:
     TDebugForm();
     ~TDebugForm() override;
@@ -111,7 +109,7 @@ public:
     const std::string& WatchExpression(int i) const { return d_watches[static_cast<std::size_t>(i)]; }
     const std::string& WatchValue(int i) const { return d_values[static_cast<std::size_t>(i)]; }
     // The selected row of the grid as a watch index (WatchCount() for the
-    // empty last row).
+    // empty last row; 0 when no row is selected).
     int SelectedWatch() const;
     void SelectWatch(int index);
     const std::string& LastCode() const { return d_lastCode; }
@@ -135,17 +133,17 @@ public:
     // Everything Debug_Refresh updates.
     void RefreshAll();
 
-    TStringGrid* WatchGrid = nullptr;
-    TStatusBar* StatusBar = nullptr;
-    TMenuBar* MainMenu = nullptr;
-    std::vector<TToolButton*> ToolBar1;
+    TMenuBar MainMenu;
+    TToolBar ToolBar1;
+    TGridView WatchGrid;
+    TStatusBar StatusBar;
     std::unique_ptr<TTimer> Timer1;
+    // The menu items of Run, Pause, Step, Restart and Stop, in that order.
+    int RunItems[5] = {0, 0, 0, 0, 0};
 
 private:
     void Layout();
     void SyncGrid();
-    void OpenMenu(int menu, int x, int y);
-    bool ShortcutKey(int key, unsigned mods);
     void ShownInfo(TDebugInfoForm& form);
 
     std::vector<std::string> d_watches, d_values;

@@ -4,11 +4,15 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <utility>
 
 #include "core/Support_Stream.h"
+#include "graphics/Graphics_Window.h"
 #include "platform/Platform_App.h"
+#include "platform/Platform_Desktop.h"
 #include "platform/Platform_Dialog.h"
 #include "platform/Platform_File.h"
+#include "platform/Platform_Window.h"
 #include "ui/Support_InWindow.h"
 #include "ui/Support_RichView.h"
 #include "ui/Support_Text.h"
@@ -19,22 +23,28 @@ bool Help_ShownInWindow = false;
 namespace {
 
 struct THelpForm {
-    TForm form;
-    TRichView* editor = nullptr;
+    TWindow form;
+    TTextView editor;
+    RRichDocument document;
 
     THelpForm() {
         form.SetCaption("Game Information");
         form.SetClientSize(600, 400);
-        editor = &form.Add<TRichView>();
-        editor->color = Text_SwapRB(HelpSettings.color);
-        editor->SetBounds(0, 0, 600, 400);
-        form.SetFocus(editor);
-        form.OnResize = [this] { editor->SetBounds(0, 0, form.ClientWidth(), form.ClientHeight()); };
-        form.OnKeyDown = [this](int key, unsigned) {
-            if (key != 27) return false;
+        editor.SetName("Editor");
+        editor.SetBackground(Text_SwapRB(HelpSettings.color));
+        form.Stack(editor, true);
+        form.OnKeyDown = [this](const TKeyEvent& k) {
+            if (k.key != 27) return false;
             form.Close();
             return true;
         };
+    }
+
+    void SetDocument(RRichDocument doc) {
+        document = std::move(doc);
+        RichText_Fill(editor, document);
+        editor.CaretToStart();
+        editor.SetTopLine(0);
     }
 };
 
@@ -42,6 +52,10 @@ THelpForm& Form() {
     static std::unique_ptr<THelpForm> f = std::make_unique<THelpForm>();
     return *f;
 }
+
+// The document as the game draws it inside its window while it is shown there.
+TRichView* g_inWindow = nullptr;
+bool g_changed = false;
 
 void Report() {
     std::fprintf(stderr, "runner: %s\n", HelpSettings.caption.c_str());
@@ -52,17 +66,18 @@ void Report() {
 
 RRichStyle Help_BaseStyle() { return RRichStyle{"Arial", 12, false, false, false, 0x000000}; }
 
-const RRichDocument& Help_Document() { return Form().editor->Document(); }
-TForm& Help_Form() { return Form().form; }
+const RRichDocument& Help_Document() { return Form().document; }
+TWindow& Help_Form() { return Form().form; }
+TTextView& Help_Editor() { return Form().editor; }
 
 bool Help_LoadFromStream(CStream& s) {
     THelpForm& f = Form();
-    f.editor->SetDocument({});
+    f.SetDocument({});
     if (s.ReadInteger() != 800) return false;
     std::unique_ptr<CStream> body = s.ReadStreamC();
     RHelpSettings& h = HelpSettings;
     h.color = static_cast<unsigned>(body->ReadInteger());
-    f.editor->color = Text_SwapRB(h.color);
+    f.editor.SetBackground(Text_SwapRB(h.color));
     h.showInWindow = body->ReadBoolean();
     h.caption = body->ReadString();
     h.left = body->ReadInteger();
@@ -75,7 +90,7 @@ bool Help_LoadFromStream(CStream& s) {
     h.modal = body->ReadBoolean();
     std::unique_ptr<CStream> doc = body->ReadStream();
     const std::string text(doc->Bytes().begin(), doc->Bytes().end());
-    f.editor->SetDocument(RichText_Parse(text, Help_BaseStyle()));
+    f.SetDocument(RichText_Parse(text, Help_BaseStyle()));
 
     f.form.SetCaption(h.caption);
     f.form.SetBorderStyle(!h.border                ? TBorderStyle::None
@@ -89,7 +104,6 @@ bool Help_LoadFromStream(CStream& s) {
     const int top = h.top < 0 ? (sh - ht) / 2 : h.top;
     f.form.SetClientSize(w, ht);
     f.form.SetPosition(left, top);
-    f.editor->SetBounds(0, 0, w, ht);
     return true;
 }
 
@@ -99,7 +113,7 @@ bool Help_LoadFromFile(const std::string& fname) {
     std::stringstream ss;
     ss << in.rdbuf();
     if (in.bad()) return false;
-    Form().editor->SetDocument(RichText_Parse(ss.str(), Help_BaseStyle()));
+    Form().SetDocument(RichText_Parse(ss.str(), Help_BaseStyle()));
     return true;
 }
 
@@ -110,17 +124,22 @@ void Help_Show() {
         if (!Dialog_HaveDisplay()) Report();
         Help_ShownInWindow = true;
         TRichView view;
-        view.color = f.editor->color;
-        view.SetDocument(f.editor->Document());
+        view.color = Text_SwapRB(HelpSettings.color);
+        view.closeBox = true;
+        view.SetDocument(f.document);
+        g_inWindow = &view;
+        g_changed = false;
         InWindow_Run(
             [&view](TBitmap& b) {
                 view.SetBounds(0, 0, b.width, b.height);
                 view.Paint(b);
             },
-            [] { return false; }, [] { return !Help_ShownInWindow; }, false);
+            [] { return std::exchange(g_changed, false); }, [] { return !Help_ShownInWindow; }, false);
+        g_inWindow = nullptr;
         Help_ShownInWindow = false;
         return;
     }
+    f.form.SetModalResult(TModalResult::None);
     if (!HelpSettings.modal) {
         f.form.Show();
         return;
@@ -129,7 +148,25 @@ void Help_Show() {
         Report();
         return;
     }
-    f.form.RunModalLoop();
+    f.form.ShowModal();
 }
 
 void Help_EndInWindow() { Help_ShownInWindow = false; }
+
+void Help_HandleWindowKey(int key) {
+    if (g_inWindow && g_inWindow->Key(key)) g_changed = true;
+}
+
+void Help_HandleWindowWheel(int dy) {
+    if (g_inWindow && g_inWindow->Wheel(dy)) g_changed = true;
+}
+
+void Help_HandleWindowMouse() {
+    if (!g_inWindow) return;
+    const int before = g_inWindow->ScrollTop();
+    int sx = 0, sy = 0, x = 0, y = 0;
+    Display_GetMouse(sx, sy);
+    GR_Window_ScreenToRegion(sx, sy, x, y);
+    if (g_inWindow->Click(x, y)) Help_EndInWindow();
+    if (g_inWindow->ScrollTop() != before) g_changed = true;
+}

@@ -6,7 +6,7 @@
 // "runner: " and the caption to standard error and does not wait.
 #include <string>
 
-#include "platform/Platform_Form.h"
+#include "platform/Platform_Widgets.h"
 #include "ui/Support_RichText.h"
 
 class CStream;
@@ -35,9 +35,17 @@ bool Help_LoadFromFile(const std::string& fname);
 void Help_Show();
 // Ends showing the game information inside the game window.
 void Help_EndInWindow();
+// The game window's input while the document is shown inside it: the
+// scrolling keys (Up, Down, Page Up, Page Down, Home, End), the wheel (dy > 0
+// up), and a click (at the mouse's place in the drawing region) on the
+// close box, which ends showing it, or on the scroll bar.
+void Help_HandleWindowKey(int key);
+void Help_HandleWindowWheel(int dy);
+void Help_HandleWindowMouse();
 
-// The document shown now, and the form.
+// The document shown now, the form and its text box.
 const RRichDocument& Help_Document();
-TForm& Help_Form();
+TWindow& Help_Form();
+TTextView& Help_Editor();
 // The style of text the document does not format: 12-point Arial, black.
 RRichStyle Help_BaseStyle();

@@ -9,7 +9,9 @@
 #include "platform/Platform_Dialog.h"
 #include "platform/Platform_Registry.h"
 #include "core/Support_Various.h"
+#include "platform/Platform_Desktop.h"
 #include "platform/Platform_Font.h"
+#include "platform/Platform_Widgets.h"
 #include "ui/Support_Message.h"
 #include "ui/Support_Text.h"
 
@@ -132,48 +134,58 @@ bool Score_TypeKey(std::string& name, uint32_t character) {
 
 namespace {
 
+// Draws a picture stretched over the whole box.
+void Stretch(TBitmap& dst, const TBitmap& src) {
+    if (src.Empty()) return;
+    for (int y = 0; y < dst.height; ++y) {
+        const int sy = static_cast<int>(static_cast<long long>(y) * src.height / dst.height);
+        for (int x = 0; x < dst.width; ++x)
+            dst.At(x, y) =
+                src.At(static_cast<int>(static_cast<long long>(x) * src.width / dst.width), sy) | 0xFF000000u;
+    }
+}
+
 struct TScoreForm {
-    TForm form;
-    TImage* back = nullptr;
-    TLabel* closeLabel = nullptr;
-    TLabel* rank[kRanks + 1] = {};
-    TLabel* name[kRanks + 1] = {};
-    TLabel* score[kRanks + 1] = {};
+    TWindow form;
+    TPaintBox back;
+    TBitmap backPicture;
+    TTextLabel closeLabel;
+    TTextLabel rank[kRanks + 1];
+    TTextLabel name[kRanks + 1];
+    TTextLabel score[kRanks + 1];
     int newRank = -1;
     std::string typed;
 
     TScoreForm() {
         form.SetClientSize(360, 400);
         form.SetStayOnTop(true);
-        back = &form.Add<TImage>();
-        back->stretch = true;
-        back->SetBounds(0, 0, 360, 400);
-        back->visible = false;
-        auto label = [this](int l, int t, int w, int h, TAlignment align) {
-            TLabel& lab = form.Add<TLabel>();
-            lab.SetBounds(l, t, w, h);
-            lab.alignment = align;
-            lab.centerVertically = true;
-            lab.transparent = true;
-            return &lab;
+        back.OnPaint = [this](TBitmap& b) { Stretch(b, backPicture); };
+        back.SetVisible(false);
+        back.SetName("BackImage");
+        form.Place(back, 0, 0, 360, 400);
+        auto label = [this](TTextLabel& lab, const std::string& id, int l, int t, int w, int h, TAlignment align) {
+            lab.SetAlignment(align);
+            lab.SetVerticalCenter(true);
+            lab.SetName(id);
+            form.Place(lab, l, t, w, h);
         };
         for (int r = 1; r <= kRanks; ++r) {
             const int top = 48 + 32 * (r - 1);
-            rank[r] = label(8, top, 33, 25, TAlignment::Right);
-            name[r] = label(48, top, 209, 25, TAlignment::Left);
-            score[r] = label(264, top, 73, 25, TAlignment::Right);
+            label(rank[r], "Rank" + std::to_string(r), 8, top, 33, 25, TAlignment::Right);
+            label(name[r], "Name" + std::to_string(r), 48, top, 209, 25, TAlignment::Left);
+            label(score[r], "Score" + std::to_string(r), 264, top, 73, 25, TAlignment::Right);
         }
-        closeLabel = label(112, 376, 240, 20, TAlignment::Left);
-        closeLabel->centerVertically = false;
-        form.OnKeyDown = [this](int key, unsigned) {
-            if (key == 27 || key == 13 || key == 8) {
-                if (!Score_TypeKey(typed, static_cast<uint32_t>(key))) form.SetModalResult(TModalResult::Ok);
+        label(closeLabel, "CloseLabel", 112, 376, 240, 20, TAlignment::Left);
+        closeLabel.SetVerticalCenter(false);
+        form.OnKeyDown = [this](const TKeyEvent& k) {
+            if (k.key == 27 || k.key == 13 || k.key == 8) {
+                if (!Score_TypeKey(typed, static_cast<uint32_t>(k.key))) form.SetModalResult(TModalResult::Ok);
                 ShowTyped();
                 return true;
             }
             return false;
         };
-        form.OnTextInput = [this](const std::string& utf8) {
+        form.OnText = [this](const std::string& utf8) {
             if (newRank < 0) return;
             std::size_t pos = 0;
             while (pos < utf8.size()) Score_TypeKey(typed, Font_NextCodepoint(utf8, pos));
@@ -183,21 +195,22 @@ struct TScoreForm {
 
     void ShowTyped() {
         if (newRank < 1) return;
-        name[newRank]->SetCaption(typed + "|");
-        form.Invalidate();
+        name[newRank].SetText(typed + "|");
     }
 
     // What FormShow puts on the form.
     void Fill() {
         const RScoreSettings& s = ScoreSettings;
         form.SetColor(Text_SwapRB(s.formColor));
-        back->visible = false;
+        bool shown = false;
         if (CBackground* b = Background_Get(s.background); b && b->Width() > 0 && b->Height() > 0) {
             if (auto bmp = b->Bitmap().CreateBitmap()) {
-                back->SetPicture(std::move(bmp));
-                back->visible = true;
+                backPicture = std::move(*bmp);
+                shown = true;
             }
         }
+        back.SetVisible(shown);
+        back.Invalidate();
         form.SetCaption(s.caption);
         TFontSpec font;
         font.family = s.fontName;
@@ -205,22 +218,22 @@ struct TScoreForm {
         font.bold = s.fontStyle == 1 || s.fontStyle == 3;
         font.italic = s.fontStyle == 2 || s.fontStyle == 3;
         font.color = Text_SwapRB(s.otherColor);
-        closeLabel->font = font;
-        closeLabel->font.size = 8;
-        closeLabel->font.family = "MS Sans Serif";
-        closeLabel->SetCaption(s.escape);
+        TFontSpec hint = font;
+        hint.size = 8;
+        hint.family = "MS Sans Serif";
+        closeLabel.SetFont(hint);
+        closeLabel.SetText(s.escape);
         for (int r = 1; r <= kRanks; ++r) {
             const RScoreEntry e = Score_ReadEntry(r);
             TFontSpec f = font;
             if (r == newRank) f.color = Text_SwapRB(s.newColor);
-            rank[r]->font = name[r]->font = score[r]->font = f;
-            rank[r]->SetCaption(std::to_string(r) + ".");
-            name[r]->SetCaption(e.name);
-            score[r]->SetCaption(std::to_string(e.score));
+            for (TTextLabel* l : {&rank[r], &name[r], &score[r]}) l->SetFont(f);
+            rank[r].SetText(std::to_string(r) + ".");
+            name[r].SetText(e.name);
+            score[r].SetText(std::to_string(e.score));
         }
         typed.clear();
         ShowTyped();
-        form.Invalidate();
     }
 };
 
@@ -231,7 +244,9 @@ TScoreForm& Form() {
 
 }  // namespace
 
-TForm& Score_Form() { return Form().form; }
+TWindow& Score_Form() { return Form().form; }
+
+std::string Score_ShownName(int rank) { return rank >= 1 && rank <= kRanks ? Form().name[rank].Text() : ""; }
 
 void Score_Show(int score) {
     TScoreForm& f = Form();
@@ -244,7 +259,7 @@ void Score_Show(int score) {
     if (scripted) {
         f.typed = *scripted;
     } else if (Dialog_HaveDisplay()) {
-        f.form.RunModalLoop();
+        f.form.ShowModal();
     } else {
         std::fprintf(stderr, "runner: %s\n", ScoreSettings.caption.c_str());
         std::fflush(stderr);

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Platform_Form.h"
+#include "platform/Platform_Widgets.h"
 
 struct RScoreSettings {
     int background = -1;            // background resource drawn over the form; -1 none
@@ -63,7 +63,9 @@ int Score_Add(const std::string& name, int score);
 void Score_Show(int score);
 
 // The table form, made on first use and kept for the run.
-TForm& Score_Form();
+TWindow& Score_Form();
+// The text of a rank's name label as the form shows it now.
+std::string Score_ShownName(int rank);
 // Applies a key to the name entry as the form does: Esc or Enter (13) close,
 // Backspace (8) removes the last typed character, characters from 32 upward
 // are appended. Returns false when the key closes the form.

@@ -1,10 +1,11 @@
 #include "ui/Support_Menu.h"
 
-#include <algorithm>
+#include <cctype>
 
 #include "platform/Platform_App.h"
-#include "platform/Platform_Font.h"
-#include "platform/Platform_Form.h"
+#include "platform/Platform_Desktop.h"
+#include "platform/Platform_Dialog.h"
+#include "platform/Platform_Widgets.h"
 #include "platform/Platform_Window.h"
 
 void Support_ProcessMessages() { Application().ProcessMessages(); }
@@ -24,56 +25,32 @@ std::vector<RMenuItem> Menu_ParseItems(const std::string& items) {
     return out;
 }
 
-namespace {
-
-constexpr int kItemHeight = 20, kSeparatorHeight = 8, kMargin = 3;
-
-}  // namespace
-
 int Menu_Show(int x, int y, const std::string& items) {
     const std::vector<RMenuItem> list = Menu_ParseItems(items);
-    int result = -1;
-    TForm form;
-    form.SetBorderStyle(TBorderStyle::None);
-    form.SetPopup(true);
-    form.SetColor(0xF0F0F0);
-    TFontSpec font;
-    TFontFace* face = font.Face();
-    int width = 60;
-    for (const RMenuItem& item : list)
-        if (face && !item.separator) width = std::max(width, face->TextWidth(item.caption) + 40);
-    int top = kMargin, number = 0;
+    // The captions for the menu, and the number each one answers (-1 for a
+    // separator).
+    std::vector<std::string> captions;
+    std::vector<int> numbers;
+    int next = 0;
     for (const RMenuItem& item : list) {
-        if (item.separator) {
-            TLabel& line = form.Add<TLabel>();
-            line.SetBounds(kMargin + 2, top + kSeparatorHeight / 2, width - 2 * kMargin - 4, 1);
-            line.SetCaption("");
-            line.color = 0xA0A0A0;
-            line.transparent = false;
-            top += kSeparatorHeight;
-            continue;
-        }
-        TButton& b = form.Add<TButton>();
-        b.caption = item.caption;
-        b.font = font;
-        b.SetBounds(kMargin, top, width - 2 * kMargin, kItemHeight);
-        const int n = number++;
-        b.OnClick = [&result, n] { result = n; };
-        b.modalResult = TModalResult::Ok;
-        top += kItemHeight;
+        captions.push_back(item.separator ? "-" : item.caption);
+        numbers.push_back(item.separator ? -1 : next++);
     }
-    form.SetClientSize(width, top + kMargin);
-    form.SetPosition(x, y);
-    form.OnKeyDown = [&form](int key, unsigned) {
-        if (key != 27) return false;
-        form.SetModalResult(TModalResult::Cancel);
-        return true;
-    };
-    // A click outside the menu takes the focus away: dismissed.
-    form.OnDeactivate = [&form] {
-        if (form.ModalResult() == TModalResult::None) form.SetModalResult(TModalResult::Cancel);
-    };
-    if (form.ShowModal() != TModalResult::Ok) result = -1;
+    int result = -1;
+    if (auto scripted = Dialog_NextScriptedAnswer()) {
+        std::string answer = *scripted;
+        for (char& c : answer) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (std::size_t i = 0; i < list.size() && result < 0; ++i) {
+            if (numbers[i] < 0) continue;
+            std::string c = Widget_StripAccessKey(list[i].caption);
+            for (char& ch : c) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            if (c == answer || std::to_string(numbers[i]) == answer) result = numbers[i];
+        }
+    } else if (Dialog_HaveDisplay() && !captions.empty()) {
+        const int chosen = Desktop_PopupMenu(x, y, captions);
+        if (chosen >= 0) result = numbers[static_cast<std::size_t>(chosen)];
+    }
+    // The click that chose the item is delivered before the menu is gone.
     Support_ProcessMessages();
     return result;
 }

@@ -1,14 +1,16 @@
 #include "ui/Support_Message.h"
 
-#include <SDL_keycode.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "core/Support_Various.h"
+#include "platform/Platform_Charset.h"
+#include "platform/Platform_Desktop.h"
 #include "platform/Platform_Dialog.h"
 #include "platform/Platform_Font.h"
 #include "ui/Support_Text.h"
@@ -83,156 +85,141 @@ TBitmap OpaqueCopy(const TBitmap& b) {
     return out;
 }
 
-class TMessageText : public TControl {
-public:
-    std::string text;
-    TFontSpec font{"MS Sans Serif", 8, false, false, 0xFFFFFF};
-    std::vector<std::string> lines;
-    // Wraps the text to the width and takes the height of the lines.
-    void Wrap(int w) {
-        width = w;
-        TFontFace* f = font.Face();
-        lines = Text_WrapFace(text, w, f);
-        height = f ? static_cast<int>(lines.size()) * f->Height() : 0;
-    }
-    void Paint(TBitmap& buf) override {
-        TFontFace* f = font.Face();
-        if (!f) return;
-        int y = top;
-        for (const std::string& line : lines) {
-            f->DrawText(buf, left, y, line, font.color, 255, left, top, left + width, top + height);
-            y += f->Height();
-        }
-    }
-};
-
-class TMessageEdit : public TControl {
-public:
-    std::string text;
-    bool allSelected = false;
-    TFontSpec font{"MS Sans Serif", 8, false, false, 0xFFFFFF};
-    uint32_t color = 0x3C3C3C;
-    void Type(const std::string& utf8) {
-        if (allSelected) text.clear();
-        allSelected = false;
-        text += utf8;
-        Invalidate();
-    }
-    void Backspace() {
-        if (allSelected) {
-            text.clear();
-        } else {
-            while (!text.empty()) {
-                const unsigned char c = static_cast<unsigned char>(text.back());
-                text.pop_back();
-                if ((c & 0xC0) != 0x80) break;
-            }
-        }
-        allSelected = false;
-        Invalidate();
-    }
-    void Paint(TBitmap& buf) override {
-        Fill(buf, left, top, left + width, top + height, Opaque(color));
-        TFontFace* f = font.Face();
-        if (!f) return;
-        const int ty = top + (height - f->Height()) / 2;
-        const int tw = f->TextWidth(text);
-        if (allSelected && !text.empty()) Fill(buf, left + 3, ty, left + 3 + tw, ty + f->Height(), 0xFF3399FF);
-        int x = f->DrawText(buf, left + 3, ty, text, font.color, 255, left, top, left + width, top + height);
-        Fill(buf, x + 1, ty, x + 2, ty + f->Height(), Opaque(font.color));
-    }
-};
-
-// A text label drawn as a picture button.
-class TMyButton : public TButton {
-public:
+// A text label drawn as a picture button: picture 2 while the mouse is held
+// down on it, 1 while it is over it, else 0, and the caption centred.
+struct TMyButton {
+    TPaintBox box;
     const TBitmap* images[3] = {nullptr, nullptr, nullptr};
+    TFontSpec font{"MS Sans Serif", 8, true, false, 0xFFFFFF};
     uint32_t col = 0xFFFFFF;  // text colour while the mouse is over it
+    std::string caption;
     char shortkey = 0;
     int tag = 0;
+    int charset = 1;
+    bool inside = false, down = false;
+    bool shown = true;
+    std::function<void(TMyButton&)> OnClick;
 
+    TMyButton() {
+        box.OnPaint = [this](TBitmap& b) { Paint(b); };
+        box.OnMouseEnter = [this] { Set(true, down); };
+        box.OnMouseLeave = [this] { Set(false, down); };
+        box.OnMouseDown = [this](int, int, int button) {
+            if (button == 1) Set(inside, true);
+        };
+        box.OnMouseUp = [this](int x, int y, int button) {
+            if (button != 1) return;
+            const bool clicked = down && x >= 0 && y >= 0 && x < box.Width() && y < box.Height();
+            Set(inside, false);
+            if (clicked && OnClick) OnClick(*this);
+        };
+    }
+    void Set(bool in, bool d) {
+        inside = in;
+        down = d;
+        box.Invalidate();
+    }
+    int Look() const { return down && inside ? 2 : inside ? 1 : 0; }
     void SetText(const std::string& text) {
         caption = text;
         shortkey = Message_AccessKey(text);
-        Invalidate();
+        box.Invalidate();
     }
-    void Paint(TBitmap& buf) override {
-        const TBitmap* pic = images[Pressed() ? 2 : Hovered() ? 1 : 0];
-        if (pic) Blit(buf, *pic, left, top, width, height);
+    void Show(bool on) {
+        shown = on;
+        box.SetVisible(on);
+    }
+    void Paint(TBitmap& b) {
+        const TBitmap* pic = images[Look()];
+        if (pic) Blit(b, *pic, 0, 0, b.width, b.height);
         TFontFace* f = font.Face();
         if (!f) return;
         int mark = -1;
-        const std::string shown = Form_StripAccessKey(caption, &mark);
-        const uint32_t rgb = Hovered() ? col : font.color;
+        const std::string shown = Widget_StripAccessKey(Charset_Apply(caption, charset), &mark);
+        const uint32_t rgb = inside ? col : font.color;
         const int th = f->Height();
-        const int x = left + (width - f->TextWidth(shown)) / 2;
-        const int y = top + (height - th) / 2;
-        f->DrawText(buf, x, y, shown, rgb, 255, left, top, left + width, top + (height + th) / 2 + 1);
+        const int x = (b.width - f->TextWidth(shown)) / 2;
+        const int y = (b.height - th) / 2;
+        f->DrawText(b, x, y, shown, rgb, 255, 0, 0, b.width, (b.height + th) / 2 + 1);
         if (mark >= 0) {
             std::size_t end = static_cast<std::size_t>(mark);
             Font_NextCodepoint(shown, end);
             const int ux = x + f->TextWidth(std::string_view(shown).substr(0, static_cast<std::size_t>(mark)));
             const int uw = f->TextWidth(std::string_view(shown).substr(static_cast<std::size_t>(mark), end - mark));
             const int uy = y + f->Ascent() + 1;
-            if (uy < top + height) Fill(buf, ux, uy, ux + uw, uy + 1, Opaque(rgb));
+            if (uy < b.height) Fill(b, ux, uy, ux + uw, uy + 1, Opaque(rgb));
         }
     }
 };
 
 struct TMessageForm {
-    TForm form;
-    TImage* background = nullptr;
-    TMessageText* label = nullptr;
-    TMessageEdit* edit = nullptr;
-    TMyButton* buttons[3] = {};
+    TWindow form;
+    TPaintBox background;
+    TTextLabel label;
+    TTextEntry edit;
+    TMyButton buttons[3];
     TBitmap backPicture;
     TBitmap pictures[3];
+    std::string text;
+    TFontSpec textFont{"MS Sans Serif", 8, false, false, 0xFFFFFF};
+    TFontSpec inputFont{"MS Sans Serif", 8, false, false, 0xFFFFFF};
+    uint32_t inputColor = 0x3C3C3C;
+    bool editShown = false;
+    bool keyOn = false;
+    uint32_t key = 0;
     int fixedleft = -1, fixedtop = -1, fixedwidth = -1, fixedheight = -1;
     int charsets[3] = {1, 1, 1};
     int tag = 0;
+    std::string headlessEdit;  // the edit field's text without the toolkit
 
     TMessageForm() {
         form.SetBorderStyle(TBorderStyle::None);
-        background = &form.Add<TImage>();
-        background->stretch = true;
-        label = &form.Add<TMessageText>();
-        edit = &form.Add<TMessageEdit>();
-        edit->visible = false;
+        form.SetStayOnTop(true);
+        background.OnPaint = [this](TBitmap& b) {
+            if (!backPicture.Empty()) Blit(b, OpaqueCopy(backPicture), 0, 0, b.width, b.height);
+        };
+        form.Place(background, 0, 0, 320, 140);
+        label.SetWrap(true);
+        label.SetName("TextLabel");
+        form.Place(label, 24, 16, 272, 20);
+        edit.SetName("TextEdit");
+        edit.SetVisible(false);
+        form.Place(edit, 24, 60, 272, 21);
         for (int i = 0; i < 3; ++i) {
-            TMyButton& b = form.Add<TMyButton>();
+            TMyButton& b = buttons[i];
             b.tag = i + 1;
-            b.font = TFontSpec{"MS Sans Serif", 8, true, false, 0xFFFFFF};
-            b.modalResult = TModalResult::Ok;
-            b.OnClick = [this, i] { tag = i + 1; };
-            buttons[i] = &b;
+            b.box.SetName("MessageButton" + std::to_string(i + 1));
+            b.OnClick = [this](TMyButton& who) { Choose(&who); };
+            form.Place(b.box, 0, 0, 80, 25);
         }
         SetBackground(DefaultBackground());
         SetButtons(DefaultButton(0), DefaultButton(1), DefaultButton(2));
-        form.OnKeyDown = [this](int key, unsigned mods) { return KeyDown(key, mods); };
-        form.OnTextInput = [this](const std::string& utf8) { TextInput(utf8); };
+        form.OnKeyDown = [this](const TKeyEvent& k) { return KeyDown(k); };
+        form.OnText = [this](const std::string& utf8) { TextInput(utf8); };
+        form.OnClose = [this] { tag = 0; };
     }
 
     void SetBackground(const TBitmap& b) {
         backPicture = b;
-        background->SetPicture(OpaqueCopy(b));
-        const bool key = !b.Empty() && (b.At(0, b.height - 1) >> 24) == 0;
-        form.SetTransparentColor(key, key ? b.At(0, b.height - 1) & 0xFFFFFFu : 0);
+        keyOn = !b.Empty() && (b.At(0, b.height - 1) >> 24) == 0;
+        key = keyOn ? b.At(0, b.height - 1) & 0xFFFFFFu : 0;
+        background.Invalidate();
     }
 
     void SetButtons(const TBitmap& normal, const TBitmap& hover, const TBitmap& pressed) {
         const bool mask = !normal.Empty() && (normal.At(0, normal.height - 1) >> 24) == 0;
         const TBitmap* src[3] = {&normal, &hover, &pressed};
         for (int i = 0; i < 3; ++i) pictures[i] = mask ? Masked(*src[i]) : OpaqueCopy(*src[i]);
-        for (TMyButton* b : buttons) {
-            for (int i = 0; i < 3; ++i) b->images[i] = &pictures[i];
-            b->width = normal.width;
-            b->height = normal.height;
+        for (TMyButton& b : buttons) {
+            for (int i = 0; i < 3; ++i) b.images[i] = &pictures[i];
+            b.box.SetBounds(b.box.Left(), b.box.Top(), normal.width, normal.height);
+            b.box.Invalidate();
         }
     }
 
-    TMyButton* FirstShown() const {
-        for (TMyButton* b : buttons)
-            if (b->visible) return b;
+    TMyButton* FirstShown() {
+        for (TMyButton& b : buttons)
+            if (b.shown) return &b;
         return nullptr;
     }
 
@@ -242,45 +229,74 @@ struct TMessageForm {
         form.SetModalResult(TModalResult::Ok);
     }
 
-    bool KeyDown(int key, unsigned mods) {
-        if (key == SDLK_ESCAPE) {
+    bool KeyDown(const TKeyEvent& k) {
+        if (k.key == 27) {
             tag = 0;
             form.SetModalResult(TModalResult::Cancel);
             return true;
         }
-        if (key == SDLK_RETURN || key == SDLK_KP_ENTER || (key == SDLK_SPACE && !edit->visible)) {
+        if (k.key == 13 || (k.key == 32 && !editShown)) {
             Choose(FirstShown());
             return true;
         }
-        if (mods & KMOD_CTRL) {
-            if (key > 0 && key < 128)
-                for (TMyButton* b : buttons)
-                    if (b->visible && b->shortkey &&
-                        std::toupper(static_cast<unsigned char>(b->shortkey)) == std::toupper(key)) {
-                        Choose(b);
+        if (k.modifiers & kWidgetCtrl) {
+            if (k.key >= 'A' && k.key <= 'Z')
+                for (TMyButton& b : buttons)
+                    if (b.shown && b.shortkey && std::toupper(static_cast<unsigned char>(b.shortkey)) == k.key) {
+                        Choose(&b);
                         return true;
                     }
             return false;
-        }
-        if (key == SDLK_BACKSPACE && edit->visible) {
-            edit->Backspace();
-            return true;
         }
         return false;
     }
 
     void TextInput(const std::string& utf8) {
-        if (edit->visible) {
-            edit->Type(utf8);
+        if (editShown) {
+            // Typed into the field when the toolkit is not there to do it.
+            if (!edit.Native()) headlessEdit += utf8;
             return;
         }
         if (utf8.size() != 1) return;
         const int c = std::tolower(static_cast<unsigned char>(utf8[0]));
-        for (TMyButton* b : buttons)
-            if (b->visible && b->shortkey && std::tolower(static_cast<unsigned char>(b->shortkey)) == c) {
-                Choose(b);
+        for (TMyButton& b : buttons)
+            if (b.shown && b.shortkey && std::tolower(static_cast<unsigned char>(b.shortkey)) == c) {
+                Choose(&b);
                 return;
             }
+    }
+
+    // The height of the wrapped text at the label's width.
+    int TextHeight(const std::string& shown, int width) {
+        label.SetFont(textFont);
+        label.SetText(shown);
+        const int h = label.WrappedHeight(width);
+        if (h >= 0) return h;
+        TFontFace* f = textFont.Face();
+        return f ? static_cast<int>(Text_WrapFace(shown, width, f).size()) * f->Height() : 0;
+    }
+
+    // The outline: the background except its see-through colour, and the
+    // buttons, the text and the field over it.
+    TBitmap ShapeMask(int w, int h) {
+        TBitmap mask(w, h, 0xFF000000u);
+        if (!keyOn || backPicture.Empty()) return TBitmap();
+        for (int y = 0; y < h; ++y) {
+            const int sy = static_cast<int>(static_cast<long long>(y) * backPicture.height / h);
+            for (int x = 0; x < w; ++x) {
+                const int sx = static_cast<int>(static_cast<long long>(x) * backPicture.width / w);
+                if ((backPicture.At(sx, sy) & 0xFFFFFFu) == key) mask.At(x, y) = 0;
+            }
+        }
+        auto keep = [&](int l, int t, int ww, int hh) {
+            for (int y = std::max(0, t); y < std::min(h, t + hh); ++y)
+                for (int x = std::max(0, l); x < std::min(w, l + ww); ++x) mask.At(x, y) = 0xFF000000u;
+        };
+        for (TMyButton& b : buttons)
+            if (b.shown) keep(b.box.Left(), b.box.Top(), b.box.Width(), b.box.Height());
+        keep(label.Left(), label.Top(), label.Width(), label.Height());
+        if (editShown) keep(edit.Left(), edit.Top(), edit.Width(), edit.Height());
+        return mask;
     }
 
     void CalculatePositions() {
@@ -290,31 +306,31 @@ struct TMessageForm {
         in.fixedLeft = fixedleft, in.fixedTop = fixedtop;
         in.fixedWidth = fixedwidth, in.fixedHeight = fixedheight;
         in.backgroundWidth = backPicture.width;
-        in.buttonWidth = buttons[0]->width, in.buttonHeight = buttons[0]->height;
-        in.editShown = edit->visible;
-        TFontFace* ef = edit->font.Face();
+        in.buttonWidth = buttons[0].box.Width(), in.buttonHeight = buttons[0].box.Height();
+        in.editShown = editShown;
+        TFontFace* ef = inputFont.Face();
         in.editHeight = (ef ? ef->Height() : 13) + 8;
         in.screenWidth = sw, in.screenHeight = sh;
         const int cw = in.fixedWidth >= 1 ? in.fixedWidth : in.backgroundWidth;
-        label->text += " ";
-        label->Wrap(Message_LabelWidth(cw));
-        in.labelHeight = label->height;
+        // A blank after the text, as the label wraps it.
+        const std::string shown = Charset_Apply(text, charsets[0]) + " ";
+        in.labelHeight = TextHeight(shown, Message_LabelWidth(cw));
         const RMessageLayout l = Message_CalculatePositions(in);
         form.SetClientSize(l.clientWidth, l.clientHeight);
-        background->SetBounds(0, 0, l.clientWidth, l.clientHeight);
-        label->left = l.labelLeft, label->top = l.labelTop;
-        for (int i = 0; i < 3; ++i) {
-            buttons[i]->left = l.buttonLeft[i];
-            buttons[i]->top = l.buttonTop;
-        }
-        edit->SetBounds(l.editLeft, l.editTop, l.editWidth, in.editHeight);
+        background.SetBounds(0, 0, l.clientWidth, l.clientHeight);
+        label.SetBounds(l.labelLeft, l.labelTop, std::max(1, l.labelWidth), std::max(1, in.labelHeight));
+        for (int i = 0; i < 3; ++i)
+            buttons[i].box.SetBounds(l.buttonLeft[i], l.buttonTop, buttons[i].box.Width(), buttons[i].box.Height());
+        edit.SetBounds(l.editLeft, l.editTop, l.editWidth, in.editHeight);
+        edit.SetVisible(editShown);
         form.SetPosition(l.formLeft, l.formTop);
-        form.Invalidate();
+        form.SetShape(ShapeMask(l.clientWidth, l.clientHeight));
+        background.Invalidate();
     }
 
-    void Prepare(const std::string& text) {
+    void Prepare(const std::string& t) {
         tag = 0;
-        label->text = text;
+        text = t;
     }
 };
 
@@ -357,7 +373,14 @@ RMessageLayout Message_CalculatePositions(const RMessageLayoutIn& in) {
     return l;
 }
 
-TForm& Message_Form() { return Form().form; }
+TWindow& Message_Form() { return Form().form; }
+
+bool Message_TransparentColor(uint32_t& rgb) {
+    rgb = Form().key;
+    return Form().keyOn;
+}
+
+int Message_ButtonLook(int button) { return button >= 1 && button <= 3 ? Form().buttons[button - 1].Look() : 0; }
 
 int Message_Show(const std::string& text, const std::string& caption1, const std::string& caption2,
                  const std::string& caption3) {
@@ -365,52 +388,77 @@ int Message_Show(const std::string& text, const std::string& caption1, const std
     f.Prepare(text);
     const std::string* captions[3] = {&caption1, &caption2, &caption3};
     for (int i = 0; i < 3; ++i) {
-        f.buttons[i]->SetText(*captions[i]);
-        f.buttons[i]->visible = !captions[i]->empty();
-        f.buttons[i]->isDefault = false;
+        f.buttons[i].SetText(*captions[i]);
+        f.buttons[i].Show(!captions[i]->empty());
     }
-    if (TMyButton* first = f.FirstShown()) first->isDefault = true;
-    f.edit->visible = false;
+    f.editShown = false;
     f.CalculatePositions();
-    const bool display = Dialog_HaveDisplay();
-    if (!display) Report(text);
+    if (auto scripted = Dialog_NextScriptedAnswer()) {
+        Report(text);
+        // A shown button's caption (without "&", any case) or its index
+        // among the shown buttons.
+        std::vector<TMyButton*> shown;
+        for (TMyButton& b : f.buttons)
+            if (b.shown) shown.push_back(&b);
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            std::string c = Widget_StripAccessKey(shown[i]->caption), a = *scripted;
+            for (char& ch : c) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            for (char& ch : a) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            if (c == a || a == std::to_string(i)) return shown[i]->tag;
+        }
+        TMyButton* first = f.FirstShown();
+        return first ? first->tag : 0;
+    }
+    if (!Dialog_HaveDisplay()) {
+        Report(text);
+        TMyButton* first = f.FirstShown();
+        return first ? first->tag : 0;
+    }
+    f.label.SetText(Charset_Apply(text, f.charsets[0]) + " ");
     f.form.ShowModal();
-    // Headless and unscripted, the form answers with its default button
-    // without clicking it.
-    if (!display && f.tag == 0 && f.form.ModalResult() == TModalResult::Ok)
-        if (TMyButton* first = f.FirstShown()) f.tag = first->tag;
     return f.tag;
 }
 
 std::optional<std::string> Message_InputOrCancel(const std::string& text, const std::string& def) {
     TMessageForm& f = Form();
     f.Prepare(text);
-    f.buttons[0]->visible = f.buttons[2]->visible = false;
-    f.buttons[1]->SetText("OK");
-    f.buttons[1]->visible = true;
-    f.edit->visible = true;
-    f.edit->text = def;
-    f.edit->allSelected = true;
+    f.buttons[0].Show(false);
+    f.buttons[2].Show(false);
+    f.buttons[1].SetText("OK");
+    f.buttons[1].Show(true);
+    f.editShown = true;
     f.CalculatePositions();
-    if (auto scripted = Dialog_NextScriptedAnswer()) {
-        f.edit->text = *scripted;
-        f.edit->visible = false;
-        return *scripted;
-    }
+    const int charset = f.charsets[2];
+    struct Hide {
+        TMessageForm& f;
+        ~Hide() {
+            f.editShown = false;
+            f.edit.SetVisible(false);
+        }
+    } hide{f};
+    if (auto scripted = Dialog_NextScriptedAnswer()) return *scripted;
     if (!Dialog_HaveDisplay()) {
         Report(text);
-        f.edit->visible = false;
         return def;
     }
-    f.form.RunModalLoop();
-    f.edit->visible = false;
-    if (f.form.ModalResult() == TModalResult::Cancel) return std::nullopt;
-    return f.edit->text;
+    f.label.SetText(Charset_Apply(text, f.charsets[0]) + " ");
+    f.edit.SetText(Charset_Apply(def, charset));
+    f.headlessEdit = def;
+    f.form.Show();
+    f.edit.Focus();
+    f.edit.SelectAll();
+    const TModalResult r = f.form.ShowModal();
+    const std::string typed = f.edit.Native() ? Charset_Revert(f.edit.Text(), charset) : f.headlessEdit;
+    if (r == TModalResult::Cancel) {
+        f.headlessEdit = typed;
+        return std::nullopt;
+    }
+    return typed;
 }
 
 std::string Message_Input(const std::string& text, const std::string& def) {
     auto typed = Message_InputOrCancel(text, def);
-    return typed ? *typed : Form().edit->text;
+    return typed ? *typed : Form().headlessEdit;
 }
 
 void Message_SetCaption(const std::string& text) { Form().form.SetCaption(text); }
@@ -426,20 +474,38 @@ void Message_SetBackground(const TBitmap& bitmap) {
 void Message_SetButtonBitmaps(const TBitmap& normal, const TBitmap& hover, const TBitmap& pressed) {
     if (!normal.Empty()) Form().SetButtons(normal, hover.Empty() ? normal : hover, pressed.Empty() ? normal : pressed);
 }
-void Message_SetTextFont(const TFontSpec& font) { Form().label->font = font; }
+void Message_SetTextFont(const TFontSpec& font) {
+    Form().textFont = font;
+    Form().label.SetFont(font);
+}
 void Message_SetButtonFont(const TFontSpec& font) {
-    for (TMyButton* b : Form().buttons) b->font = font;
+    for (TMyButton& b : Form().buttons) {
+        b.font = font;
+        b.box.Invalidate();
+    }
 }
-void Message_SetInputFont(const TFontSpec& font) { Form().edit->font = font; }
-TFontSpec Message_GetTextFont() { return Form().label->font; }
-TFontSpec Message_GetButtonFont() { return Form().buttons[0]->font; }
-TFontSpec Message_GetInputFont() { return Form().edit->font; }
+void Message_SetInputFont(const TFontSpec& font) {
+    Form().inputFont = font;
+    Form().edit.SetFont(font);
+}
+TFontSpec Message_GetTextFont() { return Form().textFont; }
+TFontSpec Message_GetButtonFont() { return Form().buttons[0].font; }
+TFontSpec Message_GetInputFont() { return Form().inputFont; }
 void Message_SetCharset(int type, int charset) {
-    if (type >= 0 && type <= 2) Form().charsets[type] = charset;
+    if (type < 0 || type > 2) return;
+    Form().charsets[type] = charset;
+    if (type == 1)
+        for (TMyButton& b : Form().buttons) {
+            b.charset = charset;
+            b.box.Invalidate();
+        }
 }
-void Message_SetInputColor(uint32_t rgb) { Form().edit->color = rgb; }
+void Message_SetInputColor(uint32_t rgb) {
+    Form().inputColor = rgb;
+    Form().edit.SetBackground(rgb);
+}
 void Message_SetMouseColor(uint32_t rgb) {
-    for (TMyButton* b : Form().buttons) b->col = rgb;
+    for (TMyButton& b : Form().buttons) b.col = rgb;
 }
 void Message_SetPosition(int left, int top) {
     Form().fixedleft = left;

@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/Platform_Form.h"
+#include "platform/Platform_Widgets.h"
 
 // Shows the box modally with the buttons whose captions are not empty;
 // returns 1 to 3 for the chosen button, 0 when it was closed otherwise.
@@ -45,8 +45,10 @@ void Message_SetInputFont(const TFontSpec& font);
 TFontSpec Message_GetTextFont();
 TFontSpec Message_GetButtonFont();
 TFontSpec Message_GetInputFont();
-// The character set of the text (0), button (1) or input (2) font: stored; the
-// fonts are Unicode whatever it says.
+// The character set of the text (0), button (1) or input (2) font
+// (Platform_Charset.h): the text, the captions and the input field show
+// their 8-bit characters as that set's code page gives them, and the typed
+// text comes back in the same 8-bit form.
 void Message_SetCharset(int type, int charset);
 void Message_SetInputColor(uint32_t rgb);
 void Message_SetMouseColor(uint32_t rgb);
@@ -82,4 +84,9 @@ RMessageLayout Message_CalculatePositions(const RMessageLayoutIn& in);
 inline int Message_LabelWidth(int clientWidth) { return clientWidth - 48; }
 
 // The form (made on first use).
-TForm& Message_Form();
+TWindow& Message_Form();
+// The background's see-through colour (0xRRGGBB), when it has one.
+bool Message_TransparentColor(uint32_t& rgb);
+// The button picture painted now: 0 normal, 1 the mouse over it, 2 pressed
+// (button 1 to 3).
+int Message_ButtonLook(int button);

@@ -1,7 +1,5 @@
 #include "ui/Support_RichView.h"
 
-#include <SDL_keycode.h>
-
 #include <algorithm>
 
 #include "ui/Support_Text.h"
@@ -14,11 +12,18 @@ void Fill(TBitmap& b, int x0, int y0, int x1, int y1, uint32_t rgb) {
 
 }  // namespace
 
+void TRichView::SetBounds(int l, int t, int w, int h) {
+    left = l;
+    top = t;
+    width = std::max(0, w);
+    height = std::max(0, h);
+    v_top = std::clamp(v_top, 0, ScrollMost());
+}
+
 void TRichView::SetDocument(RRichDocument doc) {
     v_doc = std::move(doc);
     v_layoutWidth = -1;
     v_top = 0;
-    Invalidate();
 }
 
 int TRichView::TextWidth() const { return std::max(1, width - 2 * kMargin - (scrollBar ? kBarWidth : 0)); }
@@ -31,39 +36,70 @@ const RRichLayout& TRichView::Layout() {
     return v_layout;
 }
 
-void TRichView::ScrollTo(int top) {
-    const int most = std::max(0, Layout().height + 2 * kMargin - height);
-    v_top = std::clamp(top, 0, most);
-    Invalidate();
-}
+int TRichView::ScrollMost() { return std::max(0, Layout().height + 2 * kMargin - height); }
+
+void TRichView::ScrollTo(int t) { v_top = std::clamp(t, 0, ScrollMost()); }
 
 void TRichView::Paint(TBitmap& buf) {
     Fill(buf, left, top, left + width, top + height, color);
     const RRichLayout& l = Layout();
     const int textRight = left + width - (scrollBar ? kBarWidth : 0);
     RichText_Paint(buf, l, left + kMargin, top + kMargin - v_top, left, top, textRight, top + height);
-    if (!scrollBar) return;
-    Fill(buf, textRight, top, left + width, top + height, 0xF0F0F0);
-    const int content = l.height + 2 * kMargin;
-    if (content <= height || height <= 0) return;
-    const int thumb = std::max(20, height * height / content);
-    const int y = top + (height - thumb) * v_top / std::max(1, content - height);
-    Fill(buf, textRight + 3, y, left + width - 3, y + thumb, 0xC0C0C0);
+    if (scrollBar) {
+        Fill(buf, textRight, top, left + width, top + height, 0xF0F0F0);
+        const int content = l.height + 2 * kMargin;
+        if (content > height && height > 0) {
+            const int thumb = std::max(20, height * height / content);
+            const int y = top + (height - thumb) * v_top / std::max(1, content - height);
+            Fill(buf, textRight + 3, y, left + width - 3, y + thumb, 0xC0C0C0);
+        }
+    }
+    if (closeBox) Text_PaintCloseBox(buf, left + width - kCloseSize - (scrollBar ? kBarWidth : 0), top, kCloseSize);
 }
 
-bool TRichView::MouseWheel(int dy) {
+bool TRichView::Wheel(int dy) {
+    const int before = v_top;
     ScrollTo(v_top - dy * 40);
-    return true;
+    return v_top != before;
 }
 
-bool TRichView::KeyDown(int key, unsigned) {
+bool TRichView::Key(int key) {
     switch (key) {
-    case SDLK_UP: ScrollTo(v_top - 20); return true;
-    case SDLK_DOWN: ScrollTo(v_top + 20); return true;
-    case SDLK_PAGEUP: ScrollTo(v_top - height + 20); return true;
-    case SDLK_PAGEDOWN: ScrollTo(v_top + height - 20); return true;
-    case SDLK_HOME: ScrollTo(0); return true;
-    case SDLK_END: ScrollTo(1 << 28); return true;
+    case 38: ScrollTo(v_top - 20); return true;           // up
+    case 40: ScrollTo(v_top + 20); return true;           // down
+    case 33: ScrollTo(v_top - height + 20); return true;  // page up
+    case 34: ScrollTo(v_top + height - 20); return true;  // page down
+    case 36: ScrollTo(0); return true;                    // home
+    case 35: ScrollTo(1 << 28); return true;              // end
     default: return false;
+    }
+}
+
+bool TRichView::InCloseBox(int x, int y) const {
+    const int right = left + width - (scrollBar ? kBarWidth : 0);
+    return closeBox && x >= right - kCloseSize && x < right && y >= top && y < top + kCloseSize;
+}
+
+bool TRichView::Click(int x, int y) {
+    if (InCloseBox(x, y)) return true;
+    if (!scrollBar || x < left + width - kBarWidth || x >= left + width || y < top || y >= top + height) return false;
+    const int content = Layout().height + 2 * kMargin;
+    if (content <= height) return false;
+    const int thumb = std::max(20, height * height / content);
+    const int thumbTop = top + (height - thumb) * v_top / std::max(1, content - height);
+    if (y < thumbTop) ScrollTo(v_top - height + 20);
+    else if (y >= thumbTop + thumb) ScrollTo(v_top + height - 20);
+    return false;
+}
+
+void RichText_Fill(TTextView& view, const RRichDocument& doc) {
+    auto style = [](const RRichStyle& s) { return TTextStyle{s.font, s.size, s.bold, s.italic, s.underline, s.color}; };
+    view.Clear();
+    for (const RRichParagraph& p : doc.paragraphs) {
+        const TAlignment a = p.align == TRichAlign::Center  ? TAlignment::Center
+                             : p.align == TRichAlign::Right ? TAlignment::Right
+                                                            : TAlignment::Left;
+        view.AddParagraph(a, p.leftIndent, p.firstIndent, style(p.endStyle));
+        for (const RRichRun& r : p.runs) view.AddRun(r.text, style(r.style));
     }
 }

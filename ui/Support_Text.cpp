@@ -78,3 +78,14 @@ void Text_FillRect(TBitmap& b, int x0, int y0, int x1, int y1, unsigned argb) {
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x) b.At(x, y) = argb;
 }
+
+void Text_PaintCloseBox(TBitmap& b, int x, int y, int size) {
+    Text_FillRect(b, x, y, x + size, y + size, 0xFF404040u);
+    Text_FillRect(b, x + 1, y + 1, x + size - 1, y + size - 1, 0xFFE8E8E8u);
+    // The cross: two diagonals two pixels wide, inset by a quarter.
+    const int in = size / 4;
+    for (int i = in; i < size - in; ++i) {
+        Text_FillRect(b, x + i, y + i, x + i + 2, y + i + 1, 0xFF202020u);
+        Text_FillRect(b, x + size - i - 2, y + i, x + size - i, y + i + 1, 0xFF202020u);
+    }
+}

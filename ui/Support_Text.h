@@ -23,3 +23,6 @@ std::vector<std::string> Text_WrapFace(std::string_view text, int width, TFontFa
 inline unsigned Text_SwapRB(unsigned c) { return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu); }
 // Fills [x0, x1) x [y0, y1), cut to the bitmap, with a 0xAARRGGBB pixel.
 void Text_FillRect(TBitmap& b, int x0, int y0, int x1, int y1, unsigned argb);
+// A close box at (x, y), size x size: a light square with a dark frame and
+// a cross.
+void Text_PaintCloseBox(TBitmap& b, int x, int y, int size);

@@ -5,9 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <mutex>
 
-#include <fluidsynth.h>
 #include <sndfile.h>
 
 namespace {
@@ -40,36 +38,6 @@ sf_count_t MemRead(void* ptr, sf_count_t count, void* user) {
 }
 sf_count_t MemWrite(const void*, sf_count_t, void*) { return 0; }
 sf_count_t MemTell(void* user) { return static_cast<RMemFile*>(user)->pos; }
-
-// One synthesizer with the soundfont loaded, kept for the run.
-struct RMidiSynth {
-    fluid_settings_t* settings = nullptr;
-    fluid_synth_t* synth = nullptr;
-    bool tried = false;
-};
-RMidiSynth g_midi;
-std::mutex g_midiLock;
-
-void QuietLog(int, const char*, void*) {}
-
-fluid_synth_t* MidiSynth() {
-    if (g_midi.tried) return g_midi.synth;
-    g_midi.tried = true;
-    const std::string font = Audio_SoundFont();
-    if (font.empty()) return nullptr;
-    for (int level = FLUID_PANIC; level <= FLUID_DBG; ++level) fluid_set_log_function(level, QuietLog, nullptr);
-    g_midi.settings = new_fluid_settings();
-    fluid_settings_setnum(g_midi.settings, "synth.sample-rate", 44100.0);
-    fluid_settings_setstr(g_midi.settings, "player.timing-source", "sample");
-    fluid_settings_setint(g_midi.settings, "synth.lock-memory", 0);
-    fluid_settings_setint(g_midi.settings, "synth.cpu-cores", 1);
-    g_midi.synth = new_fluid_synth(g_midi.settings);
-    if (g_midi.synth && fluid_synth_sfload(g_midi.synth, font.c_str(), 1) == FLUID_FAILED) {
-        delete_fluid_synth(g_midi.synth);
-        g_midi.synth = nullptr;
-    }
-    return g_midi.synth;
-}
 
 }  // namespace
 
@@ -120,66 +88,39 @@ bool Audio_Decode(const uint8_t* data, std::size_t size, TAudioPCM& out) {
     return ok;
 }
 
-std::string Audio_SoundFont() {
-    for (const char* p : {"/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/sounds/sf2/default-GM.sf2"}) {
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(p, ec)) return p;
-    }
-    return std::string();
-}
-
-bool Audio_RenderMidi(const uint8_t* data, std::size_t size, double tempo, TAudioPCM& out) {
-    out = TAudioPCM();
-    if (!Audio_IsMidi(data, size)) return false;
-    std::lock_guard<std::mutex> lock(g_midiLock);
-    fluid_synth_t* synth = MidiSynth();
-    if (!synth) return false;
-    fluid_synth_system_reset(synth);
-    fluid_player_t* player = new_fluid_player(synth);
-    if (!player) return false;
-    bool ok = fluid_player_add_mem(player, data, size) == FLUID_OK;
-    if (ok) {
-        fluid_player_set_tempo(player, FLUID_PLAYER_TEMPO_INTERNAL, tempo);
-        ok = fluid_player_play(player) == FLUID_OK;
-    }
-    out.rate = 44100;
+TAudioPCM Audio_Stereo(const TAudioPCM& pcm) {
+    if (pcm.channels == 2) return pcm;
+    TAudioPCM out;
+    out.rate = pcm.rate;
     out.channels = 2;
-    constexpr int kBlock = 1024;
-    float block[kBlock * 2];
-    // The notes' release after the last event: until silence, at most 2 s.
-    int64_t tail = -1;
-    while (ok && out.Frames() < kAudioMaxFrames) {
-        const bool playing = fluid_player_get_status(player) == FLUID_PLAYER_PLAYING;
-        if (!playing && tail < 0) tail = 0;
-        if (fluid_synth_write_float(synth, kBlock, block, 0, 2, block, 1, 2) != FLUID_OK) break;
-        out.samples.insert(out.samples.end(), block, block + kBlock * 2);
-        if (tail >= 0) {
-            float peak = 0;
-            for (float v : block) peak = std::max(peak, std::abs(v));
-            tail += kBlock;
-            if (peak < 1e-4f || tail >= 2 * 44100) break;
-        }
+    out.samples.reserve(pcm.samples.size() * 2);
+    for (float v : pcm.samples) {
+        out.samples.push_back(v);
+        out.samples.push_back(v);
     }
-    fluid_player_stop(player);
-    delete_fluid_player(player);
-    fluid_synth_system_reset(synth);
-    return ok;
+    return out;
 }
 
-bool Audio_DecodeAny(const uint8_t* data, std::size_t size, double tempo, TAudioPCM& out) {
-    if (Audio_IsMidi(data, size)) return Audio_RenderMidi(data, size, tempo, out);
-    return Audio_Decode(data, size, out);
+TAudioPCM Audio_Mono(const TAudioPCM& pcm) {
+    if (pcm.channels == 1) return pcm;
+    TAudioPCM out;
+    out.rate = pcm.rate;
+    out.channels = 1;
+    const int64_t frames = pcm.Frames();
+    out.samples.resize(static_cast<std::size_t>(frames));
+    for (int64_t n = 0; n < frames; ++n) {
+        float sum = 0;
+        for (int c = 0; c < pcm.channels; ++c) sum += pcm.samples[static_cast<std::size_t>(n * pcm.channels + c)];
+        out.samples[static_cast<std::size_t>(n)] = sum / static_cast<float>(pcm.channels);
+    }
+    return out;
 }
 
 TAudioDevice* Audio_Open(bool& failed) {
     failed = false;
     if (g_device) return g_device.get();
-    const char* drivers = std::getenv("ALSOFT_DRIVERS");
-    const bool headless = drivers && std::string(drivers) == "null";
-    if (!headless) {
-        g_device = Audio_OpenALDevice();
-        failed = !g_device;
-    }
+    g_device = Audio_OpenALDevice();
+    failed = !g_device;
     if (!g_device) g_device = Audio_NullDevice();
     return g_device.get();
 }

@@ -1,16 +1,19 @@
 #pragma once
 // The audio layer: decoded PCM, sound-file decoding (libsndfile for WAV, OGG,
-// FLAC and whatever else the installed library reads; FluidSynth with a GM
-// soundfont for MIDI), and a device of voices. The device is chosen once when
-// it is opened: OpenAL Soft when it opens a device, else a headless device
-// that keeps every voice's state and timing with no output
-// (ALSOFT_DRIVERS=null asks for the headless one directly).
+// FLAC and whatever else the installed library reads), live MIDI
+// (Audio_Midi.h), and a device of buffers, voices and effect chains. The
+// device is chosen once when it is opened: OpenAL Soft when it opens a device
+// (ALSOFT_DRIVERS=null gives OpenAL Soft's own silent device, which still
+// mixes in real time), else a headless device that keeps every voice's state
+// and timing with no output.
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/audio/Audio_Effects.h"
 
 // Interleaved 32-bit float samples, -1..1.
 struct TAudioPCM {
@@ -31,13 +34,27 @@ bool Audio_IsWave(const uint8_t* data, std::size_t size);
 bool Audio_IsMidi(const uint8_t* data, std::size_t size);
 // Decodes a sound file held in memory with libsndfile; false when it cannot.
 bool Audio_Decode(const uint8_t* data, std::size_t size, TAudioPCM& out);
-// Renders a standard MIDI file (or RIFF RMID) to stereo PCM at 44.1 kHz,
-// its tempo scaled by `tempo`; false without a soundfont or for bad data.
-bool Audio_RenderMidi(const uint8_t* data, std::size_t size, double tempo, TAudioPCM& out);
-// The file's bytes through Audio_RenderMidi or Audio_Decode, by content.
-bool Audio_DecodeAny(const uint8_t* data, std::size_t size, double tempo, TAudioPCM& out);
-// The soundfont MIDI is rendered with ("" when none is installed).
-std::string Audio_SoundFont();
+// The same data with two channels (one channel is copied to both) or with
+// one (the mean of both).
+TAudioPCM Audio_Stereo(const TAudioPCM& pcm);
+TAudioPCM Audio_Mono(const TAudioPCM& pcm);
+
+// The data of a streamed voice, made while the voice plays. Read runs on the
+// device's streaming thread; the rest on the caller's. An implementation that
+// the caller changes while it plays guards its own state.
+class TAudioProducer {
+public:
+    virtual ~TAudioProducer() = default;
+    virtual int Rate() const = 0;
+    virtual int Channels() const = 0;  // 1 or 2
+    // From the start, once or looping (a looping producer never ends).
+    virtual void Start(bool loop) = 0;
+    // Up to `frames` interleaved frames into `out`; fewer only at the end.
+    virtual int Read(float* out, int frames) = 0;
+    // The length of one pass in seconds, -1 when unknown (the headless
+    // device uses it to tell when a voice ends).
+    virtual double Seconds() const = 0;
+};
 
 // 3D settings of a positional voice (units and angles as the caller gives
 // them; the device maps them to its own conventions).
@@ -52,24 +69,56 @@ struct TVoice3D {
     float coneOutsideGain = 1.0f;
 };
 
-// A device of voices. A voice holds one PCM buffer and plays it once or
-// looping; a positional voice plays mono data at a 3D position.
+// A device of buffers, voices and effect chains. A buffer holds PCM that any
+// number of voices play at once. A voice plays a buffer, or a producer's
+// stream, once or looping; a positional voice plays mono data at a 3D
+// position. An effect chain holds the effects of one effect set with their
+// parameters; the voices attached to it are heard through it, and its effects
+// ring on after the voices end. Ids are >= 0; -1 is none. Every operation
+// ignores ids that are not in use.
 class TAudioDevice {
 public:
     virtual ~TAudioDevice() = default;
     virtual bool Headless() const = 0;
-    // A new voice's id (>= 0), or -1 when the device has no more.
+
+    virtual int BufferCreate(const TAudioPCM& pcm) = 0;
+    // Voices that play the buffer stop.
+    virtual void BufferFree(int buffer) = 0;
+
+    virtual int ChainCreate() = 0;
+    // Voices attached to the chain are heard without it from then on.
+    virtual void ChainFree(int chain) = 0;
+    // Installs the effects of the set with these parameters, at once on
+    // every attached voice; effects that stay in the set keep their state
+    // (a ringing tail goes on).
+    virtual void ChainSet(int chain, int32_t effects, const RFXParams& params) = 0;
+
+    // A new voice (-1 when the device has no more).
     virtual int VoiceCreate(bool positional) = 0;
     virtual void VoiceFree(int voice) = 0;
-    // Replaces the voice's data; a playing voice goes on at the same place.
-    virtual void VoiceSetData(int voice, const TAudioPCM& pcm) = 0;
+    // What the voice plays; a playing voice stops.
+    virtual void VoiceSetBuffer(int voice, int buffer) = 0;
+    virtual void VoiceSetStream(int voice, std::shared_ptr<TAudioProducer> producer) = 0;
     // Plays from the start.
     virtual void VoicePlay(int voice, bool loop) = 0;
     virtual void VoiceStop(int voice) = 0;
+    virtual void VoicePause(int voice) = 0;
+    // A paused voice goes on from where it paused.
+    virtual void VoiceResume(int voice) = 0;
+    // Playing (a paused voice is not).
     virtual bool VoiceIsPlaying(int voice) = 0;
+    virtual bool VoiceIsPaused(int voice) = 0;
+    // Frames of the voice's data heard since it started (a stream counts
+    // every frame of its producer, over loops too).
+    virtual int64_t VoicePosition(int voice) = 0;
     // Linear gain (1 unchanged).
     virtual void VoiceSetGain(int voice, float gain) = 0;
+    // Balance in hundredths of a decibel: -10000 (right silent) .. 10000
+    // (left silent); 0 plays both sides as they are. Not for positional voices.
+    virtual void VoiceSetPan(int voice, int32_t pan) = 0;
     virtual void VoiceSet3D(int voice, const TVoice3D& settings) = 0;
+    // Heard through the chain (-1: no effects).
+    virtual void VoiceSetChain(int voice, int chain) = 0;
     // Linear gain of everything.
     virtual void SetMasterGain(float gain) = 0;
 };

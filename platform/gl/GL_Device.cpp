@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/Platform_Window.h"
@@ -1216,12 +1217,18 @@ void TD3DDevice::ApplyState() {
 void TD3DDevice::SetupArrays(const uint8_t* base, uint32_t fvf, uint32_t stride) {
     GLsizei st = static_cast<GLsizei>(stride);
     uint32_t off = 0;
+    // With a vertex buffer bound, base is null and the pointers are offsets
+    // into the buffer: added as integers, since null plus an offset is not a
+    // pointer in C++.
+    auto at = [base](uint32_t offset) {
+        return reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(base) + offset);
+    };
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(3, GL_FLOAT, st, base);
     off += 12;
     if (fvf & D3DFVF_NORMAL) {
         glEnableClientState(GL_NORMAL_ARRAY);
-        glNormalPointer(GL_FLOAT, st, base + off);
+        glNormalPointer(GL_FLOAT, st, at(off));
         off += 12;
     } else {
         glDisableClientState(GL_NORMAL_ARRAY);
@@ -1229,7 +1236,7 @@ void TD3DDevice::SetupArrays(const uint8_t* base, uint32_t fvf, uint32_t stride)
     }
     if (fvf & D3DFVF_DIFFUSE) {
         glEnableClientState(GL_COLOR_ARRAY);
-        glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, st, base + off);
+        glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, st, at(off));
         off += 4;
     } else {
         glDisableClientState(GL_COLOR_ARRAY);
@@ -1237,7 +1244,7 @@ void TD3DDevice::SetupArrays(const uint8_t* base, uint32_t fvf, uint32_t stride)
     }
     if (fvf & D3DFVF_TEX1) {
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-        glTexCoordPointer(2, GL_FLOAT, st, base + off);
+        glTexCoordPointer(2, GL_FLOAT, st, at(off));
     } else {
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         glTexCoord2f(0, 0);

@@ -200,6 +200,8 @@ public:
         Live().push_back(this);
         StartPump();
     }
+    // A session on a transport made elsewhere (the connection is open).
+    explicit TNetSession(std::unique_ptr<TNetTransport> transport) : TNetSession() { n_net = std::move(transport); }
     ~TNetSession() override {
         Close();
         n_net.reset();
@@ -995,3 +997,7 @@ bool TNetSession::Close() {
 }  // namespace
 
 std::unique_ptr<TNetPlay> Net_CreateSessionPlay() { return std::make_unique<TNetSession>(); }
+
+std::unique_ptr<TNetPlay> Net_CreateSessionPlayOn(std::unique_ptr<TNetTransport> transport) {
+    return std::make_unique<TNetSession>(std::move(transport));
+}

@@ -89,3 +89,6 @@ public:
 // `idle` is run while a transport waits for a device (dialling a modem).
 std::unique_ptr<TNetTransport> Net_CreateUdpTransport(const RNetAddress& address);
 std::unique_ptr<TNetTransport> Net_CreateSerialTransport(const RNetAddress& address, void (*idle)());
+// A session object on a transport of the caller's (tests and fuzzing): its
+// connection is open, InitializeConnection answers false.
+std::unique_ptr<TNetPlay> Net_CreateSessionPlayOn(std::unique_ptr<TNetTransport> transport);

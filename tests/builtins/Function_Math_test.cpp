@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "builtins/Function_Math.h"
+#include "core/Support_Limits.h"
 #include "core/Support_Text.h"
 #include "core/Support_Various.h"
 #include "script/Code_Error.h"
@@ -330,7 +331,6 @@ TEST_F(MathFunctions, RealsAsText) {
                               {-0.0001, 0, 2, "0.00"}};
     for (const Format& f : formats) EXPECT_EQ(Str("string_format", {f.x, f.tot, f.dec}), f.text) << f.x;
     EXPECT_EQ(Str("string_format", {S("x"), 8, 2}), "x");
-    EXPECT_EQ(Str("string_format", {1, 1e18, 0}).size(), std::size_t(kValueMaxTextBytes));
 }
 
 TEST_F(MathFunctions, RealsAsTextMatchPythonFormatting) {
@@ -495,12 +495,25 @@ TEST_F(MathFunctions, StringFunctions) {
     EXPECT_EQ(Num("is_string", {S("1")}), 1);
 }
 
-TEST_F(MathFunctions, HugeRepeatIsCapped) {
-    std::string piece(1000, 'x');
-    std::string r = Str("string_repeat", {S(piece), 1e15});
-    EXPECT_LE(r.size(), std::size_t(kValueMaxTextBytes));
-    EXPECT_GT(r.size(), std::size_t(kValueMaxTextBytes) - piece.size());
-    EXPECT_EQ(r.size() % piece.size(), 0u);
+// Results longer than the string limit are refused before anything is built:
+// the function reports the limit and answers real 0.
+TEST_F(MathFunctions, StringResultsPastTheLimitAreRefused) {
+    const RValue half(std::string(static_cast<std::size_t>(Limit_String.most / 2 + 1), 'x'));
+    auto refused = [&](const char* name, std::initializer_list<RValue> args) {
+        RValue r = Call(name, args);
+        EXPECT_EQ(r.kind, 0) << name;
+        EXPECT_TRUE(Reported(Limit_String.text)) << name << ": " << reported;
+    };
+    refused("string_repeat", {S(std::string(1000, 'x')), 1e15});
+    refused("string_repeat", {S("ab"), static_cast<double>(Limit_String.most / 2 + 1)});
+    refused("string_format", {1, 1e18, 0});
+    refused("string_format", {1, static_cast<double>(Limit_String.most + 1), 0});
+    refused("string_insert", {half, half, 1});
+    // Each of 2 * 10^6 + 1 bytes becomes 200 bytes: 400 MB.
+    refused("string_replace_all", {S(std::string(2000001, 'x')), S("x"), S(std::string(200, 'y'))});
+    // Within the limit the result is made.
+    EXPECT_EQ(Call("string_repeat", {S(std::string(1000, 'x')), 1000}).str.size(), 1000000u);
+    EXPECT_EQ(reported, "");
 }
 
 TEST_F(MathFunctions, CaseMappingMatchesPythonSimpleMappings) {

@@ -14,6 +14,7 @@
 
 #include "Function_Resource_World.h"
 #include "core/Support_File.h"
+#include "core/Support_Limits.h"
 #include "graphics/Graphics_D3D.h"
 #include "graphics/Graphics_Draw.h"
 #include "graphics/Graphics_Window.h"
@@ -173,10 +174,10 @@ TEST_F(ResourceGraphics, CreatedBackgroundsAndSpriteFonts) {
     EXPECT_EQ(Background_Get(1)->Bitmap().GetPixel(3, 2), 0xFFFF0000u);
     EXPECT_EQ(Num("background_create_gradient(6, 2, 255, 16711680, 0)"), 2);
     EXPECT_EQ(Num("background_get_height(2)"), 2);
-    // A size beyond what an image may hold gives an empty background, not a
-    // failed allocation.
-    EXPECT_EQ(Num("background_create_color(100000, 100000, 0)"), 3);
-    EXPECT_EQ(Num("background_get_width(3)"), 0);
+    // A size beyond what an image may hold is refused: no background is made.
+    Check({"background_create_color(100000, 100000, 0)", -1, Limit_Image.text});
+    Check({"background_create_gradient(70000, 70000, 0, 0, 0)", -1, Limit_Image.text});
+    EXPECT_EQ(Num("background_exists(3)"), 0);
 
     const int font = static_cast<int>(Num("font_add_sprite(0, 65, 1, 2)"));
     EXPECT_EQ(font, 0);

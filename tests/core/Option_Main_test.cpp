@@ -9,7 +9,8 @@ namespace {
 // The settings block as gamepack writes it from a JSON settings object,
 // positioned at its start.
 CStream Settings(const std::string& json) {
-    std::vector<uint8_t> content = Gamepack_BuildContentFromText("{\"settings\": " + json + "}", ".");
+    std::vector<uint8_t> content =
+        Gamepack_BuildContentFromText("{\"room_order\": [0], \"settings\": " + json + "}", ".");
     CStream s(content);
     s.SetPosition(8);
     return s;

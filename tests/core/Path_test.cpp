@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "core/Path_Main.h"
+#include "core/Support_Limits.h"
 #include "core/Support_Stream.h"
 
 namespace {
@@ -218,6 +220,64 @@ TEST(Path, RecordAndRegistry) {
     EXPECT_EQ(p.Kind(), 5);
     EXPECT_EQ(p.Precision(), -3);
     Path_ClearAll();
+}
+
+// Changes only mark the interpolated points stale: 20,000 added smooth points
+// cost one computation, when the path is next read, and give the same path as
+// one built in a single step.
+TEST(Path, ManyAddedPointsAreInterpolatedOnceWhenRead) {
+    CPath p;
+    p.SetKind(1);
+    p.SetPrecision(8);
+    std::vector<RWayPoint> points;
+    uint32_t seed = 7;
+    for (int i = 0; i < 20000; ++i) {
+        seed = seed * 134775813u + 1;
+        const double x = seed % 1024;
+        seed = seed * 134775813u + 1;
+        points.push_back({x, double(seed % 768), 100});
+    }
+    const int64_t before = p.Recomputations();
+    for (const RWayPoint& w : points) p.AddPoint(w.x, w.y, w.speed);
+    EXPECT_EQ(p.Recomputations(), before);
+    const double length = p.PathLength();
+    EXPECT_EQ(p.Recomputations(), before + 1);
+    double x, y, s;
+    p.GetPosition(0.5, x, y, s);
+    EXPECT_GT(p.IntCount(), 20000);
+    EXPECT_EQ(p.Recomputations(), before + 1);
+
+    CPath whole;
+    whole.i_kind = 1;
+    whole.i_precision = 8;
+    whole.i_points = points;
+    whole.i_count = static_cast<int32_t>(points.size());
+    CPath same;
+    same.Assign(whole);
+    EXPECT_EQ(same.PathLength(), length);
+    EXPECT_EQ(same.IntCount(), p.IntCount());
+    double x2, y2, s2;
+    same.GetPosition(0.5, x2, y2, s2);
+    EXPECT_EQ(x2, x);
+    EXPECT_EQ(y2, y);
+    // A change after a read is seen by the next read.
+    p.ChangePoint(0, 5000, 5000, 100);
+    EXPECT_GT(p.PathLength(), length);
+    EXPECT_EQ(p.Recomputations(), before + 2);
+}
+
+// A curve that would need more interpolated points than a path may hold is
+// subdivided less deeply: closed over far-apart corners at precision 8 it
+// would take 255 points a corner.
+TEST(Path, CurvesStayWithinTheInterpolatedPointLimit) {
+    CPath p;
+    p.SetKind(1);
+    p.SetPrecision(8);
+    const int corners = static_cast<int>(Limit_PathCurvePoints / 255) + 100;
+    for (int i = 0; i < corners; ++i) p.AddPoint((i % 2) * 100000.0, i * 100000.0, 100);
+    EXPECT_LE(p.IntCount(), Limit_PathCurvePoints + 1);
+    EXPECT_GT(p.IntCount(), corners);
+    EXPECT_GT(p.PathLength(), 0);
 }
 
 }  // namespace

@@ -337,3 +337,47 @@ TEST(Runner, TerminationSignalEndsTheGameThroughItsEndEvent) {
     EXPECT_TRUE(fs::exists(dir / "ended.txt"));
     EXPECT_TRUE(fs::is_empty(dir / "base"));
 }
+
+namespace {
+
+// How a run ended, by its exit status: each game ends one way.
+struct RExitCase {
+    const char* name;
+    const char* settings;
+    const char* step;  // the step event's actions (JSON), run in the first step
+    int exit;
+    int ended;  // 1: the game end event ran, 0: it did not, -1: not looked at
+};
+
+const RExitCase kExitCases[] = {
+    {"normal_end", R"({"showerrors": false})", R"(["game_end();"])", 0, 1},
+    // The headless error form answers Abort.
+    {"abort_by_the_form", "{}", R"(["x = no_such_variable;"])", 2, -1},
+    {"abort_by_the_setting", R"({"showerrors": false, "aborterrors": true})", R"(["x = no_such_variable;"])", 2, -1},
+    {"ignored_error_then_end", R"({"showerrors": false})", R"(["x = no_such_variable;", "game_end();"])", 0, 1},
+    {"fatal_error", R"({"showerrors": false})", R"(["room_goto_next();"])", 4, -1},
+    {"fatal_error_shown", "{}", R"(["room_goto(5);"])", 4, -1},
+    {"failed_start", R"({"showerrors": false})", R"(["x = ;"])", 1, 0},
+};
+
+class RunnerExit : public testing::TestWithParam<RExitCase> {};
+
+TEST_P(RunnerExit, StatusSaysHowTheRunEnded) {
+    const RExitCase& c = GetParam();
+    fs::path dir = testrun::ScratchDir();
+    const std::string json = std::string(R"({"settings": )") + c.settings + R"(,
+      "objects": [{"name": "obj", "events": [
+        {"type": "step", "actions": )" +
+                             c.step + R"(},
+        {"type": "other", "number": 3, "actions": ["f = file_text_open_write('ended.txt'); file_text_close(f);"]}]}],
+      "rooms": [{"instances": [{"object": "obj"}]}]})";
+    ASSERT_EQ(testrun::Pack(dir, json).exitStatus, 0);
+    testrun::Result r = testrun::Run({(dir / "game").string()}, dir, {}, 60000);
+    EXPECT_EQ(r.exitStatus, c.exit) << r.err;
+    if (c.ended >= 0) EXPECT_EQ(fs::exists(dir / "ended.txt"), c.ended == 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RunnerExit, testing::ValuesIn(kExitCases),
+                         [](const testing::TestParamInfo<RExitCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

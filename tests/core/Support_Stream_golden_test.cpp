@@ -112,6 +112,53 @@ TEST(Scramble, SubstitutionPairsAreInversesAndDependOnTheKey) {
     EXPECT_THROW(s.UnscramblePositional(1, -1, 2), EReadError);
 }
 
+TEST(Scramble, PositionalPairMatchesTheRuleByteByByte) {
+    // The rule, one byte at a time in Python: the key's substitution table
+    // (xorshift32 steps, each swap's partner the step times the count, high
+    // 32 bits), then a generator word every 4 positions from key ^
+    // 0x5A17C3E9, the offset of position i its byte i % 4 plus i. Lengths
+    // around the groups the routines work in, keys including zero.
+    const uint32_t keys[] = {0, 1, 0x5A17C3E9u, 0xFFFFFFFFu, 123456789u};
+    const std::size_t lengths[] = {0, 1, 3, 4, 7, 8, 9, 15, 16, 17, 255, 256, 257, 1029};
+    std::string ours;
+    for (uint32_t key : keys)
+        for (std::size_t n : lengths) {
+            std::vector<uint8_t> data(n);
+            for (std::size_t i = 0; i < n; ++i) data[i] = static_cast<uint8_t>(i * 7 + (i >> 3) + key);
+            CStream s(data);
+            s.ScramblePositional(key, 0, static_cast<int64_t>(n));
+            ours += s.ConvertToString() + ";";
+            s.UnscramblePositional(key, 0, static_cast<int64_t>(n));
+            EXPECT_EQ(s.Bytes(), data) << key << " " << n;
+        }
+    const std::string reference = Python("M = 0xFFFFFFFF\n"
+                                         "def step(s):\n"
+                                         "    s = s or 0x9E3779B9\n"
+                                         "    s ^= (s << 13) & M\n"
+                                         "    s ^= s >> 17\n"
+                                         "    s ^= (s << 5) & M\n"
+                                         "    return s\n"
+                                         "out = []\n"
+                                         "for key in (0, 1, 0x5A17C3E9, 0xFFFFFFFF, 123456789):\n"
+                                         "    f = list(range(256))\n"
+                                         "    s = key\n"
+                                         "    for i in range(255, 0, -1):\n"
+                                         "        s = step(s)\n"
+                                         "        j = (s * (i + 1)) >> 32\n"
+                                         "        f[i], f[j] = f[j], f[i]\n"
+                                         "    for n in (0, 1, 3, 4, 7, 8, 9, 15, 16, 17, 255, 256, 257, 1029):\n"
+                                         "        g = key ^ 0x5A17C3E9\n"
+                                         "        b = bytearray()\n"
+                                         "        for i in range(n):\n"
+                                         "            if i % 4 == 0:\n"
+                                         "                g = step(g)\n"
+                                         "            plain = (i * 7 + (i >> 3) + key) & 255\n"
+                                         "            b.append((f[plain] + (g >> (8 * (i % 4))) + i) & 255)\n"
+                                         "        out.append(b.hex().upper() + \";\")\n"
+                                         "print(\"\".join(out))");
+    EXPECT_EQ(ours, reference);
+}
+
 TEST(Scramble, SelfKeyedSubStreamRoundTripsAndChecksItsLength) {
     CStream src;
     src.WriteString("resource block");

@@ -362,6 +362,7 @@ TEST(BM32Bitmap, StreamFailures) {
     } cases[] = {
         {"block shorter than the pixels", StreamOf({800, 2, 2, 8}, std::vector<uint8_t>(8, 1))},
         {"huge size, tiny block", StreamOf({800, 60000, 60000, 4}, {1, 2, 3, 4})},
+        {"size whose bytes overflow", StreamOf({800, 0x7FFFFFFF, 0x7FFFFFFF, 4}, {1, 2, 3, 4})},
         {"block count past the end", StreamOf({800, 1, 1, 400}, {1, 2, 3, 4})},
         {"negative block count", StreamOf({800, 1, 1, -4}, {1, 2, 3, 4})},
         {"cut in the header", StreamOf({800, 1})},

@@ -3,6 +3,7 @@
 // depth, and pixel checks of the z-buffer, lighting, fog and culling.
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "Graphics_TestDevice.h"
 #include "graphics/GraphicsRecorder.h"
@@ -233,6 +234,41 @@ TEST_F(Graphics3D, DirectionalLightFollowsTheCosineAndAmbientAddsToIt) {
     GR_3D_ClearDepthBuffer();
     GR_3D_DrawBlock(-1, -20, -20, 0, 20, 20, 10, 1, 1);
     EXPECT_EQ(Px(320, 240), 0x00FF00u);
+    GR_D3D_Set_Lighting(false);
+}
+
+TEST_F(Graphics3D, ADisplayResetKeepsLightsMaterialAmbientAndTheWorldTransform) {
+    auto scene = [] {
+        GR_3D_ClearDepthBuffer();
+        GR_Draw_SetColor(kWhite);
+        GR_3D_DrawBlock(-1, -20, -20, 0, 20, 20, 10, 1, 1);
+        std::vector<uint32_t> frame;
+        for (int y = 0; y < 480; y += 6)
+            for (int x = 0; x < 640; x += 6) frame.push_back(Px(x, y));
+        return frame;
+    };
+    Camera();
+    GR_D3D_Set_Lighting(true);
+    GR_3D_LightDefineAmbient(0x202020);
+    GR_3D_LightDefineDirection(0, kRed, 0, 0, 1);
+    GR_3D_LightEnable(0, true);
+    GR_3D_LightDefinePoint(5, 0x00FF00, 0, 0, -50, 1000);
+    GR_3D_LightEnable(5, true);
+    GR_3D_LightDefineDirection(2, kBlue, 0, 0, 1);  // defined, never enabled
+    GR_3D_TransformSetTranslation(60, 0, 0);
+    const std::vector<uint32_t> before = scene();
+    // The block moved right by the world transform, lit red and green over the ambient.
+    const uint32_t lit = Px(320 + 60 * 240 / 100, 240);
+    EXPECT_GT(Channel(lit, 0), 200);
+    EXPECT_GT(Channel(lit, 8), 100);
+    EXPECT_EQ(Channel(lit, 16), 0x20);
+    EXPECT_EQ(Px(320 - 60, 240), 0u);
+
+    ASSERT_TRUE(GR_D3D_Reset());
+    // The reset leaves the region's own projection until the views are set again.
+    Camera();
+    const std::vector<uint32_t> after = scene();
+    EXPECT_EQ(before, after);
     GR_D3D_Set_Lighting(false);
 }
 

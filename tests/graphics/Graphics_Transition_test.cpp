@@ -196,9 +196,12 @@ TEST_F(Transition, APreparedTransitionThatNeverPlaysGivesTheScreenBack) {
     EXPECT_FALSE(GR_Surface_Exists(0));
 }
 
-TEST_F(Transition, DefineAcceptsScriptsOnlyAndTheTableGrowsOnDemand) {
+bool g_builtinCalled = false;
+
+TEST_F(Transition, DefineResolvesAnyFunctionNameAndTheTableGrowsOnDemand) {
     Function_Clear();
-    Function_Add("some_builtin", nullptr, 0);
+    Function_Add(
+        "some_builtin", [](CInstance*, CInstance*, int, RValue*, RValue&) { g_builtinCalled = true; }, 0);
     AddScript("my_transition", "global.n += 1");
     EXPECT_FALSE(GR_Transition_Exists(22));
     struct RCase {
@@ -207,7 +210,7 @@ TEST_F(Transition, DefineAcceptsScriptsOnlyAndTheTableGrowsOnDemand) {
         bool defined;
     };
     const RCase cases[] = {
-        {22, "my_transition", true},   {5, "my_transition", true},   {23, "some_builtin", false},
+        {22, "my_transition", true},   {5, "my_transition", true},   {23, "some_builtin", true},
         {24, "no_such_name", false},   {0, "my_transition", false},  {1000000, "my_transition", false},
         {1500, "my_transition", true}, {-3, "my_transition", false},
     };
@@ -215,7 +218,7 @@ TEST_F(Transition, DefineAcceptsScriptsOnlyAndTheTableGrowsOnDemand) {
         EXPECT_EQ(GR_Transition_Define(c.kind, c.name), c.defined) << c.kind << " " << c.name;
         EXPECT_EQ(GR_Transition_IsDefined(c.kind), c.defined) << c.kind;
     }
-    const int exists[][2] = {{1, 1}, {5, 1}, {21, 1}, {22, 1}, {23, 0}, {0, 0}, {1500, 1}, {2499, 0}, {1000000, 0}};
+    const int exists[][2] = {{1, 1}, {5, 1}, {21, 1}, {22, 1}, {23, 1}, {0, 0}, {1500, 1}, {2499, 0}, {1000000, 0}};
     for (const auto& e : exists) EXPECT_EQ(GR_Transition_Exists(e[0]), e[1] == 1) << e[0];
     EXPECT_TRUE(GR_Transition_IsBuiltIn(5));
 
@@ -223,6 +226,15 @@ TEST_F(Transition, DefineAcceptsScriptsOnlyAndTheTableGrowsOnDemand) {
     EXPECT_EQ(GR_Transition_GetSteps(), 1);
     GR_Transition_SetSteps(-3);
     EXPECT_EQ(GR_Transition_GetSteps(), 1);
+
+    // A built-in function's transition plays its frames and calls nothing.
+    g_builtinCalled = false;
+    Error_Occurred = false;
+    GR_Transition_Prepare(23);
+    GR_Transition_Run();
+    EXPECT_FALSE(g_builtinCalled);
+    EXPECT_FALSE(Error_Occurred) << Error_Last;
+    EXPECT_FALSE(GR_Surface_Exists(0));
 }
 
 TEST_F(Transition, ADefinedKindCallsItsScriptOncePerFrameWithTheSurfaces) {

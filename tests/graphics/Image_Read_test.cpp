@@ -16,6 +16,7 @@
 #include "graphics/BM32_Bitmap.h"
 #include "platform/Platform_Image.h"
 #include "tests/support/Test_Run.h"
+#include "tests/support/Test_SmallFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -274,33 +275,16 @@ TEST_F(ImageRead, GifSingleAndInterlacedMatchImageMagick) {
     }
 }
 
-std::vector<uint8_t> Be32(uint32_t v) { return {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)}; }
-
-void PutChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& body) {
-    auto len = Be32(static_cast<uint32_t>(body.size()));
-    out.insert(out.end(), len.begin(), len.end());
-    std::vector<uint8_t> tb(type, type + 4);
-    tb.insert(tb.end(), body.begin(), body.end());
-    out.insert(out.end(), tb.begin(), tb.end());
-    auto crc = Be32(static_cast<uint32_t>(crc32(0, tb.data(), static_cast<uInt>(tb.size()))));
-    out.insert(out.end(), crc.begin(), crc.end());
-}
-
 // A PNG whose header claims w x h RGBA pixels, with a tiny valid IDAT.
 std::vector<uint8_t> ForgedPng(uint32_t w, uint32_t h) {
-    std::vector<uint8_t> out = {137, 80, 78, 71, 13, 10, 26, 10};
-    std::vector<uint8_t> ihdr = Be32(w);
-    auto hb = Be32(h);
-    ihdr.insert(ihdr.end(), hb.begin(), hb.end());
-    ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});
-    PutChunk(out, "IHDR", ihdr);
+    std::vector<uint8_t> out = smallfiles::PngStart(w, h);
     std::vector<uint8_t> raw(68, 0);  // the rows of a 4 x 4 image
     uLongf n = compressBound(68);
     std::vector<uint8_t> z(n);
     compress(z.data(), &n, raw.data(), 68);
     z.resize(n);
-    PutChunk(out, "IDAT", z);
-    PutChunk(out, "IEND", {});
+    smallfiles::PutChunk(out, "IDAT", z);
+    smallfiles::PutChunk(out, "IEND", {});
     return out;
 }
 
@@ -381,6 +365,59 @@ TEST_F(ImageRead, DamagedAndOversizedFilesAreRefused) {
         EXPECT_FALSE(Image_LoadFile(Path(name), keep)) << name;
         EXPECT_EQ(keep.pixels, std::vector<uint32_t>{7}) << name;
     }
+}
+
+// A few bytes that claim a huge image are refused from their headers, before
+// the claimed size is allocated or decoded.
+TEST_F(ImageRead, SmallFilesClaimingHugeImagesAreRefused) {
+    TBitmap out;
+    TGifImage anim;
+    const std::vector<uint8_t> text = smallfiles::PngHugeTextChunk();
+    ASSERT_EQ(text.size(), 170u);
+    EXPECT_FALSE(Image_ReadPNG(text.data(), text.size(), out));
+    const std::vector<uint8_t> rle = smallfiles::Rle8Huge();
+    ASSERT_EQ(rle.size(), 60u);
+    EXPECT_FALSE(Bitmap_ReadBMP(rle.data(), rle.size(), out));
+    EXPECT_TRUE(out.pixels.empty());
+
+    // Text chunks are skipped unread: a picture that carries them, a
+    // compressed one that would inflate to 16 MB included, still reads.
+    const std::vector<uint8_t> bomb = smallfiles::PngWithTextBomb(16u << 20);
+    ASSERT_LT(bomb.size(), 100000u);
+    ASSERT_TRUE(Image_ReadPNG(bomb.data(), bomb.size(), out));
+    EXPECT_EQ(out.pixels, std::vector<uint32_t>{0xFFFF0000u});
+    const std::string bombFile = Path("bomb.png");
+    std::ofstream(bombFile, std::ios::binary).write(reinterpret_cast<const char*>(bomb.data()), bomb.size());
+    const std::string check = Run("pngcheck -v '" + bombFile + "' 2>&1");
+    EXPECT_NE(check.find("chunk zTXt"), std::string::npos) << check;
+    EXPECT_NE(check.find("No errors detected"), std::string::npos) << check;
+
+    // A JPEG and a GIF of ImageMagick's, patched to claim more than their
+    // bytes can hold.
+    auto bytes = [](const std::string& f) {
+        std::ifstream in(f, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    };
+    std::vector<uint8_t> jpg = bytes(Make("small.jpg", "JPEG:", 16, 16, Smooth(16, 16), ""));
+    ASSERT_TRUE(Image_ReadJPEG(jpg.data(), jpg.size(), out));
+    bool patched = false;
+    for (std::size_t i = 2; i + 9 < jpg.size(); ++i)
+        if (jpg[i] == 0xFF && (jpg[i + 1] == 0xC0 || jpg[i + 1] == 0xC2)) {
+            jpg[i + 5] = 8000 >> 8, jpg[i + 6] = 8000 & 255, jpg[i + 7] = 8000 >> 8, jpg[i + 8] = 8000 & 255;
+            patched = true;
+            break;
+        }
+    ASSERT_TRUE(patched);
+    EXPECT_FALSE(Image_ReadJPEG(jpg.data(), jpg.size(), out));
+    const std::vector<uint8_t> g = bytes(Make("small.gif", "GIF:", 20, 20, Smooth(20, 20), ""));
+    // A screen of 2048 x 2048 is allowed to any file; one just past what the
+    // file's bytes could fill (16384 pixels a byte) is not.
+    const auto allowed = ForgedGif(g, 2048, 2048, 20, 20);
+    EXPECT_TRUE(Image_ReadGIF(allowed.data(), allowed.size(), anim));
+    const uint16_t tall = static_cast<uint16_t>((g.size() + 1) * 16384 / 65535 + 1);
+    ASSERT_GT(65535LL * tall, 1LL << 22);
+    const auto wide = ForgedGif(g, 65535, tall, 20, 20);
+    EXPECT_FALSE(Image_ReadGIF(wide.data(), wide.size(), anim));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Images longer than the largest texture, read from files an independent
 // writer made (tests/graphics/data/make_large_images.py), as sprites,
 // backgrounds and surfaces: loading, drawing and freeing them never writes
-// outside the memory it owns.
+// outside the memory it owns, and their far ends draw.
 #include <cstdlib>
 #include <string>
 
@@ -55,7 +55,11 @@ TEST_F(LargeImageTest, SpritesAndBackgroundsOfEveryFormatLoadAndDraw) {
                 EXPECT_EQ(spr->Width(), w);
                 EXPECT_EQ(spr->Height(), h);
                 EXPECT_EQ(spr->Frame(0)->GetPixel(w - 1, h - 1), 0xFF00FF00u);
-                spr->Draw(0, 0, 0, 1, 1, 0, 0xFFFFFF, 1);
+                // Its last pixel (green) at (5, 5), the one before it blue.
+                GR_Draw_Clear(0);
+                spr->DrawSimple(0, 5 - (w - 1), 5 - (h - 1));
+                EXPECT_EQ(GR_D3D_Get_Pixel(5, 5), 0x00FF00u);
+                EXPECT_EQ(GR_D3D_Get_Pixel(wide ? 4 : 5, wide ? 5 : 4), 0xFF0000u);
                 spr->Draw(0, 320, 240, 0.01, 0.01, 30, 0xFFFFFF, 1);
                 const int b = Background_AddFromFile(f, false, false);
                 ASSERT_GE(b, 0);
@@ -69,8 +73,8 @@ TEST_F(LargeImageTest, SpritesAndBackgroundsOfEveryFormatLoadAndDraw) {
 }
 
 TEST_F(LargeImageTest, ATextureThatCannotHoldItsImageIsNoTexture) {
-    // The largest texture the device makes is the limit for one texture and
-    // for a surface.
+    // The largest texture the device makes is the limit for one texture of
+    // its own and for a surface; an image longer than it lies on several.
     D3DCAPS8 caps;
     GR_D3D_Device->GetDeviceCaps(&caps);
     const int max = static_cast<int>(caps.MaxTextureWidth);

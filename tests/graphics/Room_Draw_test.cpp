@@ -89,8 +89,15 @@ protected:
         const double top = -inst.i_imagescaley * spr->YOrigin() - 0.5, bottom = t.h * inst.i_imagescaley + top;
         const double angle = inst.i_imageangle * M_PI / 180;
         const double dx[4] = {left, right, right, left}, dy[4] = {top, top, bottom, bottom};
-        const double ur = double(t.w) / t.wt, vb = double(t.h) / t.ht;
-        const double u[4] = {0, ur, ur, 0}, v[4] = {0, 0, vb, vb};
+        // The frame's place on its texture page, or its own texture.
+        TD3DTexture* tex = GR_Texture_Get(id);
+        double ul = 0, vt = 0, ur = double(t.w) / t.wt, vb = double(t.h) / t.ht;
+        if (t.pieces.size() == 1) {
+            const RTexturePiece& pc = t.pieces[0];
+            tex = pc.tex.get();
+            ul = pc.tx * pc.su, vt = pc.ty * pc.sv, ur = (pc.tx + t.w) * pc.su, vb = (pc.ty + t.h) * pc.sv;
+        }
+        const double u[4] = {ul, ur, ur, ul}, v[4] = {vt, vt, vb, vb};
         GR_VertexTexture q[4];
         for (int k = 0; k < 4; ++k) {
             double px = inst.i_x + dx[k], py = inst.i_y + dy[k];
@@ -103,7 +110,7 @@ protected:
         TD3DDevice* dev = GR_D3D_Device.get();
         dev->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
         dev->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
-        dev->SetTexture(0, t.tex.get());
+        dev->SetTexture(0, tex);
         dev->SetVertexShader(GR_FVF_VertexTexture);
         dev->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, q, sizeof q[0]);
         dev->Flush();

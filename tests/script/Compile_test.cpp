@@ -208,9 +208,6 @@ TEST(Parser, DeepNestingIsACompileError) {
     ScriptWorld w;
     std::string deep = "x = " + std::string(5000, '(') + "1" + std::string(5000, ')');
     EXPECT_EQ(PositionAndMessage(w.CompileError(deep)).second, "Code nested too deeply.");
-    std::string chain = "x = 1";
-    for (int k = 0; k < 100000; ++k) chain += " + y";
-    EXPECT_EQ(PositionAndMessage(w.CompileError(chain)).second, "Code nested too deeply.");
     std::string ifs;
     for (int k = 0; k < 5000; ++k) ifs += "if x ";
     ifs += "y = 1";
@@ -224,6 +221,45 @@ TEST(Parser, DeepNestingIsACompileError) {
     EXPECT_EQ(PositionAndMessage(w.CompileError(blocks)).second, "Code nested too deeply.");
     // moderate nesting is fine
     EXPECT_EQ(w.CompileError("x = " + std::string(100, '(') + "1" + std::string(100, ')')), "");
+}
+
+// Operators chained in one expression are not nesting: any number of terms
+// compiles and runs (folded when constant); the limit still holds for real
+// nesting inside the chain.
+TEST(Parser, LongOperatorChains) {
+    ScriptWorld w;
+    CInstance* a = w.Add(0);
+    std::string sum = "y = 1; x = y", folded = "x = 1", mixed = "y = 2; x = 0";
+    for (int k = 1; k < 100000; ++k) {
+        sum += " + y";
+        folded += k % 2 ? " - -1" : " + 1";
+        mixed += k % 3 ? " + y * 2" : " - y div 2";
+    }
+    auto r = w.Run(sum, a);
+    ASSERT_TRUE(r.ok) << r.error.substr(0, 200);
+    EXPECT_EQ(w.Get(a, "x").val, 100000);
+    r = w.Run(folded, a);
+    ASSERT_TRUE(r.ok) << r.error.substr(0, 200);
+    EXPECT_EQ(w.Get(a, "x").val, 100000);
+    CCode constant(folded.substr(4), true);
+    ASSERT_TRUE(constant.Compile());
+    EXPECT_EQ(constant.Kind(), 3);
+    r = w.Run(mixed, a);
+    ASSERT_TRUE(r.ok) << r.error.substr(0, 200);
+    EXPECT_EQ(w.Get(a, "x").val, 66666 * 4.0 - 33333);
+    std::string strings = "x = \"\"";
+    for (int k = 0; k < 100000; ++k) strings += " + \"ab\"";
+    CCode text(strings, false);
+    ASSERT_TRUE(text.Compile());
+    std::string cmp = "x = y";
+    for (int k = 0; k < 100000; ++k) cmp += " < y";
+    r = w.Run("y = 1; " + cmp, a);
+    ASSERT_TRUE(r.ok) << r.error.substr(0, 200);
+    EXPECT_EQ(w.Get(a, "x").val, 1);
+    std::string nested = "x = 1";
+    for (int k = 0; k < 1000; ++k)
+        nested += k == 500 ? " + " + std::string(300, '(') + "1" + std::string(300, ')') : std::string(" + (1)");
+    EXPECT_EQ(PositionAndMessage(w.CompileError(nested)).second, "Code nested too deeply.");
 }
 
 TEST(CompiledCode, KindsArgumentsAndRecompiling) {

@@ -2,11 +2,17 @@
 // generated expressions, assignments and loops, run with their operands in
 // instance variables, locals, globals, array elements, other instances and
 // script arguments, must give the same values and the same first message.
-// The generator is seeded, so every run checks the same programs.
+// The generator is seeded, so every run checks the same programs; the
+// outcomes of each round (messages with their positions) must also match
+// the digest recorded for it in agreement_outcomes.txt, which the earlier
+// tree-walking executor wrote.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <map>
 
 #include "tests/script/ScriptWorld.h"
 
@@ -92,13 +98,58 @@ std::string Describe(const RValue& v) {
     return b;
 }
 
-// Runs each program on a fresh instance; the outcome is the message or the value of r.
-std::vector<std::string> Outcomes(ScriptWorld& w, const std::vector<std::string>& programs) {
-    std::vector<std::string> out;
+// Runs a program on a fresh instance; the outcome is the message or the value of r.
+std::string Outcome(ScriptWorld& w, const std::string& program) {
+    CInstance* inst = w.Add(0);
+    auto r = w.Run(program, inst);
+    return r.ok ? Describe(w.Get(inst, "r")) : "error: " + r.error;
+}
+
+// The recorded digests: "<test> <round> <digest>" per line.
+const std::map<std::string, std::string>& Recorded() {
+    static const std::map<std::string, std::string> recorded = [] {
+        std::map<std::string, std::string> m;
+        std::ifstream in(TEST_SOURCE_DIR "/script/agreement_outcomes.txt");
+        std::string test, round, digest;
+        while (in >> test >> round >> digest) m[test + " " + round] = digest;
+        return m;
+    }();
+    return recorded;
+}
+
+// 64-bit FNV-1a of the outcomes, in hexadecimal.
+std::string Digest(const std::vector<std::string>& outcomes) {
+    uint64_t h = 14695981039346656037ull;
+    for (const std::string& o : outcomes) {
+        for (unsigned char c : o + "\n") {
+            h ^= c;
+            h *= 1099511628211ull;
+        }
+    }
+    char b[20];
+    std::snprintf(b, sizeof b, "%016llx", static_cast<unsigned long long>(h));
+    return b;
+}
+
+// Each program's outcome (the message without its position); the full
+// outcomes of the round checked against the recorded digest.
+std::vector<std::string> Outcomes(ScriptWorld& w, const std::vector<std::string>& programs, const char* test,
+                                  int round) {
+    std::vector<std::string> full, out;
     for (const std::string& p : programs) {
-        CInstance* inst = w.Add(0);
-        auto r = w.Run(p, inst);
-        out.push_back(r.ok ? Describe(w.Get(inst, "r")) : "error: " + MessageOf(r.error));
+        full.push_back(Outcome(w, p));
+        const std::string& got = full.back();
+        out.push_back(got.rfind("error: ", 0) == 0 ? "error: " + MessageOf(got) : got);
+    }
+    const std::string key = std::string(test) + " " + std::to_string(round);
+    const auto it = Recorded().find(key);
+    const std::string digest = Digest(full);
+    if (it == Recorded().end() || it->second != digest) {
+        std::string shown;
+        for (std::size_t k = 0; k < programs.size(); ++k) shown += programs[k] + "\n  -> " + full[k] + "\n";
+        ADD_FAILURE() << "outcomes of " << key << " differ from the recorded ones; they are now\n"
+                      << key << " " << digest << "\n"
+                      << shown;
     }
     return out;
 }
@@ -132,7 +183,7 @@ TEST(FastPaths, ExpressionsAgreeWhereverTheOperandsLive) {
             set + "r = " + with("self.a", "other.b"),
             "r = third(0, 0, " + with(("(" + a + ")").c_str(), ("(" + b + ")").c_str()) + ")",
         };
-        auto got = Outcomes(w, programs);
+        auto got = Outcomes(w, programs, "expressions", it);
         // A constant subtree that fails is a compile error in every form, but
         // the folded form may meet a different failing subtree first.
         ExpectAgreement(programs, got, got[0].rfind("error", 0) == 0 ? 1 : 0);
@@ -158,7 +209,7 @@ TEST(FastPaths, AssignmentsAgreeWhereverTheTargetLives) {
             "global.a = " + a + "; global.b = " + b + "; global.a " + op + " " + with("global.b") + "; r = global.a",
             "var a; a[1] = " + a + "; b = " + b + "; a[1] " + op + " " + with("b") + "; r = a[1]",
         };
-        ExpectAgreement(programs, Outcomes(w, programs), 0);
+        ExpectAgreement(programs, Outcomes(w, programs, "assignments", it), 0);
     }
 }
 
@@ -183,7 +234,7 @@ TEST(FastPaths, LoopsAgreeWhereverTheCountersLive) {
             with("global.i", "self.j", "global.s") + " r = global.s + global.i * 1000 + j * 100000",
             "var i; " + with("i", "other.j", "s") + " r = s + i * 1000 + j * 100000",
         };
-        ExpectAgreement(programs, Outcomes(w, programs), 0);
+        ExpectAgreement(programs, Outcomes(w, programs, "loops", it), 0);
     }
 }
 

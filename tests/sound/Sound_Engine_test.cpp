@@ -2,9 +2,13 @@
 // volume, pan, tempo and master arithmetic, the effect chain and its
 // parameters, background music and the media player.
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cmath>
+#include <fstream>
 
 #include "platform/audio/Audio.h"
+#include "platform/audio/Audio_Midi.h"
 #include "tests/sound/Sound_Fixture.h"
 
 using soundtest::SoundEngine;
@@ -34,34 +38,48 @@ TEST_F(SoundEngine, DecodesPythonWaveFilesSampleBySample) {
     EXPECT_FALSE(Audio_Decode(junk, sizeof junk, pcm));
 }
 
-TEST_F(SoundEngine, RendersMidiThroughTheSoundfont) {
+TEST_F(SoundEngine, SynthesisesMidiLiveAtTheTempoOfTheMoment) {
     if (Audio_SoundFont().empty()) GTEST_SKIP() << "no GM soundfont installed";
     soundtest::MakeMidi(dir / "c.mid");
-    const std::vector<uint8_t> bytes = testrun::ReadBytes(dir / "c.mid");
-    TAudioPCM pcm;
-    ASSERT_TRUE(Audio_RenderMidi(bytes.data(), bytes.size(), 1.0, pcm));
-    EXPECT_EQ(pcm.channels, 2);
-    // The note sounds loud for the half second it is held, then fades.
-    auto loudUntil = [](const TAudioPCM& p) {
+    const auto bytes = std::make_shared<const std::vector<uint8_t>>(testrun::ReadBytes(dir / "c.mid"));
+    EXPECT_DOUBLE_EQ(Audio_MidiSeconds(bytes->data(), bytes->size()), 0.5);
+    // The note sounds loud for the half second it is held, then fades and
+    // the play ends.
+    auto loudUntil = [&](double tempo, double& total) {
+        auto midi = Audio_MidiOpen(bytes);
+        EXPECT_TRUE(midi);
+        if (!midi) return -1.0;
+        midi->SetTempo(tempo);
+        midi->Start(false);
+        std::vector<float> all, block(2 * 1024);
+        for (int got = 1024; got == 1024 && all.size() < 44100 * 2 * 10;) {
+            got = midi->Read(block.data(), 1024);
+            all.insert(all.end(), block.begin(), block.begin() + 2 * got);
+        }
         float peak = 0;
-        for (float v : p.samples) peak = std::max(peak, std::abs(v));
+        for (float v : all) peak = std::max(peak, std::abs(v));
         std::size_t last = 0;
-        for (std::size_t i = 0; i < p.samples.size(); ++i)
-            if (std::abs(p.samples[i]) > peak * 0.25f) last = i;
-        return peak > 0.01f ? static_cast<double>(last / 2) / p.rate : -1.0;
+        for (std::size_t i = 0; i < all.size(); ++i)
+            if (std::abs(all[i]) > peak * 0.25f) last = i;
+        total = static_cast<double>(all.size() / 2) / TAudioMidi::kRate;
+        return peak > 0.01f ? static_cast<double>(last / 2) / TAudioMidi::kRate : -1.0;
     };
-    const double held = loudUntil(pcm);
+    double total = 0, fastTotal = 0;
+    const double held = loudUntil(1.0, total);
     EXPECT_GT(held, 0.2);
     EXPECT_LT(held, 1.0);
-    EXPECT_GE(pcm.Seconds(), 0.5);
+    EXPECT_GE(total, 0.5);
+    EXPECT_LE(total, 0.5 + 1.5 + kMidiTailSeconds);
     // Twice the tempo: the note is held half as long.
-    TAudioPCM fast;
-    ASSERT_TRUE(Audio_RenderMidi(bytes.data(), bytes.size(), 2.0, fast));
-    EXPECT_LT(loudUntil(fast), held * 0.75);
+    EXPECT_LT(loudUntil(2.0, fastTotal), held * 0.75);
     // A MIDI sample is background music of the engine's own.
-    const int id = Sound_LoadSampleFromStream(bytes, kSoundBackground);
+    const int id = Sound_LoadSampleFromStream(*bytes, kSoundBackground);
     ASSERT_GE(id, 0);
     EXPECT_EQ(Sound_GetSample(id)->kind, kSoundBackground);
+    Sound_PlaySample(id, true);
+    EXPECT_TRUE(Sound_IsSamplePlaying(id));
+    Sound_StopSample(id);
+    EXPECT_FALSE(Sound_IsSamplePlaying(id));
 }
 
 TEST_F(SoundEngine, SampleTableTakesTheFirstFreeSlot) {
@@ -122,23 +140,13 @@ TEST_F(SoundEngine, VolumeMasterAndTempoArithmetic) {
     EXPECT_GT(now, -9600);
 }
 
-TEST_F(SoundEngine, PanAttenuatesTheOtherSide) {
+TEST_F(SoundEngine, PanInHundredthsOfADecibel) {
     const int id = Sound_LoadSampleFromStream(WaveBytes(8000, 1, 400), kSoundNormal);
     ASSERT_GE(id, 0);
     Sound_SetSamplePan(id, -0.5);
     EXPECT_EQ(Sound_GetSample(id)->pan, -5000);
-    TAudioPCM out = Sound_RenderSample(id);
-    ASSERT_EQ(out.channels, 2);
-    const float right = static_cast<float>(std::pow(10.0, -5000 / 2000.0));
-    for (long n : {5L, 100L, 399L}) {
-        const float dry = WaveValue(n, 0) / 32768.0f;
-        EXPECT_FLOAT_EQ(out.samples[static_cast<std::size_t>(2 * n)], dry);
-        EXPECT_NEAR(out.samples[static_cast<std::size_t>(2 * n + 1)], dry * right, 1e-6);
-    }
-    Sound_SetSamplePan(id, 1);
-    out = Sound_RenderSample(id);
-    EXPECT_NEAR(out.samples[11], WaveValue(5, 0) / 32768.0f, 1e-6);
-    EXPECT_NEAR(out.samples[10], WaveValue(5, 0) / 32768.0f * 1e-5f, 1e-7);
+    Sound_SetSamplePan(id, 1.5);
+    EXPECT_EQ(Sound_GetSample(id)->pan, 10000);
 }
 
 TEST_F(SoundEngine, EffectChainAndParameters) {
@@ -173,8 +181,6 @@ TEST_F(SoundEngine, EffectChainAndParameters) {
     EXPECT_FLOAT_EQ(Sound_GetSample(id)->params.equalizer.center, 8000);
     Sound_SetSampleEffects(id, 0);
     EXPECT_EQ(Sound_GetSample(id)->effects, 0);
-    const TAudioPCM out = Sound_RenderSample(id);
-    EXPECT_FLOAT_EQ(out.samples[123], WaveValue(61, 1) / 32768.0f);
 }
 
 TEST_F(SoundEngine, ThreeDimensionalSettingsOnlyForThreeDimensionalSamples) {
@@ -192,10 +198,6 @@ TEST_F(SoundEngine, ThreeDimensionalSettingsOnlyForThreeDimensionalSamples) {
     EXPECT_FLOAT_EQ(s->settings3d.maxDistance, 50);
     EXPECT_EQ(s->settings3d.coneOutside, 90);
     EXPECT_NEAR(s->settings3d.coneOutsideGain, std::pow(10.0, -5000 / 2000.0), 1e-6);
-    // A positional voice plays one channel, the mean of both.
-    const TAudioPCM mono = Sound_RenderSample(pos);
-    ASSERT_EQ(mono.channels, 1);
-    EXPECT_FLOAT_EQ(mono.samples[7], (WaveValue(7, 0) + WaveValue(7, 1)) / 2 / 32768.0f);
 }
 
 TEST_F(SoundEngine, BackgroundMusicReplacesBackgroundMusicAndNormalSoundsMix) {
@@ -277,4 +279,109 @@ TEST_F(SoundEngine, MediaPlayerCountsTheNameInCharactersNotBytes) {
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(err.find("Music file name too long for player."), std::string::npos) << err;
     EXPECT_TRUE(Sound_IsSamplePlaying(id));
+}
+
+TEST_F(SoundEngine, PlaysOfANormalSoundLayerUpToSixtyFourVoices) {
+    const std::vector<uint8_t> wav = WaveBytes(8000, 1, 8000 * 30);
+    const int id = Sound_LoadSampleFromStream(wav, kSoundNormal);
+    const int music = Sound_LoadSampleFromStream(wav, kSoundBackground);
+    ASSERT_GE(id, 0);
+    Sound_PlaySample(id, false);
+    Sound_PlaySample(id, false);
+    EXPECT_EQ(Sound_PlayingVoices(id), 2);
+    for (int i = 0; i < 70; ++i) Sound_PlaySample(id, false);
+    EXPECT_EQ(Sound_PlayingVoices(id), kSoundMaxVoices);
+    EXPECT_EQ(Sound_GetSample(id)->voices.size(), static_cast<std::size_t>(kSoundMaxVoices));
+    // Settings reach every voice; stop stops them all.
+    Sound_SetSampleVolume(id, 0, 0.5);
+    Sound_SetSampleEffects(id, kFX_Echo);
+    EXPECT_TRUE(Sound_IsSamplePlaying(id));
+    Sound_StopSample(id);
+    EXPECT_EQ(Sound_PlayingVoices(id), 0);
+    EXPECT_FALSE(Sound_IsSamplePlaying(id));
+    // Background music plays again on its one voice.
+    Sound_PlaySample(music, true);
+    Sound_PlaySample(music, true);
+    EXPECT_EQ(Sound_PlayingVoices(music), 1);
+}
+
+TEST_F(SoundEngine, SmallHostileMidiFilesCostLittleToLoadAndToPlay) {
+    if (Audio_SoundFont().empty()) GTEST_SKIP() << "no GM soundfont installed";
+    // A 44-byte file whose one note comes after 2^28 ticks at the slowest
+    // tempo (years), and one of 3000 notes struck at once and never released.
+    const char* script = R"PY(
+import sys, struct
+def midi(events, division=1):
+    return b'MThd' + struct.pack('>IHHH', 6, 0, 1, division) + b'MTrk' + struct.pack('>I', len(events)) + events
+late = bytes([0x00, 0xB0, 0x07, 0x64, 0x00, 0xFF, 0x51, 0x03, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0x90, 60, 100, 0x00, 0xFF, 0x2F, 0x00])
+many = bytes([0x00, 0xC0, 0x00]) + b''.join(bytes([0x00, 0x90 | (i % 16), 20 + i % 100, 127]) for i in range(3000))
+many += bytes([0x83, 0x60, 0xFF, 0x2F, 0x00])
+open(sys.argv[1], 'wb').write(midi(late))
+open(sys.argv[2], 'wb').write(midi(many, 480))
+)PY";
+    ASSERT_TRUE(soundtest::Python(script, (dir / "late.mid").string() + " " + (dir / "many.mid").string()));
+    auto rssMb = [] {
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6)) / 1024;
+        return 0L;
+    };
+    // The work is bounded by what is asked for, not by what a file claims:
+    // nothing is rendered ahead (memory stays), a block read gives that
+    // block and no more, and the notes sounding at once stay within the
+    // synthesiser's voices however many the file strikes.
+    for (const char* name : {"late.mid", "many.mid"}) {
+        const auto bytes = std::make_shared<const std::vector<uint8_t>>(testrun::ReadBytes(dir / name));
+        if (std::string(name) == "late.mid") {
+            EXPECT_EQ(bytes->size(), 44u);
+        }
+        const long before = rssMb();
+        const int id = Sound_LoadSampleFromStream(*bytes, kSoundBackground);
+        ASSERT_GE(id, 0) << name;
+        Sound_PlaySample(id, false);
+        EXPECT_TRUE(Sound_IsSamplePlaying(id));
+        Sound_DeleteSample(id);
+        auto midi = Audio_MidiOpen(bytes);
+        ASSERT_TRUE(midi);
+        EXPECT_LE(midi->Seconds(), kMidiMaxPlaySeconds);
+        EXPECT_EQ(midi->Voices(), 0) << name;  // no synthesiser before the first play
+        midi->Start(false);
+        std::vector<float> block(2 * 1024);
+        int most = 0;
+        for (int i = 0; i < TAudioMidi::kRate / 1024; ++i) {
+            ASSERT_EQ(midi->Read(block.data(), 1024), 1024) << name << " block " << i;
+            most = std::max(most, midi->Voices());
+        }
+        EXPECT_LE(most, kMidiPolyphony) << name;
+        if (std::string(name) == "many.mid") {
+            EXPECT_GT(most, kMidiPolyphony / 2);  // the notes do sound
+        }
+        EXPECT_LT(rssMb() - before, 200) << name;
+    }
+}
+
+TEST_F(SoundEngine, EveryEffectAndEveryWholeSetMixesOnTheDevice) {
+    // The device mixes in real time (OpenAL Soft's null device in the
+    // tests): each set plays for a moment, defaults and extreme parameters.
+    const int id = Sound_LoadSampleFromStream(WaveBytes(22050, 2, 22050 * 10), kSoundNormal);
+    ASSERT_GE(id, 0);
+    Sound_PlaySample(id, true);
+    for (int32_t set = 1; set <= kFX_All; set = set < kFX_RoomReverb    ? set << 1
+                                                : set == kFX_RoomReverb ? kFX_All
+                                                                        : kFX_All + 1) {
+        Sound_SetSampleEffects(id, set);
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        Sound_EffectReverb(id, -96, -96, 0.001, 0.001);
+        Sound_EffectReverb(id, 0, 0, 3000, 0.999);
+        Sound_EffectEcho(id, 100, 100, 2000, 1, 1);
+        Sound_EffectChorus(id, 100, 100, -99, 10, 0, 20, 0);
+        Sound_EffectFlanger(id, 100, 100, 99, 10, 1, 4, 4);
+        Sound_EffectGargle(id, 1000, 1);
+        Sound_EffectEqualizer(id, 16000, 36, -15);
+        Sound_EffectCompressor(id, 60, 500, 3000, -60, 100, 4);
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        EXPECT_TRUE(Sound_IsSamplePlaying(id)) << set;
+    }
+    Sound_StopSample(id);
 }

@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "sound/Sound_DirectX.h"
 #include "tests/support/Test_Run.h"
@@ -16,12 +18,115 @@ namespace soundtest {
 // The value Python writes for frame n, channel c (16-bit).
 inline int WaveValue(long n, int c) { return static_cast<int>((n * 37 + c * 1000) % 20000) - 10000; }
 
+// Debian's Python (with numpy) when it is there.
+inline std::string PythonProgram() {
+    std::error_code ec;
+    return std::filesystem::exists("/usr/bin/python3", ec) ? "/usr/bin/python3" : "python3";
+}
+
 inline bool Python(const std::string& script, const std::string& args) {
     const auto file = testrun::ScratchDir("python") / "make.py";
     testrun::WriteBytes(file, std::vector<uint8_t>(script.begin(), script.end()));
-    const int rc = std::system(("python3 " + file.string() + " " + args).c_str());
+    const int rc = std::system((PythonProgram() + " " + file.string() + " " + args).c_str());
     std::filesystem::remove(file);
     return rc == 0;
+}
+
+// A 16-bit mono WAV whose frame n is the Python expression `expr` (in n and
+// rate, -1..1), made with Python's wave module.
+inline void MakeWaveOf(const std::filesystem::path& path, int rate, long frames, const std::string& expr) {
+    const std::string script = R"PY(
+import sys, wave, struct, math
+path, rate, frames = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+def value(n):
+    return )PY" + expr + R"PY(
+w = wave.open(path, 'wb')
+w.setnchannels(1); w.setsampwidth(2); w.setframerate(rate)
+w.writeframes(b''.join(struct.pack('<h', max(-32767, min(32767, int(round(value(n) * 32767))))) for n in range(frames)))
+w.close()
+)PY";
+    ASSERT_TRUE(Python(script, path.string() + " " + std::to_string(rate) + " " + std::to_string(frames)));
+}
+
+// Reads the recording of OpenAL Soft's wave-file back end into `rate` and
+// `x` (frames by channels, floats) with struct and numpy; prepended to the
+// analysis scripts, which take the recording as argv[1] and write their
+// answer to argv[2].
+inline const char* kReadRecording = R"PY(
+import sys, struct
+import numpy as np
+def read_recording(path):
+    data = open(path, 'rb').read()
+    assert data[:4] == b'RIFF' and data[8:12] == b'WAVE'
+    pos, fmt, samples = 12, None, b''
+    while pos + 8 <= len(data):
+        tag, size = data[pos:pos + 4], struct.unpack('<I', data[pos + 4:pos + 8])[0]
+        body = data[pos + 8:pos + 8 + size]
+        if tag == b'fmt ':
+            tagid, ch, rate, _, _, bits = struct.unpack('<HHIIHH', body[:16])
+            if tagid == 0xFFFE: tagid = struct.unpack('<H', body[24:26])[0]
+            fmt = (tagid, ch, rate, bits)
+        elif tag == b'data':
+            samples = body
+        pos += 8 + size + (size & 1)
+    tagid, ch, rate, bits = fmt
+    if tagid == 3: x = np.frombuffer(samples, dtype='<f4').astype(np.float64)
+    elif bits == 16: x = np.frombuffer(samples, dtype='<i2') / 32768.0
+    elif bits == 32: x = np.frombuffer(samples, dtype='<i4') / 2147483648.0
+    else: x = (np.frombuffer(samples, dtype=np.uint8) - 128) / 128.0
+    return rate, x[:len(x) // ch * ch].reshape(-1, ch)
+rate, x = read_recording(sys.argv[1])
+# Short-time level (RMS over 10 ms) of the mix of all channels.
+def envelope(sig, step):
+    n = len(sig) // step
+    return np.sqrt((sig[:n * step].reshape(n, step) ** 2).mean(axis=1))
+step = rate // 100
+mix = x.mean(axis=1)
+level = envelope(mix, step)
+onset = int(np.argmax(level > level.max() * 0.1))
+out = open(sys.argv[2], 'w')
+)PY";
+
+// Packs the game and runs it with OpenAL Soft writing what it mixes to a
+// WAV file in `dir`; the recording's path, or "" when the run failed.
+inline std::filesystem::path Record(const std::filesystem::path& dir, const std::string& json) {
+    const auto recording = dir / "mix.wav";
+    const std::string conf = "[general]\ndrivers = wave\n[wave]\nfile = " + recording.string() + "\n";
+    testrun::WriteBytes(dir / "alsoft.conf", std::vector<uint8_t>(conf.begin(), conf.end()));
+    const testrun::Result pack = testrun::Pack(dir, json);
+    EXPECT_EQ(pack.exitStatus, 0) << pack.err;
+    const testrun::Result run = testrun::Run(
+        {(dir / "game").string()}, dir, {{"ALSOFT_DRIVERS", "wave"}, {"ALSOFT_CONF", (dir / "alsoft.conf").string()}});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    std::error_code ec;
+    return run.exitStatus == 0 && std::filesystem::exists(recording, ec) ? recording : std::filesystem::path();
+}
+
+// Runs the analysis (after kReadRecording) on the recording; its answer as
+// numbers.
+inline std::vector<double> Analyse(const std::filesystem::path& recording, const std::string& script) {
+    const auto answer = recording.parent_path() / "answer.txt";
+    std::vector<double> out;
+    if (!Python(std::string(kReadRecording) + script, recording.string() + " " + answer.string())) return out;
+    std::istringstream in(testrun::ReadText(answer));
+    for (double v; in >> v;) out.push_back(v);
+    return out;
+}
+
+// A game of one room whose only object runs `create` once and `step` every
+// step (room speed 30), with the sounds given as gamepack rows.
+inline std::string GameWith(const std::string& sounds, const std::string& create, const std::string& step) {
+    return R"({
+  "sounds": [)" +
+           sounds + R"(],
+  "objects": [{"name": "obj_clock", "events": [
+      {"type": "create", "actions": [")" +
+           create + R"("]},
+      {"type": "step", "actions": [")" +
+           step + R"("]}]}],
+  "rooms": [{"name": "room0", "width": 32, "height": 32, "speed": 30,
+             "instances": [{"x": 0, "y": 0, "object": "obj_clock"}]}]
+})";
 }
 
 // A 16-bit WAV of WaveValue samples.

@@ -17,7 +17,7 @@
 #include "core/Run_Main.h"
 #include "core/Runner_Form.h"
 #include "core/Support_Stream.h"
-#include "platform/Platform_Controls.h"
+#include "platform/Platform_Widgets.h"
 #include "platform/Platform_Query.h"
 #include "script/Code_Error.h"
 #include "script/Code_Function.h"
@@ -26,6 +26,7 @@
 #include "script/Variable_BuiltIn.h"
 #include "script/Variable_Instance.h"
 #include "tests/support/Test_Run.h"
+#include "tests/support/Test_GameText.h"
 #include "tools/gamepack/Gamepack.h"
 #include "ui/Debug_Info.h"
 #include "ui/Debug_Main.h"
@@ -72,21 +73,7 @@ void LoadGameOnce() {
             act();
         },
         0);
-    std::vector<uint8_t> content = Gamepack_BuildContentFromText(kGame, ".");
-    CStream s(content);
-    s.ReadInteger();
-    s.ReadBoolean();
-    s.ReadInteger();
-    s.ReadStreamC();
-    s.ReadString();
-    s.ReadStreamC();
-    ASSERT_TRUE(Runner_ReadResources(s));
-    Option_SetDefaults();
-    GameSettings.showerrors = false;
-    GameSettings.logerrors = false;
-    ASSERT_TRUE(Constant_PrepareAll());
-    ASSERT_TRUE(Script_CompileAll());
-    ASSERT_TRUE(Object_CompileAll());
+    ASSERT_NO_FATAL_FAILURE(testrun::LoadGameText(kGame));
 }
 
 class DebugTest : public ::testing::Test {
@@ -246,14 +233,14 @@ TEST_F(DebugTest, WatchesShowValuesErrorsAndFollowTheSteps) {
     const char* values[] = {"6", "COMPILE ERROR", "ERROR", "0.1250", "0.3333333333", "hello"};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(D().WatchValue(i), values[i]) << i;
 
-    // The grid: header, one row per watch, one empty row.
-    const TStringGrid& g = *D().WatchGrid;
-    ASSERT_EQ(g.RowCount(), 8);
-    EXPECT_EQ(g.Cell(0, 0), "Expression");
-    EXPECT_EQ(g.Cell(1, 0), "Value");
-    EXPECT_EQ(g.Cell(0, 1), "global.steps * 2");
-    EXPECT_EQ(g.Cell(1, 2), "COMPILE ERROR");
-    EXPECT_EQ(g.Cell(0, 7), "");
+    // The grid: the header, one row per watch, one empty row.
+    const TGridView& g = D().WatchGrid;
+    ASSERT_EQ(g.RowCount(), 7);
+    EXPECT_EQ(g.ColumnTitle(0), "Expression");
+    EXPECT_EQ(g.ColumnTitle(1), "Value");
+    EXPECT_EQ(g.Cell(0, 0), "global.steps * 2");
+    EXPECT_EQ(g.Cell(1, 1), "COMPILE ERROR");
+    EXPECT_EQ(g.Cell(0, 6), "");
 
     D().Action_Step();
     EXPECT_EQ(D().WatchValue(0), "8");
@@ -266,10 +253,10 @@ TEST_F(DebugTest, WatchesShowValuesErrorsAndFollowTheSteps) {
     D().Action_Watch_Delete();
     ASSERT_EQ(D().WatchCount(), 5);
     EXPECT_EQ(D().WatchExpression(1), "no_such_variable_here");
-    EXPECT_EQ(g.RowCount(), 7);
+    EXPECT_EQ(g.RowCount(), 6);
     D().Action_Watch_Clear();
     EXPECT_EQ(D().WatchCount(), 0);
-    EXPECT_EQ(g.RowCount(), 2);
+    EXPECT_EQ(g.RowCount(), 1);
 }
 
 TEST_F(DebugTest, WatchQueriesAndFiles) {
@@ -363,12 +350,11 @@ TEST_F(DebugTest, GlobalAndInstancesTexts) {
     EXPECT_EQ(lines[26], "steps:              3");
     EXPECT_EQ(lines[27], "label:              hello");
     // A shown window follows the steps and keeps its first visible line.
-    global.InfoMemo->SetBounds(0, 28, 296, 120);
-    global.InfoMemo->SetTopLine(3);
-    ASSERT_EQ(global.InfoMemo->TopLine(), 3);
+    global.InfoMemo.SetTopLine(3);
+    ASSERT_EQ(global.InfoMemo.TopLine(), 3);
     D().Action_Step();
     EXPECT_EQ(testrun::Lines(global.Text())[26], "steps:              4");
-    EXPECT_EQ(global.InfoMemo->TopLine(), 3);
+    EXPECT_EQ(global.InfoMemo.TopLine(), 3);
 
     D().ExecuteCode("instance_create(5, 6, obj_late);");
     D().Action_Show_Instances();
@@ -433,13 +419,14 @@ TEST_F(DebugTest, MessagesWindowCollectsLinesWithoutShowing) {
     EXPECT_TRUE(m->Visible());
     EXPECT_EQ(m->Text(), "first\r\nsecond line\r\n");
 
-    // A window scrolled to its end follows new lines; one scrolled up stays.
+    // With the caret at the end the window follows new lines; with the
+    // caret moved away it stays where it was scrolled to.
     for (int i = 0; i < 100; ++i) Debug_AddMessage("line " + std::to_string(i));
-    const int top = m->InfoMemo->TopLine();
-    EXPECT_EQ(top + m->InfoMemo->VisibleLines(), 102);
-    m->InfoMemo->SetTopLine(10);
+    EXPECT_EQ(m->InfoMemo.TopLine(), m->InfoMemo.LineCount() - 1);
+    m->InfoMemo.CaretToStart();
+    m->InfoMemo.SetTopLine(10);
     Debug_AddMessage("one more");
-    EXPECT_EQ(m->InfoMemo->TopLine(), 10);
+    EXPECT_EQ(m->InfoMemo.TopLine(), 10);
 
     Debug_Destroy();
     Debug_AddMessage("nobody listens");

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/Support_Stream.h"
+#include "platform/Platform_Desktop.h"
 #include "ui/Help_Main.h"
 
 namespace {
@@ -42,7 +43,7 @@ TEST(GameInformation, RecordFieldsPlacementAndDocument) {
     EXPECT_FALSE(HelpSettings.sizeable);
     EXPECT_TRUE(HelpSettings.topMost);
     EXPECT_FALSE(HelpSettings.modal);
-    TForm& form = Help_Form();
+    TWindow& form = Help_Form();
     EXPECT_EQ(form.Caption(), "Read me");
     EXPECT_EQ(form.BorderStyle(), TBorderStyle::Single);  // border without sizing
     EXPECT_EQ(form.ClientWidth(), sw);                    // limited to the screen, then centred at 0

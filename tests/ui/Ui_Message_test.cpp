@@ -71,10 +71,11 @@ TEST_F(MessageBox, StylingKeepsFontsAndClampsAlpha) {
     TBitmap back(40, 20, 0xFF102030u);
     back.At(0, 19) = 0x00ABCDEFu;
     Message_SetBackground(back);
-    EXPECT_TRUE(Message_Form().TransparentColor());
-    EXPECT_EQ(Message_Form().TransparentColorValue(), 0xABCDEFu);
+    uint32_t key = 0;
+    EXPECT_TRUE(Message_TransparentColor(key));
+    EXPECT_EQ(key, 0xABCDEFu);
     Message_SetBackground(TBitmap(40, 20, 0xFF000000u));
-    EXPECT_FALSE(Message_Form().TransparentColor());
+    EXPECT_FALSE(Message_TransparentColor(key));
 }
 
 }  // namespace

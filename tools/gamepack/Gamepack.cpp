@@ -1,10 +1,13 @@
 #include "tools/gamepack/Gamepack.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/Support_Scramble.h"
 #include "core/Support_Stream.h"
@@ -25,6 +28,13 @@ int32_t Json_ToInt(const JValue& v, const std::string& path) {
     return static_cast<int32_t>(v.number);
 }
 
+int32_t Json_ToIntIn(const JValue& v, const std::string& path, int32_t lo, int32_t hi) {
+    const int32_t n = Json_ToInt(v, path);
+    if (n < lo || n > hi)
+        throw EGamepack(path, "an integer from " + std::to_string(lo) + " to " + std::to_string(hi) + " was expected");
+    return n;
+}
+
 bool Json_ToBool(const JValue& v, const std::string& path) {
     if (v.kind != JValue::Kind::Bool) throw EGamepack(path, "true or false was expected, not " + Describe(v));
     return v.boolean;
@@ -43,8 +53,11 @@ std::string JObjectReader::PathOf(std::string_view key) const {
     return o_path.empty() ? std::string(key) : o_path + "." + std::string(key);
 }
 
+void (*Gamepack_KeyObserver)(const std::string& objectPath, std::string_view key) = nullptr;
+
 const JValue* JObjectReader::Get(std::string_view key) {
     o_known.emplace(key);
+    if (Gamepack_KeyObserver) Gamepack_KeyObserver(o_path, key);
     return o_value.Find(key);
 }
 
@@ -58,11 +71,26 @@ int32_t JObjectReader::Int(std::string_view key, int32_t def) {
     return v ? Json_ToInt(*v, PathOf(key)) : def;
 }
 
+int32_t JObjectReader::Int(std::string_view key, int32_t def, int32_t lo, int32_t hi) {
+    const JValue* v = Get(key);
+    return v ? Json_ToIntIn(*v, PathOf(key), lo, hi) : def;
+}
+
 double JObjectReader::Real(std::string_view key, double def) {
     const JValue* v = Get(key);
     if (!v) return def;
     if (v->kind != JValue::Kind::Number) throw EGamepack(PathOf(key), "a number was expected, not " + Describe(*v));
     return v->number;
+}
+
+double JObjectReader::Real(std::string_view key, double def, double lo, double hi) {
+    const double n = Real(key, def);
+    if (n < lo || n > hi) {
+        char range[80];
+        std::snprintf(range, sizeof range, "a number from %g to %g was expected", lo, hi);
+        throw EGamepack(PathOf(key), range);
+    }
+    return n;
 }
 
 std::string JObjectReader::String(std::string_view key, const std::string& def) {
@@ -95,23 +123,72 @@ int32_t RPackContext::ResolveIndex(std::string_view kindKey, const JValue& v, co
     throw EGamepack(path, "no resource in " + std::string(kindKey) + " is named \"" + v.text + "\"");
 }
 
-std::vector<uint8_t> RPackContext::ReadAsset(const std::string& file, const std::string& path) const {
-    fs::path p = fs::path(file).is_absolute() ? fs::path(file) : fs::path(baseDir) / file;
-    std::ifstream in(p, std::ios::binary);
-    if (!in) throw EGamepack(path, "cannot read the file \"" + p.string() + "\"");
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+// A whole file, or the system's reason why it cannot be read.
+static bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes, std::string& reason) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        reason = std::strerror(EISDIR);
+        return false;
+    }
+    bytes.clear();
+    uint8_t buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            reason = std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    }
+    ::close(fd);
+    return true;
 }
 
-std::string RPackContext::ReadCode(JObjectReader& r, const std::string& def) const {
-    const JValue* code = r.Get("code");
-    const JValue* file = r.Get("code_file");
-    if (code && file) throw EGamepack(r.PathOf("code_file"), "give either code or code_file, not both");
-    if (code) return Json_ToString(*code, r.PathOf("code"));
+std::vector<uint8_t> RPackContext::ReadAsset(const std::string& file, const std::string& path) const {
+    const std::string full = (fs::path(file).is_absolute() ? fs::path(file) : fs::path(baseDir) / file).string();
+    std::vector<uint8_t> bytes;
+    std::string reason;
+    if (!ReadFileBytes(full, bytes, reason)) throw EGamepack(path, "cannot read the file \"" + full + "\": " + reason);
+    return bytes;
+}
+
+std::string RPackContext::AssetFile(const std::string& file, const std::string& path) const {
+    ReadAsset(file, path);
+    return (fs::path(file).is_absolute() ? fs::path(file) : fs::path(baseDir) / file).string();
+}
+
+std::string RPackContext::ReadCode(JObjectReader& r, std::string_view key) const {
+    const std::string fileKey = std::string(key) + "_file";
+    const JValue* code = r.Get(key);
+    const JValue* file = r.Get(fileKey);
+    if (code && file)
+        throw EGamepack(r.PathOf(fileKey), "give either " + std::string(key) + " or " + fileKey + ", not both");
+    if (code) return Json_ToString(*code, r.PathOf(key));
     if (file) {
-        std::vector<uint8_t> bytes = ReadAsset(Json_ToString(*file, r.PathOf("code_file")), r.PathOf("code_file"));
+        std::vector<uint8_t> bytes = ReadAsset(Json_ToString(*file, r.PathOf(fileKey)), r.PathOf(fileKey));
         return std::string(bytes.begin(), bytes.end());
     }
-    return def;
+    return std::string();
+}
+
+std::string RPackContext::ReadCodeValue(const JValue& v, const std::string& path) const {
+    if (v.kind == JValue::Kind::String) return v.text;
+    if (v.kind != JValue::Kind::Object)
+        throw EGamepack(path, "code (a string, or an object with code or code_file) was expected, not " + Describe(v));
+    JObjectReader r(v, path);
+    if (!v.Find("code") && !v.Find("code_file")) throw EGamepack(path, "code or code_file was expected");
+    std::string code = ReadCode(r);
+    r.Done();
+    return code;
 }
 
 // --- section helpers ---
@@ -161,10 +238,9 @@ static std::unique_ptr<TBitmap> ReadPicture(RPackContext& ctx, JObjectReader& r,
     const JValue* v = r.Get(key);
     if (!v || v->IsNull()) return nullptr;
     std::string file = Json_ToString(*v, r.PathOf(key));
-    ctx.ReadAsset(file, r.PathOf(key));  // a missing file is named as such
-    fs::path p = fs::path(file).is_absolute() ? fs::path(file) : fs::path(ctx.baseDir) / file;
+    const std::string full = ctx.AssetFile(file, r.PathOf(key));
     auto bmp = std::make_unique<TBitmap>();
-    if (!Image_LoadFile(p.string(), *bmp))
+    if (!Image_LoadFile(full, *bmp))
         throw EGamepack(r.PathOf(key), "\"" + file + "\" is not a PNG, JPEG, GIF or BMP image");
     return bmp;
 }
@@ -200,7 +276,7 @@ static void WriteSettings(RPackContext& ctx, CStream& out) {
     std::unique_ptr<TBitmap> load = ReadPicture(ctx, r, "loadimage");
     s.WriteBitmap(load.get());
     s.WriteBoolean(r.Bool("loadtransparent", false));
-    s.WriteInteger(r.Int("loadalpha", 255));
+    s.WriteInteger(r.Int("loadalpha", 255, 0, 255));
     s.WriteBoolean(r.Bool("scaleprogress", true));
     s.WriteBoolean(r.Bool("showerrors", true));
     s.WriteBoolean(r.Bool("logerrors", false));
@@ -292,11 +368,12 @@ static void WriteGameInfo(RPackContext& ctx, CStream& out) {
         const std::vector<uint8_t> bytes = ctx.ReadAsset(r.String("text_file", ""), r.PathOf("text_file"));
         text.assign(bytes.begin(), bytes.end());
     }
+    const int32_t version = r.Int("version", 800);
     r.Done();
     CStream doc;
     doc.WriteBuffer(text.data(), text.size());
     rec.WriteStream(doc);
-    out.WriteInteger(r.Int("version", 800));
+    out.WriteInteger(version);
     out.WriteStreamC(rec);
 }
 
@@ -306,7 +383,7 @@ static void WriteInitCode(RPackContext& ctx, CStream& out) {
     std::size_t count = list ? list->items.size() : 0;
     out.WriteInteger(static_cast<int32_t>(count));
     for (std::size_t i = 0; i < count; ++i)
-        out.WriteString(Json_ToString(list->items[i], "init_code[" + std::to_string(i) + "]"));
+        out.WriteString(ctx.ReadCodeValue(list->items[i], "init_code[" + std::to_string(i) + "]"));
 }
 
 static void WriteRoomOrder(RPackContext& ctx, CStream& out) {
@@ -370,7 +447,17 @@ static void CollectNames(RPackContext& ctx) {
     }
 }
 
-std::vector<uint8_t> Gamepack_BuildContent(const JValue& game, const std::string& baseDir) {
+// A game without any room has nothing to run; its room order, when given,
+// is written as given.
+static void CheckRooms(RPackContext& ctx) {
+    if (ctx.game->Find("room_order")) return;
+    for (const std::string& name : ctx.names["rooms"])
+        if (!name.empty()) return;
+    throw EGamepack("rooms", "a game needs at least one room");
+}
+
+std::vector<uint8_t> Gamepack_BuildContent(const JValue& game, const std::string& baseDir,
+                                           std::vector<std::string>* warnings) {
     JObjectReader top(game, "");
     RPackContext ctx;
     ctx.game = &game;
@@ -396,18 +483,21 @@ std::vector<uint8_t> Gamepack_BuildContent(const JValue& game, const std::string
     res.WriteInteger(gameId);
     res.WriteBuffer(guid, sizeof guid);
     for (const RSectionWriter& w : Gamepack_Sections) w.write(ctx, res);
+    CheckRooms(ctx);  // after the sections, whose faults are more telling
     content.WriteScrambledStream(res);
+    if (warnings) *warnings = std::move(ctx.warnings);
     return content.Bytes();
 }
 
-std::vector<uint8_t> Gamepack_BuildContentFromText(std::string_view json, const std::string& baseDir) {
+std::vector<uint8_t> Gamepack_BuildContentFromText(std::string_view json, const std::string& baseDir,
+                                                   std::vector<std::string>* warnings) {
     JValue game;
     try {
         game = Json_Parse(json);
     } catch (const EJsonSyntax& e) {
         throw EGamepack("", std::string("not valid JSON: ") + e.what());
     }
-    return Gamepack_BuildContent(game, baseDir);
+    return Gamepack_BuildContent(game, baseDir, warnings);
 }
 
 std::vector<uint8_t> Gamepack_StripGame(std::vector<uint8_t> runner) {
@@ -417,39 +507,64 @@ std::vector<uint8_t> Gamepack_StripGame(std::vector<uint8_t> runner) {
 }
 
 static std::vector<uint8_t> ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read \"" + path + "\"");
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes;
+    std::string reason;
+    if (!ReadFileBytes(path, bytes, reason)) throw std::runtime_error("cannot read \"" + path + "\": " + reason);
+    return bytes;
 }
 
-void Gamepack_Pack(const std::string& jsonPath, const std::string& outPath, const std::string& runnerPath) {
+// Writes the image as OUT through a file of its own in OUT's folder (made
+// when missing), renamed over OUT once complete.
+static void WriteOutput(const std::string& outPath, const std::vector<uint8_t>& image) {
+    const fs::path out(outPath);
+    const fs::path folder = out.parent_path();
+    if (!folder.empty()) {
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+        if (ec) throw std::runtime_error("cannot make the folder \"" + folder.string() + "\": " + ec.message());
+    }
+    std::string tmp = (folder.empty() ? fs::path(".") : folder).string() + "/." + out.filename().string() + ".XXXXXX";
+    const int fd = ::mkstemp(tmp.data());
+    if (fd < 0) throw std::runtime_error("cannot write in the folder of \"" + outPath + "\": " + std::strerror(errno));
+    auto fail = [&](int error) {
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        throw std::runtime_error("cannot write \"" + outPath + "\": " + std::strerror(error));
+    };
+    std::size_t done = 0;
+    while (done < image.size()) {
+        const ssize_t n = ::write(fd, image.data() + done, image.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) fail(errno);
+        done += static_cast<std::size_t>(n);
+    }
+    // The game runs as a program: readable and runnable by all, as the runner is.
+    if (::fchmod(fd, 0755) != 0 || ::fsync(fd) != 0) fail(errno);
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(tmp.c_str());
+        throw std::runtime_error("cannot write \"" + outPath + "\": " + std::strerror(error));
+    }
+    if (::rename(tmp.c_str(), outPath.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(tmp.c_str());
+        throw std::runtime_error("cannot write \"" + outPath + "\": " + std::strerror(error));
+    }
+}
+
+std::vector<std::string> Gamepack_Pack(const std::string& jsonPath, const std::string& outPath,
+                                       const std::string& runnerPath) {
     std::vector<uint8_t> json = ReadWholeFile(jsonPath);
     std::string baseDir = fs::path(jsonPath).parent_path().string();
     if (baseDir.empty()) baseDir = ".";
+    std::vector<std::string> warnings;
     std::vector<uint8_t> content = Gamepack_BuildContentFromText(
-        std::string_view(reinterpret_cast<const char*>(json.data()), json.size()), baseDir);
+        std::string_view(reinterpret_cast<const char*>(json.data()), json.size()), baseDir, &warnings);
     std::vector<uint8_t> image = Gamepack_StripGame(ReadWholeFile(runnerPath));
     std::vector<uint8_t> block = Scramble_MakeContainer(content, image.size());
     image.insert(image.end(), block.begin(), block.end());
-
-    std::string tmp = outPath + ".gamepack-tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) throw std::runtime_error("cannot write \"" + tmp + "\"");
-        out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-        if (!out.flush()) {
-            out.close();
-            std::remove(tmp.c_str());
-            throw std::runtime_error("cannot write \"" + tmp + "\"");
-        }
-    }
-    ::chmod(tmp.c_str(), 0755);
-    std::error_code ec;
-    fs::rename(tmp, outPath, ec);
-    if (ec) {
-        std::remove(tmp.c_str());
-        throw std::runtime_error("cannot write \"" + outPath + "\": " + ec.message());
-    }
+    WriteOutput(outPath, image);
+    return warnings;
 }
 
 int Gamepack_Main(int argc, char** argv) {
@@ -467,7 +582,8 @@ int Gamepack_Main(int argc, char** argv) {
     }
     if (runner.empty()) runner = System_ExeDir() + "/runner";
     try {
-        Gamepack_Pack(json, out, runner);
+        for (const std::string& w : Gamepack_Pack(json, out, runner))
+            std::fprintf(stderr, "gamepack: %s: %s\n", json.c_str(), w.c_str());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "gamepack: %s: %s\n", json.c_str(), e.what());
         return 1;

@@ -36,7 +36,11 @@ public:
     const JValue* Get(std::string_view key);  // marks the key as known
     bool Bool(std::string_view key, bool def);
     int32_t Int(std::string_view key, int32_t def);
+    // An integer that must lie within lo..hi.
+    int32_t Int(std::string_view key, int32_t def, int32_t lo, int32_t hi);
     double Real(std::string_view key, double def);
+    // A number that must lie within lo..hi.
+    double Real(std::string_view key, double def, double lo, double hi);
     std::string String(std::string_view key, const std::string& def);
     // An array member (absent gives nullptr).
     const JValue* Array(std::string_view key);
@@ -48,8 +52,14 @@ private:
     std::set<std::string, std::less<>> o_known;
 };
 
+// Told of every key a JObjectReader asks for, with the path of its object
+// (tests compare the keys the writer knows with its documentation).
+extern void (*Gamepack_KeyObserver)(const std::string& objectPath, std::string_view key);
+
 // Checked conversions of single values (path for the error).
 int32_t Json_ToInt(const JValue& v, const std::string& path);
+// An integer within lo..hi.
+int32_t Json_ToIntIn(const JValue& v, const std::string& path, int32_t lo, int32_t hi);
 bool Json_ToBool(const JValue& v, const std::string& path);
 std::string Json_ToString(const JValue& v, const std::string& path);
 
@@ -59,14 +69,21 @@ struct RPackContext {
     // Each kind's resource names by slot ("" for a deleted slot), by the
     // kind's top-level key ("objects", "rooms", ...), collected before writing.
     std::map<std::string, std::vector<std::string>, std::less<>> names;
+    // Things worth telling that do not stop the pack, each "<json path>: warning: <text>".
+    std::vector<std::string> warnings;
 
     // A resource index given as a number (written as given) or as a name of
     // the kind (an error when no resource bears it); -1 stays "none".
     int32_t ResolveIndex(std::string_view kindKey, const JValue& v, const std::string& path) const;
-    // Text that is code: "code" inline or "code_file" (relative to baseDir).
-    std::string ReadCode(JObjectReader& r, const std::string& def = std::string()) const;
+    // Text that is code: `key` inline or `key`_file (relative to baseDir); ""
+    // when neither is given.
+    std::string ReadCode(JObjectReader& r, std::string_view key = "code") const;
+    // Code given as a string, or as an object holding only "code" or "code_file".
+    std::string ReadCodeValue(const JValue& v, const std::string& path) const;
     // A file's bytes, relative to baseDir.
     std::vector<uint8_t> ReadAsset(const std::string& file, const std::string& path) const;
+    // The full name of a file relative to baseDir, once it was found readable.
+    std::string AssetFile(const std::string& file, const std::string& path) const;
 };
 
 // Writes one section of the resource block from ctx.game.
@@ -115,14 +132,22 @@ void Gamepack_WriteSpriteFile(const std::string& path, const CSprite& spr, int k
                               int bbmode, const TRect& box);
 void Gamepack_WriteBackgroundFile(const std::string& path, const CBackground& back);
 
-// The plain game content (what the runner reads after unscrambling).
-std::vector<uint8_t> Gamepack_BuildContent(const JValue& game, const std::string& baseDir);
-std::vector<uint8_t> Gamepack_BuildContentFromText(std::string_view json, const std::string& baseDir);
+// The plain game content (what the runner reads after unscrambling). A game
+// needs an existing room unless its room order is given (numbers in it are
+// written as given, for tests of bad data). Warnings go to `warnings` when given.
+std::vector<uint8_t> Gamepack_BuildContent(const JValue& game, const std::string& baseDir,
+                                           std::vector<std::string>* warnings = nullptr);
+std::vector<uint8_t> Gamepack_BuildContentFromText(std::string_view json, const std::string& baseDir,
+                                                   std::vector<std::string>* warnings = nullptr);
 // A runner image without any game block it may already carry.
 std::vector<uint8_t> Gamepack_StripGame(std::vector<uint8_t> runner);
 // Packs GAME.json into OUT: a copy of the runner with the block appended.
+// OUT's folder is made when missing; the file is written under a name of its
+// own in that folder and renamed, so packs into one folder do not meet.
 // Nothing is written when the description is bad (EGamepack) or a file
-// cannot be read (std::runtime_error).
-void Gamepack_Pack(const std::string& jsonPath, const std::string& outPath, const std::string& runnerPath);
+// cannot be read or written (std::runtime_error, with the system's reason).
+// Returns the warnings.
+std::vector<std::string> Gamepack_Pack(const std::string& jsonPath, const std::string& outPath,
+                                       const std::string& runnerPath);
 // The command line: gamepack GAME.json -o OUT [--runner PATH]. Exit status.
 int Gamepack_Main(int argc, char** argv);

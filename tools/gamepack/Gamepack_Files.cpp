@@ -38,7 +38,7 @@ void Gamepack_WriteIncludedFiles(RPackContext& ctx, CStream& out) {
         rec.WriteInteger(r.Int("size", static_cast<int32_t>(content.size())));
         rec.WriteBoolean(store);
         if (exists && store) rec.WriteStream(CStream(std::move(content)));
-        rec.WriteInteger(r.Int("exportaction", 2));
+        rec.WriteInteger(r.Int("exportaction", 2, 0, 3));
         rec.WriteString(r.String("exportdir", ""));
         rec.WriteBoolean(r.Bool("overwrite", false));
         rec.WriteBoolean(r.Bool("freedata", true));

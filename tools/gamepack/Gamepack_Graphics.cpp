@@ -2,25 +2,15 @@
 // stand-alone sprite and background files. Images are read and fonts
 // rasterised with the runtime's own code, so a packed game holds exactly what
 // the runtime would make of the same files.
-#include <filesystem>
-
 #include "core/Support_Stream.h"
 #include "graphics/Background_Class.h"
 #include "graphics/Font_Class.h"
 #include "graphics/Sprite_Class.h"
 #include "platform/Platform_Exception.h"
+#include "platform/Platform_Font.h"
 #include "tools/gamepack/Gamepack.h"
 
-namespace fs = std::filesystem;
-
 namespace {
-
-std::string AssetPath(const RPackContext& ctx, const std::string& file, const std::string& path) {
-    fs::path p = fs::path(file).is_absolute() ? fs::path(file) : fs::path(ctx.baseDir) / file;
-    std::error_code ec;
-    if (!fs::is_regular_file(p, ec)) throw EGamepack(path, "cannot read the file \"" + p.string() + "\"");
-    return p.string();
-}
 
 void WriteSpriteRecord(const CSprite& spr, CStream& record) {
     record.WriteInteger(800);
@@ -36,14 +26,14 @@ void WriteSpriteRecord(const CSprite& spr, CStream& record) {
 // sprites[i]: images (files; a GIF gives all its images, any other file
 // imgnumb frames side by side), origin, load options and mask settings.
 void SpriteRecord(RPackContext& ctx, JObjectReader& r, CStream& record) {
-    const int imgnumb = r.Int("imgnumb", 1);
+    const int imgnumb = r.Int("imgnumb", 1, 1, INT32_MAX);
     const bool removeback = r.Bool("removeback", false);
     const bool smooth = r.Bool("smooth", false);
     CSprite spr;
     if (const JValue* images = r.Array("images")) {
         for (std::size_t i = 0; i < images->items.size(); ++i) {
             const std::string path = r.PathOf("images") + "[" + std::to_string(i) + "]";
-            const std::string file = AssetPath(ctx, Json_ToString(images->items[i], path), path);
+            const std::string file = ctx.AssetFile(Json_ToString(images->items[i], path), path);
             CSprite part;
             if (!part.LoadFromFile(file, imgnumb, removeback, smooth, 0, 0))
                 throw EGamepack(path, "the image \"" + file + "\" cannot be read");
@@ -59,9 +49,9 @@ void SpriteRecord(RPackContext& ctx, JObjectReader& r, CStream& record) {
     spr.SetXOrigin(r.Int("xorig", 0));
     spr.SetYOrigin(r.Int("yorig", 0));
     const bool sepmasks = r.Bool("sepmasks", false);
-    const int kind = r.Int("kind", 0);
-    const int tolerance = r.Int("tolerance", 0);
-    const int bbmode = r.Int("bbmode", 0);
+    const int kind = r.Int("kind", 0, 0, 3);
+    const int tolerance = r.Int("tolerance", 0, 0, 255);
+    const int bbmode = r.Int("bbmode", 0, 0, 2);
     TRect box;
     box.Left = r.Int("left", 0);
     box.Right = r.Int("right", spr.Width() - 1);
@@ -78,7 +68,7 @@ void BackgroundRecord(RPackContext& ctx, JObjectReader& r, CStream& record) {
     CBackground back;
     if (const JValue* image = r.Get("image"); image && !image->IsNull()) {
         const std::string path = r.PathOf("image");
-        const std::string file = AssetPath(ctx, Json_ToString(*image, path), path);
+        const std::string file = ctx.AssetFile(Json_ToString(*image, path), path);
         if (!back.LoadFromFile(file, removeback, smooth))
             throw EGamepack(path, "the image \"" + file + "\" cannot be read");
     }
@@ -86,21 +76,22 @@ void BackgroundRecord(RPackContext& ctx, JObjectReader& r, CStream& record) {
     back.Bitmap().SaveToStream(record);
 }
 
-// fonts[i]: a system font rasterised into the record's atlas.
-void FontRecord(RPackContext&, JObjectReader& r, CStream& record) {
+// fonts[i]: a system font rasterised into the record's atlas. A family that
+// is not installed (and is no alias fontconfig knows) is worth a warning: the
+// game would show another font.
+void FontRecord(RPackContext& ctx, JObjectReader& r, CStream& record) {
     const std::string family = r.String("fontname", "Arial");
-    const int size = r.Int("size", 12);
+    const int size = r.Int("size", 12, 1, 1000);
     const bool bold = r.Bool("bold", false);
     const bool italic = r.Bool("italic", false);
-    const int first = r.Int("first", 32);
-    const int last = r.Int("last", 127);
-    const int charset = r.Int("charset", 1);
-    const int antialias = r.Int("antialias", 3);
-    if (first < 0 || first > 255 || last < 0 || last > 255)
-        throw EGamepack(r.PathOf("first"), "first and last must lie within 0..255");
-    if (charset < 0 || charset > 255) throw EGamepack(r.PathOf("charset"), "a character set 0..255 was expected");
-    if (antialias < 0 || antialias > 254) throw EGamepack(r.PathOf("antialias"), "a level 0..254 was expected");
-    if (size < 1 || size > 1000) throw EGamepack(r.PathOf("size"), "a size of 1 to 1000 points was expected");
+    const int first = r.Int("first", 32, 0, 255);
+    const int last = r.Int("last", 127, 0, 255);
+    const int charset = r.Int("charset", 1, 0, 255);
+    const int antialias = r.Int("antialias", 3, 0, 254);
+    const std::string used = Font_SubstituteFamily(family);
+    if (!used.empty())
+        ctx.warnings.push_back(r.PathOf("fontname") + ": warning: no font family \"" + family +
+                               "\" is installed; fontconfig substitutes \"" + used + "\"");
     CFont font;
     font.CreateFont(family, size, bold, italic, first, last, charset, antialias);
     font.SaveToStream(record);

@@ -81,7 +81,7 @@ private:
                 SkipSpace();
                 if (!Consume(":")) Fail("':' was expected");
                 JValue member = ParseValue(depth + 1);
-                v.members.emplace_back(std::move(key), std::move(member));
+                v.members.push_back({std::move(key), std::move(member)});
                 SkipSpace();
                 if (Consume(",")) continue;
                 if (Consume("}")) return v;

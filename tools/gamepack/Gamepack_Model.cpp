@@ -3,6 +3,7 @@
 #include <set>
 
 #include "core/Support_Stream.h"
+#include "script/Code_Constant.h"
 #include "tools/gamepack/Gamepack.h"
 
 namespace {
@@ -10,73 +11,96 @@ namespace {
 const char* const kEventTypeNames[12] = {"create", "destroy", "alarm", "step",     "collision",  "keyboard",
                                          "mouse",  "other",   "draw",  "keypress", "keyrelease", "trigger"};
 
+// An event type by number, by name ("step") or by its constant ("ev_step").
 int EventType(const JValue& v, const std::string& path) {
     if (v.kind == JValue::Kind::String) {
+        const std::string_view name = std::string_view(v.text).substr(v.text.rfind("ev_", 0) == 0 ? 3 : 0);
         for (int t = 0; t < 12; ++t)
-            if (v.text == kEventTypeNames[t]) return t;
+            if (name == kEventTypeNames[t]) return t;
         throw EGamepack(path, "unknown event type \"" + v.text + "\"");
     }
-    int t = Json_ToInt(v, path);
-    if (t < 0 || t > 11) throw EGamepack(path, "an event type from 0 to 11 was expected");
-    return t;
+    return Json_ToIntIn(v, path, 0, 11);
 }
 
-// One action record. A string is a code action applying to self.
-void WriteAction(RPackContext& ctx, const JValue& v, const std::string& path, CStream& s) {
-    if (v.kind == JValue::Kind::String) {
-        s.WriteInteger(440);
-        s.WriteInteger(1);    // library
-        s.WriteInteger(603);  // the code action of the library
-        s.WriteInteger(7);
-        s.WriteBoolean(false);
-        s.WriteBoolean(false);
-        s.WriteBoolean(true);
-        s.WriteInteger(2);
-        s.WriteString("");
-        s.WriteString("");
-        s.WriteInteger(1);
-        s.WriteInteger(1);
-        s.WriteInteger(1);
-        s.WriteInteger(-1);
-        s.WriteBoolean(false);
-        s.WriteInteger(1);
-        s.WriteString(v.text);
-        s.WriteBoolean(false);
-        return;
+bool IsKeyEvent(int type) { return type == 5 || type == 9 || type == 10; }
+
+// An event number given as a built-in constant's name: key constants (vk_)
+// for the key events, step constants (ev_step_) for step events, the other
+// event constants (ev_, not the event types) for mouse and other events.
+int32_t EventNumberConstant(int type, const std::string& name, const std::string& path) {
+    bool fits = false;
+    if (IsKeyEvent(type)) fits = name.rfind("vk_", 0) == 0;
+    else if (type == 3) fits = name.rfind("ev_step_", 0) == 0;
+    else if (type == 6 || type == 7) {
+        fits = name.rfind("ev_", 0) == 0 && name.rfind("ev_step_", 0) != 0;
+        for (const char* t : kEventTypeNames)
+            if (name == std::string("ev_") + t) fits = false;
     }
-    JObjectReader r(v, path);
+    RValue value;
+    Constant_InitBuiltIns();
+    if (!fits || !Constant_FindInTable(name, value) || value.kind != 0) {
+        const char* wanted = IsKeyEvent(type)         ? "a key constant (vk_left)"
+                             : type == 3              ? "a step constant (ev_step_begin)"
+                             : type == 6 || type == 7 ? "an event number constant (ev_user0, ev_left_press)"
+                                                      : "nothing but a number";
+        throw EGamepack(path, "\"" + name + "\" is not an event number here: this event takes " + std::string(wanted));
+    }
+    return static_cast<int32_t>(value.val);
+}
+
+// An event number: an integer, a built-in constant's name, an object name
+// for collision events, a trigger name for trigger events.
+int32_t EventNumber(RPackContext& ctx, int type, const JValue& v, const std::string& path) {
+    int32_t number = 0;
+    if (v.kind != JValue::Kind::String) number = Json_ToInt(v, path);
+    else if (type == 4) number = ctx.ResolveIndex("objects", v, path);
+    else if (type == 11) number = ctx.ResolveIndex("triggers", v, path);
+    else number = EventNumberConstant(type, v.text, path);
+    if (number < 0) throw EGamepack(path, "an event number of 0 or more was expected");
+    return number;
+}
+
+// One action record. A string is a code action applying to self (kind 7,
+// execution type 2, the code as its only argument, of type 1); so is an
+// object with `code` or `code_file`, whose other keys may change the record.
+void WriteAction(RPackContext& ctx, const JValue& v, const std::string& path, CStream& s) {
+    static const JValue kNoKeys = [] {
+        JValue o;
+        o.kind = JValue::Kind::Object;
+        return o;
+    }();
+    const bool text = v.kind == JValue::Kind::String;
+    JObjectReader r(text ? kNoKeys : v, path);
+    const bool code = text || v.Find("code") || v.Find("code_file");
+    std::vector<std::string> args;
+    if (code) args.push_back(text ? v.text : ctx.ReadCode(r));
+    else ctx.ReadCode(r);  // the code keys are known, absent
     s.WriteInteger(440);
     s.WriteInteger(r.Int("libid", 1));
-    s.WriteInteger(r.Int("id", 0));
-    int kind = r.Int("kind", 0);
-    if (kind < 0 || kind > 7) throw EGamepack(r.PathOf("kind"), "an action kind from 0 to 7 was expected");
-    s.WriteInteger(kind);
+    s.WriteInteger(r.Int("id", code ? 603 : 0));  // 603: the code action of the library
+    s.WriteInteger(r.Int("kind", code ? 7 : 0, 0, 7));
     s.WriteBoolean(r.Bool("userelative", false));
     s.WriteBoolean(r.Bool("isquestion", false));
-    s.WriteBoolean(r.Bool("useapplyto", false));
-    int exetype = r.Int("exetype", 0);
-    if (exetype < 0 || exetype > 2) throw EGamepack(r.PathOf("exetype"), "an execution type from 0 to 2 was expected");
+    s.WriteBoolean(r.Bool("useapplyto", code));
+    const int exetype = r.Int("exetype", code ? 2 : 0, 0, 2);
     s.WriteInteger(exetype);
     std::string function = r.String("function", "");
     s.WriteString(function);
     s.WriteString(r.String("codestring", ""));
-    std::vector<std::string> args;
     if (const JValue* a = r.Array("args")) {
+        if (code) throw EGamepack(r.PathOf("args"), "give either code or args, not both");
         if (a->items.size() > 8) throw EGamepack(r.PathOf("args"), "at most 8 arguments");
         for (std::size_t i = 0; i < a->items.size(); ++i)
             args.push_back(Json_ToString(a->items[i], r.PathOf("args") + "[" + std::to_string(i) + "]"));
     }
-    std::vector<int32_t> types(args.size(), 0);
+    std::vector<int32_t> types(args.size(), code ? 1 : 0);
     if (const JValue* t = r.Array("argtypes")) {
         if (t->items.size() > 8) throw EGamepack(r.PathOf("argtypes"), "at most 8 argument types");
         types.clear();
         for (std::size_t i = 0; i < t->items.size(); ++i)
             types.push_back(Json_ToInt(t->items[i], r.PathOf("argtypes") + "[" + std::to_string(i) + "]"));
     }
-    int count = r.Int("argumentcount", static_cast<int32_t>(args.size()));
-    if (count < 0 || count > 8)
-        throw EGamepack(r.PathOf("argumentcount"), "an argument count from 0 to 8 was expected");
-    s.WriteInteger(count);
+    s.WriteInteger(r.Int("argumentcount", static_cast<int32_t>(args.size()), 0, 8));
     s.WriteInteger(static_cast<int32_t>(types.size()));
     for (int32_t t : types) s.WriteInteger(t);
     const JValue* who = r.Get("who");
@@ -119,10 +143,8 @@ void Gamepack_WriteTriggers(RPackContext& ctx, CStream& out) {
         [](RPackContext& c, JObjectReader& r, CStream& rec) {
             rec.WriteInteger(800);
             rec.WriteString(c.names["triggers"][SlotOf(r)]);
-            rec.WriteString(r.String("condition", ""));
-            int moment = r.Int("moment", 1);
-            if (moment < 0 || moment > 2) throw EGamepack(r.PathOf("moment"), "a moment from 0 to 2 was expected");
-            rec.WriteInteger(moment);
+            rec.WriteString(c.ReadCode(r, "condition"));
+            rec.WriteInteger(r.Int("moment", 1, 0, 2));
             rec.WriteString(r.String("constname", ""));
         },
         false);
@@ -173,12 +195,8 @@ void Gamepack_WriteObjects(RPackContext& ctx, CStream& out) {
                 const JValue* tv = e.Get("type");
                 if (!tv) throw EGamepack(e.PathOf("type"), "an event type is required");
                 int type = EventType(*tv, e.PathOf("type"));
-                int number = 0;
-                if (const JValue* nv = e.Get("number")) {
-                    number = type == 4 ? c.ResolveIndex("objects", *nv, e.PathOf("number"))
-                                       : Json_ToInt(*nv, e.PathOf("number"));
-                }
-                if (number < 0) throw EGamepack(e.PathOf("number"), "an event number of 0 or more was expected");
+                const JValue* nv = e.Get("number");
+                const int number = nv ? EventNumber(c, type, *nv, e.PathOf("number")) : 0;
                 if (!seen.emplace(type, number).second) throw EGamepack(e.Path(), "the object already has this event");
                 byType[type].push_back({number, e.Array("actions"), e.PathOf("actions")});
                 e.Done();

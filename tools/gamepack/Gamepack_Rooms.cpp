@@ -1,11 +1,20 @@
 // The rooms section (rooms with their layers, views, instances and tiles) and
 // the paths section of the game description.
 #include <algorithm>
+#include <cstdint>
 
 #include "core/Support_Stream.h"
 #include "tools/gamepack/Gamepack.h"
 
 namespace {
+
+// The id given, or the one after the largest so far; `last` follows it.
+int32_t NextId(JObjectReader& e, int32_t& last) {
+    if (!e.Get("id") && last == INT32_MAX) throw EGamepack(e.PathOf("id"), "no id is left after 2147483647");
+    const int32_t id = e.Int("id", last == INT32_MAX ? last : last + 1);
+    last = std::max(last, id);
+    return id;
+}
 
 std::string At(const std::string& path, const char* key, std::size_t i) {
     return path + "." + key + "[" + std::to_string(i) + "]";
@@ -101,9 +110,7 @@ void Gamepack_WriteRooms(RPackContext& ctx, CStream& out) {
             const JValue* obj = e.Get("object");
             if (!obj) throw EGamepack(e.PathOf("object"), "an instance needs its object");
             rec.WriteInteger(c.ResolveIndex("objects", *obj, e.PathOf("object")));
-            int32_t id = e.Int("id", nextInstance + 1);
-            nextInstance = std::max(nextInstance, id);
-            rec.WriteInteger(id);
+            rec.WriteInteger(NextId(e, nextInstance));
             rec.WriteString(c.ReadCode(e));
             e.Done();
         }
@@ -120,9 +127,7 @@ void Gamepack_WriteRooms(RPackContext& ctx, CStream& out) {
             rec.WriteInteger(e.Int("w", 16));
             rec.WriteInteger(e.Int("h", 16));
             rec.WriteInteger(e.Int("depth", 0));
-            int32_t id = e.Int("id", nextTile + 1);
-            nextTile = std::max(nextTile, id);
-            rec.WriteInteger(id);
+            rec.WriteInteger(NextId(e, nextTile));
             e.Done();
         }
     });
@@ -133,9 +138,9 @@ void Gamepack_WriteRooms(RPackContext& ctx, CStream& out) {
 void Gamepack_WritePaths(RPackContext& ctx, CStream& out) {
     Gamepack_WriteGenericSection(ctx, out, "paths", 800, [](RPackContext&, JObjectReader& r, CStream& rec) {
         rec.WriteInteger(530);
-        rec.WriteInteger(r.Int("kind", 0));
+        rec.WriteInteger(r.Int("kind", 0, 0, 1));
         rec.WriteBoolean(r.Bool("closed", true));
-        rec.WriteInteger(r.Int("precision", 4));
+        rec.WriteInteger(r.Int("precision", 4, 0, 8));
         const JValue* pts = r.Array("points");
         std::size_t n = pts ? pts->items.size() : 0;
         rec.WriteInteger(static_cast<int32_t>(n));

@@ -8,8 +8,7 @@
 namespace {
 
 void SoundRecord(RPackContext& ctx, JObjectReader& r, CStream& record) {
-    const int kind = r.Int("kind", 0);
-    if (kind < 0 || kind > 3) throw EGamepack(r.PathOf("kind"), "a kind 0..3 was expected");
+    const int kind = r.Int("kind", 0, 0, 3);
     std::vector<uint8_t> data;
     std::string ext, orig;
     bool hasData = false;
@@ -32,9 +31,9 @@ void SoundRecord(RPackContext& ctx, JObjectReader& r, CStream& record) {
         CStream bytes(std::move(data));
         record.WriteStream(bytes);
     }
-    record.WriteInteger(r.Int("effects", 0));
-    record.WriteReal(r.Real("volume", 1.0));
-    record.WriteReal(r.Real("pan", 0.0));
+    record.WriteInteger(r.Int("effects", 0, 0, 127));
+    record.WriteReal(r.Real("volume", 1.0, 0.0, 1.0));
+    record.WriteReal(r.Real("pan", 0.0, -1.0, 1.0));
     record.WriteBoolean(r.Bool("preload", true));
 }
 

@@ -1,0 +1,188 @@
+#pragma once
+// The executor's form of a compiled tree: register-style instructions over a
+// frame of value slots, built once from the folded tree (Code_Compile.cpp)
+// and run by one dispatch loop (Code_Exec.cpp).
+//
+// A frame holds, from its base: the 16 argument slots of a script call
+// (R[0..15]), the result value of the code (R[16]), the code's local
+// variables (`var`, from R[17]) and the temporaries of its expressions. A call
+// evaluates its arguments into 16 consecutive slots of the caller's frame;
+// a script called there takes those slots as its own R[0..15]. A local that
+// was never assigned holds the kind kUndefined, which only the executor sees.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "script/Code_Exec.h"
+#include "script/Code_Main.h"
+#include "script/Variable_Main.h"
+
+class CInstance;
+
+constexpr int kArgSlots = 16;             // R[0..15]: the arguments of a script frame
+constexpr int kResultSlot = 16;           // R[16]: the result value of the code
+constexpr int kLocalBase = 17;            // R[17..]: the local variables
+constexpr int kCallWindow = 17;           // the slots a call needs from its first argument on
+constexpr int32_t kUndefined = 2;         // the kind of a local that was never assigned
+constexpr int32_t kComputed = INT32_MIN;  // a variable site whose qualifier is a register
+constexpr int32_t kSlotBytes = static_cast<int32_t>(sizeof(RValue));
+
+// The instructions. Fields: a, b, c (32 bits each), x (16 bits), f (flags);
+// R[n] is slot n of the frame, K[n] a real constant, S[n] a value constant;
+// "go to b" jumps by b instructions from the one that jumps. Register fields
+// hold byte offsets into the frame (n * kSlotBytes), but for the bound R[x]
+// of the For instructions and the registers of variable sites.
+// Every instruction has three error positions (see RBytePos): p0 its first
+// operand, p1 its second operand, p2 the operation itself.
+// "(+res)": with f & fResult the stored value also becomes R[16].
+#define BYTECODE_OPS(X)                                                                                                \
+    X(LoadK)  /* R[a] = K[b] */                                                                                        \
+    X(LoadS)  /* R[a] = S[b] */                                                                                        \
+    X(Move)   /* R[a] = R[b] (+res) */                                                                                 \
+    X(AddRR)  /* R[a] = R[b] + R[c] (+res) */                                                                          \
+    X(AddRK)  /* R[a] = R[b] + K[c] (+res) */                                                                          \
+    X(SubRR)  /* R[a] = R[b] - R[c] (+res) */                                                                          \
+    X(SubRK)  /* R[a] = R[b] - K[c] (+res) */                                                                          \
+    X(MulRR)  /* R[a] = R[b] * R[c] (+res) */                                                                          \
+    X(MulRK)  /* R[a] = R[b] * K[c] (+res) */                                                                          \
+    X(DivRR)  /* R[a] = R[b] / R[c] (+res) */                                                                          \
+    X(DivRK)  /* R[a] = R[b] / K[c] (+res) */                                                                          \
+    X(BinRR)  /* R[a] = R[b] op R[c], x = the operator (+res) */                                                       \
+    X(BinRK)  /* R[a] = R[b] op K[c], x = the operator (+res) */                                                       \
+    X(BinRS)  /* R[a] = R[b] op S[c], x = the operator (+res) */                                                       \
+    X(Unary)  /* R[a] = op R[b], x = the operator */                                                                   \
+    X(Jmp)    /* go to b */                                                                                            \
+    X(JTrue)  /* go to b when R[a] is true; a string fails with message x */                                           \
+    X(JFalse) /* go to b when R[a] is false; a string fails with message x */                                          \
+    X(JLtRR)  /* go to b when (R[a] < R[c]) == f */                                                                    \
+    X(JLtRK)  /* go to b when (R[a] < K[c]) == f */                                                                    \
+    X(JLeRR)  /* as JLtRR for <=, and JLeRK as JLtRK; the same for >, >=, == and != */                                 \
+    X(JLeRK)                                                                                                           \
+    X(JGtRR)                                                                                                           \
+    X(JGtRK)                                                                                                           \
+    X(JGeRR)                                                                                                           \
+    X(JGeRK)                                                                                                           \
+    X(JEqRR)                                                                                                           \
+    X(JEqRK)                                                                                                           \
+    X(JNeRR)                                                                                                           \
+    X(JNeRK)                                                                                                           \
+    X(ForLtK) /* R[a] += K[c]; go to b when R[a] < K[c + 1], else by the next word's a (a for loop's step and test) */ \
+    X(ForLeK) /* as ForLtK for <=; likewise ForGtK, ForGeK */                                                          \
+    X(ForGtK)                                                                                                          \
+    X(ForGeK)                                                                                                          \
+    X(ForLtR) /* as ForLtK with the bound R[x]; likewise the three below */                                            \
+    X(ForLeR)                                                                                                          \
+    X(ForGtR)                                                                                                          \
+    X(ForGeR)                                                                                                          \
+    X(Data)    /* the For instructions' second word; when R[a] is not a real they go on after it (the general step) */ \
+    X(RepInit) /* R[a] = R[c] rounded (a string fails); go to b when it is not positive */                             \
+    X(RepLoop) /* R[a] -= 1; go to b while it is positive */                                                           \
+    X(JCase)   /* go to b when R[a] equals R[c] (x 0), K[c] (x 1) or S[c] (x 2) by kind and exactly */                 \
+    X(WithBegin)  /* the instances of R[a]: none, go to b; else self = the first, other = the old self */              \
+    X(WithNext)   /* the next instance of the innermost with: go to b; none left: restore self and other */            \
+    X(WithBreak)  /* leave the innermost with; go to b when it ran over several instances */                           \
+    X(GlobalVar)  /* declare the c variable ids from G[b] global */                                                    \
+    X(CallB)      /* R[a] = built-in function b (R[c], x arguments) */                                                 \
+    X(CallS)      /* R[a] = the script of call site b (R[c], x arguments) */                                           \
+    X(CallX)      /* R[a] = extension function b (R[c], x arguments) */                                                \
+    X(GetSelf)    /* R[a] = self's user variable of site b (f & fUnqualified: a global one when declared) */           \
+    X(SetSelf)    /* the variable of site b = R[a] (+res) */                                                           \
+    X(OpSelf)     /* the variable of site b op= R[c], x = the operator (+res) */                                       \
+    X(GetSelfA)   /* R[a] = an element of self's user variable of site b (its indexes in the site) */                  \
+    X(SetSelfA)   /* the element of site b = R[a] (+res) */                                                            \
+    X(GetBuiltin) /* R[a] = the built-in variable of site b, read from self */                                         \
+    X(SetBuiltin) /* the built-in variable of site b of self = R[a] (+res) */                                          \
+    X(OpBuiltin)  /* the built-in variable of site b of self op= R[c], x = the operator (+res) */                      \
+    X(GetVar)     /* R[a] = the variable of site b (any qualifier, its indexes in registers) */                        \
+    X(SetVar)     /* the variable of site b = R[a] (+res) */                                                           \
+    X(OpVar)      /* the variable of site b op= R[c], x = the operator (+res) */                                       \
+    X(CheckQual)  /* R[a] = the qualifier R[b] as an integer (a string fails) */                                       \
+    X(CheckIndex) /* R[a] = the array index R[b] as an integer; with x = 2 also R[a + 1] from R[c] */                  \
+    X(Fail)       /* fail with message x at p0 */                                                                      \
+    X(Ret)        /* end the code (exit, return, break or continue outside loops, the end) */
+
+enum TByteOp : uint8_t {
+#define BYTECODE_ENUM(name) op##name,
+    BYTECODE_OPS(BYTECODE_ENUM)
+#undef BYTECODE_ENUM
+        opCount
+};
+
+// Flags (f).
+constexpr uint8_t fResult = 1;       // the stored value also becomes the result
+constexpr uint8_t fUnqualified = 2;  // GetSelf/SetSelf/OpSelf: a global when declared by globalvar
+
+struct RByteIns {
+    uint8_t op;
+    uint8_t f;
+    uint16_t x;
+    int32_t a, b, c;
+};
+static_assert(sizeof(RByteIns) == 16);
+
+// The error positions of one instruction.
+struct RBytePos {
+    int32_t p0 = 0, p1 = 0, p2 = 0;
+};
+
+// The fixed messages of Fail, JTrue/JFalse and the executor.
+enum TByteMessage : uint16_t {
+    msgExpression,     // "Expression expected"
+    msgBoolean,        // "Boolean expression expected"
+    msgCase,           // "Case statement only allowed inside switch statement."
+    msgDefault,        // "Default statement only allowed inside switch statement."
+    msgStatement,      // "Statement expected."
+    msgSubExpression,  // "(Sub-)expression expected."
+    msgNotAProgram,    // "This is not a program."
+};
+const char* Byte_Message(int message);
+
+// A variable named in the code: its id, how its qualifier and indexes are
+// found, and the position in a variable list where it was last found.
+struct RByteVar {
+    int32_t id = 0;
+    int32_t q = kUnqualified;  // the fixed qualifier, or kComputed (in R[qreg])
+    int32_t qreg = -1;
+    int32_t nidx = 0;  // 0, 1 or 2 indexes, in R[idx[k]]
+    int32_t idx[2] = {-1, -1};
+    int32_t slot = -1;  // the register of a local variable (q local), else -1
+    int32_t pos = 0;    // the variable's position
+    int32_t qpos = 0;   // the qualifier's
+    int32_t ipos[2] = {0, 0};
+    TVariableGetter getter = nullptr;  // GetBuiltin, OpBuiltin
+    TVariableSetter setter = nullptr;  // SetBuiltin, OpBuiltin (a settable row)
+    mutable int32_t cache = -1;
+};
+
+// What a script call site found, kept until the scripts change (see
+// Code_ScriptsChanged).
+struct RByteScript {
+    int32_t index = 0;  // the script index
+    int32_t pos = 0;
+    uint64_t gen = 0;  // the scripts' generation when found; 0 never found
+    ScriptLookup lookup = nullptr;
+    RScriptRef ref;
+    const struct RByteCode* prog = nullptr;  // nullptr: the call goes the general way
+    int32_t need = 0;                        // the script's argument count
+    bool array = false;                      // it reads `argument` by index
+};
+
+struct RByteCode {
+    std::vector<RByteIns> code;
+    std::vector<RBytePos> pos;  // by instruction
+    std::vector<double> k;
+    std::vector<RValue> s;
+    std::vector<int32_t> g;                  // GlobalVar ids
+    mutable std::vector<RByteVar> vars;      // variable sites
+    mutable std::vector<RByteScript> calls;  // script call sites
+    std::vector<int32_t> localIds;           // the variable id of each local (register kLocalBase + k)
+    int32_t nregs = kLocalBase;              // the frame's size
+    bool usesArgs = false;                   // reads or writes argument slots directly
+
+    // The register of a local variable, -1 when it has none.
+    int32_t LocalSlot(int id) const;
+};
+
+// Builds the instructions of a post-passed tree (kind 1 program, 2 expression).
+std::unique_ptr<RByteCode> Code_CompileBytecode(const CCode* code, const RToken& root, bool expression);

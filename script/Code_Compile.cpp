@@ -1,0 +1,865 @@
+// Lowers a post-passed tree into instructions: one routine per node kind.
+// Statements keep the tree's order of evaluation and of errors: a variable's
+// qualifier and indexes are checked as soon as something that may fail or
+// change state comes after them, and an assignment's target before its value.
+#include <unordered_map>
+
+#include "script/Code_Bytecode.h"
+#include "script/Code_Function.h"
+#include "script/Code_Variable.h"
+
+int32_t RByteCode::LocalSlot(int id) const {
+    for (std::size_t k = 0; k < localIds.size(); ++k)
+        if (localIds[k] == id) return kLocalBase + static_cast<int32_t>(k);
+    return -1;
+}
+
+const char* Byte_Message(int message) {
+    switch (message) {
+    case msgExpression: return "Expression expected";
+    case msgBoolean: return "Boolean expression expected";
+    case msgCase: return "Case statement only allowed inside switch statement.";
+    case msgDefault: return "Default statement only allowed inside switch statement.";
+    case msgStatement: return "Statement expected.";
+    case msgSubExpression: return "(Sub-)expression expected.";
+    default: return "This is not a program.";
+    }
+}
+
+namespace {
+
+bool IsRealConst(const RToken& t) { return t.kind == tkConst && t.value.kind == 0; }
+bool IsComparison(int op) { return op == tkAssign || (op >= opLess && op <= opGreater); }
+
+int BinaryOf(int assignOp) {
+    switch (assignOp) {
+    case tkAddAssign: return opPlus;
+    case tkSubAssign: return opMinus;
+    case tkMulAssign: return opMul;
+    case tkDivAssign: return opDiv;
+    case tkOrAssign: return opBitOr;
+    case tkAndAssign: return opBitAnd;
+    case tkXorAssign: return opBitXor;
+    default: return 0;
+    }
+}
+
+class Compiler {
+public:
+    Compiler(const CCode* code, RByteCode& p) : c_code(code), c_p(p) {}
+
+    // program: empty | block of statements; anything else fails when run
+    void Program(const RToken& root) {
+        c_ctx.push_back({ctxTop, {}, {}});
+        Locals(root);
+        if (root.kind == tkBlock) Statements(root);
+        else if (root.kind != tkEnd) Emit(opFail, 0, msgNotAProgram, 0, 0, 0, {root.position, 0, 0});
+        Emit(opRet);
+        Finish();
+    }
+
+    // expression: its value becomes the result
+    void Expression(const RToken& root) {
+        c_ctx.push_back({ctxTop, {}, {}});
+        Locals(root);
+        ExprTo(root, kResultSlot);
+        Emit(opRet);
+        Finish();
+    }
+
+private:
+    enum CtxKind { ctxTop, ctxLoop, ctxSwitch, ctxWith };
+    // A statement that break and continue may leave: the jumps to patch.
+    struct Ctx {
+        CtxKind kind;
+        std::vector<int> breaks, continues;
+    };
+
+    // --- emitting ---
+    int Emit(TByteOp op, uint8_t f = 0, int x = 0, int32_t a = 0, int32_t b = 0, int32_t c = 0, RBytePos pos = {}) {
+        c_p.code.push_back({op, f, static_cast<uint16_t>(x), a, b, c});
+        c_p.pos.push_back(pos);
+        return static_cast<int>(c_p.code.size()) - 1;
+    }
+    int Here() const { return static_cast<int>(c_p.code.size()); }
+    // Jump targets are relative to the instruction that jumps.
+    void PatchB(int at, int target) { c_p.code[static_cast<std::size_t>(at)].b = target - at; }
+    void PatchAll(const std::vector<int>& at, int target) {
+        for (int k : at) PatchB(k, target);
+    }
+    int Real(double d) {
+        c_p.k.push_back(d);
+        return static_cast<int>(c_p.k.size()) - 1;
+    }
+    int Value(const RValue& v) {
+        c_p.s.push_back(v);
+        return static_cast<int>(c_p.s.size()) - 1;
+    }
+    int Temp() {
+        const int r = c_top++;
+        if (c_top > c_max) c_max = c_top;
+        return r;
+    }
+    int Want(int want) { return want >= 0 ? want : Temp(); }
+
+    void Finish() {
+        c_p.nregs = c_max;
+        for (const RByteIns& i : c_p.code)
+            if (i.op >= opCallB && i.op <= opCallX && i.c + kCallWindow > c_p.nregs) c_p.nregs = i.c + kCallWindow;
+        DropDeadResults();
+        for (RByteIns& i : c_p.code) {
+            const unsigned fields = RegisterFields(i);
+            if (fields & 1) i.a *= kSlotBytes;
+            if (fields & 2) i.b *= kSlotBytes;
+            if (fields & 4) i.c *= kSlotBytes;
+        }
+    }
+
+    // The fields of an instruction that name registers (1 a, 2 b, 4 c): the
+    // executor reads them as byte offsets into the frame.
+    static unsigned RegisterFields(const RByteIns& i) {
+        constexpr unsigned A = 1, B = 2, C = 4;
+        switch (i.op) {
+        case opLoadK:
+        case opLoadS:
+        case opJTrue:
+        case opJFalse:
+        case opRepLoop:
+        case opWithBegin:
+        case opGetSelf:
+        case opSetSelf:
+        case opGetSelfA:
+        case opSetSelfA:
+        case opGetBuiltin:
+        case opSetBuiltin:
+        case opGetVar:
+        case opSetVar: return A;
+        case opMove:
+        case opUnary:
+        case opCheckQual:
+        case opAddRK:
+        case opSubRK:
+        case opMulRK:
+        case opDivRK:
+        case opBinRK:
+        case opBinRS: return A | B;
+        case opAddRR:
+        case opSubRR:
+        case opMulRR:
+        case opDivRR:
+        case opBinRR:
+        case opCheckIndex: return A | B | C;
+        case opRepInit:
+        case opCallB:
+        case opCallS:
+        case opCallX: return A | C;
+        case opJCase: return i.x == 0 ? A | C : A;
+        case opOpSelf:
+        case opOpBuiltin:
+        case opOpVar: return C;
+        default:
+            if (i.op >= opJLtRR && i.op <= opJNeRK) return (i.op - opJLtRR) % 2 == 0 ? A | C : A;
+            if (i.op >= opForLtK && i.op <= opForGeR) return A;
+            return 0;
+        }
+    }
+
+    // Where an instruction may go next.
+    template <class F>
+    void Successors(std::size_t k, F&& visit) const {
+        const RByteIns& i = c_p.code[k];
+        const std::size_t target = k + static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i.b));
+        switch (i.op) {
+        case opRet:
+        case opFail: return;
+        case opJmp: visit(target); return;
+        case opJTrue:
+        case opJFalse:
+        case opRepInit:
+        case opRepLoop:
+        case opJCase:
+        case opWithBegin:
+        case opWithNext:
+        case opWithBreak:
+            visit(k + 1);
+            visit(target);
+            return;
+        default:
+            if (i.op >= opJLtRR && i.op <= opJNeRK) {
+                visit(k + 1);
+                visit(target);
+            } else if (i.op >= opForLtK && i.op <= opForGeR) {
+                visit(target);
+                visit(k + static_cast<std::size_t>(static_cast<std::ptrdiff_t>(c_p.code[k + 1].a)));
+                visit(k + 2);
+            } else {
+                visit(k + 1);
+            }
+        }
+    }
+    // The instructions whose f may hold fResult (elsewhere f means other
+    // things: the fused comparisons keep the truth they jump on there).
+    static bool TakesResultFlag(uint8_t op) {
+        return (op >= opLoadK && op <= opUnary) || op == opSetSelf || op == opOpSelf || op == opSetSelfA ||
+               op == opSetVar || op == opOpVar || op == opSetBuiltin || op == opOpBuiltin;
+    }
+    // The instruction writes the result (its flag, or the result register
+    // as its destination).
+    static bool WritesResult(const RByteIns& i) {
+        if (TakesResultFlag(i.op) && (i.f & fResult)) return true;
+        if (i.a != kResultSlot) return false;
+        return (i.op >= opLoadK && i.op <= opUnary) || (i.op >= opCallB && i.op <= opCallX) || i.op == opGetSelf ||
+               i.op == opGetSelfA || i.op == opGetBuiltin || i.op == opGetVar;
+    }
+    // A result that every path writes again before the code ends is never
+    // seen (an error ends the code without it): those instructions need not
+    // store it.
+    void DropDeadResults() {
+        const std::size_t n = c_p.code.size();
+        std::vector<char> live(n, 0);  // the result may be seen after the instruction begins
+        auto liveAfter = [&](std::size_t k) {
+            bool out = false;
+            Successors(k, [&](std::size_t s) { out = out || s >= n || live[s]; });
+            return out;
+        };
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (std::size_t k = n; k-- > 0;) {
+                const RByteIns& i = c_p.code[k];
+                const char in = i.op == opRet || (!WritesResult(i) && liveAfter(k));
+                if (in != live[k]) {
+                    live[k] = in;
+                    changed = true;
+                }
+            }
+        }
+        for (std::size_t k = 0; k < n; ++k) {
+            RByteIns& i = c_p.code[k];
+            if (!TakesResultFlag(i.op) || !(i.f & fResult) || liveAfter(k)) continue;
+            i.f = static_cast<uint8_t>(i.f & ~fResult);
+            // A move only to the result still reads its operand (an unset local fails).
+            if (i.op == opMove && i.a == kResultSlot) i.a = i.b;
+        }
+    }
+
+    // --- locals: every name declared by `var` (the post-pass made them kLocal) gets a register ---
+    void Locals(const RToken& root) {
+        std::vector<const RToken*> stack{&root};
+        while (!stack.empty()) {
+            const RToken* t = stack.back();
+            stack.pop_back();
+            const bool local =
+                (t->kind == tkFixedVar && t->ind2 == kLocal) ||
+                (t->kind == tkVar && !t->items.empty() && IsRealConst(t->items[0]) && t->items[0].value.val == kLocal);
+            if (local && !c_slots.count(t->ind)) {
+                c_slots.emplace(t->ind, kLocalBase + static_cast<int32_t>(c_p.localIds.size()));
+                c_p.localIds.push_back(t->ind);
+            }
+            for (const RToken& child : t->items) stack.push_back(&child);
+        }
+        c_top = c_max = kLocalBase + static_cast<int>(c_p.localIds.size());
+    }
+    int LocalRegister(int id) const {
+        auto it = c_slots.find(id);
+        return it == c_slots.end() ? -1 : it->second;
+    }
+
+    // The built-in row of argument<N> (0..15) for an id, else -1.
+    static int ArgumentRow(int id) {
+        if (id < 0 || id >= 10000 || id >= Variable_BuiltInCount()) return -1;
+        TVariableGetter g = Variable_BuiltIn(id).getter;
+        for (int k = 0; k < kMaxFunctionArgs; ++k)
+            if (g && g == Script_ArgumentGetter(k)) return k;
+        return -1;
+    }
+
+    // A variable that lives in a register: a plain local, or argument<N> of
+    // the running script (self, other or unqualified). -1 otherwise.
+    int RegisterOf(const RToken& v, bool write) {
+        if (v.kind != tkFixedVar) return -1;
+        if (v.ind2 == kLocal) return LocalRegister(v.ind);
+        if (v.ind2 != kUnqualified && v.ind2 != kSelf && v.ind2 != kOther) return -1;
+        const int n = ArgumentRow(v.ind);
+        if (n < 0) return -1;
+        if (write) {
+            const RBuiltInVariable& row = Variable_BuiltIn(v.ind);
+            if (!row.settable || !row.setter) return -1;
+        }
+        c_p.usesArgs = true;
+        return n;
+    }
+
+    // Nothing in it may fail or change anything before the register is read
+    // (a constant, a plain local or argument).
+    bool Trivial(const RToken& t) { return t.kind == tkConst || RegisterOf(t, false) >= 0; }
+
+    // --- statements ---
+    void Statements(const RToken& block) {
+        for (const RToken& s : block.items) Statement(s);
+    }
+
+    void Statement(const RToken& n) {
+        const int saved = c_top;
+        switch (n.kind) {
+        case tkBlock: Statements(n); break;
+        case tkAssign: Assign(n); break;
+        case tkCall: Call(n, ResultRegister()); break;
+        case tkIf: If(n); break;
+        case tkWhile: While(n); break;
+        case tkDo: Do(n); break;
+        case tkFor: For(n); break;
+        case tkRepeat: Repeat(n); break;
+        case tkExit: Emit(opRet); break;
+        case tkReturn:
+            ExprTo(n.items[0], ResultRegister());
+            Emit(opRet);
+            break;
+        case tkBreak: Break(); break;
+        case tkContinue: Continue(); break;
+        case tkWith: With(n); break;
+        case tkSwitch: Switch(n); break;
+        case tkCase: Emit(opFail, 0, msgCase, 0, 0, 0, {n.position, 0, 0}); break;
+        case tkDefault: Emit(opFail, 0, msgDefault, 0, 0, 0, {n.position, 0, 0}); break;
+        case tkVarDecl:
+        case tkNone: break;
+        case tkGlobalVar: {
+            const int first = static_cast<int>(c_p.g.size());
+            for (const RToken& name : n.items) c_p.g.push_back(name.ind);
+            Emit(opGlobalVar, 0, 0, 0, first, n.itemnumb());
+            break;
+        }
+        default: Emit(opFail, 0, msgStatement, 0, 0, 0, {n.position, 0, 0}); break;
+        }
+        c_top = saved;
+    }
+
+    // The register results go to: the code's result, or a scratch one for
+    // the initial and step statements of a for loop.
+    int ResultRegister() { return c_result ? kResultSlot : Temp(); }
+    uint8_t ResultFlag() const { return c_result ? fResult : 0; }
+
+    // break and continue go to the innermost statement that takes them;
+    // a switch passes continue on, a with may pass break on (see With).
+    void Break() { LeaveTo(true, c_ctx.size()); }
+    void Continue() { LeaveTo(false, c_ctx.size()); }
+    void LeaveTo(bool isBreak, std::size_t below) {
+        for (std::size_t k = below; k-- > 0;) {
+            Ctx& c = c_ctx[k];
+            if (c.kind == ctxTop) {
+                Emit(opRet);
+                return;
+            }
+            if (c.kind == ctxSwitch && !isBreak) continue;
+            (isBreak ? c.breaks : c.continues).push_back(Emit(opJmp));
+            return;
+        }
+        Emit(opRet);
+    }
+
+    // A condition jumps to `target` when its truth equals `when`.
+    // Comparisons fuse into one instruction; other values are tested.
+    std::vector<int> Condition(const RToken& n, bool when, int message) {
+        const int saved = c_top;
+        std::vector<int> jumps;
+        if (n.kind == tkBinary && IsComparison(n.ind)) {
+            const RToken& l = n.items[0];
+            const RToken& r = n.items[1];
+            const int lr = Expr(l, -1);
+            const bool k = IsRealConst(r);
+            const int rr = k ? Real(r.value.val) : Expr(r, -1);
+            jumps.push_back(
+                Emit(CompareJump(n.ind, k), when ? 1 : 0, 0, lr, 0, rr, {l.position, r.position, r.position}));
+        } else {
+            const int reg = Expr(n, -1);
+            jumps.push_back(Emit(when ? opJTrue : opJFalse, 0, message, reg, 0, 0, {n.position, 0, n.position}));
+        }
+        c_top = saved;
+        return jumps;
+    }
+    static TByteOp CompareJump(int op, bool k) {
+        switch (op) {
+        case opLess: return k ? opJLtRK : opJLtRR;
+        case opLessEqual: return k ? opJLeRK : opJLeRR;
+        case opGreater: return k ? opJGtRK : opJGtRR;
+        case opGreaterEqual: return k ? opJGeRK : opJGeRR;
+        case opNotEqual: return k ? opJNeRK : opJNeRR;
+        default: return k ? opJEqRK : opJEqRR;
+        }
+    }
+
+    // if: condition, statement, else statement
+    void If(const RToken& n) {
+        std::vector<int> toElse = Condition(n.items[0], false, msgExpression);
+        Statement(n.items[1]);
+        if (n.itemnumb() > 2) {
+            const int skip = Emit(opJmp);
+            PatchAll(toElse, Here());
+            Statement(n.items[2]);
+            PatchB(skip, Here());
+        } else {
+            PatchAll(toElse, Here());
+        }
+    }
+
+    // while: jump to the test; body; test jumps back while true
+    void While(const RToken& n) {
+        const int toTest = Emit(opJmp);
+        const int body = Here();
+        c_ctx.push_back({ctxLoop, {}, {}});
+        Statement(n.items[1]);
+        const int test = Here();
+        PatchB(toTest, test);
+        PatchAll(Condition(n.items[0], true, msgBoolean), body);
+        EndLoop(test);
+    }
+
+    // do: body; test jumps back while false
+    void Do(const RToken& n) {
+        const int body = Here();
+        c_ctx.push_back({ctxLoop, {}, {}});
+        Statement(n.items[0]);
+        const int test = Here();
+        PatchAll(Condition(n.items[1], false, msgBoolean), body);
+        EndLoop(test);
+    }
+
+    // The loop context ends: breaks go here, continues to `next`.
+    void EndLoop(int next) {
+        Ctx c = std::move(c_ctx.back());
+        c_ctx.pop_back();
+        PatchAll(c.breaks, Here());
+        PatchAll(c.continues, next);
+    }
+
+    // for: initial statement; jump to the test; body; step; test jumps back
+    // while true. The initial and step statements are outside the loop (a
+    // break there leaves the enclosing statement) and write no result.
+    // A step `i += k` with a test of `i` against a constant or a register
+    // fuses into one instruction in front of the general step and test.
+    void For(const RToken& n) {
+        ScratchStatement(n.items[0]);
+        const int toTest = Emit(opJmp);
+        const int body = Here();
+        c_ctx.push_back({ctxLoop, {}, {}});
+        Statement(n.items[3]);
+        Ctx loop = std::move(c_ctx.back());
+        c_ctx.pop_back();
+        const int step = Here();
+        const int fused = FusedStep(n.items[2], n.items[1]);
+        if (fused >= 0) PatchB(fused, body);
+        ScratchStatement(n.items[2]);
+        PatchB(toTest, Here());
+        PatchAll(Condition(n.items[1], true, msgExpression), body);
+        if (fused >= 0) c_p.code[static_cast<std::size_t>(fused + 1)].a = Here() - fused;
+        PatchAll(loop.breaks, Here());
+        PatchAll(loop.continues, step);
+    }
+    void ScratchStatement(const RToken& n) {
+        const bool saved = c_result;
+        c_result = false;
+        Statement(n);
+        c_result = saved;
+    }
+    // The fused step and test when their shapes allow it: its index, else -1.
+    int FusedStep(const RToken& step, const RToken& test) {
+        if (step.kind != tkAssign || (step.ind != tkAddAssign && step.ind != tkSubAssign)) return -1;
+        const RToken& var = step.items[0];
+        const RToken& by = step.items[1];
+        if (var.kind != tkFixedVar || var.ind2 != kLocal || !IsRealConst(by)) return -1;
+        if (test.kind != tkBinary || test.items[0].kind != tkFixedVar || test.items[0].ind2 != kLocal ||
+            test.items[0].ind != var.ind)
+            return -1;
+        static const struct {
+            int op;
+            TByteOp k, r;
+        } kForms[] = {{opLess, opForLtK, opForLtR},
+                      {opLessEqual, opForLeK, opForLeR},
+                      {opGreater, opForGtK, opForGtR},
+                      {opGreaterEqual, opForGeK, opForGeR}};
+        const RToken& bound = test.items[1];
+        const int reg = LocalRegister(var.ind);
+        for (const auto& form : kForms) {
+            if (form.op != test.ind) continue;
+            const double d = step.ind == tkAddAssign ? by.value.val : -by.value.val;
+            if (IsRealConst(bound)) {
+                const int k = Real(d);
+                Real(bound.value.val);
+                const int at = Emit(form.k, 0, 0, reg, 0, k);
+                Emit(opData);
+                return at;
+            }
+            const int br = RegisterOf(bound, false);
+            if (br < 0 || br > 0xFFFF) return -1;
+            const int at = Emit(form.r, 0, br, reg, 0, Real(d));
+            Emit(opData);
+            return at;
+        }
+        return -1;
+    }
+
+    // repeat: a hidden counter; the body runs while it stays positive
+    void Repeat(const RToken& n) {
+        const int counter = Temp();
+        const int saved = c_top;
+        const int count = Expr(n.items[0], -1);
+        c_top = saved;
+        const int init = Emit(opRepInit, 0, 0, counter, 0, count, {n.items[0].position, 0, n.items[0].position});
+        const int body = Here();
+        c_ctx.push_back({ctxLoop, {}, {}});
+        Statement(n.items[1]);
+        Ctx loop = std::move(c_ctx.back());
+        c_ctx.pop_back();
+        const int next = Here();
+        PatchB(Emit(opRepLoop, 0, 0, counter), body);
+        PatchB(init, Here());
+        PatchAll(loop.breaks, Here());
+        PatchAll(loop.continues, next);
+    }
+
+    // with: the instances; body; the next one. A break in the body leaves the
+    // with when it runs over several instances, and passes on to the
+    // enclosing statement when it runs once.
+    void With(const RToken& n) {
+        const int saved = c_top;
+        const int obj = Expr(n.items[0], -1);
+        c_top = saved;
+        const int begin = Emit(opWithBegin, 0, 0, obj, 0, 0, {n.items[0].position, 0, n.position});
+        const int body = Here();
+        c_ctx.push_back({ctxWith, {}, {}});
+        Statement(n.items[1]);
+        Ctx w = std::move(c_ctx.back());
+        c_ctx.pop_back();
+        PatchAll(w.continues, Here());
+        PatchB(Emit(opWithNext), body);
+        std::vector<int> ends{begin};
+        if (!w.breaks.empty()) {
+            ends.push_back(Emit(opJmp));
+            PatchAll(w.breaks, Here());
+            ends.push_back(Emit(opWithBreak));
+            Break();  // the with ran once: the break passes on
+        }
+        PatchAll(ends, Here());
+    }
+
+    // switch: the value; each case value in turn up to the first default
+    // (jumping to its label on a match); the body with the labels skipped.
+    void Switch(const RToken& n) {
+        const int value = Temp();
+        ExprTo(n.items[0], value);
+        std::vector<std::pair<int, int>> jumps;  // (instruction, child)
+        bool defaulted = false;
+        for (int k = 1; k < n.itemnumb() && !defaulted; ++k) {
+            const RToken& c = n.items[static_cast<std::size_t>(k)];
+            if (c.kind == tkDefault) {
+                jumps.emplace_back(Emit(opJmp), k);
+                defaulted = true;
+            } else if (c.kind == tkCase) {
+                const int saved = c_top;
+                const RToken& cv = c.items[0];
+                int form = 0, operand;
+                if (IsRealConst(cv)) {
+                    form = 1;
+                    operand = Real(cv.value.val);
+                } else if (cv.kind == tkConst) {
+                    form = 2;
+                    operand = Value(cv.value);
+                } else {
+                    operand = Temp();
+                    ExprTo(cv, operand);
+                }
+                jumps.emplace_back(Emit(opJCase, 0, form, value, 0, operand), k);
+                c_top = saved;
+            }
+        }
+        const int none = defaulted ? -1 : Emit(opJmp);
+        c_ctx.push_back({ctxSwitch, {}, {}});
+        std::vector<int> labels(static_cast<std::size_t>(n.itemnumb()), -1);
+        for (int k = 1; k < n.itemnumb(); ++k) {
+            const RToken& c = n.items[static_cast<std::size_t>(k)];
+            if (c.kind == tkCase || c.kind == tkDefault) labels[static_cast<std::size_t>(k)] = Here();
+            else Statement(c);
+        }
+        for (auto [at, k] : jumps) PatchB(at, labels[static_cast<std::size_t>(k)]);
+        Ctx s = std::move(c_ctx.back());
+        c_ctx.pop_back();
+        PatchAll(s.breaks, Here());
+        if (none >= 0) PatchB(none, Here());
+    }
+
+    // --- assignments ---
+    void Assign(const RToken& n) {
+        const RToken& target = n.items[0];
+        const RToken& value = n.items[1];
+        const int op = n.ind == tkAssign ? 0 : BinaryOf(n.ind);
+        const int reg = RegisterOf(target, true);
+        if (reg >= 0) {
+            if (op == 0) {
+                const std::size_t start = c_p.code.size();
+                ExprTo(value, reg);
+                StoreResultOf(reg, start);
+            } else {
+                BinaryStep(op, reg, target.position, value, reg, n.position, ResultFlag());
+            }
+            return;
+        }
+        const int site = Site(target, !Trivial(value));
+        const RByteVar s = c_p.vars[static_cast<std::size_t>(site)];  // a copy: the value adds sites
+        const bool self = (s.q == kUnqualified || s.q == kSelf) && s.id >= 10000;
+        // a settable built-in variable of self, written through its row
+        const bool builtin = s.setter && (op == 0 || s.getter);
+        const uint8_t f = static_cast<uint8_t>(ResultFlag() | (s.q == kUnqualified ? fUnqualified : 0));
+        const int v = Expr(value, -1);
+        const RBytePos pos{value.position, target.position, n.position};
+        if (builtin) Emit(op == 0 ? opSetBuiltin : opOpBuiltin, f, op, op == 0 ? v : 0, site, op == 0 ? 0 : v, pos);
+        else if (op == 0) Emit(!self ? opSetVar : s.nidx == 0 ? opSetSelf : opSetSelfA, f, 0, v, site, 0, pos);
+        else Emit(self && s.nidx == 0 ? opOpSelf : opOpVar, f, op, 0, site, v, pos);
+    }
+
+    // The instructions from `start` wrote `reg`: the last one also stores the
+    // result when it can, else a move does.
+    void StoreResultOf(int reg, std::size_t start) {
+        if (!c_result) return;
+        if (c_p.code.size() > start) {
+            RByteIns& last = c_p.code.back();
+            if (last.a == reg && last.op >= opLoadK && last.op <= opUnary) {
+                last.f |= fResult;
+                return;
+            }
+        }
+        Emit(opMove, fResult, 0, kResultSlot, reg, 0);
+    }
+
+    // --- variables ---
+    // A site for a variable: its qualifier and indexes evaluated (and
+    // checked, when something that may fail follows them) in order.
+    int Site(const RToken& v, bool checkAll) {
+        RByteVar s;
+        s.id = v.ind;
+        s.pos = v.position;
+        struct Part {
+            int* reg;
+            int pos;
+            bool qualifier;
+        };
+        std::vector<Part> pending;  // evaluated, not yet checked
+        auto check = [&] {
+            for (std::size_t k = 0; k < pending.size(); ++k) {
+                const Part& p = pending[k];
+                if (p.qualifier) {
+                    const int t = Temp();
+                    Emit(opCheckQual, 0, 0, t, *p.reg, 0, {p.pos, 0, p.pos});
+                    *p.reg = t;
+                } else if (k + 1 < pending.size() && !pending[k + 1].qualifier) {
+                    const int t = Temp();
+                    Temp();
+                    const Part& q = pending[k + 1];
+                    Emit(opCheckIndex, 0, 2, t, *p.reg, *q.reg, {p.pos, q.pos, 0});
+                    *p.reg = t;
+                    *q.reg = t + 1;
+                    ++k;
+                } else {
+                    const int t = Temp();
+                    Emit(opCheckIndex, 0, 1, t, *p.reg, 0, {p.pos, 0, 0});
+                    *p.reg = t;
+                }
+            }
+            pending.clear();
+        };
+        auto part = [&](const RToken& t, int* reg, int pos, bool qualifier) {
+            if (!Trivial(t)) check();
+            *reg = Expr(t, -1);
+            pending.push_back({reg, pos, qualifier});
+        };
+        if (v.kind == tkFixedVar) {
+            s.q = v.ind2;
+        } else {
+            const RToken& q = v.items[0];
+            if (IsRealConst(q)) {
+                s.q = Value_RoundInt32(q.value.val);
+            } else {
+                s.q = kComputed;
+                s.qpos = q.position;
+                part(q, &s.qreg, q.position, true);
+            }
+            s.nidx = v.itemnumb() - 1;
+            for (int k = 0; k < s.nidx && k < 2; ++k) {
+                const RToken& index = v.items[static_cast<std::size_t>(k + 1)];
+                s.ipos[k] = index.position;
+                part(index, &s.idx[k], index.position, false);
+            }
+        }
+        if (checkAll) check();
+        if (s.q == kLocal) s.slot = LocalRegister(s.id);
+        if ((s.q == kUnqualified || s.q == kSelf) && s.nidx == 0 && s.id >= 0 && s.id < 10000 &&
+            s.id < Variable_BuiltInCount()) {
+            const RBuiltInVariable& row = Variable_BuiltIn(s.id);
+            s.getter = row.getter;
+            if (row.settable) s.setter = row.setter;
+        }
+        c_p.vars.push_back(s);
+        return static_cast<int>(c_p.vars.size()) - 1;
+    }
+
+    int Variable(const RToken& v, int want) {
+        const int reg = RegisterOf(v, false);
+        if (reg >= 0) {
+            if (want < 0) return reg;
+            // Also when want is reg: the move reads it (a local may be unset).
+            Emit(opMove, 0, 0, want, reg, 0, {v.position, 0, 0});
+            return want;
+        }
+        const int dst = Want(want);
+        const int saved = c_top;
+        const int site = Site(v, false);
+        const RByteVar& s = c_p.vars[static_cast<std::size_t>(site)];
+        TByteOp op = opGetVar;
+        uint8_t f = 0;
+        if (s.q == kUnqualified || s.q == kSelf) {
+            if (s.id >= 10000) {
+                op = s.nidx == 0 ? opGetSelf : opGetSelfA;
+                if (s.q == kUnqualified) f = fUnqualified;
+            } else if (s.nidx == 0 && s.getter) {
+                op = opGetBuiltin;
+            }
+        }
+        Emit(op, f, 0, dst, site, 0, {v.position, 0, v.position});
+        c_top = saved;
+        return dst;
+    }
+
+    // --- expressions ---
+    // The value of an expression in a register: `want` when given, else any
+    // (a plain local's own register, or a new temporary).
+    int Expr(const RToken& n, int want) {
+        switch (n.kind) {
+        case tkConst: {
+            const int dst = Want(want);
+            if (n.value.kind == 0) Emit(opLoadK, 0, 0, dst, Real(n.value.val));
+            else Emit(opLoadS, 0, 0, dst, Value(n.value));
+            return dst;
+        }
+        case tkVar:
+        case tkFixedVar: return Variable(n, want);
+        case tkCall: return Call(n, want);
+        case tkUnary: {
+            const RToken& on = n.items[0];
+            const int saved = c_top;
+            const int dst = Want(want);
+            const int src = Expr(on, -1);
+            Emit(opUnary, 0, n.ind, dst, src, 0, {on.position, 0, on.position});
+            c_top = saved > dst ? saved : dst + 1;
+            return dst;
+        }
+        case tkBinary: return Binary(n, want);
+        default: {
+            const int dst = Want(want);
+            Emit(opFail, 0, msgSubExpression, 0, 0, 0, {n.position, 0, 0});
+            return dst;
+        }
+        }
+    }
+    void ExprTo(const RToken& n, int reg) { Expr(n, reg); }
+
+    // A chain of binary operators is lowered in a loop down its left side:
+    // an operand on the left, then each operator with its right operand into
+    // one temporary, the last one into `want`.
+    int Binary(const RToken& n, int want) {
+        std::vector<const RToken*> spine;
+        const RToken* t = &n;
+        while (t->kind == tkBinary && t->itemnumb() == 2) {
+            spine.push_back(t);
+            t = &t->items[0];
+        }
+        const int saved = c_top;
+        int acc = Expr(*t, -1);
+        int accPos = t->position;
+        int temp = acc >= saved ? acc : -1;  // the left operand's own temporary is reused
+        for (std::size_t k = spine.size(); k-- > 0;) {
+            const RToken& b = *spine[k];
+            int dst;
+            if (k == 0 && want >= 0) {
+                dst = want;
+            } else {
+                if (temp < 0) temp = Temp();
+                dst = temp;
+            }
+            BinaryStep(b.ind, acc, accPos, b.items[1], dst, b.items[1].position, 0);
+            acc = dst;
+            accPos = b.items[1].position;
+        }
+        c_top = want >= 0 ? saved : temp + 1;
+        return acc;
+    }
+
+    // R[dst] = R[left] op right; the operator's error at `opPos`.
+    void BinaryStep(int op, int left, int leftPos, const RToken& right, int dst, int opPos, uint8_t f) {
+        const int saved = c_top;
+        const RBytePos pos{leftPos, right.position, opPos};
+        if (IsRealConst(right)) {
+            const int k = Real(right.value.val);
+            TByteOp code = op == opPlus    ? opAddRK
+                           : op == opMinus ? opSubRK
+                           : op == opMul   ? opMulRK
+                           : op == opDiv   ? opDivRK
+                                           : opBinRK;
+            Emit(code, f, op, dst, left, k, pos);
+        } else if (right.kind == tkConst) {
+            Emit(opBinRS, f, op, dst, left, Value(right.value), pos);
+        } else {
+            const int r = Expr(right, -1);
+            TByteOp code = op == opPlus    ? opAddRR
+                           : op == opMinus ? opSubRR
+                           : op == opMul   ? opMulRR
+                           : op == opDiv   ? opDivRR
+                                           : opBinRR;
+            Emit(code, f, op, dst, left, r, pos);
+        }
+        c_top = saved;
+    }
+
+    // call: the arguments into the 16 slots from the first free register
+    int Call(const RToken& n, int want) {
+        const int dst = Want(want);
+        const int saved = c_top;
+        const int base = c_top;
+        const int argc = n.itemnumb();
+        for (int k = 0; k < argc; ++k) {
+            c_top = base + k + 1;
+            if (c_top > c_max) c_max = c_top;
+            ExprTo(n.items[static_cast<std::size_t>(k)], base + k);
+        }
+        const RBytePos pos{n.position, 0, n.position};
+        const int id = n.ind;
+        if (id >= 500000) {
+            Emit(opCallX, 0, argc, dst, id - 500000, base, pos);
+        } else if (id >= 100000) {
+            RByteScript site;
+            site.index = id - 100000;
+            site.pos = n.position;
+            c_p.calls.push_back(site);
+            Emit(opCallS, 0, argc, dst, static_cast<int>(c_p.calls.size()) - 1, base, pos);
+        } else {
+            Emit(opCallB, 0, argc, dst, id, base, pos);
+        }
+        c_top = saved;
+        return dst;
+    }
+
+    const CCode* c_code;
+    RByteCode& c_p;
+    std::vector<Ctx> c_ctx;
+    std::unordered_map<int, int32_t> c_slots;  // local variable id -> register
+    int c_top = kLocalBase;                    // the first free register
+    int c_max = kLocalBase;
+    bool c_result = true;  // statements write the code's result
+};
+
+}  // namespace
+
+std::unique_ptr<RByteCode> Code_CompileBytecode(const CCode* code, const RToken& root, bool expression) {
+    auto p = std::make_unique<RByteCode>();
+    Compiler c(code, *p);
+    if (expression) c.Expression(root);
+    else c.Program(root);
+    return p;
+}
