@@ -7,20 +7,19 @@
 #include "core/Object_Main.h"
 #include "graphics/Sprite_Main.h"
 #include "script/Variable_Instance.h"
+#include "tests/support/Test_Reset.h"
 
 namespace {
 
 struct InstanceVars : ::testing::Test {
     void SetUp() override {
+        testrun::ResetRuntime();
         Variable_ClearBuiltIns();
         Variable_Instance_Register();
-        Object_ClearAll();
-        Sprite_ClearAll();
         Object_Append(std::make_unique<CObject>(), "obj");
     }
     void TearDown() override {
-        Object_ClearAll();
-        Sprite_ClearAll();
+        testrun::ResetRuntime();
         Variable_ClearBuiltIns();
     }
     double Eval(const std::string& e, CInstance* self) {
