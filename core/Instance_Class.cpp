@@ -6,6 +6,7 @@
 
 #include "core/Object_Main.h"
 #include "core/Path_Main.h"
+#include "core/Support_Numbers.h"
 #include "core/Support_Stream.h"
 #include "graphics/Sprite_Main.h"
 #include "platform/Platform_Rect.h"
@@ -70,12 +71,12 @@ void CInstance::SetPosition(double nx, double ny) {
 }
 
 int CInstance::GetAlarm(int numb) const {
-    if (numb < 0 || numb > 11) return -1;
+    if (numb < 0 || numb >= kAlarmCount) return -1;
     return i_timer[static_cast<std::size_t>(numb)];
 }
 
 void CInstance::SetAlarm(int numb, int value) {
-    if (numb < 0 || numb > 11) return;
+    if (numb < 0 || numb >= kAlarmCount) return;
     i_timer[static_cast<std::size_t>(numb)] = value;
 }
 

@@ -5,7 +5,7 @@
 #include "core/Support_Stream.h"
 
 int Event_MaxNumber(int etype) {
-    if (etype == 4 || etype == 11) return 99999;
+    if (etype == kEvCollision || etype == kEvTrigger) return kInstanceIdBase - 1;
     return 255;
 }
 

@@ -5,10 +5,11 @@
 
 #include "core/Object_Main.h"
 #include "core/Room_Main.h"
+#include "core/Support_Numbers.h"
 #include "core/Support_Stream.h"
 #include "graphics/Background_Main.h"
 
-int Room_LastInstanceId = 100000;
+int Room_LastInstanceId = kInstanceIdBase;
 uint64_t Room_InstanceListVersion = 0;
 RRoomObjectHooks Room_ObjectHooks;
 CRoom* Run_CurrentRoom = nullptr;

@@ -9,6 +9,7 @@
 
 #include "core/Option_Main.h"
 #include "core/Support_File.h"
+#include "core/Support_Numbers.h"
 #include "core/Support_Various.h"
 #include "platform/Platform_Dialog.h"
 #include "script/Code_Main.h"
@@ -172,7 +173,7 @@ void Error_Runtime(const std::string& message, bool fatal) {
     auto name = [](std::string (*hook)(int), int index) { return hook ? hook(index) : std::string("<undefined>"); };
     std::string text = fatal ? "FATAL " : "";
     text += "ERROR in\r\naction number " + std::to_string(action + 1) + "\r\n";
-    if (type == 100000) {
+    if (type == kEventTimeLine) {
         text += "at time step " + std::to_string(number) + "\r\nof time line " +
                 name(Error_Hooks.timeLineName, object) + ":";
     } else {
