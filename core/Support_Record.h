@@ -65,14 +65,20 @@ public:
     }
     // A list stored as a count and that many entries of at least minBytes
     // bytes each (EReadError for a negative count or one the data cannot
-    // hold). Entries are appended to the list; each(entry) describes one.
+    // hold). Entries are appended to the list up to `keep` entries in all;
+    // those after it are read and dropped. each(entry) describes one.
     template <class List, class Each>
-    bool Entries(List& list, int64_t minBytes, Each&& each) {
+    bool Entries(List& list, int64_t minBytes, Each&& each, std::size_t keep = SIZE_MAX) {
         const int32_t n = r_stream.ReadInteger();
         r_stream.Require(int64_t(n) * minBytes);
-        if (minBytes > 0) list.reserve(list.size() + static_cast<std::size_t>(n));
-        for (int32_t i = 0; i < n; ++i)
-            if (!each(list.emplace_back())) return false;
+        for (int32_t i = 0; i < n; ++i) {
+            if (list.size() < keep) {
+                if (!each(list.emplace_back())) return false;
+            } else {
+                typename List::value_type dropped{};
+                if (!each(dropped)) return false;
+            }
+        }
         return true;
     }
 
@@ -110,7 +116,7 @@ public:
         return true;
     }
     template <class List, class Each>
-    bool Entries(const List& list, int64_t /*minBytes*/, Each&& each) {
+    bool Entries(const List& list, int64_t /*minBytes*/, Each&& each, std::size_t /*keep*/ = SIZE_MAX) {
         r_stream.WriteInteger(static_cast<int32_t>(list.size()));
         for (const auto& entry : list) each(entry);
         return true;
@@ -125,16 +131,3 @@ private:
     }
     CStream& r_stream;
 };
-
-// Reads one record through its description: describe(io) gets the reader.
-template <class Describe>
-bool Record_Read(CStream& s, Describe&& describe) {
-    CRecordReader io(s);
-    return describe(io);
-}
-
-template <class Describe>
-void Record_Write(CStream& s, Describe&& describe) {
-    CRecordWriter io(s);
-    describe(io);
-}

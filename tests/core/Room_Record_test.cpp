@@ -3,14 +3,10 @@
 // written again to the same bytes, and cut short anywhere without harm.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <string>
-
 #include "core/Object_Main.h"
 #include "core/Room_Record.h"
 #include "core/Support_Stream.h"
-#include "tests/support/Test_Run.h"
+#include "tests/core/Record_Check.h"
 
 namespace {
 
@@ -130,28 +126,6 @@ struct RoomRecord : ::testing::Test {
         t.alpha = 0.25;
         t.visible = false;
     }
-
-    // Python's reading of the bytes, in the form "game" or "saved".
-    static void ReadByPython(const CStream& s, const std::string& form) {
-        const auto dir = testrun::ScratchDir();
-        std::ofstream(dir / "read.py") << kReader;
-        s.SaveToFile((dir / "room.bin").string());
-        const std::string cmd =
-            "python3 " + (dir / "read.py").string() + " " + (dir / "room.bin").string() + " " + form;
-        EXPECT_EQ(std::system(cmd.c_str()), 0) << form;
-    }
-
-    // Every shorter copy of the bytes is refused or ends in EReadError.
-    template <class Read>
-    static void CutShortAnywhere(const CStream& s, Read read) {
-        for (std::size_t n = 0; n < s.Bytes().size(); ++n) {
-            CStream cut(std::vector<uint8_t>(s.Bytes().begin(), s.Bytes().begin() + static_cast<std::ptrdiff_t>(n)));
-            try {
-                EXPECT_FALSE(read(cut)) << n;
-            } catch (const EReadError&) {
-            }
-        }
-    }
 };
 
 TEST_F(RoomRecord, GameDataFormReadByPythonAndWrittenAgainTheSame) {
@@ -168,7 +142,7 @@ TEST_F(RoomRecord, GameDataFormReadByPythonAndWrittenAgainTheSame) {
     CStream s;
     CRecordWriter out(s);
     RoomFields(out, room, parts, kVersionRoom);
-    ReadByPython(s, "game");
+    EXPECT_TRUE(recordcheck::ReadByPython(s, kReader, "game"));
 
     s.SetPosition(0);
     CRoom back;
@@ -187,7 +161,7 @@ TEST_F(RoomRecord, GameDataFormReadByPythonAndWrittenAgainTheSame) {
     ASSERT_EQ(back.Number(), 2);
     EXPECT_EQ(back.Instance(0)->i_initcode, "a = 2;");
     EXPECT_EQ(back.Instance(1)->i_x, -1);
-    CutShortAnywhere(s, [](CStream& c) { return CRoom().LoadFromStream(c); });
+    recordcheck::CutShortAnywhere(s, [](CStream& c) { return CRoom().LoadFromStream(c); });
 }
 
 TEST_F(RoomRecord, SavedFormReadByPythonAndWrittenAgainTheSame) {
@@ -202,7 +176,7 @@ TEST_F(RoomRecord, SavedFormReadByPythonAndWrittenAgainTheSame) {
     room.UpdateActive();
     CStream s;
     room.SaveGameToStream(s);
-    ReadByPython(s, "saved");
+    EXPECT_TRUE(recordcheck::ReadByPython(s, kReader, "saved"));
 
     s.SetPosition(0);
     CRoom back;
@@ -211,7 +185,7 @@ TEST_F(RoomRecord, SavedFormReadByPythonAndWrittenAgainTheSame) {
     CStream again;
     back.SaveGameToStream(again);
     EXPECT_EQ(again.Bytes(), s.Bytes());
-    CutShortAnywhere(s, [](CStream& c) { return CRoom().LoadGameFromStream(c); });
+    recordcheck::CutShortAnywhere(s, [](CStream& c) { return CRoom().LoadGameFromStream(c); });
 }
 
 }  // namespace

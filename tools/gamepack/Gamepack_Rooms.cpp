@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "core/Path_Class.h"
 #include "core/Room_Record.h"
 #include "core/Support_Stream.h"
 #include "tools/gamepack/Gamepack.h"
@@ -132,28 +133,26 @@ void Gamepack_WriteRooms(RPackContext& ctx, CStream& out) {
 
 void Gamepack_WritePaths(RPackContext& ctx, CStream& out) {
     Gamepack_WriteGenericSection(ctx, out, "paths", kVersionSection, [](RPackContext&, JObjectReader& r, CStream& rec) {
-        rec.WriteInteger(530);
-        rec.WriteInteger(r.Int("kind", 0, 0, 1));
-        rec.WriteBoolean(r.Bool("closed", true));
-        rec.WriteInteger(r.Int("precision", 4, 0, 8));
+        CPath path;
+        path.i_kind = r.Int("kind", 0, 0, 1);
+        path.i_closed = r.Bool("closed", true);
+        path.i_precision = r.Int("precision", 4, 0, 8);
         const JValue* pts = r.Array("points");
-        std::size_t n = pts ? pts->items.size() : 0;
-        rec.WriteInteger(static_cast<int32_t>(n));
-        for (std::size_t i = 0; i < n; ++i) {
-            std::string path = At(r.Path(), "points", i);
+        for (std::size_t i = 0, n = pts ? pts->items.size() : 0; i < n; ++i) {
+            std::string at = At(r.Path(), "points", i);
             const JValue& p = pts->items[i];
             if (p.kind != JValue::Kind::Array || p.items.size() < 2 || p.items.size() > 3)
-                throw EGamepack(path, "a point [x, y] or [x, y, speed] was expected");
-            for (std::size_t k = 0; k < 3; ++k) {
-                if (k == 2 && p.items.size() == 2) {
-                    rec.WriteReal(100);
-                    continue;
-                }
+                throw EGamepack(at, "a point [x, y] or [x, y, speed] was expected");
+            double xyspeed[3] = {0, 0, 100};
+            for (std::size_t k = 0; k < p.items.size(); ++k) {
                 const JValue& v = p.items[k];
                 if (v.kind != JValue::Kind::Number)
-                    throw EGamepack(path + "[" + std::to_string(k) + "]", "a number was expected");
-                rec.WriteReal(v.number);
+                    throw EGamepack(at + "[" + std::to_string(k) + "]", "a number was expected");
+                xyspeed[k] = v.number;
             }
+            path.i_points.push_back({xyspeed[0], xyspeed[1], xyspeed[2]});
         }
+        path.i_count = static_cast<int32_t>(path.i_points.size());
+        path.SaveToStream(rec);
     });
 }
