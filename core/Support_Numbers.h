@@ -1,7 +1,8 @@
 #pragma once
 // The number spaces every part of the runtime shares, each named once here:
-// the event types with the numbers of their events, and the ranges that ids
-// of variables, instances, callables and tiles are drawn from. Scripts see
+// the event types with the numbers of their events, the ranges that ids of
+// variables, instances, callables and tiles are drawn from, and the versions
+// stored records begin with. Scripts see
 // many of these numbers as built-in constants (script/Code_Constant.cpp
 // builds its rows from these names).
 
@@ -141,3 +142,17 @@ constexpr int kExtensionCallableBase = 500000;
 // Tile ids are handed out from a counter that starts at kTileIdBase, so the
 // first tile id is kTileIdBase + 1.
 constexpr int kTileIdBase = 10000000;
+
+// --- record versions ---------------------------------------------------------
+// The version Integer a stored record begins with; a reader refuses a record
+// whose version differs. Rooms are stored in two forms: the game data's and
+// the saved game's, which also keeps what a running room changed.
+
+constexpr int kVersionSection = 800;    // a resource section of the game data
+constexpr int kVersionRoom = 541;       // a room of the game data
+constexpr int kVersionSavedRoom = 540;  // a room of a saved game
+constexpr int kVersionSavedGame = 540;  // a saved-game file
+constexpr int kVersionObject = 430;
+constexpr int kVersionEvent = 400;
+constexpr int kVersionAction = 440;
+constexpr int kVersionPath = 530;
