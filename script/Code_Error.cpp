@@ -4,14 +4,12 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <memory>
 #include <string>
 
 #include "core/Option_Main.h"
 #include "core/Support_File.h"
 #include "core/Support_Numbers.h"
 #include "core/Support_Various.h"
-#include "platform/Platform_Dialog.h"
 #include "script/Code_Main.h"
 
 bool ErrorPending = false;
@@ -22,52 +20,6 @@ bool Error_LogFirst = true;
 std::string Error_Last;
 bool Error_Occurred = false;
 RErrorHooks Error_Hooks;
-
-namespace {
-TButton& AddButton(TForm& form, const char* caption, const char* hint, int left) {
-    TButton& b = form.Add<TButton>();
-    b.caption = caption;
-    b.hint = hint;
-    b.showHint = true;
-    b.SetBounds(left, 328, 75, 25);
-    return b;
-}
-}  // namespace
-
-TErrorForm::TErrorForm()
-    : ErrorMemo(Add<TMemo>()), AbortBtn(AddButton(*this, "&Abort", "Abort the execution of the game", 8)),
-      IgnoreBtn(AddButton(*this, "&Ignore", "Ignore the error and continue the game", 96)),
-      CopyBtn(AddButton(*this, "&Copy", "Copy the error messages to the clipboard", 328)),
-      ClearBtn(AddButton(*this, "C&lear", "Clear the list of error messages", 416)) {
-    SetCaption("Error Messages");
-    SetBorderStyle(TBorderStyle::Dialog);
-    SetClientSize(499, 361);
-    CenterOnScreen();
-    ErrorMemo.font = TFontSpec{"Courier New", 8};
-    ErrorMemo.SetBounds(8, 8, 481, 305);
-    AbortBtn.modalResult = TModalResult::Abort;
-    AbortBtn.isDefault = true;
-    IgnoreBtn.modalResult = TModalResult::Ignore;
-    CopyBtn.OnClick = [this] { CopyBtnClick(); };
-    ClearBtn.OnClick = [this] { ClearBtnClick(); };
-}
-
-void TErrorForm::CopyBtnClick() {
-    int top = ErrorMemo.TopLine();
-    ErrorMemo.SelectAll();
-    ErrorMemo.CopyToClipboard();
-    ErrorMemo.ClearSelection();
-    ErrorMemo.SetTopLine(0);
-    ErrorMemo.SetTopLine(top);
-}
-
-void TErrorForm::ClearBtnClick() { ErrorMemo.Clear(); }
-
-TErrorForm& Error_Form() {
-    static std::unique_ptr<TErrorForm> form;
-    if (!form) form = std::make_unique<TErrorForm>();
-    return *form;
-}
 
 void Error_InCode(const CCode* code, int position, const std::string& message) {
     if (ErrorPending) return;
@@ -106,35 +58,6 @@ void Error_InCode(const CCode* code, int position, const std::string& message) {
     } else {
         ErrorText = "Error in expression:" + code->GetText() + "\r position " + std::to_string(col) + ": " + message;
     }
-}
-
-bool Error_ShowForm(const std::string& message, bool allowIgnore) {
-    TErrorForm& form = Error_Form();
-    form.ErrorMemo.Append("");
-    form.ErrorMemo.Append(std::string(43, '_'));
-    std::string line;
-    for (char c : message) {
-        if (c == '\n') continue;
-        if (c == '\r') {
-            form.ErrorMemo.Append(line);
-            line.clear();
-        } else {
-            line += c;
-        }
-    }
-    form.ErrorMemo.Append(line);
-    form.ErrorMemo.ScrollToEnd();
-    form.IgnoreBtn.visible = allowIgnore;
-    form.Invalidate();
-    if (!Dialog_HaveDisplay()) {
-        std::string shown;
-        for (char c : message)
-            if (c != '\n') shown += c == '\r' ? '\n' : c;
-        std::fprintf(stderr, "runner: %s\n", shown.c_str());
-        std::fflush(stderr);
-    }
-    // Closing the form by its system menu counts as abort.
-    return form.ShowModal() != TModalResult::Ignore;
 }
 
 void Error_Show(const std::string& message, bool abort) {
