@@ -695,6 +695,7 @@ private:
             s.id < Variable_BuiltInCount()) {
             const RBuiltInVariable& row = Variable_BuiltIn(s.id);
             s.getter = row.getter;
+            s.field = row.field;
             if (row.settable) s.setter = row.setter;
         }
         c_p.vars.push_back(s);

@@ -102,11 +102,9 @@ const char* StackLimit() {
     }();
     return limit;
 }
-const char* g_stackLimit = nullptr;
-
 inline bool StackLow() {
     char here = 0;
-    return &here < g_stackLimit;
+    return &here < Code_StackFloor;
 }
 
 // --- the slots of frames: chunks that never move while a frame uses them ---
@@ -1200,8 +1198,12 @@ bool Machine(REntry& entry) {
         VM_NEXT();
     }
     VM_CASE(GetBuiltin) {
-        VM_EXPOSE();
         const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
+        if (s.field) {
+            SetReal(Reg(R, pc->a), self->*s.field);
+            VM_NEXT();
+        }
+        VM_EXPOSE();
         if (s.getter(self, 0, Reg(R, pc->a))) [[likely]]
             VM_NEXT();
         if (!GameSettings.undefinedzero) {
@@ -1228,8 +1230,8 @@ bool Machine(REntry& entry) {
         const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
         const RValue& r = Reg(R, pc->c);
         double d;
-        if (r.kind == 0 && s.getter(self, 0, scratch) && scratch.kind == 0 && ApplyReal(pc->x, scratch.val, r.val, d))
-            [[likely]] {
+        if (r.kind == 0 && (s.field || (s.getter(self, 0, scratch) && scratch.kind == 0)) &&
+            ApplyReal(pc->x, s.field ? self->*s.field : scratch.val, r.val, d)) [[likely]] {
             SetReal(scratch, d);
             if (pc->f & fResult) SetReal(R[kResultSlot], d);
             VM_TRY(StoreBuiltin(code, P, pc, s, self, scratch));
@@ -1422,14 +1424,15 @@ bool CallScriptGeneral(const RScriptRef& script, CInstance* self, CInstance* oth
 
 }  // namespace
 
-bool Code_StackLow() {
-    if (!g_stackLimit) g_stackLimit = StackLimit();
+const char* Code_StackFloor = nullptr;
+bool Code_StackLowFirst() {
+    if (!Code_StackFloor) Code_StackFloor = StackLimit();
     return StackLow();
 }
 
 bool Code_Execute(CInstance* self, CInstance* other, const CCode* code, RValue& result) {
     ErrorPending = false;
-    if (!g_stackLimit) g_stackLimit = StackLimit();
+    if (!Code_StackFloor) Code_StackFloor = StackLimit();
     if (!code || !code->Compiled()) {
         Error_InCode(code, 0, "Internal Error: Executing non-compiled code.");
         return false;
@@ -1481,7 +1484,7 @@ const std::string& Script_CurrentName() { return *scriptName; }
 bool Code_CallScript(const RScriptRef& script, CInstance* self, CInstance* other, int argc, const RValue* args,
                      bool check, RValue& result) {
     if (!script.code || !script.name) return false;
-    if (!g_stackLimit) g_stackLimit = StackLimit();
+    if (!Code_StackFloor) Code_StackFloor = StackLimit();
     if (callDepth >= kMaxCallDepth || StackLow()) {
         ErrorPending = true;
         ErrorText = "Script calls nested too deeply.";

@@ -39,7 +39,9 @@ bool Bool(const RValue& v) { return Value_RoundInt64(Num(v)) > 0; }
 std::string Text(const RValue& v) { return v.kind == 1 ? v.str : std::string(); }
 
 bool Out(RValue& out, double d) {
-    out = RValue(d);
+    // in place: no temporary value (getters run in the executor's hot loops)
+    out.SetReal(d);
+    out.str.clear();
     return true;
 }
 bool OutText(RValue& out, const std::string& s) {

@@ -33,7 +33,8 @@ void Variable_DeclareGlobal(int id) {
 bool Variable_GetGlobal(int id, int arr, RValue& val) { return GlobalVariables.GetVar(id, arr, val); }
 void Variable_SetGlobal(int id, int arr, const RValue& val) { GlobalVariables.SetVar(id, arr, val); }
 
-int Variable_AddBuiltIn(std::string_view name, TVariableGetter getter, TVariableSetter setter, bool settable) {
+int Variable_AddBuiltIn(std::string_view name, TVariableGetter getter, TVariableSetter setter, bool settable,
+                        double CInstance::*field) {
     if (static_cast<int>(g_builtins.size()) >= kMaxBuiltInVariables) {
         Dialog_Message("INTERNAL ERROR: Adding too many variables");
         return 0;
@@ -43,6 +44,7 @@ int Variable_AddBuiltIn(std::string_view name, TVariableGetter getter, TVariable
     row.getter = getter;
     row.setter = setter;
     row.settable = settable;
+    row.field = field;
     int index = static_cast<int>(g_builtins.size());
     g_builtinByName.emplace(row.name, index);
     g_builtins.push_back(std::move(row));

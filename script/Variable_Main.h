@@ -24,6 +24,10 @@ struct RBuiltInVariable {
     TVariableGetter getter = nullptr;
     TVariableSetter setter = nullptr;  // absent for a read-only row
     bool settable = false;
+    // An instance row whose getter reads this real member of the instance and
+    // does nothing else: the executor reads the member directly. nullptr
+    // when the getter computes its value.
+    double CInstance::*field = nullptr;
 };
 
 extern CVariableList GlobalVariables;
@@ -40,7 +44,8 @@ void Variable_SetGlobal(int id, int arr, const RValue& val);
 
 // Appends a row and returns its index; with the table full it shows
 // "INTERNAL ERROR: Adding too many variables" and returns 0.
-int Variable_AddBuiltIn(std::string_view name, TVariableGetter getter, TVariableSetter setter, bool settable);
+int Variable_AddBuiltIn(std::string_view name, TVariableGetter getter, TVariableSetter setter, bool settable,
+                        double CInstance::*field = nullptr);
 int Variable_FindBuiltIn(std::string_view name);  // first row of that name, -1
 std::string Variable_GetBuiltInName(int id);      // "<unknown built-in variable>"
 int Variable_BuiltInCount();
