@@ -18,6 +18,14 @@ int Event_Type = 0;
 int Event_Number = 0;
 int Event_Action = 0;
 
+void Event_ResetContext() {
+    Event_Object = -1;
+    Event_Type = 0;
+    Event_Number = 0;
+    Event_Action = 0;
+    ArgumentRelative = false;
+}
+
 namespace {
 
 struct RFound {

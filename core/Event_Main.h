@@ -19,6 +19,9 @@ extern int Event_Object;
 extern int Event_Type;
 extern int Event_Number;
 extern int Event_Action;
+// The context back to no object, event 0/0, action 0, and the relative flag
+// of the action functions off.
+void Event_ResetContext();
 
 // The index the stepping operations return to mean that the event ends here.
 constexpr int kEventStop = 10000000;

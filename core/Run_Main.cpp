@@ -17,6 +17,7 @@
 #include "core/Run_Handle_Collision.h"
 #include "core/Run_Handle_Interaction.h"
 #include "core/Run_Handle_Others.h"
+#include "core/Run_Reset.h"
 #include "core/Run_Save.h"
 #include "core/Runner_Form.h"
 #include "core/Support_Limits.h"
@@ -255,6 +256,7 @@ bool Run_HandleRequest() {
     case kRunLoadGame: Run_LoadGame(); return true;
     case kRunRestart:
         Run_GameEnd();
+        Run_Reset(TResetScope::Restart);
         Run_GameStart();
         return true;
     default:

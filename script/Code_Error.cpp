@@ -21,6 +21,16 @@ std::string Error_Last;
 bool Error_Occurred = false;
 RErrorHooks Error_Hooks;
 
+void Error_Reset(bool wholeProgram) {
+    ErrorPending = false;
+    ErrorText.clear();
+    Error_Aborting = false;
+    Error_AbortWasFatal = false;
+    Error_Last.clear();
+    Error_Occurred = false;
+    if (wholeProgram) Error_LogFirst = true;
+}
+
 void Error_InCode(const CCode* code, int position, const std::string& message) {
     if (ErrorPending) return;
     ErrorPending = true;

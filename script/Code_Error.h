@@ -10,13 +10,17 @@ class CCode;
 
 extern bool ErrorPending;      // an error is recorded; later ones are dropped
 extern std::string ErrorText;  // its text
-extern bool Error_Aborting;    // an abort is under way (never cleared)
+extern bool Error_Aborting;    // an abort is under way (cleared only by Error_Reset)
 // The report that began the abort asked for it itself (a fatal error), rather
 // than being aborted on by the player's answer or the abort-on-error setting.
 extern bool Error_AbortWasFatal;
 extern bool Error_LogFirst;     // the next log write is the first of this run
 extern std::string Error_Last;  // the built-in variable error_last
 extern bool Error_Occurred;     // the built-in variable error_occurred
+// Clears the pending error, an abort under way, error_last and
+// error_occurred; for the whole program also the first log write of the run
+// (a restart writes on in the log the run began).
+void Error_Reset(bool wholeProgram);
 
 // Records an error of `code` at a 1-based character position (UTF-16 units)
 // unless one is pending. The text points into the source: line, column, caret.
