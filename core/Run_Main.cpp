@@ -256,6 +256,12 @@ bool Run_HandleRequest() {
     case kRunLoadGame: Run_LoadGame(); return true;
     case kRunRestart:
         Run_GameEnd();
+        // An abort raised while the game ended (its game end event, a
+        // failing finalisation) ends it for good: nothing starts again.
+        if (Run_NewRoom == kRunAbort) {
+            Run_GameRunning = false;
+            return false;
+        }
         Run_Reset(TResetScope::Restart);
         Run_GameStart();
         return true;

@@ -60,7 +60,7 @@ void ResetParticles() {
 }
 
 void ResetMotionPlanning() {
-    MotionGrid_List.clear();
+    MotionGrid_DestroyAll();
     Motion_Settings = RPotentialSettings{};
 }
 

@@ -118,4 +118,19 @@ TEST_F(ResetWorld, RestartClearsTheEndedGamesErrorsAndKeepsWhatLivesForTheRun) {
     Run_GameEnd();
 }
 
+TEST_F(ResetWorld, AnAbortWhileTheGameEndsStopsTheRestart) {
+    StartGame("note(\"create\");");
+    CEvent* ev = Object_Get(0)->CreateEvent(7, 3);
+    ev->AddCodeAction("fail_now(\"fatal at the end\", true);");
+    ASSERT_TRUE(ev->Compile()) << ErrorText;
+    Event_ListsChanged();
+
+    ASSERT_TRUE(Run_SetRequest(kRunRestart));
+    EXPECT_FALSE(Run_HandleRequest());
+    EXPECT_FALSE(Run_GameRunning);
+    EXPECT_EQ(g_trace, "create ");
+    EXPECT_EQ(Run_NewRoom, kRunAbort);
+    EXPECT_TRUE(Error_Aborting);  // the exit status says the game aborted
+}
+
 }  // namespace
