@@ -7,6 +7,7 @@
 #include "graphics/Graphics_D3D.h"
 #include "graphics/Graphics_Display.h"
 #include "platform/Platform_Window.h"
+#include "script/Code_Main.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ RView GR_Window_Views[32];
 int GR_Window_ViewCount = 0;
 std::unique_ptr<TGameWindow> g_ownedForm;
 
-int Round(double v) { return static_cast<int>(std::nearbyint(v)); }
+int Round(double v) { return Value_RoundSaturateInt32(v); }
 int Div(int a, int b) { return a / b; }
 
 void ClientSize(int& cw, int& ch) {

@@ -53,6 +53,14 @@ inline int32_t Value_RoundInt32(double v) {
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(Value_RoundInt64(v))));
 }
 
+// Rounds ties-to-even into the 32-bit range, saturating (NaN gives 0): for
+// sizes and positions the runtime computes itself, where wrapping would turn
+// a huge value into a small or negative one.
+inline int32_t Value_RoundSaturateInt32(double v) {
+    const int64_t i = Value_RoundInt64(v);
+    return i < INT32_MIN ? INT32_MIN : i > INT32_MAX ? INT32_MAX : static_cast<int32_t>(i);
+}
+
 // Truncates toward zero into a signed 64-bit integer without undefined
 // behaviour (NaN gives 0, saturates outside the range).
 inline int64_t Value_TruncInt64(double v) {

@@ -16,6 +16,7 @@
 #include "platform/Platform_Video.h"
 #include "platform/Platform_Widgets.h"
 #include "platform/Platform_Window.h"
+#include "script/Code_Main.h"
 #include "ui/Help_Main.h"
 #include "ui/Support_InWindow.h"
 #include "ui/Support_RichView.h"
@@ -33,7 +34,7 @@ bool g_loop = false;
 uint32_t g_savedColor = 0;
 int g_savedCursor = 0;
 
-int Round(double v) { return static_cast<int>(std::nearbyint(v)); }
+int Round(double v) { return Value_RoundSaturateInt32(v); }
 
 // Draws `src` stretched over [x, x + w) x [y, y + h) of `dst`.
 void Stretch(TBitmap& dst, const TBitmap& src, int x, int y, int w, int h) {

@@ -191,6 +191,13 @@ TEST_F(GraphicsWindow, SizesFollowTheRegionAndItsScale) {
     Do("window_center()");
     EXPECT_EQ(Eval("window_get_x()"), (Display_GetWidth() - 320) / 2);
     EXPECT_EQ(Eval("window_get_y()"), (Display_GetHeight() - 240) / 2);
+    // Scales far outside any window size convert to sizes without overflow.
+    const std::string huge = "1" + std::string(300, '0');
+    for (const std::string& scale : {huge, std::string("4294967301"), "-" + huge}) {
+        Do("window_set_region_scale(" + scale + ", 1); window_default()");
+        Do("window_set_region_scale(1, 1); window_default()");
+        EXPECT_EQ(Eval("window_get_width()"), 160) << scale;
+    }
 }
 
 TEST_F(GraphicsWindow, MouseInWindowScreenViewAndRoom) {
