@@ -299,8 +299,9 @@ void Event_PerformMoment(CInstance* self, CInstance* other, int timeline, int mo
 }
 
 int Event_ExecuteAction(CInstance* self, CInstance* other, const CEvent* event, int index) {
-    const CAction* a = event->GetAction(index);
-    if (!a || RoomPending()) return kEventStop;
+    if (index < 0 || index >= event->Count() || RoomPending()) return kEventStop;
+    const CAction* a = event->e_actions[static_cast<std::size_t>(index)].get();
+    if (!a) return kEventStop;
     NestingGuard nest;
     if (!nest.ok) return kEventStop;
     int r;

@@ -16,6 +16,7 @@
 #include "core/Instance_Class.h"
 #include "core/Option_Main.h"
 #include "core/Room_Class.h"
+#include "core/Support_Limits.h"
 #include "core/Support_Numbers.h"
 #include "script/Code_Bytecode.h"
 #include "script/Code_Error.h"
@@ -528,6 +529,11 @@ bool StoreIndirect(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr, 
     }
 }
 
+// A whole real in the range of an array index.
+[[gnu::always_inline]] inline bool WholeIndex(const RValue& v) {
+    return v.kind == 0 && v.val >= 0 && v.val < kArrayDim && static_cast<double>(static_cast<int32_t>(v.val)) == v.val;
+}
+
 // The row and column of a site's element when its indexes are whole reals
 // in range (else the general routine checks them and reports).
 [[gnu::always_inline]] inline bool ElementOf(const RValue* R, const RByteVar& s, int32_t& row, int32_t& col) {
@@ -558,8 +564,16 @@ bool StoreIndirect(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr, 
 [[gnu::always_inline]] inline RValue& Element(RVariable& var, int32_t row, int32_t col) {
     if ((row | col) == 0) return var.simplevalue;
     const std::size_t r = static_cast<std::size_t>(row), c = static_cast<std::size_t>(col);
-    if (r < var.value.size() && c < var.value[r].size()) [[likely]]
-        return var.value[r][c];
+    if (r < var.value.size()) [[likely]] {
+        std::vector<RValue>& line = var.value[r];
+        if (c < line.size()) [[likely]]
+            return line[c];
+        // the next element of a row that has room for it, within the limit
+        if (c == line.size() && c < line.capacity() && var.elements < Limit_Array.most) {
+            ++var.elements;
+            return line.emplace_back();
+        }
+    }
     // Growing the array counts against its element limit.
     return Variable_Element(var, row * kArrayDim + col);
 }
@@ -1260,6 +1274,22 @@ bool Machine(REntry& entry) {
         VM_NEXT();
     }
     VM_CASE(CheckIndex) {
+        // whole reals in range stand as they are
+        const RValue& i = Reg(R, pc->b);
+        if (WholeIndex(i)) [[likely]] {
+            const double a = static_cast<int32_t>(i.val);  // -0 as 0, as the general way gives
+            if (pc->x == 1) {
+                SetReal(Reg(R, pc->a), a);
+                VM_NEXT();
+            }
+            const RValue& j = Reg(R, pc->c);
+            if (WholeIndex(j)) [[likely]] {
+                const double b = static_cast<int32_t>(j.val);
+                SetReal(Reg(R, pc->a), a);
+                SetReal(Reg(R, pc->a + kSlotBytes), b);
+                VM_NEXT();
+            }
+        }
         VM_TRY(CheckIndex(VM_CTX, pc));
         VM_NEXT();
     }

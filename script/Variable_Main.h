@@ -35,7 +35,7 @@ extern std::vector<bool> DeclaredGlobal;  // by user variable id - 100000
 
 void Variable_ResetGlobals();
 void Variable_DeclareGlobal(int id);
-inline bool Variable_IsGlobal(int id) {
+[[gnu::always_inline]] inline bool Variable_IsGlobal(int id) {
     std::size_t k = static_cast<std::size_t>(id) - static_cast<std::size_t>(kUserVariableBase);
     return id >= kUserVariableBase && k < DeclaredGlobal.size() && DeclaredGlobal[k];
 }
