@@ -185,6 +185,7 @@ bool GR_3D_SetMode(bool on) {
         GR_3D_Mode = on;
         GR_D3D_Set_Perspective(on);
         GR_D3D_Set_Hidden(on);
+        if (GR_D3D_Device) GR_D3D_Device->UseLightingProgram(on);
     }
     return true;
 }

@@ -36,7 +36,8 @@ constexpr int GR_3D_MaxVertices = 32001;
 constexpr int GR_3D_StackSize = 1001;
 
 // Mode and depth. SetMode answers true; a change also sets the perspective
-// and hidden-surface settings to the new value.
+// and hidden-surface settings to the new value, and while the mode is on the
+// device lights, textures and fogs with its 3D program (Direct3D's model).
 bool GR_3D_SetMode(bool on);
 void GR_3D_SetDepth(double z);
 // Clears the z-buffer of the viewport in 3D mode; nothing otherwise.

@@ -397,6 +397,8 @@ void GR_D3D_Apply_States() {
     GR_D3D_Set_Interpolation(s.interpolation);
     GR_D3D_Set_Texture_Blending(s.textureBlending);
     GR_D3D_Set_Texture_Repeat(s.textureRepeat);
+    // The 3D mode lights with the device's 3D program; 2D drawing keeps fixed function.
+    GR_D3D_Device->UseLightingProgram(GR_3D_Mode);
 }
 
 std::unique_ptr<TBitmap> GR_D3D_Capture_Screen_Part(int x, int y, int w, int h) {

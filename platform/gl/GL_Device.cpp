@@ -571,6 +571,7 @@ void TD3DDevice::SetSwapInterval(bool vsync) {
 // from the picture, rather than copying it, lets the rasteriser go on with
 // this frame while the next one is being built.
 void TD3DDevice::Compose(unsigned drawFbo, int ww, int wh) {
+    d_program.Leave();
     const RECT& s = d_lastSrc;
     const RECT& d = d_lastDst;
     if (d_samples) BindReadFramebuffer(d_backBuffer.get());  // resolves into the picture
@@ -1098,8 +1099,33 @@ void TD3DDevice::ApplyLights() {
     d_dirtyMatrices = true;  // the model-view matrix was borrowed
 }
 
+void TD3DDevice::UseLightingProgram(bool on) {
+    if (d_programOn == on) return;
+    Flush();
+    d_programOn = on;
+    // Whichever path comes next starts from every state.
+    d_dirtyStates = d_dirtyTexture = d_dirtyLights = true;
+}
+
+// The 3D program's inputs from the stored state; the lights are the first
+// kLights enabled ones by index, as in ApplyLights.
+void TD3DDevice::ApplyProgram() {
+    const bool textured = d_texture && d_tss[D3DTSS_COLOROP] != D3DTOP_DISABLE;
+    RGLLightingInputs in = GL_LightingInputs(d_rs.data(), d_tss.data(), textured, d_fvf, d_material, d_proj);
+    for (const auto& [index, entry] : d_lights) {
+        if (!entry.on) continue;
+        in.lights[static_cast<std::size_t>(in.lightCount)] = GL_LightInView(entry.light, d_view);
+        if (++in.lightCount == kLights) break;
+    }
+    d_program.Use(in);
+}
+
 void TD3DDevice::ApplyState() {
     MakeCurrent();
+    const bool program = d_programOn && d_program.Ready();
+    const bool programInputs =
+        program && (d_glFirst || d_dirtyStates || d_dirtyTexture || d_dirtyLights || d_dirtyMatrices);
+    if (!program) d_program.Leave();
     if (d_glFirst) d_dirtyTarget = true;
     ApplyTarget();
     if (d_glFirst) {
@@ -1175,7 +1201,7 @@ void TD3DDevice::ApplyState() {
         }
         d_dirtyTexture = false;
     }
-    if (d_dirtyLights || d_glFirst) {
+    if ((d_dirtyLights || d_glFirst) && !program) {
         ApplyLights();
         d_dirtyLights = false;
     }
@@ -1210,6 +1236,10 @@ void TD3DDevice::ApplyState() {
         glMatrixMode(GL_MODELVIEW);
         glLoadMatrixf(&mv.m[0][0]);
         d_dirtyMatrices = false;
+    }
+    if (programInputs) {
+        ApplyProgram();
+        d_dirtyLights = false;
     }
     d_glFirst = false;
 }

@@ -36,7 +36,9 @@
 //   ends it first. A change of the transforms or the viewport ends the batch
 //   at once. Reading pixels, clearing, presenting and changing the target
 //   also end the batch.
-// - Lights, materials and fog are fixed-function GL.
+// - Lights, materials and fog are fixed-function GL, except while the 3D
+//   program is on (UseLightingProgram): then a shader pair does them and
+//   texture stage 0 the way Direct3D does (see GL_Lighting.h).
 //
 // Ownership: the caller owns textures, depth surfaces, image surfaces and
 // vertex buffers it creates (unique_ptr). Surfaces handed out by
@@ -52,6 +54,7 @@
 #include <vector>
 
 #include "platform/gl/D3D_Types.h"
+#include "platform/gl/GL_Lighting.h"
 
 class TGameWindow;
 class TD3DDevice;
@@ -213,6 +216,14 @@ public:
     // texture level). Null rects: the whole source to (0, 0).
     HRESULT CopyRects(TD3DSurface* src, const RECT* srcRects, uint32_t count, TD3DSurface* dst, const POINT* dstPoints);
 
+    // While on, primitives are lit, textured and fogged by the device's 3D
+    // program, which follows Direct3D's model where GL's fixed function does
+    // not (a point light ends at its range); off, by fixed-function GL. Kept
+    // through Reset; off at first. Where the context has no GLSL 1.20 the
+    // fixed function goes on.
+    void UseLightingProgram(bool on);
+    bool LightingProgramOn() const { return d_programOn; }
+
     // Ends the batch now (tests and benchmarks; Present does it anyway).
     void Flush();
     // Number of GL draw calls issued since creation (for tests of batching).
@@ -237,6 +248,7 @@ private:
     void ApplyTarget();
     void ApplySampler(TD3DTexture* tex);
     void ApplyLights();
+    void ApplyProgram();
     void BindReadFramebuffer(TD3DSurface* s);
     void ForgetTexture(TD3DTexture* t);
     void ForgetSurface(TD3DSurface* s);
@@ -311,6 +323,9 @@ private:
         bool on = false;
     };
     std::map<uint32_t, RLight> d_lights;
+    // The 3D program and whether it is on.
+    TGLLighting d_program;
+    bool d_programOn = false;
     TD3DSurface* d_target = nullptr;
     TD3DSurface* d_targetDepth = nullptr;
     TD3DVertexBuffer* d_stream = nullptr;

@@ -9,6 +9,7 @@
 #include "graphics/GraphicsRecorder.h"
 #include "graphics/Graphics_3D.h"
 #include "graphics/Graphics_Draw.h"
+#include "graphics/Graphics_Texture.h"
 
 namespace {
 
@@ -341,6 +342,138 @@ TEST_F(Graphics3D, ShapesRestoreTextureRepeatAndClampSteps) {
     EXPECT_TRUE(none.Triangles().empty());
     EXPECT_TRUE(GR_D3D_Get_Texture_Repeat());
     GR_3D_Recorder = nullptr;
+}
+
+// Points lit one vertex each, seen straight on: the room's own orthographic
+// view in 3D mode puts room (x, y) at pixel (x, y) whatever the depth.
+class Graphics3DLighting : public Graphics3D {
+protected:
+    void SetUp() override {
+        Graphics3D::SetUp();
+        GR_3D_SetMode(true);
+        GR_3D_ClearDepthBuffer();
+        GR_3D_SetProjectionOrtho(0, 0, 640, 480, 0);
+        GR_D3D_Set_Lighting(true);
+        GR_3D_LightDefineAmbient(0);
+        GR_Draw_SetColor(kWhite);
+    }
+    void TearDown() override {
+        GR_D3D_Set_Lighting(false);
+        Graphics3D::TearDown();
+    }
+    static void Point(double x, double y, double nx, double ny, double nz) {
+        GR_3D_PrimitiveBegin(1, -1);
+        GR_3D_VertexNormal(x, y, 0, nx, ny, nz);
+        GR_3D_PrimitiveEnd();
+    }
+};
+
+TEST_F(Graphics3DLighting, PointLightAttenuatesWithDistanceAndEndsAtItsRange) {
+    // Worked out with python3: round(255 / (1 + (4 / 200) * hypot(dx, dy)))
+    // for a white light of range 200 at (100, 300, 0) on a white point whose
+    // normal faces it; 0 past the range (200.25 away).
+    struct RCase {
+        double dx, dy;
+        int red;
+    };
+    const RCase cases[] = {{10, 0, 212},  {50, 0, 128}, {100, 0, 85}, {150, 0, 64},
+                           {199, 10, 51}, {200, 10, 0}, {260, 0, 0}};
+    GR_3D_LightDefinePoint(0, kWhite, 100, 300, 0, 200);
+    GR_3D_LightEnable(0, true);
+    for (const RCase& c : cases) {
+        const double d = std::hypot(c.dx, c.dy);
+        Point(100 + c.dx, 300 + c.dy, -c.dx / d, -c.dy / d, 0);
+        EXPECT_NEAR(Channel(Px(static_cast<int>(100 + c.dx), static_cast<int>(300 + c.dy)), 0), c.red, 1)
+            << c.dx << "," << c.dy;
+    }
+    // The edge holds after a display reset too.
+    ASSERT_TRUE(GR_D3D_Reset());
+    GR_3D_SetProjectionOrtho(0, 0, 640, 480, 0);
+    GR_Draw_Clear(0);
+    Point(299, 310, -199 / std::hypot(199, 10), -10 / std::hypot(199, 10), 0);
+    Point(300, 310, -200 / std::hypot(200, 10), -10 / std::hypot(200, 10), 0);
+    EXPECT_NEAR(Channel(Px(299, 310), 0), 51, 1);
+    EXPECT_EQ(Px(300, 310), 0u);
+}
+
+TEST_F(Graphics3DLighting, DirectionalLightFollowsTheCosineOfItsAngleToTheNormal) {
+    // round(255 * max(cos(a), 0)), from python3, for a white light along +z
+    // on normals turned a degrees away from -z.
+    const int angles[] = {0, 30, 45, 60, 75, 89, 120};
+    const int red[] = {255, 221, 180, 128, 66, 4, 0};
+    GR_3D_LightDefineDirection(0, kWhite, 0, 0, 1);
+    GR_3D_LightEnable(0, true);
+    for (int i = 0; i < 7; ++i) {
+        const double a = angles[i] * M_PI / 180;
+        Point(100 + 20 * i, 100, std::sin(a), 0, -std::cos(a));
+        EXPECT_NEAR(Channel(Px(100 + 20 * i, 100), 0), red[i], 1) << angles[i];
+    }
+}
+
+TEST_F(Graphics3D, LinearFogGoesByEyeDepthInPerspectiveAndProjectedDepthOtherwise) {
+    // f = clamp((end - depth) / (end - start), 0, 1) from python3: red keeps
+    // round(255 f), the green fog gives round(255 (1 - f)).
+    struct RCase {
+        double depth;
+        int red, green;
+    };
+    const RCase perspective[] = {{40, 255, 0}, {100, 191, 64}, {150, 128, 128}, {200, 64, 191}, {260, 0, 255}};
+    Camera();
+    GR_D3D_Set_Fog(true, 0x00FF00, 50, 250);
+    GR_Draw_SetColor(kRed);
+    for (const RCase& c : perspective) {
+        GR_3D_ClearDepthBuffer();
+        GR_3D_DrawBlock(-1, -20, -20, c.depth - 100, 20, 20, c.depth - 90, 1, 1);
+        const uint32_t px = Px(320, 240);
+        EXPECT_NEAR(Channel(px, 0), c.red, 1) << c.depth;
+        EXPECT_NEAR(Channel(px, 8), c.green, 1) << c.depth;
+    }
+    // The room's orthographic view (eye at z -16000, near 1, far 32000): the
+    // projected depth of eye distance e is (e - 1) / 31999.
+    const RCase ortho[] = {{16000, 128, 127}, {20000, 64, 191}};
+    GR_3D_SetProjectionOrtho(0, 0, 640, 480, 0);
+    GR_D3D_Set_Fog(true, 0x00FF00, 0.25f, 0.75f);
+    for (const RCase& c : ortho) {
+        GR_3D_ClearDepthBuffer();
+        GR_3D_DrawBlock(-1, 300, 220, c.depth - 16000, 340, 260, c.depth - 16000 + 10, 1, 1);
+        const uint32_t px = Px(320, 240);
+        EXPECT_NEAR(Channel(px, 0), c.red, 1) << c.depth;
+        EXPECT_NEAR(Channel(px, 8), c.green, 1) << c.depth;
+    }
+    GR_D3D_Set_Fog(false, 0, 0, 1);
+}
+
+TEST_F(Graphics3DLighting, TexturesModulateTheVertexAndLitColours) {
+    // Texel (R 128, G 192, B 255) times the vertex colour 128 grey: 64, 96,
+    // 128; lit by an ambient of 128 grey instead of the vertex colour alone
+    // when lighting is on (the ambient material is white).
+    const uint32_t texel = 0xFF80C0FFu;
+    const int id = GR_Texture_CreateFromPixels(1, 1, &texel);
+    ASSERT_GE(id, 0);
+    auto quad = [id](double x, bool ownColor) {
+        GR_3D_PrimitiveBegin(6, id);
+        const double corners[4][2] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+        for (const auto& c : corners) {
+            if (ownColor) GR_3D_VertexNormalTextureColor(x + c[0], 100 + c[1], 0, 0, 0, -1, 0, 0, 0x808080, 1);
+            else GR_3D_VertexNormalTexture(x + c[0], 100 + c[1], 0, 0, 0, -1, 0, 0);
+        }
+        GR_3D_PrimitiveEnd();
+    };
+    GR_D3D_Set_Lighting(false);
+    quad(100, true);
+    EXPECT_NEAR(Channel(Px(105, 105), 0), 64, 1);
+    EXPECT_NEAR(Channel(Px(105, 105), 8), 96, 1);
+    EXPECT_NEAR(Channel(Px(105, 105), 16), 128, 1);
+    GR_D3D_Set_Lighting(true);
+    GR_3D_LightDefineAmbient(0x808080);
+    quad(200, false);
+    EXPECT_NEAR(Channel(Px(205, 105), 0), 64, 1);
+    EXPECT_NEAR(Channel(Px(205, 105), 16), 128, 1);
+    // Texture blending off: the texel as it is.
+    GR_D3D_Set_Texture_Blending(false);
+    quad(300, true);
+    EXPECT_EQ(Px(305, 105), 0xFFC080u);
+    GR_D3D_Set_Texture_Blending(true);
 }
 
 }  // namespace
