@@ -1,5 +1,6 @@
 // The script executor against the Lua 5.4 interpreter on equivalent programs:
-// a 50-million-step numeric loop, nested loops filling a 3000 x 3000 array,
+// a 50-million-step numeric loop, nested loops filling a 2000 x 2000 array
+// (the largest square under the array element limit),
 // string building, fib(33) through script calls, a with statement over 1000
 // instances, 10 million calls of the built-in functions sqrt and
 // point_distance, and 10,000 instances running a step event for 1,000 steps.
@@ -32,7 +33,7 @@ struct Program {
 const Program kPrograms[] = {
     {"numeric_loop", "var i, s; s = 0; for (i = 0; i < 50000000; i += 1) s += i; return s"},
     {"array_2d",
-     "var i, j; for (i = 0; i < 3000; i += 1) for (j = 0; j < 3000; j += 1) a[i, j] = i * j; return a[2999, 2999]"},
+     "var i, j; for (i = 0; i < 2000; i += 1) for (j = 0; j < 2000; j += 1) a[i, j] = i * j; return a[1999, 1999]"},
     {"string_building", "var i, s; s = \"\"; for (i = 0; i < 100000; i += 1) s += \"ab\"; return bench_length(s)"},
     {"recursive_script", "return fib(33)"},
     {"with_1000_instances", "repeat (1000) with (obj_item) v += 1; return ("
@@ -59,7 +60,7 @@ public:
     StepProgram() {
         auto o = std::make_unique<CObject>();
         object_ = Object_Append(std::move(o), "obj_stepper");
-        CEvent* step = Object_Get(object_)->CreateEvent(3, 0);
+        CEvent* step = Object_Get(object_)->CreateEvent(kEvStep, kEvStepNormal);
         step->AddCodeAction(kStepCode);
         ok_ = step->Compile();
         room_.r_width = 640;
@@ -71,7 +72,7 @@ public:
         for (int k = 0; k < 10000; ++k) room_.AddInstance(k % 640, 0, object_)->SetHSpeed(1 + k % 5);
         Run_CurrentRoom = &room_;
         Event_ListsChanged();
-        for (int s = 0; s < 1000; ++s) Event_PerformAll(3, 0);
+        for (int s = 0; s < 1000; ++s) Event_PerformAll(kEvStep, kEvStepNormal);
         double sum = 0;
         for (int k = 0; k < room_.Number(); ++k) sum += room_.Instance(k)->i_x;
         Run_CurrentRoom = saved;

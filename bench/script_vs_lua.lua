@@ -50,22 +50,22 @@ local programs = {
   end},
   {"array_2d", function()
     local a = {}
-    for i = 0, 2999 do
+    for i = 0, 1999 do
       local row = {}
       a[i] = row
-      for j = 0, 2999 do row[j] = i * j end
+      for j = 0, 1999 do row[j] = i * j end
     end
-    return a[2999][2999]
+    return a[1999][1999]
   end, function()
     local a = {}
     local i = 0
-    while i < 3000 do
+    while i < 2000 do
       a[i] = {}
       local j = 0
-      while j < 3000 do a[i][j] = i * j; j = j + 1 end
+      while j < 2000 do a[i][j] = i * j; j = j + 1 end
       i = i + 1
     end
-    return a[2999][2999]
+    return a[1999][1999]
   end},
   {"string_building", function()
     local s = ""

@@ -39,11 +39,12 @@ void CallFunction(CInstance* self, CInstance* other, const CAction* a, RValue& r
     int argc = FillArguments(self, other, a, args);
     int id = a->act_functionid;
     result.SetReal(0);
-    if (id >= 500000) {
-        if (Code_ExtensionCall && !Code_ExtensionCall(id - 500000, self, other, argc, args.data(), result))
+    if (id >= kExtensionCallableBase) {
+        if (Code_ExtensionCall &&
+            !Code_ExtensionCall(id - kExtensionCallableBase, self, other, argc, args.data(), result))
             ReportPending();
-    } else if (id >= 100000) {
-        if (!Script_Call(id - 100000, self, other, argc, args.data(), true, result)) ReportPending();
+    } else if (id >= kScriptCallableBase) {
+        if (!Script_Call(id - kScriptCallableBase, self, other, argc, args.data(), true, result)) ReportPending();
     } else if (id >= 0 && id < Function_Count()) {
         if (TRoutine routine = Function_Get(id).f_routine) routine(self, other, argc, args.data(), result);
     }
@@ -74,17 +75,10 @@ void RunActionCode(CInstance* self, CInstance* other, const CAction* a, RValue& 
         Code_ExecuteAndReport(self, other, a->act_codecode.get(), result);
     ArgumentRelative = savedRelative;
 }
-}  // namespace
 
-void Action_PerformCode(CInstance* self, CInstance* other, const CAction* a, RValue& result) {
-    if (a->act_exetype != 2) return;
-    int n = a->act_argumentcount;
-    if (n > kActionMaxArgs) n = kActionMaxArgs;
-    if (n <= 0) {
-        // the common code action: no argument values to swap in and out
-        RunActionCode(self, other, a, result);
-        return;
-    }
+// The code form with n argument values swapped in around the run.
+[[gnu::noinline]] void PerformCodeWithArguments(CInstance* self, CInstance* other, const CAction* a, int n,
+                                                RValue& result) {
     std::array<RValue, kActionMaxArgs> saved, given;
     for (int i = 0; i < n; ++i) Action_ArgumentValue(self, other, a, i, given[static_cast<std::size_t>(i)]);
     RValue* values = Script_ArgumentValues();
@@ -95,6 +89,16 @@ void Action_PerformCode(CInstance* self, CInstance* other, const CAction* a, RVa
     RunActionCode(self, other, a, result);
     values = Script_ArgumentValues();
     for (int i = 0; i < n; ++i) values[i] = std::move(saved[static_cast<std::size_t>(i)]);
+}
+}  // namespace
+
+void Action_PerformCode(CInstance* self, CInstance* other, const CAction* a, RValue& result) {
+    if (a->act_exetype != 2) return;
+    int n = a->act_argumentcount;
+    if (n > kActionMaxArgs) n = kActionMaxArgs;
+    // the common code action: no argument values to swap in and out
+    if (n <= 0) RunActionCode(self, other, a, result);
+    else PerformCodeWithArguments(self, other, a, n, result);
 }
 
 void Action_Perform(CInstance* self, CInstance* other, const CAction* a) {

@@ -34,6 +34,10 @@ struct RFound {
 };
 std::unordered_map<uint64_t, RFound> g_cache;
 bool g_cacheValid = true;
+// The last lookup, tried before the map: a step performs the same event for
+// every instance of an object in a row.
+uint64_t g_lastKey = ~uint64_t(0);
+RFound g_last{nullptr, -1};
 
 // Nested blocks, questions and repeats of an action list deeper than this end
 // the event (a damaged list must not exhaust the stack).
@@ -63,7 +67,7 @@ CEvent* FindAlongChain(const CObject* start, int startIndex, int type, int numbe
 
 CEvent* FindUncached(const CObject* obj, int objIndex, int type, int number, int* owner) {
     if (CEvent* ev = FindAlongChain(obj, objIndex, type, number, owner)) return ev;
-    if (type == 4 && Object_Exists(number)) {
+    if (type == kEvCollision && Object_Exists(number)) {
         int a = Object_Get(number)->o_parent;
         for (int guard = 0; Object_Exists(a) && guard <= Object_Count(); ++guard) {
             if (CEvent* ev = FindAlongChain(obj, objIndex, type, a, owner)) return ev;
@@ -82,9 +86,9 @@ struct NestingGuard {
 // Performs the action for self and other, or for every unmarked instance of
 // the object `who` and its descendants.
 void ApplyPerform(CInstance* self, CInstance* other, const CAction* a) {
-    if (!a->act_useapplyto || a->act_who == -1) {
+    if (!a->act_useapplyto || a->act_who == kSelf) {
         Action_Perform(self, other, a);
-    } else if (a->act_who == -2) {
+    } else if (a->act_who == kOther) {
         Action_Perform(other, self, a);
     } else if (a->act_who >= 0 && a->act_who < Object_Count()) {
         CRoom* room = Run_CurrentRoom;
@@ -101,8 +105,8 @@ void ApplyPerform(CInstance* self, CInstance* other, const CAction* a) {
 }
 
 bool ApplyQuestion(CInstance* self, CInstance* other, const CAction* a) {
-    if (!a->act_useapplyto || a->act_who == -1) return Action_Question(self, other, a);
-    if (a->act_who == -2) return Action_Question(other, self, a);
+    if (!a->act_useapplyto || a->act_who == kSelf) return Action_Question(self, other, a);
+    if (a->act_who == kOther) return Action_Question(other, self, a);
     if (a->act_who >= 0 && a->act_who < Object_Count()) {
         CRoom* room = Run_CurrentRoom;
         if (!room) return true;
@@ -159,9 +163,11 @@ int ExecBlock(CInstance* self, CInstance* other, const CEvent* event, int index)
 
 // Events that perform events without end (a create event that creates an
 // instance of its own object) stop with an error before the stack runs out.
-bool TooDeep() {
-    if (!Code_StackLow()) return false;
-    Error_Runtime("Events nested too deeply.", false);
+[[gnu::noinline]] void ReportTooDeep() { Error_Runtime("Events nested too deeply.", false); }
+inline bool TooDeep() {
+    if (!Code_StackLow()) [[likely]]
+        return false;
+    ReportTooDeep();
     return true;
 }
 
@@ -182,23 +188,42 @@ void Event_InstallHooks() {
     Error_Hooks.timeLineName = &TimeLineNameHook;
 }
 
-void Event_ListsChanged() { g_cacheValid = false; }
+void Event_ListsChanged() {
+    g_cacheValid = false;
+    g_lastKey = ~uint64_t(0);
+}
 
-CEvent* Event_Find(int object, int type, int number, int* owner) {
+namespace {
+// Event_Find past its last lookup.
+[[gnu::noinline]] CEvent* FindRemembered(int object, int type, int number, uint64_t key, int* owner) {
     if (!g_cacheValid) {
         g_cache.clear();
         g_cacheValid = true;
     }
-    if (type < 0 || type >= kEventTypeCount || number < 0 || !Object_Exists(object)) return nullptr;
-    uint64_t key = (uint64_t(uint32_t(object)) << 36) | (uint64_t(type) << 32) | uint32_t(number);
+    if (!Object_Exists(object)) return nullptr;
     auto it = g_cache.find(key);
     if (it == g_cache.end()) {
         RFound f{nullptr, -1};
         f.event = FindUncached(Object_Get(object), object, type, number, &f.owner);
         it = g_cache.emplace(key, f).first;
     }
-    if (owner) *owner = it->second.owner;
-    return it->second.event;
+    g_lastKey = key;
+    g_last = it->second;
+    if (owner) *owner = g_last.owner;
+    return g_last.event;
+}
+}  // namespace
+
+CEvent* Event_Find(int object, int type, int number, int* owner) {
+    if (type < 0 || type >= kEventTypeCount || number < 0 || object < 0) return nullptr;
+    // Only keys of valid arguments are remembered (the object existed when
+    // it was found; a change to the registry forgets them all).
+    const uint64_t key = (uint64_t(uint32_t(object)) << 36) | (uint64_t(type) << 32) | uint32_t(number);
+    if (key == g_lastKey) [[likely]] {
+        if (owner) *owner = g_last.owner;
+        return g_last.event;
+    }
+    return FindRemembered(object, type, number, key, owner);
 }
 
 CEvent* Event_FindFrom(const CObject* obj, int type, int number, int* owner) {
@@ -246,10 +271,12 @@ void Event_Perform(CInstance* self, CInstance* other, int type, int number) {
 void Event_PerformAll(int type, int number) {
     CRoom* room = Run_CurrentRoom;
     if (!room) return;
-    int n = room->Number();
-    for (int i = 0; i < n && i < room->Number(); ++i) {
+    // Instances the events create are not performed here; the list may
+    // also shrink under the loop.
+    const std::size_t n = room->r_instance.size();
+    for (std::size_t i = 0; i < n && i < room->r_instance.size(); ++i) {
         if (RoomPending()) return;
-        CInstance* inst = room->Instance(i);
+        CInstance* inst = room->r_instance[i].get();
         if (!inst || inst->i_marked) continue;
         Event_PerformObject(inst, inst, inst->i_objectindex, type, number);
     }
@@ -272,12 +299,20 @@ void Event_PerformMoment(CInstance* self, CInstance* other, int timeline, int mo
 }
 
 int Event_ExecuteAction(CInstance* self, CInstance* other, const CEvent* event, int index) {
-    const CAction* a = event->GetAction(index);
-    if (!a || RoomPending()) return kEventStop;
+    if (index < 0 || index >= event->Count() || RoomPending()) return kEventStop;
+    const CAction* a = event->e_actions[static_cast<std::size_t>(index)].get();
+    if (!a) return kEventStop;
     NestingGuard nest;
     if (!nest.ok) return kEventStop;
     int r;
-    if (a->act_kind == 1) r = ExecBlock(self, other, event, index);
+    if (a->act_exetype == 2 && a->act_kind == 0 && !a->act_isquestion && (!a->act_useapplyto || a->act_who == -1))
+        [[likely]] {
+        // the common action: code run for self (ExecNormal's way, shortened)
+        Event_Action = index;
+        RValue result;
+        Action_PerformCode(self, other, a, result);
+        r = index + 1;
+    } else if (a->act_kind == 1) r = ExecBlock(self, other, event, index);
     else if (a->act_kind == 5) r = ExecRepeat(self, other, event, a, index);
     else if (a->act_isquestion) r = ExecQuestion(self, other, event, a, index);
     else r = ExecNormal(self, other, a, index);

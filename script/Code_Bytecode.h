@@ -150,8 +150,9 @@ struct RByteVar {
     int32_t pos = 0;    // the variable's position
     int32_t qpos = 0;   // the qualifier's
     int32_t ipos[2] = {0, 0};
-    TVariableGetter getter = nullptr;  // GetBuiltin, OpBuiltin
-    TVariableSetter setter = nullptr;  // SetBuiltin, OpBuiltin (a settable row)
+    TVariableGetter getter = nullptr;    // GetBuiltin, OpBuiltin
+    TVariableSetter setter = nullptr;    // SetBuiltin, OpBuiltin (a settable row)
+    double CInstance::*field = nullptr;  // GetBuiltin, OpBuiltin: the member the getter reads, when plain
     mutable int32_t cache = -1;
 };
 

@@ -16,6 +16,8 @@
 #include "core/Instance_Class.h"
 #include "core/Option_Main.h"
 #include "core/Room_Class.h"
+#include "core/Support_Limits.h"
+#include "core/Support_Numbers.h"
 #include "script/Code_Bytecode.h"
 #include "script/Code_Error.h"
 #include "script/Code_Function.h"
@@ -101,11 +103,9 @@ const char* StackLimit() {
     }();
     return limit;
 }
-const char* g_stackLimit = nullptr;
-
 inline bool StackLow() {
     char here = 0;
-    return &here < g_stackLimit;
+    return &here < Code_StackFloor;
 }
 
 // --- the slots of frames: chunks that never move while a frame uses them ---
@@ -450,7 +450,7 @@ bool ReadList(const CVariableList& list, const RByteVar& s, int32_t arr, RValue&
     return true;
 }
 bool ReadInstance(CInstance* inst, const RByteVar& s, int32_t arr, RValue& out) {
-    if (s.id < 10000) {
+    if (s.id < kBuiltInVariableLimit) {
         if (s.id < 0 || s.id >= Variable_BuiltInCount()) return false;
         const RBuiltInVariable& row = Variable_BuiltIn(s.id);
         return row.getter && row.getter(inst, arr, out);
@@ -496,10 +496,10 @@ RValue* DirectSlot(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr) 
     case kLocal: return &MakeLocal(c, s, arr);
     case kUnqualified:
         if (Variable_IsGlobal(id)) return &GlobalVariables.Slot(id, arr, s.cache);
-        return id < 10000 ? nullptr : &c.self->i_vars.Slot(id, arr, s.cache);
+        return id < kBuiltInVariableLimit ? nullptr : &c.self->i_vars.Slot(id, arr, s.cache);
     case kGlobal: return &GlobalVariables.Slot(id, arr, s.cache);
-    case kSelf: return id < 10000 ? nullptr : &c.self->i_vars.Slot(id, arr, s.cache);
-    case kOther: return id < 10000 ? nullptr : &c.other->i_vars.Slot(id, arr, s.cache);
+    case kSelf: return id < kBuiltInVariableLimit ? nullptr : &c.self->i_vars.Slot(id, arr, s.cache);
+    case kOther: return id < kBuiltInVariableLimit ? nullptr : &c.other->i_vars.Slot(id, arr, s.cache);
     default: return nullptr;
     }
 }
@@ -510,10 +510,10 @@ RValue* ExistingSlot(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr
     case kLocal: return FindLocal(c, s, arr);
     case kUnqualified:
         if (Variable_IsGlobal(id)) return GlobalVariables.Lookup(id, arr, s.cache);
-        return id < 10000 ? nullptr : c.self->i_vars.Lookup(id, arr, s.cache);
+        return id < kBuiltInVariableLimit ? nullptr : c.self->i_vars.Lookup(id, arr, s.cache);
     case kGlobal: return GlobalVariables.Lookup(id, arr, s.cache);
-    case kSelf: return id < 10000 ? nullptr : c.self->i_vars.Lookup(id, arr, s.cache);
-    case kOther: return id < 10000 ? nullptr : c.other->i_vars.Lookup(id, arr, s.cache);
+    case kSelf: return id < kBuiltInVariableLimit ? nullptr : c.self->i_vars.Lookup(id, arr, s.cache);
+    case kOther: return id < kBuiltInVariableLimit ? nullptr : c.other->i_vars.Lookup(id, arr, s.cache);
     default: return nullptr;
     }
 }
@@ -527,6 +527,11 @@ bool StoreIndirect(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr, 
         if (q < kLocal) return false;
         return Variable_SetById(q, s.id, arr, v);
     }
+}
+
+// A whole real in the range of an array index.
+[[gnu::always_inline]] inline bool WholeIndex(const RValue& v) {
+    return v.kind == 0 && v.val >= 0 && v.val < kArrayDim && static_cast<double>(static_cast<int32_t>(v.val)) == v.val;
 }
 
 // The row and column of a site's element when its indexes are whole reals
@@ -559,8 +564,16 @@ bool StoreIndirect(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr, 
 [[gnu::always_inline]] inline RValue& Element(RVariable& var, int32_t row, int32_t col) {
     if ((row | col) == 0) return var.simplevalue;
     const std::size_t r = static_cast<std::size_t>(row), c = static_cast<std::size_t>(col);
-    if (r < var.value.size() && c < var.value[r].size()) [[likely]]
-        return var.value[r][c];
+    if (r < var.value.size()) [[likely]] {
+        std::vector<RValue>& line = var.value[r];
+        if (c < line.size()) [[likely]]
+            return line[c];
+        // the next element of a row that has room for it, within the limit
+        if (c == line.size() && c < line.capacity() && var.elements < Limit_Array.most) {
+            ++var.elements;
+            return line.emplace_back();
+        }
+    }
     // Growing the array counts against its element limit.
     return Variable_Element(var, row * kArrayDim + col);
 }
@@ -700,7 +713,7 @@ bool CallScriptGeneral(const RScriptRef& script, CInstance* self, CInstance* oth
         Fail(code, v->kind != 0 ? pos.p0 : pos.p2, message);
         return -1;
     }
-    if (q == kAll || (q >= 0 && q < 100000)) {
+    if (q == kAll || (q >= 0 && q < kInstanceIdBase)) {
         CRoom* room = Run_CurrentRoom;
         if (!room) return 0;
         // Walk a snapshot: the body may create, destroy or deactivate
@@ -727,7 +740,7 @@ bool CallScriptGeneral(const RScriptRef& script, CInstance* self, CInstance* oth
     CInstance* inst = nullptr;
     if (q == kOther) inst = other;
     else if (q == kSelf || q == kUnqualified) inst = self;
-    else if (q >= 100000) inst = Variable_FindInstance(q);
+    else if (q >= kInstanceIdBase) inst = Variable_FindInstance(q);
     if (!inst || inst->i_marked) return 0;
     g_withs.push_back({g_withList.size(), g_withList.size(), 0, self, other, true});
     ++callDepth;
@@ -1199,8 +1212,12 @@ bool Machine(REntry& entry) {
         VM_NEXT();
     }
     VM_CASE(GetBuiltin) {
-        VM_EXPOSE();
         const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
+        if (s.field) {
+            SetReal(Reg(R, pc->a), self->*s.field);
+            VM_NEXT();
+        }
+        VM_EXPOSE();
         if (s.getter(self, 0, Reg(R, pc->a))) [[likely]]
             VM_NEXT();
         if (!GameSettings.undefinedzero) {
@@ -1227,8 +1244,8 @@ bool Machine(REntry& entry) {
         const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
         const RValue& r = Reg(R, pc->c);
         double d;
-        if (r.kind == 0 && s.getter(self, 0, scratch) && scratch.kind == 0 && ApplyReal(pc->x, scratch.val, r.val, d))
-            [[likely]] {
+        if (r.kind == 0 && (s.field || (s.getter(self, 0, scratch) && scratch.kind == 0)) &&
+            ApplyReal(pc->x, s.field ? self->*s.field : scratch.val, r.val, d)) [[likely]] {
             SetReal(scratch, d);
             if (pc->f & fResult) SetReal(R[kResultSlot], d);
             VM_TRY(StoreBuiltin(code, P, pc, s, self, scratch));
@@ -1257,6 +1274,22 @@ bool Machine(REntry& entry) {
         VM_NEXT();
     }
     VM_CASE(CheckIndex) {
+        // whole reals in range stand as they are
+        const RValue& i = Reg(R, pc->b);
+        if (WholeIndex(i)) [[likely]] {
+            const double a = static_cast<int32_t>(i.val);  // -0 as 0, as the general way gives
+            if (pc->x == 1) {
+                SetReal(Reg(R, pc->a), a);
+                VM_NEXT();
+            }
+            const RValue& j = Reg(R, pc->c);
+            if (WholeIndex(j)) [[likely]] {
+                const double b = static_cast<int32_t>(j.val);
+                SetReal(Reg(R, pc->a), a);
+                SetReal(Reg(R, pc->a + kSlotBytes), b);
+                VM_NEXT();
+            }
+        }
         VM_TRY(CheckIndex(VM_CTX, pc));
         VM_NEXT();
     }
@@ -1421,14 +1454,15 @@ bool CallScriptGeneral(const RScriptRef& script, CInstance* self, CInstance* oth
 
 }  // namespace
 
-bool Code_StackLow() {
-    if (!g_stackLimit) g_stackLimit = StackLimit();
+const char* Code_StackFloor = nullptr;
+bool Code_StackLowFirst() {
+    if (!Code_StackFloor) Code_StackFloor = StackLimit();
     return StackLow();
 }
 
 bool Code_Execute(CInstance* self, CInstance* other, const CCode* code, RValue& result) {
     ErrorPending = false;
-    if (!g_stackLimit) g_stackLimit = StackLimit();
+    if (!Code_StackFloor) Code_StackFloor = StackLimit();
     if (!code || !code->Compiled()) {
         Error_InCode(code, 0, "Internal Error: Executing non-compiled code.");
         return false;
@@ -1480,7 +1514,7 @@ const std::string& Script_CurrentName() { return *scriptName; }
 bool Code_CallScript(const RScriptRef& script, CInstance* self, CInstance* other, int argc, const RValue* args,
                      bool check, RValue& result) {
     if (!script.code || !script.name) return false;
-    if (!g_stackLimit) g_stackLimit = StackLimit();
+    if (!Code_StackFloor) Code_StackFloor = StackLimit();
     if (callDepth >= kMaxCallDepth || StackLow()) {
         ErrorPending = true;
         ErrorText = "Script calls nested too deeply.";

@@ -25,7 +25,15 @@ constexpr int kMaxCallDepth = 1000;
 // True when the main thread's stack is nearly used up: code that recurses
 // through built-in functions (events performed by instance creation) stops
 // there instead of overflowing.
-bool Code_StackLow();
+// The lowest address the stack may reach (set on the first check).
+extern const char* Code_StackFloor;
+bool Code_StackLowFirst();
+inline bool Code_StackLow() {
+    char here = 0;
+    if (Code_StackFloor) [[likely]]
+        return &here < Code_StackFloor;
+    return Code_StackLowFirst();
+}
 
 // What a call needs of a script: its compiled code and its name.
 struct RScriptRef {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/Support_Numbers.h"
 #include "script/Variable_Class.h"
 
 class CInstance;
@@ -23,6 +24,10 @@ struct RBuiltInVariable {
     TVariableGetter getter = nullptr;
     TVariableSetter setter = nullptr;  // absent for a read-only row
     bool settable = false;
+    // An instance row whose getter reads this real member of the instance and
+    // does nothing else: the executor reads the member directly. nullptr
+    // when the getter computes its value.
+    double CInstance::*field = nullptr;
 };
 
 extern CVariableList GlobalVariables;
@@ -30,16 +35,17 @@ extern std::vector<bool> DeclaredGlobal;  // by user variable id - 100000
 
 void Variable_ResetGlobals();
 void Variable_DeclareGlobal(int id);
-inline bool Variable_IsGlobal(int id) {
-    std::size_t k = static_cast<std::size_t>(id) - 100000u;
-    return id >= 100000 && k < DeclaredGlobal.size() && DeclaredGlobal[k];
+[[gnu::always_inline]] inline bool Variable_IsGlobal(int id) {
+    std::size_t k = static_cast<std::size_t>(id) - static_cast<std::size_t>(kUserVariableBase);
+    return id >= kUserVariableBase && k < DeclaredGlobal.size() && DeclaredGlobal[k];
 }
 bool Variable_GetGlobal(int id, int arr, RValue& val);
 void Variable_SetGlobal(int id, int arr, const RValue& val);
 
 // Appends a row and returns its index; with the table full it shows
 // "INTERNAL ERROR: Adding too many variables" and returns 0.
-int Variable_AddBuiltIn(std::string_view name, TVariableGetter getter, TVariableSetter setter, bool settable);
+int Variable_AddBuiltIn(std::string_view name, TVariableGetter getter, TVariableSetter setter, bool settable,
+                        double CInstance::*field = nullptr);
 int Variable_FindBuiltIn(std::string_view name);  // first row of that name, -1
 std::string Variable_GetBuiltInName(int id);      // "<unknown built-in variable>"
 int Variable_BuiltInCount();

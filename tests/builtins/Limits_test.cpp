@@ -94,6 +94,23 @@ TEST_F(Limits, ArraysStopAtTheElementLimit) {
     EXPECT_EQ(Reported(), "");
 }
 
+TEST_F(Limits, ArraysFilledElementByElementStopAtTheLimit) {
+    // Rows of 32,000 filled one element after the other (row 0 keeps a place
+    // for the plain value too): after 131 full rows, 2,304 elements of row
+    // 131 are left; the stores past them are refused and the code goes on.
+    Run("for (i = 0; i < 131; i += 1) for (j = 0; j < 32000; j += 1) a[i, j] = i + j;");
+    EXPECT_EQ(Reported(), "");
+    Run("for (j = 0; j < 2310; j += 1) a[131, j] = j; done = 1;");
+    EXPECT_EQ(Num("done"), 1);
+    EXPECT_EQ(Num("a[131, 2303]"), 2303);
+    EXPECT_EQ(Num("a[130, 31999]"), 130 + 31999);
+    EXPECT_EQ(Reported(), Limit_Array.text);
+    Forget();
+    Run("a[131, 2303] = 5;");
+    EXPECT_EQ(Num("a[131, 2303]"), 5);
+    EXPECT_EQ(Reported(), "");
+}
+
 TEST_F(Limits, ParticlesBeyondTheSystemLimitAreCutWithAReport) {
     Run("ps = part_system_create(); pt = part_type_create(); part_type_life(pt, 100, 100);"
         "part_particles_create(ps, 0, 0, pt, " +

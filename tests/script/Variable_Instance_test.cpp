@@ -45,6 +45,30 @@ TEST_F(InstanceVars, RowsInOrder) {
     for (auto& s : some) EXPECT_EQ(Variable_GetBuiltInName(std::stoi(s[0])), s[1]);
 }
 
+// Rows whose member the executor reads directly: the member is the one the
+// getter reads, and code reads (and updates) the same value.
+TEST_F(InstanceVars, MembersReadDirectlyAreTheGettersOwn) {
+    CInstance* a = w.Add(0);
+    int direct = 0;
+    for (int id = 0; id < Variable_BuiltInCount(); ++id) {
+        const RBuiltInVariable& row = Variable_BuiltIn(id);
+        if (!row.field) continue;
+        ++direct;
+        const double mark = 1000.25 + id;
+        a->*row.field = mark;
+        RValue got;
+        ASSERT_TRUE(row.getter(a, 0, got)) << row.name;
+        EXPECT_EQ(got.val, mark) << row.name;
+        EXPECT_EQ(Eval(row.name, a), mark) << row.name;
+    }
+    EXPECT_GE(direct, 20);
+    a->i_hspeed = a->i_vspeed = 0;
+    a->i_x = 3;
+    Run("hspeed += 2; x += hspeed", a);
+    EXPECT_EQ(a->i_x, 5);
+    EXPECT_EQ(a->i_speed, 2);  // through the setter: speed follows hspeed
+}
+
 TEST_F(InstanceVars, SetterKinds) {
     CInstance* a = w.Add(0);
     struct Case {
