@@ -17,9 +17,8 @@
 
 namespace {
 
-struct PlanningCode : ::testing::Test {
+struct PlanningCode : testrun::FreshRuntime, ::testing::Test {
     void SetUp() override {
-        testrun::ResetRuntime();
         Function_Clear();
         Function_Game_AddPlanningRows();
         MotionGrid_DestroyAll();
@@ -41,7 +40,6 @@ struct PlanningCode : ::testing::Test {
     void TearDown() override {
         MotionGrid_DestroyAll();
         Motion_Settings = RPotentialSettings{};
-        testrun::ResetRuntime();
         Function_Clear();
     }
     void Ok(const std::string& code, CInstance* self = nullptr) {

@@ -20,20 +20,16 @@
 
 namespace {
 
-class ParticleBuiltins : public ::testing::Test {
+class ParticleBuiltins : public testrun::FreshRuntime, public ::testing::Test {
 protected:
     void SetUp() override {
-        testrun::ResetRuntime();
         Function_Clear();
         Function_Particles_Register();
         Function_Action_Register();
         GameSettings.showerrors = false;
         GameSettings.logerrors = false;
     }
-    void TearDown() override {
-        testrun::ResetRuntime();
-        Particle_FreeAll();
-    }
+    void TearDown() override { Particle_FreeAll(); }
     // Runs a program and gives the variable `x` of the throwaway instance.
     double Run(const std::string& code, CInstance* self = nullptr) {
         Error_Reset(false);

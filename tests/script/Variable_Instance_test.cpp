@@ -11,17 +11,13 @@
 
 namespace {
 
-struct InstanceVars : ::testing::Test {
+struct InstanceVars : testrun::FreshRuntime, ::testing::Test {
     void SetUp() override {
-        testrun::ResetRuntime();
         Variable_ClearBuiltIns();
         Variable_Instance_Register();
         Object_Append(std::make_unique<CObject>(), "obj");
     }
-    void TearDown() override {
-        testrun::ResetRuntime();
-        Variable_ClearBuiltIns();
-    }
+    void TearDown() override { Variable_ClearBuiltIns(); }
     double Eval(const std::string& e, CInstance* self) {
         auto r = w.Eval(e, self);
         EXPECT_TRUE(r.ok) << e << ": " << r.error;
