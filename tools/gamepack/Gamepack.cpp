@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/Support_Numbers.h"
 #include "core/Support_Scramble.h"
 #include "core/Support_Stream.h"
 #include "platform/Platform_Bitmap.h"
@@ -284,7 +285,7 @@ static void WriteSettings(RPackContext& ctx, CStream& out) {
     int32_t flags = (r.Bool("undefinedzero", false) ? 1 : 0) | (r.Bool("argumenterrors", true) ? 2 : 0);
     s.WriteInteger(flags);
     r.Done();
-    out.WriteInteger(800);
+    out.WriteInteger(kVersionSettings);
     out.WriteStreamC(s);
 }
 
@@ -320,7 +321,7 @@ static void WriteIncludedFiles(RPackContext& ctx, CStream& out) { Gamepack_Write
 
 static void WriteConstants(RPackContext& ctx, CStream& out) {
     const JValue* list = SectionList(ctx, "constants");
-    out.WriteInteger(800);
+    out.WriteInteger(kVersionConstants);
     std::size_t count = list ? list->items.size() : 0;
     out.WriteInteger(static_cast<int32_t>(count));
     for (std::size_t i = 0; i < count; ++i) {
@@ -334,10 +335,11 @@ static void WriteConstants(RPackContext& ctx, CStream& out) {
 }
 
 static void WriteScripts(RPackContext& ctx, CStream& out) {
-    Gamepack_WriteGenericSection(ctx, out, "scripts", 800, [](RPackContext& c, JObjectReader& r, CStream& rec) {
-        rec.WriteInteger(800);
-        rec.WriteString(c.ReadCode(r));
-    });
+    Gamepack_WriteGenericSection(ctx, out, "scripts", kVersionSection,
+                                 [](RPackContext& c, JObjectReader& r, CStream& rec) {
+                                     rec.WriteInteger(kVersionScript);
+                                     rec.WriteString(c.ReadCode(r));
+                                 });
 }
 
 static void WriteRooms(RPackContext& ctx, CStream& out) { Gamepack_WriteRooms(ctx, out); }
@@ -368,7 +370,7 @@ static void WriteGameInfo(RPackContext& ctx, CStream& out) {
         const std::vector<uint8_t> bytes = ctx.ReadAsset(r.String("text_file", ""), r.PathOf("text_file"));
         text.assign(bytes.begin(), bytes.end());
     }
-    const int32_t version = r.Int("version", 800);
+    const int32_t version = r.Int("version", kVersionGameInfo);
     r.Done();
     CStream doc;
     doc.WriteBuffer(text.data(), text.size());
@@ -379,7 +381,7 @@ static void WriteGameInfo(RPackContext& ctx, CStream& out) {
 
 static void WriteInitCode(RPackContext& ctx, CStream& out) {
     const JValue* list = SectionList(ctx, "init_code");
-    out.WriteInteger(500);
+    out.WriteInteger(kVersionInitCode);
     std::size_t count = list ? list->items.size() : 0;
     out.WriteInteger(static_cast<int32_t>(count));
     for (std::size_t i = 0; i < count; ++i)
@@ -397,7 +399,7 @@ static void WriteRoomOrder(RPackContext& ctx, CStream& out) {
         for (std::size_t i = 0; i < rooms.size(); ++i)
             if (!rooms[i].empty()) order.push_back(static_cast<int32_t>(i));
     }
-    out.WriteInteger(700);
+    out.WriteInteger(kVersionRoomOrder);
     out.WriteInteger(static_cast<int32_t>(order.size()));
     for (int32_t room : order) out.WriteInteger(room);
 }
@@ -472,7 +474,7 @@ std::vector<uint8_t> Gamepack_BuildContent(const JValue& game, const std::string
     CollectNames(ctx);
 
     CStream content;
-    content.WriteInteger(810);
+    content.WriteInteger(kVersionGame);
     content.WriteBoolean(debug);
     WriteSettings(ctx, content);
     content.WriteString("D3DX8.dll");

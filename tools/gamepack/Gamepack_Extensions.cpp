@@ -1,6 +1,7 @@
 // The extension packages of a game description.
 #include <string>
 
+#include "core/Support_Numbers.h"
 #include "core/Support_Stream.h"
 #include "tools/gamepack/Gamepack.h"
 
@@ -42,7 +43,7 @@ void WriteFunction(JObjectReader& r, CStream& out) {
 // One included file: its record into `out`, its content (unless kind 3) into `data`.
 void WriteFile(RPackContext& ctx, JObjectReader& r, CStream& out, CStream& data) {
     const int32_t kind = r.Int("kind", 4);
-    out.WriteInteger(700);
+    out.WriteInteger(kVersionExtensions);
     out.WriteString(r.String("filename", ""));
     out.WriteInteger(kind);
     out.WriteString(r.String("function_init", ""));
@@ -62,7 +63,7 @@ void WriteFile(RPackContext& ctx, JObjectReader& r, CStream& out, CStream& data)
             const JValue& c = constants->items[i];
             if (c.kind != JValue::Kind::Array || c.items.size() != 2)
                 throw EGamepack(path, "a [name, value] pair was expected");
-            out.WriteInteger(700);
+            out.WriteInteger(kVersionExtensions);
             out.WriteString(Json_ToString(c.items[0], path + "[0]"));
             out.WriteString(Json_ToString(c.items[1], path + "[1]"));
         }
@@ -107,7 +108,7 @@ void WritePackage(RPackContext& ctx, JObjectReader& r, CStream& out) {
 
 void Gamepack_WriteExtensions(RPackContext& ctx, CStream& out) {
     const JValue* list = ctx.game->Find("extensions");
-    out.WriteInteger(700);
+    out.WriteInteger(kVersionExtensions);
     if (!list) {
         out.WriteInteger(0);
         return;

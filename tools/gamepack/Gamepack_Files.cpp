@@ -1,6 +1,7 @@
 // The included files of a game description.
 #include <string>
 
+#include "core/Support_Numbers.h"
 #include "core/Support_Stream.h"
 #include "tools/gamepack/Gamepack.h"
 
@@ -15,7 +16,7 @@ std::string BaseName(const std::string& file) {
 
 void Gamepack_WriteIncludedFiles(RPackContext& ctx, CStream& out) {
     const JValue* list = ctx.game->Find("included_files");
-    out.WriteInteger(800);
+    out.WriteInteger(kVersionIncludedFiles);
     if (!list) {
         out.WriteInteger(0);
         return;
@@ -31,7 +32,7 @@ void Gamepack_WriteIncludedFiles(RPackContext& ctx, CStream& out) {
         bool exists = r.Bool("exists", !file.empty());
         bool store = r.Bool("store", !file.empty());
         CStream rec;
-        rec.WriteInteger(800);
+        rec.WriteInteger(kVersionIncludedFile);
         rec.WriteString(r.String("filename", BaseName(file)));
         rec.WriteString(r.String("origname", file));
         rec.WriteBoolean(exists);

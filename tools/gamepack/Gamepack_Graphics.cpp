@@ -2,6 +2,7 @@
 // stand-alone sprite and background files. Images are read and fonts
 // rasterised with the runtime's own code, so a packed game holds exactly what
 // the runtime would make of the same files.
+#include "core/Support_Numbers.h"
 #include "core/Support_Stream.h"
 #include "graphics/Background_Class.h"
 #include "graphics/Font_Class.h"
@@ -13,7 +14,7 @@
 namespace {
 
 void WriteSpriteRecord(const CSprite& spr, CStream& record) {
-    record.WriteInteger(800);
+    record.WriteInteger(kVersionSprite);
     record.WriteInteger(spr.XOrigin());
     record.WriteInteger(spr.YOrigin());
     record.WriteInteger(spr.Count());
@@ -72,7 +73,7 @@ void BackgroundRecord(RPackContext& ctx, JObjectReader& r, CStream& record) {
         if (!back.LoadFromFile(file, removeback, smooth))
             throw EGamepack(path, "the image \"" + file + "\" cannot be read");
     }
-    record.WriteInteger(710);
+    record.WriteInteger(kVersionBackground);
     back.Bitmap().SaveToStream(record);
 }
 
@@ -107,21 +108,21 @@ void WriteFile(CStream& body, const std::string& path) {
 }  // namespace
 
 void Gamepack_WriteSprites(RPackContext& ctx, CStream& out) {
-    Gamepack_WriteGenericSection(ctx, out, "sprites", 800, SpriteRecord);
+    Gamepack_WriteGenericSection(ctx, out, "sprites", kVersionSection, SpriteRecord);
 }
 
 void Gamepack_WriteBackgrounds(RPackContext& ctx, CStream& out) {
-    Gamepack_WriteGenericSection(ctx, out, "backgrounds", 800, BackgroundRecord);
+    Gamepack_WriteGenericSection(ctx, out, "backgrounds", kVersionSection, BackgroundRecord);
 }
 
 void Gamepack_WriteFonts(RPackContext& ctx, CStream& out) {
-    Gamepack_WriteGenericSection(ctx, out, "fonts", 800, FontRecord);
+    Gamepack_WriteGenericSection(ctx, out, "fonts", kVersionSection, FontRecord);
 }
 
 void Gamepack_WriteSpriteFile(const std::string& path, const CSprite& spr, int kind, int tolerance, bool sepmasks,
                               int bbmode, const TRect& box) {
     CStream body;
-    body.WriteInteger(800);
+    body.WriteInteger(kVersionSprite);
     body.WriteInteger(spr.XOrigin());
     body.WriteInteger(spr.YOrigin());
     body.WriteInteger(spr.Count());
@@ -139,7 +140,7 @@ void Gamepack_WriteSpriteFile(const std::string& path, const CSprite& spr, int k
 
 void Gamepack_WriteBackgroundFile(const std::string& path, const CBackground& back) {
     CStream body;
-    body.WriteInteger(710);
+    body.WriteInteger(kVersionBackground);
     body.WriteBoolean(false);
     for (int i = 0; i < 6; ++i) body.WriteInteger(0);
     back.Bitmap().SaveToStream(body);

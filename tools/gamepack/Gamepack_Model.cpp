@@ -3,27 +3,29 @@
 #include <set>
 
 #include "core/Object_Record.h"
+#include "core/Support_Numbers.h"
 #include "core/Support_Stream.h"
 #include "script/Code_Constant.h"
 #include "tools/gamepack/Gamepack.h"
 
 namespace {
 
-const char* const kEventTypeNames[12] = {"create", "destroy", "alarm", "step",     "collision",  "keyboard",
-                                         "mouse",  "other",   "draw",  "keypress", "keyrelease", "trigger"};
+const char* const kEventTypeNames[kEventTypeCount] = {"create",    "destroy",  "alarm",      "step",
+                                                      "collision", "keyboard", "mouse",      "other",
+                                                      "draw",      "keypress", "keyrelease", "trigger"};
 
 // An event type by number, by name ("step") or by its constant ("ev_step").
 int EventType(const JValue& v, const std::string& path) {
     if (v.kind == JValue::Kind::String) {
         const std::string_view name = std::string_view(v.text).substr(v.text.rfind("ev_", 0) == 0 ? 3 : 0);
-        for (int t = 0; t < 12; ++t)
+        for (int t = 0; t < kEventTypeCount; ++t)
             if (name == kEventTypeNames[t]) return t;
         throw EGamepack(path, "unknown event type \"" + v.text + "\"");
     }
-    return Json_ToIntIn(v, path, 0, 11);
+    return Json_ToIntIn(v, path, 0, kEventTypeCount - 1);
 }
 
-bool IsKeyEvent(int type) { return type == 5 || type == 9 || type == 10; }
+bool IsKeyEvent(int type) { return type == kEvKeyboard || type == kEvKeyPress || type == kEvKeyRelease; }
 
 // An event number given as a built-in constant's name: key constants (vk_)
 // for the key events, step constants (ev_step_) for step events, the other
@@ -31,8 +33,8 @@ bool IsKeyEvent(int type) { return type == 5 || type == 9 || type == 10; }
 int32_t EventNumberConstant(int type, const std::string& name, const std::string& path) {
     bool fits = false;
     if (IsKeyEvent(type)) fits = name.rfind("vk_", 0) == 0;
-    else if (type == 3) fits = name.rfind("ev_step_", 0) == 0;
-    else if (type == 6 || type == 7) {
+    else if (type == kEvStep) fits = name.rfind("ev_step_", 0) == 0;
+    else if (type == kEvMouse || type == kEvOther) {
         fits = name.rfind("ev_", 0) == 0 && name.rfind("ev_step_", 0) != 0;
         for (const char* t : kEventTypeNames)
             if (name == std::string("ev_") + t) fits = false;
@@ -40,10 +42,11 @@ int32_t EventNumberConstant(int type, const std::string& name, const std::string
     RValue value;
     Constant_InitBuiltIns();
     if (!fits || !Constant_FindInTable(name, value) || value.kind != 0) {
-        const char* wanted = IsKeyEvent(type)         ? "a key constant (vk_left)"
-                             : type == 3              ? "a step constant (ev_step_begin)"
-                             : type == 6 || type == 7 ? "an event number constant (ev_user0, ev_left_press)"
-                                                      : "nothing but a number";
+        const char* wanted = IsKeyEvent(type)  ? "a key constant (vk_left)"
+                             : type == kEvStep ? "a step constant (ev_step_begin)"
+                             : type == kEvMouse || type == kEvOther
+                                 ? "an event number constant (ev_user0, ev_left_press)"
+                                 : "nothing but a number";
         throw EGamepack(path, "\"" + name + "\" is not an event number here: this event takes " + std::string(wanted));
     }
     return static_cast<int32_t>(value.val);
@@ -54,8 +57,8 @@ int32_t EventNumberConstant(int type, const std::string& name, const std::string
 int32_t EventNumber(RPackContext& ctx, int type, const JValue& v, const std::string& path) {
     int32_t number = 0;
     if (v.kind != JValue::Kind::String) number = Json_ToInt(v, path);
-    else if (type == 4) number = ctx.ResolveIndex("objects", v, path);
-    else if (type == 11) number = ctx.ResolveIndex("triggers", v, path);
+    else if (type == kEvCollision) number = ctx.ResolveIndex("objects", v, path);
+    else if (type == kEvTrigger) number = ctx.ResolveIndex("triggers", v, path);
     else number = EventNumberConstant(type, v.text, path);
     if (number < 0) throw EGamepack(path, "an event number of 0 or more was expected");
     return number;
@@ -133,9 +136,9 @@ static std::size_t SlotOf(const JObjectReader& r) {
 void Gamepack_WriteTriggers(RPackContext& ctx, CStream& out) {
     // The item holds no name: the record carries it.
     Gamepack_WriteGenericSection(
-        ctx, out, "triggers", 800,
+        ctx, out, "triggers", kVersionSection,
         [](RPackContext& c, JObjectReader& r, CStream& rec) {
-            rec.WriteInteger(800);
+            rec.WriteInteger(kVersionTrigger);
             rec.WriteString(c.names["triggers"][SlotOf(r)]);
             rec.WriteString(c.ReadCode(r, "condition"));
             rec.WriteInteger(r.Int("moment", 1, 0, 2));
@@ -147,7 +150,7 @@ void Gamepack_WriteTriggers(RPackContext& ctx, CStream& out) {
 void Gamepack_WriteTimeLines(RPackContext& ctx, CStream& out) {
     Gamepack_WriteGenericSection(
         ctx, out, "timelines", kVersionSection, [](RPackContext& c, JObjectReader& r, CStream& rec) {
-            rec.WriteInteger(500);
+            rec.WriteInteger(kVersionTimeLine);
             const JValue* moments = r.Array("moments");
             std::size_t n = moments ? moments->items.size() : 0;
             rec.WriteInteger(static_cast<int32_t>(n));
@@ -186,7 +189,7 @@ void Gamepack_WriteObjects(RPackContext& ctx, CStream& out) {
                 const JValue* actions;
                 std::string path;
             };
-            std::vector<REventJson> byType[12];
+            std::vector<REventJson> byType[kEventTypeCount];
             std::set<std::pair<int, int>> seen;
             if (const JValue* events = r.Array("events")) {
                 for (std::size_t i = 0; i < events->items.size(); ++i) {

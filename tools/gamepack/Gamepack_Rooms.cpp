@@ -6,6 +6,7 @@
 
 #include "core/Path_Class.h"
 #include "core/Room_Record.h"
+#include "core/Support_Numbers.h"
 #include "core/Support_Stream.h"
 #include "tools/gamepack/Gamepack.h"
 
@@ -74,7 +75,7 @@ const JValue* Item(const JValue* list, std::size_t i) {
 }  // namespace
 
 void Gamepack_WriteRooms(RPackContext& ctx, CStream& out) {
-    int32_t nextInstance = 100000, nextTile = 10000000;
+    int32_t nextInstance = kInstanceIdBase, nextTile = kTileIdBase;
     Gamepack_WriteGenericSection(
         ctx, out, "rooms", kVersionSection, [&](RPackContext& c, JObjectReader& r, CStream& rec) {
             CRoom room;

@@ -2,6 +2,7 @@
 // record, with the kind, effects, volume, pan and preload flag.
 #include <filesystem>
 
+#include "core/Support_Numbers.h"
 #include "core/Support_Stream.h"
 #include "tools/gamepack/Gamepack.h"
 
@@ -22,7 +23,7 @@ void SoundRecord(RPackContext& ctx, JObjectReader& r, CStream& record) {
     }
     ext = r.String("extension", ext);
     orig = r.String("origname", orig);
-    record.WriteInteger(800);
+    record.WriteInteger(kVersionSound);
     record.WriteInteger(kind);
     record.WriteString(ext);
     record.WriteString(orig);
@@ -40,5 +41,5 @@ void SoundRecord(RPackContext& ctx, JObjectReader& r, CStream& record) {
 }  // namespace
 
 void Gamepack_WriteSounds(RPackContext& ctx, CStream& out) {
-    Gamepack_WriteGenericSection(ctx, out, "sounds", 800, SoundRecord);
+    Gamepack_WriteGenericSection(ctx, out, "sounds", kVersionSection, SoundRecord);
 }
