@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/Support_File.h"
+#include "core/Support_Numbers.h"
 #include "platform/Platform_File.h"
 #include "script/Code_Error.h"
 
@@ -63,7 +64,7 @@ void CDataFile::Assign(const CDataFile& obj) {
 
 bool CDataFile::LoadFromStream(CStream& s) {
     Clear();
-    if (s.ReadInteger() != 800) return false;
+    if (s.ReadInteger() != kVersionIncludedFile) return false;
     s_filename = s.ReadString();
     s_origname = s.ReadString();
     s_exists = s.ReadBoolean();

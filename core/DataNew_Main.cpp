@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/DataNew_Class.h"
+#include "core/Support_Numbers.h"
 #include "core/Support_Stream.h"
 
 namespace {
@@ -14,7 +15,7 @@ void DataFile_ClearAll() { g_files.clear(); }
 
 bool DataFile_LoadAll(CStream& s) {
     DataFile_ClearAll();
-    if (s.ReadInteger() != 800) return false;
+    if (s.ReadInteger() != kVersionIncludedFiles) return false;
     int32_t count = s.ReadInteger();
     s.Require(int64_t(count) * 4);  // every item is at least a length; a negative count fails too
     g_files.reserve(static_cast<std::size_t>(count));

@@ -5,6 +5,7 @@
 
 #include "core/Action_Class.h"
 #include "core/Instance_Class.h"
+#include "core/Support_Numbers.h"
 #include "core/Support_Stream.h"
 #include "script/Code_Error.h"
 #include "script/Code_Exec.h"
@@ -117,7 +118,7 @@ bool Action_Question(CInstance* self, CInstance* other, const CAction* a) {
 
 bool Library_LoadInitCode(CStream& s) {
     Library_InitCode.clear();
-    if (s.ReadInteger() != 500) return false;
+    if (s.ReadInteger() != kVersionInitCode) return false;
     int32_t count = s.ReadInteger();
     s.Require(int64_t(count) * 4);
     Library_InitCode.reserve(static_cast<std::size_t>(count));

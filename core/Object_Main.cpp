@@ -2,6 +2,7 @@
 
 #include "core/Event_Main.h"
 #include "core/Room_Class.h"
+#include "core/Support_Numbers.h"
 #include "core/Support_Stream.h"
 
 CRegistry<CObject> Object_Registry;
@@ -22,7 +23,7 @@ void Object_ClearAll() {
 
 bool Object_LoadAll(CStream& s) {
     Object_InstallHooks();
-    bool ok = Registry_LoadSection<CObject>(s, Object_Registry, 800, [](CStream& item) {
+    bool ok = Registry_LoadSection<CObject>(s, Object_Registry, kVersionSection, [](CStream& item) {
         auto obj = std::make_unique<CObject>();
         if (!obj->LoadFromStream(item)) obj.reset();
         return obj;

@@ -1,5 +1,6 @@
 #include "core/Option_Main.h"
 
+#include "core/Support_Numbers.h"
 #include "core/Support_Stream.h"
 
 GameSettings_t GameSettings;
@@ -8,7 +9,7 @@ void Option_SetDefaults() { GameSettings = GameSettings_t(); }
 
 bool Option_LoadFromStream(CStream& s) {
     Option_SetDefaults();
-    if (s.ReadInteger() != 800) return false;
+    if (s.ReadInteger() != kVersionSettings) return false;
     std::unique_ptr<CStream> c = s.ReadStreamC();
     GameSettings_t& g = GameSettings;
     g.fullscreen = c->ReadBoolean();

@@ -1,5 +1,6 @@
 #include "core/Path_Main.h"
 
+#include "core/Support_Numbers.h"
 #include "core/Support_Stream.h"
 #include "script/Constant_Main.h"
 
@@ -10,7 +11,7 @@ void Path_ClearAll() { Path_Registry.Clear(); }
 bool Path_LoadAll(CStream& s) {
     // Code names the paths by their names.
     Constant_ResourceHooks.path = &Path_Find;
-    return Registry_LoadSection<CPath>(s, Path_Registry, 800, [](CStream& item) {
+    return Registry_LoadSection<CPath>(s, Path_Registry, kVersionSection, [](CStream& item) {
         auto p = std::make_unique<CPath>();
         if (!p->LoadFromStream(item)) p.reset();
         return p;

@@ -38,7 +38,7 @@ bool Room_Assign(int64_t index, int64_t source) {
 bool Room_LoadAll(CStream& s) {
     // Code names the rooms by their names.
     Constant_ResourceHooks.room = &Room_Find;
-    bool ok = Registry_LoadSection<CRoom>(s, Room_Registry, 800, [](CStream& item) {
+    bool ok = Registry_LoadSection<CRoom>(s, Room_Registry, kVersionSection, [](CStream& item) {
         auto room = std::make_unique<CRoom>();
         if (!room->LoadFromStream(item)) room.reset();
         return room;
@@ -51,7 +51,7 @@ bool Room_LoadAll(CStream& s) {
 
 bool Room_LoadOrder(CStream& s) {
     Room_Order.clear();
-    if (s.ReadInteger() != 700) return false;
+    if (s.ReadInteger() != kVersionRoomOrder) return false;
     int32_t count = s.ReadInteger();
     if (count <= 0) return false;
     s.Require(int64_t(count) * 4);

@@ -1,4 +1,5 @@
 #include "core/Runner_Form.h"
+#include "core/Support_Numbers.h"
 #include "script/Variable_BuiltIn.h"
 #include "script/Variable_Instance.h"
 
@@ -69,7 +70,7 @@ bool Runner_LoadGameData(const std::string& path) {
 }
 
 bool Runner_ReadGame(CStream& s) {
-    if (s.ReadInteger() != 810) {
+    if (s.ReadInteger() != kVersionGame) {
         Dialog_Message("Error: Wrong version number.");
         return false;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/Event_Main.h"
+#include "core/Support_Numbers.h"
 #include "core/Support_Stream.h"
 
 CEvent* CTimeLine::Event(int moment) const {
@@ -28,7 +29,7 @@ void CTimeLine::CheckSorted() {
 
 bool CTimeLine::LoadFromStream(CStream& s) {
     Clear();
-    if (s.ReadInteger() != 500) return false;
+    if (s.ReadInteger() != kVersionTimeLine) return false;
     int32_t n = s.ReadInteger();
     s.Require(int64_t(n) * 8);  // a step and an event version per moment
     s_event.reserve(static_cast<std::size_t>(n));

@@ -1,6 +1,7 @@
 #include "core/TimeLine_Main.h"
 
 #include "core/Event_Main.h"
+#include "core/Support_Numbers.h"
 #include "core/Support_Stream.h"
 
 CRegistry<CTimeLine> TimeLine_Registry;
@@ -8,7 +9,7 @@ CRegistry<CTimeLine> TimeLine_Registry;
 void TimeLine_ClearAll() { TimeLine_Registry.Clear(); }
 
 bool TimeLine_LoadAll(CStream& s) {
-    return Registry_LoadSection<CTimeLine>(s, TimeLine_Registry, 800, [](CStream& item) {
+    return Registry_LoadSection<CTimeLine>(s, TimeLine_Registry, kVersionSection, [](CStream& item) {
         auto tl = std::make_unique<CTimeLine>();
         if (!tl->LoadFromStream(item)) tl.reset();
         return tl;

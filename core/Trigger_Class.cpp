@@ -1,5 +1,6 @@
 #include "core/Trigger_Class.h"
 
+#include "core/Support_Numbers.h"
 #include "core/Support_Stream.h"
 #include "script/Code_Error.h"
 
@@ -13,7 +14,7 @@ void CTrigger::Clear() {
 
 bool CTrigger::LoadFromStream(CStream& s) {
     Clear();
-    if (s.ReadInteger() != 800) return false;
+    if (s.ReadInteger() != kVersionTrigger) return false;
     i_name = s.ReadString();
     i_condition = s.ReadString();
     i_moment = s.ReadInteger();

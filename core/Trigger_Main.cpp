@@ -27,7 +27,7 @@ void Trigger_ClearAll() {
 bool Trigger_LoadAll(CStream& s) {
     g_byConstantValid = false;
     return Registry_LoadSection<CTrigger>(
-        s, Trigger_Registry, 800,
+        s, Trigger_Registry, kVersionSection,
         [](CStream& item) {
             auto t = std::make_unique<CTrigger>();
             if (!t->LoadFromStream(item)) t.reset();

@@ -48,7 +48,7 @@ bool Extension_SafeRelativeName(const std::string& name) {
 
 bool CExtensionConstant::LoadFromExeStream(CStream& s) {
     Clear();
-    if (s.ReadInteger() != kExtensionVersion) return false;
+    if (s.ReadInteger() != kVersionExtensions) return false;
     Name = s.ReadString();
     Value = s.ReadString();
     return true;
@@ -56,7 +56,7 @@ bool CExtensionConstant::LoadFromExeStream(CStream& s) {
 
 bool CExtensionFunction::LoadFromExeStream(CStream& s) {
     Clear();
-    if (s.ReadInteger() != kExtensionVersion) return false;
+    if (s.ReadInteger() != kVersionExtensions) return false;
     Name = s.ReadString();
     ExternalName = s.ReadString();
     Kind = s.ReadInteger();
@@ -70,7 +70,7 @@ bool CExtensionFunction::LoadFromExeStream(CStream& s) {
 
 bool CExtensionFile::LoadFromExeStream(CStream& s) {
     Clear();
-    if (s.ReadInteger() != kExtensionVersion) return false;
+    if (s.ReadInteger() != kVersionExtensions) return false;
     FileName = s.ReadString();
     Kind = s.ReadInteger();
     Function_Init = s.ReadString();
@@ -133,7 +133,7 @@ std::string CExtensionPackage::FolderPath() const {
 
 bool CExtensionPackage::LoadFromExeStream(CStream& s) {
     Clear();
-    if (s.ReadInteger() != kExtensionVersion) return false;
+    if (s.ReadInteger() != kVersionExtensions) return false;
     Name = s.ReadString();
     Folder = s.ReadString();
     Includes.resize(static_cast<std::size_t>(ReadCount(s, 4)));

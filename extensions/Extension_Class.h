@@ -1,15 +1,16 @@
 #pragma once
 // The records of an extension package: its constants, its functions (in a
 // library or a script file), the files it includes and the package itself,
-// as the game data stores them (each record begins with version 700).
+// as the game data stores them (each record begins with kVersionExtensions).
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "core/Support_Numbers.h"
+
 class CStream;
 
-constexpr int32_t kExtensionVersion = 700;
 constexpr int kExtensionArgTypes = 17;
 constexpr int32_t kExtensionString = 1;  // argument or result type
 constexpr int32_t kExtensionReal = 2;

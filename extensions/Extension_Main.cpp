@@ -101,7 +101,7 @@ void Extension_Clear() {
 
 bool Extension_LoadAll(CStream& s) {
     Extension_Clear();
-    if (s.ReadInteger() != kExtensionVersion) return false;
+    if (s.ReadInteger() != kVersionExtensions) return false;
     bool ok = true;
     try {
         const int32_t n = s.ReadInteger();

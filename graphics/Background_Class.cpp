@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "core/Support_Numbers.h"
 #include "core/Support_Stream.h"
 #include "graphics/BM32_Misc.h"
 #include "graphics/Graphics_Texture.h"
@@ -11,7 +12,6 @@
 namespace {
 
 constexpr double kDegToRad = 3.14159265358979323846 / 180;
-constexpr int32_t kRecordVersion = 710;
 
 void PrepareImage(TBitmap32& bm, bool removeback, bool smooth) {
     if (removeback) BM32_RemoveBackground(&bm, 0);
@@ -35,7 +35,7 @@ void CBackground::Assign(const CBackground& back) {
 
 bool CBackground::LoadFromStream(CStream& str) {
     Clear();
-    if (str.ReadInteger() != kRecordVersion) return false;
+    if (str.ReadInteger() != kVersionBackground) return false;
     i_bitmap.LoadFromStream(str);
     return true;
 }
@@ -63,7 +63,7 @@ bool CBackground::LoadFromBackgroundFile(const std::string& fname) {
     Clear();
     try {
         CStream& s = *body;
-        if (s.ReadInteger() != kRecordVersion) return false;
+        if (s.ReadInteger() != kVersionBackground) return false;
         s.ReadBoolean();
         for (int i = 0; i < 6; ++i) s.ReadInteger();
         i_bitmap.LoadFromStream(s);

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/Support_Numbers.h"
 #include "core/Support_Stream.h"
 
 CRegistry<CBackground>& Background_Registry() {
@@ -38,7 +39,7 @@ CBackground* SlotForReplace(int64_t ind) {
 void Background_ClearAll() { Background_Registry().Clear(); }
 
 bool Background_LoadAll(CStream& str) {
-    return Registry_LoadSection<CBackground>(str, Background_Registry(), 800,
+    return Registry_LoadSection<CBackground>(str, Background_Registry(), kVersionSection,
                                              [](CStream& item) -> std::unique_ptr<CBackground> {
                                                  auto back = std::make_unique<CBackground>();
                                                  if (!back->LoadFromStream(item)) return nullptr;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "core/Support_Numbers.h"
 #include "core/Support_Stream.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Sprite_Main.h"
@@ -380,7 +381,7 @@ void CFont::Assign(const CFont* obj) {
 
 bool CFont::LoadFromStream(CStream& str) {
     Clear();
-    if (str.ReadInteger() != 800) return false;
+    if (str.ReadInteger() != kVersionFont) return false;
     s_name = str.ReadString();
     s_size = str.ReadInteger();
     s_bold = str.ReadBoolean();
@@ -415,7 +416,7 @@ bool CFont::LoadFromStream(CStream& str) {
 }
 
 void CFont::SaveToStream(CStream& str) const {
-    str.WriteInteger(800);
+    str.WriteInteger(kVersionFont);
     str.WriteString(s_name);
     str.WriteInteger(s_size);
     str.WriteBoolean(s_bold);

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/Support_Numbers.h"
 #include "core/Support_Stream.h"
 
 CRegistry<CFont>& Font_Registry() {
@@ -25,11 +26,12 @@ bool PutInSlot(int64_t ind, std::unique_ptr<CFont> font) {
 void Font_ClearAll() { Font_Registry().Clear(); }
 
 bool Font_LoadAll(CStream& str) {
-    return Registry_LoadSection<CFont>(str, Font_Registry(), 800, [](CStream& item) -> std::unique_ptr<CFont> {
-        auto font = std::make_unique<CFont>();
-        if (!font->LoadFromStream(item)) return nullptr;
-        return font;
-    });
+    return Registry_LoadSection<CFont>(str, Font_Registry(), kVersionSection,
+                                       [](CStream& item) -> std::unique_ptr<CFont> {
+                                           auto font = std::make_unique<CFont>();
+                                           if (!font->LoadFromStream(item)) return nullptr;
+                                           return font;
+                                       });
 }
 
 void Font_InitTextures() {

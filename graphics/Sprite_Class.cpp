@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "core/Support_Numbers.h"
 #include "core/Support_Stream.h"
 #include "graphics/BM32_Misc.h"
 #include "graphics/Graphics_Texture.h"
@@ -67,7 +68,7 @@ void CSprite::Assign(const CSprite& spr) {
 
 bool CSprite::LoadFromStream(CStream& str) {
     Clear();
-    if (str.ReadInteger() != 800) return false;
+    if (str.ReadInteger() != kVersionSprite) return false;
     i_xorig = str.ReadInteger();
     i_yorig = str.ReadInteger();
     const int32_t n = ReadFrameCount(str);
@@ -151,7 +152,7 @@ bool CSprite::LoadFromSpriteFile(const std::string& fname) {
     Clear();
     try {
         CStream& s = *body;
-        if (s.ReadInteger() != 800) return false;
+        if (s.ReadInteger() != kVersionSprite) return false;
         const int32_t xo = s.ReadInteger();
         const int32_t yo = s.ReadInteger();
         const int32_t n = ReadFrameCount(s);

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/Support_Numbers.h"
 #include "core/Support_Stream.h"
 
 CRegistry<CSprite>& Sprite_Registry() {
@@ -38,11 +39,12 @@ CSprite* SlotForReplace(int64_t ind) {
 void Sprite_ClearAll() { Sprite_Registry().Clear(); }
 
 bool Sprite_LoadAll(CStream& str) {
-    return Registry_LoadSection<CSprite>(str, Sprite_Registry(), 800, [](CStream& item) -> std::unique_ptr<CSprite> {
-        auto spr = std::make_unique<CSprite>();
-        if (!spr->LoadFromStream(item)) return nullptr;
-        return spr;
-    });
+    return Registry_LoadSection<CSprite>(str, Sprite_Registry(), kVersionSection,
+                                         [](CStream& item) -> std::unique_ptr<CSprite> {
+                                             auto spr = std::make_unique<CSprite>();
+                                             if (!spr->LoadFromStream(item)) return nullptr;
+                                             return spr;
+                                         });
 }
 
 void Sprite_InitTextures() {

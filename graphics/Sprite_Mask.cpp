@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/Support_Numbers.h"
 #include "core/Support_Stream.h"
 #include "graphics/BM32_Bitmap.h"
 #include "platform/Platform_Exception.h"
@@ -159,7 +160,7 @@ void TMask::Merge(int w, int h, const uint32_t* pixels, int bbmode, TRect bbox, 
 }
 
 bool TMask::LoadFromStream(CStream& str) {
-    if (str.ReadInteger() != 800) return false;
+    if (str.ReadInteger() != kVersionMask) return false;
     const int32_t w = str.ReadInteger();
     const int32_t h = str.ReadInteger();
     TRect box;
@@ -185,7 +186,7 @@ bool TMask::LoadFromStream(CStream& str) {
 }
 
 void TMask::SaveToStream(CStream& str) const {
-    str.WriteInteger(800);
+    str.WriteInteger(kVersionMask);
     str.WriteInteger(i_w);
     str.WriteInteger(i_h);
     str.WriteInteger(i_bbox.Left);

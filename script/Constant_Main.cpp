@@ -4,6 +4,7 @@
 
 #include "core/Instance_Class.h"
 #include "core/Object_Main.h"
+#include "core/Support_Numbers.h"
 #include "core/Support_Stream.h"
 #include "core/TimeLine_Main.h"
 #include "core/Trigger_Main.h"
@@ -30,7 +31,7 @@ bool Constant_LoadAll(CStream& s) {
     Constant_InstallHooks();
     Constant_LoadedNames.clear();
     Constant_LoadedValues.clear();
-    if (s.ReadInteger() != 800) return false;
+    if (s.ReadInteger() != kVersionConstants) return false;
     int32_t count = s.ReadInteger();
     s.Require(int64_t(count) * 8);  // two String lengths per constant; negative fails too
     Constant_LoadedNames.reserve(static_cast<std::size_t>(count));

@@ -1,5 +1,6 @@
 #include "script/Script_Class.h"
 
+#include "core/Support_Numbers.h"
 #include "core/Support_Stream.h"
 #include "script/Code_Exec.h"
 
@@ -11,7 +12,7 @@ void CScript::Clear() {
 
 bool CScript::LoadFromStream(CStream& s) {
     Clear();
-    if (s.ReadInteger() != 800) return false;
+    if (s.ReadInteger() != kVersionScript) return false;
     s_text = s.ReadString();
     return true;
 }

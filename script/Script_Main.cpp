@@ -1,5 +1,6 @@
 #include "script/Script_Main.h"
 
+#include "core/Support_Numbers.h"
 #include "core/Support_Stream.h"
 #include "script/Code_Error.h"
 #include "script/Code_Exec.h"
@@ -34,7 +35,7 @@ void Script_InstallHooks() {
 
 bool Script_LoadAll(CStream& s) {
     Script_InstallHooks();
-    return Registry_LoadSection<CScript>(s, Script_Registry, 800, [](CStream& item) {
+    return Registry_LoadSection<CScript>(s, Script_Registry, kVersionSection, [](CStream& item) {
         auto script = std::make_unique<CScript>();
         if (!script->LoadFromStream(item)) script.reset();
         return script;

@@ -2,6 +2,7 @@
 
 #include "core/Option_Main.h"
 #include "core/Support_Limits.h"
+#include "core/Support_Numbers.h"
 #include "core/Support_Stream.h"
 #include "script/Code_Error.h"
 
@@ -126,7 +127,7 @@ constexpr int64_t kMinVariableBytes = 4 + kMinValueBytes + 4;
 }  // namespace
 
 void CVariableList::SaveToStream(CStream& s) const {
-    s.WriteInteger(440);
+    s.WriteInteger(kVersionVariables);
     s.WriteInteger(static_cast<int32_t>(v_vars.size()));
     for (const RVariable& v : v_vars) {
         s.WriteInteger(v.ind);
@@ -141,7 +142,7 @@ void CVariableList::SaveToStream(CStream& s) const {
 
 bool CVariableList::LoadFromStream(CStream& s) {
     Clear();
-    if (s.ReadInteger() != 440) return false;
+    if (s.ReadInteger() != kVersionVariables) return false;
     int32_t count = s.ReadInteger();
     if (count < 0 || count > s.Remaining() / kMinVariableBytes) throw EReadError("Stream read error");
     v_vars.reserve(static_cast<std::size_t>(count));

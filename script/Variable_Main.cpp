@@ -182,14 +182,14 @@ bool Variable_SetById(int q, int id, int arr, const RValue& val) {
 }
 
 void Variable_SaveGlobals(CStream& s) {
-    s.WriteInteger(700);
+    s.WriteInteger(kVersionSavedGlobals);
     GlobalVariables.SaveToStream(s);
     s.WriteInteger(static_cast<int32_t>(DeclaredGlobal.size()));
     for (bool b : DeclaredGlobal) s.WriteBoolean(b);
 }
 
 bool Variable_LoadGlobals(CStream& s) {
-    if (s.ReadInteger() != 700) return false;
+    if (s.ReadInteger() != kVersionSavedGlobals) return false;
     CVariableList list;
     if (!list.LoadFromStream(s)) return false;
     int32_t n = s.ReadInteger();

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "core/Support_File.h"
+#include "core/Support_Numbers.h"
 #include "core/Support_Stream.h"
 #include "sound/Sound_DirectX.h"
 
@@ -43,7 +44,7 @@ void CSound::Clear() {
 
 bool CSound::LoadFromStream(CStream& str) {
     Clear();
-    if (str.ReadInteger() != 800) return false;
+    if (str.ReadInteger() != kVersionSound) return false;
     s_kind = str.ReadInteger();
     s_extension = str.ReadString();
     s_origname = str.ReadString();
@@ -56,7 +57,7 @@ bool CSound::LoadFromStream(CStream& str) {
 }
 
 void CSound::SaveToStream(CStream& str) const {
-    str.WriteInteger(800);
+    str.WriteInteger(kVersionSound);
     str.WriteInteger(s_kind);
     str.WriteString(s_extension);
     str.WriteString(s_origname);

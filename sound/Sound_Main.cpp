@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/Support_Numbers.h"
 #include "core/Support_Stream.h"
 #include "script/Constant_Main.h"
 
@@ -15,11 +16,12 @@ void Sound_ClearAll() { Sound_Registry().Clear(); }
 bool Sound_LoadAll(CStream& str) {
     // Code names the sounds by their names.
     Constant_ResourceHooks.sound = &Sound_Find;
-    return Registry_LoadSection<CSound>(str, Sound_Registry(), 800, [](CStream& item) -> std::unique_ptr<CSound> {
-        auto snd = std::make_unique<CSound>();
-        if (!snd->LoadFromStream(item)) return nullptr;
-        return snd;
-    });
+    return Registry_LoadSection<CSound>(str, Sound_Registry(), kVersionSection,
+                                        [](CStream& item) -> std::unique_ptr<CSound> {
+                                            auto snd = std::make_unique<CSound>();
+                                            if (!snd->LoadFromStream(item)) return nullptr;
+                                            return snd;
+                                        });
 }
 
 bool Sound_PrepareAll() {

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <utility>
 
+#include "core/Support_Numbers.h"
 #include "core/Support_Stream.h"
 #include "graphics/Graphics_Window.h"
 #include "platform/Platform_App.h"
@@ -73,7 +74,7 @@ TTextView& Help_Editor() { return Form().editor; }
 bool Help_LoadFromStream(CStream& s) {
     THelpForm& f = Form();
     f.SetDocument({});
-    if (s.ReadInteger() != 800) return false;
+    if (s.ReadInteger() != kVersionGameInfo) return false;
     std::unique_ptr<CStream> body = s.ReadStreamC();
     RHelpSettings& h = HelpSettings;
     h.color = static_cast<unsigned>(body->ReadInteger());
