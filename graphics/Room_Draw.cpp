@@ -21,6 +21,7 @@
 #include "graphics/Sprite_Main.h"
 #include "particles/Particle_Main.h"
 #include "script/Code_Main.h"
+#include "script/Code_Main.h"
 
 int Room_ViewCurrent = 0;
 
@@ -96,7 +97,7 @@ void DrawInstance(CInstance* inst) {
     }
     const CSprite* spr = Sprite_Get(inst->i_spriteindex);
     if (!spr) return;
-    const int64_t image = static_cast<int64_t>(std::floor(inst->i_imageindex));
+    const int64_t image = Value_TruncInt64(std::floor(inst->i_imageindex));
     if (inst->i_imagescalex == 1 && inst->i_imagescaley == 1 && inst->i_imageangle == 0 &&
         inst->i_imageblend == 0xFFFFFF && inst->i_imagealpha == 1)
         spr->DrawSimple(image, inst->i_x, inst->i_y);

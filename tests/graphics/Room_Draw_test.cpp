@@ -48,9 +48,8 @@ protected:
         Run_CurrentRoom = room_.get();
     }
     void TearDown() override {
-        Run_CurrentRoom = nullptr;
-        room_.reset();
         testrun::ResetRuntime();
+        room_.reset();
         GraphicsDeviceTest::TearDown();
     }
 
@@ -167,6 +166,28 @@ TEST_F(RoomDrawTest, ManySpritesMatchTheSameDrawnOneByOne) {
             }
         EXPECT_EQ(differ, 0) << "mode " << mode;
         EXPECT_GT(drawn, 100000) << "the scene covers most of the region";
+    }
+}
+
+// Frame numbers no integer holds (a script may set any image_index) draw a
+// frame of the sprite all the same.
+TEST_F(RoomDrawTest, FrameNumbersBeyondAnyIntegerStillDrawAFrame) {
+    const int spr = AddSprite(3, 16, 12, 8, 6);
+    const double indexes[] = {1e30, -1e30, HUGE_VAL, -HUGE_VAL, NAN};
+    for (int i = 0; i < 5; ++i) {
+        CInstance* inst = room_->AddInstance(40 + 100 * i, 100, 0);
+        inst->i_spriteindex = spr;
+        inst->i_imageindex = indexes[i];
+    }
+    GR_Draw_Clear(0x402010);
+    Room_DrawView(0, 0, 640, 480);
+    auto shot = GR_D3D_Capture_Screen();
+    ASSERT_TRUE(shot);
+    for (int i = 0; i < 5; ++i) {
+        int ink = 0;
+        for (int y = 94; y < 106; ++y)
+            for (int x = 32 + 100 * i; x < 48 + 100 * i; ++x) ink += (shot->At(x, y) & 0xFFFFFF) != 0x102040;
+        EXPECT_GT(ink, 0) << indexes[i];
     }
 }
 
