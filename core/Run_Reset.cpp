@@ -8,11 +8,13 @@
 #include "core/IO_Main.h"
 #include "core/Motion_Grid.h"
 #include "core/Motion_Potential.h"
+#include "core/Object_Lists.h"
 #include "core/Object_Main.h"
 #include "core/Path_Main.h"
 #include "core/Room_Class.h"
 #include "core/Room_Main.h"
 #include "core/Run_Global.h"
+#include "core/Support_Numbers.h"
 #include "core/TimeLine_Main.h"
 #include "core/Trigger_Main.h"
 #include "extensions/Extension_Main.h"
@@ -37,8 +39,8 @@ namespace {
 void ResetRegistries() {
     Room_ClearAll();
     Room_Order.clear();
-    Room_LastInstanceId = 100000;
-    Room_LastTileId = 10000000;
+    Room_LastInstanceId = kInstanceIdBase;
+    Room_LastTileId = kTileIdBase;
     Object_ClearAll();
     TimeLine_ClearAll();
     Trigger_ClearAll();
@@ -52,6 +54,7 @@ void ResetRegistries() {
     Constant_ResetToBuiltIns();
     Library_InitCode.clear();
     Extension_Clear();
+    ObjectLists_Build();
 }
 
 void ResetParticles() {
@@ -92,6 +95,7 @@ constexpr RResetStep kSteps[] = {
     {ResetMotionPlanning, false},        // 10. motion planning
     {Reset3D, false},                    // 11. 3D state
     {MPlay_Finalize, false},             // 12. multiplayer
+    {Event_FreeRetired, false},          // 13. what the cleared state left retired
 };
 
 }  // namespace

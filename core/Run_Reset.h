@@ -10,7 +10,8 @@
 //      tile id counters, objects with their event lists, time lines,
 //      triggers, paths, scripts, fonts, backgrounds, sprites, sounds,
 //      included files, the game's constants, the library initialisation
-//      code, extension packages
+//      code, extension packages; the objects' event lists built again
+//      (empty)
 //   3. globals: global variables and globalvar declarations, the event
 //      context and the relative flag, the input state
 //   4. error state: the pending error, an abort under way, error_last and
@@ -24,6 +25,7 @@
 //  10. motion planning: the grids and the potential settings
 //  11. 3D state: the transform stack and the models
 //  12. multiplayer: connection, session, message queue, shared values
+//  13. what the cleared objects, events and lists left retired, freed
 //
 // A game restart (TResetScope::Restart) clears only what a new run starts
 // without and what lives for the game rather than for the whole run: the

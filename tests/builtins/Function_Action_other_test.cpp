@@ -31,16 +31,13 @@
 #include "script/Code_Function.h"
 #include "script/Script_Main.h"
 #include "script/Variable_Instance.h"
+#include "tests/support/Test_Reset.h"
 #include "tests/support/Test_Run.h"
 
 namespace {
 
 class OtherActions : public ActionWorld {
 protected:
-    void TearDown() override {
-        Script_Registry.Clear();
-        ActionWorld::TearDown();
-    }
     int AddObject(int parent = -1, const std::string& create = "") {
         auto obj = std::make_unique<CObject>();
         obj->o_parent = parent;

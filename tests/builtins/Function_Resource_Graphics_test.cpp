@@ -313,7 +313,7 @@ TEST_F(ResourceGraphics, CapturesFromTheScreen) {
     EXPECT_EQ(Background_Get(back)->Bitmap().GetPixel(10, 10) & 0xFFFFFFu, 0xFF0000u);
     EXPECT_EQ(Reported(), "");
 
-    ClearRegistries();  // their textures go before the device
+    testrun::ResetRuntime();  // the textures go before the device
     GR_D3D_Free();
     GR_Window_FreeForm();
 }

@@ -33,7 +33,6 @@ protected:
         Function_Math_Register();
         Function_Resource_Register();
         Variable_Instance_Register();
-        ClearRegistries();
         Object_InstallHooks();
         world_ = std::make_unique<ScriptWorld>();
         GameSettings.showerrors = false;
@@ -42,20 +41,7 @@ protected:
     }
     void TearDown() override {
         world_.reset();
-        ClearRegistries();
         testrun::ResetRuntime();
-        Event_FreeRetired();
-    }
-    static void ClearRegistries() {
-        Object_ClearAll();
-        Sprite_ClearAll();
-        Background_ClearAll();
-        Font_ClearAll();
-        Path_ClearAll();
-        TimeLine_ClearAll();
-        Room_ClearAll();
-        Script_Registry.Clear();
-        ObjectLists_Build();
     }
     static void Forget() { Error_Reset(false); }
     // The message of the last report, without the event context before it.

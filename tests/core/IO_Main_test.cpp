@@ -11,6 +11,7 @@
 #include "platform/Platform_App.h"
 #include "platform/Platform_Keys.h"
 #include "platform/Platform_Window.h"
+#include "tests/support/Test_Reset.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ using IO::TCallback;
 struct IOTest : ::testing::Test {
     void SetUp() override {
         Option_SetDefaults();
-        IO_Clear();
+        testrun::ResetRuntime();
         IO_KeyboardUnsetMap();
     }
 };

@@ -19,11 +19,8 @@
 namespace {
 
 struct Grid : ::testing::Test {
-    void SetUp() override { MotionGrid_DestroyAll(); }
-    void TearDown() override {
-        MotionGrid_DestroyAll();
-        testrun::ResetRuntime();
-    }
+    void SetUp() override { testrun::ResetRuntime(); }
+    void TearDown() override { testrun::ResetRuntime(); }
     static bool Forbidden(int id, int i, int j) {
         const CGrid* g = MotionGrid_Get(id);
         return g->i_cells[static_cast<std::size_t>(j + i * g->i_vcells)] == -1;
@@ -314,7 +311,7 @@ TEST_F(Grid, PointsOutsideTheGridOrOnForbiddenCellsFindNothing) {
 
 struct GridDraw : GraphicsDeviceTest {
     void TearDown() override {
-        MotionGrid_DestroyAll();
+        testrun::ResetRuntime();
         GraphicsDeviceTest::TearDown();
     }
 };

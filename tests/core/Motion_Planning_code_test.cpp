@@ -21,8 +21,6 @@ struct PlanningCode : testrun::FreshRuntime, ::testing::Test {
     void SetUp() override {
         Function_Clear();
         Function_Game_AddPlanningRows();
-        MotionGrid_DestroyAll();
-        Motion_Settings = RPotentialSettings{};
         Object_InstallHooks();
         auto spr = std::make_unique<CSprite>();
         spr->AppendFrame(TBitmap32(10, 10, 0xFF000000u));
@@ -37,11 +35,7 @@ struct PlanningCode : testrun::FreshRuntime, ::testing::Test {
         path = Path_Add();
         w.DefineConstant("pth", RValue(path));
     }
-    void TearDown() override {
-        MotionGrid_DestroyAll();
-        Motion_Settings = RPotentialSettings{};
-        Function_Clear();
-    }
+    void TearDown() override { Function_Clear(); }
     void Ok(const std::string& code, CInstance* self = nullptr) {
         auto r = w.Run(code, self);
         ASSERT_TRUE(r.ok) << r.error;

@@ -29,13 +29,10 @@ struct Planner : ::testing::Test {
         ghost = AddObject(block, false);
         nothing = AddObject(block, false);
         Run_CurrentRoom = &room;
-        Motion_Settings = RPotentialSettings{};
     }
     void TearDown() override {
-        Run_CurrentRoom = nullptr;
-        room.Clear();
-        Motion_Settings = RPotentialSettings{};
         testrun::ResetRuntime();
+        room.Clear();
     }
     // A fully solid 10 x 10 sprite with its origin at the top-left.
     static int AddBlockSprite() {

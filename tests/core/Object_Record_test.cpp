@@ -161,14 +161,8 @@ TEST(PathRecord, ReadByPythonAndWrittenAgainTheSame) {
     CStream s;
     p.SaveToStream(s);
     EXPECT_TRUE(recordcheck::ReadByPython(s, kReader, "path"));
-    s.SetPosition(0);
-    CPath back;
-    ASSERT_TRUE(back.LoadFromStream(s));
-    EXPECT_EQ(back.Count(), 2);
-    CStream again;
-    back.SaveToStream(again);
-    EXPECT_EQ(again.Bytes(), s.Bytes());
-    recordcheck::CutShortAnywhere(s, [](CStream& c) { return CPath().LoadFromStream(c); });
+    recordcheck::ReadBackTheSame(s, &CPath::LoadFromStream, &CPath::SaveToStream,
+                                 [](const CPath& back) { EXPECT_EQ(back.Count(), 2); });
 }
 
 }  // namespace

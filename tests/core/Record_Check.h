@@ -1,6 +1,7 @@
 #pragma once
 // Checks shared by the record tests: Python's struct reading of a record's
-// bytes, and a record cut short anywhere.
+// bytes, a record read back and written again, and a record cut short
+// anywhere.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -33,6 +34,22 @@ void CutShortAnywhere(const CStream& s, Read read) {
         } catch (const EReadError&) {
         }
     }
+}
+
+// Reads the bytes from their start into a new T with `load`, which must take
+// them all; `check` looks at what was read; writing it again with `save`
+// gives the same bytes, and every shorter copy is refused.
+template <class T, class Check>
+void ReadBackTheSame(CStream& s, bool (T::*load)(CStream&), void (T::*save)(CStream&) const, Check check) {
+    s.SetPosition(0);
+    T back;
+    ASSERT_TRUE((back.*load)(s));
+    EXPECT_EQ(s.Remaining(), 0);
+    check(back);
+    CStream again;
+    (back.*save)(again);
+    EXPECT_EQ(again.Bytes(), s.Bytes());
+    CutShortAnywhere(s, [load](CStream& c) { return (T().*load)(c); });
 }
 
 }  // namespace recordcheck

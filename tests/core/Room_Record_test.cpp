@@ -7,6 +7,7 @@
 #include "core/Room_Record.h"
 #include "core/Support_Stream.h"
 #include "tests/core/Record_Check.h"
+#include "tests/support/Test_Reset.h"
 
 namespace {
 
@@ -71,12 +72,11 @@ assert pos == len(d), (pos, len(d))
 
 struct RoomRecord : ::testing::Test {
     void SetUp() override {
-        Object_ClearAll();
+        testrun::ResetRuntime();
         for (int i = 0; i < 2; ++i) Object_Append(std::make_unique<CObject>(), "obj");
         Object_InstallHooks();
-        Room_LastInstanceId = 100000;
     }
-    void TearDown() override { Object_ClearAll(); }
+    void TearDown() override { testrun::ResetRuntime(); }
 
     // The values the reader above expects; the saved form also keeps the
     // fractions, scales, colours and the view's angle.
@@ -177,15 +177,7 @@ TEST_F(RoomRecord, SavedFormReadByPythonAndWrittenAgainTheSame) {
     CStream s;
     room.SaveGameToStream(s);
     EXPECT_TRUE(recordcheck::ReadByPython(s, kReader, "saved"));
-
-    s.SetPosition(0);
-    CRoom back;
-    ASSERT_TRUE(back.LoadGameFromStream(s));
-    EXPECT_EQ(s.Remaining(), 0);
-    CStream again;
-    back.SaveGameToStream(again);
-    EXPECT_EQ(again.Bytes(), s.Bytes());
-    recordcheck::CutShortAnywhere(s, [](CStream& c) { return CRoom().LoadGameFromStream(c); });
+    recordcheck::ReadBackTheSame(s, &CRoom::LoadGameFromStream, &CRoom::SaveGameToStream, [](const CRoom&) {});
 }
 
 }  // namespace

@@ -50,9 +50,8 @@ protected:
         mover_ = AddObject(box4_, false);
     }
     void TearDown() override {
-        Run_CurrentRoom = nullptr;
-        room_.reset();
         testrun::ResetRuntime();
+        room_.reset();
     }
 
     template <class Solid>

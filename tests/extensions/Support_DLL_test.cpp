@@ -9,6 +9,7 @@
 
 #include "extensions/Support_DLL.h"
 #include "script/Code_Error.h"
+#include "tests/support/Test_Reset.h"
 #include "tests/support/Test_Run.h"
 
 namespace fs = std::filesystem;
@@ -18,10 +19,7 @@ namespace {
 const std::string kLib = TEST_EXTLIB_PATH;
 
 struct DLLTest : ::testing::Test {
-    void SetUp() override {
-        ErrorPending = false;
-        ErrorText.clear();
-    }
+    void SetUp() override { testrun::ResetRuntime(); }
     // The error text a failed call left, cleared.
     std::string TakeError() {
         std::string t = ErrorPending ? ErrorText : std::string("(none)");

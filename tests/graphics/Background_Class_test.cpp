@@ -16,12 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The running test's folder.
-struct TempDir {
-    fs::path path = testrun::ScratchDir();
-    std::string operator/(const std::string& name) const { return (path / name).string(); }
-};
-
 CStream BackgroundsSection(const std::vector<std::pair<std::string, int32_t>>& slots) {
     CStream s;
     s.WriteInteger(800);
@@ -60,7 +54,7 @@ TEST(BackgroundClass, RecordVersion710InsideTheVersion800Section) {
 }
 
 TEST(BackgroundClass, BackgroundFileFromAnIndependentWriter) {
-    TempDir dir;
+    testrun::TestFolder dir;
     ASSERT_EQ(std::system(("python3 " TEST_SOURCE_DIR "/graphics/data/make_vq_files.py " + dir.path.string()).c_str()),
               0);
     CBackground back;
@@ -113,7 +107,7 @@ TEST(BackgroundRegistry, AddAssignReplaceAndDelete) {
     EXPECT_EQ(Background_Find("__newbackground1"), -1);
     EXPECT_EQ(Background_Get(1)->Bitmap().GetPixel(1, 1), 0xFF00FF00u);
 
-    TempDir dir;
+    testrun::TestFolder dir;
     TBitmap32(5, 4, 0xFF00FF00u).SaveToImageFile(dir / "b.png");
     EXPECT_TRUE(Background_Delete(1));
     EXPECT_TRUE(Background_ReplaceFromFile(1, dir / "b.png", false, false));

@@ -18,6 +18,7 @@
 #include "platform/Platform_Bitmap.h"
 #include "script/Code_Function.h"
 #include "script/Script_Main.h"
+#include "tests/support/Test_Reset.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ protected:
     }
     void TearDown() override {
         world_.reset();
-        Script_Registry.Clear();
+        testrun::ResetRuntime();
         GR_D3D_Free();
         GR_Window_FreeForm();
     }

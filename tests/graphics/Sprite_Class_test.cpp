@@ -19,12 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The running test's folder.
-struct TempDir {
-    fs::path path = testrun::ScratchDir();
-    std::string operator/(const std::string& name) const { return (path / name).string(); }
-};
-
 int Shell(const std::string& cmd) { return std::system(cmd.c_str()); }
 
 TBitmap32 Solid(int w, int h, TColor32 col) { return TBitmap32(w, h, col); }
@@ -120,7 +114,7 @@ TEST(SpriteClass, RecordFailsOnVersionAndRejectsCountsBeyondTheData) {
 }
 
 TEST(SpriteClass, StripCutsEqualFramesAndDropsTheRest) {
-    TempDir dir;
+    testrun::TestFolder dir;
     TBitmap32 strip(100, 2);
     for (int x = 0; x < 100; ++x)
         for (int y = 0; y < 2; ++y) strip.SetPixel(x, y, 0xFF000000u | uint32_t(x));
@@ -149,7 +143,7 @@ TEST(SpriteClass, StripCutsEqualFramesAndDropsTheRest) {
 }
 
 TEST(SpriteClass, GifFramesFollowTheBackdropAndDisposalRules) {
-    TempDir dir;
+    testrun::TestFolder dir;
     // 4 x 1 frames: red (disposal 1, none); blue with a transparent first pixel
     // (disposal 2, background); green likewise (no disposal given); white likewise.
     const std::string d = dir.path.string();
@@ -185,7 +179,7 @@ TEST(SpriteClass, GifFramesFollowTheBackdropAndDisposalRules) {
 }
 
 TEST(SpriteClass, SpriteFileFromAnIndependentWriter) {
-    TempDir dir;
+    testrun::TestFolder dir;
     ASSERT_EQ(Shell("python3 " TEST_SOURCE_DIR "/graphics/data/make_vq_files.py " + dir.path.string()), 0);
     CSprite spr;
     ASSERT_TRUE(spr.LoadFromSpriteFile(dir / "py.vqspr"));

@@ -22,12 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The running test's folder.
-struct TempDir {
-    fs::path path = testrun::ScratchDir();
-    std::string operator/(const std::string& name) const { return (path / name).string(); }
-};
-
 // Writes one section of a description through gamepack's section writer.
 CStream WriteSection(const std::string& json, const std::string& key, const std::string& baseDir,
                      void (*writer)(RPackContext&, CStream&)) {
@@ -47,7 +41,7 @@ CStream WriteSection(const std::string& json, const std::string& key, const std:
 }
 
 TEST(SpriteGamepack, SpritesAndBackgroundsSectionsReadBack) {
-    TempDir dir;
+    testrun::TestFolder dir;
     TBitmap32 strip(8, 4);
     strip.FillRect(0, 0, 4, 4, 0xFFFF0000u, 0);
     strip.FillRect(5, 1, 2, 2, 0xFF00FF00u, 0);
@@ -96,7 +90,7 @@ TEST(SpriteGamepack, SpritesAndBackgroundsSectionsReadBack) {
 }
 
 TEST(SpriteGamepack, BadDescriptionsNameTheirPath) {
-    TempDir dir;
+    testrun::TestFolder dir;
     ASSERT_TRUE(TBitmap32(3, 3, 0xFF123456u).SaveToImageFile(dir / "a.png"));
     ASSERT_TRUE(TBitmap32(4, 3, 0xFF123456u).SaveToImageFile(dir / "b.png"));
     struct Case {
@@ -134,7 +128,7 @@ std::vector<uint8_t> Body(const std::string& file) {
 }
 
 TEST(SpriteGamepack, StandAloneFilesMatchAnIndependentWriter) {
-    TempDir dir;
+    testrun::TestFolder dir;
     ASSERT_EQ(std::system(("python3 " TEST_SOURCE_DIR "/graphics/data/make_vq_files.py " + dir.path.string()).c_str()),
               0);
     // The content of py.vqspr, through gamepack's writer.

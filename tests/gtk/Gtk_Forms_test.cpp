@@ -6,6 +6,7 @@
 #include "platform/Platform_Clipboard.h"
 #include "script/Code_Error.h"
 #include "tests/gtk/Gtk_Test.h"
+#include "tests/support/Test_Reset.h"
 #include "ui/Error_Form.h"
 
 namespace {
@@ -19,11 +20,11 @@ protected:
         if (IsSkipped()) return;
         ::unsetenv("RUNNER_DIALOG_ANSWERS");
         Option_SetDefaults();
-        Error_Aborting = false;
+        testrun::ResetRuntime();
         Error_Form().ClearBtnClick();
     }
     void TearDown() override {
-        Error_Aborting = false;
+        testrun::ResetRuntime();
         LoadForm_Free();
         GtkTest::TearDown();
     }

@@ -33,7 +33,6 @@ protected:
         ParticleType_SetSize(t_, 0.25, 0.25, 0, 0);
     }
     void TearDown() override {
-        Run_CurrentRoom = nullptr;
         Particle_FreeAll();
         testrun::ResetRuntime();
         GraphicsDeviceTest::TearDown();

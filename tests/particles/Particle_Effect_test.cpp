@@ -27,8 +27,7 @@ protected:
         Random_Seed = 5;
     }
     void TearDown() override {
-        Run_CurrentRoom = nullptr;
-        Run_Fps = 0;
+        testrun::ResetRuntime();
         Particle_FreeAll();
     }
     static const RParticleSystem& Sys(int id) { return ParticleSystems[static_cast<std::size_t>(id)]; }

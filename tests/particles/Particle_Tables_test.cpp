@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "particles/Particle_Main.h"
+#include "tests/support/Test_Reset.h"
 
 namespace {
 
 class ParticleTables : public ::testing::Test {
 protected:
-    void SetUp() override { Particle_ResetAll(); }
+    void SetUp() override { testrun::ResetRuntime(); }
     void TearDown() override { Particle_FreeAll(); }
 };
 

@@ -148,6 +148,13 @@ inline std::filesystem::path ScratchDir() {
     return ScratchDir(name);
 }
 
+// The running test's folder, whose `/` gives a file's path as a string for
+// the interfaces that take file names as strings.
+struct TestFolder {
+    std::filesystem::path path = ScratchDir();
+    std::string operator/(const std::string& name) const { return (path / name).string(); }
+};
+
 // Makes `dir` the current folder for the guard's lifetime, for code that
 // works relative to it.
 class InFolder {
