@@ -14,8 +14,8 @@ int main() {
         auto o = std::make_unique<CObject>();
         if (i % kChain != 0) o->o_parent = i - 1;
         else {
-            o->CreateEvent(3, 0)->AddCodeAction("x = 1;");
-            o->CreateEvent(4, i)->AddCodeAction("x = 1;");
+            o->CreateEvent(kEvStep, kEvStepNormal)->AddCodeAction("x = 1;");
+            o->CreateEvent(kEvCollision, i)->AddCodeAction("x = 1;");
         }
         Object_Append(std::move(o), "obj" + std::to_string(i));
     }
@@ -27,10 +27,10 @@ int main() {
             for (int k = 0; k < kInstances; ++k) {
                 int obj = k % kObjects;
                 if (invalidate) Event_ListsChanged();
-                found += Event_Find(obj, 3, 0) != nullptr;
+                found += Event_Find(obj, kEvStep, kEvStepNormal) != nullptr;
                 if (invalidate) Event_ListsChanged();
                 // a collision with a descendant of another chain's root
-                found += Event_Find(obj, 4, (obj / kChain) * kChain + kChain - 1) != nullptr;
+                found += Event_Find(obj, kEvCollision, (obj / kChain) * kChain + kChain - 1) != nullptr;
             }
         }
         double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();

@@ -95,9 +95,9 @@ int AddObject(const std::string& name, int sprite, const std::string& stepCode) 
     auto o = std::make_unique<CObject>();
     o->o_spriteindex = sprite;
     const int obj = Object_Append(std::move(o), name);
-    CEvent* create = Object_Get(obj)->CreateEvent(0, 0);
+    CEvent* create = Object_Get(obj)->CreateEvent(kEvCreate, 0);
     create->AddCodeAction("hspeed = random_range(-2, 2); vspeed = random_range(-2, 2);");
-    CEvent* step = Object_Get(obj)->CreateEvent(3, 0);
+    CEvent* step = Object_Get(obj)->CreateEvent(kEvStep, kEvStepNormal);
     step->AddCodeAction(stepCode);
     if (!create->Compile() || !step->Compile()) std::fprintf(stderr, "compile: %s\n", ErrorText.c_str());
     return obj;
@@ -151,7 +151,7 @@ double CollisionRate(int count, int steps, long long& events) {
     const int spr = AddSprite(16, false);
     const int a = AddObject("obj_a", spr, WrapCode(w, h));
     const int b = AddObject("obj_b", spr, WrapCode(w, h));
-    CEvent* hit = Object_Get(a)->CreateEvent(4, b);
+    CEvent* hit = Object_Get(a)->CreateEvent(kEvCollision, b);
     hit->AddCodeAction("bench_hit();");
     hit->Compile();
     StartRoom(w, h, count, {a, b});

@@ -60,7 +60,7 @@ public:
     StepProgram() {
         auto o = std::make_unique<CObject>();
         object_ = Object_Append(std::move(o), "obj_stepper");
-        CEvent* step = Object_Get(object_)->CreateEvent(3, 0);
+        CEvent* step = Object_Get(object_)->CreateEvent(kEvStep, kEvStepNormal);
         step->AddCodeAction(kStepCode);
         ok_ = step->Compile();
         room_.r_width = 640;
@@ -72,7 +72,7 @@ public:
         for (int k = 0; k < 10000; ++k) room_.AddInstance(k % 640, 0, object_)->SetHSpeed(1 + k % 5);
         Run_CurrentRoom = &room_;
         Event_ListsChanged();
-        for (int s = 0; s < 1000; ++s) Event_PerformAll(3, 0);
+        for (int s = 0; s < 1000; ++s) Event_PerformAll(kEvStep, kEvStepNormal);
         double sum = 0;
         for (int k = 0; k < room_.Number(); ++k) sum += room_.Instance(k)->i_x;
         Run_CurrentRoom = saved;

@@ -9,6 +9,7 @@
 #include "core/Object_Main.h"
 #include "core/Room_Class.h"
 #include "core/Run_Command.h"
+#include "core/Support_Numbers.h"
 #include "core/Support_Various.h"
 #include "script/Code_Error.h"
 
@@ -28,7 +29,7 @@ BUILTIN_ROUTINE(FA_CreateObjectMotion) {
     CInstance* inst = room->AddInstance(X(self, a[1]), Y(self, a[2]), object);
     inst->SetSpeed(Real(a[3]));
     inst->SetDirection(Real(a[4]));
-    Event_Perform(inst, inst, 0, 0);
+    Event_Perform(inst, inst, kEvCreate, 0);
 }
 // One of the four objects that exist, drawn uniformly; none: nothing, and
 // nothing is reported.

@@ -13,6 +13,7 @@
 #include "core/Room_Main.h"
 #include "core/Run_Command.h"
 #include "core/Run_Global.h"
+#include "core/Support_Numbers.h"
 #include "core/Support_Various.h"
 #include "graphics/Graphics_Text.h"
 #include "graphics/Sprite_Main.h"
@@ -22,10 +23,6 @@
 using namespace action;
 
 namespace {
-
-constexpr int kOtherEvent = 7;
-constexpr int kNoMoreLives = 6;
-constexpr int kNoMoreHealth = 9;
 
 // Operation 1 smaller than, 2 larger than, anything else exact equality.
 bool Compare(double value, double with, const RValue& operation) {
@@ -125,7 +122,7 @@ BUILTIN_ROUTINE(FA_DrawScore) { DrawCounter(self, a, Run_Score); }
 BUILTIN_ROUTINE(FA_SetLife) {
     const int old = Run_Lives;
     Run_Lives = PlusInt(Run_Lives, a[0]);
-    if (old > 0 && Run_Lives <= 0) Event_PerformAll(kOtherEvent, kNoMoreLives);
+    if (old > 0 && Run_Lives <= 0) Event_PerformAll(kEvOther, kEvNoMoreLives);
 }
 BUILTIN_ROUTINE(FA_DrawLife) { DrawCounter(self, a, Run_Lives); }
 // Frame 0 of the sprite once per life, side by side; silent without one.
@@ -140,7 +137,7 @@ BUILTIN_ROUTINE(FA_DrawLifeImages) {
 BUILTIN_ROUTINE(FA_SetHealth) {
     const double old = Run_Health;
     Run_Health = Plus(Run_Health, a[0]);
-    if (old > 0 && Run_Health <= 0) Event_PerformAll(kOtherEvent, kNoMoreHealth);
+    if (old > 0 && Run_Health <= 0) Event_PerformAll(kEvOther, kEvNoMoreHealth);
 }
 // Only a rounded 1 shows a value.
 BUILTIN_ROUTINE(FA_SetCaption) {

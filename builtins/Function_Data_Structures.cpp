@@ -2,6 +2,8 @@
 // of six tables, one per kind. The tables live for the whole run (room
 // changes and restarts keep them; saved games do not hold them); a freed slot
 // is taken again by the next create of its kind, lowest index first.
+#include "builtins/Function_Data_Structures.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -421,3 +423,13 @@ static_assert(sizeof kRows / sizeof kRows[0] == 110);
 }  // namespace
 
 void Function_Data_Structures_Register() { Function_AddRows(kRows); }
+
+void DS_FreeAll() {
+    DS_Stacks.slots.clear();
+    DS_Queues.slots.clear();
+    DS_Lists.slots.clear();
+    DS_Maps.slots.clear();
+    DS_Priorities.slots.clear();
+    DS_Grids.slots.clear();
+    DS_Precision = 1e-8;
+}

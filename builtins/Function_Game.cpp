@@ -12,6 +12,7 @@
 #include "core/Instance_Class.h"
 #include "core/Room_Class.h"
 #include "core/Run_Command.h"
+#include "core/Support_Numbers.h"
 #include "core/Support_Various.h"
 #include "graphics/Sprite_Main.h"
 
@@ -149,7 +150,7 @@ BUILTIN_ROUTINE(F_DistanceToObject) {
     } else if (!room) {
     } else if (obj == kAll) {
         for (const auto& p : room->r_instance) consider(p.get());
-    } else if (obj >= 100000) {
+    } else if (obj >= kInstanceIdBase) {
         for (const auto& p : room->r_instance)
             if (p->i_id == obj) {
                 consider(p.get());

@@ -14,6 +14,7 @@
 #include "core/Run_Command.h"
 #include "core/Run_Global.h"
 #include "core/Run_Save.h"
+#include "core/Support_Numbers.h"
 #include "core/Support_Various.h"
 #include "graphics/Graphics_Transition.h"
 #include "graphics/Sprite_Main.h"
@@ -56,7 +57,7 @@ BUILTIN_ROUTINE(F_InstanceFind) {
     const int obj = Int32(a[0]);
     const int64_t n = Int32(a[1]);
     if (!room || n < 0) return;
-    if (obj >= 100000) {
+    if (obj >= kInstanceIdBase) {
         if (n == 0) r.SetReal(IdOf(Instance_FindId(obj)));
         return;
     }
@@ -106,7 +107,7 @@ BUILTIN_ROUTINE(F_InstanceCopy) {
     const int32_t id = copy->i_id;
     copy->Assign(*self);
     copy->i_id = id;
-    if (Bool(a[0])) Event_Perform(copy, copy, 0, 0);
+    if (Bool(a[0])) Event_Perform(copy, copy, kEvCreate, 0);
     r.SetReal(id);
 }
 BUILTIN_ROUTINE(F_InstanceChange) { Instance_Change(self, Int32(a[0]), Bool(a[1])); }
@@ -138,7 +139,7 @@ BUILTIN_ROUTINE(F_DeactivateObject) {
         if (other) other->i_deactivated = true;
     } else if (obj == kAll) {
         for (const auto& p : room->r_instance) p->i_deactivated = true;
-    } else if (obj >= 100000) {
+    } else if (obj >= kInstanceIdBase) {
         for (const auto& p : room->r_instance)
             if (p->i_id == obj) p->i_deactivated = true;
     } else if (const auto* list = room->Obj_List_Recursive(obj)) {
@@ -171,7 +172,8 @@ BUILTIN_ROUTINE(F_ActivateObject) {
         if (other) other->i_deactivated = false;
     } else {
         for (const auto& p : room->r_instance_deact) {
-            if (obj == kAll || (obj >= 100000 ? p->i_id == obj : obj >= 0 && DescendsFrom(p->i_objectindex, obj)))
+            if (obj == kAll ||
+                (obj >= kInstanceIdBase ? p->i_id == obj : obj >= 0 && DescendsFrom(p->i_objectindex, obj)))
                 p->i_deactivated = false;
         }
     }

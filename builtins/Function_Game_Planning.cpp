@@ -8,6 +8,7 @@
 #include "core/Path_Main.h"
 #include "core/Support_Limits.h"
 #include "core/Room_Class.h"
+#include "core/Support_Numbers.h"
 #include "script/Code_Error.h"
 #include "script/Code_Function.h"
 #include "script/Variable_Main.h"
@@ -82,9 +83,9 @@ BUILTIN_ROUTINE(F_GridAddInstances) {
         if (inst) MotionGrid_AddInstance(id, inst, prec);
     };
     if (!MotionGrid_Get(id)) return;
-    if (obj == -1) return add(self);
-    if (obj == -2) return add(other);
-    if (obj >= 100000) return add(Variable_FindInstance(obj));
+    if (obj == kSelf) return add(self);
+    if (obj == kOther) return add(other);
+    if (obj >= kInstanceIdBase) return add(Variable_FindInstance(obj));
     CRoom* room = Run_CurrentRoom;
     if (!room) return;
     if (obj == kAll) {

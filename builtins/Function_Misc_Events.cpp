@@ -16,6 +16,7 @@
 #include "core/Object_Class.h"
 #include "core/Object_Main.h"
 #include "core/Support_File.h"
+#include "core/Support_Numbers.h"
 #include "core/Support_Text.h"
 #include "extensions/Support_DLL.h"
 #include "graphics/Graphics_Window.h"
@@ -46,7 +47,7 @@ BUILTIN_ROUTINE(F_EventInherited) {
 
 BUILTIN_ROUTINE(F_EventPerform) { Event_Perform(self, other, Int32(a[0]), Int32(a[1])); }
 
-BUILTIN_ROUTINE(F_EventUser) { Event_Perform(self, other, 7, Int32(a[0]) + 10); }
+BUILTIN_ROUTINE(F_EventUser) { Event_Perform(self, other, kEvOther, Int32(a[0]) + kEvUser0); }
 
 BUILTIN_ROUTINE(F_EventPerformObject) {
     if (!Object_Exists(Int32(a[0]))) return;
@@ -213,13 +214,14 @@ int VariableId(const RValue& name) { return Variable_GetIndex(Text(name)); }
 // Reads the global (or with `local`, self's) variable; real 0 when it has none.
 bool Read(CInstance* self, bool local, int id, int arr, RValue& r) {
     RValue v;
-    bool ok = id < 10000 || local ? self && Variable_Get(self, id, arr, v) : Variable_GetGlobal(id, arr, v);
+    bool ok =
+        id < kBuiltInVariableLimit || local ? self && Variable_Get(self, id, arr, v) : Variable_GetGlobal(id, arr, v);
     r = ok ? v : RValue();
     return ok;
 }
 
 void Write(CInstance* self, bool local, int id, int arr, const RValue& v) {
-    if (id < 10000 || local) {
+    if (id < kBuiltInVariableLimit || local) {
         if (self) Variable_Set(self, id, arr, v);
     } else {
         Variable_SetGlobal(id, arr, v);
@@ -278,7 +280,7 @@ BUILTIN_ROUTINE(F_ClipboardGetText) { r.SetString(Clipboard_GetText()); }
 BUILTIN_ROUTINE(F_GetFunctionAddress) {
     int id = -1;
     r = -1.0;
-    if (!Function_Find(Text(a[0]), id) || id < 0 || id >= 100000) return;
+    if (!Function_Find(Text(a[0]), id) || id < 0 || id >= kScriptCallableBase) return;
     if (TRoutine routine = Function_Get(id).f_routine) r = static_cast<double>(reinterpret_cast<uintptr_t>(routine));
 }
 

@@ -1,5 +1,8 @@
 #include "core/Action_Class.h"
 
+#include <algorithm>
+
+#include "core/Object_Record.h"
 #include "core/Support_Stream.h"
 #include "platform/Platform_Dialog.h"
 #include "script/Code_Error.h"
@@ -26,42 +29,35 @@ void CAction::Clear() {
 
 bool CAction::LoadFromStream(CStream& s) {
     Clear();
-    if (s.ReadInteger() != 440) return false;
-    act_libid = s.ReadInteger();
-    act_id = s.ReadInteger();
-    act_kind = s.ReadInteger();
-    act_userelative = s.ReadBoolean();
-    act_isquestion = s.ReadBoolean();
-    act_useapplyto = s.ReadBoolean();
-    act_exetype = s.ReadInteger();
-    std::string function = s.ReadString();
-    act_functionid = -1;
+    RActionRecord r;
+    CRecordReader io(s);
+    if (!ActionFields(io, r)) return false;
+    SetFromRecord(r);
+    return true;
+}
+
+void CAction::SetFromRecord(RActionRecord& r) {
+    Clear();
+    act_libid = r.libid;
+    act_id = r.id;
+    act_kind = r.kind;
+    act_userelative = r.userelative;
+    act_isquestion = r.isquestion;
+    act_useapplyto = r.useapplyto;
+    act_exetype = r.exetype;
     if (act_exetype == 1) {
         int id = -1;
-        if (Function_Find(function, id)) act_functionid = id;
-        else Dialog_Message("Failed to locate action function " + function);
+        if (Function_Find(r.function, id)) act_functionid = id;
+        else Dialog_Message("Failed to locate action function " + r.function);
     }
-    act_codestring = s.ReadString();
-    act_argumentcount = s.ReadInteger();
-    if (act_argumentcount < 0) act_argumentcount = 0;
-    if (act_argumentcount > kActionMaxArgs) act_argumentcount = kActionMaxArgs;
-    int32_t k = s.ReadInteger();
-    s.Require(int64_t(k) * 4);
+    act_codestring = std::move(r.codestring);
+    act_argumentcount = std::clamp(r.argumentcount, 0, kActionMaxArgs);
     act_argtype.fill(0);
-    for (int32_t i = 0; i < k; ++i) {
-        int32_t t = s.ReadInteger();
-        if (i < kActionMaxArgs) act_argtype[static_cast<std::size_t>(i)] = t;
-    }
-    act_who = s.ReadInteger();
-    act_relative = s.ReadBoolean();
-    int32_t m = s.ReadInteger();
-    s.Require(int64_t(m) * 4);
-    for (int32_t i = 0; i < m; ++i) {
-        std::string t = s.ReadString();
-        if (i < kActionMaxArgs) act_argstring[static_cast<std::size_t>(i)] = std::move(t);
-    }
-    act_isnot = s.ReadBoolean();
-    return true;
+    std::copy(r.argtypes.begin(), r.argtypes.end(), act_argtype.begin());
+    act_who = r.who;
+    act_relative = r.relative;
+    std::move(r.args.begin(), r.args.end(), act_argstring.begin());
+    act_isnot = r.isnot;
 }
 
 bool CAction::Compile() {

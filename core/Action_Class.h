@@ -10,6 +10,7 @@
 #include "script/Code_Main.h"
 
 class CStream;
+struct RActionRecord;
 
 constexpr int kActionMaxArgs = 8;
 
@@ -32,6 +33,9 @@ public:
     // locate action function " + name and keeps function id -1. More than 8
     // argument types or texts are read and the surplus dropped.
     bool LoadFromStream(CStream& s);
+    // Takes the stored action (its texts are moved out); the record holds
+    // at most 8 argument types and texts.
+    void SetFromRecord(RActionRecord& r);
     // Compiles: kinds 6 and 7 become code (kind 0), code of execution type 2
     // is compiled as a program, and every argument is folded to a constant
     // (type -1) or kept as a compiled expression (type 0). A compile error is

@@ -39,11 +39,12 @@ void CallFunction(CInstance* self, CInstance* other, const CAction* a, RValue& r
     int argc = FillArguments(self, other, a, args);
     int id = a->act_functionid;
     result.SetReal(0);
-    if (id >= 500000) {
-        if (Code_ExtensionCall && !Code_ExtensionCall(id - 500000, self, other, argc, args.data(), result))
+    if (id >= kExtensionCallableBase) {
+        if (Code_ExtensionCall &&
+            !Code_ExtensionCall(id - kExtensionCallableBase, self, other, argc, args.data(), result))
             ReportPending();
-    } else if (id >= 100000) {
-        if (!Script_Call(id - 100000, self, other, argc, args.data(), true, result)) ReportPending();
+    } else if (id >= kScriptCallableBase) {
+        if (!Script_Call(id - kScriptCallableBase, self, other, argc, args.data(), true, result)) ReportPending();
     } else if (id >= 0 && id < Function_Count()) {
         if (TRoutine routine = Function_Get(id).f_routine) routine(self, other, argc, args.data(), result);
     }

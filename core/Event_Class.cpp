@@ -1,6 +1,7 @@
 #include "core/Event_Class.h"
 
 #include "core/Event_Main.h"
+#include "core/Object_Record.h"
 #include "core/Support_Stream.h"
 
 void CEvent::Clear() {
@@ -23,17 +24,21 @@ CAction* CEvent::AddCodeAction(const std::string& code) { return AddAction(CActi
 
 bool CEvent::LoadFromStream(CStream& s) {
     Clear();
-    if (s.ReadInteger() != 400) return false;
-    int32_t n = s.ReadInteger();
-    s.Require(int64_t(n) * 4);  // every action record begins with its version
-    e_actions.reserve(static_cast<std::size_t>(n));
-    for (int32_t i = 0; i < n; ++i) {
-        auto a = std::make_unique<CAction>();
-        if (!a->LoadFromStream(s)) return false;
-        e_actions.push_back(std::move(a));
+    REventRecord r;
+    CRecordReader io(s);
+    if (!EventFields(io, r)) return false;
+    SetFromRecord(r);
+    return true;
+}
+
+void CEvent::SetFromRecord(REventRecord& r) {
+    e_actions.clear();
+    e_actions.reserve(r.actions.size());
+    for (RActionRecord& a : r.actions) {
+        e_actions.push_back(std::make_unique<CAction>());
+        e_actions.back()->SetFromRecord(a);
     }
     Event_ListsChanged();
-    return true;
 }
 
 bool CEvent::Compile() {

@@ -8,6 +8,7 @@
 #include "core/Action_Class.h"
 
 class CStream;
+struct REventRecord;
 
 class CEvent {
 public:
@@ -29,6 +30,8 @@ public:
     // Reads the event record: Integer version 400, Integer n, n action
     // records. False on a wrong version in it or in any action.
     bool LoadFromStream(CStream& s);
+    // Replaces the actions by the stored ones (their texts are moved out).
+    void SetFromRecord(REventRecord& r);
     // Compiles every action in order, setting the error context's action
     // index; false at the first failure.
     bool Compile();

@@ -18,6 +18,14 @@ int Event_Type = 0;
 int Event_Number = 0;
 int Event_Action = 0;
 
+void Event_ResetContext() {
+    Event_Object = -1;
+    Event_Type = 0;
+    Event_Number = 0;
+    Event_Action = 0;
+    ArgumentRelative = false;
+}
+
 namespace {
 
 struct RFound {
@@ -59,7 +67,7 @@ CEvent* FindAlongChain(const CObject* start, int startIndex, int type, int numbe
 
 CEvent* FindUncached(const CObject* obj, int objIndex, int type, int number, int* owner) {
     if (CEvent* ev = FindAlongChain(obj, objIndex, type, number, owner)) return ev;
-    if (type == 4 && Object_Exists(number)) {
+    if (type == kEvCollision && Object_Exists(number)) {
         int a = Object_Get(number)->o_parent;
         for (int guard = 0; Object_Exists(a) && guard <= Object_Count(); ++guard) {
             if (CEvent* ev = FindAlongChain(obj, objIndex, type, a, owner)) return ev;
@@ -78,9 +86,9 @@ struct NestingGuard {
 // Performs the action for self and other, or for every unmarked instance of
 // the object `who` and its descendants.
 void ApplyPerform(CInstance* self, CInstance* other, const CAction* a) {
-    if (!a->act_useapplyto || a->act_who == -1) {
+    if (!a->act_useapplyto || a->act_who == kSelf) {
         Action_Perform(self, other, a);
-    } else if (a->act_who == -2) {
+    } else if (a->act_who == kOther) {
         Action_Perform(other, self, a);
     } else if (a->act_who >= 0 && a->act_who < Object_Count()) {
         CRoom* room = Run_CurrentRoom;
@@ -97,8 +105,8 @@ void ApplyPerform(CInstance* self, CInstance* other, const CAction* a) {
 }
 
 bool ApplyQuestion(CInstance* self, CInstance* other, const CAction* a) {
-    if (!a->act_useapplyto || a->act_who == -1) return Action_Question(self, other, a);
-    if (a->act_who == -2) return Action_Question(other, self, a);
+    if (!a->act_useapplyto || a->act_who == kSelf) return Action_Question(self, other, a);
+    if (a->act_who == kOther) return Action_Question(other, self, a);
     if (a->act_who >= 0 && a->act_who < Object_Count()) {
         CRoom* room = Run_CurrentRoom;
         if (!room) return true;

@@ -6,22 +6,25 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/Support_Numbers.h"
+
 class CEvent;
 class CInstance;
 class CObject;
 
 // The error context (the built-in variables event_object, event_type,
 // event_number, event_action): set while events are compiled and performed.
-// For a time line: the time line's index, type 100000 and the moment's step.
+// For a time line: the time line's index, type kEventTimeLine and the moment's step.
 extern int Event_Object;
 extern int Event_Type;
 extern int Event_Number;
 extern int Event_Action;
+// The context back to no object, event 0/0, action 0, and the relative flag
+// of the action functions off.
+void Event_ResetContext();
 
 // The index the stepping operations return to mean that the event ends here.
 constexpr int kEventStop = 10000000;
-// The event type of a time line's moments in the error context.
-constexpr int kEventTimeLine = 100000;
 
 // Installs the error report's view of the event context, event names, object
 // and time line names (Object_LoadAll does it; tests call it).

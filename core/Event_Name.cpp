@@ -1,21 +1,22 @@
 #include "core/Event_Name.h"
 
 #include "core/Object_Main.h"
+#include "core/Support_Numbers.h"
 #include "core/Trigger_Main.h"
 
 std::string Event_StepName(int number) {
     switch (number) {
-    case 0: return "";
-    case 1: return "Begin";
-    case 2: return "End";
+    case kEvStepNormal: return "";
+    case kEvStepBegin: return "Begin";
+    case kEvStepEnd: return "End";
     default: return "<unknown>";
     }
 }
 
 std::string Event_KeyName(int key) {
     switch (key) {
-    case 0: return "<no key>";
-    case 1: return "<any key>";
+    case kEvNoKey: return "<no key>";
+    case kEvAnyKey: return "<any key>";
     case 8: return "<Backspace>";
     case 9: return "<Tab>";
     case 13: return "<Enter>";
@@ -55,17 +56,18 @@ std::string Event_MouseName(int number) {
     static const char* const kGlob[] = {"Glob Left Button",   "Glob Right Button",   "Glob Middle Button",
                                         "Glob Left Pressed",  "Glob Right Pressed",  "Glob Middle Pressed",
                                         "Glob Left Released", "Glob Right Released", "Glob Middle Released"};
-    if (number >= 0 && number <= 11) return kFirst[number];
+    if (number >= kEvLeftButton && number <= kEvMouseLeave) return kFirst[number];
     for (int stick = 1; stick <= 2; ++stick) {
-        int base = stick == 1 ? 16 : 31;
+        const int base = stick == 1 ? kEvJoystick1Left : kEvJoystick2Left;
+        const int button = stick == 1 ? kEvJoystick1Button1 : kEvJoystick2Button1;
         if (number >= base && number <= base + 3)
             return "Joystick " + std::to_string(stick) + " " + kDirections[number - base];
-        if (number >= base + 5 && number <= base + 12)
-            return "Joystick " + std::to_string(stick) + " Button " + std::to_string(number - base - 4);
+        if (number >= button && number < button + kJoystickButtonCount)
+            return "Joystick " + std::to_string(stick) + " Button " + std::to_string(number - button + 1);
     }
-    if (number >= 50 && number <= 58) return kGlob[number - 50];
-    if (number == 60) return "Mouse Wheel Up";
-    if (number == 61) return "Mouse Wheel Down";
+    if (number >= kEvGlobalLeftButton && number <= kEvGlobalMiddleRelease) return kGlob[number - kEvGlobalLeftButton];
+    if (number == kEvMouseWheelUp) return "Mouse Wheel Up";
+    if (number == kEvMouseWheelDown) return "Mouse Wheel Down";
     return "<unknown>";
 }
 
@@ -73,28 +75,31 @@ std::string Event_OtherName(int number) {
     static const char* const kFirst[] = {"Outside Room", "Intersect Boundary", "Game Start",    "Game End",
                                          "Room Start",   "Room End",           "No More Lives", "Animation End",
                                          "End Of Path",  "No More Health"};
-    if (number >= 0 && number <= 9) return kFirst[number];
-    if (number >= 10 && number <= 25) return "User Defined " + std::to_string(number - 10);
-    if (number == 30) return "Close Button";
-    if (number >= 40 && number <= 47) return "Outside View " + std::to_string(number - 40);
-    if (number >= 50 && number <= 57) return "Boundary View " + std::to_string(number - 50);
+    if (number >= kEvOutside && number <= kEvNoMoreHealth) return kFirst[number];
+    if (number >= kEvUser0 && number < kEvUser0 + kUserEventCount)
+        return "User Defined " + std::to_string(number - kEvUser0);
+    if (number == kEvCloseButton) return "Close Button";
+    if (number >= kEvOutsideView0 && number < kEvOutsideView0 + kViewCount)
+        return "Outside View " + std::to_string(number - kEvOutsideView0);
+    if (number >= kEvBoundaryView0 && number < kEvBoundaryView0 + kViewCount)
+        return "Boundary View " + std::to_string(number - kEvBoundaryView0);
     return "<unknown>";
 }
 
 std::string Event_GetName(int type, int number) {
     switch (type) {
-    case 0: return "Create Event";
-    case 1: return "Destroy Event";
-    case 2: return "Alarm Event for alarm " + std::to_string(number);
-    case 3: return Event_StepName(number) + " Step Event";
-    case 4: return "Collision Event with object " + Object_GetName(number);
-    case 5: return "Keyboard Event for " + Event_KeyName(number) + " Key";
-    case 6: return "Mouse Event for " + Event_MouseName(number);
-    case 7: return "Other Event: " + Event_OtherName(number);
-    case 8: return "Draw Event";
-    case 9: return "Key Press Event for " + Event_KeyName(number) + " Key";
-    case 10: return "Key Release Event for " + Event_KeyName(number) + " Key";
-    case 11: return "Trigger Event: " + Trigger_GetName(number);
+    case kEvCreate: return "Create Event";
+    case kEvDestroy: return "Destroy Event";
+    case kEvAlarm: return "Alarm Event for alarm " + std::to_string(number);
+    case kEvStep: return Event_StepName(number) + " Step Event";
+    case kEvCollision: return "Collision Event with object " + Object_GetName(number);
+    case kEvKeyboard: return "Keyboard Event for " + Event_KeyName(number) + " Key";
+    case kEvMouse: return "Mouse Event for " + Event_MouseName(number);
+    case kEvOther: return "Other Event: " + Event_OtherName(number);
+    case kEvDraw: return "Draw Event";
+    case kEvKeyPress: return "Key Press Event for " + Event_KeyName(number) + " Key";
+    case kEvKeyRelease: return "Key Release Event for " + Event_KeyName(number) + " Key";
+    case kEvTrigger: return "Trigger Event: " + Trigger_GetName(number);
     default: return "<Unknown Event>";
     }
 }

@@ -5,6 +5,7 @@
 #include "core/Event_Main.h"
 #include "core/Option_Main.h"
 #include "core/Runner_Form.h"
+#include "core/Support_Numbers.h"
 #include "core/Support_Various.h"
 #include "graphics/Graphics_Window.h"
 #include "platform/Platform_Keys.h"
@@ -235,7 +236,7 @@ void TCallback::FormCloseQuery() {
         return;
     }
     if (!GameSettings.closeasesc) {
-        Event_PerformAll(7, 30);
+        Event_PerformAll(kEvOther, kEvCloseButton);
         return;
     }
     g_io.keyHeld[27] = true;

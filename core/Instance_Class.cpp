@@ -6,6 +6,8 @@
 
 #include "core/Object_Main.h"
 #include "core/Path_Main.h"
+#include "core/Room_Record.h"
+#include "core/Support_Numbers.h"
 #include "core/Support_Stream.h"
 #include "graphics/Sprite_Main.h"
 #include "platform/Platform_Rect.h"
@@ -70,12 +72,12 @@ void CInstance::SetPosition(double nx, double ny) {
 }
 
 int CInstance::GetAlarm(int numb) const {
-    if (numb < 0 || numb > 11) return -1;
+    if (numb < 0 || numb >= kAlarmCount) return -1;
     return i_timer[static_cast<std::size_t>(numb)];
 }
 
 void CInstance::SetAlarm(int numb, int value) {
-    if (numb < 0 || numb > 11) return;
+    if (numb < 0 || numb >= kAlarmCount) return;
     i_timer[static_cast<std::size_t>(numb)] = value;
 }
 
@@ -383,111 +385,13 @@ bool CInstance::Collision_Instance(const CInstance* inst, bool prec) const {
 }
 
 void CInstance::SaveToStream(CStream& s) const {
-    s.WriteInteger(i_id);
-    s.WriteInteger(i_spriteindex);
-    s.WriteReal(i_imageindex);
-    s.WriteReal(i_imagespeed);
-    s.WriteReal(i_imagescalex);
-    s.WriteReal(i_imagescaley);
-    s.WriteReal(i_imageangle);
-    s.WriteReal(i_imagealpha);
-    s.WriteInteger(static_cast<int32_t>(i_imageblend));
-    s.WriteInteger(i_maskindex);
-    s.WriteReal(i_depth);
-    s.WriteReal(i_x);
-    s.WriteReal(i_y);
-    s.WriteReal(i_xstart);
-    s.WriteReal(i_ystart);
-    s.WriteReal(i_xprevious);
-    s.WriteReal(i_yprevious);
-    s.WriteReal(i_direction);
-    s.WriteReal(i_speed);
-    s.WriteReal(i_friction);
-    s.WriteReal(i_gravitydir);
-    s.WriteReal(i_gravity);
-    s.WriteReal(i_hspeed);
-    s.WriteReal(i_vspeed);
-    s.WriteInteger(i_bbox.Left);
-    s.WriteInteger(i_bbox.Right);
-    s.WriteInteger(i_bbox.Top);
-    s.WriteInteger(i_bbox.Bottom);
-    s.WriteBoolean(i_visible);
-    s.WriteBoolean(i_solid);
-    s.WriteBoolean(i_persistent);
-    s.WriteInteger(i_objectindex);
-    for (int32_t t : i_timer) s.WriteInteger(t);
-    s.WriteBoolean(i_marked);
-    s.WriteBoolean(i_deactivated);
-    s.WriteInteger(i_pathindex);
-    s.WriteReal(i_pathposition);
-    s.WriteReal(i_pathpositionprevious);
-    s.WriteReal(i_pathspeed);
-    s.WriteReal(i_pathscale);
-    s.WriteReal(i_pathorientation);
-    s.WriteInteger(i_pathend);
-    s.WriteReal(i_pathxstart);
-    s.WriteReal(i_pathystart);
-    s.WriteInteger(i_timelineindex);
-    s.WriteReal(i_timelineposition);
-    s.WriteReal(i_timelinespeed);
-    s.WriteBoolean(i_timelinerunning);
-    s.WriteBoolean(i_timelineloop);
-    s.WriteString(i_initcode);
-    i_vars.SaveToStream(s);
+    CRecordWriter io(s);
+    InstanceFields(io, *this);
 }
 
 bool CInstance::LoadFromStream(CStream& s) {
-    i_id = s.ReadInteger();
-    i_spriteindex = s.ReadInteger();
-    i_imageindex = s.ReadReal();
-    i_imagespeed = s.ReadReal();
-    i_imagescalex = s.ReadReal();
-    i_imagescaley = s.ReadReal();
-    i_imageangle = s.ReadReal();
-    i_imagealpha = s.ReadReal();
-    i_imageblend = static_cast<uint32_t>(s.ReadInteger());
-    i_maskindex = s.ReadInteger();
-    i_depth = s.ReadReal();
-    i_x = s.ReadReal();
-    i_y = s.ReadReal();
-    i_xstart = s.ReadReal();
-    i_ystart = s.ReadReal();
-    i_xprevious = s.ReadReal();
-    i_yprevious = s.ReadReal();
-    i_direction = s.ReadReal();
-    i_speed = s.ReadReal();
-    i_friction = s.ReadReal();
-    i_gravitydir = s.ReadReal();
-    i_gravity = s.ReadReal();
-    i_hspeed = s.ReadReal();
-    i_vspeed = s.ReadReal();
-    i_bbox.Left = s.ReadInteger();
-    i_bbox.Right = s.ReadInteger();
-    i_bbox.Top = s.ReadInteger();
-    i_bbox.Bottom = s.ReadInteger();
-    i_visible = s.ReadBoolean();
-    i_solid = s.ReadBoolean();
-    i_persistent = s.ReadBoolean();
-    i_objectindex = s.ReadInteger();
-    for (int32_t& t : i_timer) t = s.ReadInteger();
-    i_marked = s.ReadBoolean();
-    i_deactivated = s.ReadBoolean();
-    i_pathindex = s.ReadInteger();
-    i_pathposition = s.ReadReal();
-    i_pathpositionprevious = s.ReadReal();
-    i_pathspeed = s.ReadReal();
-    i_pathscale = s.ReadReal();
-    i_pathorientation = s.ReadReal();
-    i_pathend = s.ReadInteger();
-    i_pathxstart = s.ReadReal();
-    i_pathystart = s.ReadReal();
-    i_timelineindex = s.ReadInteger();
-    i_timelineposition = s.ReadReal();
-    i_timelinespeed = s.ReadReal();
-    i_timelinerunning = s.ReadBoolean();
-    i_timelineloop = s.ReadBoolean();
-    i_initcode = s.ReadString();
-    if (!i_vars.LoadFromStream(s)) return false;
+    CRecordReader io(s);
+    if (!InstanceFields(io, *this)) return false;
     // An instance of an object that does not exist is refused.
     return Object_Exists(i_objectindex);
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Support_Numbers.h"
 #include "script/Variable_Class.h"
 
 class CObject;
@@ -123,7 +124,7 @@ public:
     RBBox i_bbox;
     bool i_visible = true, i_solid = false, i_persistent = false;
     int32_t i_objectindex = 0;
-    std::array<int32_t, 12> i_timer{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    std::array<int32_t, kAlarmCount> i_timer{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     CVariableList i_vars;
     bool i_marked = false;
     bool i_deactivated = false;

@@ -2,10 +2,11 @@
 
 #include "core/Event_Main.h"
 #include "core/Object_Main.h"
+#include "core/Object_Record.h"
 #include "core/Support_Stream.h"
 
 int Event_MaxNumber(int etype) {
-    if (etype == 4 || etype == 11) return 99999;
+    if (etype == kEvCollision || etype == kEvTrigger) return kInstanceIdBase - 1;
     return 255;
 }
 
@@ -33,24 +34,23 @@ CEvent* CObject::CreateEvent(int etype, int enumb) {
 
 bool CObject::LoadFromStream(CStream& s) {
     Clear();
-    if (s.ReadInteger() != 430) return false;
-    o_spriteindex = s.ReadInteger();
-    o_solid = s.ReadBoolean();
-    o_visible = s.ReadBoolean();
-    o_depth = s.ReadInteger();
-    o_persistent = s.ReadBoolean();
-    o_parent = s.ReadInteger();
-    o_mask = s.ReadInteger();
-    int32_t last = s.ReadInteger();
-    if (last >= kEventTypeCount) return false;
-    for (int32_t t = 0; t <= last; ++t) {
-        for (;;) {
-            int32_t e = s.ReadInteger();
-            if (e < 0) break;
-            CEvent* ev = CreateEvent(t, e);
-            if (!ev || !ev->LoadFromStream(s)) return false;
+    RObjectRecord r;
+    CRecordReader io(s);
+    if (!ObjectFields(io, r)) return false;
+    o_spriteindex = r.sprite;
+    o_solid = r.solid;
+    o_visible = r.visible;
+    o_depth = r.depth;
+    o_persistent = r.persistent;
+    o_parent = r.parent;
+    o_mask = r.mask;
+    // A number stored twice keeps the last of its events.
+    for (int t = 0; t < kEventTypeCount; ++t)
+        for (RObjectEvent& e : r.events[static_cast<std::size_t>(t)]) {
+            CEvent* ev = CreateEvent(t, e.number);
+            if (!ev) return false;
+            ev->SetFromRecord(e.event);
         }
-    }
     Event_ListsChanged();
     return true;
 }

@@ -9,10 +9,9 @@
 #include <vector>
 
 #include "core/Event_Class.h"
+#include "core/Support_Numbers.h"
 
 class CStream;
-
-constexpr int kEventTypeCount = 12;
 
 // The largest event number an event list takes for a type: object and
 // trigger indexes (collision and trigger events) stay below 100000, the

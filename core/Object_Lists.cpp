@@ -4,9 +4,10 @@
 
 #include "core/Event_Main.h"
 #include "core/Object_Main.h"
+#include "core/Support_Numbers.h"
 #include "core/Trigger_Main.h"
 
-std::array<std::vector<std::vector<int>>, 12> Object_EventLists;
+std::array<std::vector<std::vector<int>>, kEventTypeCount> Object_EventLists;
 std::vector<TColPair> Object_CollisionPairs;
 
 namespace {
@@ -15,13 +16,13 @@ const std::vector<int> kNoObjects;
 
 int HighestNumber(int type) {
     switch (type) {
-    case 0:
-    case 1:
-    case 8: return 0;
-    case 2: return 12;
-    case 3: return 16;
-    case 4: return -1;
-    case 11: return Trigger_Count() - 1;
+    case kEvCreate:
+    case kEvDestroy:
+    case kEvDraw: return 0;
+    case kEvAlarm: return 12;
+    case kEvStep: return 16;
+    case kEvCollision: return -1;
+    case kEvTrigger: return Trigger_Count() - 1;
     default: return 128;
     }
 }
@@ -42,7 +43,7 @@ std::vector<int> Ancestors(int obj) {
 }  // namespace
 
 const std::vector<int>& ObjectLists_Get(int type, int number) {
-    if (type < 0 || type >= 12 || number < 0) return kNoObjects;
+    if (type < 0 || type >= kEventTypeCount || number < 0) return kNoObjects;
     const auto& lists = Object_EventLists[static_cast<std::size_t>(type)];
     if (static_cast<std::size_t>(number) >= lists.size()) return kNoObjects;
     return lists[static_cast<std::size_t>(number)];
@@ -53,7 +54,7 @@ void ObjectLists_Build() {
     Event_Retire(std::make_shared<decltype(Object_EventLists)>(std::move(Object_EventLists)));
     Event_Retire(std::make_shared<decltype(Object_CollisionPairs)>(std::move(Object_CollisionPairs)));
     const int count = Object_Count();
-    for (int type = 0; type < 12; ++type) {
+    for (int type = 0; type < kEventTypeCount; ++type) {
         auto& lists = Object_EventLists[static_cast<std::size_t>(type)];
         lists.assign(static_cast<std::size_t>(std::max(0, HighestNumber(type) + 1)), {});
         for (int number = 0; number < static_cast<int>(lists.size()); ++number)
@@ -74,9 +75,9 @@ void ObjectLists_Build() {
         auto& t = targets[static_cast<std::size_t>(obj)];
         for (int holder : chain) {
             const CObject* h = Object_Get(holder);
-            const auto& events = h->o_events[4];
+            const auto& events = h->o_events[kEvCollision];
             for (int number = 0; number < static_cast<int>(events.size()); ++number)
-                if (h->GetEventDirect(4, number)) t.push_back(number);
+                if (h->GetEventDirect(kEvCollision, number)) t.push_back(number);
         }
         std::sort(t.begin(), t.end());
         t.erase(std::unique(t.begin(), t.end()), t.end());

@@ -6,6 +6,8 @@
 #include <array>
 #include <vector>
 
+#include "core/Support_Numbers.h"
+
 struct TColPair {
     int obj1 = 0;  // obj1 <= obj2
     int obj2 = 0;
@@ -15,7 +17,7 @@ struct TColPair {
 // highest number: the object indices in increasing order. Highest numbers:
 // create, destroy and draw 0; alarm 12; step 16; keyboard, mouse, other, key
 // press and key release 128; trigger the trigger count - 1; collision none.
-extern std::array<std::vector<std::vector<int>>, 12> Object_EventLists;
+extern std::array<std::vector<std::vector<int>>, kEventTypeCount> Object_EventLists;
 // Every pair (obj1 ascending, then obj2 ascending from obj1, an object with
 // itself included) of which either object has a collision event with the
 // other, inherited events and events with an ancestor of the other included.

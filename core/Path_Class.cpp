@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "core/Object_Record.h"
 #include "core/Support_Limits.h"
 #include "core/Support_Stream.h"
 #include "graphics/Graphics_Draw.h"
@@ -38,37 +39,23 @@ void CPath::Assign(const CPath& path) {
 }
 
 bool CPath::LoadFromStream(CStream& s) {
-    if (s.ReadInteger() != 530) return false;
+    // Read aside: a refused or damaged record leaves the path as it is.
+    CPath read;
+    CRecordReader io(s);
+    if (!PathFields(io, read)) return false;
     Clear();
-    i_kind = s.ReadInteger();
-    i_closed = s.ReadBoolean();
-    i_precision = s.ReadInteger();
-    int32_t n = s.ReadInteger();
-    if (n > Limit_Path.most) throw EReadError("Stream read error");
-    s.Require(int64_t(n) * 24);
-    i_points.resize(static_cast<std::size_t>(n));
-    for (RWayPoint& p : i_points) {
-        p.x = s.ReadReal();
-        p.y = s.ReadReal();
-        p.speed = s.ReadReal();
-    }
-    i_count = n;
+    i_kind = read.i_kind;
+    i_closed = read.i_closed;
+    i_precision = read.i_precision;
+    i_points = std::move(read.i_points);
+    i_count = read.i_count;
     Changed();
     return true;
 }
 
 void CPath::SaveToStream(CStream& s) const {
-    s.WriteInteger(530);
-    s.WriteInteger(i_kind);
-    s.WriteBoolean(i_closed);
-    s.WriteInteger(i_precision);
-    s.WriteInteger(i_count);
-    for (int i = 0; i < i_count; ++i) {
-        const RWayPoint& p = i_points[static_cast<std::size_t>(i)];
-        s.WriteReal(p.x);
-        s.WriteReal(p.y);
-        s.WriteReal(p.speed);
-    }
+    CRecordWriter io(s);
+    PathFields(io, *this);
 }
 
 void CPath::SetKind(int kind) {

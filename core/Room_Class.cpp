@@ -5,10 +5,12 @@
 
 #include "core/Object_Main.h"
 #include "core/Room_Main.h"
+#include "core/Room_Record.h"
+#include "core/Support_Numbers.h"
 #include "core/Support_Stream.h"
 #include "graphics/Background_Main.h"
 
-int Room_LastInstanceId = 100000;
+int Room_LastInstanceId = kInstanceIdBase;
 uint64_t Room_InstanceListVersion = 0;
 RRoomObjectHooks Room_ObjectHooks;
 CRoom* Run_CurrentRoom = nullptr;
@@ -41,7 +43,6 @@ bool ContainsHalfOpen(const RTile& t, double px, double py) {
     return t.x <= px && px < t.x + t.w * t.xscale && t.y <= py && py < t.y + t.h * t.yscale;
 }
 
-int32_t Flags(const CRoom& r) { return (r.r_showcolor ? 1 : 0) | (r.r_clearViewBackground ? 0 : 2); }
 }  // namespace
 
 void CRoom::Clear() {
@@ -94,224 +95,43 @@ void CRoom::Assign(const CRoom* obj) {
     Obj_Update_Recursive();
 }
 
-// The fields both room records begin with: caption, size, speed, persistence,
-// colour, the flags word and the creation code.
-void CRoom::ReadHeader(CStream& s) {
-    r_caption = s.ReadString();
-    r_width = s.ReadInteger();
-    r_height = s.ReadInteger();
-    r_speed = s.ReadInteger();
-    r_persistent = s.ReadBoolean();
-    r_color = s.ReadInteger();
-    int32_t flags = s.ReadInteger();
-    r_showcolor = (flags & 1) != 0;
-    r_clearViewBackground = (flags & 2) == 0;
-    r_code = s.ReadString();
-}
-
 bool CRoom::LoadFromStream(CStream& s) {
-    if (s.ReadInteger() != 541) return false;
     Clear();
-    ReadHeader(s);
-    int32_t n = s.ReadInteger();
-    if (n < 0 || n > 8) return false;
-    for (int32_t i = 0; i < n; ++i) {
-        CBack& b = r_background[static_cast<std::size_t>(i)];
-        b.visible = s.ReadBoolean();
-        b.foreground = s.ReadBoolean();
-        b.index = s.ReadInteger();
-        b.x = s.ReadInteger();
-        b.y = s.ReadInteger();
-        b.htiled = s.ReadBoolean();
-        b.vtiled = s.ReadBoolean();
-        b.hspeed = s.ReadInteger();
-        b.vspeed = s.ReadInteger();
-        bool stretch = s.ReadBoolean();
-        b.blend = 0xFFFFFF;
-        b.alpha = 1;
-        if (stretch) {
-            if (const CBackground* bg = Background_Get(b.index)) {
-                if (bg->Width() > 0) b.xscale = static_cast<double>(r_width) / bg->Width();
-                if (bg->Height() > 0) b.yscale = static_cast<double>(r_height) / bg->Height();
-            }
+    RRoomGameParts parts;
+    CRecordReader io(s);
+    if (!RoomFields(io, *this, parts, kVersionRoom)) return false;
+    for (std::size_t i = 0; i < r_background.size(); ++i) {
+        CBack& b = r_background[i];
+        if (!parts.stretch[i]) continue;
+        if (const CBackground* bg = Background_Get(b.index)) {
+            if (bg->Width() > 0) b.xscale = static_cast<double>(r_width) / bg->Width();
+            if (bg->Height() > 0) b.yscale = static_cast<double>(r_height) / bg->Height();
         }
     }
-    r_enableviews = s.ReadBoolean();
-    int32_t m = s.ReadInteger();
-    if (m < 0 || m > 8) return false;
-    for (int32_t i = 0; i < m; ++i) {
-        CView& v = r_view[static_cast<std::size_t>(i)];
-        v.visible = s.ReadBoolean();
-        v.xview = s.ReadInteger();
-        v.yview = s.ReadInteger();
-        v.wview = s.ReadInteger();
-        v.hview = s.ReadInteger();
-        v.xport = s.ReadInteger();
-        v.yport = s.ReadInteger();
-        v.wport = s.ReadInteger();
-        v.hport = s.ReadInteger();
-        v.hborder = s.ReadInteger();
-        v.vborder = s.ReadInteger();
-        v.hspeed = s.ReadInteger();
-        v.vspeed = s.ReadInteger();
-        v.index = s.ReadInteger();
-        v.angle = 0;
-    }
-    int32_t count = s.ReadInteger();
-    s.Require(int64_t(count) * 20);  // four Integers and a string length each
-    for (int32_t i = 0; i < count; ++i) {
-        int32_t x = s.ReadInteger();
-        int32_t y = s.ReadInteger();
-        int32_t obj = s.ReadInteger();
-        int32_t id = s.ReadInteger();
-        std::string code = s.ReadString();
+    for (RInstancePlacement& p : parts.instances) {
         // An instance of an object that does not exist is not created.
-        if (!Object_Exists(obj)) continue;
-        auto inst = std::make_unique<CInstance>(x, y, id, obj);
-        inst->i_initcode = std::move(code);
+        if (!Object_Exists(p.object)) continue;
+        auto inst = std::make_unique<CInstance>(p.x, p.y, p.id, p.object);
+        inst->i_initcode = std::move(p.code);
         r_instance.push_back(std::move(inst));
-    }
-    int32_t tcount = s.ReadInteger();
-    s.Require(int64_t(tcount) * 36);
-    r_tile.reserve(static_cast<std::size_t>(tcount));
-    for (int32_t i = 0; i < tcount; ++i) {
-        RTile t;
-        t.x = s.ReadInteger();
-        t.y = s.ReadInteger();
-        t.index = s.ReadInteger();
-        t.xo = s.ReadInteger();
-        t.yo = s.ReadInteger();
-        t.w = s.ReadInteger();
-        t.h = s.ReadInteger();
-        t.depth = s.ReadInteger();
-        t.id = s.ReadInteger();
-        r_tile.push_back(t);
     }
     Obj_Update_Recursive();
     return true;
 }
 
 void CRoom::SaveGameToStream(CStream& s) const {
-    s.WriteInteger(540);
-    s.WriteString(r_caption);
-    s.WriteInteger(r_width);
-    s.WriteInteger(r_height);
-    s.WriteInteger(r_speed);
-    s.WriteBoolean(r_persistent);
-    s.WriteInteger(r_color);
-    s.WriteInteger(Flags(*this));
-    s.WriteString(r_code);
-    s.WriteInteger(8);
-    for (const CBack& b : r_background) {
-        s.WriteBoolean(b.visible);
-        s.WriteBoolean(b.foreground);
-        s.WriteInteger(b.index);
-        s.WriteReal(b.x);
-        s.WriteReal(b.y);
-        s.WriteBoolean(b.htiled);
-        s.WriteBoolean(b.vtiled);
-        s.WriteReal(b.xscale);
-        s.WriteReal(b.yscale);
-        s.WriteReal(b.hspeed);
-        s.WriteReal(b.vspeed);
-        s.WriteInteger(b.blend);
-        s.WriteReal(b.alpha);
-    }
-    s.WriteBoolean(r_enableviews);
-    s.WriteInteger(8);
-    for (const CView& v : r_view) {
-        s.WriteBoolean(v.visible);
-        for (int32_t k : {v.xview, v.yview, v.wview, v.hview, v.xport, v.yport, v.wport, v.hport}) s.WriteInteger(k);
-        s.WriteReal(v.angle);
-        for (int32_t k : {v.hborder, v.vborder, v.hspeed, v.vspeed, v.index}) s.WriteInteger(k);
-    }
-    s.WriteInteger(Number());
-    for (const auto& p : r_instance) p->SaveToStream(s);
-    s.WriteInteger(Number_Deact());
-    for (const auto& p : r_instance_deact) p->SaveToStream(s);
-    s.WriteInteger(TileNumber());
-    for (const RTile& t : r_tile) {
-        s.WriteReal(t.x);
-        s.WriteReal(t.y);
-        s.WriteInteger(t.index);
-        s.WriteInteger(t.xo);
-        s.WriteInteger(t.yo);
-        s.WriteInteger(t.w);
-        s.WriteInteger(t.h);
-        s.WriteReal(t.depth);
-        s.WriteInteger(t.id);
-        s.WriteReal(t.xscale);
-        s.WriteReal(t.yscale);
-        s.WriteInteger(t.blend);
-        s.WriteReal(t.alpha);
-        s.WriteBoolean(t.visible);
-    }
+    const RRoomGameParts unused;
+    CRecordWriter io(s);
+    RoomFields(io, *this, unused, kVersionSavedRoom);
 }
 
 bool CRoom::LoadGameFromStream(CStream& s) {
-    if (s.ReadInteger() != 540) return false;
     Clear();
-    ReadHeader(s);
-    int32_t n = s.ReadInteger();
-    if (n < 0 || n > 8) return false;
-    for (int32_t i = 0; i < n; ++i) {
-        CBack& b = r_background[static_cast<std::size_t>(i)];
-        b.visible = s.ReadBoolean();
-        b.foreground = s.ReadBoolean();
-        b.index = s.ReadInteger();
-        b.x = s.ReadReal();
-        b.y = s.ReadReal();
-        b.htiled = s.ReadBoolean();
-        b.vtiled = s.ReadBoolean();
-        b.xscale = s.ReadReal();
-        b.yscale = s.ReadReal();
-        b.hspeed = s.ReadReal();
-        b.vspeed = s.ReadReal();
-        b.blend = s.ReadInteger();
-        b.alpha = s.ReadReal();
-    }
-    r_enableviews = s.ReadBoolean();
-    int32_t m = s.ReadInteger();
-    if (m < 0 || m > 8) return false;
-    for (int32_t i = 0; i < m; ++i) {
-        CView& v = r_view[static_cast<std::size_t>(i)];
-        v.visible = s.ReadBoolean();
-        for (int32_t* k : {&v.xview, &v.yview, &v.wview, &v.hview, &v.xport, &v.yport, &v.wport, &v.hport})
-            *k = s.ReadInteger();
-        v.angle = s.ReadReal();
-        for (int32_t* k : {&v.hborder, &v.vborder, &v.hspeed, &v.vspeed, &v.index}) *k = s.ReadInteger();
-    }
-    for (auto* list : {&r_instance, &r_instance_deact}) {
-        int32_t count = s.ReadInteger();
-        s.Require(int64_t(count) * 4);
-        for (int32_t i = 0; i < count; ++i) {
-            auto inst = std::make_unique<CInstance>(0, 0, 0, -1);
-            if (!inst->LoadFromStream(s)) {
-                Clear();
-                return false;
-            }
-            list->push_back(std::move(inst));
-        }
-    }
-    int32_t tcount = s.ReadInteger();
-    s.Require(int64_t(tcount) * 4);
-    for (int32_t i = 0; i < tcount; ++i) {
-        RTile t;
-        t.x = s.ReadReal();
-        t.y = s.ReadReal();
-        t.index = s.ReadInteger();
-        t.xo = s.ReadInteger();
-        t.yo = s.ReadInteger();
-        t.w = s.ReadInteger();
-        t.h = s.ReadInteger();
-        t.depth = s.ReadReal();
-        t.id = s.ReadInteger();
-        t.xscale = s.ReadReal();
-        t.yscale = s.ReadReal();
-        t.blend = s.ReadInteger();
-        t.alpha = s.ReadReal();
-        t.visible = s.ReadBoolean();
-        r_tile.push_back(t);
+    RRoomGameParts unused;
+    CRecordReader io(s);
+    if (!RoomFields(io, *this, unused, kVersionSavedRoom)) {
+        Clear();
+        return false;
     }
     Obj_Update_Recursive();
     return true;

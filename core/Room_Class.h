@@ -83,12 +83,12 @@ public:
     // ids, tiles); Clear() for nullptr. Assigning a room to itself leaves it
     // as it is.
     void Assign(const CRoom* obj);
-    // The room record of the game data (version 541). False on another
-    // version or more than 8 layers or views. Instances of objects that do
+    // The room record of the game data (kVersionRoom, described in
+    // core/Room_Record.h). False on another version or more than 8 layers or views. Instances of objects that do
     // not exist are not created. The stream's EReadError when data end early.
     bool LoadFromStream(CStream& s);
-    // The room record of a saved game (version 540). Reading clears the room
-    // first; false on another version, more than 8 layers or views, or an
+    // The room record of a saved game (kVersionSavedRoom). Reading clears the
+    // room first (and again on a failure); false on another version, more than 8 layers or views, or an
     // instance that fails (an object that does not exist).
     void SaveGameToStream(CStream& s) const;
     bool LoadGameFromStream(CStream& s);
@@ -171,7 +171,6 @@ public:
     int32_t r_lasttile = -1;  // the tile last found or added
 
 private:
-    void ReadHeader(CStream& s);
     void ResizeObjLists(int atLeast);
     void AddToObjLists(CInstance* inst);
     void ClearObjLists();

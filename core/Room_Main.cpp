@@ -1,11 +1,12 @@
 #include "core/Room_Main.h"
 
 #include "core/Room_Class.h"
+#include "core/Support_Numbers.h"
 #include "core/Support_Stream.h"
 #include "script/Constant_Main.h"
 
 // Room_LastInstanceId lives with CRoom (core/Room_Class.cpp), which hands the ids out.
-int32_t Room_LastTileId = 10000000;
+int32_t Room_LastTileId = kTileIdBase;
 std::vector<int32_t> Room_Order;
 
 CRegistry<CRoom> Room_Registry;

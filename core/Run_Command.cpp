@@ -14,14 +14,13 @@
 #include "core/Room_Main.h"
 #include "core/Run_Global.h"
 #include "core/Run_Grid.h"
+#include "core/Support_Numbers.h"
 #include "graphics/Sprite_Main.h"
 #include "script/Code_Error.h"
 #include "script/Code_Main.h"
 
 namespace {
 
-constexpr int kAll = -3;
-constexpr int kFirstId = 100000;
 constexpr double kDeg = std::numbers::pi / 180.0;
 
 // --- instance ids -----------------------------------------------------------
@@ -75,7 +74,7 @@ CInstance* FirstCandidate(int obj, F f) {
             if (!p->i_marked && f(p.get())) return p.get();
         return nullptr;
     }
-    if (obj >= kFirstId) {
+    if (obj >= kInstanceIdBase) {
         CInstance* inst = FindId(room, obj);
         return inst && f(inst) ? inst : nullptr;
     }
@@ -137,7 +136,7 @@ std::vector<CInstance*> g_hits;
 template <class F>
 CInstance* FirstNear(int obj, int64_t l, int64_t t, int64_t r, int64_t b, F test) {
     CRoom* room = Run_CurrentRoom;
-    CInstanceGrid* grid = room && obj < kFirstId && (obj == kAll || obj >= 0) ? GridFor(room) : nullptr;
+    CInstanceGrid* grid = room && obj < kInstanceIdBase && (obj == kAll || obj >= 0) ? GridFor(room) : nullptr;
     if (!grid) return FirstCandidate(obj, test);
     // Hits by their place in the active array.
     int best = -1;
@@ -256,7 +255,7 @@ CInstance* Instance_Position(int obj, double x, double y) {
 }
 
 CInstance* Instance_Nearest(int obj, double x, double y) {
-    if (obj >= kFirstId) return nullptr;
+    if (obj >= kInstanceIdBase) return nullptr;
     CInstance* best = nullptr;
     double bestd = 1e10;
     FirstCandidate(obj, [&](CInstance* i) {
@@ -271,7 +270,7 @@ CInstance* Instance_Nearest(int obj, double x, double y) {
 }
 
 CInstance* Instance_Furthest(int obj, double x, double y) {
-    if (obj >= kFirstId) return nullptr;
+    if (obj >= kInstanceIdBase) return nullptr;
     CInstance* best = nullptr;
     double bestd = -1;
     FirstCandidate(obj, [&](CInstance* i) {
@@ -432,7 +431,7 @@ CInstance* Instance_Create(int object, double x, double y) {
     }
     if (!room) return nullptr;
     CInstance* inst = room->AddInstance(x, y, object);
-    Event_Perform(inst, inst, 0, 0);
+    Event_Perform(inst, inst, kEvCreate, 0);
     return inst;
 }
 
@@ -441,7 +440,7 @@ namespace {
 void PerformDestroy(CInstance* inst) {
     if (std::find(g_destroying.begin(), g_destroying.end(), inst) != g_destroying.end()) return;
     g_destroying.push_back(inst);
-    Event_Perform(inst, inst, 1, 0);
+    Event_Perform(inst, inst, kEvDestroy, 0);
     g_destroying.erase(std::find(g_destroying.begin(), g_destroying.end(), inst));
 }
 }  // namespace
@@ -459,7 +458,7 @@ void ChangeInto(CRoom* room, CInstance* inst, int object, bool perform) {
     n->Assign(*inst);
     n->SetObjectIndex(object);
     inst->i_marked = true;
-    if (perform) Event_Perform(n, n, 0, 0);
+    if (perform) Event_Perform(n, n, kEvCreate, 0);
 }
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "core/Room_Class.h"
 #include "core/Run_Global.h"
 #include "core/Run_Grid.h"
+#include "core/Support_Numbers.h"
 
 namespace {
 
@@ -31,8 +32,8 @@ void Meet(CInstance* a, CInstance* b) {
         StepBack(a);
         StepBack(b);
     }
-    Event_Perform(a, b, 4, b->i_objectindex);
-    Event_Perform(b, a, 4, a->i_objectindex);
+    Event_Perform(a, b, kEvCollision, b->i_objectindex);
+    Event_Perform(b, a, kEvCollision, a->i_objectindex);
     if (a->i_solid || b->i_solid) {
         a->Adapt_Path();
         b->Adapt_Path();

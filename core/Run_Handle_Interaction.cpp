@@ -7,6 +7,7 @@
 #include "core/Room_Class.h"
 #include "core/Run_Global.h"
 #include "core/Run_Handle_Others.h"
+#include "core/Support_Numbers.h"
 #include "graphics/Graphics_Window.h"
 #include "platform/Platform_Joystick.h"
 
@@ -26,19 +27,19 @@ void KeyEvents(int type, Check check) {
         if (code <= 128) Handle_Dispatch(type, code);
         if (Run_RequestPending()) return;
     }
-    Handle_Dispatch(type, any ? 1 : 0);
+    Handle_Dispatch(type, any ? kEvAnyKey : kEvNoKey);
 }
 
 template <class Test>
 void MouseWhere(int number, Test test) {
     CRoom* room = Run_CurrentRoom;
-    for (int obj : ObjectLists_Get(6, number)) {
+    for (int obj : ObjectLists_Get(kEvMouse, number)) {
         const int n = room->Obj_Number(obj);
         for (int i = 0; i < n; ++i) {
             if (Run_RequestPending()) return;
             CInstance* inst = room->Obj_Instance(obj, i);
             if (!inst || inst->i_marked) continue;
-            if (test(inst)) Event_Perform(inst, inst, 6, number);
+            if (test(inst)) Event_Perform(inst, inst, kEvMouse, number);
         }
     }
 }
@@ -51,25 +52,26 @@ bool AtOldMouse(const CInstance* inst) {
 }  // namespace
 
 void Handle_Keyboard() {
-    KeyEvents(5, [](int c) { return IO_KeyboardCheck(c) || IO_KeyboardCheckPressed(c); });
+    KeyEvents(kEvKeyboard, [](int c) { return IO_KeyboardCheck(c) || IO_KeyboardCheckPressed(c); });
     if (Run_RequestPending()) return;
-    KeyEvents(9, [](int c) { return IO_KeyboardCheckPressed(c); });
+    KeyEvents(kEvKeyPress, [](int c) { return IO_KeyboardCheckPressed(c); });
     if (Run_RequestPending()) return;
-    KeyEvents(10, [](int c) { return IO_KeyboardCheckReleased(c); });
+    KeyEvents(kEvKeyRelease, [](int c) { return IO_KeyboardCheckReleased(c); });
 }
 
 void Handle_Joystick() {
-    static const int kBase[2] = {16, 31};
+    static const int kDirections[2] = {kEvJoystick1Left, kEvJoystick2Left};
+    static const int kButtons[2] = {kEvJoystick1Button1, kEvJoystick2Button1};
     for (int j = 0; j < 2; ++j) {
         RJoystickState s;
         if (!Joystick_Read(j + 1, s)) continue;
-        const int base = kBase[j];
-        if (s.x < 20000) Handle_Dispatch(6, base);
-        if (s.x > 44000) Handle_Dispatch(6, base + 1);
-        if (s.y < 20000) Handle_Dispatch(6, base + 2);
-        if (s.y > 44000) Handle_Dispatch(6, base + 3);
-        for (int b = 0; b < 8; ++b)
-            if (s.buttons & (1u << b)) Handle_Dispatch(6, base + 5 + b);
+        const int base = kDirections[j];
+        if (s.x < 20000) Handle_Dispatch(kEvMouse, base);
+        if (s.x > 44000) Handle_Dispatch(kEvMouse, base + 1);
+        if (s.y < 20000) Handle_Dispatch(kEvMouse, base + 2);
+        if (s.y > 44000) Handle_Dispatch(kEvMouse, base + 3);
+        for (int b = 0; b < kJoystickButtonCount; ++b)
+            if (s.buttons & (1u << b)) Handle_Dispatch(kEvMouse, kButtons[j] + b);
         if (Run_RequestPending()) return;
     }
 }
@@ -85,24 +87,24 @@ void Handle_Mouse() {
     for (int b = 1; b <= 3; ++b) {
         if (!IO_MouseCheckButton(b) && !IO_MouseCheckButtonPressed(b)) continue;
         anyHeld = true;
-        MouseWhere(b - 1, AtMouse);
-        Handle_Dispatch(6, 49 + b);
+        MouseWhere(kEvLeftButton + b - 1, AtMouse);
+        Handle_Dispatch(kEvMouse, kEvGlobalLeftButton + b - 1);
     }
-    if (!anyHeld) MouseWhere(3, AtMouse);
+    if (!anyHeld) MouseWhere(kEvNoButton, AtMouse);
     for (int b = 1; b <= 3; ++b) {
         if (!IO_MouseCheckButtonPressed(b)) continue;
-        MouseWhere(3 + b, AtMouse);
-        Handle_Dispatch(6, 12);
-        Handle_Dispatch(6, 52 + b);
+        MouseWhere(kEvLeftPress + b - 1, AtMouse);
+        Handle_Dispatch(kEvMouse, kEvGlobalPress);
+        Handle_Dispatch(kEvMouse, kEvGlobalLeftPress + b - 1);
     }
     for (int b = 1; b <= 3; ++b) {
         if (!IO_MouseCheckButtonReleased(b)) continue;
-        MouseWhere(6 + b, AtMouse);
-        Handle_Dispatch(6, 13);
-        Handle_Dispatch(6, 55 + b);
+        MouseWhere(kEvLeftRelease + b - 1, AtMouse);
+        Handle_Dispatch(kEvMouse, kEvGlobalRelease);
+        Handle_Dispatch(kEvMouse, kEvGlobalLeftRelease + b - 1);
     }
-    MouseWhere(10, [](const CInstance* inst) { return AtMouse(inst) && !AtOldMouse(inst); });
-    MouseWhere(11, [](const CInstance* inst) { return AtOldMouse(inst) && !AtMouse(inst); });
-    if (IO_MouseWheelUp()) Handle_Dispatch(6, 60);
-    if (IO_MouseWheelDown()) Handle_Dispatch(6, 61);
+    MouseWhere(kEvMouseEnter, [](const CInstance* inst) { return AtMouse(inst) && !AtOldMouse(inst); });
+    MouseWhere(kEvMouseLeave, [](const CInstance* inst) { return AtOldMouse(inst) && !AtMouse(inst); });
+    if (IO_MouseWheelUp()) Handle_Dispatch(kEvMouse, kEvMouseWheelUp);
+    if (IO_MouseWheelDown()) Handle_Dispatch(kEvMouse, kEvMouseWheelDown);
 }

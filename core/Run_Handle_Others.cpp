@@ -5,6 +5,7 @@
 #include "core/Object_Lists.h"
 #include "core/Room_Class.h"
 #include "core/Run_Global.h"
+#include "core/Support_Numbers.h"
 #include "core/TimeLine_Main.h"
 #include "core/Trigger_Main.h"
 #include "graphics/Sprite_Main.h"
@@ -29,7 +30,7 @@ void Handle_Step(int moment) {
     if (!Run_CurrentRoom) return;
     Trigger_TestAll(moment);
     if (Run_RequestPending()) return;
-    Handle_Dispatch(3, moment);
+    Handle_Dispatch(kEvStep, moment);
 }
 
 void Handle_TimeLines() {
@@ -65,8 +66,8 @@ void Handle_TimeLines() {
 void Handle_Alarms() {
     CRoom* room = Run_CurrentRoom;
     if (!room) return;
-    for (int a = 0; a < 12; ++a) {
-        for (int obj : ObjectLists_Get(2, a)) {
+    for (int a = 0; a < kAlarmCount; ++a) {
+        for (int obj : ObjectLists_Get(kEvAlarm, a)) {
             const int n = room->Obj_Number(obj);
             for (int i = 0; i < n; ++i) {
                 if (Run_RequestPending()) return;
@@ -74,7 +75,7 @@ void Handle_Alarms() {
                 if (!inst || inst->i_marked) continue;
                 int32_t& timer = inst->i_timer[static_cast<std::size_t>(a)];
                 if (timer < 0) continue;
-                if (--timer == 0) Event_Perform(inst, inst, 2, a);
+                if (--timer == 0) Event_Perform(inst, inst, kEvAlarm, a);
             }
         }
     }
@@ -107,13 +108,13 @@ bool Inside(const CInstance* inst, const RArea& a) {
 template <class Test>
 void DispatchWhere(int number, Test test) {
     CRoom* room = Run_CurrentRoom;
-    for (int obj : ObjectLists_Get(7, number)) {
+    for (int obj : ObjectLists_Get(kEvOther, number)) {
         const int n = room->Obj_Number(obj);
         for (int i = 0; i < n; ++i) {
             if (Run_RequestPending()) return;
             CInstance* inst = room->Obj_Instance(obj, i);
             if (!inst || inst->i_marked) continue;
-            if (test(inst)) Event_Perform(inst, inst, 7, number);
+            if (test(inst)) Event_Perform(inst, inst, kEvOther, number);
         }
     }
 }
@@ -124,15 +125,15 @@ void Handle_Outside() {
     CRoom* room = Run_CurrentRoom;
     if (!room) return;
     const RArea whole{0, 0, double(room->r_width), double(room->r_height)};
-    DispatchWhere(0, [&](const CInstance* inst) { return !Touches(inst, whole); });
-    DispatchWhere(1, [&](const CInstance* inst) { return !Inside(inst, whole); });
+    DispatchWhere(kEvOutside, [&](const CInstance* inst) { return !Touches(inst, whole); });
+    DispatchWhere(kEvBoundary, [&](const CInstance* inst) { return !Inside(inst, whole); });
     if (!room->r_enableviews) return;
-    for (int v = 0; v < 8; ++v) {
+    for (int v = 0; v < kViewCount; ++v) {
         const CView* view = room->View(v);
         if (!view || !view->visible) continue;
         const RArea area{double(view->xview), double(view->yview), double(view->xview) + view->wview,
                          double(view->yview) + view->hview};
-        DispatchWhere(40 + v, [&](const CInstance* inst) { return !Touches(inst, area); });
-        DispatchWhere(50 + v, [&](const CInstance* inst) { return !Inside(inst, area); });
+        DispatchWhere(kEvOutsideView0 + v, [&](const CInstance* inst) { return !Touches(inst, area); });
+        DispatchWhere(kEvBoundaryView0 + v, [&](const CInstance* inst) { return !Inside(inst, area); });
     }
 }

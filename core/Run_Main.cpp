@@ -17,9 +17,11 @@
 #include "core/Run_Handle_Collision.h"
 #include "core/Run_Handle_Interaction.h"
 #include "core/Run_Handle_Others.h"
+#include "core/Run_Reset.h"
 #include "core/Run_Save.h"
 #include "core/Runner_Form.h"
 #include "core/Support_Limits.h"
+#include "core/Support_Numbers.h"
 #include "core/Support_Various.h"
 #include "extensions/Extension_Main.h"
 #include "graphics/BM32_Bitmap.h"
@@ -174,15 +176,15 @@ void Run_RoomStart(int index, bool gameStart) {
             if (inst->i_marked) continue;
             RunCreationCode(inst->i_initcode, inst,
                             "creation code for instance " + std::to_string(inst->i_id) + " in room " + roomName);
-            Event_PerformObject(inst, inst, inst->i_objectindex, 0, 0);
+            Event_PerformObject(inst, inst, inst->i_objectindex, kEvCreate, 0);
         }
     }
-    if (gameStart) Event_PerformAll(7, 2);
+    if (gameStart) Event_PerformAll(kEvOther, kEvGameStart);
     if (fresh) {
         auto temp = std::make_unique<CInstance>(0, 0, 0, 0);
         RunCreationCode(room->r_code, temp.get(), "creation code of room " + Room_GetName(index));
     }
-    Event_PerformAll(7, 4);
+    Event_PerformAll(kEvOther, kEvRoomStart);
 
     if (!Run_RequestPending() && Run_AutomaticDraw) {
         Room_DrawAll();
@@ -206,8 +208,8 @@ void Run_RoomEnd(bool gameEnd) {
 
     const int saved = Run_NewRoom;
     Run_ClearRequest();
-    Event_PerformAll(7, 5);
-    if (gameEnd) Event_PerformAll(7, 3);
+    Event_PerformAll(kEvOther, kEvRoomEnd);
+    if (gameEnd) Event_PerformAll(kEvOther, kEvGameEnd);
     if (Run_NewRoom != kRunAbort) Run_NewRoom = saved;
 
     for (int i = 0; i < room->Number(); ++i) {
@@ -254,6 +256,13 @@ bool Run_HandleRequest() {
     case kRunLoadGame: Run_LoadGame(); return true;
     case kRunRestart:
         Run_GameEnd();
+        // An abort raised while the game ended (its game end event, a
+        // failing finalisation) ends it for good: nothing starts again.
+        if (Run_NewRoom == kRunAbort) {
+            Run_GameRunning = false;
+            return false;
+        }
+        Run_Reset(TResetScope::Restart);
         Run_GameStart();
         return true;
     default:
@@ -325,7 +334,7 @@ void Run_Step() {
         inst->i_yprevious = inst->i_y;
         inst->i_pathpositionprevious = inst->i_pathposition;
     }
-    Handle_Step(1);
+    Handle_Step(kEvStepBegin);
     if (Run_RequestPending()) return;
     Handle_TimeLines();
     if (Run_RequestPending()) return;
@@ -337,14 +346,14 @@ void Run_Step() {
     if (Run_RequestPending()) return;
     Handle_Mouse();
     if (Run_RequestPending()) return;
-    Handle_Step(0);
+    Handle_Step(kEvStepNormal);
     if (Run_RequestPending()) return;
 
     const int m = room->Number();
     for (int i = 0; i < m && i < room->Number(); ++i) {
         CInstance* inst = room->Instance(i);
         inst->Adapt_Speed();
-        if (inst->Adapt_Path()) Event_Perform(inst, inst, 7, 8);
+        if (inst->Adapt_Path()) Event_Perform(inst, inst, kEvOther, kEvEndOfPath);
         inst->SetPosition(inst->i_x + inst->i_hspeed, inst->i_y + inst->i_vspeed);
     }
 
@@ -352,7 +361,7 @@ void Run_Step() {
     if (Run_RequestPending()) return;
     Handle_Collisions();
     if (Run_RequestPending()) return;
-    Handle_Step(2);
+    Handle_Step(kEvStepEnd);
     if (Run_RequestPending()) return;
 
     ParticleSystem_UpdateAll();
@@ -367,7 +376,7 @@ void Run_Step() {
         const int images = inst->ImageNumber();
         if (std::floor(inst->i_imageindex) >= images) {
             inst->i_imageindex -= images;
-            Event_Perform(inst, inst, 7, 7);
+            Event_Perform(inst, inst, kEvOther, kEvAnimationEnd);
         }
     }
 

@@ -58,20 +58,14 @@ bool Runner_LoadGameData() { return Runner_LoadGameData(System_ExePath()); }
 
 bool Runner_LoadGameData(const std::string& path) {
     Application().Title = ProgramTitle(path);
-    CStream file;
-    try {
-        file.LoadFromFile(path);
-    } catch (const EInOutError&) {
-        Dialog_Message("Error: Cannot read the game file.");
-        return false;
+    CStream content;
+    switch (content.LoadGameBlock(path)) {
+    case CStream::TBlockLoad::Loaded: return Runner_ReadGame(content);
+    case CStream::TBlockLoad::NoBlock: Dialog_Message("Error: Not a valid game file."); return false;
+    case CStream::TBlockLoad::Unreadable: break;
     }
-    int64_t block = 0;
-    if (!file.FindGameBlock(block)) {
-        Dialog_Message("Error: Not a valid game file.");
-        return false;
-    }
-    file.UnscrambleBlock(block);
-    return Runner_ReadGame(file);
+    Dialog_Message("Error: Cannot read the game file.");
+    return false;
 }
 
 bool Runner_ReadGame(CStream& s) {
@@ -98,7 +92,9 @@ bool Runner_ReadGame(CStream& s) {
 }
 
 bool Runner_ReadResources(CStream& s) {
-    std::unique_ptr<CStream> r = s.ReadScrambledStream();
+    // The resources are the last part of the game data: they take over its
+    // buffer rather than a copy of it.
+    std::unique_ptr<CStream> r = s.TakeScrambledStream();
     // The reserved list is skipped; a count of 0 or less holds nothing.
     int64_t reserved = std::max<int32_t>(r->ReadInteger(), 0);
     r->Require(reserved * 4);

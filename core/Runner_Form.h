@@ -29,6 +29,8 @@ bool Runner_LoadGameData(const std::string& path);
 bool Runner_ReadGame(CStream& s);
 // The scrambled resource block: reserved list, game id, GUID and the sixteen
 // sections of core/Runner_Sections.h in order, each after its progress call.
+// The block is the last thing in `s`: it takes over the stream's buffer, and
+// `s` is left empty.
 bool Runner_ReadResources(CStream& s);
 
 // --- start-up ---

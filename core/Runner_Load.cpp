@@ -6,7 +6,9 @@
 #include "core/Option_Main.h"
 #include "core/Support_Various.h"
 #include "platform/Platform_App.h"
-#include "platform/Platform_Form.h"
+#include "platform/Platform_Desktop.h"
+#include "platform/Platform_Dialog.h"
+#include "platform/Platform_Widgets.h"
 
 TLoadForm LoadForm;
 
@@ -33,37 +35,73 @@ void DrawPicture(TBitmap& dst, const TBitmap& src, const RRect& r, bool stretch)
 
 }  // namespace
 
+// The window: the composed picture with the label over the bar.
+class TLoadWindow {
+public:
+    TWindow Form;
+    TPaintBox Picture;
+    TTextLabel Label;
+};
+
 TLoadForm::TLoadForm() = default;
 TLoadForm::~TLoadForm() = default;
 
-// Puts the layout into the window: size, place, looks, label, picture.
-static void ShowWindow(TLoadForm& f) {
-    if (!Application().VideoAvailable()) return;
-    if (!f.Window) {
-        f.Window = std::make_unique<TForm>();
-        f.Window->SetBorderStyle(TBorderStyle::None);
-        f.Window->SetCursor(TCursor::HourGlass);
-        f.Window->OnPaint = [&f](TBitmap& buf) {
-            TBitmap shown = f.Compose();
-            if (buf.width == shown.width && buf.height == shown.height) buf.pixels = shown.pixels;
-        };
-        f.Label = &f.Window->Add<TLabel>();
-        f.Label->transparent = true;
-        f.Label->centerVertically = true;
-        f.Label->alignment = TAlignment::Center;
-        f.Label->font.color = 0x000000;
-    }
-    TForm& w = *f.Window;
-    w.SetClientSize(std::max(f.ClientWidth, 1), std::max(f.ClientHeight, 1));
-    w.SetPosition(f.Left, f.Top);
-    w.SetAlphaBlend(f.AlphaBlend, f.AlphaBlendValue);
-    w.SetTransparentColor(f.TransparentColorOn, f.TransparentColor & 0xFFFFFF);
-    f.Label->SetBounds(f.LoadEmptyShape.left, f.LabelTop, std::max(f.LoadEmptyShape.width, 1), TLoadForm::kBarHeight);
-    f.Label->visible = f.LabelVisible;
-    f.Label->caption = f.LabelText;
-    w.Invalidate();
-    w.Show();
+namespace {
+
+// The window's outline: every pixel but those of the transparent colour, and
+// the label's place while it shows (its text stays readable over them).
+TBitmap ShapeOf(const TLoadForm& f, const TBitmap& shown) {
+    if (!f.TransparentColorOn) return TBitmap();
+    TBitmap mask(shown.width, shown.height, 0);
+    for (std::size_t i = 0; i < shown.pixels.size(); ++i)
+        if ((shown.pixels[i] & 0xFFFFFFu) != (f.TransparentColor & 0xFFFFFFu)) mask.pixels[i] = 0xFF000000u;
+    if (f.LabelVisible)
+        for (int y = std::max(0, f.LabelTop); y < std::min(mask.height, f.LabelTop + TLoadForm::kBarHeight); ++y)
+            for (int x = std::max(0, f.LoadEmptyShape.left);
+                 x < std::min(mask.width, f.LoadEmptyShape.left + f.LoadEmptyShape.width); ++x)
+                mask.At(x, y) = 0xFF000000u;
+    return mask;
 }
+
+// Puts the layout into the window: size, place, looks, label, picture.
+void ShowWindow(TLoadForm& f) {
+    if (!Dialog_HaveDisplay()) return;
+    if (!f.Window) {
+        f.Window = std::make_unique<TLoadWindow>();
+        TLoadWindow& w = *f.Window;
+        w.Form.SetBorderStyle(TBorderStyle::None);
+        w.Form.SetCursor(TCursor::HourGlass);
+        w.Picture.SetName("LoadImage");
+        w.Picture.OnPaint = [&f](TBitmap& buf) {
+            const TBitmap shown = f.Compose();
+            if (buf.width != shown.width || buf.height != shown.height) return;
+            // The pictures' own alpha does not make the window see-through.
+            for (std::size_t i = 0; i < shown.pixels.size(); ++i) buf.pixels[i] = shown.pixels[i] | 0xFF000000u;
+        };
+        w.Form.Place(w.Picture, 0, 0, 1, 1);
+        w.Label.SetName("LoadLabel");
+        w.Label.SetAlignment(TAlignment::Center);
+        w.Label.SetVerticalCenter(true);
+        TFontSpec font;
+        font.color = 0x000000;
+        w.Label.SetFont(font);
+        w.Form.Place(w.Label, 0, 0, 1, 1);
+    }
+    TLoadWindow& w = *f.Window;
+    const int cw = std::max(f.ClientWidth, 1), ch = std::max(f.ClientHeight, 1);
+    w.Form.SetClientSize(cw, ch);
+    w.Form.SetPosition(f.Left, f.Top);
+    w.Form.SetAlphaBlend(f.AlphaBlend, f.AlphaBlendValue);
+    w.Picture.SetBounds(0, 0, cw, ch);
+    w.Label.SetBounds(f.LoadEmptyShape.left, f.LabelTop, std::max(f.LoadEmptyShape.width, 1), TLoadForm::kBarHeight);
+    w.Label.SetVisible(f.LabelVisible);
+    w.Label.SetText(f.LabelText);
+    w.Form.SetShape(ShapeOf(f, f.Compose()));
+    w.Picture.Invalidate();
+    w.Form.Show();
+}
+
+}  // namespace
 
 TBitmap TLoadForm::Compose() const {
     TBitmap out;
@@ -82,9 +120,9 @@ void LoadForm_SetProgress(int percent, const std::string& text) {
     double width = std::nearbyint(static_cast<double>(percent) * LoadForm.LoadEmptyShape.width / 100.0);
     LoadForm.LoadFullShape.width = static_cast<int>(std::clamp(width, 0.0, 1e9));
     LoadForm.LabelText = text;
-    if (LoadForm.Window && LoadForm.Label) {
-        LoadForm.Label->caption = text;
-        LoadForm.Window->Invalidate();
+    if (LoadForm.Window) {
+        LoadForm.Window->Label.SetText(text);
+        LoadForm.Window->Picture.Invalidate();
     }
     Trace_Log(text);
     Application().ProcessMessages();
@@ -132,7 +170,7 @@ void LoadForm_Prepare(bool labelFlag, int screenWidth, int screenHeight) {
 
 void LoadForm_Close() {
     LoadForm.Shown = false;
-    if (LoadForm.Window) LoadForm.Window->Hide();
+    if (LoadForm.Window) LoadForm.Window->Form.Hide();
     LoadForm.LoadImage.reset();
     LoadForm.EmptyPicture.reset();
     LoadForm.FullPicture.reset();
@@ -140,6 +178,5 @@ void LoadForm_Close() {
 
 void LoadForm_Free() {
     LoadForm_Close();
-    LoadForm.Label = nullptr;
     LoadForm.Window.reset();
 }

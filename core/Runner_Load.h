@@ -4,15 +4,16 @@
 // from the game settings; the filled bar follows LoadForm_SetProgress.
 //
 // The layout is computed here and the client area is composed into a
-// software pixel buffer (Compose), which the platform window shows.
+// software pixel buffer (Compose), which the window beside the game shows
+// with the label over it (Platform_Widgets.h); without a display there is no
+// window and only the layout and the progress are kept.
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "platform/Platform_Bitmap.h"
 
-class TForm;
-class TLabel;
+class TLoadWindow;
 
 struct RRect {
     int left = 0, top = 0, width = 0, height = 0;
@@ -47,16 +48,16 @@ public:
     int AlphaBlendValue = 255;
     bool Shown = false;
 
-    // The window showing it (made at the first prepare when there is video).
-    std::unique_ptr<TForm> Window;
-    TLabel* Label = nullptr;
+    // The window showing it (made at the first prepare when there is a
+    // display).
+    std::unique_ptr<TLoadWindow> Window;
 
     TLoadForm();
     ~TLoadForm();
 
-    // The client area as pixels: the picture, the bars and (without a font
-    // here) no label; transparent pixels keep their colour, the window makes
-    // them see-through.
+    // The client area as pixels: the picture and the bars, not the label;
+    // transparent pixels keep their colour, the window makes them
+    // see-through.
     TBitmap Compose() const;
 };
 

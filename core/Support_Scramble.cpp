@@ -3,6 +3,10 @@
 #include <cstring>
 #include <zlib.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 void PutU32(uint8_t* p, uint32_t v) {
@@ -115,17 +119,60 @@ void Scramble_EncodePositional(uint8_t* data, std::size_t count, uint32_t key) {
 }
 
 void Scramble_DecodePositional(uint8_t* data, std::size_t count, uint32_t key) {
-    RScrambleTable t;
-    Scramble_MakeTable(key, t);
-    RPositionalStream g(key);
+    CPositionalDecoder(key).Decode(data, data, count);
+}
+
+CPositionalDecoder::CPositionalDecoder(uint32_t key) : d_state(RPositionalStream(key).state) {
+    Scramble_MakeTable(key, d_table);
+    // The generator moves a zero state off once; a non-zero state never
+    // becomes zero, so the loop below needs no test for it.
+    if (d_state == 0) d_state = 0x9E3779B9u;
+}
+
+void CPositionalDecoder::Decode(const uint8_t* src, uint8_t* dst, std::size_t count) {
+    const uint8_t* inverse = d_table.inverse;
+    const std::size_t base = d_position;
+    uint32_t state = d_state;
+    auto step = [&state] {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    };
     std::size_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        uint8_t* p = data + i;
-        const uint64_t sub = SubBytes(GetU64(p), Offsets(g, i));
-        for (int k = 0; k < 8; ++k) p[k] = t.inverse[(sub >> (8 * k)) & 255];
+#ifdef __SSE2__
+    // Sixteen bytes at a time: the differences per byte in one vector
+    // operation, the substitution through the table byte by byte.
+    const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    for (; i + 16 <= count; i += 16) {
+        const uint32_t w0 = step(), w1 = step(), w2 = step(), w3 = step();
+        const __m128i words =
+            _mm_setr_epi32(static_cast<int>(w0), static_cast<int>(w1), static_cast<int>(w2), static_cast<int>(w3));
+        const __m128i places = _mm_add_epi8(_mm_set1_epi8(static_cast<char>((base + i) & 255)), lanes);
+        // Read whole before written: dst lies at or before src.
+        const __m128i scrambled = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        alignas(16) uint8_t sub[16];
+        _mm_store_si128(reinterpret_cast<__m128i*>(sub), _mm_sub_epi8(_mm_sub_epi8(scrambled, words), places));
+        uint8_t* d = dst + i;
+        for (int k = 0; k < 16; ++k) d[k] = inverse[sub[k]];
     }
-    Tail(g, i, count,
-         [&](std::size_t at, uint8_t offset) { data[at] = t.inverse[static_cast<uint8_t>(data[at] - offset)]; });
+#endif
+    for (; i + 8 <= count; i += 8) {
+        const uint64_t lo = step();
+        const uint64_t words = lo | uint64_t(step()) << 32;
+        const uint64_t offsets = AddBytes(words, ((base + i) & 255) * 0x0101010101010101u + 0x0706050403020100u);
+        // Read whole before written: dst lies at or before src.
+        const uint64_t sub = SubBytes(GetU64(src + i), offsets);
+        uint8_t* d = dst + i;
+        for (int k = 0; k < 8; ++k) d[k] = inverse[(sub >> (8 * k)) & 255];
+    }
+    RPositionalStream g(0);
+    g.state = state;
+    Tail(g, base + i, base + count, [&](std::size_t at, uint8_t offset) {
+        dst[at - base] = inverse[static_cast<uint8_t>(src[at - base] - offset)];
+    });
+    d_state = g.state;
+    d_position = base + count;
 }
 
 uint32_t Scramble_CheckValue(const uint8_t* data, std::size_t count) {
@@ -159,13 +206,32 @@ std::vector<uint8_t> Scramble_MakeContainer(const std::vector<uint8_t>& content,
     return out;
 }
 
-bool Scramble_FindBlock(const uint8_t* file, std::size_t size, std::size_t& blockStart) {
-    if (size < kTrailerSize + kBlockHeaderSize) return false;
-    const uint8_t* trailer = file + size - kTrailerSize;
+bool Scramble_ReadTrailer(const uint8_t* trailer, uint64_t fileSize, uint64_t& blockStart) {
+    if (fileSize < kTrailerSize + kBlockHeaderSize) return false;
     if (std::memcmp(trailer + 8, kTrailerMagic, sizeof kTrailerMagic) != 0) return false;
     uint64_t offset = 0;
     for (int i = 7; i >= 0; --i) offset = (offset << 8) | trailer[i];
-    if (offset > size - kTrailerSize - kBlockHeaderSize) return false;
+    if (offset > fileSize - kTrailerSize - kBlockHeaderSize) return false;
+    blockStart = offset;
+    return true;
+}
+
+bool Scramble_ReadHeader(const uint8_t* header, uint64_t blockStart, uint64_t fileSize, uint32_t& key, uint32_t& check,
+                         std::size_t& contentSize) {
+    if (fileSize < kTrailerSize + kBlockHeaderSize || blockStart > fileSize - kTrailerSize - kBlockHeaderSize)
+        return false;
+    if (std::memcmp(header, kBlockMarker, sizeof kBlockMarker) != 0) return false;
+    key = GetU32(header + 16);
+    check = GetU32(header + 20);
+    const uint32_t n = GetU32(header + 24);
+    if (n != fileSize - kTrailerSize - kBlockHeaderSize - blockStart) return false;
+    contentSize = n;
+    return true;
+}
+
+bool Scramble_FindBlock(const uint8_t* file, std::size_t size, std::size_t& blockStart) {
+    uint64_t offset = 0;
+    if (size < kTrailerSize || !Scramble_ReadTrailer(file + size - kTrailerSize, size, offset)) return false;
     if (std::memcmp(file + offset, kBlockMarker, sizeof kBlockMarker) != 0) return false;
     blockStart = static_cast<std::size_t>(offset);
     return true;
@@ -173,13 +239,10 @@ bool Scramble_FindBlock(const uint8_t* file, std::size_t size, std::size_t& bloc
 
 bool Scramble_UnscrambleBlock(uint8_t* file, std::size_t size, std::size_t blockStart, std::size_t& contentStart,
                               std::size_t& contentSize) {
-    if (size < kTrailerSize + kBlockHeaderSize || blockStart > size - kTrailerSize - kBlockHeaderSize) return false;
-    const uint8_t* head = file + blockStart;
-    uint32_t key = GetU32(head + 16);
-    uint32_t check = GetU32(head + 20);
-    uint32_t n = GetU32(head + 24);
-    std::size_t start = blockStart + kBlockHeaderSize;
-    if (n != size - kTrailerSize - start) return false;
+    uint32_t key = 0, check = 0;
+    std::size_t n = 0;
+    if (blockStart > size || !Scramble_ReadHeader(file + blockStart, blockStart, size, key, check, n)) return false;
+    const std::size_t start = blockStart + kBlockHeaderSize;
     Scramble_DecodePositional(file + start, n, key);
     if (Scramble_CheckValue(file + start, n) != check) return false;
     contentStart = start;

@@ -42,6 +42,23 @@ void Scramble_Decode(uint8_t* data, std::size_t count, uint32_t key);
 void Scramble_EncodePositional(uint8_t* data, std::size_t count, uint32_t key);
 void Scramble_DecodePositional(uint8_t* data, std::size_t count, uint32_t key);
 
+// Undoes the positional scrambling of one stretch that is taken in pieces,
+// each piece going on where the one before ended; every piece but the last
+// must be a multiple of 8 bytes long. A piece is read from `src` and written
+// to `dst`, which is either `src` itself or an address before it in the same
+// buffer (the plain bytes can move towards the buffer's start as they are
+// unscrambled).
+class CPositionalDecoder {
+public:
+    explicit CPositionalDecoder(uint32_t key);
+    void Decode(const uint8_t* src, uint8_t* dst, std::size_t count);
+
+private:
+    RScrambleTable d_table;
+    uint32_t d_state;
+    std::size_t d_position = 0;
+};
+
 // The 32-bit check value of a stretch (CRC-32).
 uint32_t Scramble_CheckValue(const uint8_t* data, std::size_t count);
 // The key a writer derives from the content itself (self-keyed sub-streams).
@@ -51,7 +68,16 @@ uint32_t Scramble_SelfKey(const uint8_t* data, std::size_t count);
 // so that it carries `content` (block and trailer).
 std::vector<uint8_t> Scramble_MakeContainer(const std::vector<uint8_t>& content, uint64_t exeSize);
 
-// Reader half. Where the trailer of a file image points, when it points at a
+// Reader half. The block start a file of `fileSize` bytes names in its last
+// kTrailerSize bytes, when it leaves room for a block header there (whether a
+// start marker is there is for the caller to look).
+bool Scramble_ReadTrailer(const uint8_t* trailer, uint64_t fileSize, uint64_t& blockStart);
+// The key, check value and content size of the block header at blockStart
+// of a file of fileSize bytes: false unless the header starts with the
+// marker and its content fills the file up to the trailer.
+bool Scramble_ReadHeader(const uint8_t* header, uint64_t blockStart, uint64_t fileSize, uint32_t& key, uint32_t& check,
+                         std::size_t& contentSize);
+// Where the trailer of a file image points, when it points at a
 // start marker; false when the file carries no block (too short, no trailer,
 // an offset out of range, no marker there).
 bool Scramble_FindBlock(const uint8_t* file, std::size_t size, std::size_t& blockStart);

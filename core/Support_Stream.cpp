@@ -1,16 +1,22 @@
 #include "core/Support_Stream.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <zlib.h>
 
 #include "core/Runner_Exit.h"
 #include "core/Support_File.h"
 #include "core/Support_Scramble.h"
 
 #include "platform/Platform_Bitmap.h"
+#include "platform/Platform_Memory.h"
 
 bool CStream::PlainSubstreams = false;
 
@@ -221,30 +227,39 @@ std::vector<uint8_t> CStream::Deflate(const uint8_t* data, std::size_t size) {
 }
 
 std::vector<uint8_t> CStream::Inflate(const uint8_t* data, std::size_t size, std::size_t maxSize) {
+    // The size of the result is known only at its end: the data inflates
+    // into a buffer kept from one call to the next (grown, and so cleared,
+    // only when a result is larger than any before), and the result is one
+    // copy of what it holds. A buffer grown past kKeptScratch goes at the end.
+    constexpr std::size_t kKeptScratch = std::size_t(16) << 20;
+    thread_local std::vector<uint8_t> scratch;
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK) throw EReadError();
-    std::vector<uint8_t> out;
-    std::size_t guess = size < (std::size_t(1) << 20) ? size * 4 + 64 : size * 2;
-    out.resize(std::min(guess, maxSize));
+    if (scratch.empty()) scratch.resize(std::min<std::size_t>(std::size_t(1) << 20, maxSize));
     zs.next_in = const_cast<Bytef*>(data);
     zs.avail_in = static_cast<uInt>(size);
     int rc = Z_OK;
     while (true) {
-        if (zs.total_out == out.size()) {
-            if (out.size() >= maxSize) break;
-            out.resize(std::min(out.size() * 2, maxSize));
+        // The room is the buffer, but never past maxSize.
+        std::size_t room = std::min(scratch.size(), maxSize);
+        if (zs.total_out == room) {
+            if (room >= maxSize) break;
+            scratch.resize(std::min(scratch.size() * 2, maxSize));
+            room = scratch.size();
         }
-        zs.next_out = out.data() + zs.total_out;
-        zs.avail_out = static_cast<uInt>(std::min<std::size_t>(out.size() - zs.total_out, 1u << 30));
+        zs.next_out = scratch.data() + zs.total_out;
+        zs.avail_out = static_cast<uInt>(std::min<std::size_t>(room - zs.total_out, 1u << 30));
         rc = inflate(&zs, Z_NO_FLUSH);
         if (rc == Z_STREAM_END) break;
         if (rc != Z_OK && rc != Z_BUF_ERROR) break;
         if (rc == Z_BUF_ERROR && zs.avail_in == 0) break;  // truncated input
     }
-    std::size_t total = zs.total_out;
+    const std::size_t total = zs.total_out;
     inflateEnd(&zs);
+    std::vector<uint8_t> out;
+    if (rc == Z_STREAM_END) out.assign(scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(total));
+    if (scratch.size() > kKeptScratch) std::vector<uint8_t>().swap(scratch);
     if (rc != Z_STREAM_END) throw EReadError();
-    out.resize(total);
     return out;
 }
 
@@ -285,6 +300,22 @@ std::unique_ptr<CStream> CStream::ReadScrambledStream() {
     return sub;
 }
 
+std::unique_ptr<CStream> CStream::TakeScrambledStream() {
+    if (PlainSubstreams) return ReadScrambledStream();
+    Require(8);
+    const uint8_t* p = s_data.data() + s_pos;
+    const uint32_t key = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    const int32_t n =
+        static_cast<int32_t>(uint32_t(p[4]) | uint32_t(p[5]) << 8 | uint32_t(p[6]) << 16 | uint32_t(p[7]) << 24);
+    if (n < 0 || n > Remaining() - 8) throw EReadError();
+    CPositionalDecoder(key).Decode(s_data.data() + s_pos + 8, s_data.data(), static_cast<std::size_t>(n));
+    s_data.resize(static_cast<std::size_t>(n));
+    auto sub = std::make_unique<CStream>(std::move(s_data));
+    s_data.clear();
+    s_pos = 0;
+    return sub;
+}
+
 void CStream::WriteScrambledStream(const CStream& src) {
     uint32_t key = Scramble_SelfKey(src.s_data.data(), src.s_data.size());
     WriteInteger(static_cast<int32_t>(key));
@@ -301,14 +332,83 @@ bool CStream::FindGameBlock(int64_t& blockStart) const {
     return true;
 }
 
+// A damaged game block ends the program here; its run folder goes with it,
+// as at every end.
+[[noreturn]] static void EndDamaged() {
+    File_DeleteTempDirectory();
+    std::_Exit(kExitDamaged);
+}
+
 void CStream::UnscrambleBlock(int64_t blockStart) {
     std::size_t start = 0, size = 0;
     if (blockStart < 0 ||
-        !Scramble_UnscrambleBlock(s_data.data(), s_data.size(), static_cast<std::size_t>(blockStart), start, size)) {
-        // The program ends here; its run folder goes with it, as at every end.
-        File_DeleteTempDirectory();
-        std::_Exit(kExitDamaged);
-    }
+        !Scramble_UnscrambleBlock(s_data.data(), s_data.size(), static_cast<std::size_t>(blockStart), start, size))
+        EndDamaged();
     s_data.resize(start + size);
     s_pos = start;
+}
+
+namespace {
+
+// Reads count bytes at offset; false on an error or an early end of file.
+bool ReadAt(int fd, uint8_t* dst, std::size_t count, uint64_t offset) {
+    while (count > 0) {
+        const ssize_t got = pread(fd, dst, count, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        dst += got;
+        count -= static_cast<std::size_t>(got);
+        offset += static_cast<uint64_t>(got);
+    }
+    return true;
+}
+
+struct RFileCloser {
+    int fd;
+    ~RFileCloser() { close(fd); }
+};
+
+}  // namespace
+
+CStream::TBlockLoad CStream::LoadGameBlock(const std::string& path) {
+    Clear();
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return TBlockLoad::Unreadable;
+    RFileCloser closer{fd};
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return TBlockLoad::Unreadable;
+    const uint64_t fileSize = static_cast<uint64_t>(st.st_size);
+    uint8_t trailer[kTrailerSize], header[kBlockHeaderSize];
+    uint64_t blockStart = 0;
+    if (fileSize < kTrailerSize + kBlockHeaderSize) return TBlockLoad::NoBlock;
+    if (!ReadAt(fd, trailer, kTrailerSize, fileSize - kTrailerSize)) return TBlockLoad::Unreadable;
+    if (!Scramble_ReadTrailer(trailer, fileSize, blockStart)) return TBlockLoad::NoBlock;
+    if (!ReadAt(fd, header, kBlockHeaderSize, blockStart)) return TBlockLoad::Unreadable;
+    if (std::memcmp(header, kBlockMarker, sizeof kBlockMarker) != 0) return TBlockLoad::NoBlock;
+    uint32_t key = 0, check = 0;
+    std::size_t n = 0;
+    if (!Scramble_ReadHeader(header, blockStart, fileSize, key, check, n)) EndDamaged();
+    // Pieces small enough that each is still in the cache when the check
+    // value goes over it, and a multiple of 8 bytes as the decoder needs.
+    constexpr std::size_t kPiece = std::size_t(256) << 10;
+    // The content and, about twice its size again, what its records inflate
+    // to are taken from memory that large pages back.
+    Memory_PrepareHeap(3 * n);
+    s_data.reserve(n);
+    Memory_AdviseLargePages(s_data.data(), n);
+    s_data.resize(n);
+    CPositionalDecoder decoder(key);
+    uLong crc = crc32(0L, Z_NULL, 0);
+    for (std::size_t at = 0; at < n; at += kPiece) {
+        const std::size_t piece = std::min(kPiece, n - at);
+        uint8_t* p = s_data.data() + at;
+        if (!ReadAt(fd, p, piece, blockStart + kBlockHeaderSize + at)) {
+            Clear();
+            return TBlockLoad::Unreadable;
+        }
+        decoder.Decode(p, p, piece);
+        crc = crc32(crc, p, static_cast<uInt>(piece));
+    }
+    if (static_cast<uint32_t>(crc) != check) EndDamaged();
+    return TBlockLoad::Loaded;
 }

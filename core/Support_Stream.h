@@ -93,6 +93,12 @@ public:
     // at position 0.
     std::unique_ptr<CStream> ReadScrambledStream();
     void WriteScrambledStream(const CStream& src);
+    // The same read for a sub-stream that is the last thing read from this
+    // stream: the sub-stream takes over this stream's buffer, its bytes
+    // unscrambled and moved to the buffer's start in one pass, and this
+    // stream is left empty. Throws as ReadScrambledStream does (this stream
+    // is then unchanged).
+    std::unique_ptr<CStream> TakeScrambledStream();
     // The whole-block unscrambler of a program file image: finds the game
     // data block through the trailer at the end (false when there is none),
     // unscrambles it in place and checks its 32-bit check value. On success
@@ -101,6 +107,15 @@ public:
     // (the run's temporary folder is deleted first).
     bool FindGameBlock(int64_t& blockStart) const;
     void UnscrambleBlock(int64_t blockStart);
+    // The same for a program file on disk, of which only the block is read:
+    // the trailer and block header first, then the content in large pieces,
+    // each unscrambled and added to the check value as it arrives. Loaded:
+    // the stream holds the plain content, at position 0. NoBlock: the file
+    // carries no block; Unreadable: it cannot be opened or read (the stream
+    // is empty in both). A block whose sizes disagree with the trailer or
+    // whose check fails ends the program as UnscrambleBlock does.
+    enum class TBlockLoad { Loaded, NoBlock, Unreadable };
+    TBlockLoad LoadGameBlock(const std::string& path);
 
     // --- zlib helpers shared with the writers ---
     static std::vector<uint8_t> Deflate(const uint8_t* data, std::size_t size);

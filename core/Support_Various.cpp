@@ -10,7 +10,7 @@
 #include "platform/Platform_App.h"
 #include "platform/Platform_Exception.h"
 #include "platform/Platform_File.h"
-#include "platform/Platform_Form.h"
+#include "platform/Platform_Font.h"
 #include "platform/Platform_System.h"
 
 // --- frame clock ---

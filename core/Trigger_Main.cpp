@@ -7,6 +7,7 @@
 #include "core/Object_Lists.h"
 #include "core/Room_Class.h"
 #include "core/Run_Main.h"
+#include "core/Support_Numbers.h"
 #include "core/Support_Stream.h"
 #include "script/Code_Error.h"
 #include "script/Code_Exec.h"
@@ -88,7 +89,7 @@ void Trigger_TestAll(int moment) {
                     Error_Show("ERROR in trigger " + trigger->i_name + "\r\n" + err, false);
                     continue;
                 }
-                if (result.IsReal() && result.val >= 0.5) Event_Perform(inst, inst, 11, t);
+                if (result.IsReal() && result.val >= 0.5) Event_Perform(inst, inst, kEvTrigger, t);
             }
         }
     }

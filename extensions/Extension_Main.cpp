@@ -5,6 +5,7 @@
 
 #include "core/Instance_Class.h"
 #include "core/Support_File.h"
+#include "core/Support_Numbers.h"
 #include "core/Support_Stream.h"
 #include "extensions/Support_DLL.h"
 #include "platform/Platform_Dialog.h"
@@ -32,7 +33,7 @@ std::unordered_map<int, const CExtensionFunction*> g_firstById;
 
 // Callable ids are 500000 + Id in a 32-bit integer: an Id outside that range
 // cannot be called.
-bool CallableId(int32_t id) { return id >= 0 && id <= 0x7FFFFFFF - 500000; }
+bool CallableId(int32_t id) { return id >= 0 && id <= 0x7FFFFFFF - kExtensionCallableBase; }
 
 bool FindHook(std::string_view name, int& id) {
     id = Extension_FindFunction(std::string(name));

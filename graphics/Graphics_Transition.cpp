@@ -7,6 +7,7 @@
 
 #include "core/Instance_Class.h"
 #include "core/Run_Global.h"
+#include "core/Support_Numbers.h"
 #include "graphics/Graphics_D3D.h"
 #include "graphics/Graphics_Draw.h"
 #include "graphics/Graphics_Surface.h"
@@ -255,10 +256,11 @@ void GR_Transition_CallFunction(int kind, double f) {
     args[4].SetReal(f);
     RValue result;
     bool ok = true;
-    if (fn.id >= 500000) {
-        if (Code_ExtensionCall) ok = Code_ExtensionCall(fn.id - 500000, temp.get(), temp.get(), 5, args.data(), result);
-    } else if (fn.id >= 100000) {
-        ok = Script_Call(fn.id - 100000, temp.get(), temp.get(), 5, args.data(), false, result);
+    if (fn.id >= kExtensionCallableBase) {
+        if (Code_ExtensionCall)
+            ok = Code_ExtensionCall(fn.id - kExtensionCallableBase, temp.get(), temp.get(), 5, args.data(), result);
+    } else if (fn.id >= kScriptCallableBase) {
+        ok = Script_Call(fn.id - kScriptCallableBase, temp.get(), temp.get(), 5, args.data(), false, result);
     }
     if (!ok) {
         Error_Show("ERROR in transition function " + fn.name + "\r" + ErrorText, false);

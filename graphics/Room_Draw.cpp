@@ -9,6 +9,7 @@
 #include "core/Object_Main.h"
 #include "core/Room_Class.h"
 #include "core/Run_Global.h"
+#include "core/Support_Numbers.h"
 #include "graphics/Background_Class.h"
 #include "graphics/Background_Main.h"
 #include "graphics/Graphics_3D.h"
@@ -29,7 +30,7 @@ namespace {
 void SetDepth(double d) { GR_3D_SetDepth(d); }
 
 CInstance* FollowedInstance(CRoom* room, int index) {
-    if (index > 99999) {
+    if (index >= kInstanceIdBase) {
         for (int i = 0; i < room->Number(); ++i) {
             CInstance* inst = room->Instance(i);
             if (inst->i_id == index && !inst->i_marked) return inst;
@@ -89,8 +90,8 @@ void DrawTile(const RTile& t, int left, int top, int right, int bottom) {
 void DrawInstance(CInstance* inst) {
     SetDepth(std::min(inst->i_depth, 11000.0));
     const CObject* obj = Object_Get(inst->i_objectindex);
-    if (obj && obj->HasEventRecursive(8)) {
-        Event_Perform(inst, inst, 8, 0);
+    if (obj && obj->HasEventRecursive(kEvDraw)) {
+        Event_Perform(inst, inst, kEvDraw, 0);
         return;
     }
     const CSprite* spr = Sprite_Get(inst->i_spriteindex);

@@ -1,5 +1,6 @@
 #include "platform/Platform_Dialog.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include "platform/Platform_App.h"
 #include "platform/Platform_Desktop.h"
 #include "platform/Platform_System.h"
+#include "platform/Platform_Widgets.h"
 
 bool Dialog_HaveDisplay() { return Desktop_Available(); }
 
@@ -35,6 +37,19 @@ std::optional<std::string> Dialog_NextScriptedAnswer() {
     items.push_back(cur);
     if (next >= items.size()) return std::nullopt;
     return items[next++];
+}
+
+int Dialog_AnswerIndex(const std::string& answer, const std::vector<std::string>& captions) {
+    auto lower = [](std::string s) {
+        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    const std::string a = lower(answer);
+    for (std::size_t i = 0; i < captions.size(); ++i)
+        if (lower(Widget_StripAccessKey(captions[i])) == a) return static_cast<int>(i);
+    for (std::size_t i = 0; i < captions.size(); ++i)
+        if (a == std::to_string(i)) return static_cast<int>(i);
+    return -1;
 }
 
 // The next scripted answer as a button index, or -2 when none is scripted.

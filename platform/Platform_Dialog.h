@@ -7,6 +7,7 @@
 // again after the variable was unset, starts from its first answer.
 #include <optional>
 #include <string>
+#include <vector>
 
 // Shows a plain message with an OK button.
 void Dialog_Message(const std::string& text);
@@ -22,3 +23,7 @@ bool Dialog_HaveDisplay();
 // "yes", "2", "ignore"), or nothing when none is left. Message boxes and modal
 // forms share the one list.
 std::optional<std::string> Dialog_NextScriptedAnswer();
+// The button a scripted answer names among the captions of the buttons the
+// user could press, in order: a caption without its "&" marks in any case, or
+// its index; -1 when it names none.
+int Dialog_AnswerIndex(const std::string& answer, const std::vector<std::string>& captions);

@@ -1,6 +1,12 @@
 #include "platform/Platform_Memory.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -12,6 +18,11 @@ constexpr int kTopPad = 16 * kMiB;
 // Blocks above this get mappings of their own: the allocator's largest
 // allowed value on 64-bit systems.
 constexpr int kMmapThreshold = 32 * kMiB;
+// The heap is prepared in blocks of this size (below the mapping threshold,
+// so that they come from the heap), and at most this much in all (below the
+// trim threshold, so that freeing them keeps them).
+constexpr std::size_t kPrepareStep = 8 * kMiB;
+constexpr std::size_t kPrepareMost = 96 * kMiB;
 
 }  // namespace
 
@@ -19,4 +30,30 @@ void Memory_KeepHeap() {
     mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
     mallopt(M_TOP_PAD, kTopPad);
     mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
+}
+
+void Memory_AdviseLargePages(void* data, std::size_t size) {
+#ifdef MADV_HUGEPAGE
+    constexpr std::uintptr_t kLarge = std::uintptr_t(2) << 20;
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t from = (at + kLarge - 1) & ~(kLarge - 1), to = (at + size) & ~(kLarge - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)size;
+#endif
+}
+
+void Memory_PrepareHeap(std::size_t bytes) {
+    bytes = std::min(bytes, kPrepareMost);
+    std::vector<void*> blocks;
+    blocks.reserve(bytes / kPrepareStep + 1);
+    for (std::size_t done = 0; done < bytes; done += kPrepareStep) {
+        void* p = std::malloc(kPrepareStep);
+        if (!p) break;
+        blocks.push_back(p);
+        Memory_AdviseLargePages(p, kPrepareStep);
+    }
+    // Freed from the top down, the blocks join the heap's free top again.
+    for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) std::free(*it);
 }

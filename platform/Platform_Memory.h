@@ -1,5 +1,6 @@
 #pragma once
 // The process's memory allocator.
+#include <cstddef>
 
 // Tells the C library's allocator to keep what the program frees: freed
 // memory at the top of the heap is returned to the system only beyond a
@@ -8,3 +9,15 @@
 // mappings of their own. A frame that frees and takes back the same memory
 // then costs no system calls and no page faults. Called once, at start.
 void Memory_KeepHeap();
+
+// Asks the system to back the whole 2 MB pieces of [data, data + size) with
+// large pages when they are first touched: one page fault and one page
+// table entry per 2 MB instead of per 4 KB, for buffers of many megabytes
+// that are filled at once. A hint: failures are ignored.
+void Memory_AdviseLargePages(void* data, std::size_t size);
+
+// Makes about `bytes` (at most the amount the heap keeps when freed, see
+// Memory_KeepHeap) of free memory at the top of the heap, advised for large
+// pages, for the many allocations that are about to follow (a game load's
+// texts and images).
+void Memory_PrepareHeap(std::size_t bytes);

@@ -4,6 +4,7 @@
 // change state comes after them, and an assignment's target before its value.
 #include <unordered_map>
 
+#include "core/Support_Numbers.h"
 #include "script/Code_Bytecode.h"
 #include "script/Code_Function.h"
 #include "script/Code_Variable.h"
@@ -266,7 +267,7 @@ private:
 
     // The built-in row of argument<N> (0..15) for an id, else -1.
     static int ArgumentRow(int id) {
-        if (id < 0 || id >= 10000 || id >= Variable_BuiltInCount()) return -1;
+        if (id < 0 || id >= kBuiltInVariableLimit || id >= Variable_BuiltInCount()) return -1;
         TVariableGetter g = Variable_BuiltIn(id).getter;
         for (int k = 0; k < kMaxFunctionArgs; ++k)
             if (g && g == Script_ArgumentGetter(k)) return k;
@@ -604,7 +605,7 @@ private:
         }
         const int site = Site(target, !Trivial(value));
         const RByteVar s = c_p.vars[static_cast<std::size_t>(site)];  // a copy: the value adds sites
-        const bool self = (s.q == kUnqualified || s.q == kSelf) && s.id >= 10000;
+        const bool self = (s.q == kUnqualified || s.q == kSelf) && s.id >= kBuiltInVariableLimit;
         // a settable built-in variable of self, written through its row
         const bool builtin = s.setter && (op == 0 || s.getter);
         const uint8_t f = static_cast<uint8_t>(ResultFlag() | (s.q == kUnqualified ? fUnqualified : 0));
@@ -690,7 +691,7 @@ private:
         }
         if (checkAll) check();
         if (s.q == kLocal) s.slot = LocalRegister(s.id);
-        if ((s.q == kUnqualified || s.q == kSelf) && s.nidx == 0 && s.id >= 0 && s.id < 10000 &&
+        if ((s.q == kUnqualified || s.q == kSelf) && s.nidx == 0 && s.id >= 0 && s.id < kBuiltInVariableLimit &&
             s.id < Variable_BuiltInCount()) {
             const RBuiltInVariable& row = Variable_BuiltIn(s.id);
             s.getter = row.getter;
@@ -716,7 +717,7 @@ private:
         TByteOp op = opGetVar;
         uint8_t f = 0;
         if (s.q == kUnqualified || s.q == kSelf) {
-            if (s.id >= 10000) {
+            if (s.id >= kBuiltInVariableLimit) {
                 op = s.nidx == 0 ? opGetSelf : opGetSelfA;
                 if (s.q == kUnqualified) f = fUnqualified;
             } else if (s.nidx == 0 && s.getter) {
@@ -831,11 +832,11 @@ private:
         }
         const RBytePos pos{n.position, 0, n.position};
         const int id = n.ind;
-        if (id >= 500000) {
-            Emit(opCallX, 0, argc, dst, id - 500000, base, pos);
-        } else if (id >= 100000) {
+        if (id >= kExtensionCallableBase) {
+            Emit(opCallX, 0, argc, dst, id - kExtensionCallableBase, base, pos);
+        } else if (id >= kScriptCallableBase) {
             RByteScript site;
-            site.index = id - 100000;
+            site.index = id - kScriptCallableBase;
             site.pos = n.position;
             c_p.calls.push_back(site);
             Emit(opCallS, 0, argc, dst, static_cast<int>(c_p.calls.size()) - 1, base, pos);

@@ -4,13 +4,12 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <memory>
 #include <string>
 
 #include "core/Option_Main.h"
 #include "core/Support_File.h"
+#include "core/Support_Numbers.h"
 #include "core/Support_Various.h"
-#include "platform/Platform_Dialog.h"
 #include "script/Code_Main.h"
 
 bool ErrorPending = false;
@@ -22,50 +21,14 @@ std::string Error_Last;
 bool Error_Occurred = false;
 RErrorHooks Error_Hooks;
 
-namespace {
-TButton& AddButton(TForm& form, const char* caption, const char* hint, int left) {
-    TButton& b = form.Add<TButton>();
-    b.caption = caption;
-    b.hint = hint;
-    b.showHint = true;
-    b.SetBounds(left, 328, 75, 25);
-    return b;
-}
-}  // namespace
-
-TErrorForm::TErrorForm()
-    : ErrorMemo(Add<TMemo>()), AbortBtn(AddButton(*this, "&Abort", "Abort the execution of the game", 8)),
-      IgnoreBtn(AddButton(*this, "&Ignore", "Ignore the error and continue the game", 96)),
-      CopyBtn(AddButton(*this, "&Copy", "Copy the error messages to the clipboard", 328)),
-      ClearBtn(AddButton(*this, "C&lear", "Clear the list of error messages", 416)) {
-    SetCaption("Error Messages");
-    SetBorderStyle(TBorderStyle::Dialog);
-    SetClientSize(499, 361);
-    CenterOnScreen();
-    ErrorMemo.font = TFontSpec{"Courier New", 8};
-    ErrorMemo.SetBounds(8, 8, 481, 305);
-    AbortBtn.modalResult = TModalResult::Abort;
-    AbortBtn.isDefault = true;
-    IgnoreBtn.modalResult = TModalResult::Ignore;
-    CopyBtn.OnClick = [this] { CopyBtnClick(); };
-    ClearBtn.OnClick = [this] { ClearBtnClick(); };
-}
-
-void TErrorForm::CopyBtnClick() {
-    int top = ErrorMemo.TopLine();
-    ErrorMemo.SelectAll();
-    ErrorMemo.CopyToClipboard();
-    ErrorMemo.ClearSelection();
-    ErrorMemo.SetTopLine(0);
-    ErrorMemo.SetTopLine(top);
-}
-
-void TErrorForm::ClearBtnClick() { ErrorMemo.Clear(); }
-
-TErrorForm& Error_Form() {
-    static std::unique_ptr<TErrorForm> form;
-    if (!form) form = std::make_unique<TErrorForm>();
-    return *form;
+void Error_Reset(bool wholeProgram) {
+    ErrorPending = false;
+    ErrorText.clear();
+    Error_Aborting = false;
+    Error_AbortWasFatal = false;
+    Error_Last.clear();
+    Error_Occurred = false;
+    if (wholeProgram) Error_LogFirst = true;
 }
 
 void Error_InCode(const CCode* code, int position, const std::string& message) {
@@ -107,35 +70,6 @@ void Error_InCode(const CCode* code, int position, const std::string& message) {
     }
 }
 
-bool Error_ShowForm(const std::string& message, bool allowIgnore) {
-    TErrorForm& form = Error_Form();
-    form.ErrorMemo.Append("");
-    form.ErrorMemo.Append(std::string(43, '_'));
-    std::string line;
-    for (char c : message) {
-        if (c == '\n') continue;
-        if (c == '\r') {
-            form.ErrorMemo.Append(line);
-            line.clear();
-        } else {
-            line += c;
-        }
-    }
-    form.ErrorMemo.Append(line);
-    form.ErrorMemo.ScrollToEnd();
-    form.IgnoreBtn.visible = allowIgnore;
-    form.Invalidate();
-    if (!Dialog_HaveDisplay()) {
-        std::string shown;
-        for (char c : message)
-            if (c != '\n') shown += c == '\r' ? '\n' : c;
-        std::fprintf(stderr, "runner: %s\n", shown.c_str());
-        std::fflush(stderr);
-    }
-    // Closing the form by its system menu counts as abort.
-    return form.ShowModal() != TModalResult::Ignore;
-}
-
 void Error_Show(const std::string& message, bool abort) {
     if (Error_Aborting) return;
     const bool fatal = abort;
@@ -172,7 +106,7 @@ void Error_Runtime(const std::string& message, bool fatal) {
     auto name = [](std::string (*hook)(int), int index) { return hook ? hook(index) : std::string("<undefined>"); };
     std::string text = fatal ? "FATAL " : "";
     text += "ERROR in\r\naction number " + std::to_string(action + 1) + "\r\n";
-    if (type == 100000) {
+    if (type == kEventTimeLine) {
         text += "at time step " + std::to_string(number) + "\r\nof time line " +
                 name(Error_Hooks.timeLineName, object) + ":";
     } else {

@@ -6,26 +6,29 @@
 // the game, as the game's settings say.
 #include <string>
 
-#include "platform/Platform_Form.h"
-
 class CCode;
 
 extern bool ErrorPending;      // an error is recorded; later ones are dropped
 extern std::string ErrorText;  // its text
-extern bool Error_Aborting;    // an abort is under way (never cleared)
+extern bool Error_Aborting;    // an abort is under way (cleared only by Error_Reset)
 // The report that began the abort asked for it itself (a fatal error), rather
 // than being aborted on by the player's answer or the abort-on-error setting.
 extern bool Error_AbortWasFatal;
 extern bool Error_LogFirst;     // the next log write is the first of this run
 extern std::string Error_Last;  // the built-in variable error_last
 extern bool Error_Occurred;     // the built-in variable error_occurred
+// Clears the pending error, an abort under way, error_last and
+// error_occurred; for the whole program also the first log write of the run
+// (a restart writes on in the log the run began).
+void Error_Reset(bool wholeProgram);
 
 // Records an error of `code` at a 1-based character position (UTF-16 units)
 // unless one is pending. The text points into the source: line, column, caret.
 void Error_InCode(const CCode* code, int position, const std::string& message);
-// Shows the error form with the message; Ignore only when `allowIgnore`.
-// True when the user chose to abort. Headless: the text goes to standard
-// error and the answer is Abort (or a scripted answer, see Platform_Dialog).
+// Shows the error form (ui/Error_Form.h) with the message; Ignore only when
+// `allowIgnore`. True when the user chose to abort. Headless: the text goes
+// to standard error and the answer is Abort (or a scripted answer, see
+// Platform_Dialog).
 bool Error_ShowForm(const std::string& message, bool allowIgnore);
 // Reports a finished message by the game's settings (form, log, abort).
 void Error_Show(const std::string& message, bool abort);
@@ -50,21 +53,3 @@ extern RErrorHooks Error_Hooks;
 
 // The log file name, relative to the current working directory.
 constexpr const char* kErrorLogName = "game_errors.log";
-
-// The error form: a memo that keeps every message shown during the run,
-// Abort (the default), Ignore, Copy and Clear. Made on first use.
-class TErrorForm : public TForm {
-public:
-    TErrorForm();
-    TMemo& ErrorMemo;
-    TButton& AbortBtn;
-    TButton& IgnoreBtn;
-    TButton& CopyBtn;
-    TButton& ClearBtn;
-
-    // Copies the memo's text to the clipboard, keeping the scroll position.
-    void CopyBtnClick();
-    // Empties the memo.
-    void ClearBtnClick();
-};
-TErrorForm& Error_Form();

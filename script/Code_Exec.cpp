@@ -17,6 +17,7 @@
 #include "core/Option_Main.h"
 #include "core/Room_Class.h"
 #include "core/Support_Limits.h"
+#include "core/Support_Numbers.h"
 #include "script/Code_Bytecode.h"
 #include "script/Code_Error.h"
 #include "script/Code_Function.h"
@@ -449,7 +450,7 @@ bool ReadList(const CVariableList& list, const RByteVar& s, int32_t arr, RValue&
     return true;
 }
 bool ReadInstance(CInstance* inst, const RByteVar& s, int32_t arr, RValue& out) {
-    if (s.id < 10000) {
+    if (s.id < kBuiltInVariableLimit) {
         if (s.id < 0 || s.id >= Variable_BuiltInCount()) return false;
         const RBuiltInVariable& row = Variable_BuiltIn(s.id);
         return row.getter && row.getter(inst, arr, out);
@@ -495,10 +496,10 @@ RValue* DirectSlot(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr) 
     case kLocal: return &MakeLocal(c, s, arr);
     case kUnqualified:
         if (Variable_IsGlobal(id)) return &GlobalVariables.Slot(id, arr, s.cache);
-        return id < 10000 ? nullptr : &c.self->i_vars.Slot(id, arr, s.cache);
+        return id < kBuiltInVariableLimit ? nullptr : &c.self->i_vars.Slot(id, arr, s.cache);
     case kGlobal: return &GlobalVariables.Slot(id, arr, s.cache);
-    case kSelf: return id < 10000 ? nullptr : &c.self->i_vars.Slot(id, arr, s.cache);
-    case kOther: return id < 10000 ? nullptr : &c.other->i_vars.Slot(id, arr, s.cache);
+    case kSelf: return id < kBuiltInVariableLimit ? nullptr : &c.self->i_vars.Slot(id, arr, s.cache);
+    case kOther: return id < kBuiltInVariableLimit ? nullptr : &c.other->i_vars.Slot(id, arr, s.cache);
     default: return nullptr;
     }
 }
@@ -509,10 +510,10 @@ RValue* ExistingSlot(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr
     case kLocal: return FindLocal(c, s, arr);
     case kUnqualified:
         if (Variable_IsGlobal(id)) return GlobalVariables.Lookup(id, arr, s.cache);
-        return id < 10000 ? nullptr : c.self->i_vars.Lookup(id, arr, s.cache);
+        return id < kBuiltInVariableLimit ? nullptr : c.self->i_vars.Lookup(id, arr, s.cache);
     case kGlobal: return GlobalVariables.Lookup(id, arr, s.cache);
-    case kSelf: return id < 10000 ? nullptr : c.self->i_vars.Lookup(id, arr, s.cache);
-    case kOther: return id < 10000 ? nullptr : c.other->i_vars.Lookup(id, arr, s.cache);
+    case kSelf: return id < kBuiltInVariableLimit ? nullptr : c.self->i_vars.Lookup(id, arr, s.cache);
+    case kOther: return id < kBuiltInVariableLimit ? nullptr : c.other->i_vars.Lookup(id, arr, s.cache);
     default: return nullptr;
     }
 }
@@ -712,7 +713,7 @@ bool CallScriptGeneral(const RScriptRef& script, CInstance* self, CInstance* oth
         Fail(code, v->kind != 0 ? pos.p0 : pos.p2, message);
         return -1;
     }
-    if (q == kAll || (q >= 0 && q < 100000)) {
+    if (q == kAll || (q >= 0 && q < kInstanceIdBase)) {
         CRoom* room = Run_CurrentRoom;
         if (!room) return 0;
         // Walk a snapshot: the body may create, destroy or deactivate
@@ -739,7 +740,7 @@ bool CallScriptGeneral(const RScriptRef& script, CInstance* self, CInstance* oth
     CInstance* inst = nullptr;
     if (q == kOther) inst = other;
     else if (q == kSelf || q == kUnqualified) inst = self;
-    else if (q >= 100000) inst = Variable_FindInstance(q);
+    else if (q >= kInstanceIdBase) inst = Variable_FindInstance(q);
     if (!inst || inst->i_marked) return 0;
     g_withs.push_back({g_withList.size(), g_withList.size(), 0, self, other, true});
     ++callDepth;

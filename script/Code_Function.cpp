@@ -3,6 +3,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/Support_Numbers.h"
 #include "script/Code_FunctionHooks.h"
 
 namespace {
@@ -32,14 +33,14 @@ bool Function_Find(std::string_view name, int& id) {
     if (Function_FindScript) {
         int index = Function_FindScript(name);
         if (index >= 0) {
-            id = 100000 + index;
+            id = kScriptCallableBase + index;
             return true;
         }
     }
     if (Function_FindExtension) {
         int extId = -1;
         if (Function_FindExtension(name, extId)) {
-            id = 500000 + extId;
+            id = kExtensionCallableBase + extId;
             return true;
         }
     }
@@ -53,8 +54,9 @@ bool Function_Find(std::string_view name, int& id) {
 }
 
 int Function_ArgCount(int id) {
-    if (id >= 500000) return Function_ExtensionArgCount ? Function_ExtensionArgCount(id - 500000) : -100;
-    if (id >= 100000) return -1;
+    if (id >= kExtensionCallableBase)
+        return Function_ExtensionArgCount ? Function_ExtensionArgCount(id - kExtensionCallableBase) : -100;
+    if (id >= kScriptCallableBase) return -1;
     if (id < 0 || id >= static_cast<int>(g_rows.size())) return -100;
     return g_rows[static_cast<std::size_t>(id)].f_argnumb;
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/Support_Numbers.h"
+
 struct RValue {
     int32_t kind = 0;  // 0 real, 1 string
     double val = 0.0;  // the number when kind is 0
@@ -145,9 +147,6 @@ enum TTokenKind : int {
     tkUnary = 1010,   // unary operation: ind = operator; [0] operand
     tkBinary = 1011,  // binary operation: ind = operator; [0] left, [1] right
 };
-
-// Qualifier ids of variables and with statements.
-constexpr int kSelf = -1, kOther = -2, kAll = -3, kNoone = -4, kGlobal = -5, kUnqualified = -6, kLocal = -7;
 
 // One node of a compiled tree. A node owns its children. Freeing a tree
 // takes no stack in proportion to its depth (a chain of 100,000 operators is

@@ -1,6 +1,7 @@
 // Recursive-descent parser: one routine per grammar rule. Each takes the index
 // of its first token and returns the index of the first token after what it
 // consumed; after an error every routine returns at once.
+#include "core/Support_Numbers.h"
 #include "script/Code_Error.h"
 #include "script/Code_Function.h"
 #include "script/Code_Phases.h"
@@ -213,7 +214,7 @@ private:
             node.position = Pos(i + 1);
             ++i;
             while (Sym(i) == tkVar) {
-                if (At(i).ind < 100000) return Error(i, "Cannot redeclare a builtin variable.");
+                if (At(i).ind < kUserVariableBase) return Error(i, "Cannot redeclare a builtin variable.");
                 RToken name;
                 name.kind = tkConst;
                 name.ind = At(i).ind;

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-constexpr int kUserVariableBase = 100000;
+#include "core/Support_Numbers.h"
 
 extern std::vector<std::string> UserVariableNames;
 

@@ -14,6 +14,7 @@
 #include "core/Run_Global.h"
 #include "core/Runner_Form.h"
 #include "core/Support_File.h"
+#include "core/Support_Numbers.h"
 #include "core/Support_Various.h"
 #include "graphics/Background_Main.h"
 #include "graphics/Graphics_D3D.h"
@@ -144,14 +145,14 @@ bool GetInstanceId(CInstance*, int arr, RValue& v) {
 bool SetLives(CInstance*, int, const RValue& v) {
     const int32_t old = Run_Lives;
     Run_Lives = Int(v);
-    if (old > 0 && Run_Lives <= 0) Event_PerformAll(7, 6);
+    if (old > 0 && Run_Lives <= 0) Event_PerformAll(kEvOther, kEvNoMoreLives);
     return true;
 }
 
 bool SetHealth(CInstance*, int, const RValue& v) {
     const double old = Run_Health;
     Run_Health = Num(v);
-    if (old > 0 && !(Run_Health > 0)) Event_PerformAll(7, 9);
+    if (old > 0 && !(Run_Health > 0)) Event_PerformAll(kEvOther, kEvNoMoreHealth);
     return true;
 }
 

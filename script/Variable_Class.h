@@ -6,11 +6,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/Support_Numbers.h"
 #include "script/Code_Main.h"
 
 class CStream;
-
-constexpr int kArrayDim = 32000;
 
 struct RVariable {
     int32_t ind = 0;                         // the variable id

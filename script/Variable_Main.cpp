@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "core/Room_Class.h"
+#include "core/Support_Numbers.h"
 #include "core/Support_Stream.h"
 #include "platform/Platform_Dialog.h"
 
@@ -21,9 +22,10 @@ void Variable_ResetGlobals() {
 }
 
 void Variable_DeclareGlobal(int id) {
-    if (id < 100000) return;
-    std::size_t k = static_cast<std::size_t>(id - 100000);
-    if (k >= DeclaredGlobal.size()) DeclaredGlobal.resize(static_cast<std::size_t>(id - 99000), false);
+    if (id < kUserVariableBase) return;
+    std::size_t k = static_cast<std::size_t>(id - kUserVariableBase);
+    if (k >= DeclaredGlobal.size())
+        DeclaredGlobal.resize(static_cast<std::size_t>(id - kUserVariableBase + 1000), false);
     DeclaredGlobal[k] = true;
     GlobalVariables.Init(id);
 }
@@ -68,7 +70,7 @@ void Variable_ClearBuiltIns() {
 }
 
 bool Variable_Get(CInstance* inst, int id, int arr, RValue& val) {
-    if (id < 10000) {
+    if (id < kBuiltInVariableLimit) {
         if (id < 0 || id >= static_cast<int>(g_builtins.size())) return false;
         const RBuiltInVariable& row = g_builtins[static_cast<std::size_t>(id)];
         return row.getter && row.getter(inst, arr, val);
@@ -77,7 +79,7 @@ bool Variable_Get(CInstance* inst, int id, int arr, RValue& val) {
 }
 
 bool Variable_Set(CInstance* inst, int id, int arr, const RValue& val) {
-    if (id < 10000) {
+    if (id < kBuiltInVariableLimit) {
         if (id < 0 || id >= static_cast<int>(g_builtins.size())) return false;
         const RBuiltInVariable& row = g_builtins[static_cast<std::size_t>(id)];
         if (!row.settable || !row.setter) return false;
@@ -112,20 +114,20 @@ bool Variable_GetById(int q, int id, int arr, RValue& val) {
     CRoom* room = Run_CurrentRoom;
     if (!room) return false;
     CInstance* inst = nullptr;
-    if (q == -3) {
+    if (q == kAll) {
         for (auto& p : room->r_instance)
             if (!p->i_marked) {
                 inst = p.get();
                 break;
             }
-    } else if (q >= 0 && q < 100000) {
+    } else if (q >= 0 && q < kInstanceIdBase) {
         if (const auto* list = room->Obj_List_Recursive(q))
             for (CInstance* p : *list)
                 if (!p->i_marked) {
                     inst = p;
                     break;
                 }
-    } else if (q >= 100000) {
+    } else if (q >= kInstanceIdBase) {
         inst = Variable_FindInstance(q);
     }
     if (!inst || inst->i_marked) return false;
@@ -139,7 +141,7 @@ namespace {
 template <class List, class Get>
 bool SetAll(const List& src, Get get, int id, int arr, const RValue& val) {
     bool result = true;
-    if (id >= 10000) {
+    if (id >= kBuiltInVariableLimit) {
         for (std::size_t i = 0; i < src.size(); ++i) {
             CInstance* p = get(src[i]);
             if (!p->i_marked) {
@@ -160,18 +162,18 @@ bool SetAll(const List& src, Get get, int id, int arr, const RValue& val) {
 
 bool Variable_SetById(int q, int id, int arr, const RValue& val) {
     CRoom* room = Run_CurrentRoom;
-    if (q == -3) {
+    if (q == kAll) {
         if (!room) return true;
         return SetAll(
             room->r_instance, [](const std::unique_ptr<CInstance>& p) { return p.get(); }, id, arr, val);
     }
-    if (q >= 0 && q < 100000) {
+    if (q >= 0 && q < kInstanceIdBase) {
         const auto* src = room ? room->Obj_List_Recursive(q) : nullptr;
         if (!src) return true;
         return SetAll(
             *src, [](CInstance* p) { return p; }, id, arr, val);
     }
-    if (q >= 100000) {
+    if (q >= kInstanceIdBase) {
         CInstance* inst = Variable_FindInstance(q);
         if (!inst || inst->i_marked) return true;
         return Variable_Set(inst, id, arr, val);

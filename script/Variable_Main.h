@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/Support_Numbers.h"
 #include "script/Variable_Class.h"
 
 class CInstance;
@@ -35,8 +36,8 @@ extern std::vector<bool> DeclaredGlobal;  // by user variable id - 100000
 void Variable_ResetGlobals();
 void Variable_DeclareGlobal(int id);
 [[gnu::always_inline]] inline bool Variable_IsGlobal(int id) {
-    std::size_t k = static_cast<std::size_t>(id) - 100000u;
-    return id >= 100000 && k < DeclaredGlobal.size() && DeclaredGlobal[k];
+    std::size_t k = static_cast<std::size_t>(id) - static_cast<std::size_t>(kUserVariableBase);
+    return id >= kUserVariableBase && k < DeclaredGlobal.size() && DeclaredGlobal[k];
 }
 bool Variable_GetGlobal(int id, int arr, RValue& val);
 void Variable_SetGlobal(int id, int arr, const RValue& val);

@@ -398,14 +398,14 @@ int Message_Show(const std::string& text, const std::string& caption1, const std
         // A shown button's caption (without "&", any case) or its index
         // among the shown buttons.
         std::vector<TMyButton*> shown;
+        std::vector<std::string> shownCaptions;
         for (TMyButton& b : f.buttons)
-            if (b.shown) shown.push_back(&b);
-        for (std::size_t i = 0; i < shown.size(); ++i) {
-            std::string c = Widget_StripAccessKey(shown[i]->caption), a = *scripted;
-            for (char& ch : c) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-            for (char& ch : a) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-            if (c == a || a == std::to_string(i)) return shown[i]->tag;
-        }
+            if (b.shown) {
+                shown.push_back(&b);
+                shownCaptions.push_back(b.caption);
+            }
+        if (const int i = Dialog_AnswerIndex(*scripted, shownCaptions); i >= 0)
+            return shown[static_cast<std::size_t>(i)]->tag;
         TMyButton* first = f.FirstShown();
         return first ? first->tag : 0;
     }

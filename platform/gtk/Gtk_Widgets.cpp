@@ -336,6 +336,16 @@ struct TTextView::Impl {
 
 namespace {
 
+// GTK takes only valid UTF-8 and drops a text that is not; a message built
+// from a game's own bytes shows with its invalid bytes replaced instead.
+std::string ValidUtf8(const std::string& text) {
+    if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return text;
+    gchar* v = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+    std::string out = v ? v : "";
+    g_free(v);
+    return out;
+}
+
 gboolean OnTextViewPress(GtkWidget*, GdkEventButton* e, gpointer data) {
     auto* v = static_cast<TTextView*>(data);
     if (!v->OnClick || e->type != GDK_BUTTON_PRESS) return FALSE;
@@ -394,6 +404,7 @@ void TTextView::SetText(const std::string& text) {
     gtk_text_buffer_set_text(v_impl->buffer, "", 0);
     GtkTextIter end;
     gtk_text_buffer_get_end_iter(v_impl->buffer, &end);
+    t = ValidUtf8(t);
     gtk_text_buffer_insert_with_tags(v_impl->buffer, &end, t.c_str(), static_cast<int>(t.size()), v_impl->plain,
                                      nullptr);
 }
@@ -404,7 +415,7 @@ void TTextView::AppendLine(const std::string& line) {
     if (!Native()) return;
     GtkTextIter end;
     gtk_text_buffer_get_end_iter(v_impl->buffer, &end);
-    std::string t = line + "\n";
+    const std::string t = ValidUtf8(line + "\n");
     gtk_text_buffer_insert_with_tags(v_impl->buffer, &end, t.c_str(), static_cast<int>(t.size()), v_impl->plain,
                                      nullptr);
 }
@@ -466,7 +477,8 @@ void TTextView::AddRun(const std::string& text, const TTextStyle& st) {
     GtkTextTag* tag = v_impl->StyleTag(st);
     GtkTextIter end;
     gtk_text_buffer_get_end_iter(v_impl->buffer, &end);
-    gtk_text_buffer_insert_with_tags(v_impl->buffer, &end, text.c_str(), static_cast<int>(text.size()), tag,
+    const std::string t = ValidUtf8(text);
+    gtk_text_buffer_insert_with_tags(v_impl->buffer, &end, t.c_str(), static_cast<int>(t.size()), tag,
                                      v_impl->paragraph, nullptr);
 }
 

@@ -77,30 +77,3 @@ TEST(LoadForm, WithoutPictureNothingIsReadOutsideAndBarsStayInside) {
 }
 
 }  // namespace
-
-#include "platform/Platform_App.h"
-#include "platform/Platform_Form.h"
-
-namespace {
-
-TEST(LoadForm, TheWindowShowsThePictureBarsAndTranslucency) {
-    ASSERT_TRUE(Application().InitVideo());
-    Option_SetDefaults();
-    GameSettings.loadimage = Picture(100, 80, 0xFF336699);
-    GameSettings.progressfront = Picture(4, 16, 0xFFFF0000);
-    GameSettings.loadalpha = 100;
-    LoadForm_Prepare(false);  // no label over the bar
-    ASSERT_NE(LoadForm.Window, nullptr);
-    LoadForm_SetProgress(50, "Loading sprites");
-    LoadForm.Window->Repaint();
-    const TBitmap& buf = LoadForm.Window->Buffer();
-    ASSERT_EQ(buf.width, 100);
-    ASSERT_EQ(buf.height, 80);
-    EXPECT_EQ(buf.At(2, 2) & 0xFFFFFF, 0x336699u);
-    EXPECT_EQ(buf.At(25, 50) & 0xFFFFFF, 0xFF0000u);  // the filled bar, stretched over 26 pixels
-    EXPECT_EQ(LoadForm.Window->AlphaBlendValue(), 100);
-    EXPECT_TRUE(LoadForm.Window->Visible());
-    LoadForm_Free();
-}
-
-}  // namespace

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <memory>
 
 #include "core/Support_Scramble.h"
 #include "core/Support_Stream.h"
+#include "tests/support/Test_Run.h"
 
 namespace {
 
@@ -213,6 +215,91 @@ TEST(Scramble, TheBlockIsFoundThroughTheTrailerAndChecked) {
             std::exit(0);
         },
         ::testing::ExitedWithCode(3), "^$");
+}
+
+TEST(Scramble, PiecewiseAndMovingUndoEqualTheWholeUndo) {
+    // Pieces of several sizes (multiples of 8 but the last), written in
+    // place or moved towards the buffer's start as they are undone.
+    std::vector<uint8_t> plain(3001);
+    for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<uint8_t>(i * 31 + (i >> 5));
+    const uint32_t key = 0xC0FFEEu;
+    std::vector<uint8_t> scrambled = plain;
+    Scramble_EncodePositional(scrambled.data(), scrambled.size(), key);
+    for (std::size_t shift : {std::size_t(0), std::size_t(3), std::size_t(8), std::size_t(100)}) {
+        std::vector<uint8_t> buf(shift, 0xEE);
+        buf.insert(buf.end(), scrambled.begin(), scrambled.end());
+        CPositionalDecoder decoder(key);
+        std::size_t at = 0;
+        for (std::size_t piece : {8, 24, 16, 1000, 40, 4000}) {
+            piece = std::min(piece, plain.size() - at);
+            decoder.Decode(buf.data() + shift + at, buf.data() + at, piece);
+            at += piece;
+        }
+        ASSERT_EQ(at, plain.size());
+        EXPECT_EQ(std::vector<uint8_t>(buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(at)), plain) << shift;
+    }
+
+    // The loader's form of the scrambled sub-stream: the same bytes as the
+    // copying read, in the parent's buffer, which is left empty.
+    CStream src;
+    for (int i = 0; i < 500; ++i) src.WriteInteger(i * 7919);
+    CStream s;
+    s.WriteString("before");
+    s.WriteScrambledStream(src);
+    s.SetPosition(10);
+    const uint8_t* buffer = s.Data();
+    auto taken = s.TakeScrambledStream();
+    EXPECT_EQ(taken->Bytes(), src.Bytes());
+    EXPECT_EQ(taken->Position(), 0);
+    EXPECT_EQ(taken->Data(), buffer);
+    EXPECT_EQ(s.Size(), 0);
+    CStream cut(std::vector<uint8_t>(src.Bytes().begin(), src.Bytes().begin() + 40));
+    cut.SetPosition(0);
+    cut.Bytes()[4] = 0xFF;  // a length far past the end
+    EXPECT_THROW(cut.TakeScrambledStream(), EReadError);
+    EXPECT_EQ(cut.Size(), 40);
+}
+
+TEST(Scramble, TheBlockIsLoadedFromTheFileAlone) {
+    const std::filesystem::path dir = testrun::ScratchDir();
+    auto write = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
+        const std::string path = (dir / name).string();
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return path;
+    };
+    const std::vector<uint8_t> exe(70001, 0x90);
+    // Contents below, at and well above the loader's piece of 256 KB.
+    for (std::size_t n : {std::size_t(0), std::size_t(13), std::size_t(256) << 10, (std::size_t(600) << 10) + 5}) {
+        std::vector<uint8_t> content(n);
+        for (std::size_t i = 0; i < n; ++i) content[i] = static_cast<uint8_t>(i * 131 + (i >> 11));
+        std::vector<uint8_t> file = exe;
+        const std::vector<uint8_t> block = Scramble_MakeContainer(content, exe.size());
+        file.insert(file.end(), block.begin(), block.end());
+        CStream s;
+        ASSERT_EQ(s.LoadGameBlock(write("game", file)), CStream::TBlockLoad::Loaded) << n;
+        EXPECT_EQ(s.Bytes(), content) << n;
+        EXPECT_EQ(s.Position(), 0);
+
+        if (n < 1000) continue;
+        // A flipped byte in the last piece fails the check: the program ends, silently.
+        file[file.size() - kTrailerSize - 3] ^= 0x10;
+        const std::string damaged = write("damaged", file);
+        EXPECT_EXIT(
+            {
+                CStream b;
+                b.LoadGameBlock(damaged);
+                std::fprintf(stderr, "survived");
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(3), "^$");
+    }
+    CStream s;
+    EXPECT_EQ(s.LoadGameBlock(write("plain", exe)), CStream::TBlockLoad::NoBlock);
+    EXPECT_EQ(s.LoadGameBlock(write("short", {1, 2, 3})), CStream::TBlockLoad::NoBlock);
+    EXPECT_EQ(s.LoadGameBlock((dir / "missing").string()), CStream::TBlockLoad::Unreadable);
+    EXPECT_EQ(s.LoadGameBlock(dir.string()), CStream::TBlockLoad::Unreadable);
+    EXPECT_EQ(s.Size(), 0);
 }
 
 }  // namespace

@@ -476,4 +476,37 @@ TEST_F(Graphics3DLighting, TexturesModulateTheVertexAndLitColours) {
     GR_D3D_Set_Texture_Blending(true);
 }
 
+TEST_F(Graphics3DLighting, FlatShadingAndTheAlphaTestHoldInThe3DProgram) {
+    // Flat: each triangle in its first vertex's colour (an own colour: bit 0
+    // set, blue 1).
+    constexpr uint32_t kRedOwn = 0x0100FF;
+    GR_D3D_Set_Lighting(false);
+    GR_D3D_Set_Shading(false);
+    GR_3D_PrimitiveBegin(4, -1);
+    GR_3D_VertexColor(10, 10, 0, kRed, 1);
+    GR_3D_VertexColor(40, 10, 0, 0x00FF00, 1);
+    GR_3D_VertexColor(10, 40, 0, kBlue, 1);
+    GR_3D_PrimitiveEnd();
+    EXPECT_EQ(Px(30, 12), kRedOwn);
+    EXPECT_EQ(Px(12, 30), kRedOwn);
+    GR_D3D_Set_Shading(true);
+    // A fully transparent texel writes no depth: the red quad behind still shows.
+    const uint32_t clear = 0x00FFFFFFu;
+    const int id = GR_Texture_CreateFromPixels(1, 1, &clear);
+    ASSERT_GE(id, 0);
+    GR_3D_PrimitiveBegin(6, id);
+    GR_3D_VertexTexture(100, 100, -10, 0, 0);
+    GR_3D_VertexTexture(120, 100, -10, 0, 0);
+    GR_3D_VertexTexture(120, 120, -10, 0, 0);
+    GR_3D_VertexTexture(100, 120, -10, 0, 0);
+    GR_3D_PrimitiveEnd();
+    GR_3D_PrimitiveBegin(6, -1);
+    GR_3D_VertexColor(100, 100, 0, kRed, 1);
+    GR_3D_VertexColor(120, 100, 0, kRed, 1);
+    GR_3D_VertexColor(120, 120, 0, kRed, 1);
+    GR_3D_VertexColor(100, 120, 0, kRed, 1);
+    GR_3D_PrimitiveEnd();
+    EXPECT_EQ(Px(110, 110), kRedOwn);
+}
+
 }  // namespace

@@ -75,6 +75,17 @@ TEST_F(Constants, BuiltInRows) {
         {"fa_archive", 32},
         {"fa_center", 1},
         {"ev_global_press", 12},
+        {"noone", -4},
+        {"vk_anykey", 1},
+        {"ev_trigger", 11},
+        {"ev_keyrelease", 10},
+        {"ev_step_end", 2},
+        {"ev_joystick1_button1", 21},
+        {"ev_joystick2_button8", 43},
+        {"ev_global_middle_release", 58},
+        {"ev_user0", 10},
+        {"ev_user15", 25},
+        {"ev_no_more_health", 9},
     };
     for (const auto& [name, value] : rows) {
         RValue v;

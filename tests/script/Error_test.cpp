@@ -10,6 +10,7 @@
 #include "script/Code_Error.h"
 #include "script/Code_Main.h"
 #include "tests/support/Test_Run.h"
+#include "ui/Error_Form.h"
 
 namespace {
 
@@ -102,17 +103,17 @@ TEST(ErrorShow, TheFormKeepsEveryMessageAndHeadlessAnswersAbort) {
     EXPECT_EQ(form.ClientHeight(), 361);
     EXPECT_TRUE(Error_ShowForm("a\r\nb", true));
     const std::vector<std::string> first = {"", std::string(43, '_'), "a", "b"};
-    EXPECT_EQ(form.ErrorMemo.Lines(), first);
+    EXPECT_EQ(form.Lines(), first);
     setenv("RUNNER_DIALOG_ANSWERS", "Ignore", 1);
     EXPECT_FALSE(Error_ShowForm("c", true));
-    EXPECT_EQ(form.ErrorMemo.Lines().size(), 7u);
-    EXPECT_TRUE(form.IgnoreBtn.visible);
+    EXPECT_EQ(form.Lines().size(), 7u);
+    EXPECT_TRUE(form.IgnoreBtn.Visible());
     setenv("RUNNER_DIALOG_ANSWERS", "Ignore", 1);  // not offered: the answer is Abort
     EXPECT_TRUE(Error_ShowForm("d", false));
-    EXPECT_FALSE(form.IgnoreBtn.visible);
+    EXPECT_FALSE(form.IgnoreBtn.Visible());
     unsetenv("RUNNER_DIALOG_ANSWERS");
     form.ClearBtnClick();
-    EXPECT_TRUE(form.ErrorMemo.Lines().empty());
+    EXPECT_TRUE(form.Lines().empty());
 }
 
 TEST(ErrorShow, IgnoreOnTheFormContinuesTheGame) {

@@ -2,6 +2,7 @@
 // events and actions.
 #include <set>
 
+#include "core/Object_Record.h"
 #include "core/Support_Stream.h"
 #include "script/Code_Constant.h"
 #include "tools/gamepack/Gamepack.h"
@@ -63,7 +64,7 @@ int32_t EventNumber(RPackContext& ctx, int type, const JValue& v, const std::str
 // One action record. A string is a code action applying to self (kind 7,
 // execution type 2, the code as its only argument, of type 1); so is an
 // object with `code` or `code_file`, whose other keys may change the record.
-void WriteAction(RPackContext& ctx, const JValue& v, const std::string& path, CStream& s) {
+RActionRecord ReadAction(RPackContext& ctx, const JValue& v, const std::string& path) {
     static const JValue kNoKeys = [] {
         JValue o;
         o.kind = JValue::Kind::Object;
@@ -72,55 +73,48 @@ void WriteAction(RPackContext& ctx, const JValue& v, const std::string& path, CS
     const bool text = v.kind == JValue::Kind::String;
     JObjectReader r(text ? kNoKeys : v, path);
     const bool code = text || v.Find("code") || v.Find("code_file");
-    std::vector<std::string> args;
-    if (code) args.push_back(text ? v.text : ctx.ReadCode(r));
+    RActionRecord a;
+    if (code) a.args.push_back(text ? v.text : ctx.ReadCode(r));
     else ctx.ReadCode(r);  // the code keys are known, absent
-    s.WriteInteger(440);
-    s.WriteInteger(r.Int("libid", 1));
-    s.WriteInteger(r.Int("id", code ? 603 : 0));  // 603: the code action of the library
-    s.WriteInteger(r.Int("kind", code ? 7 : 0, 0, 7));
-    s.WriteBoolean(r.Bool("userelative", false));
-    s.WriteBoolean(r.Bool("isquestion", false));
-    s.WriteBoolean(r.Bool("useapplyto", code));
-    const int exetype = r.Int("exetype", code ? 2 : 0, 0, 2);
-    s.WriteInteger(exetype);
-    std::string function = r.String("function", "");
-    s.WriteString(function);
-    s.WriteString(r.String("codestring", ""));
-    if (const JValue* a = r.Array("args")) {
+    a.libid = r.Int("libid", 1);
+    a.id = r.Int("id", code ? 603 : 0);  // 603: the code action of the library
+    a.kind = r.Int("kind", code ? 7 : 0, 0, 7);
+    a.userelative = r.Bool("userelative", false);
+    a.isquestion = r.Bool("isquestion", false);
+    a.useapplyto = r.Bool("useapplyto", code);
+    a.exetype = r.Int("exetype", code ? 2 : 0, 0, 2);
+    a.function = r.String("function", "");
+    a.codestring = r.String("codestring", "");
+    if (const JValue* args = r.Array("args")) {
         if (code) throw EGamepack(r.PathOf("args"), "give either code or args, not both");
-        if (a->items.size() > 8) throw EGamepack(r.PathOf("args"), "at most 8 arguments");
-        for (std::size_t i = 0; i < a->items.size(); ++i)
-            args.push_back(Json_ToString(a->items[i], r.PathOf("args") + "[" + std::to_string(i) + "]"));
+        if (args->items.size() > 8) throw EGamepack(r.PathOf("args"), "at most 8 arguments");
+        for (std::size_t i = 0; i < args->items.size(); ++i)
+            a.args.push_back(Json_ToString(args->items[i], r.PathOf("args") + "[" + std::to_string(i) + "]"));
     }
-    std::vector<int32_t> types(args.size(), code ? 1 : 0);
+    a.argtypes.assign(a.args.size(), code ? 1 : 0);
     if (const JValue* t = r.Array("argtypes")) {
         if (t->items.size() > 8) throw EGamepack(r.PathOf("argtypes"), "at most 8 argument types");
-        types.clear();
+        a.argtypes.clear();
         for (std::size_t i = 0; i < t->items.size(); ++i)
-            types.push_back(Json_ToInt(t->items[i], r.PathOf("argtypes") + "[" + std::to_string(i) + "]"));
+            a.argtypes.push_back(Json_ToInt(t->items[i], r.PathOf("argtypes") + "[" + std::to_string(i) + "]"));
     }
-    s.WriteInteger(r.Int("argumentcount", static_cast<int32_t>(args.size()), 0, 8));
-    s.WriteInteger(static_cast<int32_t>(types.size()));
-    for (int32_t t : types) s.WriteInteger(t);
+    a.argumentcount = r.Int("argumentcount", static_cast<int32_t>(a.args.size()), 0, 8);
     const JValue* who = r.Get("who");
-    s.WriteInteger(who ? (who->kind == JValue::Kind::String ? ctx.ResolveIndex("objects", *who, r.PathOf("who"))
-                                                            : Json_ToInt(*who, r.PathOf("who")))
-                       : -1);
-    s.WriteBoolean(r.Bool("relative", false));
-    s.WriteInteger(static_cast<int32_t>(args.size()));
-    for (const std::string& a : args) s.WriteString(a);
-    s.WriteBoolean(r.Bool("isnot", false));
+    a.who = who ? (who->kind == JValue::Kind::String ? ctx.ResolveIndex("objects", *who, r.PathOf("who"))
+                                                     : Json_ToInt(*who, r.PathOf("who")))
+                : -1;
+    a.relative = r.Bool("relative", false);
+    a.isnot = r.Bool("isnot", false);
     r.Done();  // a misspelt key is named before what it leaves missing
-    if (exetype == 1 && function.empty()) throw EGamepack(r.PathOf("function"), "a function name was expected");
+    if (a.exetype == 1 && a.function.empty()) throw EGamepack(r.PathOf("function"), "a function name was expected");
+    return a;
 }
 
-// An event record: version 400, the action count, the actions.
-void WriteEvent(RPackContext& ctx, const JValue* actions, const std::string& path, CStream& s) {
-    s.WriteInteger(400);
-    std::size_t n = actions ? actions->items.size() : 0;
-    s.WriteInteger(static_cast<int32_t>(n));
-    for (std::size_t i = 0; i < n; ++i) WriteAction(ctx, actions->items[i], path + "[" + std::to_string(i) + "]", s);
+REventRecord ReadEvent(RPackContext& ctx, const JValue* actions, const std::string& path) {
+    REventRecord e;
+    for (std::size_t i = 0, n = actions ? actions->items.size() : 0; i < n; ++i)
+        e.actions.push_back(ReadAction(ctx, actions->items[i], path + "[" + std::to_string(i) + "]"));
+    return e;
 }
 
 int32_t ResourceOrInt(RPackContext& ctx, JObjectReader& r, std::string_view key, std::string_view kind) {
@@ -151,64 +145,68 @@ void Gamepack_WriteTriggers(RPackContext& ctx, CStream& out) {
 }
 
 void Gamepack_WriteTimeLines(RPackContext& ctx, CStream& out) {
-    Gamepack_WriteGenericSection(ctx, out, "timelines", 800, [](RPackContext& c, JObjectReader& r, CStream& rec) {
-        rec.WriteInteger(500);
-        const JValue* moments = r.Array("moments");
-        std::size_t n = moments ? moments->items.size() : 0;
-        rec.WriteInteger(static_cast<int32_t>(n));
-        bool first = true;
-        int32_t last = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            JObjectReader m(moments->items[i], r.PathOf("moments") + "[" + std::to_string(i) + "]");
-            int32_t step = m.Int("step", 0);
-            if (!first && step <= last) throw EGamepack(m.PathOf("step"), "steps must increase from moment to moment");
-            first = false;
-            last = step;
-            rec.WriteInteger(step);
-            WriteEvent(c, m.Array("actions"), m.PathOf("actions"), rec);
-            m.Done();
-        }
-    });
+    Gamepack_WriteGenericSection(
+        ctx, out, "timelines", kVersionSection, [](RPackContext& c, JObjectReader& r, CStream& rec) {
+            rec.WriteInteger(500);
+            const JValue* moments = r.Array("moments");
+            std::size_t n = moments ? moments->items.size() : 0;
+            rec.WriteInteger(static_cast<int32_t>(n));
+            bool first = true;
+            int32_t last = 0;
+            for (std::size_t i = 0; i < n; ++i) {
+                JObjectReader m(moments->items[i], r.PathOf("moments") + "[" + std::to_string(i) + "]");
+                int32_t step = m.Int("step", 0);
+                if (!first && step <= last)
+                    throw EGamepack(m.PathOf("step"), "steps must increase from moment to moment");
+                first = false;
+                last = step;
+                const REventRecord event = ReadEvent(c, m.Array("actions"), m.PathOf("actions"));
+                m.Done();
+                CRecordWriter io(rec);
+                io.Integer(step);
+                EventFields(io, event);
+            }
+        });
 }
 
 void Gamepack_WriteObjects(RPackContext& ctx, CStream& out) {
-    Gamepack_WriteGenericSection(ctx, out, "objects", 800, [](RPackContext& c, JObjectReader& r, CStream& rec) {
-        rec.WriteInteger(430);
-        rec.WriteInteger(ResourceOrInt(c, r, "sprite", "sprites"));
-        rec.WriteBoolean(r.Bool("solid", false));
-        rec.WriteBoolean(r.Bool("visible", true));
-        rec.WriteInteger(r.Int("depth", 0));
-        rec.WriteBoolean(r.Bool("persistent", false));
-        rec.WriteInteger(ResourceOrInt(c, r, "parent", "objects"));
-        rec.WriteInteger(ResourceOrInt(c, r, "mask", "sprites"));
-        // The events grouped by type, each type in the order given.
-        struct REventJson {
-            int number;
-            const JValue* actions;
-            std::string path;
-        };
-        std::vector<REventJson> byType[12];
-        std::set<std::pair<int, int>> seen;
-        if (const JValue* events = r.Array("events")) {
-            for (std::size_t i = 0; i < events->items.size(); ++i) {
-                JObjectReader e(events->items[i], r.PathOf("events") + "[" + std::to_string(i) + "]");
-                const JValue* tv = e.Get("type");
-                if (!tv) throw EGamepack(e.PathOf("type"), "an event type is required");
-                int type = EventType(*tv, e.PathOf("type"));
-                const JValue* nv = e.Get("number");
-                const int number = nv ? EventNumber(c, type, *nv, e.PathOf("number")) : 0;
-                if (!seen.emplace(type, number).second) throw EGamepack(e.Path(), "the object already has this event");
-                byType[type].push_back({number, e.Array("actions"), e.PathOf("actions")});
-                e.Done();
+    Gamepack_WriteGenericSection(
+        ctx, out, "objects", kVersionSection, [](RPackContext& c, JObjectReader& r, CStream& rec) {
+            RObjectRecord o;
+            o.sprite = ResourceOrInt(c, r, "sprite", "sprites");
+            o.solid = r.Bool("solid", false);
+            o.visible = r.Bool("visible", true);
+            o.depth = r.Int("depth", 0);
+            o.persistent = r.Bool("persistent", false);
+            o.parent = ResourceOrInt(c, r, "parent", "objects");
+            o.mask = ResourceOrInt(c, r, "mask", "sprites");
+            // The events grouped by type, each type in the order given.
+            struct REventJson {
+                int number;
+                const JValue* actions;
+                std::string path;
+            };
+            std::vector<REventJson> byType[12];
+            std::set<std::pair<int, int>> seen;
+            if (const JValue* events = r.Array("events")) {
+                for (std::size_t i = 0; i < events->items.size(); ++i) {
+                    JObjectReader e(events->items[i], r.PathOf("events") + "[" + std::to_string(i) + "]");
+                    const JValue* tv = e.Get("type");
+                    if (!tv) throw EGamepack(e.PathOf("type"), "an event type is required");
+                    int type = EventType(*tv, e.PathOf("type"));
+                    const JValue* nv = e.Get("number");
+                    const int number = nv ? EventNumber(c, type, *nv, e.PathOf("number")) : 0;
+                    if (!seen.emplace(type, number).second)
+                        throw EGamepack(e.Path(), "the object already has this event");
+                    byType[type].push_back({number, e.Array("actions"), e.PathOf("actions")});
+                    e.Done();
+                }
             }
-        }
-        rec.WriteInteger(11);
-        for (const auto& list : byType) {
-            for (const REventJson& ev : list) {
-                rec.WriteInteger(ev.number);
-                WriteEvent(c, ev.actions, ev.path, rec);
-            }
-            rec.WriteInteger(-1);
-        }
-    });
+            // The actions are read type by type, after every event's keys.
+            for (std::size_t t = 0; t < o.events.size(); ++t)
+                for (const REventJson& ev : byType[t])
+                    o.events[t].push_back({ev.number, ReadEvent(c, ev.actions, ev.path)});
+            CRecordWriter io(rec);
+            ObjectFields(io, o);
+        });
 }

@@ -1,0 +1,14 @@
+#pragma once
+// The one way tests bring the runtime back to the state a new program has:
+// every registry empty, the run state, globals, error state (no abort under
+// way), data structures, sounds, particles, surfaces, text, grids, 3D state
+// and multiplayer as at start (core/Run_Reset.h has the order). The built-in
+// tables a test registered stay. Call it where a case begins, and where it
+// ends when the case leaves state that the next one must not see.
+#include "core/Run_Reset.h"
+
+namespace testrun {
+
+inline void ResetRuntime() { Run_Reset(TResetScope::Program); }
+
+}  // namespace testrun
