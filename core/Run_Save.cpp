@@ -13,6 +13,7 @@
 #include "core/Room_Main.h"
 #include "core/Run_Global.h"
 #include "core/Runner_Form.h"
+#include "core/Support_Numbers.h"
 #include "core/Support_Stream.h"
 #include "graphics/BM32_Bitmap.h"
 #include "graphics/BM32_PNG.h"
@@ -27,7 +28,7 @@
 
 namespace {
 
-constexpr int32_t kSaveVersion = 540;
+constexpr int32_t kSaveVersion = kVersionSavedGame;
 
 // The extension of the last path component, lower case ("" when none).
 std::string LowerExtension(const std::string& name) {

@@ -76,7 +76,7 @@ void Trigger_TestAll(int moment) {
     for (int t = 0; t < triggers; ++t) {
         CTrigger* trigger = Trigger_Get(t);
         if (!trigger || trigger->i_moment != moment || !trigger->Code()) continue;
-        for (int obj : ObjectLists_Get(11, t)) {
+        for (int obj : ObjectLists_Get(kEvTrigger, t)) {
             const int n = room->Obj_Number(obj);
             for (int i = 0; i < n; ++i) {
                 if (Run_RequestPending()) return;

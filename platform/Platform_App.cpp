@@ -168,9 +168,6 @@ void TApplication::ProcessMessages() {
     }
     Desktop_Pump();
     FireTimers();
-    std::vector<TEventSink*> sinks = a_sinks;
-    for (TEventSink* s : sinks)
-        if (std::find(a_sinks.begin(), a_sinks.end(), s) != a_sinks.end()) s->PaintPending();
 }
 
 void TApplication::WaitMessages(int timeoutMs) {

@@ -35,15 +35,13 @@ private:
     long long t_due = 0;  // monotonic microseconds
 };
 
-// Something that wants the SDL events of its window (a form, the game window).
+// Something that wants the SDL events of its window (the game window).
 class TEventSink {
 public:
     virtual ~TEventSink() = default;
     // The SDL window id this sink owns, or 0 to receive every event.
     virtual unsigned WindowId() const = 0;
     virtual void HandleEvent(const SDL_Event& ev) = 0;
-    // Called by the pump after the queue has been drained (forms repaint here).
-    virtual void PaintPending() {}
 };
 
 class TApplication {
@@ -80,9 +78,9 @@ public:
     // Called when the system asks the program to stop (a termination signal).
     std::function<void()> OnQuitRequest;
 
-    // While a modal sink is set (a form shown modally), keyboard and mouse
-    // events of every other sink are dropped; window events still go to all.
-    // Modal forms nest: PushModal / PopModal.
+    // While a modal sink is set (a window beside the game shown modally),
+    // keyboard and mouse events of every other sink are dropped; window
+    // events still go to all. Modal waits nest: PushModal / PopModal.
     void PushModal(TEventSink* sink);
     void PopModal(TEventSink* sink);
     TEventSink* ModalSink() const { return a_modal.empty() ? nullptr : a_modal.back(); }

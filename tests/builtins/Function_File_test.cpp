@@ -673,9 +673,12 @@ TEST_F(FileBuiltins, ParametersEnvironmentAndDisks) {
     EXPECT_EQ(Call("disk_size").val, sizeHere);
     EXPECT_EQ(Call("disk_size", {S("c:\\")}).val, sizeHere);
     EXPECT_EQ(Call("disk_size", {S("/")}).val, sizeRoot);
-    EXPECT_NEAR(Call("disk_free", {S("")}).val, freeHere, 64.0 * 1024 * 1024);
-    EXPECT_NEAR(Call("disk_free", {3.0}).val, freeHere, 64.0 * 1024 * 1024);
-    EXPECT_NEAR(Call("disk_free", {S("/usr")}).val, freeRoot, 64.0 * 1024 * 1024);
+    // Free space moves while other programs write (a build beside the tests
+    // writes hundreds of megabytes a minute), so it is compared loosely.
+    constexpr double kFreeSlack = 1024.0 * 1024 * 1024;
+    EXPECT_NEAR(Call("disk_free", {S("")}).val, freeHere, kFreeSlack);
+    EXPECT_NEAR(Call("disk_free", {3.0}).val, freeHere, kFreeSlack);
+    EXPECT_NEAR(Call("disk_free", {S("/usr")}).val, freeRoot, kFreeSlack);
     EXPECT_EQ(Call("disk_free", {S("Q:")}).val, -1);
     EXPECT_EQ(Call("disk_size", {S("q")}).val, -1);
 }
