@@ -14,6 +14,7 @@
 #include "graphics/Sprite_Main.h"
 #include "platform/Platform_Bitmap.h"
 #include "platform/Platform_Window.h"
+#include "tests/support/Test_Reset.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ constexpr uint32_t kRed = 0x0000FF, kGreen = 0x00FF00, kWhite = 0xFFFFFF;
 class TextDraw : public ::testing::Test {
 protected:
     void SetUp() override {
+        testrun::ResetRuntime();
         TGameWindow* form = GR_Window_MakeForm();
         ASSERT_TRUE(form && form->Valid());
         GR_Window_Init(form);
@@ -32,9 +34,6 @@ protected:
         GR_Draw_SetAlpha(1.0);
         GR_Draw_SetColor(kWhite);
         GR_Draw_Clear(0);
-        Sprite_ClearAll();
-        Font_ClearAll();
-        GR_Text_Reset();
         // Codes 32..127, each 5 x 10: the space is empty, A red, B green, the rest white.
         spr = Sprite_AddEmpty();
         for (int c = 32; c < 128; ++c)
@@ -46,9 +45,7 @@ protected:
         font = Font_AddFromSprite(spr, 32, false, 0);
     }
     void TearDown() override {
-        GR_Text_Reset();
-        Font_ClearAll();
-        Sprite_ClearAll();
+        testrun::ResetRuntime();
         GR_D3D_Free();
         GR_Window_FreeForm();
     }
