@@ -156,3 +156,31 @@ constexpr int kVersionObject = 430;
 constexpr int kVersionEvent = 400;
 constexpr int kVersionAction = 440;
 constexpr int kVersionPath = 530;
+
+// The game data as a whole, its blocks and its sections beyond the generic
+// resource sections.
+constexpr int kVersionGame = 810;           // the game data after its unscrambling
+constexpr int kVersionSettings = 800;       // the settings block
+constexpr int kVersionGameInfo = 800;       // the game information block
+constexpr int kVersionConstants = 800;      // the constants section
+constexpr int kVersionIncludedFiles = 800;  // the included-files section
+constexpr int kVersionIncludedFile = 800;   // one included file
+constexpr int kVersionExtensions = 700;     // the extensions section and each record in it
+constexpr int kVersionInitCode = 500;       // the libraries' initialisation code
+constexpr int kVersionRoomOrder = 700;
+
+// The records of the generic resource sections (rooms, objects and paths
+// above). The body of a sprite file and of a background file begins with its
+// record's version too.
+constexpr int kVersionSound = 800;
+constexpr int kVersionSprite = 800;
+constexpr int kVersionMask = 800;  // a collision mask
+constexpr int kVersionBackground = 710;
+constexpr int kVersionFont = 800;
+constexpr int kVersionScript = 800;
+constexpr int kVersionTimeLine = 500;
+constexpr int kVersionTrigger = 800;
+
+// Records of a saved game besides its rooms.
+constexpr int kVersionSavedGlobals = 700;  // the global variables with the run's flags
+constexpr int kVersionVariables = 440;     // a list of variables

@@ -443,6 +443,11 @@ void CFont::InitTexture() {
     FreeTexture();
     if (IsSpriteFont() || s_name.empty() || s_bw <= 0 || s_bh <= 0) return;
     s_tex = GR_Texture_CreateFromAlpha(s_bw, s_bh, s_bytes.data());
+    const auto alpha = [&](int x, int y) { return s_bytes[static_cast<std::size_t>(y) * s_bw + x]; };
+    for (int c = s_first; c <= s_last; ++c) {
+        const auto i = static_cast<std::size_t>(c);
+        GR_Texture_ShownPart(s_bw, s_bh, s_x[i], s_y[i], s_w[i], s_h[i], alpha, s_shown[i].data());
+    }
 }
 
 void CFont::FreeTexture() {
@@ -475,6 +480,7 @@ void CFont::DrawLine(double x, double y, std::string_view str, double xsc, doubl
     double total = 0;
     if (gradient)
         for (char ch : text) total += GetShift(static_cast<unsigned char>(ch));
+    const bool trim = !gradient && !IsSpriteFont() && GR_Texture_ClearShowsNothing();
     double px = x, py = y, done = 0;
     for (char ch : text) {
         const int c = static_cast<unsigned char>(ch);
@@ -492,9 +498,17 @@ void CFont::DrawLine(double x, double y, std::string_view str, double xsc, doubl
                 else
                     GR_Texture_DrawGeneral(s_tex, tl, tr, s_x[i], s_y[i], s_w[i], s_h[i], gx, gy, xsc, ysc, a, br, bl,
                                            alpha);
+            } else if (spr != nullptr) {
+                spr->Draw(c - s_first, gx, gy, xsc, ysc, transformed ? angle : 0, c1, alpha);
+            } else if (!transformed && trim) {
+                // Only the part of the cell that shows: whole pixels of the
+                // same quad, so nothing drawn changes.
+                const std::array<int, 4>& sh = s_shown[i];
+                if (sh[0] < sh[2])
+                    GR_Texture_DrawPart(s_tex, c1, s_x[i] + sh[0], s_y[i] + sh[1], sh[2] - sh[0], sh[3] - sh[1],
+                                        gx + sh[0], gy + sh[1], 1, 1, 0, alpha);
             } else {
-                if (spr != nullptr) spr->Draw(c - s_first, gx, gy, xsc, ysc, transformed ? angle : 0, c1, alpha);
-                else GR_Texture_DrawPart(s_tex, c1, s_x[i], s_y[i], s_w[i], s_h[i], gx, gy, xsc, ysc, a, alpha);
+                GR_Texture_DrawPart(s_tex, c1, s_x[i], s_y[i], s_w[i], s_h[i], gx, gy, xsc, ysc, a, alpha);
             }
         }
         if (transformed) {

@@ -128,6 +128,9 @@ private:
     int s_last = 128;
     int s_spr = -1;
     std::array<int, 256> s_x{}, s_y{}, s_w{}, s_h{}, s_shift{}, s_offset{};
+    // The part of each glyph's cell that shows (GR_Texture_ShownPart), made
+    // with the texture.
+    std::array<std::array<int, 4>, 256> s_shown{};
     int s_bw = 0;
     int s_bh = 0;
     std::vector<uint8_t> s_bytes;

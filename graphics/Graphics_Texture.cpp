@@ -159,6 +159,26 @@ bool OnAPage(int w, int h) { return w + 2 * kBorder <= PageSize() / 2 && h + 2 *
 
 const uint32_t* Pixels(const RPending& item) { return item.pixels ? item.pixels : item.owned.data(); }
 
+// The slot's shown part, from the w x h pixels it is made of.
+void SetShown(RTexture& t, int w, int h, const uint32_t* pixels) {
+    const auto alpha = [&](int x, int y) { return pixels[static_cast<std::size_t>(y) * w + x] >> 24; };
+    GR_Texture_ShownPart(w, h, 0, 0, w, h, alpha, t.shown);
+    // Past an edge that shows, the edge repeats (clamped coordinates).
+    constexpr int kFar = 1 << 30;
+    if (t.shown[0] < t.shown[2]) {
+        if (t.shown[0] == 0) t.shown[0] = -kFar;
+        if (t.shown[1] == 0) t.shown[1] = -kFar;
+        if (t.shown[2] == w) t.shown[2] = kFar;
+        if (t.shown[3] == h) t.shown[3] = kFar;
+    }
+}
+
+// Everything shown: the pixels may change where this file does not see it.
+void ShowAll(RTexture& t) {
+    t.shown[0] = t.shown[1] = 0;
+    t.shown[2] = t.shown[3] = INT_MAX;
+}
+
 // An image longer than the largest texture: its parts on textures of their
 // own, each with a border of its neighbours' texels, and a copy scaled down
 // to fit for its own coordinates.
@@ -268,6 +288,36 @@ void LongQuad(const RTexture& t, const double p[8], const uint32_t c[4], double 
     }
 }
 
+// The corner of parameters (s, u) in the quad p (s along the top edge, u
+// down the left edge); exactly a corner of p where s and u are 0 or 1.
+void QuadPoint(const double p[8], double s, double u, double out[2]) {
+    for (int a = 0; a < 2; ++a)
+        out[a] = (1 - u) * ((1 - s) * p[a] + s * p[2 + a]) + u * ((1 - s) * p[6 + a] + s * p[4 + a]);
+}
+
+// For a parallelogram p of one colour showing the part (l, tp) to (r, b) of
+// the image: the part of it where the image shows, when what lies outside
+// cannot change the target. False when nothing of it shows; otherwise p and
+// l, tp, r, b become that part (exactly as they were where nothing is cut).
+bool TrimToShown(const RTexture& t, double p[8], const uint32_t c[4], double& l, double& tp, double& r, double& b) {
+    const int* sh = t.shown;
+    if (sh[0] <= 0 && sh[1] <= 0 && sh[2] >= t.w && sh[3] >= t.h) return true;
+    if (c[0] != c[1] || c[0] != c[2] || c[0] != c[3] || !GR_Texture_ClearShowsNothing()) return true;
+    double s0, s1, u0, u1;
+    if (sh[0] >= sh[2] || !Range(l, r, sh[0], sh[2], s0, s1) || !Range(tp, b, sh[1], sh[3], u0, u1)) return false;
+    if (s0 == 0 && s1 == 1 && u0 == 0 && u1 == 1) return true;
+    double q[8];
+    QuadPoint(p, s0, u0, q);
+    QuadPoint(p, s1, u0, q + 2);
+    QuadPoint(p, s1, u1, q + 4);
+    QuadPoint(p, s0, u1, q + 6);
+    std::copy(q, q + 8, p);
+    const double nl = s0 == 0 ? l : l + s0 * (r - l), nr = s1 == 1 ? r : l + s1 * (r - l);
+    const double nt = u0 == 0 ? tp : tp + u0 * (b - tp), nb = u1 == 1 ? b : tp + u1 * (b - tp);
+    l = nl, r = nr, tp = nt, b = nb;
+    return true;
+}
+
 // A quad showing the part (l, tp) to (r, b) of the image, in image pixels,
 // on the corners p with the colours c.
 void ImageQuad(RTexture& t, const double p[8], const uint32_t c[4], double l, double tp, double r, double b) {
@@ -285,6 +335,13 @@ void ImageQuad(RTexture& t, const double p[8], const uint32_t c[4], double l, do
         return;
     }
     if (TD3DTexture* own = Own(t)) Quad(own, p, c, l / t.wt, tp / t.ht, r / t.wt, b / t.ht);
+}
+
+// ImageQuad for a parallelogram p, leaving out what cannot show.
+void ShownQuad(RTexture& t, const double p[8], const uint32_t c[4], double l, double tp, double r, double b) {
+    double q[8];
+    std::copy(p, p + 8, q);
+    if (TrimToShown(t, q, c, l, tp, r, b)) ImageQuad(t, q, c, l, tp, r, b);
 }
 
 RTexture* Slot(int id) { return GR_Texture_Exists(id) ? &GR_Textures[static_cast<std::size_t>(id)] : nullptr; }
@@ -406,6 +463,7 @@ int AddPending(int w, int h, const uint32_t* pixels, std::vector<uint32_t>* owne
     t.h = h;
     t.wt = static_cast<int>(tw);
     t.ht = static_cast<int>(th);
+    SetShown(t, w, h, pixels);
     RPending item{static_cast<int>(slot), w, h, owned ? nullptr : pixels, {}};
     if (owned) item.owned = std::move(*owned);
     g_pending.push_back(std::move(item));
@@ -428,6 +486,31 @@ int CreateImage(int w, int h, const uint32_t* pixels, std::vector<uint32_t>* own
 
 }  // namespace
 
+bool GR_Texture_ClearShowsNothing() {
+    if (!GR_D3D_Device) return false;
+    TD3DDevice& d = *GR_D3D_Device;
+    auto rs = [&](D3DRENDERSTATETYPE s) {
+        uint32_t v = 0;
+        d.GetRenderState(s, &v);
+        return v;
+    };
+    auto tss = [&](D3DTEXTURESTAGESTATETYPE s) {
+        uint32_t v = 0;
+        d.GetTextureStageState(0, s, &v);
+        return v;
+    };
+    if (!rs(D3DRS_ALPHABLENDENABLE) || rs(D3DRS_SRCBLEND) != D3DBLEND_SRCALPHA) return false;
+    const uint32_t dest = rs(D3DRS_DESTBLEND);
+    if (dest != D3DBLEND_INVSRCALPHA && dest != D3DBLEND_ONE) return false;
+    // A transparent texel must not write depth either.
+    if (rs(D3DRS_ZENABLE) && rs(D3DRS_ZWRITEENABLE) &&
+        !(rs(D3DRS_ALPHATESTENABLE) && rs(D3DRS_ALPHAFUNC) == D3DCMP_GREATER))
+        return false;
+    const uint32_t op = tss(D3DTSS_ALPHAOP), a1 = tss(D3DTSS_ALPHAARG1), a2 = tss(D3DTSS_ALPHAARG2);
+    return (op == D3DTOP_MODULATE && (a1 == D3DTA_TEXTURE || a2 == D3DTA_TEXTURE)) ||
+           (op == D3DTOP_SELECTARG1 && a1 == D3DTA_TEXTURE);
+}
+
 int GR_Texture_Create(int w, int h, bool renderTarget) {
     const std::size_t slot = TakeSlot();
     uint32_t tw, th;
@@ -442,6 +525,7 @@ int GR_Texture_Create(int w, int h, bool renderTarget) {
     t.h = h;
     t.wt = static_cast<int>(tw);
     t.ht = static_cast<int>(th);
+    ShowAll(t);
     return static_cast<int>(slot);
 }
 
@@ -450,6 +534,7 @@ bool GR_Texture_SetData(int id, const uint32_t* pixels) {
     if (!slot || !slot->tex || !pixels) return false;
     const RTexture& t = *slot;
     if (t.w <= 0 || t.h <= 0 || t.wt < t.w || t.ht < t.h) return false;
+    SetShown(*slot, t.w, t.h, pixels);
     if (t.w == t.wt && t.h == t.ht) return Load(t.tex.get(), 0, 0, t.w, t.h, pixels, t.w);
     int bw = std::min(t.w + 1, t.wt), bh = std::min(t.h + 1, t.ht);
     std::vector<uint32_t> buf(static_cast<std::size_t>(bw) * bh);
@@ -526,7 +611,9 @@ void GR_Texture_SetPriority(int id, int priority) {
 
 TD3DTexture* GR_Texture_Get(int id) {
     RTexture* t = Slot(id);
-    return t ? Own(*t) : nullptr;
+    if (!t) return nullptr;
+    ShowAll(*t);  // the caller may write into it
+    return Own(*t);
 }
 
 void GR_Texture_Set(int id) {
@@ -583,7 +670,7 @@ void GR_Texture_Draw(int id, uint32_t color, double xorig, double yorig, double 
     double p[8];
     if (std::fabs(angle) < 0.001) AxisCorners(x + left, y + top, x + right, y + bottom, p);
     else Corners(x, y, left, top, right, bottom, angle, p);
-    ImageQuad(*t, p, c, 0, 0, t->w, t->h);
+    ShownQuad(*t, p, c, 0, 0, t->w, t->h);
 }
 
 void GR_Texture_DrawPart(int id, uint32_t color, double left, double top, double width, double height, double x,
@@ -600,7 +687,7 @@ void GR_Texture_DrawGeneral(int id, uint32_t c1, uint32_t c2, double left, doubl
     double p[8];
     Corners(x, y, -0.5, -0.5, width * xscale - 0.5, height * yscale - 0.5, angle, p);
     const uint32_t c[4] = {ToARGB(c1, alpha), ToARGB(c2, alpha), ToARGB(c3, alpha), ToARGB(c4, alpha)};
-    ImageQuad(*t, p, c, left, top, left + width, top + height);
+    ShownQuad(*t, p, c, left, top, left + width, top + height);
 }
 
 void GR_Texture_DrawPos(int id, double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4,

@@ -25,6 +25,8 @@
 // from its page, or for an image longer than the largest texture a copy
 // scaled down to fit. Pages are invisible to the game: they take no ids.
 #include <cstdint>
+#include <algorithm>
+#include <climits>
 #include <memory>
 #include <vector>
 
@@ -48,6 +50,11 @@ struct RTexture {
     int wt = 0, ht = 0;                // the size of its own texture (at least w, h)
     bool used = false;
     std::vector<RTexturePiece> pieces;  // one on a page, several for a long image, none for its own
+    // The part of the image (in image pixels, x0 y0 x1 y1, x1 and y1 not
+    // included) outside which every pixel is fully transparent, grown by a
+    // pixel each way as filtering reaches that far; everything while the
+    // pixels are not known here (render targets, textures handed out).
+    int shown[4] = {0, 0, INT_MAX, INT_MAX};
 };
 
 // The vertex of every quad and textured primitive (format XYZ | DIFFUSE | TEX1).
@@ -120,6 +127,35 @@ void GR_Texture_DrawPos(int id, double x1, double y1, double x2, double y2, doub
 void GR_Texture_DrawTiled(int id, bool htiled, bool vtiled, double xorig, double yorig, double x, double y,
                           double xscale, double yscale, double areaLeft, double areaTop, double areaWidth,
                           double areaHeight, uint32_t color, double alpha);
+
+// Whether a fully transparent texel leaves the target as it is under the
+// device's present states (normal or additive blending of the texture's
+// alpha, no depth written for it): quads may then leave out the parts of an
+// image that show nothing.
+bool GR_Texture_ClearShowsNothing();
+// The part (x0, y0, x1, y1; x1 and y1 not included) of the w x h rectangle
+// at (left, top) of an image of iw x ih pixels, `pixel(x, y)` giving alpha,
+// outside which it is fully transparent, grown by a pixel each way (filtering
+// reaches that far) and kept inside the rectangle, relative to it; x0 >= x1
+// when nothing shows. The whole rectangle when it reaches outside the image.
+template <class Alpha>
+void GR_Texture_ShownPart(int iw, int ih, int left, int top, int w, int h, Alpha alpha, int out[4]) {
+    out[0] = 0, out[1] = 0, out[2] = w, out[3] = h;
+    if (w <= 0 || h <= 0 || left < 0 || top < 0 || left + w > iw || top + h > ih) return;
+    int x0 = w, y0 = h, x1 = -1, y1 = -1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (alpha(left + x, top + y) != 0) {
+                x0 = std::min(x0, x), x1 = std::max(x1, x);
+                y0 = std::min(y0, y), y1 = std::max(y1, y);
+            }
+    if (x1 < 0) {
+        out[0] = out[1] = out[2] = out[3] = 0;
+        return;
+    }
+    out[0] = std::max(x0 - 1, 0), out[1] = std::max(y0 - 1, 0);
+    out[2] = std::min(x1 + 2, w), out[3] = std::min(y1 + 2, h);
+}
 
 // Lower primitives on a device texture; colours here are 0xAARRGGBB.
 void GR_Texture_DrawQuad(TD3DTexture* tex, uint32_t color, double x1, double y1, double x2, double y2, double ul,

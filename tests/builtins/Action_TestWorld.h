@@ -23,6 +23,7 @@
 #include "graphics/Sprite_Main.h"
 #include "script/Code_Function.h"
 #include "script/Variable_Instance.h"
+#include "tests/support/Test_Reset.h"
 
 using Args = std::vector<RValue>;
 
@@ -39,36 +40,20 @@ struct Lcg {
 class ActionWorld : public ::testing::Test {
 protected:
     void SetUp() override {
+        testrun::ResetRuntime();
         Function_Clear();
         Function_Math_Register();
         Function_Action_Register();
         Function_Game_Register();
         Variable_Instance_Register();  // once per process
-        Object_ClearAll();
-        Sprite_ClearAll();
-        Path_ClearAll();
-        Background_ClearAll();
-        Room_ClearAll();
-        Room_Order.clear();
         Object_InstallHooks();
-        Run_ResetGlobals();
-        Room_LastInstanceId = 100000;
         world_ = std::make_unique<ScriptWorld>();
         GameSettings.showerrors = false;
         GameSettings.logerrors = false;
-        Error_Last.clear();
-        ArgumentRelative = false;
     }
     void TearDown() override {
         world_.reset();
-        Object_ClearAll();
-        Sprite_ClearAll();
-        Path_ClearAll();
-        Background_ClearAll();
-        Room_ClearAll();
-        Room_Order.clear();
-        Run_ResetGlobals();
-        ArgumentRelative = false;
+        testrun::ResetRuntime();
     }
     static int AddSprite(int w, int h) {
         auto spr = std::make_unique<CSprite>();

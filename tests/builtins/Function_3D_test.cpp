@@ -9,6 +9,7 @@
 #include "graphics/Graphics_3D.h"
 #include "graphics/Graphics_3D_Model.h"
 #include "platform/gl/GL_Device.h"
+#include "tests/support/Test_Reset.h"
 #include "tests/support/Test_Run.h"
 
 namespace {
@@ -16,13 +17,13 @@ namespace {
 class Function3D : public GraphicsDraw {
 protected:
     void SetUp() override {
+        testrun::ResetRuntime();
         GraphicsDraw::SetUp();
         Function_3D_Register();
-        GR_3D_TransformStackClear();
     }
     void TearDown() override {
         GR_3D_SetMode(false);
-        Model_ClearAll();
+        testrun::ResetRuntime();
         GraphicsDraw::TearDown();
     }
     double Eval(const std::string& expr) {

@@ -27,6 +27,7 @@
 #include "platform/Platform_Ini.h"
 #include "script/Code_Function.h"
 #include "script/Variable_Instance.h"
+#include "tests/support/Test_Reset.h"
 
 namespace {
 
@@ -391,16 +392,13 @@ TEST_F(Questions, NonQuestionsAnswerZeroAndMissingResourcesAreReported) {
 class ActionDrawing : public GraphicsDraw {
 protected:
     void SetUp() override {
+        testrun::ResetRuntime();
         GraphicsDraw::SetUp();
         Function_Action_Register();
-        Run_ResetGlobals();
-        ArgumentRelative = false;
         self_ = world_->Add(0, 100, 200);
     }
     void TearDown() override {
-        ArgumentRelative = false;
-        Run_ResetGlobals();
-        Sprite_ClearAll();
+        testrun::ResetRuntime();
         GraphicsDraw::TearDown();
     }
     // Runs code as self with the relative flag of its action set or not.

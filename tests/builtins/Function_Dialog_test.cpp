@@ -14,6 +14,7 @@
 #include "core/Support_File.h"
 #include "core/Runner_Form.h"
 #include "script/Code_Function.h"
+#include "tests/support/Test_Reset.h"
 #include "tests/support/Test_Run.h"
 #include "ui/Help_Main.h"
 #include "ui/Run_Score.h"
@@ -24,6 +25,7 @@ namespace {
 class Dialogs : public ::testing::Test {
 protected:
     void SetUp() override {
+        testrun::ResetRuntime();
         Function_Clear();
         Function_Dialog_Register();
         world_ = std::make_unique<ScriptWorld>();
@@ -35,8 +37,6 @@ protected:
         Run_Score = 0;
         GameSettings.showerrors = false;
         GameSettings.logerrors = false;
-        Error_Aborting = false;
-        Error_Last.clear();
     }
     void TearDown() override {
         world_.reset();

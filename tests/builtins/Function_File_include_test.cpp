@@ -14,6 +14,7 @@
 #include "core/DataNew_Class.h"
 #include "core/DataNew_Main.h"
 #include "script/Code_Function.h"
+#include "tests/support/Test_Reset.h"
 #include "tests/support/Test_Run.h"
 
 namespace fs = std::filesystem;
@@ -73,7 +74,7 @@ struct IncludeBuiltins : ::testing::Test {
     }
     void TearDown() override {
         SecureMode = false;
-        DataFile_ClearAll();
+        testrun::ResetRuntime();
         in.reset();
     }
     ScriptWorld w;

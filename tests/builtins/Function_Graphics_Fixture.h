@@ -27,11 +27,7 @@ inline void RegisterGraphicsFamily() {
 
 // Forgets the last report, so that the next one is recorded (headless, the
 // error form answers Abort, and an abort drops later reports).
-inline void ClearReport() {
-    Error_Last.clear();
-    Error_Occurred = false;
-    Error_Aborting = false;
-}
+inline void ClearReport() { Error_Reset(false); }
 
 class GraphicsDraw : public ::testing::Test {
 protected:

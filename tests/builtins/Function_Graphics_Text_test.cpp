@@ -14,6 +14,7 @@
 #include "graphics/Font_Main.h"
 #include "graphics/Graphics_Text.h"
 #include "graphics/Sprite_Main.h"
+#include "tests/support/Test_Reset.h"
 
 namespace {
 
@@ -43,11 +44,8 @@ TEST(GraphicsValueText, StringsAsTheyAreRealsAsDigitsOrTwoDecimals) {
 class GraphicsText : public GraphicsDraw {
 protected:
     void SetUp() override {
+        testrun::ResetRuntime();
         GraphicsDraw::SetUp();
-        Sprite_ClearAll();
-        Background_ClearAll();
-        Font_ClearAll();
-        GR_Text_Reset();
         GR_Draw_SetColor(kWhite);
         // Codes 32..127, each 5 x 10: the space empty, A red, B green, the rest white.
         int spr = Sprite_AddEmpty();
@@ -65,10 +63,7 @@ protected:
         Sprite_Get(frames)->InitTexture();
     }
     void TearDown() override {
-        GR_Text_Reset();
-        Font_ClearAll();
-        Sprite_ClearAll();
-        Background_ClearAll();
+        testrun::ResetRuntime();
         GraphicsDraw::TearDown();
     }
     std::string F() const { return std::to_string(font); }

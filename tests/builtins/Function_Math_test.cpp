@@ -43,9 +43,7 @@ protected:
         int argc = 0;
         for (const RValue& v : args) a[argc++] = v;
         RValue result;
-        Error_Last.clear();
-        Error_Occurred = false;
-        Error_Aborting = false;
+        Error_Reset(false);
         Function_Get(id).f_routine(nullptr, nullptr, argc, a, result);
         reported = Error_Occurred ? Error_Last : std::string();
         return result;

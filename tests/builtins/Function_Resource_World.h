@@ -23,19 +23,18 @@
 #include "script/Code_Function.h"
 #include "script/Script_Main.h"
 #include "script/Variable_Instance.h"
+#include "tests/support/Test_Reset.h"
 
 class ResourceWorld : public ::testing::Test {
 protected:
     void SetUp() override {
+        testrun::ResetRuntime();
         Function_Clear();
         Function_Math_Register();
         Function_Resource_Register();
         Variable_Instance_Register();
         ClearRegistries();
         Object_InstallHooks();
-        Run_ResetGlobals();
-        Room_LastInstanceId = 100000;
-        Room_LastTileId = 10000000;
         world_ = std::make_unique<ScriptWorld>();
         GameSettings.showerrors = false;
         GameSettings.logerrors = false;
@@ -44,7 +43,7 @@ protected:
     void TearDown() override {
         world_.reset();
         ClearRegistries();
-        Run_ResetGlobals();
+        testrun::ResetRuntime();
         Event_FreeRetired();
     }
     static void ClearRegistries() {
@@ -58,11 +57,7 @@ protected:
         Script_Registry.Clear();
         ObjectLists_Build();
     }
-    static void Forget() {
-        Error_Last.clear();
-        Error_Occurred = false;
-        Error_Aborting = false;
-    }
+    static void Forget() { Error_Reset(false); }
     // The message of the last report, without the event context before it.
     static std::string Reported() {
         const std::size_t at = Error_Last.rfind("\r\n\r\n");

@@ -355,8 +355,7 @@ TEST(EventContext, EndlessNestingStopsWithAnError) {
     Option_SetDefaults();
     GameSettings.showerrors = false;
     GameSettings.logerrors = false;
-    Error_Aborting = false;
-    Error_Last.clear();
+    Error_Reset(false);
     Object_ClearAll();
     Variable_Instance_Register();
     int a = Object_Append(std::make_unique<CObject>(), "obj_again");

@@ -13,6 +13,7 @@
 #include "core/Support_File.h"
 #include "core/Support_Stream.h"
 #include "script/Code_Error.h"
+#include "tests/support/Test_Reset.h"
 #include "tests/support/Test_Run.h"
 
 extern bool SecureMode;
@@ -61,11 +62,11 @@ struct IncludeTest : ::testing::Test {
     fs::path dir;
     std::optional<testrun::InFolder> in;
     void SetUp() override {
+        testrun::ResetRuntime();
         Option_SetDefaults();
         GameSettings.showerrors = false;
         GameSettings.logerrors = false;
         SecureMode = false;
-        Error_Last.clear();
         dir = testrun::ScratchDir();
         fs::create_directories(dir / "run");
         in.emplace(dir / "run");
@@ -73,7 +74,7 @@ struct IncludeTest : ::testing::Test {
     void TearDown() override {
         SecureMode = false;
         in.reset();
-        DataFile_ClearAll();
+        testrun::ResetRuntime();
     }
     std::unique_ptr<CDataFile> File(const RRecord& r) {
         auto f = std::make_unique<CDataFile>();

@@ -11,20 +11,13 @@
 #include "core/Path_Main.h"
 #include "core/Support_Stream.h"
 #include "graphics/Sprite_Main.h"
+#include "tests/support/Test_Reset.h"
 
 namespace {
 
 struct Instance : ::testing::Test {
-    void SetUp() override {
-        Object_ClearAll();
-        Sprite_ClearAll();
-        Path_ClearAll();
-    }
-    void TearDown() override {
-        Object_ClearAll();
-        Sprite_ClearAll();
-        Path_ClearAll();
-    }
+    void SetUp() override { testrun::ResetRuntime(); }
+    void TearDown() override { testrun::ResetRuntime(); }
     // A sprite of one w x h frame with the given origin and box.
     static int AddSprite(int w, int h, int xo, int yo, TRect box) {
         auto spr = std::make_unique<CSprite>();

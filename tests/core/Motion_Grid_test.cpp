@@ -14,6 +14,7 @@
 #include "core/Path_Class.h"
 #include "graphics/Sprite_Main.h"
 #include "tests/graphics/Graphics_TestDevice.h"
+#include "tests/support/Test_Reset.h"
 
 namespace {
 
@@ -21,8 +22,7 @@ struct Grid : ::testing::Test {
     void SetUp() override { MotionGrid_DestroyAll(); }
     void TearDown() override {
         MotionGrid_DestroyAll();
-        Object_ClearAll();
-        Sprite_ClearAll();
+        testrun::ResetRuntime();
     }
     static bool Forbidden(int id, int i, int j) {
         const CGrid* g = MotionGrid_Get(id);

@@ -13,18 +13,16 @@
 #include "graphics/Sprite_Main.h"
 #include "script/Code_Error.h"
 #include "script/Code_Function.h"
+#include "tests/support/Test_Reset.h"
 
 namespace {
 
-struct PlanningCode : ::testing::Test {
+struct PlanningCode : testrun::FreshRuntime, ::testing::Test {
     void SetUp() override {
         Function_Clear();
         Function_Game_AddPlanningRows();
         MotionGrid_DestroyAll();
         Motion_Settings = RPotentialSettings{};
-        Object_ClearAll();
-        Sprite_ClearAll();
-        Path_ClearAll();
         Object_InstallHooks();
         auto spr = std::make_unique<CSprite>();
         spr->AppendFrame(TBitmap32(10, 10, 0xFF000000u));
@@ -42,9 +40,6 @@ struct PlanningCode : ::testing::Test {
     void TearDown() override {
         MotionGrid_DestroyAll();
         Motion_Settings = RPotentialSettings{};
-        Path_ClearAll();
-        Object_ClearAll();
-        Sprite_ClearAll();
         Function_Clear();
     }
     void Ok(const std::string& code, CInstance* self = nullptr) {
@@ -135,8 +130,7 @@ TEST_F(PlanningCode, MissingPathsAreReported) {
     for (const char* call : {"mp_linear_path(99, 50, 0, 5, false)", "mp_linear_path_object(-1, 50, 0, 5, 1)",
                              "mp_potential_path(99, 50, 0, 5, 4, false)",
                              "mp_potential_path_object(99, 50, 0, 5, 4, 1)", "mp_grid_path(0, 99, 0, 0, 0, 0, 0)"}) {
-        Error_Last.clear();
-        Error_Aborting = false;  // the headless error form answers Abort
+        Error_Reset(false);  // the headless error form answers Abort
         Ok(std::string("r = ") + call, self);
         EXPECT_EQ(Var(self, "r"), 0) << call;
         EXPECT_NE(Error_Last.find("Trying to assign to a non-existing path."), std::string::npos) << call;

@@ -15,13 +15,13 @@
 #include "core/Room_Class.h"
 #include "core/Run_Command.h"
 #include "graphics/Sprite_Main.h"
+#include "tests/support/Test_Reset.h"
 
 namespace {
 
 struct Planner : ::testing::Test {
     void SetUp() override {
-        Object_ClearAll();
-        Sprite_ClearAll();
+        testrun::ResetRuntime();
         Object_InstallHooks();
         int block = AddBlockSprite();
         mover = AddObject(block, false);
@@ -35,8 +35,7 @@ struct Planner : ::testing::Test {
         Run_CurrentRoom = nullptr;
         room.Clear();
         Motion_Settings = RPotentialSettings{};
-        Object_ClearAll();
-        Sprite_ClearAll();
+        testrun::ResetRuntime();
     }
     // A fully solid 10 x 10 sprite with its origin at the top-left.
     static int AddBlockSprite() {

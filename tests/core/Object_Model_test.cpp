@@ -9,6 +9,7 @@
 #include "core/Support_Stream.h"
 #include "core/Trigger_Main.h"
 #include "script/Constant_Main.h"
+#include "tests/support/Test_Reset.h"
 
 namespace {
 
@@ -142,7 +143,7 @@ class ObjectTree : public ::testing::Test {
 protected:
     // 0 base <- 1 mid <- 2 leaf;  3 wall <- 4 brick;  5 other
     void SetUp() override {
-        Object_ClearAll();
+        testrun::ResetRuntime();
         Object_InstallHooks();
         for (const char* n : {"base", "mid", "leaf", "wall", "brick", "other"})
             Object_Append(std::make_unique<CObject>(), n);

@@ -12,22 +12,13 @@
 #include "core/Support_Stream.h"
 #include "graphics/Background_Main.h"
 #include "graphics/Sprite_Main.h"
+#include "tests/support/Test_Reset.h"
 
 namespace {
 
 struct Room : ::testing::Test {
-    void SetUp() override {
-        Object_ClearAll();
-        Background_ClearAll();
-        Room_ClearAll();
-        Room_LastInstanceId = 100000;
-        Room_LastTileId = 10000000;
-    }
-    void TearDown() override {
-        Object_ClearAll();
-        Background_ClearAll();
-        Room_ClearAll();
-    }
+    void SetUp() override { testrun::ResetRuntime(); }
+    void TearDown() override { testrun::ResetRuntime(); }
     // Objects 0..n-1; parent[i] is the parent of object i.
     static void MakeObjects(std::initializer_list<int> parents) {
         for (int parent : parents) {

@@ -23,6 +23,7 @@
 #include "script/Code_Function.h"
 #include "script/Constant_Main.h"
 #include "script/Variable_Instance.h"
+#include "tests/support/Test_Reset.h"
 
 namespace {
 
@@ -133,13 +134,8 @@ void On(int obj, int type, int number, const std::string& code) {
 }
 
 void ResetWorld() {
-    Object_ClearAll();
-    Room_ClearAll();
-    Sprite_ClearAll();
-    Room_Order.clear();
-    Run_ResetGlobals();
+    testrun::ResetRuntime();
     Run_AutomaticDraw = false;
-    IO_Clear();
 }
 
 struct REvent {

@@ -21,24 +21,19 @@
 #include "graphics/Sprite_Main.h"
 #include "script/Code_Error.h"
 #include "script/Variable_Instance.h"
+#include "tests/support/Test_Reset.h"
 
 namespace {
 
 class Commands : public ::testing::Test {
 protected:
     void SetUp() override {
-        Object_ClearAll();
-        Sprite_ClearAll();
-        Room_ClearAll();
-        Room_Order.clear();
+        testrun::ResetRuntime();
         Object_InstallHooks();
         Option_SetDefaults();
         GameSettings.showerrors = false;
         GameSettings.logerrors = false;
         GameSettings.aborterrors = false;
-        Run_ResetGlobals();
-        Error_Aborting = false;
-        Error_Last.clear();
         room_ = std::make_unique<CRoom>();
         Run_CurrentRoom = room_.get();
         // A 10 x 10 box, a 4 x 4 box and a 10 x 10 "L" whose box is the whole
@@ -57,12 +52,7 @@ protected:
     void TearDown() override {
         Run_CurrentRoom = nullptr;
         room_.reset();
-        Object_ClearAll();
-        Sprite_ClearAll();
-        Room_ClearAll();
-        Room_Order.clear();
-        Run_ResetGlobals();
-        Error_Aborting = false;
+        testrun::ResetRuntime();
     }
 
     template <class Solid>
@@ -434,8 +424,7 @@ TEST_F(Commands, RoomRequests) {
     };
     for (const Case& c : cases) {
         Run_ResetGlobals();
-        Error_Aborting = false;
-        Error_Last.clear();
+        Error_Reset(false);
         Run_CurrentRoomIndex = c.current;
         c.call();
         EXPECT_EQ(Run_NewRoom, kRunAbort) << c.text;

@@ -32,6 +32,7 @@
 #include "script/Code_Variable.h"
 #include "script/Constant_Main.h"
 #include "script/Variable_Main.h"
+#include "tests/support/Test_Reset.h"
 #include "tests/support/Test_Run.h"
 
 extern bool SecureMode;
@@ -52,11 +53,7 @@ bool EndsWith(const std::string& s, const std::string& tail) {
 }
 
 // Forgets the last report, so that the next one is recorded.
-void Forget() {
-    Error_Last.clear();
-    Error_Occurred = false;
-    Error_Aborting = false;
-}
+void Forget() { Error_Reset(false); }
 
 class SaveTest : public ::testing::Test {
 protected:
@@ -64,12 +61,9 @@ protected:
     int obj0 = -1, obj1 = -1;
 
     void SetUp() override {
+        testrun::ResetRuntime();
         Constant_InstallHooks();
         Object_InstallHooks();
-        Object_ClearAll();
-        Room_ClearAll();
-        Room_Order.clear();
-        Run_ResetGlobals();
         Run_AutomaticDraw = false;
         GameSettings = GameSettings_t{};
         GameSettings.showerrors = false;
@@ -77,7 +71,6 @@ protected:
         GameSettings.undefinedzero = true;  // global.events starts at 0
         SecureMode = false;
         Game_Id = 4711;
-        IO_Clear();
         Forget();
 
         obj0 = Object_Append(std::make_unique<CObject>(), "obj0");
@@ -106,7 +99,7 @@ protected:
     }
     void TearDown() override {
         Run_GameEnd();
-        Run_ResetGlobals();
+        testrun::ResetRuntime();
         SecureMode = false;
     }
 

@@ -22,6 +22,7 @@
 #include "script/Code_Error.h"
 #include "script/Code_Function.h"
 #include "script/Constant_Main.h"
+#include "tests/support/Test_Reset.h"
 #include "ui/Help_Main.h"
 
 namespace {
@@ -49,22 +50,17 @@ void SetUpTable() {
 class RunTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        testrun::ResetRuntime();
         SetUpTable();
-        Object_ClearAll();
-        Room_ClearAll();
-        TimeLine_ClearAll();
-        Room_Order.clear();
-        Run_ResetGlobals();
         Run_AutomaticDraw = false;
         GameSettings = GameSettings_t{};
         GameSettings.showerrors = false;
         GameSettings.logerrors = false;
         g_trace.clear();
-        IO_Clear();
     }
     void TearDown() override {
         Run_GameEnd();
-        Run_ResetGlobals();
+        testrun::ResetRuntime();
     }
 
     int Object(const std::string& name) { return Object_Append(std::make_unique<CObject>(), name); }

@@ -7,13 +7,13 @@
 #include "core/Support_File.h"
 #include "script/Code_Error.h"
 #include "script/Code_Function.h"
+#include "tests/support/Test_Reset.h"
 
 inline void Ext_ResetWorld() {
+    testrun::ResetRuntime();
     Function_Clear();
     Function_Misc_Events_Register();
     GameSettings.showerrors = false;
     GameSettings.logerrors = false;
-    Error_Aborting = false;
-    Error_Last.clear();
     SecureMode = false;
 }

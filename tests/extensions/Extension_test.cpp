@@ -15,6 +15,7 @@
 #include "extensions/Support_DLL.h"
 #include "script/Constant_Main.h"
 #include "script/Code_Function.h"
+#include "tests/support/Test_Reset.h"
 #include "tests/support/Test_Run.h"
 
 namespace fs = std::filesystem;
@@ -95,7 +96,7 @@ struct ExtensionTest : ::testing::Test {
         ASSERT_TRUE(File_MakeTempDirectory(base.string()));
     }
     void TearDown() override {
-        Extension_Clear();
+        testrun::ResetRuntime();
         File_DeleteTempDirectory();
         SecureMode = false;
     }

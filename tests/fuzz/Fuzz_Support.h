@@ -23,6 +23,7 @@
 #include "core/Runner_Load.h"
 #include "core/Path_Main.h"
 #include "core/Room_Main.h"
+#include "core/Run_Reset.h"
 #include "core/TimeLine_Main.h"
 #include "core/Trigger_Main.h"
 #include "extensions/Extension_Main.h"
@@ -183,22 +184,9 @@ inline RValue Call(const std::string& name, std::initializer_list<RValue> args) 
     return result;
 }
 
-// Every resource kind of the game data emptied.
-inline void ClearGame() {
-    Extension_Clear();
-    Trigger_ClearAll();
-    Sound_ClearAll();
-    Sprite_ClearAll();
-    Background_ClearAll();
-    Path_ClearAll();
-    Script_ClearAll();
-    Font_ClearAll();
-    TimeLine_ClearAll();
-    Object_ClearAll();
-    Room_ClearAll();
-    DataFile_ClearAll();
-    Library_InitCode.clear();
-}
+// Every resource kind of the game data emptied, and the rest of the runtime
+// as a new program has it, so that one input leaves nothing for the next.
+inline void ClearGame() { Run_Reset(TResetScope::Program); }
 
 inline std::string_view Text(const uint8_t* data, std::size_t size) {
     return {reinterpret_cast<const char*>(data), size};

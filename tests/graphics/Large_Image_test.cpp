@@ -12,6 +12,7 @@
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Sprite_Class.h"
 #include "graphics/Sprite_Main.h"
+#include "tests/support/Test_Reset.h"
 #include "tests/support/Test_Run.h"
 
 namespace {
@@ -31,8 +32,7 @@ protected:
         ASSERT_TRUE(made_);
     }
     void TearDown() override {
-        Sprite_ClearAll();
-        Background_ClearAll();
+        testrun::ResetRuntime();
         GraphicsDeviceTest::TearDown();
     }
     static std::string File(const char* shape, int n, const char* ext) {

@@ -14,6 +14,7 @@
 #include "graphics/Graphics_3D.h"
 #include "graphics/Graphics_3D_Model.h"
 #include "graphics/Graphics_Draw.h"
+#include "tests/support/Test_Reset.h"
 #include "tests/support/Test_Run.h"
 
 namespace {
@@ -35,7 +36,7 @@ double A(std::initializer_list<double> v, double (&out)[10]) {
 class ModelFile : public ::testing::Test {
 protected:
     void TearDown() override {
-        Model_ClearAll();
+        testrun::ResetRuntime();
         GR_3D_Recorder = nullptr;
     }
     std::string File(const char* tag) { return (dir_ / (std::string(tag) + ".txt")).string(); }
@@ -223,7 +224,7 @@ TEST_F(ModelFile, OnlyVerticesInTheDrawColourFollowItsChanges) {
 class ModelDraw : public GraphicsDeviceTest {
 protected:
     void TearDown() override {
-        Model_ClearAll();
+        testrun::ResetRuntime();
         GraphicsDeviceTest::TearDown();
     }
 };

@@ -25,6 +25,7 @@
 #include "platform/Platform_Window.h"
 #include "platform/gl/GL_Device.h"
 #include "tests/graphics/Graphics_TestDevice.h"
+#include "tests/support/Test_Reset.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ protected:
     void TearDown() override {
         Run_CurrentRoom = nullptr;
         room_.reset();
-        Sprite_ClearAll();
+        testrun::ResetRuntime();
         GraphicsDeviceTest::TearDown();
     }
 

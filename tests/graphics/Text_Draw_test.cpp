@@ -12,7 +12,9 @@
 #include "graphics/Graphics_Text.h"
 #include "graphics/Graphics_Window.h"
 #include "graphics/Sprite_Main.h"
+#include "platform/Platform_Bitmap.h"
 #include "platform/Platform_Window.h"
+#include "tests/support/Test_Reset.h"
 
 namespace {
 
@@ -21,6 +23,7 @@ constexpr uint32_t kRed = 0x0000FF, kGreen = 0x00FF00, kWhite = 0xFFFFFF;
 class TextDraw : public ::testing::Test {
 protected:
     void SetUp() override {
+        testrun::ResetRuntime();
         TGameWindow* form = GR_Window_MakeForm();
         ASSERT_TRUE(form && form->Valid());
         GR_Window_Init(form);
@@ -31,9 +34,6 @@ protected:
         GR_Draw_SetAlpha(1.0);
         GR_Draw_SetColor(kWhite);
         GR_Draw_Clear(0);
-        Sprite_ClearAll();
-        Font_ClearAll();
-        GR_Text_Reset();
         // Codes 32..127, each 5 x 10: the space is empty, A red, B green, the rest white.
         spr = Sprite_AddEmpty();
         for (int c = 32; c < 128; ++c)
@@ -45,9 +45,7 @@ protected:
         font = Font_AddFromSprite(spr, 32, false, 0);
     }
     void TearDown() override {
-        GR_Text_Reset();
-        Font_ClearAll();
-        Sprite_ClearAll();
+        testrun::ResetRuntime();
         GR_D3D_Free();
         GR_Window_FreeForm();
     }
@@ -127,6 +125,39 @@ TEST_F(TextDraw, TurnedAndColouredLines) {
     const uint32_t left = Px(100, 305), right = Px(109, 305);
     EXPECT_GT(left & 0xFF, 0xC0u);           // mostly red at the left end
     EXPECT_GT((right >> 16) & 0xFF, 0xC0u);  // mostly blue at the right end
+}
+
+TEST_F(TextDraw, RasterisedFontDrawsTheSameStraightAndThroughTheTransform) {
+    // Plain lines leave out the clear parts of the glyph cells where that
+    // changes nothing; drawn turned by 0 and scaled by 1 the whole cells go.
+    GR_Text_SetFont(-1);
+    const char* text = "Hello, world! gjpq_|{}";
+    struct Blend {
+        int src, dest;
+    } blends[] = {{5, 6}, {5, 2}, {2, 1}};  // normal, add, replace
+    for (const Blend& b : blends)
+        for (bool filtered : {false, true}) {
+            GR_D3D_Set_Blend_Mode_Ext(b.src, b.dest);
+            GR_D3D_Set_Interpolation(filtered);
+            GR_Draw_Clear(0x808080);
+            GR_Text_DrawTransformed(30, 40, text, -1, -1, 1, 1, 0);
+            auto want = GR_D3D_Capture_Screen();
+            GR_Draw_Clear(0x808080);
+            GR_Text_Draw(30, 40, text, -1, -1);
+            auto got = GR_D3D_Capture_Screen();
+            ASSERT_TRUE(want && got);
+            ASSERT_EQ(want->pixels.size(), got->pixels.size());
+            int differ = 0;
+            for (std::size_t i = 0; i < want->pixels.size(); ++i) differ += want->pixels[i] != got->pixels[i];
+            EXPECT_EQ(differ, 0) << "blend " << b.src << "," << b.dest << " filtered " << filtered;
+        }
+    GR_D3D_Set_Blend_Mode(0);
+    // Replacing writes the clear texels too: the cells show.
+    GR_D3D_Set_Blend_Mode_Ext(2, 1);
+    GR_Draw_Clear(0x808080);
+    GR_Text_Draw(30, 40, " ", -1, -1);
+    EXPECT_NE(Px(31, 41), 0x808080u);
+    GR_D3D_Set_Blend_Mode(0);
 }
 
 TEST_F(TextDraw, RasterisedFontInkLiesInsideItsMeasuredBox) {

@@ -9,25 +9,20 @@
 #include "graphics/Font_Main.h"
 #include "graphics/Graphics_Text.h"
 #include "graphics/Sprite_Main.h"
+#include "tests/support/Test_Reset.h"
 
 namespace {
 
 class TextLayout : public ::testing::Test {
 protected:
     void SetUp() override {
-        Sprite_ClearAll();
-        Font_ClearAll();
-        GR_Text_Reset();
+        testrun::ResetRuntime();
         const int spr = Sprite_AddEmpty();
         for (int i = 0; i < 96; ++i) Sprite_Get(spr)->AppendFrame(TBitmap32(4, 10, 0xFF000000u));
         font = Font_AddFromSprite(spr, 32, false, 0);
         GR_Text_SetFont(font);
     }
-    void TearDown() override {
-        GR_Text_Reset();
-        Font_ClearAll();
-        Sprite_ClearAll();
-    }
+    void TearDown() override { testrun::ResetRuntime(); }
     static std::vector<std::string> Lines(const std::string& text, int64_t w = -1) {
         std::vector<std::string> out;
         GR_Text_SplitLines(text, w, out);

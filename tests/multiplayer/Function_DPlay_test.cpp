@@ -22,6 +22,7 @@
 #include "platform/Platform_Exception.h"
 #include "script/Code_Function.h"
 #include "tests/support/Test_Builtin.h"
+#include "tests/support/Test_Reset.h"
 #include "tests/support/Test_Run.h"
 
 namespace {
@@ -31,13 +32,13 @@ const uint8_t kGameGuid[16] = {0xde, 0xad, 0xbe, 0xef, 1, 2, 3, 4, 5, 6, 7, 8, 9
 class DPlayFunctions : public ::testing::Test {
 protected:
     void SetUp() override {
+        testrun::ResetRuntime();
         Function_Clear();
         Function_DPlay_Register();
         std::memcpy(Game_Guid, kGameGuid, 16);
-        MPlay_Finalize();
     }
     void TearDown() override {
-        MPlay_Finalize();
+        testrun::ResetRuntime();
         Function_Clear();
     }
 

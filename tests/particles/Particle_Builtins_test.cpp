@@ -16,10 +16,11 @@
 #include "particles/Particle_Main.h"
 #include "script/Code_Error.h"
 #include "script/Code_Function.h"
+#include "tests/support/Test_Reset.h"
 
 namespace {
 
-class ParticleBuiltins : public ::testing::Test {
+class ParticleBuiltins : public testrun::FreshRuntime, public ::testing::Test {
 protected:
     void SetUp() override {
         Function_Clear();
@@ -27,20 +28,11 @@ protected:
         Function_Action_Register();
         GameSettings.showerrors = false;
         GameSettings.logerrors = false;
-        Particle_ResetAll();
-        FA_ParticleSlotsReset();
-        ArgumentRelative = false;
     }
-    void TearDown() override {
-        ArgumentRelative = false;
-        Particle_FreeAll();
-        FA_ParticleSlotsReset();
-    }
+    void TearDown() override { Particle_FreeAll(); }
     // Runs a program and gives the variable `x` of the throwaway instance.
     double Run(const std::string& code, CInstance* self = nullptr) {
-        Error_Occurred = false;
-        Error_Last.clear();
-        Error_Aborting = false;
+        Error_Reset(false);
         auto r = w.Run(code, self);
         EXPECT_TRUE(r.ok) << code << ": " << r.error;
         return w.Get(self ? self : w.Throwaway(), "x").val;

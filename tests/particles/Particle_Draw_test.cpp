@@ -17,6 +17,7 @@
 #include "graphics/Sprite_Main.h"
 #include "particles/Particle_Main.h"
 #include "platform/Platform_Bitmap.h"
+#include "tests/support/Test_Reset.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ protected:
     void TearDown() override {
         Run_CurrentRoom = nullptr;
         Particle_FreeAll();
-        Sprite_ClearAll();
+        testrun::ResetRuntime();
         GraphicsDeviceTest::TearDown();
     }
     static bool Near(uint32_t c, uint32_t want, int tol = 6) {

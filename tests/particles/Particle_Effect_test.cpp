@@ -10,13 +10,14 @@
 #include "core/Support_Various.h"
 #include "particles/Particle_Effect.h"
 #include "particles/Particle_Main.h"
+#include "tests/support/Test_Reset.h"
 
 namespace {
 
 class ParticleEffect : public ::testing::Test {
 protected:
     void SetUp() override {
-        Particle_ResetAll();
+        testrun::ResetRuntime();
         room_ = std::make_unique<CRoom>();
         room_->r_width = 400;
         room_->r_height = 300;

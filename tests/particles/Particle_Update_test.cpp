@@ -9,6 +9,7 @@
 
 #include "core/Support_Various.h"
 #include "particles/Particle_Main.h"
+#include "tests/support/Test_Reset.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ double Tri(double v) { return (v > 2 ? 4 - v : v) - 1; }
 class ParticleUpdate : public ::testing::Test {
 protected:
     void SetUp() override {
-        Particle_ResetAll();
+        testrun::ResetRuntime();
         Random_Seed = 12345;
         ps_ = ParticleSystem_Create();
         t_ = ParticleType_Create();

@@ -13,18 +13,17 @@
 #include "script/Constant_Main.h"
 #include "script/Script_Main.h"
 #include "tests/script/ScriptWorld.h"
+#include "tests/support/Test_Reset.h"
 
 namespace {
 
 class Constants : public ::testing::Test {
 protected:
     void SetUp() override {
+        testrun::ResetRuntime();
         Option_SetDefaults();
         GameSettings.showerrors = false;
         Constant_InstallHooks();
-        Constant_ResetToBuiltIns();
-        Object_ClearAll();
-        Script_ClearAll();
         Script_InstallHooks();
         ScriptWorld::RegisterArgumentVariables();
     }

@@ -16,23 +16,21 @@
 #include "core/Run_Global.h"
 #include "graphics/Graphics_Transition.h"
 #include "script/Variable_BuiltIn.h"
+#include "tests/support/Test_Reset.h"
 
 namespace {
 
 struct GlobalVars : ::testing::Test {
     void SetUp() override {
+        testrun::ResetRuntime();
         Variable_ClearBuiltIns();
         ScriptWorld::RegisterBuiltInVariables();
-        Run_ResetGlobals();
         Run_CurrentRoom = &w.Room();
-        IO_Clear();
         GameSettings.showerrors = false;
         GameSettings.logerrors = false;
-        Error_Last.clear();
-        Error_Occurred = false;
     }
     void TearDown() override {
-        Object_ClearAll();
+        testrun::ResetRuntime();
         Variable_ClearBuiltIns();
     }
     RValue Eval(const std::string& e, CInstance* self = nullptr) {

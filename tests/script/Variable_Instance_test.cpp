@@ -7,22 +7,17 @@
 #include "core/Object_Main.h"
 #include "graphics/Sprite_Main.h"
 #include "script/Variable_Instance.h"
+#include "tests/support/Test_Reset.h"
 
 namespace {
 
-struct InstanceVars : ::testing::Test {
+struct InstanceVars : testrun::FreshRuntime, ::testing::Test {
     void SetUp() override {
         Variable_ClearBuiltIns();
         Variable_Instance_Register();
-        Object_ClearAll();
-        Sprite_ClearAll();
         Object_Append(std::make_unique<CObject>(), "obj");
     }
-    void TearDown() override {
-        Object_ClearAll();
-        Sprite_ClearAll();
-        Variable_ClearBuiltIns();
-    }
+    void TearDown() override { Variable_ClearBuiltIns(); }
     double Eval(const std::string& e, CInstance* self) {
         auto r = w.Eval(e, self);
         EXPECT_TRUE(r.ok) << e << ": " << r.error;

@@ -13,12 +13,14 @@
 #include "sound/Sound_Main.h"
 #include "tests/sound/Sound_Fixture.h"
 #include "tests/support/Test_Builtin.h"
+#include "tests/support/Test_Reset.h"
 
 namespace {
 
 class SoundFunctions : public soundtest::SoundEngine {
 protected:
     void SetUp() override {
+        testrun::ResetRuntime();
         SoundEngine::SetUp();
         Function_Clear();
         Function_Sound_Register();
@@ -29,13 +31,11 @@ protected:
         Function_Add("action_replace_sound", FA_ReplaceSound, 2);
         GameSettings.showerrors = false;
         GameSettings.logerrors = false;
-        Sound_ClearAll();
         ASSERT_TRUE(File_MakeTempDirectory(dir.string()));  // the run folder, for sounds played from files
         soundtest::MakeWave(dir / "long.wav", 8000, 1, 8000 * 30);
-        Error_Last.clear();
     }
     void TearDown() override {
-        Sound_ClearAll();
+        testrun::ResetRuntime();
         SoundEngine::TearDown();
     }
     RValue Call(const std::string& name, std::initializer_list<RValue> args) {

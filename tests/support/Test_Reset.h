@@ -11,4 +11,16 @@ namespace testrun {
 
 inline void ResetRuntime() { Run_Reset(TResetScope::Program); }
 
+// For a fixture whose members build on the runtime (a ScriptWorld sets the
+// current room, registers the built-in globals): listed as a base before
+// ::testing::Test, it resets before the members are made and again after
+// they are gone.
+//     struct MyTest : testrun::FreshRuntime, ::testing::Test { ScriptWorld w; };
+struct FreshRuntime {
+    FreshRuntime() { ResetRuntime(); }
+    ~FreshRuntime() { ResetRuntime(); }
+    FreshRuntime(const FreshRuntime&) = delete;
+    FreshRuntime& operator=(const FreshRuntime&) = delete;
+};
+
 }  // namespace testrun
