@@ -4,9 +4,12 @@
 -- each time round). Each is timed with os.clock (best of the given number of
 -- runs) and printed as one line: "<name> <seconds> <check value>", the twin
 -- as "<name>_while ...".
---   lua5.4 script_vs_lua.lua [runs] [program name]
+--   lua5.4 script_vs_lua.lua [runs] [program name] [first]
+-- With "first" the "while" twins are left out (to count one program's
+-- instructions alone).
 local runs = tonumber(arg[1]) or 3
 local only = arg[2]
+local first = arg[3] == "first"
 
 local function best(f)
   local t, v = math.huge, nil
@@ -157,7 +160,7 @@ for _, p in ipairs(programs) do
   if not only or only == p[1] then
     local t, v = best(p[2])
     print(string.format("%s %.6f %s", p[1], t, show(v)))
-    if p[3] then
+    if p[3] and not first then
       t, v = best(p[3])
       print(string.format("%s_while %.6f %s", p[1], t, show(v)))
     end

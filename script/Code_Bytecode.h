@@ -146,9 +146,10 @@ struct RByteVar {
     int32_t qreg = -1;
     int32_t nidx = 0;  // 0, 1 or 2 indexes, in R[idx[k]]
     int32_t idx[2] = {-1, -1};
-    int32_t slot = -1;  // the register of a local variable (q local), else -1
-    int32_t pos = 0;    // the variable's position
-    int32_t qpos = 0;   // the qualifier's
+    bool checked = false;  // the indexes were checked into R[idx[k]] (whole reals in range)
+    int32_t slot = -1;     // the register of a local variable (q local), else -1
+    int32_t pos = 0;       // the variable's position
+    int32_t qpos = 0;      // the qualifier's
     int32_t ipos[2] = {0, 0};
     TVariableGetter getter = nullptr;    // GetBuiltin, OpBuiltin
     TVariableSetter setter = nullptr;    // SetBuiltin, OpBuiltin (a settable row)
@@ -169,6 +170,15 @@ struct RByteScript {
     bool array = false;                      // it reads `argument` by index
 };
 
+// An assignment whose target's qualifier and indexes are checked after its
+// value (a value that has no effect but its result): when an instruction in
+// [from, to) fails, the target's check runs first and its error, if any,
+// stands instead.
+struct RByteDeferred {
+    int32_t from = 0, to = 0;
+    int32_t site = 0;
+};
+
 struct RByteCode {
     std::vector<RByteIns> code;
     std::vector<RBytePos> pos;  // by instruction
@@ -177,9 +187,10 @@ struct RByteCode {
     std::vector<int32_t> g;                  // GlobalVar ids
     mutable std::vector<RByteVar> vars;      // variable sites
     mutable std::vector<RByteScript> calls;  // script call sites
-    std::vector<int32_t> localIds;           // the variable id of each local (register kLocalBase + k)
-    int32_t nregs = kLocalBase;              // the frame's size
-    bool usesArgs = false;                   // reads or writes argument slots directly
+    std::vector<RByteDeferred> deferred;
+    std::vector<int32_t> localIds;  // the variable id of each local (register kLocalBase + k)
+    int32_t nregs = kLocalBase;     // the frame's size
+    bool usesArgs = false;          // reads or writes argument slots directly
 
     // The register of a local variable, -1 when it has none.
     int32_t LocalSlot(int id) const;

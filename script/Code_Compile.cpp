@@ -293,6 +293,20 @@ private:
     // Nothing in it may fail or change anything before the register is read
     // (a constant, a plain local or argument).
     bool Trivial(const RToken& t) { return t.kind == tkConst || RegisterOf(t, false) >= 0; }
+    // Evaluating it has no effect but its value or its error (no calls).
+    // (A loop, not recursion: operator chains can be very long.)
+    static bool Pure(const RToken& root) {
+        std::vector<const RToken*> stack{&root};
+        while (!stack.empty()) {
+            const RToken* t = stack.back();
+            stack.pop_back();
+            if (t->kind != tkConst && t->kind != tkVar && t->kind != tkFixedVar && t->kind != tkUnary &&
+                t->kind != tkBinary)
+                return false;
+            for (const RToken& child : t->items) stack.push_back(&child);
+        }
+        return true;
+    }
 
     // --- statements ---
     void Statements(const RToken& block) {
@@ -603,13 +617,19 @@ private:
             }
             return;
         }
-        const int site = Site(target, !Trivial(value));
+        // A value without effects may come before the target's check: a
+        // failure in it runs the check first (see RByteDeferred).
+        const bool defer = !Trivial(value) && Pure(value);
+        const int site = Site(target, !Trivial(value) && !defer);
         const RByteVar s = c_p.vars[static_cast<std::size_t>(site)];  // a copy: the value adds sites
         const bool self = (s.q == kUnqualified || s.q == kSelf) && s.id >= kBuiltInVariableLimit;
         // a settable built-in variable of self, written through its row
         const bool builtin = s.setter && (op == 0 || s.getter);
         const uint8_t f = static_cast<uint8_t>(ResultFlag() | (s.q == kUnqualified ? fUnqualified : 0));
+        const int from = Here();
         const int v = Expr(value, -1);
+        if (defer && (s.q == kComputed || (s.nidx > 0 && !s.checked)) && Here() > from)
+            c_p.deferred.push_back({from, Here(), site});
         const RBytePos pos{value.position, target.position, n.position};
         if (builtin) Emit(op == 0 ? opSetBuiltin : opOpBuiltin, f, op, op == 0 ? v : 0, site, op == 0 ? 0 : v, pos);
         else if (op == 0) Emit(!self ? opSetVar : s.nidx == 0 ? opSetSelf : opSetSelfA, f, 0, v, site, 0, pos);
@@ -690,6 +710,7 @@ private:
             }
         }
         if (checkAll) check();
+        s.checked = s.nidx > 0 && pending.empty();
         if (s.q == kLocal) s.slot = LocalRegister(s.id);
         if ((s.q == kUnqualified || s.q == kSelf) && s.nidx == 0 && s.id >= 0 && s.id < kBuiltInVariableLimit &&
             s.id < Variable_BuiltInCount()) {

@@ -417,36 +417,64 @@ bool Target(const RVarCtx& c, const RByteVar& s, int32_t& q, int32_t& arr) {
     return true;
 }
 
+// Where a variable's value is stored: its plain value or an array element
+// (none: both nullptr).
+struct RPlace {
+    RValue* plain = nullptr;
+    RElement* element = nullptr;
+    explicit operator bool() const { return plain || element; }
+};
+inline void Store(const RPlace& p, const RValue& v) {
+    if (p.plain) Copy(*p.plain, v);
+    else Element_Set(*p.element, v);
+}
+inline void Load(const RPlace& p, RValue& out) {
+    if (p.plain) Copy(out, *p.plain);
+    else Element_Get(*p.element, out);
+}
+// The place of combined index arr in a variable, made when missing.
+inline RPlace PlaceIn(RVariable& var, int32_t arr) {
+    if (arr == 0) return {&var.simplevalue, nullptr};
+    return {nullptr, &Variable_Element(var, arr)};
+}
+// The place when the variable and its element exist.
+inline RPlace ExistingIn(const RVariable* var, int32_t arr) {
+    if (!var) return {};
+    RVariable* v = const_cast<RVariable*>(var);
+    if (arr == 0) return {&v->simplevalue, nullptr};
+    return {nullptr, const_cast<RElement*>(Variable_ElementIfAny(*v, arr))};
+}
+
 // A local variable: its register holds the plain value, the frame's list its
 // array rows (and the whole of a local that has no register, reached through
-// a computed qualifier). nullptr when it does not exist.
-RValue* FindLocal(const RVarCtx& c, const RByteVar& s, int32_t arr) {
+// a computed qualifier). None when it does not exist.
+RPlace FindLocal(const RVarCtx& c, const RByteVar& s, int32_t arr) {
     const int reg = s.slot >= 0 ? s.slot : c.P->LocalSlot(s.id);
     if (reg >= 0) {
         RValue& v = c.R[reg];
-        if (v.kind == kUndefined) return nullptr;
-        if (arr == 0) return &v;
+        if (v.kind == kUndefined) return {};
+        if (arr == 0) return {&v, nullptr};
     }
-    if (!*c.locals) return nullptr;
+    if (!*c.locals) return {};
     int cache = -1;
-    return (*c.locals)->Lookup(s.id, arr, cache);
+    return ExistingIn((*c.locals)->FindVar(s.id, cache), arr);
 }
-RValue& MakeLocal(const RVarCtx& c, const RByteVar& s, int32_t arr) {
+RPlace MakeLocal(const RVarCtx& c, const RByteVar& s, int32_t arr) {
     const int reg = s.slot >= 0 ? s.slot : c.P->LocalSlot(s.id);
     if (reg >= 0) {
         RValue& v = c.R[reg];
         if (v.kind == kUndefined) SetReal(v, 0);
-        if (arr == 0) return v;
+        if (arr == 0) return {&v, nullptr};
     }
     if (!*c.locals) *c.locals = TakeLocals();
     int cache = -1;
-    return (*c.locals)->Slot(s.id, arr, cache);
+    return PlaceIn((*c.locals)->Make(s.id, cache), arr);
 }
 
 bool ReadList(const CVariableList& list, const RByteVar& s, int32_t arr, RValue& out) {
-    const RValue* v = list.Lookup(s.id, arr, s.cache);
-    if (!v) return false;
-    Copy(out, *v);
+    const RPlace p = ExistingIn(list.FindVar(s.id, s.cache), arr);
+    if (!p) return false;
+    Load(p, out);
     return true;
 }
 bool ReadInstance(CInstance* inst, const RByteVar& s, int32_t arr, RValue& out) {
@@ -461,9 +489,9 @@ bool ReadInstance(CInstance* inst, const RByteVar& s, int32_t arr, RValue& out) 
 bool Read(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr, RValue& out) {
     switch (q) {
     case kLocal: {
-        const RValue* v = FindLocal(c, s, arr);
-        if (!v) return false;
-        Copy(out, *v);
+        const RPlace p = FindLocal(c, s, arr);
+        if (!p) return false;
+        Load(p, out);
         return true;
     }
     case kUnqualified:
@@ -489,32 +517,42 @@ bool ReadOrReport(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr, R
 }
 
 // The storage of a variable in a list this code writes directly (locals,
-// globals, user variables of self or other), made when missing; else nullptr.
-RValue* DirectSlot(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr) {
+// globals, user variables of self or other), made when missing; else none.
+RPlace Direct(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr) {
     const int id = s.id;
     switch (q) {
-    case kLocal: return &MakeLocal(c, s, arr);
+    case kLocal: return MakeLocal(c, s, arr);
     case kUnqualified:
-        if (Variable_IsGlobal(id)) return &GlobalVariables.Slot(id, arr, s.cache);
-        return id < kBuiltInVariableLimit ? nullptr : &c.self->i_vars.Slot(id, arr, s.cache);
-    case kGlobal: return &GlobalVariables.Slot(id, arr, s.cache);
-    case kSelf: return id < kBuiltInVariableLimit ? nullptr : &c.self->i_vars.Slot(id, arr, s.cache);
-    case kOther: return id < kBuiltInVariableLimit ? nullptr : &c.other->i_vars.Slot(id, arr, s.cache);
-    default: return nullptr;
+        if (Variable_IsGlobal(id)) return PlaceIn(GlobalVariables.Make(id, s.cache), arr);
+        if (id < kBuiltInVariableLimit) return {};
+        return PlaceIn(c.self->i_vars.Make(id, s.cache), arr);
+    case kGlobal: return PlaceIn(GlobalVariables.Make(id, s.cache), arr);
+    case kSelf:
+        if (id < kBuiltInVariableLimit) return {};
+        return PlaceIn(c.self->i_vars.Make(id, s.cache), arr);
+    case kOther:
+        if (id < kBuiltInVariableLimit) return {};
+        return PlaceIn(c.other->i_vars.Make(id, s.cache), arr);
+    default: return {};
     }
 }
 // The same storage when it exists (not made).
-RValue* ExistingSlot(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr) {
+RPlace Existing(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr) {
     const int id = s.id;
     switch (q) {
     case kLocal: return FindLocal(c, s, arr);
     case kUnqualified:
-        if (Variable_IsGlobal(id)) return GlobalVariables.Lookup(id, arr, s.cache);
-        return id < kBuiltInVariableLimit ? nullptr : c.self->i_vars.Lookup(id, arr, s.cache);
-    case kGlobal: return GlobalVariables.Lookup(id, arr, s.cache);
-    case kSelf: return id < kBuiltInVariableLimit ? nullptr : c.self->i_vars.Lookup(id, arr, s.cache);
-    case kOther: return id < kBuiltInVariableLimit ? nullptr : c.other->i_vars.Lookup(id, arr, s.cache);
-    default: return nullptr;
+        if (Variable_IsGlobal(id)) return ExistingIn(GlobalVariables.FindVar(id, s.cache), arr);
+        if (id < kBuiltInVariableLimit) return {};
+        return ExistingIn(c.self->i_vars.FindVar(id, s.cache), arr);
+    case kGlobal: return ExistingIn(GlobalVariables.FindVar(id, s.cache), arr);
+    case kSelf:
+        if (id < kBuiltInVariableLimit) return {};
+        return ExistingIn(c.self->i_vars.FindVar(id, s.cache), arr);
+    case kOther:
+        if (id < kBuiltInVariableLimit) return {};
+        return ExistingIn(c.other->i_vars.FindVar(id, s.cache), arr);
+    default: return {};
     }
 }
 bool StoreIndirect(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr, const RValue& v) {
@@ -537,6 +575,17 @@ bool StoreIndirect(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr, 
 // The row and column of a site's element when its indexes are whole reals
 // in range (else the general routine checks them and reports).
 [[gnu::always_inline]] inline bool ElementOf(const RValue* R, const RByteVar& s, int32_t& row, int32_t& col) {
+    if (s.checked) {
+        const int32_t a = static_cast<int32_t>(R[s.idx[0]].val);
+        if (s.nidx == 1) {
+            row = 0;
+            col = a;
+        } else {
+            row = a;
+            col = static_cast<int32_t>(R[s.idx[1]].val);
+        }
+        return true;
+    }
     const RValue& i = R[s.idx[0]];
     if (i.kind != 0 || !(i.val >= 0 && i.val < kArrayDim)) return false;
     const int32_t a = static_cast<int32_t>(i.val);
@@ -554,33 +603,29 @@ bool StoreIndirect(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr, 
     col = b;
     return true;
 }
-// The element at row, column of a variable (row 0, column 0 is its plain value).
-[[gnu::always_inline]] inline const RValue* ElementIfAny(const RVariable& var, int32_t row, int32_t col) {
-    if ((row | col) == 0) return &var.simplevalue;
+// The element at row, column (not both 0) of a variable when it exists.
+[[gnu::always_inline]] inline const RElement* ElementIfAny(const RVariable& var, int32_t row, int32_t col) {
     const std::size_t r = static_cast<std::size_t>(row), c = static_cast<std::size_t>(col);
     if (r >= var.value.size() || c >= var.value[r].size()) return nullptr;
     return &var.value[r][c];
 }
-[[gnu::always_inline]] inline RValue& Element(RVariable& var, int32_t row, int32_t col) {
-    if ((row | col) == 0) return var.simplevalue;
+// The element at row, column (not both 0), made when missing.
+[[gnu::always_inline]] inline RElement& Element(RVariable& var, int32_t row, int32_t col) {
     const std::size_t r = static_cast<std::size_t>(row), c = static_cast<std::size_t>(col);
     if (r < var.value.size()) [[likely]] {
-        std::vector<RValue>& line = var.value[r];
+        CArrayRow& line = var.value[r];
         if (c < line.size()) [[likely]]
             return line[c];
         // the next element of a row that has room for it, within the limit
         if (c == line.size() && c < line.capacity() && var.elements < Limit_Array.most) {
             ++var.elements;
-            return line.emplace_back();
+            return line.AppendInPlace();
         }
     }
     // Growing the array counts against its element limit.
     return Variable_Element(var, row * kArrayDim + col);
 }
-[[gnu::noinline]] RVariable& MakeVariable(CVariableList& list, const RByteVar& s) {
-    list.Slot(s.id, 0, s.cache);
-    return list.v_vars[static_cast<std::size_t>(s.cache)];
-}
+[[gnu::noinline]] RVariable& MakeVariable(CVariableList& list, const RByteVar& s) { return list.Make(s.id, s.cache); }
 
 // R[a] = the variable of site b.
 [[gnu::noinline]] bool GetVar(const RVarCtx& c, const RByteIns* pc) {
@@ -599,8 +644,8 @@ bool StoreIndirect(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr, 
     const RValue* v = Operand(c.code, c.P, c.R, Num(pc->a), pos.p0);
     if (!v) return false;
     if (pc->f & fResult) Copy(c.R[kResultSlot], *v);
-    if (RValue* slot = DirectSlot(c, s, q, arr)) {
-        Copy(*slot, *v);
+    if (const RPlace p = Direct(c, s, q, arr)) {
+        Store(p, *v);
         return true;
     }
     if (!StoreIndirect(c, s, q, arr, *v)) return Fail(c.code, pos.p2, "Cannot assign to the variable");
@@ -615,11 +660,19 @@ bool StoreIndirect(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr, 
     if (!Target(c, s, q, arr)) return false;
     const RValue* v = Operand(c.code, c.P, c.R, Num(pc->c), pos.p0);
     if (!v) return false;
-    if (RValue* slot = ExistingSlot(c, s, q, arr)) {
+    if (const RPlace p = Existing(c, s, q, arr)) {
         // in place: a string grows without a copy
-        if (!Operator_Binary(c.code, pos.p2, pc->x, *v, *slot)) return false;
-        if (pc->f & fResult) Copy(c.R[kResultSlot], *slot);
-        return true;
+        if (p.plain) {
+            if (!Operator_Binary(c.code, pos.p2, pc->x, *v, *p.plain)) return false;
+            if (pc->f & fResult) Copy(c.R[kResultSlot], *p.plain);
+            return true;
+        }
+        RValue current;
+        Element_Take(*p.element, current);
+        const bool ok = Operator_Binary(c.code, pos.p2, pc->x, *v, current);
+        if (ok && (pc->f & fResult)) Copy(c.R[kResultSlot], current);
+        Element_Set(*p.element, std::move(current));
+        return ok;
     }
     RValue current;
     if (!Read(c, s, q, arr, current)) {
@@ -628,8 +681,9 @@ bool StoreIndirect(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr, 
     }
     if (!Operator_Binary(c.code, pos.p2, pc->x, *v, current)) return false;
     if (pc->f & fResult) Copy(c.R[kResultSlot], current);
-    if (RValue* slot = DirectSlot(c, s, q, arr)) {
-        *slot = std::move(current);
+    if (const RPlace p = Direct(c, s, q, arr)) {
+        if (p.plain) *p.plain = std::move(current);
+        else Element_Set(*p.element, std::move(current));
         return true;
     }
     if (!StoreIndirect(c, s, q, arr, current)) return Fail(c.code, pos.p2, "Cannot assign to the variable");
@@ -688,6 +742,23 @@ bool CallScriptGeneral(const RScriptRef& script, CInstance* self, CInstance* oth
         site.array = code->ArgsArray();
     }
     return true;
+}
+
+// An instruction failed: when it computes the value of an assignment whose
+// target is checked after it, the target's error comes first.
+[[gnu::noinline]] void CheckDeferred(const RVarCtx& c, const RByteIns* pc) {
+    const int32_t at = static_cast<int32_t>(pc - c.P->code.data());
+    for (const RByteDeferred& d : c.P->deferred) {
+        if (at < d.from || at >= d.to) continue;
+        std::string failure = std::move(ErrorText);
+        ErrorPending = false;
+        int32_t q, arr;
+        if (Target(c, c.P->vars[static_cast<std::size_t>(d.site)], q, arr)) {
+            ErrorText = std::move(failure);
+            ErrorPending = true;
+        }
+        return;
+    }
 }
 
 // with: the instances of the object expression; 1 with self and other set
@@ -1156,7 +1227,7 @@ bool Machine(REntry& entry) {
         const RValue& v = Reg(R, pc->a);
         if (v.kind != kUndefined && (!(pc->f & fUnqualified) || !Variable_IsGlobal(s.id))) [[likely]] {
             RVariable* var = self->i_vars.FindVar(s.id, s.cache);
-            Copy(var ? var->simplevalue : self->i_vars.Slot(s.id, 0, s.cache), v);
+            Copy(var ? var->simplevalue : MakeVariable(self->i_vars, s).simplevalue, v);
             if (pc->f & fResult) Copy(R[kResultSlot], v);
             VM_NEXT();
         }
@@ -1185,8 +1256,12 @@ bool Machine(REntry& entry) {
         int32_t row, col;
         if (ElementOf(R, s, row, col) && (!(pc->f & fUnqualified) || !Variable_IsGlobal(s.id))) [[likely]] {
             if (const RVariable* var = self->i_vars.FindVar(s.id, s.cache)) [[likely]] {
-                if (const RValue* v = ElementIfAny(*var, row, col)) [[likely]] {
-                    Copy(Reg(R, pc->a), *v);
+                if ((row | col) == 0) {
+                    Copy(Reg(R, pc->a), var->simplevalue);
+                    VM_NEXT();
+                }
+                if (const RElement* e = ElementIfAny(*var, row, col)) [[likely]] {
+                    Element_Get(*e, Reg(R, pc->a));
                     VM_NEXT();
                 }
             }
@@ -1203,7 +1278,8 @@ bool Machine(REntry& entry) {
             [[likely]] {
             RVariable* var = self->i_vars.FindVar(s.id, s.cache);
             if (!var) var = &MakeVariable(self->i_vars, s);
-            Copy(Element(*var, row, col), v);
+            if ((row | col) == 0) Copy(var->simplevalue, v);
+            else Element_Set(Element(*var, row, col), v);
             if (pc->f & fResult) Copy(R[kResultSlot], v);
             VM_NEXT();
         }
@@ -1330,7 +1406,7 @@ bool Machine(REntry& entry) {
         K = P->k.data();
         pc = f.ret;
         g_frames.pop_back();
-        if (!ok) goto error;
+        if (!ok) goto unwind;  // the call failed, not the instruction after it
         VM_DISPATCH();
     }
 #if !VM_GOTO
@@ -1338,7 +1414,8 @@ default: goto error;
 }
 #endif
 
-error :
+error : if (!P->deferred.empty()) [[unlikely]] CheckDeferred(VM_CTX, pc);
+unwind :
     // Every script frame above the entry fails in turn.
     while (g_frames.size() > base) {
     RFrame& f = g_frames.back();

@@ -1,12 +1,87 @@
 #include "script/Variable_Class.h"
 
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
 #include "core/Option_Main.h"
 #include "core/Support_Limits.h"
 #include "core/Support_Stream.h"
 #include "script/Code_Error.h"
 
-RValue& Variable_Element(RVariable& var, int arr_ind) {
-    if (arr_ind == 0) return var.simplevalue;
+void Element_SetString(RElement& e, const RValue& v) {
+    e.val = v.val;
+    if (e.str) *e.str = v.str;
+    else e.str = new std::string(v.str);
+}
+void Element_SetString(RElement& e, RValue&& v) {
+    e.val = v.val;
+    if (e.str) *e.str = std::move(v.str);
+    else e.str = new std::string(std::move(v.str));
+}
+
+CArrayRow::CArrayRow(const CArrayRow& o) { *this = o; }
+
+CArrayRow& CArrayRow::operator=(const CArrayRow& o) {
+    if (this == &o) return *this;
+    Free();
+    if (o.n_ == 0) return *this;
+    e_ = static_cast<RElement*>(std::calloc(o.n_, sizeof(RElement)));
+    if (!e_) throw std::bad_alloc();
+    cap_ = n_ = o.n_;
+    for (uint32_t k = 0; k < n_; ++k) {
+        e_[k].val = o.e_[k].val;
+        if (o.e_[k].str) e_[k].str = new std::string(*o.e_[k].str);
+    }
+    return *this;
+}
+
+CArrayRow& CArrayRow::operator=(CArrayRow&& o) noexcept {
+    if (this == &o) return *this;
+    Free();
+    e_ = o.e_;
+    n_ = o.n_;
+    cap_ = o.cap_;
+    o.e_ = nullptr;
+    o.n_ = o.cap_ = 0;
+    return *this;
+}
+
+void CArrayRow::Free() {
+    // Most rows hold reals only: one pass finds whether any string is there.
+    uintptr_t strings = 0;
+    for (uint32_t k = 0; k < n_; ++k) strings |= reinterpret_cast<uintptr_t>(e_[k].str);
+    if (strings)
+        for (uint32_t k = 0; k < n_; ++k) delete e_[k].str;
+    std::free(e_);
+    e_ = nullptr;
+    n_ = cap_ = 0;
+}
+
+void CArrayRow::resize(std::size_t n) {
+    if (n <= n_) {
+        for (std::size_t k = n; k < n_; ++k) {
+            delete e_[k].str;
+            e_[k] = RElement{};
+        }
+        n_ = static_cast<uint32_t>(n);
+        return;
+    }
+    if (n > cap_) {
+        // The block doubles, so that a row written element by element moves
+        // a bounded number of times; the elements move as plain bytes.
+        std::size_t cap = cap_ < 4 ? 4 : std::size_t(cap_) * 2;
+        if (cap < n) cap = n;
+        auto* grown = static_cast<RElement*>(std::realloc(e_, cap * sizeof(RElement)));
+        if (!grown) throw std::bad_alloc();
+        e_ = grown;
+        cap_ = static_cast<uint32_t>(cap);
+    }
+    std::memset(static_cast<void*>(e_ + n_), 0, (n - n_) * sizeof(RElement));
+    n_ = static_cast<uint32_t>(n);
+}
+
+RElement& Variable_Element(RVariable& var, int arr_ind) {
     std::size_t r = static_cast<std::size_t>(arr_ind / kArrayDim);
     std::size_t c = static_cast<std::size_t>(arr_ind % kArrayDim);
     // Rows emptied wholesale (a reused local) take their count with them.
@@ -16,25 +91,44 @@ RValue& Variable_Element(RVariable& var, int arr_ind) {
         const int64_t grow = static_cast<int64_t>(c + 1 - have);
         if (var.elements + grow > Limit_Array.most) {
             Error_Runtime(Limit_Array.text, false);
-            static RValue scratch;
-            scratch = RValue();
+            static RElement scratch;
+            Element_SetReal(scratch, 0);
             return scratch;
         }
         var.elements += grow;
     }
     if (var.value.size() <= r) var.value.resize(r + 1);
-    std::vector<RValue>& row = var.value[r];
+    CArrayRow& row = var.value[r];
     if (row.size() <= c) row.resize(c + 1);
     return row[c];
 }
 
-const RValue* Variable_ElementIfAny(const RVariable& var, int arr_ind) {
-    if (arr_ind == 0) return &var.simplevalue;
-    if (arr_ind < 0) return nullptr;
+const RElement* Variable_ElementIfAny(const RVariable& var, int arr_ind) {
+    if (arr_ind <= 0) return nullptr;
     std::size_t r = static_cast<std::size_t>(arr_ind / kArrayDim);
     std::size_t c = static_cast<std::size_t>(arr_ind % kArrayDim);
     if (r >= var.value.size() || c >= var.value[r].size()) return nullptr;
     return &var.value[r][c];
+}
+
+bool Variable_Read(const RVariable& var, int arr_ind, RValue& out) {
+    if (arr_ind == 0) {
+        out = var.simplevalue;
+        return true;
+    }
+    const RElement* e = Variable_ElementIfAny(var, arr_ind);
+    if (!e) return false;
+    Element_Get(*e, out);
+    return true;
+}
+
+void Variable_Write(RVariable& var, int arr_ind, const RValue& val) {
+    if (arr_ind == 0) var.simplevalue = val;
+    else Element_Set(Variable_Element(var, arr_ind), val);
+}
+void Variable_Write(RVariable& var, int arr_ind, RValue&& val) {
+    if (arr_ind == 0) var.simplevalue = std::move(val);
+    else Element_Set(Variable_Element(var, arr_ind), std::move(val));
 }
 
 int CVariableList::Find(int var_ind) const {
@@ -51,7 +145,7 @@ int CVariableList::Find(int var_ind, int& cache) const {
     return i;
 }
 
-RValue& CVariableList::Slot(int var_ind, int arr_ind, int& cache) {
+RVariable& CVariableList::Make(int var_ind, int& cache) {
     int i = Find(var_ind, cache);
     if (i < 0) {
         RVariable v;
@@ -60,35 +154,34 @@ RValue& CVariableList::Slot(int var_ind, int arr_ind, int& cache) {
         i = static_cast<int>(v_vars.size()) - 1;
         cache = i;
     }
-    return Variable_Element(v_vars[static_cast<std::size_t>(i)], arr_ind);
+    return v_vars[static_cast<std::size_t>(i)];
 }
 
 void CVariableList::SetVar(int var_ind, int arr_ind, const RValue& val) {
     int cache = -1;
-    Slot(var_ind, arr_ind, cache) = val;
+    Variable_Write(Make(var_ind, cache), arr_ind, val);
 }
 
 void CVariableList::SetVar(int var_ind, int arr_ind, RValue&& val) {
     int cache = -1;
-    Slot(var_ind, arr_ind, cache) = std::move(val);
+    Variable_Write(Make(var_ind, cache), arr_ind, std::move(val));
 }
 
 const RValue* CVariableList::Lookup(int var_ind, int arr_ind, int& cache) const {
     int i = Find(var_ind, cache);
     if (i < 0) return nullptr;
-    return Variable_ElementIfAny(v_vars[static_cast<std::size_t>(i)], arr_ind);
-}
-
-RValue* CVariableList::Lookup(int var_ind, int arr_ind, int& cache) {
-    return const_cast<RValue*>(static_cast<const CVariableList*>(this)->Lookup(var_ind, arr_ind, cache));
+    const RVariable& var = v_vars[static_cast<std::size_t>(i)];
+    if (arr_ind == 0) return &var.simplevalue;
+    const RElement* e = Variable_ElementIfAny(var, arr_ind);
+    if (!e) return nullptr;
+    static RValue copy;
+    Element_Get(*e, copy);
+    return &copy;
 }
 
 bool CVariableList::GetVar(int var_ind, int arr_ind, RValue& val) const {
-    int cache = -1;
-    if (const RValue* v = Lookup(var_ind, arr_ind, cache)) {
-        val = *v;
-        return true;
-    }
+    const int i = Find(var_ind);
+    if (i >= 0 && Variable_Read(v_vars[static_cast<std::size_t>(i)], arr_ind, val)) return true;
     if (GameSettings.undefinedzero) {
         val = RValue();
         return true;
@@ -132,9 +225,13 @@ void CVariableList::SaveToStream(CStream& s) const {
         s.WriteInteger(v.ind);
         WriteValue(s, v.simplevalue);
         s.WriteInteger(static_cast<int32_t>(v.value.size()));
-        for (const auto& row : v.value) {
+        for (const CArrayRow& row : v.value) {
             s.WriteInteger(static_cast<int32_t>(row.size()));
-            for (const RValue& e : row) WriteValue(s, e);
+            for (const RElement& e : row) {
+                s.WriteInteger(e.str ? 1 : 0);
+                s.WriteReal(e.val);
+                s.WriteString(e.str ? *e.str : std::string());
+            }
         }
     }
 }
@@ -156,7 +253,11 @@ bool CVariableList::LoadFromStream(CStream& s) {
             int32_t n = s.ReadInteger();
             if (n < 0 || n > s.Remaining() / kMinValueBytes) throw EReadError("Stream read error");
             row.resize(static_cast<std::size_t>(n));
-            for (RValue& e : row) ReadValue(s, e);
+            RValue e;
+            for (int32_t k = 0; k < n; ++k) {
+                ReadValue(s, e);
+                Element_Set(row[static_cast<std::size_t>(k)], std::move(e));
+            }
             v.elements += n;
         }
         v_vars.push_back(std::move(v));

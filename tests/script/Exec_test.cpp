@@ -355,6 +355,56 @@ TEST(Executor, NumberFastPathsKeepTheGeneralResults) {
     EXPECT_EQ(w.Get(a, "q").val, 2);
 }
 
+TEST(Executor, ArrayElementsAndTheOrderOfTheirChecks) {
+    // An assignment to an element reports a bad qualifier or index before
+    // anything its value does wrong; elements hold strings as well as reals.
+    const RunCase cases[] = {
+        {"var i; i = \"x\"; a[i] = 1 - i", nullptr, {}, "Wrong type of array index"},
+        {"var i, s; i = -1; s = \"s\"; a[i, 0] = s * s", nullptr, {}, "Negative array index"},
+        {"var i; i = 40000; a[0, i] = b + 1", nullptr, {}, "Array index >= 32000"},
+        {"var i, s; s = \"s\"; a[i] = 1 - s", nullptr, {}, "Unknown variable i"},
+        {"q = \"z\"; q.a[1] = 1 - q", nullptr, {}, "Wrong type of variable index"},
+        {"var i; i = \"x\"; a[i] += 1 - i", nullptr, {}, "Wrong type of array index"},
+        {"var i, s; i = 2; s = \"s\"; a[i] = i - s", nullptr, {}, "Wrong type of arguments to -."},
+        {"var i; i = 1; a[i] = b + 1", nullptr, {}, "Unknown variable b"},
+        {"for (i = 0; i < 3; i += 1) for (j = 0; j < 4; j += 1) a[i, j] = i * j; r = a[2, 3] + a[1, 2]", "r", 8.0,
+         nullptr},
+        {"a[2, 5] = 1; r = a[2, 4] + a[0, 0]", "r", 0.0, nullptr},
+        {"a[2, 5] = 1; r = a[2, 6]", nullptr, {}, "Unknown variable a or array index out of bounds"},
+        {"a[2, 5] = 1; r = a[1, 0]", nullptr, {}, "Unknown variable a or array index out of bounds"},
+        {"a[1] = \"x\"; a[1] += \"y\"; a[1] += \"z\"; r = a[1]", "r", RValue(std::string("xyz")), nullptr},
+        {"a[1] = \"x\"; a[1] += 2", nullptr, {}, "Wrong type of arguments to +."},
+        {"a[1] = \"x\"; a[1] *= 2", nullptr, {}, "Wrong type of arguments to *."},
+        {"a[0, 2] = \"s\"; a[0, 2] = 3; r = a[0, 2] + a[0, 1]", "r", 3.0, nullptr},
+        {"var t; t[2, 1] = \"p\"; t[2, 1] += \"q\"; r = t[2, 1]", "r", RValue(std::string("pq")), nullptr},
+        {"global.g[3] = \"u\"; r = global.g[3] + global.g[3]", "r", RValue(std::string("uu")), nullptr},
+    };
+    for (const RunCase& c : cases) {
+        ScriptWorld w;
+        CInstance* a = w.Add(0);
+        auto r = w.Run(c.program, a);
+        if (c.message) {
+            EXPECT_FALSE(r.ok) << c.program;
+            EXPECT_EQ(MessageOf(r.error), c.message) << c.program << "\n" << r.error;
+        } else {
+            EXPECT_TRUE(r.ok) << c.program << "\n" << r.error;
+        }
+        if (c.variable) {
+            RValue v = w.Get(a, c.variable);
+            EXPECT_EQ(v.kind, c.expected.kind) << c.program;
+            if (c.expected.kind == 1) EXPECT_EQ(v.str, c.expected.str) << c.program;
+            else EXPECT_EQ(v.val, c.expected.val) << c.program;
+        }
+    }
+    // A failed operator leaves the element as it was; the error points at the index.
+    ScriptWorld w;
+    CInstance* a = w.Add(0);
+    EXPECT_FALSE(w.Run("a[1] = \"x\"; a[1] += 2", a).ok);
+    EXPECT_EQ(w.Get(a, "a", 1).str, "x");
+    EXPECT_EQ(w.Run("var i; i = \"x\";\r\na[1, i] = 1 - i", a).error,
+              "Error in code at line 2:\r   \na[1, i] = 1 - i\r        ^\rat position 7: Wrong type of array index");
+}
+
 }  // namespace
 
 namespace {

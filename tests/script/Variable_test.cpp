@@ -72,6 +72,36 @@ TEST(VariableList, RecordRoundTripAndWrongVersions) {
     EXPECT_THROW(back.LoadFromStream(rows), EReadError);
 }
 
+TEST(VariableList, StringElementsSurviveCopiesAndRecords) {
+    CVariableList l;
+    l.SetVar(100000, 3, RValue(std::string("abc")));
+    l.SetVar(100000, 2 * 32000 + 1, RValue(7.0));
+    l.SetVar(100000, 2, RValue(std::string("gone")));
+    l.SetVar(100000, 2, RValue(-2.0));  // a string element turned real
+    CVariableList copy;
+    copy.Assign(l);
+    l.SetVar(100000, 3, RValue(std::string("changed")));
+    RValue v;
+    ASSERT_TRUE(copy.GetVar(100000, 3, v));
+    EXPECT_EQ(v.kind, 1);
+    EXPECT_EQ(v.str, "abc");
+    CStream s;
+    copy.SaveToStream(s);
+    s.SetPosition(0);
+    CVariableList back;
+    ASSERT_TRUE(back.LoadFromStream(s));
+    ASSERT_TRUE(back.GetVar(100000, 3, v));
+    EXPECT_EQ(v.str, "abc");
+    ASSERT_TRUE(back.GetVar(100000, 2, v));
+    EXPECT_EQ(v.kind, 0);
+    EXPECT_EQ(v.val, -2);
+    ASSERT_TRUE(back.GetVar(100000, 2 * 32000 + 1, v));
+    EXPECT_EQ(v.val, 7);
+    CStream again;
+    back.SaveToStream(again);
+    EXPECT_EQ(again.Bytes(), s.Bytes());
+}
+
 TEST(Globals, RecordRestoresValuesArraysAndFlags) {
     ScriptWorld w;
     ASSERT_TRUE(w.Run("globalvar gv; gv = \"s\"; global.m[2, 3] = 4; global.r = 1.5").ok);
