@@ -40,10 +40,10 @@ void Game_MoveRandom(CInstance* self, double hsnap, double vsnap) {
     const int64_t w = room->r_width, h = room->r_height;
     int64_t left = 0, right = w, top = 0, bottom = h;
     if (Sprite_Exists(self->i_spriteindex) || Sprite_Exists(self->i_maskindex)) {
-        left = Value_RoundInt64(self->i_x - self->i_bbox.Left);
-        right = Value_RoundInt64(self->i_x + static_cast<double>(w) - self->i_bbox.Right);
-        top = Value_RoundInt64(self->i_y - self->i_bbox.Top);
-        bottom = Value_RoundInt64(self->i_y + static_cast<double>(h) - self->i_bbox.Bottom);
+        left = Value_RoundInt64(self->i_x - self->BBox().Left);
+        right = Value_RoundInt64(self->i_x + static_cast<double>(w) - self->BBox().Right);
+        top = Value_RoundInt64(self->i_y - self->BBox().Top);
+        bottom = Value_RoundInt64(self->i_y + static_cast<double>(h) - self->BBox().Bottom);
     }
     const int64_t s = Value_RoundInt64(hsnap), t = Value_RoundInt64(vsnap);
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -128,7 +128,7 @@ BUILTIN_ROUTINE(F_MotionAdd) {
 }
 BUILTIN_ROUTINE(F_DistanceToPoint) {
     if (!self) return;
-    const RBBox& b = self->i_bbox;
+    const RBBox& b = self->BBox();
     const double x = Real(a[0]), y = Real(a[1]);
     double dx = x <= b.Right ? 0 : x - b.Right;
     if (x < b.Left) dx = x - b.Left;
@@ -141,7 +141,7 @@ BUILTIN_ROUTINE(F_DistanceToObject) {
     double best = kFar;
     auto consider = [&](const CInstance* i) {
         if (!self || !i || i == self || i->i_marked) return;
-        best = std::min(best, BoxDistance(self->i_bbox, i->i_bbox));
+        best = std::min(best, BoxDistance(self->BBox(), i->BBox()));
     };
     const int obj = Int32(a[0]);
     CRoom* room = Run_CurrentRoom;

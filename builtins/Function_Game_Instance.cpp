@@ -43,7 +43,7 @@ bool DescendsFrom(int object, int obj) {
 // or a mask (touching counts), else by its position.
 bool InRegion(const CInstance* i, double left, double top, double width, double height) {
     if (Sprite_Exists(i->i_spriteindex) || Sprite_Exists(i->i_maskindex)) {
-        const RBBox& b = i->i_bbox;
+        const RBBox& b = i->BBox();
         return !(b.Right < left || b.Left > left + width || b.Bottom < top || b.Top > top + height);
     }
     return left <= i->i_x && i->i_x <= left + width && top <= i->i_y && i->i_y <= top + height;

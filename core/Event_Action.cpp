@@ -68,15 +68,6 @@ void Action_ArgumentValue(CInstance* self, CInstance* other, const CAction* a, i
 }
 
 namespace {
-// Runs the action's code with its relative setting.
-void RunActionCode(CInstance* self, CInstance* other, const CAction* a, RValue& result) {
-    bool savedRelative = ArgumentRelative;
-    ArgumentRelative = a->act_userelative ? a->act_relative : false;
-    if (a->act_codecode && a->act_codecode->Compiled())
-        Code_ExecuteAndReport(self, other, a->act_codecode.get(), result);
-    ArgumentRelative = savedRelative;
-}
-
 // The code form with n argument values swapped in around the run.
 [[gnu::noinline]] void PerformCodeWithArguments(CInstance* self, CInstance* other, const CAction* a, int n,
                                                 RValue& result) {
@@ -87,7 +78,7 @@ void RunActionCode(CInstance* self, CInstance* other, const CAction* a, RValue& 
         saved[static_cast<std::size_t>(i)] = std::move(values[i]);
         values[i] = std::move(given[static_cast<std::size_t>(i)]);
     }
-    RunActionCode(self, other, a, result);
+    Action_RunCode(self, other, a, result);
     values = Script_ArgumentValues();
     for (int i = 0; i < n; ++i) values[i] = std::move(saved[static_cast<std::size_t>(i)]);
 }
@@ -98,7 +89,7 @@ void Action_PerformCode(CInstance* self, CInstance* other, const CAction* a, RVa
     int n = a->act_argumentcount;
     if (n > kActionMaxArgs) n = kActionMaxArgs;
     // the common code action: no argument values to swap in and out
-    if (n <= 0) RunActionCode(self, other, a, result);
+    if (n <= 0) Action_RunCode(self, other, a, result);
     else PerformCodeWithArguments(self, other, a, n, result);
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/Action_Class.h"
+#include "script/Code_Exec.h"
 #include "script/Code_Main.h"
 
 class CAction;
@@ -23,6 +25,16 @@ void Action_Perform(CInstance* self, CInstance* other, const CAction* a);
 // The code form: for execution type 2 only; the script argument values and
 // the relative flag are set from the action around the run and restored.
 void Action_PerformCode(CInstance* self, CInstance* other, const CAction* a, RValue& result);
+// Runs the action's code for self and other with the action's relative
+// setting (the argument values are left as they are); a run-time error is
+// reported.
+inline void Action_RunCode(CInstance* self, CInstance* other, const CAction* a, RValue& result) {
+    const bool savedRelative = ArgumentRelative;
+    ArgumentRelative = a->act_userelative ? a->act_relative : false;
+    if (a->act_codecode && a->act_codecode->Compiled()) [[likely]]
+        Code_ExecuteAndReport(self, other, a->act_codecode.get(), result);
+    ArgumentRelative = savedRelative;
+}
 // Performs a question action once; its answer (a real of at least 0.5,
 // inverted when the action's not is set).
 bool Action_Question(CInstance* self, CInstance* other, const CAction* a);

@@ -174,6 +174,43 @@ inline bool TooDeep() {
 std::string TimeLineNameHook(int index) { return TimeLine_GetName(index); }
 std::string ObjectNameHook(int index) { return Object_GetName(index); }
 
+// The error context's object, type and number.
+struct RContext {
+    int object, type, number;
+};
+inline RContext Context() { return {Event_Object, Event_Type, Event_Number}; }
+inline void SetContext(const RContext& c) {
+    Event_Object = c.object;
+    Event_Type = c.type;
+    Event_Number = c.number;
+}
+
+// The common action: code without argument values, run for self.
+inline bool PlainCode(const CAction* a) {
+    return a->act_exetype == 2 && a->act_kind == 0 && !a->act_isquestion &&
+           (!a->act_useapplyto || a->act_who == kSelf) && a->act_argumentcount <= 0;
+}
+
+// Event_ExecuteAction, inlined into the loop over an event's actions.
+[[gnu::always_inline]] inline int ExecuteAction(CInstance* self, CInstance* other, const CEvent* event, int index) {
+    if (index < 0 || index >= event->Count() || RoomPending()) return kEventStop;
+    const CAction* a = event->e_actions[static_cast<std::size_t>(index)].get();
+    if (!a) return kEventStop;
+    NestingGuard nest;
+    if (!nest.ok) return kEventStop;
+    int r;
+    if (PlainCode(a)) [[likely]] {
+        Event_Action = index;
+        RValue result;
+        Action_RunCode(self, other, a, result);
+        r = index + 1;
+    } else if (a->act_kind == 1) r = ExecBlock(self, other, event, index);
+    else if (a->act_kind == 5) r = ExecRepeat(self, other, event, a, index);
+    else if (a->act_isquestion) r = ExecQuestion(self, other, event, a, index);
+    else r = ExecNormal(self, other, a, index);
+    return RoomPending() ? kEventStop : r;
+}
+
 }  // namespace
 
 void Event_InstallHooks() {
@@ -214,8 +251,10 @@ namespace {
 }
 }  // namespace
 
-CEvent* Event_Find(int object, int type, int number, int* owner) {
-    if (type < 0 || type >= kEventTypeCount || number < 0 || object < 0) return nullptr;
+namespace {
+// Event_Find for a valid type and number.
+[[gnu::always_inline]] inline CEvent* FindValid(int object, int type, int number, int* owner) {
+    if (object < 0) return nullptr;
     // Only keys of valid arguments are remembered (the object existed when
     // it was found; a change to the registry forgets them all).
     const uint64_t key = (uint64_t(uint32_t(object)) << 36) | (uint64_t(type) << 32) | uint32_t(number);
@@ -224,6 +263,12 @@ CEvent* Event_Find(int object, int type, int number, int* owner) {
         return g_last.event;
     }
     return FindRemembered(object, type, number, key, owner);
+}
+}  // namespace
+
+CEvent* Event_Find(int object, int type, int number, int* owner) {
+    if (type < 0 || type >= kEventTypeCount || number < 0) return nullptr;
+    return FindValid(object, type, number, owner);
 }
 
 CEvent* Event_FindFrom(const CObject* obj, int type, int number, int* owner) {
@@ -241,26 +286,26 @@ void Event_FreeRetired() {
     gone.swap(g_retired);
 }
 
-void Event_PerformEvent(CInstance* self, CInstance* other, const CEvent* event) {
+namespace {
+[[gnu::always_inline]] inline void PerformActions(CInstance* self, CInstance* other, const CEvent* event) {
     ++g_performing;
     int index = 0;
-    while (index < event->Count()) index = Event_ExecuteAction(self, other, event, index);
+    while (index < event->Count()) index = ExecuteAction(self, other, event, index);
     --g_performing;
 }
+}  // namespace
+
+void Event_PerformEvent(CInstance* self, CInstance* other, const CEvent* event) { PerformActions(self, other, event); }
 
 void Event_PerformObject(CInstance* self, CInstance* other, int object, int type, int number) {
     if (RoomPending() || !self) return;
     int owner = -1;
     CEvent* ev = Event_Find(object, type, number, &owner);
     if (!ev || TooDeep()) return;
-    int so = Event_Object, st = Event_Type, sn = Event_Number;
-    Event_Object = owner;
-    Event_Type = type;
-    Event_Number = number;
-    Event_PerformEvent(self, other, ev);
-    Event_Object = so;
-    Event_Type = st;
-    Event_Number = sn;
+    const RContext outer = Context();
+    SetContext({owner, type, number});
+    PerformActions(self, other, ev);
+    SetContext(outer);
 }
 
 void Event_Perform(CInstance* self, CInstance* other, int type, int number) {
@@ -271,15 +316,30 @@ void Event_Perform(CInstance* self, CInstance* other, int type, int number) {
 void Event_PerformAll(int type, int number) {
     CRoom* room = Run_CurrentRoom;
     if (!room) return;
+    if (type < 0 || type >= kEventTypeCount || number < 0) return;  // no event has such a type or number
+    // The outer context is put back once at the end: between two instances
+    // nothing runs that reads it (a report of too deep nesting gets it back
+    // first).
+    const RContext outer = Context();
     // Instances the events create are not performed here; the list may
     // also shrink under the loop.
     const std::size_t n = room->r_instance.size();
     for (std::size_t i = 0; i < n && i < room->r_instance.size(); ++i) {
-        if (RoomPending()) return;
+        if (RoomPending()) break;
         CInstance* inst = room->r_instance[i].get();
         if (!inst || inst->i_marked) continue;
-        Event_PerformObject(inst, inst, inst->i_objectindex, type, number);
+        int owner = -1;
+        CEvent* ev = FindValid(inst->i_objectindex, type, number, &owner);
+        if (!ev) continue;
+        if (Code_StackLow()) [[unlikely]] {
+            SetContext(outer);
+            ReportTooDeep();
+            continue;
+        }
+        SetContext({owner, type, number});
+        PerformActions(inst, inst, ev);
     }
+    SetContext(outer);
 }
 
 void Event_PerformMoment(CInstance* self, CInstance* other, int timeline, int moment) {
@@ -288,35 +348,14 @@ void Event_PerformMoment(CInstance* self, CInstance* other, int timeline, int mo
     if (!tl) return;
     const CEvent* ev = tl->Event(moment);
     if (!ev || TooDeep()) return;
-    int so = Event_Object, st = Event_Type, sn = Event_Number;
-    Event_Object = timeline;
-    Event_Type = kEventTimeLine;
-    Event_Number = tl->Step(moment);
+    const RContext outer = Context();
+    SetContext({timeline, kEventTimeLine, tl->Step(moment)});
     Event_PerformEvent(self, other, ev);
-    Event_Object = so;
-    Event_Type = st;
-    Event_Number = sn;
+    SetContext(outer);
 }
 
 int Event_ExecuteAction(CInstance* self, CInstance* other, const CEvent* event, int index) {
-    if (index < 0 || index >= event->Count() || RoomPending()) return kEventStop;
-    const CAction* a = event->e_actions[static_cast<std::size_t>(index)].get();
-    if (!a) return kEventStop;
-    NestingGuard nest;
-    if (!nest.ok) return kEventStop;
-    int r;
-    if (a->act_exetype == 2 && a->act_kind == 0 && !a->act_isquestion && (!a->act_useapplyto || a->act_who == -1))
-        [[likely]] {
-        // the common action: code run for self (ExecNormal's way, shortened)
-        Event_Action = index;
-        RValue result;
-        Action_PerformCode(self, other, a, result);
-        r = index + 1;
-    } else if (a->act_kind == 1) r = ExecBlock(self, other, event, index);
-    else if (a->act_kind == 5) r = ExecRepeat(self, other, event, a, index);
-    else if (a->act_isquestion) r = ExecQuestion(self, other, event, a, index);
-    else r = ExecNormal(self, other, a, index);
-    return RoomPending() ? kEventStop : r;
+    return ExecuteAction(self, other, event, index);
 }
 
 int Event_SkipAction(const CEvent* event, int index) {

@@ -44,7 +44,7 @@ int64_t ImageOf(double imageindex) {
 CInstance::CInstance(double x, double y, int id, int objectind)
     : i_id(id), i_x(x), i_y(y), i_xstart(x), i_ystart(y), i_xprevious(x), i_yprevious(y) {
     SetObjectIndex(objectind);
-    Compute_BBox();
+    MarkBoxStale();
 }
 
 void (*Instance_BoxChanging)(CInstance* inst) = nullptr;
@@ -68,7 +68,7 @@ void CInstance::SetPosition(double nx, double ny) {
     if (nx == i_x && ny == i_y) return;
     i_x = nx;
     i_y = ny;
-    Compute_BBox();
+    MarkBoxStale();
 }
 
 int CInstance::GetAlarm(int numb) const {
@@ -84,30 +84,30 @@ void CInstance::SetAlarm(int numb, int value) {
 void CInstance::SetSpriteIndex(int v) {
     i_spriteindex = v;
     if (std::floor(i_imageindex) >= ImageNumber()) i_imageindex = 0;
-    Compute_BBox();
+    MarkBoxStale();
 }
 
 void CInstance::SetImageScaleX(double v) {
     if (v == i_imagescalex) return;
     i_imagescalex = v;
-    Compute_BBox();
+    MarkBoxStale();
 }
 
 void CInstance::SetImageScaleY(double v) {
     if (v == i_imagescaley) return;
     i_imagescaley = v;
-    Compute_BBox();
+    MarkBoxStale();
 }
 
 void CInstance::SetImageAngle(double v) {
     if (v == i_imageangle) return;
     i_imageangle = v;
-    Compute_BBox();
+    MarkBoxStale();
 }
 
 void CInstance::SetMaskIndex(int v) {
     i_maskindex = v;
-    Compute_BBox();
+    MarkBoxStale();
 }
 
 void CInstance::SetDirection(double v) {
@@ -144,7 +144,7 @@ void CInstance::SetObjectIndex(int v) {
     i_solid = obj->o_solid;
     i_visible = obj->o_visible;
     i_persistent = obj->o_persistent;
-    Compute_BBox();
+    MarkBoxStale();
 }
 
 void CInstance::SetPathPosition(double v) { i_pathposition = v >= 0 ? std::min(v, 1.0) : 0; }
@@ -169,9 +169,26 @@ void CInstance::Compute_HVSpeed() {
 
 void CInstance::Compute_BBox() {
     if (Instance_BoxChanging) Instance_BoxChanging(this);
+    RefreshBox();
+}
+
+void CInstance::MarkBoxStale() {
+    if (i_boxstale) return;
+    if (Instance_BoxChanging) Instance_BoxChanging(this);
+    i_boxstale = true;
+}
+
+RBBox& CInstance::StoredBox() {
+    if (Instance_BoxChanging) Instance_BoxChanging(this);
+    i_boxstale = false;
+    return i_box;
+}
+
+void CInstance::RefreshBox() const {
+    i_boxstale = false;
     const CSprite* spr = MaskSprite();
     if (!spr) {
-        i_bbox = RBBox{};
+        i_box = RBBox{};
         return;
     }
     const TRect& sb = spr->BoundingBox();
@@ -185,16 +202,16 @@ void CInstance::Compute_BBox() {
         int32_t b = RoundPixel((bb - yo + 1) * sy + i_y - 1);
         if (r < l) std::swap(l, r);
         if (b < t) std::swap(t, b);
-        i_bbox = RBBox{l, t, r, b};
+        i_box = RBBox{l, t, r, b};
         return;
     }
     double c = std::cos(i_imageangle * kDeg), s = std::sin(i_imageangle * kDeg);
     double x1 = (std::min(bl, br) - xo) * sx, x2 = (std::max(bl, br) - xo + 1) * sx - 1;
     double y1 = (std::min(bt, bb) - yo) * sy, y2 = (std::max(bt, bb) - yo + 1) * sy - 1;
-    i_bbox.Left = RoundPixel(i_x + std::min(c * x1, c * x2) + std::min(s * y1, s * y2));
-    i_bbox.Right = RoundPixel(i_x + std::max(c * x1, c * x2) + std::max(s * y1, s * y2));
-    i_bbox.Top = RoundPixel(i_y + std::min(c * y1, c * y2) - std::max(s * x1, s * x2));
-    i_bbox.Bottom = RoundPixel(i_y + std::max(c * y1, c * y2) - std::min(s * x1, s * x2));
+    i_box.Left = RoundPixel(i_x + std::min(c * x1, c * x2) + std::min(s * y1, s * y2));
+    i_box.Right = RoundPixel(i_x + std::max(c * x1, c * x2) + std::max(s * y1, s * y2));
+    i_box.Top = RoundPixel(i_y + std::min(c * y1, c * y2) - std::max(s * x1, s * x2));
+    i_box.Bottom = RoundPixel(i_y + std::max(c * y1, c * y2) - std::min(s * x1, s * x2));
 }
 
 void CInstance::AddTo_Speed(double dir, double amount) {
@@ -293,35 +310,38 @@ bool CInstance::Adapt_Path() {
 
 bool CInstance::Collision_Point(double x, double y, bool prec) const {
     if (i_marked) return false;
-    if (!(i_bbox.Left <= x && x < i_bbox.Right + 1.0 && i_bbox.Top <= y && y < i_bbox.Bottom + 1.0)) return false;
+    const RBBox& bb = BBox();
+    if (!(bb.Left <= x && x < bb.Right + 1.0 && bb.Top <= y && y < bb.Bottom + 1.0)) return false;
     if (!prec) return true;
     const CSprite* spr = MaskSprite();
     if (!spr || spr->Count() <= 0) return false;
-    return spr->CheckCollisionPoint(ImageOf(i_imageindex), Box(i_bbox), RoundPixel(i_x), RoundPixel(i_y), i_imagescalex,
+    return spr->CheckCollisionPoint(ImageOf(i_imageindex), Box(bb), RoundPixel(i_x), RoundPixel(i_y), i_imagescalex,
                                     i_imagescaley, i_imageangle, RoundPixel(x), RoundPixel(y));
 }
 
 bool CInstance::Collision_Rectangle(double x1, double y1, double x2, double y2, bool prec) const {
     if (i_marked) return false;
+    const RBBox& bb = BBox();
     double xl = std::min(x1, x2), xr = std::max(x1, x2), yt = std::min(y1, y2), yb = std::max(y1, y2);
-    if (xl >= i_bbox.Right + 1.0 || i_bbox.Left > xr || yt >= i_bbox.Bottom + 1.0 || i_bbox.Top > yb) return false;
+    if (xl >= bb.Right + 1.0 || bb.Left > xr || yt >= bb.Bottom + 1.0 || bb.Top > yb) return false;
     if (!prec) return true;
     const CSprite* spr = MaskSprite();
     if (!spr || spr->Count() <= 0) return false;
     TRect rr{RoundPixel(xl), RoundPixel(yt), RoundPixel(xr), RoundPixel(yb)};
-    return spr->CheckCollisionRectangle(ImageOf(i_imageindex), Box(i_bbox), RoundPixel(i_x), RoundPixel(i_y),
-                                        i_imagescalex, i_imagescaley, i_imageangle, rr);
+    return spr->CheckCollisionRectangle(ImageOf(i_imageindex), Box(bb), RoundPixel(i_x), RoundPixel(i_y), i_imagescalex,
+                                        i_imagescaley, i_imageangle, rr);
 }
 
 bool CInstance::Collision_Ellipse(double x1, double y1, double x2, double y2, bool prec) const {
     if (i_marked) return false;
+    const RBBox& bb = BBox();
     double xl = std::min(x1, x2), xr = std::max(x1, x2), yt = std::min(y1, y2), yb = std::max(y1, y2);
-    if (xl >= i_bbox.Right + 1.0 || i_bbox.Left > xr || yt >= i_bbox.Bottom + 1.0 || i_bbox.Top > yb) return false;
+    if (xl >= bb.Right + 1.0 || bb.Left > xr || yt >= bb.Bottom + 1.0 || bb.Top > yb) return false;
     TRect rr{RoundPixel(xl), RoundPixel(yt), RoundPixel(xr), RoundPixel(yb)};
     if (rr.Left == rr.Right || rr.Top == rr.Bottom) return Collision_Rectangle(x1, y1, x2, y2, prec);
     double mx = (x1 + x2) / 2, my = (y1 + y2) / 2;
-    bool outX = mx < i_bbox.Left || mx > i_bbox.Right;
-    bool outY = my < i_bbox.Top || my > i_bbox.Bottom;
+    bool outX = mx < bb.Left || mx > bb.Right;
+    bool outY = my < bb.Top || my > bb.Bottom;
     if (outX && outY) {
         double cx = (rr.Left + rr.Right) / 2.0, cy = (rr.Top + rr.Bottom) / 2.0;
         double rx = (rr.Right - rr.Left) / 2.0, ry = (rr.Bottom - rr.Top) / 2.0;
@@ -329,26 +349,27 @@ bool CInstance::Collision_Ellipse(double x1, double y1, double x2, double y2, bo
             double u = (px - cx) / rx, v = (py - cy) / ry;
             return u * u + v * v <= 1;
         };
-        if (!inside(i_bbox.Left, i_bbox.Top) && !inside(i_bbox.Left, i_bbox.Bottom) &&
-            !inside(i_bbox.Right, i_bbox.Top) && !inside(i_bbox.Right, i_bbox.Bottom))
+        if (!inside(bb.Left, bb.Top) && !inside(bb.Left, bb.Bottom) && !inside(bb.Right, bb.Top) &&
+            !inside(bb.Right, bb.Bottom))
             return false;
     }
     if (!prec) return true;
     const CSprite* spr = MaskSprite();
     if (!spr || spr->Count() <= 0) return false;
-    return spr->CheckCollisionEllipse(ImageOf(i_imageindex), Box(i_bbox), RoundPixel(i_x), RoundPixel(i_y),
-                                      i_imagescalex, i_imagescaley, i_imageangle, rr);
+    return spr->CheckCollisionEllipse(ImageOf(i_imageindex), Box(bb), RoundPixel(i_x), RoundPixel(i_y), i_imagescalex,
+                                      i_imagescaley, i_imageangle, rr);
 }
 
 bool CInstance::Collision_Line(double x1, double y1, double x2, double y2, bool prec) const {
     if (i_marked) return false;
+    const RBBox& bb = BBox();
     double xl = std::min(x1, x2), xr = std::max(x1, x2), yt = std::min(y1, y2), yb = std::max(y1, y2);
-    if (xl >= i_bbox.Right + 1.0 || i_bbox.Left > xr || yt >= i_bbox.Bottom + 1.0 || i_bbox.Top > yb) return false;
+    if (xl >= bb.Right + 1.0 || bb.Left > xr || yt >= bb.Bottom + 1.0 || bb.Top > yb) return false;
     if (x1 > x2) {
         std::swap(x1, x2);
         std::swap(y1, y2);
     }
-    const double left = i_bbox.Left, right = i_bbox.Right + 1.0;
+    const double left = bb.Left, right = bb.Right + 1.0;
     if (x1 < left) {
         y1 = x2 != x1 ? y1 + (y2 - y1) * (left - x1) / (x2 - x1) : y1;
         x1 = left;
@@ -357,20 +378,20 @@ bool CInstance::Collision_Line(double x1, double y1, double x2, double y2, bool 
         y2 = x2 != x1 ? y1 + (y2 - y1) * (right - x1) / (x2 - x1) : y2;
         x2 = right;
     }
-    if (y1 < i_bbox.Top && y2 < i_bbox.Top) return false;
-    if (y1 >= i_bbox.Bottom + 1.0 && y2 >= i_bbox.Bottom + 1.0) return false;
+    if (y1 < bb.Top && y2 < bb.Top) return false;
+    if (y1 >= bb.Bottom + 1.0 && y2 >= bb.Bottom + 1.0) return false;
     if (!prec) return true;
     const CSprite* spr = MaskSprite();
     if (!spr || spr->Count() <= 0) return false;
-    return spr->CheckCollisionLine(ImageOf(i_imageindex), Box(i_bbox), RoundPixel(i_x), RoundPixel(i_y), i_imagescalex,
+    return spr->CheckCollisionLine(ImageOf(i_imageindex), Box(bb), RoundPixel(i_x), RoundPixel(i_y), i_imagescalex,
                                    i_imagescaley, i_imageangle, RoundPixel(x1), RoundPixel(y1), RoundPixel(x2),
                                    RoundPixel(y2));
 }
 
 bool CInstance::Collision_Instance(const CInstance* inst, bool prec) const {
     if (!inst || inst == this || i_marked || inst->i_marked) return false;
-    const RBBox& a = i_bbox;
-    const RBBox& b = inst->i_bbox;
+    const RBBox& a = BBox();
+    const RBBox& b = inst->BBox();
     if (int64_t(b.Left) >= int64_t(a.Right) + 1 || int64_t(a.Left) >= int64_t(b.Right) + 1 ||
         int64_t(b.Top) >= int64_t(a.Bottom) + 1 || int64_t(a.Top) >= int64_t(b.Bottom) + 1)
         return false;

@@ -7,7 +7,9 @@
 // Fields written through a Set... operation below must be written that way
 // (the scripting language's built-in variables do): the writers keep
 // direction and speed coupled with hspeed and vspeed and the bounding box up
-// to date. A plain field may be written directly.
+// to date (the box is marked out of date and computed when it is next read,
+// so that an instance moving every step pays for it only where something
+// looks at it). A plain field may be written directly.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -22,8 +24,10 @@ class CStream;
 
 class CInstance;
 
-// Told before an instance's bounding box is recomputed or copied (the room's
-// spatial index, core/Run_Grid.h, keeps up to date with it); nullptr: none.
+// Told before an instance's bounding box changes: when it is recomputed,
+// copied or stored, and when a change marks it out of date (once until it is
+// read again); the room's spatial index, core/Run_Grid.h, keeps up to date
+// with it. nullptr: none.
 extern void (*Instance_BoxChanging)(CInstance* inst);
 
 struct RBBox {
@@ -80,7 +84,17 @@ public:
 
     void Compute_Direction();
     void Compute_HVSpeed();
+    // Computes the bounding box now from the position, the mask sprite and
+    // the image scale and angle.
     void Compute_BBox();
+    // The bounding box, computed first when a change left it out of date.
+    const RBBox& BBox() const {
+        if (i_boxstale) [[unlikely]]
+            RefreshBox();
+        return i_box;
+    }
+    // The box to store as it stands (saved games): up to date from then on.
+    RBBox& StoredBox();
 
     // Adds a motion vector (degrees, pixels per step).
     void AddTo_Speed(double dir, double amount);
@@ -121,7 +135,6 @@ public:
     double i_gravitydir = 270;
     double i_gravity = 0;
     double i_hspeed = 0, i_vspeed = 0;
-    RBBox i_bbox;
     bool i_visible = true, i_solid = false, i_persistent = false;
     int32_t i_objectindex = 0;
     std::array<int32_t, kAlarmCount> i_timer{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
@@ -142,4 +155,11 @@ public:
     bool i_timelinerunning = false;
     bool i_timelineloop = false;
     std::string i_initcode;
+
+private:
+    void MarkBoxStale();
+    void RefreshBox() const;
+
+    mutable RBBox i_box;
+    mutable bool i_boxstale = false;
 };

@@ -195,7 +195,7 @@ bool MotionGrid_AddInstance(int id, const CInstance* inst, bool prec) {
     CGrid* g = MotionGrid_Get(id);
     if (!g) return false;
     if (!inst) return true;
-    const RBBox& b = inst->i_bbox;
+    const RBBox& b = inst->BBox();
     if (!prec) {
         MarkRectangle(*g, b.Left, b.Top, b.Right, b.Bottom, kForbidden);
         return true;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/Instance_Class.h"
@@ -120,7 +121,13 @@ bool InstanceFields(IO& io, Inst& i) {
     for (auto* v : {&i.i_depth, &i.i_x, &i.i_y, &i.i_xstart, &i.i_ystart, &i.i_xprevious, &i.i_yprevious,
                     &i.i_direction, &i.i_speed, &i.i_friction, &i.i_gravitydir, &i.i_gravity, &i.i_hspeed, &i.i_vspeed})
         io.Real(*v);
-    for (auto* v : {&i.i_bbox.Left, &i.i_bbox.Right, &i.i_bbox.Top, &i.i_bbox.Bottom}) io.Integer(*v);
+    // written as it is read now, read back as stored
+    auto& box = [&i]() -> auto& {
+        if constexpr (std::is_const_v<Inst>) return i.BBox();
+        else return i.StoredBox();
+    }
+    ();
+    for (auto* v : {&box.Left, &box.Right, &box.Top, &box.Bottom}) io.Integer(*v);
     io.Boolean(i.i_visible);
     io.Boolean(i.i_solid);
     io.Boolean(i.i_persistent);

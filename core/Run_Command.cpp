@@ -184,7 +184,7 @@ bool Meets(const CInstance* self, bool all) {
     auto hit = [&](const CInstance* inst) { return (all || inst->i_solid) && inst->Collision_Instance(self, true); };
     if (CInstanceGrid* grid = GridFor(room)) {
         bool found = false;
-        const RBBox& b = self->i_bbox;
+        const RBBox& b = self->BBox();
         grid->ForEachNear(b.Left, b.Top, b.Right, b.Bottom, [&](int, CInstance* inst) { return found = hit(inst); });
         return found;
     }
@@ -289,7 +289,7 @@ CInstance* Instance_Furthest(int obj, double x, double y) {
 CInstance* Instance_Place(CInstance* self, int obj, double x, double y) {
     if (!self || !Run_CurrentRoom) return nullptr;
     TPlaceAt at(self, x, y);
-    const RBBox& b = self->i_bbox;
+    const RBBox& b = self->BBox();
     return FirstNear(obj, b.Left, b.Top, b.Right, b.Bottom,
                      [&](CInstance* i) { return i->Collision_Instance(self, true); });
 }

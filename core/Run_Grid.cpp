@@ -42,7 +42,7 @@ void CInstanceGrid::Span(int64_t l, int64_t t, int64_t r, int64_t b, int& x0, in
 }
 
 void CInstanceGrid::Place(REntry& entry) const {
-    const RBBox& b = entry.inst->i_bbox;
+    const RBBox& b = entry.inst->BBox();
     Span(b.Left, b.Top, b.Right, b.Bottom, entry.x0, entry.y0, entry.x1, entry.y1);
     if (int64_t(entry.x1 - entry.x0 + 1) * (entry.y1 - entry.y0 + 1) > kMaxCellsPerInstance) entry.x1 = -1;
 }

@@ -18,7 +18,7 @@ bool BoxesMeet(const RBBox& a, const RBBox& b) {
 }
 
 bool Collide(const CInstance* a, const CInstance* b) {
-    return BoxesMeet(a->i_bbox, b->i_bbox) && a->Collision_Instance(b, true);
+    return BoxesMeet(a->BBox(), b->BBox()) && a->Collision_Instance(b, true);
 }
 
 void StepBack(CInstance* inst) {
@@ -76,7 +76,7 @@ bool TestPairWithGrid(CRoom* room, const TColPair& pair) {
         if (!a || a->i_marked) continue;
         const int from = pair.obj1 == pair.obj2 ? i : 0;
         const int nb = room->Obj_Number(pair.obj2);
-        RBBox box = a->i_bbox;
+        RBBox box = a->BBox();
         grid.ObjectPlacesNear(room, pair.obj2, box.Left, box.Top, box.Right, box.Bottom, from, nb, places);
         uint64_t changes = grid.Changes();
         for (std::size_t k = 0; k < places.size(); ++k) {
@@ -87,8 +87,8 @@ bool TestPairWithGrid(CRoom* room, const TColPair& pair) {
             if (!Collide(a, b)) continue;
             Meet(a, b);
             grid.Sync(room);
-            if (grid.Changes() == changes && SameBox(box, a->i_bbox)) continue;
-            box = a->i_bbox;
+            if (grid.Changes() == changes && SameBox(box, a->BBox())) continue;
+            box = a->BBox();
             grid.ObjectPlacesNear(room, pair.obj2, box.Left, box.Top, box.Right, box.Bottom, j + 1, nb, places);
             changes = grid.Changes();
             k = static_cast<std::size_t>(-1);

@@ -92,7 +92,7 @@ bool HasShape(const CInstance* inst) { return Sprite_Exists(inst->i_spriteindex)
 // The box (or, without a shape, the position) touches the area.
 bool Touches(const CInstance* inst, const RArea& a) {
     if (HasShape(inst)) {
-        const RBBox& b = inst->i_bbox;
+        const RBBox& b = inst->BBox();
         return b.Right >= a.left && b.Left <= a.right && b.Bottom >= a.top && b.Top <= a.bottom;
     }
     return a.left <= inst->i_x && inst->i_x <= a.right && a.top <= inst->i_y && inst->i_y <= a.bottom;
@@ -101,7 +101,7 @@ bool Touches(const CInstance* inst, const RArea& a) {
 // The box lies wholly inside the area; without a shape, as Touches.
 bool Inside(const CInstance* inst, const RArea& a) {
     if (!HasShape(inst)) return Touches(inst, a);
-    const RBBox& b = inst->i_bbox;
+    const RBBox& b = inst->BBox();
     return b.Left >= a.left && b.Right <= a.right && b.Top >= a.top && b.Bottom <= a.bottom;
 }
 

@@ -167,7 +167,9 @@ struct RByteScript {
     RScriptRef ref;
     const struct RByteCode* prog = nullptr;  // nullptr: the call goes the general way
     int32_t need = 0;                        // the script's argument count
+    int32_t named = 0;                       // the argument slots its code may read (cleared at the call)
     bool array = false;                      // it reads `argument` by index
+    bool mismatch = false;                   // the site's argument count does not fit the script's
 };
 
 // An assignment whose target's qualifier and indexes are checked after its
@@ -190,6 +192,7 @@ struct RByteCode {
     std::vector<RByteDeferred> deferred;
     std::vector<int32_t> localIds;  // the variable id of each local (register kLocalBase + k)
     int32_t nregs = kLocalBase;     // the frame's size
+    int32_t nlocals = 0;            // localIds.size()
     bool usesArgs = false;          // reads or writes argument slots directly
 
     // The register of a local variable, -1 when it has none.

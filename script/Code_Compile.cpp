@@ -105,6 +105,7 @@ private:
 
     void Finish() {
         c_p.nregs = c_max;
+        c_p.nlocals = static_cast<int32_t>(c_p.localIds.size());
         for (const RByteIns& i : c_p.code)
             if (i.op >= opCallB && i.op <= opCallX && i.c + kCallWindow > c_p.nregs) c_p.nregs = i.c + kCallWindow;
         DropDeadResults();

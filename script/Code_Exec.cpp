@@ -148,7 +148,7 @@ inline void Restore(const RStackMark& m) {
 }
 // n slots from `at` in the chunk in use, else from the start of the next one.
 [[gnu::always_inline]] inline RValue* Place(RValue* at, std::size_t n) {
-    if (at && static_cast<std::size_t>(g_end - at) >= n) [[likely]]
+    if (at && reinterpret_cast<uintptr_t>(g_end) - reinterpret_cast<uintptr_t>(at) >= n * sizeof(RValue)) [[likely]]
         return at;
     return NextChunk(n);
 }
@@ -162,8 +162,7 @@ inline void Restore(const RStackMark& m) {
 // A frame's locals start unset; a script frame's arguments after the given
 // ones and its result start as real 0.
 [[gnu::always_inline]] inline void UnsetLocals(RValue* R, const RByteCode* P) {
-    const std::size_t n = P->localIds.size();
-    for (std::size_t k = 0; k < n; ++k) R[kLocalBase + k].kind = kUndefined;
+    for (int32_t k = 0; k < P->nlocals; ++k) R[kLocalBase + k].kind = kUndefined;
 }
 [[gnu::always_inline]] inline void ClearArguments(RValue* R, int from, int to = kArgSlots) {
     for (int k = from; k < to; ++k) SetReal(R[k], 0);
@@ -202,28 +201,43 @@ std::vector<CInstance*> g_withList;
     if (g_withs.size() > height) [[unlikely]]
         PopWiths(height);
 }
+[[gnu::always_inline]] inline uint32_t WithBytes() {
+    return static_cast<uint32_t>(reinterpret_cast<const char*>(g_withs.data() + g_withs.size()) -
+                                 reinterpret_cast<const char*>(g_withs.data()));
+}
 
 // --- script frames running in the loop above the frame that called them ---
+// What a call keeps of its caller. The caller's self and other are those the
+// script began with (a with it leaves by returning kept them), and its call
+// state is that of the frame below (or what the loop found at its entry).
 struct RFrame {
     const RByteIns* ret;  // the caller's next instruction
     RValue* R;
     const RByteCode* P;
     const CCode* code;
-    CInstance* self;
-    CInstance* other;
     CVariableList* locals;
     const RByteScript* site;
-    int32_t dst;    // the caller's register for the result (a byte offset)
-    int32_t argc;   // the number of arguments given
-    int32_t dirty;  // the caller's first argument slot not yet cleared
-    // The caller's call state.
-    RValue* args;
-    int argCount;
-    const std::string* name;
-    std::size_t withs;  // the with stack's height at the call
-    RStackMark stack;
+    RValue* top;         // the first free slot before the call
+    std::size_t chunk;   // the chunk in use before the call
+    uint32_t withBytes;  // the with stack's height at the call, in bytes (no division on the way)
+    int32_t dst;         // the caller's register for the result (a byte offset)
+    int32_t argc;        // the number of arguments given
+    int32_t dirty;       // the caller's first argument slot not yet cleared
 };
-std::vector<RFrame> g_frames;
+// Every frame takes a step of the call depth, so there are never more than
+// kMaxCallDepth of them.
+RFrame g_frames[kMaxCallDepth + 1];
+RFrame* g_frameTop = g_frames;  // the first unused one
+RFrame* const g_framesEnd = g_frames + kMaxCallDepth + 1;
+
+// The stack as it was before a frame's call.
+[[gnu::always_inline]] inline void RestoreStack(const RFrame& f) {
+    g_top = f.top;
+    if (g_chunk != f.chunk) [[unlikely]] {
+        g_chunk = f.chunk;
+        g_end = g_chunks[f.chunk].slots.get() + g_chunks[f.chunk].size;
+    }
+}
 
 // A script called with the wrong number of arguments: the error pending, false.
 [[gnu::noinline]] bool ArgumentCountError(const std::string& name, int need, bool array, int argc) {
@@ -726,7 +740,7 @@ bool StoreIndirect(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr, 
 bool CallScriptGeneral(const RScriptRef& script, CInstance* self, CInstance* other, int argc, RValue* values,
                        RValue& result);
 
-[[gnu::noinline]] bool FindScript(RByteScript& site) {
+[[gnu::noinline]] bool FindScript(RByteScript& site, int argc) {
     const int index = site.index;
     const int pos = site.pos;
     site = RByteScript();
@@ -740,6 +754,8 @@ bool CallScriptGeneral(const RScriptRef& script, CInstance* self, CInstance* oth
         site.prog = code->Bytecode();
         site.need = code->Args();
         site.array = code->ArgsArray();
+        site.named = site.array ? kArgSlots : site.need > argc ? site.need : argc;
+        site.mismatch = site.array ? argc < site.need : argc != site.need;
     }
     return true;
 }
@@ -850,7 +866,11 @@ bool Machine(REntry& entry) {
     int dirty = kArgSlots;
     const double* K = P->k.data();
     const RByteIns* pc = P->code.data();
-    const std::size_t base = g_frames.size();
+    RFrame* const base = g_frameTop;
+    // The call state at the entry, put back when the frames above it end.
+    RValue* const entryValues = argumentValues;
+    const int entryCount = argumentCount;
+    const std::string* const entryName = scriptName;
     constexpr double kEps = 1e-13;
     RValue scratch;  // a built-in variable's value between its getter and setter
 
@@ -1166,8 +1186,8 @@ bool Machine(REntry& entry) {
     VM_CASE(CallS) {
         RByteScript& site = P->calls[static_cast<std::size_t>(pc->b)];
         if (site.gen != ScriptGeneration() || site.lookup != Code_ScriptLookup) [[unlikely]]
-            VM_TRY(FindScript(site));
-        if (callDepth >= kMaxCallDepth || StackLow()) [[unlikely]] {
+            VM_TRY(FindScript(site, pc->x));
+        if (callDepth >= kMaxCallDepth || g_frameTop == g_framesEnd || StackLow()) [[unlikely]] {
             Fail(code, PosOf(P, pc).p0, "Script calls nested too deeply.");
             goto error;
         }
@@ -1181,18 +1201,27 @@ bool Machine(REntry& entry) {
         }
         const RByteCode* Q = site.prog;
         RValue* nb = &Reg(R, pc->c);
-        const RStackMark mark = Mark();
+        RFrame& f = *g_frameTop++;
+        f.top = g_top;
+        f.chunk = g_chunk;
         RValue* placed = Place(nb, static_cast<std::size_t>(Q->nregs));
         if (placed != nb) [[unlikely]] {
             for (int k = 0; k < argc; ++k) placed[k] = std::move(nb[k]);
             nb = placed;
         }
-        g_frames.push_back({pc + 1, R, P, code, self, other, locals, &site, pc->a, argc, dirty, argumentValues,
-                            argumentCount, scriptName, g_withs.size(), mark});
+        f.ret = pc + 1;
+        f.R = R;
+        f.P = P;
+        f.code = code;
+        f.locals = locals;
+        f.site = &site;
+        f.withBytes = WithBytes();
+        f.dst = pc->a;
+        f.argc = argc;
+        f.dirty = dirty;
         // Only the slots the script's code names are cleared now.
-        const int named = site.array ? kArgSlots : site.need > argc ? site.need : argc;
-        ClearArguments(nb, argc, named);
-        dirty = named;
+        ClearArguments(nb, argc, site.named);
+        dirty = site.named;
         SetReal(nb[kResultSlot], 0);
         UnsetLocals(nb, Q);
         g_top = nb + Q->nregs;
@@ -1375,37 +1404,49 @@ bool Machine(REntry& entry) {
     }
 
     VM_CASE(Ret) {
-        if (g_frames.size() == base) {
+        if (g_frameTop == base) {
             entry.locals = locals;
             return true;
         }
         // a script called from this loop returns to its caller
-        RFrame& f = g_frames.back();
-        if (g_withs.size() > f.withs) PopWithsTo(f.withs);
+        const RFrame& f = *--g_frameTop;
+        if (WithBytes() > f.withBytes) [[unlikely]] {
+            // returned inside a with: the self and other the script began with
+            const std::size_t height = f.withBytes / sizeof(RWith);
+            self = g_withs[height].self;
+            other = g_withs[height].other;
+            PopWithsTo(height);
+        }
         RValue& value = R[kResultSlot];
         RValue& d = Reg(f.R, f.dst);
         if (value.kind == 0) SetReal(d, value.val);
         else d = std::move(value);
         const RByteScript& site = *f.site;
         bool ok = true;
-        if (GameSettings.argumenterrors && (site.array ? f.argc < site.need : f.argc != site.need)) [[unlikely]]
+        if (site.mismatch && GameSettings.argumenterrors) [[unlikely]]
             ok = ArgumentCountError(*site.ref.name, site.need, site.array, f.argc);
         --callDepth;
-        argumentValues = f.args;
-        argumentCount = f.argCount;
-        scriptName = f.name;
-        DropLocals(locals);
-        Restore(f.stack);
+        if (g_frameTop != base) {
+            // the caller is a script of this loop: its arguments are its slots
+            const RFrame& below = g_frameTop[-1];
+            argumentValues = f.R;
+            argumentCount = below.argc;
+            scriptName = below.site->ref.name;
+        } else {
+            argumentValues = entryValues;
+            argumentCount = entryCount;
+            scriptName = entryName;
+        }
+        if (locals) [[unlikely]]
+            DropLocals(locals);
+        RestoreStack(f);
         R = f.R;
         P = f.P;
         code = f.code;
-        self = f.self;
-        other = f.other;
         locals = f.locals;
         dirty = f.dirty;
         K = P->k.data();
         pc = f.ret;
-        g_frames.pop_back();
         if (!ok) goto unwind;  // the call failed, not the instruction after it
         VM_DISPATCH();
     }
@@ -1417,21 +1458,20 @@ default: goto error;
 error : if (!P->deferred.empty()) [[unlikely]] CheckDeferred(VM_CTX, pc);
 unwind :
     // Every script frame above the entry fails in turn.
-    while (g_frames.size() > base) {
-    RFrame& f = g_frames.back();
-    PopWithsTo(f.withs);
+    while (g_frameTop > base) {
+    const RFrame& f = *--g_frameTop;
+    PopWithsTo(f.withBytes / sizeof(RWith));
     const RByteScript& site = *f.site;
     ScriptEnds(*site.ref.name, site.need, site.array, true, f.argc, R[kResultSlot], false, Reg(f.R, f.dst));
     --callDepth;
-    argumentValues = f.args;
-    argumentCount = f.argCount;
-    scriptName = f.name;
     DropLocals(locals);
-    Restore(f.stack);
+    RestoreStack(f);
     R = f.R;
     locals = f.locals;
-    g_frames.pop_back();
 }
+argumentValues = entryValues;
+argumentCount = entryCount;
+scriptName = entryName;
 entry.locals = locals;
 return false;
 #undef VM_CTX

@@ -464,7 +464,7 @@ TEST_F(Actions, SpritesScalesAndColours) {
     Act("action_set_sprite", {big, 2}, false, a);
     EXPECT_EQ(a->i_spriteindex, big);
     EXPECT_EQ(a->i_imagescalex, 2);
-    EXPECT_EQ(a->i_bbox.Right, 31);
+    EXPECT_EQ(a->BBox().Right, 31);
     Act("action_set_sprite", {box8, 0}, false, a);  // scale 0 keeps the scales
     EXPECT_EQ(a->i_spriteindex, box8);
     EXPECT_EQ(a->i_imagescaley, 2);

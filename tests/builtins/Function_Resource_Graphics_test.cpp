@@ -265,13 +265,13 @@ TEST_F(ResourceGraphics, ImagesReadFromFilesThroughThePathMapping) {
     CInstance* inst = world_->Add(0, 100, 100);
     inst->i_spriteindex = 0;
     inst->Compute_BBox();
-    EXPECT_EQ(inst->i_bbox.Right, 100 - 3 + 15);
+    EXPECT_EQ(inst->BBox().Right, 100 - 3 + 15);
     EXPECT_EQ(Num("sprite_replace(0, \"Assets/Strip.png\", 1, 0, 0, 0, 0)"), 1);
     EXPECT_EQ(Num("sprite_get_width(0)"), 12);
-    EXPECT_EQ(inst->i_bbox.Left, 100);
-    EXPECT_EQ(inst->i_bbox.Right, 111);
+    EXPECT_EQ(inst->BBox().Left, 100);
+    EXPECT_EQ(inst->BBox().Right, 111);
     Run("sprite_set_offset(0, 6, 0)");
-    EXPECT_EQ(inst->i_bbox.Left, 94);
+    EXPECT_EQ(inst->BBox().Left, 94);
     EXPECT_EQ(Num("sprite_replace(0, \"gone.png\", 1, 0, 0, 0, 0)"), 0);
     EXPECT_EQ(Reported(), "");
 }

@@ -144,40 +144,40 @@ TEST_F(Instance, GravityAddsDownwardsAfterFriction) {
 TEST_F(Instance, BoundingBoxes) {
     int spr = AddSprite(32, 16, 16, 8, TRect{0, 0, 31, 15});
     CInstance inst(100, 50, 1, -1);
-    EXPECT_EQ(inst.i_bbox.Left, -100000);
-    EXPECT_EQ(inst.i_bbox.Bottom, -100000);
+    EXPECT_EQ(inst.BBox().Left, -100000);
+    EXPECT_EQ(inst.BBox().Bottom, -100000);
     inst.SetSpriteIndex(spr);
-    EXPECT_EQ(inst.i_bbox.Left, 84);
-    EXPECT_EQ(inst.i_bbox.Right, 115);
-    EXPECT_EQ(inst.i_bbox.Top, 42);
-    EXPECT_EQ(inst.i_bbox.Bottom, 57);
+    EXPECT_EQ(inst.BBox().Left, 84);
+    EXPECT_EQ(inst.BBox().Right, 115);
+    EXPECT_EQ(inst.BBox().Top, 42);
+    EXPECT_EQ(inst.BBox().Bottom, 57);
     inst.SetPosition(101, 50);
-    EXPECT_EQ(inst.i_bbox.Left, 85);
+    EXPECT_EQ(inst.BBox().Left, 85);
     // Mirrored: the box is swapped into order.
     inst.SetImageScaleX(-1);
-    EXPECT_EQ(inst.i_bbox.Left, 84);  // Right = round(16 * -1 + 101 - 1) = 84, swapped with 117
-    EXPECT_EQ(inst.i_bbox.Right, 117);
+    EXPECT_EQ(inst.BBox().Left, 84);  // Right = round(16 * -1 + 101 - 1) = 84, swapped with 117
+    EXPECT_EQ(inst.BBox().Right, 117);
     inst.SetImageScaleX(2);
-    EXPECT_EQ(inst.i_bbox.Left, 69);
-    EXPECT_EQ(inst.i_bbox.Right, 132);
+    EXPECT_EQ(inst.BBox().Left, 69);
+    EXPECT_EQ(inst.BBox().Right, 132);
     inst.SetImageScaleX(1);
     // Rotated by 90: the 32 x 16 box stands up, 16 wide and 32 high.
     inst.SetPosition(0, 0);
     inst.SetImageAngle(90);
-    EXPECT_EQ(inst.i_bbox.Left, -8);
-    EXPECT_EQ(inst.i_bbox.Right, 7);
-    EXPECT_EQ(inst.i_bbox.Top, -15);
-    EXPECT_EQ(inst.i_bbox.Bottom, 16);
+    EXPECT_EQ(inst.BBox().Left, -8);
+    EXPECT_EQ(inst.BBox().Right, 7);
+    EXPECT_EQ(inst.BBox().Top, -15);
+    EXPECT_EQ(inst.BBox().Bottom, 16);
     // The mask index takes precedence over the sprite.
     int mask = AddSprite(4, 4, 0, 0, TRect{1, 1, 2, 2});
     inst.SetImageAngle(0);
     inst.SetMaskIndex(mask);
-    EXPECT_EQ(inst.i_bbox.Left, 1);
-    EXPECT_EQ(inst.i_bbox.Right, 2);
+    EXPECT_EQ(inst.BBox().Left, 1);
+    EXPECT_EQ(inst.BBox().Right, 2);
     // A sprite that does not exist: the box goes back to -100000.
     inst.SetMaskIndex(-1);
     inst.SetSpriteIndex(77);
-    EXPECT_EQ(inst.i_bbox.Right, -100000);
+    EXPECT_EQ(inst.BBox().Right, -100000);
     EXPECT_FALSE(inst.Collision_Point(-100000, -100000, true));
 }
 
@@ -196,7 +196,7 @@ TEST_F(Instance, ObjectWriterTakesTheObjectAndSurvivesDeletion) {
     EXPECT_TRUE(inst.i_solid);
     EXPECT_FALSE(inst.i_visible);
     EXPECT_TRUE(inst.i_persistent);
-    EXPECT_EQ(inst.i_bbox.Right, 17);
+    EXPECT_EQ(inst.BBox().Right, 17);
     EXPECT_EQ(inst.Obj(), Object_Get(o));
     Object_Delete(o);
     EXPECT_EQ(inst.Obj(), nullptr);  // no dangling reference
@@ -412,14 +412,14 @@ TEST_F(Instance, SavedRecordRoundTripAndRefusal) {
     a.SetAlarm(3, 9);
     a.i_initcode = "x = 1;";
     a.i_vars.SetVar(100000, 0, RValue(5.0));
-    a.i_bbox.Left = 77;  // taken as stored
+    a.StoredBox().Left = 77;  // taken as stored
     CStream s;
     a.SaveToStream(s);
     s.SetPosition(0);
     CInstance b(0, 0, 0, -1);
     ASSERT_TRUE(b.LoadFromStream(s));
     EXPECT_EQ(b.i_id, 100007);
-    EXPECT_EQ(b.i_bbox.Left, 77);
+    EXPECT_EQ(b.BBox().Left, 77);
     EXPECT_EQ(b.i_hspeed, a.i_hspeed);
     EXPECT_EQ(b.GetAlarm(3), 9);
     EXPECT_EQ(b.i_initcode, "x = 1;");

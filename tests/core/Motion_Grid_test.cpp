@@ -114,8 +114,8 @@ TEST_F(Grid, InstancesMarkTheirBoxOrPreciselyTheirMask) {
     int object = Object_Append(std::move(obj), "o");
 
     CInstance inst(10, 10, 100001, object);  // box 10..29 by 10..29
-    ASSERT_EQ(inst.i_bbox.Left, 10);
-    ASSERT_EQ(inst.i_bbox.Bottom, 29);
+    ASSERT_EQ(inst.BBox().Left, 10);
+    ASSERT_EQ(inst.BBox().Bottom, 29);
     int id = MotionGrid_Create(0, 0, 4, 4, 10, 10);
     MotionGrid_AddInstance(id, &inst, false);
     EXPECT_EQ(Picture(id), (std::vector<std::string>{"....", ".##.", ".##.", "...."}));

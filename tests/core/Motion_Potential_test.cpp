@@ -127,7 +127,7 @@ TEST_F(Planner, LinearPathRecordsTheStepsAndPutsTheInstanceBack) {
     }
     EXPECT_EQ(m->i_x, 0);
     EXPECT_EQ(m->i_direction, 135);
-    EXPECT_EQ(m->i_bbox.Left, 0);
+    EXPECT_EQ(m->BBox().Left, 0);
 
     // Blocked at x 25: the positions up to 20 and false.
     Walls(30, 0, {"#"});

@@ -80,6 +80,25 @@ void SetUpTables() {
             self->SetPosition(self->i_x < -1000 ? self->i_x + 5000 : self->i_x - 5000, self->i_y);
         },
         0);
+    Function_Add(
+        "note",
+        [](CInstance*, CInstance*, int, RValue* args, RValue&) {
+            g_meetings += std::to_string(static_cast<long long>(args[0].val)) + " ";
+        },
+        1);
+    // Whether an instance of object 0 covers the point, by its box.
+    Function_Add(
+        "covers",
+        [](CInstance*, CInstance*, int, RValue* args, RValue& r) {
+            r = RValue(Instance_Position(0, args[0].val, args[1].val) ? 1.0 : 0.0);
+        },
+        2);
+    Function_Add(
+        "touching",
+        [](CInstance* self, CInstance*, int, RValue*, RValue& r) {
+            r = RValue(Place_Meeting(self, 1, self->i_x, self->i_y) ? 1.0 : 0.0);
+        },
+        0);
     // A place test in the middle of the phase, against a plain walk.
     Function_Add(
         "probe",
@@ -249,6 +268,47 @@ TEST(Collisions, SolidIsLookedAtAgainAfterTheEvents) {
         {false, "hspeed = -20;", 5},                  // neither solid: stays where it moved
     };
     for (const auto& c : cases) EXPECT_EQ(SolidAfterEvents(c.solid, c.event), c.x) << c.solid << " " << c.event;
+}
+
+// An instance moved by code is seen where it went at once: its box variables,
+// its own place test, a point query of another instance through the grid
+// and the collision phase after the motion; also after two moves in a row
+// with nothing read between them.
+TEST(Collisions, BoxFollowsAMoveAtOnce) {
+    SetUpTables();
+    Option_SetDefaults();
+    GameSettings.showerrors = false;
+    GameSettings.logerrors = false;
+    ResetWorld();
+    g_meetings.clear();
+    const int spr = AddSprite(10);
+    const int a = AddObject(spr, false), b = AddObject(spr, false), filler = AddObject(spr, false);
+    ASSERT_EQ(a, 0);
+    ASSERT_EQ(b, 1);
+    On(a, 3, 0,
+       "if (x == 0) x += 200; else { x += 1000; x -= 700; } note(bbox_left); note(bbox_right); note(bbox_top); "
+       "note(bbox_bottom); note(touching());");
+    On(b, 3, 0, "note(covers(205, 5)); note(covers(505, 5)); note(covers(5, 5)); note(covers(1205, 5));");
+    On(a, 4, b, "note(77);");
+    On(a, 3, 2, "note(bbox_left);");
+    const int r = Room_Add();
+    CRoom* room = Room_Get(r);
+    room->r_width = 1000;
+    room->r_height = 400;
+    room->AddInstance(0, 0, a);
+    room->AddInstance(200, 0, b);
+    for (int i = 0; i < 60; ++i) room->AddInstance(i * 12, 300, filler);  // enough for the grid to serve
+    Room_Order.push_back(r);
+    Event_ListsChanged();
+    Run_GameRunning = true;
+    Run_GameStart();
+    Run_Step();
+    EXPECT_EQ(g_meetings, "200 209 0 9 1 1 0 0 0 77 200 ");
+    g_meetings.clear();
+    Run_Step();
+    EXPECT_EQ(g_meetings, "500 509 0 9 0 0 1 0 0 500 ");
+    Run_GameEnd();
+    Run_ResetGlobals();
 }
 
 }  // namespace

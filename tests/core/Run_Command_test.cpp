@@ -105,8 +105,8 @@ TEST_F(Commands, PlaceTestsAgainstBoxAndPreciseMasks) {
         EXPECT_EQ(Place_Test(m, false, c.x, c.y), c.free);
         EXPECT_EQ(m->i_x, 0);
         EXPECT_EQ(m->i_y, 0);
-        EXPECT_EQ(m->i_bbox.Left, 0);
-        EXPECT_EQ(m->i_bbox.Right, 3);
+        EXPECT_EQ(m->BBox().Left, 0);
+        EXPECT_EQ(m->BBox().Right, 3);
     }
 }
 
@@ -374,7 +374,7 @@ TEST_F(Commands, CreateDestroyChangeKeepOrderAndIds) {
     EXPECT_NE(Error_Last.find("Setting instance to non-existing sprite: 55"), std::string::npos);
     EXPECT_EQ(n->i_spriteindex, ell_);
     Instance_SetSprite(n, box4_);
-    EXPECT_EQ(n->i_bbox.Right, 3);
+    EXPECT_EQ(n->BBox().Right, 3);
 }
 
 TEST_F(Commands, PositionDestroyAndChange) {

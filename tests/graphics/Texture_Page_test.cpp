@@ -88,58 +88,74 @@ TEST_F(TexturePageTest, AnImageOnAPageDrawsAsWithItsOwnTextureEveryWay) {
     }
 }
 
-TEST_F(TexturePageTest, ClearMarginsLeftOutDrawTheSameUnderEveryBlendAndFilter) {
+TEST_F(TexturePageTest, ClearPartsLeftOutDrawTheSameUnderEveryBlendAndFilter) {
     // Opaque texels inside a clear margin whose colour shows wherever a
-    // blend writes transparent texels; a second image shows at its right
-    // edge, which repeats past it.
-    auto image = [](bool toEdge) {
+    // blend writes transparent texels, and the same reaching the right edge,
+    // which repeats past it; each on a texture of its own and on a page
+    // beside another image.
+    enum Kind { kMargin, kToEdge };
+    auto image = [](Kind kind) {
         std::vector<uint32_t> px(20 * 14, 0x00FF00FFu);
-        for (int y = 4; y < 10; ++y)
-            for (int x = 5; x < (toEdge ? 20 : 15); ++x)
-                px[static_cast<std::size_t>(y) * 20 + x] = 0xFF000000u | (x * 40 & 0xFF) << 16 | (y * 25 & 0xFF) << 8;
+        for (int y = 0; y < 14; ++y)
+            for (int x = 0; x < 20; ++x) {
+                const bool on = y >= 4 && y < 10 && x >= 5 && (kind == kToEdge || x < 15);
+                if (on)
+                    px[static_cast<std::size_t>(y) * 20 + x] =
+                        0xC0000000u | (x * 40 & 0xFF) << 16 | (y * 25 & 0xFF) << 8;
+            }
         return px;
     };
-    for (bool toEdge : {false, true}) {
-        const std::vector<uint32_t> px = image(toEdge);
-        const int trimmed = GR_Texture_CreateFromPixels(20, 14, px.data());
-        const int whole = GR_Texture_CreateFromPixels(20, 14, px.data());
-        ASSERT_TRUE(GR_Texture_Get(whole));  // handed out: drawn whole from now on
-        const int* shown = GR_Textures[trimmed].shown;
-        EXPECT_EQ(shown[0], 4);
-        EXPECT_EQ(shown[1], 3);
-        EXPECT_EQ(shown[3], 11);
-        EXPECT_EQ(shown[2], toEdge ? 1 << 30 : 16);
-        auto drawAll = [](int id) {
-            GR_Draw_Clear(0x808080);
-            GR_Texture_DrawSimple(id, 3, 3);
-            GR_Texture_Draw(id, 0xFFFFFF, 6, 4, 60.3, 30.2, 5.3, 4.15, 0, 1);
-            GR_Texture_Draw(id, 0x40C0FF, 6, 4, 200, 80, 4, -3, 0.7, 0.8);
-            GR_Texture_Draw(id, 0xFFFFFF, 10, 7, 400.2, 100.3, 3.1, 2.3, 2.5, 1);
-            GR_Texture_DrawPart(id, 0xFFFFFF, 3, 2, 12, 9, 300, 200, 7, 6, 0, 1);
-            GR_Texture_DrawPart(id, 0xFFFFFF, -4, -3, 30, 18, 420, 250, 3, 3, 0.2, 1);  // beyond the image
-            GR_Texture_DrawGeneral(id, 0xFF0000, 0x00FF00, 0, 0, 20, 14, 20, 300, 6, 6, 0, 0x0000FF, 0xFFFFFF, 0.9);
-        };
-        struct Blend {
-            int src, dest;
-        } blends[] = {{5, 6}, {5, 2}, {1, 4}, {2, 1}, {5, 4}};  // normal, add, subtract, replace, max
-        for (const Blend& b : blends)
-            for (bool filtered : {false, true}) {
-                GR_D3D_Set_Blend_Mode_Ext(b.src, b.dest);
-                GR_D3D_Set_Interpolation(filtered);
-                drawAll(whole);
-                auto want = Capture();
-                drawAll(trimmed);
-                auto got = Capture();
-                ASSERT_TRUE(want && got);
-                // Cut quads interpolate their coordinates from other
-                // corners: a filtered, turned one may round a level apart.
-                EXPECT_LE(Differences(*want, *got, 1), 2)
-                    << "blend " << b.src << "," << b.dest << " filtered " << filtered << " edge " << toEdge;
-                EXPECT_EQ(Differences(*want, *got, filtered ? 8 : 0), 0)
-                    << "blend " << b.src << "," << b.dest << " filtered " << filtered << " edge " << toEdge;
+    const std::vector<uint32_t> other = Image(12, 9, 200);
+    for (Kind kind : {kMargin, kToEdge})
+        for (bool paged : {false, true}) {
+            const std::vector<uint32_t> px = image(kind);
+            int trimmed = -1;
+            {
+                GR_TexturePages pages;
+                if (paged) GR_Texture_CreateFromPixels(12, 9, other.data());
+                trimmed = GR_Texture_CreateFromPixels(20, 14, px.data());
             }
-        GR_D3D_Set_Blend_Mode(0);
-    }
+            ASSERT_EQ(GR_Textures[trimmed].pieces.size(), paged ? 1u : 0u);
+            const int whole = GR_Texture_CreateFromPixels(20, 14, px.data());
+            ASSERT_TRUE(GR_Texture_Get(whole));  // handed out: drawn whole from now on
+            const RTexture& t = GR_Textures[trimmed];
+            EXPECT_EQ(t.shown[0], 4);
+            EXPECT_EQ(t.shown[1], 3);
+            EXPECT_EQ(t.shown[3], 11);
+            EXPECT_EQ(t.shown[2], kind == kToEdge ? 1 << 30 : 16);
+            auto drawAll = [](int id) {
+                GR_Draw_Clear(0x808080);
+                GR_Texture_DrawSimple(id, 3, 3);
+                GR_Texture_Draw(id, 0xFFFFFF, 6, 4, 60.3, 30.2, 5.3, 4.15, 0, 1);
+                GR_Texture_Draw(id, 0x40C0FF, 6, 4, 200, 80, 4, -3, 0.7, 0.8);
+                GR_Texture_Draw(id, 0xFFFFFF, 10, 7, 400.2, 100.3, 3.1, 2.3, 2.5, 1);
+                GR_Texture_Draw(id, 0xFFFFFF, 0, 0, 500.2, 20.3, 0.31, 0.43, 0, 1);
+                GR_Texture_DrawPart(id, 0xFFFFFF, 3, 2, 12, 9, 300, 200, 7, 6, 0, 1);
+                GR_Texture_DrawPart(id, 0xFFFFFF, -4, -3, 30, 18, 420, 250, 3, 3, 0.2, 1);  // beyond the image
+                GR_Texture_DrawGeneral(id, 0xFF0000, 0x00FF00, 0, 0, 20, 14, 20, 300, 6, 6, 0, 0x0000FF, 0xFFFFFF, 0.9);
+            };
+            struct Blend {
+                int src, dest;
+            } blends[] = {{5, 6}, {5, 2}, {1, 4}, {2, 1}, {5, 4}};  // normal, add, subtract, replace, max
+            for (const Blend& b : blends)
+                for (bool filtered : {false, true}) {
+                    GR_D3D_Set_Blend_Mode_Ext(b.src, b.dest);
+                    GR_D3D_Set_Interpolation(filtered);
+                    drawAll(whole);
+                    auto want = Capture();
+                    drawAll(trimmed);
+                    auto got = Capture();
+                    ASSERT_TRUE(want && got);
+                    // Cut quads interpolate their coordinates from other
+                    // corners: a filtered, turned one may round a level apart.
+                    EXPECT_LE(Differences(*want, *got, 1), 4) << "blend " << b.src << "," << b.dest << " filtered "
+                                                              << filtered << " kind " << kind << " paged " << paged;
+                    EXPECT_EQ(Differences(*want, *got, filtered ? 8 : 0), 0)
+                        << "blend " << b.src << "," << b.dest << " filtered " << filtered << " kind " << kind
+                        << " paged " << paged;
+                }
+            GR_D3D_Set_Blend_Mode(0);
+        }
 }
 
 TEST_F(TexturePageTest, FramesOfASpriteShareAPageAndTheirDrawsBatch) {

@@ -284,6 +284,28 @@ TEST(Scripts, CallsArgumentsAndChecks) {
     EXPECT_EQ(Script_ArgumentCount(), 0);
 }
 
+TEST(Scripts, AReturnInsideAWithGivesTheCallerItsInstancesBack) {
+    ScriptWorld w;
+    ScriptWorld::RegisterBuiltInVariables();
+    ASSERT_GE(w.AddScript("seen", "with (argument0) return id"), 0);
+    ASSERT_GE(w.AddScript("deeper", "with (argument0) { with (other) return seen(argument1) * 10 + argument_count }"),
+              0);
+    CInstance* a = w.Add(0);
+    CInstance* b = w.Add(1);
+    const std::string ia = std::to_string(a->i_id), ib = std::to_string(b->i_id);
+    auto r = w.Run("with (" + ib + ") { r = seen(" + ia + "); s = id; t = other.id; q = deeper(" + ia + ", " + ib +
+                       "); u = id; v = other.id } z = id",
+                   a);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(w.Get(b, "r").val, a->i_id);
+    EXPECT_EQ(w.Get(b, "s").val, b->i_id);
+    EXPECT_EQ(w.Get(b, "t").val, a->i_id);
+    EXPECT_EQ(w.Get(b, "q").val, b->i_id * 10 + 2);
+    EXPECT_EQ(w.Get(b, "u").val, b->i_id);
+    EXPECT_EQ(w.Get(b, "v").val, a->i_id);
+    EXPECT_EQ(w.Get(a, "z").val, a->i_id);
+}
+
 TEST(Scripts, DeepRecursionIsARunTimeError) {
     ScriptWorld w;
     ScriptWorld::RegisterArgumentVariables();

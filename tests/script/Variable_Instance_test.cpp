@@ -123,7 +123,7 @@ TEST_F(InstanceVars, WritersCoupleMotionAndBox) {
     auto r = w.Run("other.x = 5;", a, b);
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(b->i_x, 5);
-    EXPECT_EQ(b->i_bbox.Left, 0);
+    EXPECT_EQ(b->BBox().Left, 0);
     // A missing sprite measures 0.
     Run("sprite_index = 42;", a);
     EXPECT_EQ(Eval("sprite_width", a), 0);
