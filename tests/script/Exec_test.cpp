@@ -24,6 +24,28 @@ struct RunCase {
     const char* message;  // the run-time error (nullptr: must succeed)
 };
 
+// Runs each program on a fresh world and checks its error and variable.
+template <std::size_t N>
+void ExpectRunCases(const RunCase (&cases)[N]) {
+    for (const RunCase& c : cases) {
+        ScriptWorld w;
+        CInstance* a = w.Add(0);
+        auto r = w.Run(c.program, a);
+        if (c.message) {
+            EXPECT_FALSE(r.ok) << c.program;
+            EXPECT_EQ(MessageOf(r.error), c.message) << c.program << "\n" << r.error;
+        } else {
+            EXPECT_TRUE(r.ok) << c.program << "\n" << r.error;
+        }
+        if (c.variable) {
+            RValue v = w.Get(a, c.variable);
+            EXPECT_EQ(v.kind, c.expected.kind) << c.program;
+            if (c.expected.kind == 1) EXPECT_EQ(v.str, c.expected.str) << c.program;
+            else EXPECT_EQ(v.val, c.expected.val) << c.program;
+        }
+    }
+}
+
 TEST(Executor, StatementsAndResultCodes) {
     const RunCase cases[] = {
         {"a = 1; exit; a = 2", "a", 1.0, nullptr},
@@ -91,23 +113,7 @@ TEST(Executor, StatementsAndResultCodes) {
         {"x = 6; x /= 0", "x", 6.0, "Division by 0."},
         {"s = \"a\"; s += \"b\"; s += \"c\"", "s", RValue(std::string("abc")), nullptr},
     };
-    for (const RunCase& c : cases) {
-        ScriptWorld w;
-        CInstance* a = w.Add(0);
-        auto r = w.Run(c.program, a);
-        if (c.message) {
-            EXPECT_FALSE(r.ok) << c.program;
-            EXPECT_EQ(MessageOf(r.error), c.message) << c.program << "\n" << r.error;
-        } else {
-            EXPECT_TRUE(r.ok) << c.program << "\n" << r.error;
-        }
-        if (c.variable) {
-            RValue v = w.Get(a, c.variable);
-            EXPECT_EQ(v.kind, c.expected.kind) << c.program;
-            if (c.expected.kind == 1) EXPECT_EQ(v.str, c.expected.str) << c.program;
-            else EXPECT_EQ(v.val, c.expected.val) << c.program;
-        }
-    }
+    ExpectRunCases(cases);
 }
 
 TEST(Executor, ErrorPositionsPointIntoTheSource) {
@@ -352,23 +358,7 @@ TEST(Executor, NumberFastPathsKeepTheGeneralResults) {
         {"var k; k = 0; while (k < 0.5) k += 0.25; r = k", "r", 0.5, nullptr},
         {"var t; t = 1; t = t + \"a\"", nullptr, {}, "Wrong type of arguments to +."},
     };
-    for (const RunCase& c : cases) {
-        ScriptWorld w;
-        CInstance* a = w.Add(0);
-        auto r = w.Run(c.program, a);
-        if (c.message) {
-            EXPECT_FALSE(r.ok) << c.program;
-            EXPECT_EQ(MessageOf(r.error), c.message) << c.program << "\n" << r.error;
-        } else {
-            EXPECT_TRUE(r.ok) << c.program << "\n" << r.error;
-        }
-        if (c.variable) {
-            RValue v = w.Get(a, c.variable);
-            EXPECT_EQ(v.kind, c.expected.kind) << c.program;
-            if (c.expected.kind == 1) EXPECT_EQ(v.str, c.expected.str) << c.program;
-            else EXPECT_EQ(v.val, c.expected.val) << c.program;
-        }
-    }
+    ExpectRunCases(cases);
     ScriptWorld w;
     GameSettings.undefinedzero = true;
     CInstance* a = w.Add(0);
@@ -401,23 +391,7 @@ TEST(Executor, ArrayElementsAndTheOrderOfTheirChecks) {
         {"var t; t[2, 1] = \"p\"; t[2, 1] += \"q\"; r = t[2, 1]", "r", RValue(std::string("pq")), nullptr},
         {"global.g[3] = \"u\"; r = global.g[3] + global.g[3]", "r", RValue(std::string("uu")), nullptr},
     };
-    for (const RunCase& c : cases) {
-        ScriptWorld w;
-        CInstance* a = w.Add(0);
-        auto r = w.Run(c.program, a);
-        if (c.message) {
-            EXPECT_FALSE(r.ok) << c.program;
-            EXPECT_EQ(MessageOf(r.error), c.message) << c.program << "\n" << r.error;
-        } else {
-            EXPECT_TRUE(r.ok) << c.program << "\n" << r.error;
-        }
-        if (c.variable) {
-            RValue v = w.Get(a, c.variable);
-            EXPECT_EQ(v.kind, c.expected.kind) << c.program;
-            if (c.expected.kind == 1) EXPECT_EQ(v.str, c.expected.str) << c.program;
-            else EXPECT_EQ(v.val, c.expected.val) << c.program;
-        }
-    }
+    ExpectRunCases(cases);
     // A failed operator leaves the element as it was; the error points at the index.
     ScriptWorld w;
     CInstance* a = w.Add(0);
