@@ -8,6 +8,7 @@
 
 #include "Bench_Common.h"
 #include "core/Runner_Form.h"
+#include "core/Support_Numbers.h"
 #include "core/Support_Scramble.h"
 #include "core/Support_Stream.h"
 #include "platform/Platform_Memory.h"
@@ -50,7 +51,7 @@ int main() {
         CStream plain;  // what the item holds: exists, name, record
         plain.WriteBoolean(true);
         plain.WriteString(name.text);
-        plain.WriteInteger(800);
+        plain.WriteInteger(kVersionScript);
         plain.WriteString(text);
         packedItems.push_back(CStream::Deflate(plain.Data(), plain.Bytes().size()));
         plainSizes.push_back(plain.Bytes().size());
