@@ -203,7 +203,12 @@ private:
     bool WaitModem(int ms, Pred done) {
         auto deadline = Clock::now() + std::chrono::milliseconds(ms);
         while (!done()) {
-            if (Clock::now() >= deadline) return false;
+            if (Clock::now() >= deadline) {
+                // A slow idle call may have used up the time while the reply
+                // was already waiting on the line.
+                Read();
+                return done();
+            }
             Read();
             Flush();
             if (s_idle) s_idle();
