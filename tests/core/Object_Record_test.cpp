@@ -11,20 +11,6 @@
 namespace {
 
 const char* const kReader = R"(
-import sys, struct
-d = open(sys.argv[1], 'rb').read()
-pos = 0
-def take(fmt):
-    global pos
-    v = struct.unpack_from('<' + fmt, d, pos)
-    pos += struct.calcsize('<' + fmt)
-    return v if len(v) > 1 else v[0]
-def text():
-    global pos
-    n = take('i')
-    s = d[pos:pos + n].decode()
-    pos += n
-    return s
 def action():
     assert take('i') == 440
     head = take('7i'), text(), text(), take('i')

@@ -14,11 +14,31 @@
 
 namespace recordcheck {
 
-// Runs `reader` (a Python program) on a file holding the bytes, with `args`
-// after the file's name; true when it exits with 0.
+// What every reader starts with: the bytes in `d`, the place in `pos`,
+// take(fmt) for little-endian struct fields and text() for a counted string.
+inline constexpr const char* kReaderPrelude = R"(
+import sys, struct
+d = open(sys.argv[1], 'rb').read()
+pos = 0
+def take(fmt):
+    global pos
+    v = struct.unpack_from('<' + fmt, d, pos)
+    pos += struct.calcsize('<' + fmt)
+    return v if len(v) > 1 else v[0]
+def text():
+    global pos
+    n = take('i')
+    s = d[pos:pos + n].decode()
+    pos += n
+    return s
+)";
+
+// Runs `reader` (a Python program, after the prelude above) on a file
+// holding the bytes, with `args` after the file's name; true when it exits
+// with 0.
 inline bool ReadByPython(const CStream& s, const char* reader, const std::string& args) {
     const auto dir = testrun::ScratchDir();
-    std::ofstream(dir / "read.py") << reader;
+    std::ofstream(dir / "read.py") << kReaderPrelude << reader;
     s.SaveToFile((dir / "record.bin").string());
     const std::string cmd = "python3 " + (dir / "read.py").string() + " " + (dir / "record.bin").string() + " " + args;
     return std::system(cmd.c_str()) == 0;

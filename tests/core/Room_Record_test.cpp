@@ -14,21 +14,7 @@ namespace {
 // Reads the record in argv[1] in the form argv[2] ("game" or "saved") and
 // asserts every value the tests below put in.
 const char* const kReader = R"(
-import sys, struct
-d = open(sys.argv[1], 'rb').read()
 saved = sys.argv[2] == 'saved'
-pos = 0
-def take(fmt):
-    global pos
-    v = struct.unpack_from('<' + fmt, d, pos)
-    pos += struct.calcsize('<' + fmt)
-    return v if len(v) > 1 else v[0]
-def text():
-    global pos
-    n = take('i')
-    s = d[pos:pos + n].decode()
-    pos += n
-    return s
 assert take('i') == (540 if saved else 541)
 assert text() == 'hall'
 assert take('6i') == (800, 600, 45, 1, 0x102030, 2)
