@@ -96,6 +96,7 @@ bool Runner_ReadResources(CStream& s) {
     // The resources are the last part of the game data: they take over its
     // buffer rather than a copy of it.
     std::unique_ptr<CStream> r = s.TakeScrambledStream();
+    r->ReleaseAsRead();
     // The reserved list is skipped; a count of 0 or less holds nothing.
     int64_t reserved = std::max<int32_t>(r->ReadInteger(), 0);
     r->Require(reserved * 4);

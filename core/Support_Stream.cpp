@@ -21,7 +21,7 @@
 bool CStream::PlainSubstreams = false;
 
 void CStream::SetPosition(int64_t pos) {
-    if (pos < 0) pos = 0;
+    if (pos < static_cast<int64_t>(s_released)) pos = static_cast<int64_t>(s_released);
     if (pos > Size()) pos = Size();
     s_pos = static_cast<std::size_t>(pos);
 }
@@ -36,6 +36,22 @@ void CStream::Clear() {
     s_data.clear();
     s_data.shrink_to_fit();
     s_pos = 0;
+    s_releasing = false;
+    s_released = 0;
+}
+
+void CStream::ReleaseAsRead() { s_releasing = true; }
+
+void CStream::ReleaseRead() {
+    // Only whole large pages go, and only once the stream is large enough
+    // to be made of them.
+    constexpr std::size_t kLarge = std::size_t(2) << 20;
+    if (s_pos < s_released + 2 * kLarge) return;
+    const auto base = reinterpret_cast<std::uintptr_t>(s_data.data());
+    const std::uintptr_t end = (base + s_pos) & ~std::uintptr_t(kLarge - 1);
+    if (end <= base + s_released) return;
+    Memory_ReleaseLargePages(s_data.data() + s_released, end - base - s_released);
+    s_released = end - base;
 }
 
 void CStream::LoadFromFile(const std::string& path) {
@@ -50,6 +66,7 @@ void CStream::LoadFromFile(const std::string& path) {
         throw EInOutError("Cannot read file \"" + path + "\"");
     s_data = std::move(data);
     s_pos = 0;
+    s_released = 0;
 }
 
 void CStream::SaveToFile(const std::string& path) const {
@@ -153,6 +170,7 @@ std::unique_ptr<CStream> CStream::ReadStreamC() {
     if (n == 0) throw EReadError();
     auto sub = std::make_unique<CStream>(Inflate(s_data.data() + s_pos, static_cast<std::size_t>(n)));
     s_pos += static_cast<std::size_t>(n);
+    if (s_releasing) ReleaseRead();
     return sub;
 }
 
@@ -313,6 +331,7 @@ std::unique_ptr<CStream> CStream::TakeScrambledStream() {
     auto sub = std::make_unique<CStream>(std::move(s_data));
     s_data.clear();
     s_pos = 0;
+    s_released = 0;
     return sub;
 }
 

@@ -51,6 +51,13 @@ public:
     const uint8_t* Data() const { return s_data.data(); }
     uint8_t* Data() { return s_data.data(); }
 
+    // Turns the stream into one that is read from the front only, once (the
+    // game data's resources): as compressed sub-streams are read, the memory
+    // of the whole 2 MB pieces before the position goes back to the system,
+    // so that what is inflated from them can take it up, and the position
+    // can no longer be set before them (SetPosition stops there).
+    void ReleaseAsRead();
+
     // --- typed values ---
     int32_t ReadInteger();
     void WriteInteger(int32_t v);
@@ -123,6 +130,11 @@ public:
     static std::vector<uint8_t> Inflate(const uint8_t* data, std::size_t size, std::size_t maxSize = kMaxInflatedSize);
 
 private:
+    void ReleaseRead();
+
     std::vector<uint8_t> s_data;
     std::size_t s_pos = 0;
+    bool s_releasing = false;
+    // Bytes before this offset may have been given back (ReleaseAsRead).
+    std::size_t s_released = 0;
 };

@@ -45,6 +45,13 @@ void Memory_AdviseLargePages(void* data, std::size_t size) {
 #endif
 }
 
+void Memory_ReleaseLargePages(void* data, std::size_t size) {
+    constexpr std::uintptr_t kLarge = std::uintptr_t(2) << 20;
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t from = (at + kLarge - 1) & ~(kLarge - 1), to = (at + size) & ~(kLarge - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+}
+
 void Memory_PrepareHeap(std::size_t bytes) {
     bytes = std::min(bytes, kPrepareMost);
     std::vector<void*> blocks;

@@ -21,3 +21,9 @@ void Memory_AdviseLargePages(void* data, std::size_t size);
 // pages, for the many allocations that are about to follow (a game load's
 // texts and images).
 void Memory_PrepareHeap(std::size_t bytes);
+
+// Gives the memory of the whole 2 MB pieces of [data, data + size) back to
+// the system at once; they read as zeros afterwards. For the part of a large
+// buffer that has been read and is never read again, so that the memory can
+// be taken up again by what is built from it. A hint: failures are ignored.
+void Memory_ReleaseLargePages(void* data, std::size_t size);

@@ -87,6 +87,43 @@ TEST(Stream, InflationIsBounded) {
     EXPECT_EQ(CStream::Inflate(packed.data(), packed.size(), big.size()).size(), big.size());
 }
 
+TEST(Stream, ReadOnceStreamGivesBackWhatItPassedAndNeverReadsItAgain) {
+    // Compressed items of 1.5 MB that do not compress, read one after the
+    // other from a stream that gives back what it has passed: every item
+    // reads whole, and the position cannot be set before the part given
+    // back, while a plain stream goes back to 0.
+    constexpr int kItems = 6;
+    constexpr std::size_t kItemBytes = std::size_t(3) << 19;
+    std::vector<CStream> items(kItems);
+    uint32_t seed = 7;
+    for (CStream& item : items) {
+        std::vector<uint8_t> bytes(kItemBytes);
+        for (uint8_t& b : bytes) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+        item = CStream(std::move(bytes));
+    }
+    CStream packed;
+    for (const CStream& item : items) packed.WriteStreamC(item);
+    packed.WriteInteger(42);
+    for (bool releasing : {false, true}) {
+        CStream s(packed.Bytes());
+        if (releasing) s.ReleaseAsRead();
+        for (const CStream& item : items) {
+            std::unique_ptr<CStream> back = s.ReadStreamC();
+            ASSERT_EQ(back->Bytes(), item.Bytes()) << releasing;
+        }
+        const int64_t end = s.Position();
+        s.SetPosition(0);
+        if (releasing) {
+            EXPECT_GE(s.Position(), int64_t(2) << 20);
+            EXPECT_LE(s.Position(), end);
+        } else {
+            EXPECT_EQ(s.Position(), 0);
+        }
+        s.SetPosition(end);
+        EXPECT_EQ(s.ReadInteger(), 42);
+    }
+}
+
 TEST(Stream, TruncatedAndOversizedLengthsRaiseReadError) {
     CStream s(Bytes({1, 2}));
     EXPECT_THROW(s.ReadInteger(), EReadError);
