@@ -154,6 +154,7 @@ struct RByteVar {
     TVariableGetter getter = nullptr;    // GetBuiltin, OpBuiltin
     TVariableSetter setter = nullptr;    // SetBuiltin, OpBuiltin (a settable row)
     double CInstance::*field = nullptr;  // GetBuiltin, OpBuiltin: the member the getter reads, when plain
+    int32_t axis = 0;                    // SetBuiltin, OpBuiltin: 1 the setter moves x, 2 y (see Variable_PositionAxis)
     mutable int32_t cache = -1;
 };
 

@@ -8,6 +8,7 @@
 #include "script/Code_Bytecode.h"
 #include "script/Code_Function.h"
 #include "script/Code_Variable.h"
+#include "script/Variable_Instance.h"
 
 int32_t RByteCode::LocalSlot(int id) const {
     for (std::size_t k = 0; k < localIds.size(); ++k)
@@ -719,6 +720,7 @@ private:
             s.getter = row.getter;
             s.field = row.field;
             if (row.settable) s.setter = row.setter;
+            if (s.field && s.setter) s.axis = Variable_PositionAxis(s.setter);
         }
         c_p.vars.push_back(s);
         return static_cast<int>(c_p.vars.size()) - 1;

@@ -711,6 +711,25 @@ bool StoreIndirect(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr, 
         return true;
     return Fail(code, PosOf(P, pc).p2, "Cannot assign to the variable");
 }
+// What the setters of x and y do (SetBuiltin, OpBuiltin with s.axis).
+[[gnu::always_inline]] inline void MoveAxis(CInstance* self, int32_t axis, double d) {
+    if (axis == 1) self->SetPosition(d, self->i_y);
+    else self->SetPosition(self->i_x, d);
+}
+// The built-in variable of site b of self op= R[c], past the inline case.
+[[gnu::noinline]] bool OpBuiltinSlow(const RVarCtx& c, const RByteIns* pc) {
+    const RByteVar& s = c.P->vars[static_cast<std::size_t>(pc->b)];
+    const RValue& r = Reg(c.R, pc->c);
+    RValue scratch;  // the variable's value between its getter and setter
+    double d;
+    if (r.kind == 0 && (s.field || (s.getter(c.self, 0, scratch) && scratch.kind == 0)) &&
+        ApplyReal(pc->x, s.field ? c.self->*s.field : scratch.val, r.val, d)) [[likely]] {
+        SetReal(scratch, d);
+        if (pc->f & fResult) SetReal(c.R[kResultSlot], d);
+        return StoreBuiltin(c.code, c.P, pc, s, c.self, scratch);
+    }
+    return OpVar(c, pc);
+}
 
 // R[a] = the qualifier R[b] as an integer.
 [[gnu::noinline]] bool CheckQual(const RVarCtx& c, const RByteIns* pc) {
@@ -872,7 +891,6 @@ bool Machine(REntry& entry) {
     const int entryCount = argumentCount;
     const std::string* const entryName = scriptName;
     constexpr double kEps = 1e-13;
-    RValue scratch;  // a built-in variable's value between its getter and setter
 
 #define VM_CTX                                                                                                         \
     RVarCtx { code, P, R, self, other, &locals }
@@ -1333,9 +1351,14 @@ bool Machine(REntry& entry) {
         VM_NEXT();
     }
     VM_CASE(SetBuiltin) {
-        VM_EXPOSE();
         const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
         const RValue& v = Reg(R, pc->a);
+        if (s.axis && v.kind == 0) [[likely]] {
+            if (pc->f & fResult) SetReal(R[kResultSlot], v.val);
+            MoveAxis(self, s.axis, v.val);
+            VM_NEXT();
+        }
+        VM_EXPOSE();
         if (v.kind != kUndefined) [[likely]] {
             if (pc->f & fResult) Copy(R[kResultSlot], v);
             VM_TRY(StoreBuiltin(code, P, pc, s, self, v));
@@ -1345,18 +1368,16 @@ bool Machine(REntry& entry) {
         VM_NEXT();
     }
     VM_CASE(OpBuiltin) {
-        VM_EXPOSE();
         const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
         const RValue& r = Reg(R, pc->c);
         double d;
-        if (r.kind == 0 && (s.field || (s.getter(self, 0, scratch) && scratch.kind == 0)) &&
-            ApplyReal(pc->x, s.field ? self->*s.field : scratch.val, r.val, d)) [[likely]] {
-            SetReal(scratch, d);
+        if (s.axis && r.kind == 0 && ApplyReal(pc->x, self->*s.field, r.val, d)) [[likely]] {
             if (pc->f & fResult) SetReal(R[kResultSlot], d);
-            VM_TRY(StoreBuiltin(code, P, pc, s, self, scratch));
+            MoveAxis(self, s.axis, d);
             VM_NEXT();
         }
-        VM_TRY(OpVar(VM_CTX, pc));
+        VM_EXPOSE();
+        VM_TRY(OpBuiltinSlow(VM_CTX, pc));
         VM_NEXT();
     }
     VM_CASE(GetVar) {
@@ -1600,6 +1621,35 @@ bool Code_ExecuteAndReport(CInstance* self, CInstance* other, const CCode* code,
     Error_Runtime(ErrorText, false);
     ErrorPending = false;
     return false;
+}
+
+void Code_RunAndReport(CInstance* self, CInstance* other, const CCode* code) {
+    // The usual case goes straight to the loop: a compiled program with both
+    // instances, no argument variables of its own, room for its frame.
+    const RByteCode* P = code ? code->Bytecode() : nullptr;
+    if (P && self && other && code->Compiled() && code->Kind() == 1 && !P->usesArgs && g_top && Code_StackFloor &&
+        reinterpret_cast<uintptr_t>(g_end) - reinterpret_cast<uintptr_t>(g_top) >=
+            static_cast<std::size_t>(P->nregs) * sizeof(RValue)) [[likely]] {
+        ErrorPending = false;
+        const RStackMark mark = Mark();
+        RValue* R = g_top;
+        g_top = R + P->nregs;
+        UnsetLocals(R, P);
+        SetReal(R[kResultSlot], 0);
+        const std::size_t withs = g_withs.size();
+        REntry e{code, P, R, self, other};
+        const bool ok = Machine(e);
+        PopWithsTo(withs);
+        DropLocals(e.locals);
+        Restore(mark);
+        if (ok) [[likely]]
+            return;
+    } else {
+        RValue result;
+        if (Code_Execute(self, other, code, result)) return;
+    }
+    Error_Runtime(ErrorText, false);
+    ErrorPending = false;
 }
 
 bool Code_Evaluate(CInstance* self, CInstance* other, const CCode* code, RValue& result) {
