@@ -48,6 +48,9 @@ constexpr int32_t kSlotBytes = static_cast<int32_t>(sizeof(RValue));
     X(MulRK)  /* R[a] = R[b] * K[c] (+res) */                                                                          \
     X(DivRR)  /* R[a] = R[b] / R[c] (+res) */                                                                          \
     X(DivRK)  /* R[a] = R[b] / K[c] (+res) */                                                                          \
+    X(AddAcc) /* R[a] += R[c], with b = a (+res) */                                                                    \
+    X(SubAcc) /* R[a] -= R[c], with b = a (+res) */                                                                    \
+    X(MulAcc) /* R[a] *= R[c], with b = a (+res) */                                                                    \
     X(BinRR)  /* R[a] = R[b] op R[c], x = the operator (+res) */                                                       \
     X(BinRK)  /* R[a] = R[b] op K[c], x = the operator (+res) */                                                       \
     X(BinRS)  /* R[a] = R[b] op S[c], x = the operator (+res) */                                                       \
@@ -195,6 +198,7 @@ struct RByteCode {
     int32_t nregs = kLocalBase;     // the frame's size
     int32_t nlocals = 0;            // localIds.size()
     bool usesArgs = false;          // reads or writes argument slots directly
+    bool plainProgram = false;      // a program that does not use argument slots (the lean entry of an action)
 
     // The register of a local variable, -1 when it has none.
     int32_t LocalSlot(int id) const;

@@ -147,6 +147,9 @@ private:
         case opBinRK:
         case opBinRS: return A | B;
         case opAddRR:
+        case opAddAcc:
+        case opSubAcc:
+        case opMulAcc:
         case opSubRR:
         case opMulRR:
         case opDivRR:
@@ -887,5 +890,13 @@ std::unique_ptr<RByteCode> Code_CompileBytecode(const CCode* code, const RToken&
     Compiler c(code, *p);
     if (expression) c.Expression(root);
     else c.Program(root);
+    p->plainProgram = !expression && !p->usesArgs;
+    // An operation whose target is its left operand works in place.
+    for (RByteIns& i : p->code) {
+        if (i.a != i.b) continue;
+        if (i.op == opAddRR) i.op = opAddAcc;
+        else if (i.op == opSubRR) i.op = opSubAcc;
+        else if (i.op == opMulRR) i.op = opMulAcc;
+    }
     return p;
 }

@@ -208,8 +208,7 @@ std::vector<CInstance*> g_withList;
 
 // --- script frames running in the loop above the frame that called them ---
 // What a call keeps of its caller. The caller's self and other are those the
-// script began with (a with it leaves by returning kept them), and its call
-// state is that of the frame below (or what the loop found at its entry).
+// script began with (a with it leaves by returning kept them).
 struct RFrame {
     const RByteIns* ret;  // the caller's next instruction
     RValue* R;
@@ -223,6 +222,10 @@ struct RFrame {
     int32_t dst;         // the caller's register for the result (a byte offset)
     int32_t argc;        // the number of arguments given
     int32_t dirty;       // the caller's first argument slot not yet cleared
+    // the caller's call state
+    RValue* values;
+    const std::string* name;
+    int32_t count;
 };
 // Every frame takes a step of the call depth, so there are never more than
 // kMaxCallDepth of them.
@@ -390,6 +393,18 @@ bool BinarySlowK(const CCode* code, const RByteCode* P, RValue* R, const RByteIn
     if (!Operator_Binary(code, pos.p2, op, *r, t)) return false;
     truth = t.val >= 0.5;
     return true;
+}
+
+// TruthSlow and CompareSlow as 1 true, 0 false, -1 an error (no truth in
+// memory for the loop's own tests).
+[[gnu::noinline]] int Truth(const CCode* code, const RByteCode* P, const RValue* R, const RByteIns* pc) {
+    bool t = false;
+    return TruthSlow(code, P, R, pc, t) ? t : -1;
+}
+[[gnu::noinline]] int Compare(const CCode* code, const RByteCode* P, const RValue* R, const RByteIns* pc, int op,
+                              bool constant) {
+    bool t = false;
+    return CompareSlow(code, P, R, pc, op, constant, t) ? t : -1;
 }
 
 // --- variables the general way ---
@@ -886,10 +901,6 @@ bool Machine(REntry& entry) {
     const double* K = P->k.data();
     const RByteIns* pc = P->code.data();
     RFrame* const base = g_frameTop;
-    // The call state at the entry, put back when the frames above it end.
-    RValue* const entryValues = argumentValues;
-    const int entryCount = argumentCount;
-    const std::string* const entryName = scriptName;
     constexpr double kEps = 1e-13;
 
 #define VM_CTX                                                                                                         \
@@ -952,7 +963,7 @@ bool Machine(REntry& entry) {
     VM_CASE(name##RR) {                                                                                                \
         const RValue& l = Reg(R, pc->b);                                                                               \
         const RValue& r = Reg(R, pc->c);                                                                               \
-        if (l.kind == 0 && r.kind == 0) [[likely]] {                                                                   \
+        if ((l.kind | r.kind) == 0) [[likely]] {                                                                       \
             const double a = l.val, b = r.val;                                                                         \
             if (guard) {                                                                                               \
                 const double v = (expr);                                                                               \
@@ -983,6 +994,26 @@ bool Machine(REntry& entry) {
     VM_ARITH(Mul, a * b, true)
     VM_ARITH(Div, a / b, b != 0)
 #undef VM_ARITH
+
+    // in place: the target is already a real
+#define VM_ACC(name, expr)                                                                                             \
+    VM_CASE(name##Acc) {                                                                                               \
+        RValue& l = Reg(R, pc->a);                                                                                     \
+        const RValue& r = Reg(R, pc->c);                                                                               \
+        if ((l.kind | r.kind) == 0) [[likely]] {                                                                       \
+            const double a = l.val, b = r.val;                                                                         \
+            const double v = (expr);                                                                                   \
+            l.val = v;                                                                                                 \
+            if (pc->f & fResult) SetReal(R[kResultSlot], v);                                                           \
+            VM_NEXT();                                                                                                 \
+        }                                                                                                              \
+        VM_TRY(BinarySlow(code, P, R, pc, pc->x, nullptr));                                                            \
+        VM_NEXT();                                                                                                     \
+    }
+    VM_ACC(Add, a + b)
+    VM_ACC(Sub, a - b)
+    VM_ACC(Mul, a * b)
+#undef VM_ACC
 
     VM_CASE(BinRR) {
         const RValue& l = Reg(R, pc->b);
@@ -1039,22 +1070,18 @@ bool Machine(REntry& entry) {
     }
     VM_CASE(JTrue) {
         const RValue& v = Reg(R, pc->a);
-        bool t;
-        if (v.kind == 0) [[likely]] {
-            t = v.val >= 0.5;
-        } else {
-            VM_TRY(TruthSlow(code, P, R, pc, t));
-        }
+        if (v.kind == 0) [[likely]]
+            VM_JUMP((v.val >= 0.5));
+        const int t = Truth(code, P, R, pc);
+        if (t < 0) goto error;
         VM_JUMP(t);
     }
     VM_CASE(JFalse) {
         const RValue& v = Reg(R, pc->a);
-        bool t;
-        if (v.kind == 0) [[likely]] {
-            t = v.val >= 0.5;
-        } else {
-            VM_TRY(TruthSlow(code, P, R, pc, t));
-        }
+        if (v.kind == 0) [[likely]]
+            VM_JUMP(!(v.val >= 0.5));
+        const int t = Truth(code, P, R, pc);
+        if (t < 0) goto error;
         VM_JUMP(!t);
     }
 
@@ -1062,25 +1089,23 @@ bool Machine(REntry& entry) {
     VM_CASE(name##RR) {                                                                                                \
         const RValue& l = Reg(R, pc->a);                                                                               \
         const RValue& r = Reg(R, pc->c);                                                                               \
-        bool t;                                                                                                        \
-        if (l.kind == 0 && r.kind == 0) [[likely]] {                                                                   \
+        if ((l.kind | r.kind) == 0) [[likely]] {                                                                       \
             const double d = l.val - r.val;                                                                            \
-            t = (test);                                                                                                \
-        } else {                                                                                                       \
-            VM_TRY(CompareSlow(code, P, R, pc, op, false, t));                                                         \
+            VM_JUMP((test) == (pc->f != 0));                                                                           \
         }                                                                                                              \
-        VM_JUMP(t == (pc->f != 0));                                                                                    \
+        const int t = Compare(code, P, R, pc, op, false);                                                              \
+        if (t < 0) goto error;                                                                                         \
+        VM_JUMP((t != 0) == (pc->f != 0));                                                                             \
     }                                                                                                                  \
     VM_CASE(name##RK) {                                                                                                \
         const RValue& l = Reg(R, pc->a);                                                                               \
-        bool t;                                                                                                        \
         if (l.kind == 0) [[likely]] {                                                                                  \
             const double d = l.val - K[pc->c];                                                                         \
-            t = (test);                                                                                                \
-        } else {                                                                                                       \
-            VM_TRY(CompareSlow(code, P, R, pc, op, true, t));                                                          \
+            VM_JUMP((test) == (pc->f != 0));                                                                           \
         }                                                                                                              \
-        VM_JUMP(t == (pc->f != 0));                                                                                    \
+        const int t = Compare(code, P, R, pc, op, true);                                                               \
+        if (t < 0) goto error;                                                                                         \
+        VM_JUMP((t != 0) == (pc->f != 0));                                                                             \
     }
     VM_COMPARE(JLt, opLess, d < -kEps)
     VM_COMPARE(JLe, opLessEqual, d <= kEps)
@@ -1237,6 +1262,9 @@ bool Machine(REntry& entry) {
         f.dst = pc->a;
         f.argc = argc;
         f.dirty = dirty;
+        f.values = argumentValues;
+        f.name = scriptName;
+        f.count = argumentCount;
         // Only the slots the script's code names are cleared now.
         ClearArguments(nb, argc, site.named);
         dirty = site.named;
@@ -1447,17 +1475,9 @@ bool Machine(REntry& entry) {
         if (site.mismatch && GameSettings.argumenterrors) [[unlikely]]
             ok = ArgumentCountError(*site.ref.name, site.need, site.array, f.argc);
         --callDepth;
-        if (g_frameTop != base) {
-            // the caller is a script of this loop: its arguments are its slots
-            const RFrame& below = g_frameTop[-1];
-            argumentValues = f.R;
-            argumentCount = below.argc;
-            scriptName = below.site->ref.name;
-        } else {
-            argumentValues = entryValues;
-            argumentCount = entryCount;
-            scriptName = entryName;
-        }
+        argumentValues = f.values;
+        argumentCount = f.count;
+        scriptName = f.name;
         if (locals) [[unlikely]]
             DropLocals(locals);
         RestoreStack(f);
@@ -1489,10 +1509,10 @@ unwind :
     RestoreStack(f);
     R = f.R;
     locals = f.locals;
+    argumentValues = f.values;
+    argumentCount = f.count;
+    scriptName = f.name;
 }
-argumentValues = entryValues;
-argumentCount = entryCount;
-scriptName = entryName;
 entry.locals = locals;
 return false;
 #undef VM_CTX
@@ -1627,7 +1647,7 @@ void Code_RunAndReport(CInstance* self, CInstance* other, const CCode* code) {
     // The usual case goes straight to the loop: a compiled program with both
     // instances, no argument variables of its own, room for its frame.
     const RByteCode* P = code ? code->Bytecode() : nullptr;
-    if (P && self && other && code->Compiled() && code->Kind() == 1 && !P->usesArgs && g_top && Code_StackFloor &&
+    if (P && P->plainProgram && self && other && code->Compiled() && g_top && Code_StackFloor &&
         reinterpret_cast<uintptr_t>(g_end) - reinterpret_cast<uintptr_t>(g_top) >=
             static_cast<std::size_t>(P->nregs) * sizeof(RValue)) [[likely]] {
         ErrorPending = false;

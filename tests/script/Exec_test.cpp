@@ -357,6 +357,13 @@ TEST(Executor, NumberFastPathsKeepTheGeneralResults) {
         {"var k; for (k = 0; k < 3; k += 1) {}; r = k", "r", 3.0, nullptr},
         {"var k; k = 0; while (k < 0.5) k += 0.25; r = k", "r", 0.5, nullptr},
         {"var t; t = 1; t = t + \"a\"", nullptr, {}, "Wrong type of arguments to +."},
+        // a local whose target is its left operand (worked in place)
+        {"var s, t; s = \"a\"; t = \"b\"; s = s + t; s = s + s; r = s", "r", RValue(std::string("abab")), nullptr},
+        {"var s, t; s = 3; t = \"b\"; s = s - t", nullptr, {}, "Wrong type of arguments to -."},
+        {"var s, t; s = \"a\"; t = 2; s = s * t", nullptr, {}, "Wrong type of arguments to *."},
+        {"var s, t; s = 3; s = s * t", nullptr, {}, "Unknown variable t"},
+        {"var s, t; t = 2; s = s + t", nullptr, {}, "Unknown variable s"},
+        {"var s, t; s = 3; t = 4; s = s - t; s = s * s; s = s + t; r = s", "r", 5.0, nullptr},
     };
     ExpectRunCases(cases);
     ScriptWorld w;
