@@ -115,6 +115,11 @@ enum TByteOp : uint8_t {
 // Flags (f).
 constexpr uint8_t fResult = 1;       // the stored value also becomes the result
 constexpr uint8_t fUnqualified = 2;  // GetSelf/SetSelf/OpSelf: a global when declared by globalvar
+// The For instructions: the loop's body is the one instruction before it, an
+// AddAcc, SubAcc or MulAcc whose target is neither the loop's variable nor
+// its bound nor the result; with every operand a real the loop runs to its
+// end at once.
+constexpr uint8_t fTight = 4;
 
 struct RByteIns {
     uint8_t op;

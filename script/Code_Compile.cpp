@@ -898,5 +898,14 @@ std::unique_ptr<RByteCode> Code_CompileBytecode(const CCode* code, const RToken&
         else if (i.op == opSubRR) i.op = opSubAcc;
         else if (i.op == opMulRR) i.op = opMulAcc;
     }
+    for (std::size_t k = 1; k < p->code.size(); ++k) {
+        RByteIns& i = p->code[k];
+        const RByteIns& body = p->code[k - 1];
+        if (i.op < opForLtK || i.op > opForGeR || i.b != -1) continue;
+        if (body.op != opAddAcc && body.op != opSubAcc && body.op != opMulAcc) continue;
+        const bool bounded = i.op >= opForLtR;
+        if (body.a == i.a || body.a == kResultSlot * kSlotBytes || (bounded && body.a == i.x * kSlotBytes)) continue;
+        i.f = static_cast<uint8_t>(i.f | fTight);
+    }
     return p;
 }
