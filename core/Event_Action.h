@@ -35,6 +35,14 @@ inline void Action_RunCode(CInstance* self, CInstance* other, const CAction* a, 
         Code_ExecuteAndReport(self, other, a->act_codecode.get(), result);
     ArgumentRelative = savedRelative;
 }
+// Action_RunCode where the result is not wanted (a plain code action).
+inline void Action_RunCodeOnly(CInstance* self, CInstance* other, const CAction* a) {
+    const bool savedRelative = ArgumentRelative;
+    ArgumentRelative = a->act_userelative ? a->act_relative : false;
+    if (a->act_codecode && a->act_codecode->Compiled()) [[likely]]
+        Code_RunAndReport(self, other, a->act_codecode.get());
+    ArgumentRelative = savedRelative;
+}
 // Performs a question action once; its answer (a real of at least 0.5,
 // inverted when the action's not is set).
 bool Action_Question(CInstance* self, CInstance* other, const CAction* a);

@@ -201,8 +201,7 @@ inline bool PlainCode(const CAction* a) {
     int r;
     if (PlainCode(a)) [[likely]] {
         Event_Action = index;
-        RValue result;
-        Action_RunCode(self, other, a, result);
+        Action_RunCodeOnly(self, other, a);
         r = index + 1;
     } else if (a->act_kind == 1) r = ExecBlock(self, other, event, index);
     else if (a->act_kind == 5) r = ExecRepeat(self, other, event, a, index);

@@ -64,13 +64,6 @@ int CInstance::ImageNumber() const {
 
 const CSprite* CInstance::MaskSprite() const { return Sprite_Get(i_maskindex >= 0 ? i_maskindex : i_spriteindex); }
 
-void CInstance::SetPosition(double nx, double ny) {
-    if (nx == i_x && ny == i_y) return;
-    i_x = nx;
-    i_y = ny;
-    MarkBoxStale();
-}
-
 int CInstance::GetAlarm(int numb) const {
     if (numb < 0 || numb >= kAlarmCount) return -1;
     return i_timer[static_cast<std::size_t>(numb)];
@@ -172,8 +165,7 @@ void CInstance::Compute_BBox() {
     RefreshBox();
 }
 
-void CInstance::MarkBoxStale() {
-    if (i_boxstale) return;
+void CInstance::MarkBoxStaleNow() {
     if (Instance_BoxChanging) Instance_BoxChanging(this);
     i_boxstale = true;
 }

@@ -54,7 +54,12 @@ public:
     bool LoadFromStream(CStream& s);
 
     // Moves the instance when either coordinate differs; recomputes the box.
-    void SetPosition(double nx, double ny);
+    void SetPosition(double nx, double ny) {
+        if (nx == i_x && ny == i_y) return;
+        i_x = nx;
+        i_y = ny;
+        MarkBoxStale();
+    }
     // -1 for a number outside 0 to 11; writes outside that range are ignored.
     int GetAlarm(int numb) const;
     void SetAlarm(int numb, int value);
@@ -157,7 +162,10 @@ public:
     std::string i_initcode;
 
 private:
-    void MarkBoxStale();
+    void MarkBoxStale() {
+        if (!i_boxstale) MarkBoxStaleNow();
+    }
+    void MarkBoxStaleNow();
     void RefreshBox() const;
 
     mutable RBBox i_box;

@@ -48,6 +48,9 @@ constexpr int32_t kSlotBytes = static_cast<int32_t>(sizeof(RValue));
     X(MulRK)  /* R[a] = R[b] * K[c] (+res) */                                                                          \
     X(DivRR)  /* R[a] = R[b] / R[c] (+res) */                                                                          \
     X(DivRK)  /* R[a] = R[b] / K[c] (+res) */                                                                          \
+    X(AddAcc) /* R[a] += R[c], with b = a (+res) */                                                                    \
+    X(SubAcc) /* R[a] -= R[c], with b = a (+res) */                                                                    \
+    X(MulAcc) /* R[a] *= R[c], with b = a (+res) */                                                                    \
     X(BinRR)  /* R[a] = R[b] op R[c], x = the operator (+res) */                                                       \
     X(BinRK)  /* R[a] = R[b] op K[c], x = the operator (+res) */                                                       \
     X(BinRS)  /* R[a] = R[b] op S[c], x = the operator (+res) */                                                       \
@@ -112,6 +115,11 @@ enum TByteOp : uint8_t {
 // Flags (f).
 constexpr uint8_t fResult = 1;       // the stored value also becomes the result
 constexpr uint8_t fUnqualified = 2;  // GetSelf/SetSelf/OpSelf: a global when declared by globalvar
+// The For instructions: the loop's body is the one instruction before it, an
+// AddAcc, SubAcc or MulAcc whose target is neither the loop's variable nor
+// its bound nor the result; with every operand a real the loop runs to its
+// end at once.
+constexpr uint8_t fTight = 4;
 
 struct RByteIns {
     uint8_t op;
@@ -154,6 +162,7 @@ struct RByteVar {
     TVariableGetter getter = nullptr;    // GetBuiltin, OpBuiltin
     TVariableSetter setter = nullptr;    // SetBuiltin, OpBuiltin (a settable row)
     double CInstance::*field = nullptr;  // GetBuiltin, OpBuiltin: the member the getter reads, when plain
+    int32_t axis = 0;                    // SetBuiltin, OpBuiltin: 1 the setter moves x, 2 y (see Variable_PositionAxis)
     mutable int32_t cache = -1;
 };
 
@@ -194,6 +203,7 @@ struct RByteCode {
     int32_t nregs = kLocalBase;     // the frame's size
     int32_t nlocals = 0;            // localIds.size()
     bool usesArgs = false;          // reads or writes argument slots directly
+    bool plainProgram = false;      // a program that does not use argument slots (the lean entry of an action)
 
     // The register of a local variable, -1 when it has none.
     int32_t LocalSlot(int id) const;

@@ -8,6 +8,7 @@
 #include "script/Code_Bytecode.h"
 #include "script/Code_Function.h"
 #include "script/Code_Variable.h"
+#include "script/Variable_Instance.h"
 
 int32_t RByteCode::LocalSlot(int id) const {
     for (std::size_t k = 0; k < localIds.size(); ++k)
@@ -146,6 +147,9 @@ private:
         case opBinRK:
         case opBinRS: return A | B;
         case opAddRR:
+        case opAddAcc:
+        case opSubAcc:
+        case opMulAcc:
         case opSubRR:
         case opMulRR:
         case opDivRR:
@@ -719,6 +723,7 @@ private:
             s.getter = row.getter;
             s.field = row.field;
             if (row.settable) s.setter = row.setter;
+            if (s.field && s.setter) s.axis = Variable_PositionAxis(s.setter);
         }
         c_p.vars.push_back(s);
         return static_cast<int>(c_p.vars.size()) - 1;
@@ -885,5 +890,22 @@ std::unique_ptr<RByteCode> Code_CompileBytecode(const CCode* code, const RToken&
     Compiler c(code, *p);
     if (expression) c.Expression(root);
     else c.Program(root);
+    p->plainProgram = !expression && !p->usesArgs;
+    // An operation whose target is its left operand works in place.
+    for (RByteIns& i : p->code) {
+        if (i.a != i.b) continue;
+        if (i.op == opAddRR) i.op = opAddAcc;
+        else if (i.op == opSubRR) i.op = opSubAcc;
+        else if (i.op == opMulRR) i.op = opMulAcc;
+    }
+    for (std::size_t k = 1; k < p->code.size(); ++k) {
+        RByteIns& i = p->code[k];
+        const RByteIns& body = p->code[k - 1];
+        if (i.op < opForLtK || i.op > opForGeR || i.b != -1) continue;
+        if (body.op != opAddAcc && body.op != opSubAcc && body.op != opMulAcc) continue;
+        const bool bounded = i.op >= opForLtR;
+        if (body.a == i.a || body.a == kResultSlot * kSlotBytes || (bounded && body.a == i.x * kSlotBytes)) continue;
+        i.f = static_cast<uint8_t>(i.f | fTight);
+    }
     return p;
 }

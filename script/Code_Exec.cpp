@@ -208,8 +208,7 @@ std::vector<CInstance*> g_withList;
 
 // --- script frames running in the loop above the frame that called them ---
 // What a call keeps of its caller. The caller's self and other are those the
-// script began with (a with it leaves by returning kept them), and its call
-// state is that of the frame below (or what the loop found at its entry).
+// script began with (a with it leaves by returning kept them).
 struct RFrame {
     const RByteIns* ret;  // the caller's next instruction
     RValue* R;
@@ -223,6 +222,10 @@ struct RFrame {
     int32_t dst;         // the caller's register for the result (a byte offset)
     int32_t argc;        // the number of arguments given
     int32_t dirty;       // the caller's first argument slot not yet cleared
+    // the caller's call state
+    RValue* values;
+    const std::string* name;
+    int32_t count;
 };
 // Every frame takes a step of the call depth, so there are never more than
 // kMaxCallDepth of them.
@@ -389,6 +392,66 @@ bool BinarySlowK(const CCode* code, const RByteCode* P, RValue* R, const RByteIn
     RValue t = *l;
     if (!Operator_Binary(code, pos.p2, op, *r, t)) return false;
     truth = t.val >= 0.5;
+    return true;
+}
+
+// TruthSlow and CompareSlow as 1 true, 0 false, -1 an error (no truth in
+// memory for the loop's own tests).
+[[gnu::noinline]] int Truth(const CCode* code, const RByteCode* P, const RValue* R, const RByteIns* pc) {
+    bool t = false;
+    return TruthSlow(code, P, R, pc, t) ? t : -1;
+}
+[[gnu::noinline]] int Compare(const CCode* code, const RByteCode* P, const RValue* R, const RByteIns* pc, int op,
+                              bool constant) {
+    bool t = false;
+    return CompareSlow(code, P, R, pc, op, constant, t) ? t : -1;
+}
+
+// --- a tight for loop (fTight): the body's operation and the loop's test, all in reals ---
+constexpr double kEps = 1e-13;
+template <int Test>
+[[gnu::always_inline]] inline bool Holds(double d) {
+    if constexpr (Test == 0) return d < -kEps;
+    else if constexpr (Test == 1) return d <= kEps;
+    else if constexpr (Test == 2) return d > kEps;
+    else return d >= -kEps;
+}
+// Op 0 add, 1 subtract, 2 multiply; the operand is From 0 a fixed value, 1
+// the loop's variable, 2 the target itself.
+template <int Test, int Op, int From>
+[[gnu::noinline]] void TightLoop(double& target, double& var, double fixed, double step, double bound) {
+    double t = target, i = var;
+    for (;;) {
+        i += step;
+        if (!Holds<Test>(i - bound)) break;
+        const double o = From == 0 ? fixed : From == 1 ? i : t;
+        t = Op == 0 ? t + o : Op == 1 ? t - o : t * o;
+    }
+    target = t;
+    var = i;
+}
+using TTightLoop = void (*)(double&, double&, double, double, double);
+template <int Test, int Op>
+constexpr std::array<TTightLoop, 3> kTightFrom = {TightLoop<Test, Op, 0>, TightLoop<Test, Op, 1>,
+                                                  TightLoop<Test, Op, 2>};
+template <int Test>
+constexpr std::array<std::array<TTightLoop, 3>, 3> kTightOp = {kTightFrom<Test, 0>, kTightFrom<Test, 1>,
+                                                               kTightFrom<Test, 2>};
+constexpr std::array<std::array<std::array<TTightLoop, 3>, 3>, 4> kTight = {kTightOp<0>, kTightOp<1>, kTightOp<2>,
+                                                                            kTightOp<3>};
+// Runs a tight loop from its For instruction (test 0 <, 1 <=, 2 >, 3 >=) to
+// its end; false (nothing done) when an operand is not a real.
+[[gnu::noinline]] bool Tight(RValue* R, const RByteIns* pc, int test, double step, double bound) {
+    const RByteIns& body = pc[-1];
+    RValue& target = Reg(R, body.a);
+    RValue& var = Reg(R, pc->a);
+    const RValue& operand = Reg(R, body.c);
+    if ((target.kind | var.kind | operand.kind) != 0) return false;
+    const int from = &operand == &var ? 1 : &operand == &target ? 2 : 0;
+    const int op = body.op == opAddAcc ? 0 : body.op == opSubAcc ? 1 : 2;
+    kTight[static_cast<std::size_t>(test)][static_cast<std::size_t>(op)][static_cast<std::size_t>(from)](
+        target.val, var.val, operand.val, step, bound);
+    if (body.f & fResult) SetReal(R[kResultSlot], target.val);
     return true;
 }
 
@@ -711,6 +774,25 @@ bool StoreIndirect(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr, 
         return true;
     return Fail(code, PosOf(P, pc).p2, "Cannot assign to the variable");
 }
+// What the setters of x and y do (SetBuiltin, OpBuiltin with s.axis).
+[[gnu::always_inline]] inline void MoveAxis(CInstance* self, int32_t axis, double d) {
+    if (axis == 1) self->SetPosition(d, self->i_y);
+    else self->SetPosition(self->i_x, d);
+}
+// The built-in variable of site b of self op= R[c], past the inline case.
+[[gnu::noinline]] bool OpBuiltinSlow(const RVarCtx& c, const RByteIns* pc) {
+    const RByteVar& s = c.P->vars[static_cast<std::size_t>(pc->b)];
+    const RValue& r = Reg(c.R, pc->c);
+    RValue scratch;  // the variable's value between its getter and setter
+    double d;
+    if (r.kind == 0 && (s.field || (s.getter(c.self, 0, scratch) && scratch.kind == 0)) &&
+        ApplyReal(pc->x, s.field ? c.self->*s.field : scratch.val, r.val, d)) [[likely]] {
+        SetReal(scratch, d);
+        if (pc->f & fResult) SetReal(c.R[kResultSlot], d);
+        return StoreBuiltin(c.code, c.P, pc, s, c.self, scratch);
+    }
+    return OpVar(c, pc);
+}
 
 // R[a] = the qualifier R[b] as an integer.
 [[gnu::noinline]] bool CheckQual(const RVarCtx& c, const RByteIns* pc) {
@@ -867,12 +949,6 @@ bool Machine(REntry& entry) {
     const double* K = P->k.data();
     const RByteIns* pc = P->code.data();
     RFrame* const base = g_frameTop;
-    // The call state at the entry, put back when the frames above it end.
-    RValue* const entryValues = argumentValues;
-    const int entryCount = argumentCount;
-    const std::string* const entryName = scriptName;
-    constexpr double kEps = 1e-13;
-    RValue scratch;  // a built-in variable's value between its getter and setter
 
 #define VM_CTX                                                                                                         \
     RVarCtx { code, P, R, self, other, &locals }
@@ -934,7 +1010,7 @@ bool Machine(REntry& entry) {
     VM_CASE(name##RR) {                                                                                                \
         const RValue& l = Reg(R, pc->b);                                                                               \
         const RValue& r = Reg(R, pc->c);                                                                               \
-        if (l.kind == 0 && r.kind == 0) [[likely]] {                                                                   \
+        if ((l.kind | r.kind) == 0) [[likely]] {                                                                       \
             const double a = l.val, b = r.val;                                                                         \
             if (guard) {                                                                                               \
                 const double v = (expr);                                                                               \
@@ -965,6 +1041,26 @@ bool Machine(REntry& entry) {
     VM_ARITH(Mul, a * b, true)
     VM_ARITH(Div, a / b, b != 0)
 #undef VM_ARITH
+
+    // in place: the target is already a real
+#define VM_ACC(name, expr)                                                                                             \
+    VM_CASE(name##Acc) {                                                                                               \
+        RValue& l = Reg(R, pc->a);                                                                                     \
+        const RValue& r = Reg(R, pc->c);                                                                               \
+        if ((l.kind | r.kind) == 0) [[likely]] {                                                                       \
+            const double a = l.val, b = r.val;                                                                         \
+            const double v = (expr);                                                                                   \
+            l.val = v;                                                                                                 \
+            if (pc->f & fResult) SetReal(R[kResultSlot], v);                                                           \
+            VM_NEXT();                                                                                                 \
+        }                                                                                                              \
+        VM_TRY(BinarySlow(code, P, R, pc, pc->x, nullptr));                                                            \
+        VM_NEXT();                                                                                                     \
+    }
+    VM_ACC(Add, a + b)
+    VM_ACC(Sub, a - b)
+    VM_ACC(Mul, a * b)
+#undef VM_ACC
 
     VM_CASE(BinRR) {
         const RValue& l = Reg(R, pc->b);
@@ -1021,22 +1117,18 @@ bool Machine(REntry& entry) {
     }
     VM_CASE(JTrue) {
         const RValue& v = Reg(R, pc->a);
-        bool t;
-        if (v.kind == 0) [[likely]] {
-            t = v.val >= 0.5;
-        } else {
-            VM_TRY(TruthSlow(code, P, R, pc, t));
-        }
+        if (v.kind == 0) [[likely]]
+            VM_JUMP((v.val >= 0.5));
+        const int t = Truth(code, P, R, pc);
+        if (t < 0) goto error;
         VM_JUMP(t);
     }
     VM_CASE(JFalse) {
         const RValue& v = Reg(R, pc->a);
-        bool t;
-        if (v.kind == 0) [[likely]] {
-            t = v.val >= 0.5;
-        } else {
-            VM_TRY(TruthSlow(code, P, R, pc, t));
-        }
+        if (v.kind == 0) [[likely]]
+            VM_JUMP(!(v.val >= 0.5));
+        const int t = Truth(code, P, R, pc);
+        if (t < 0) goto error;
         VM_JUMP(!t);
     }
 
@@ -1044,25 +1136,23 @@ bool Machine(REntry& entry) {
     VM_CASE(name##RR) {                                                                                                \
         const RValue& l = Reg(R, pc->a);                                                                               \
         const RValue& r = Reg(R, pc->c);                                                                               \
-        bool t;                                                                                                        \
-        if (l.kind == 0 && r.kind == 0) [[likely]] {                                                                   \
+        if ((l.kind | r.kind) == 0) [[likely]] {                                                                       \
             const double d = l.val - r.val;                                                                            \
-            t = (test);                                                                                                \
-        } else {                                                                                                       \
-            VM_TRY(CompareSlow(code, P, R, pc, op, false, t));                                                         \
+            VM_JUMP((test) == (pc->f != 0));                                                                           \
         }                                                                                                              \
-        VM_JUMP(t == (pc->f != 0));                                                                                    \
+        const int t = Compare(code, P, R, pc, op, false);                                                              \
+        if (t < 0) goto error;                                                                                         \
+        VM_JUMP((t != 0) == (pc->f != 0));                                                                             \
     }                                                                                                                  \
     VM_CASE(name##RK) {                                                                                                \
         const RValue& l = Reg(R, pc->a);                                                                               \
-        bool t;                                                                                                        \
         if (l.kind == 0) [[likely]] {                                                                                  \
             const double d = l.val - K[pc->c];                                                                         \
-            t = (test);                                                                                                \
-        } else {                                                                                                       \
-            VM_TRY(CompareSlow(code, P, R, pc, op, true, t));                                                          \
+            VM_JUMP((test) == (pc->f != 0));                                                                           \
         }                                                                                                              \
-        VM_JUMP(t == (pc->f != 0));                                                                                    \
+        const int t = Compare(code, P, R, pc, op, true);                                                               \
+        if (t < 0) goto error;                                                                                         \
+        VM_JUMP((t != 0) == (pc->f != 0));                                                                             \
     }
     VM_COMPARE(JLt, opLess, d < -kEps)
     VM_COMPARE(JLe, opLessEqual, d <= kEps)
@@ -1072,11 +1162,15 @@ bool Machine(REntry& entry) {
     VM_COMPARE(JNe, opNotEqual, d < -kEps || d > kEps)
 #undef VM_COMPARE
 
-#define VM_FOR(name, test)                                                                                             \
+#define VM_FOR(name, test, which)                                                                                      \
     VM_CASE(name##K) {                                                                                                 \
         RValue& v = Reg(R, pc->a);                                                                                     \
         if (v.kind == 0) [[likely]] {                                                                                  \
             const double* k = K + pc->c;                                                                               \
+            if ((pc->f & fTight) && Tight(R, pc, which, k[0], k[1])) {                                                 \
+                pc += pc[1].a;                                                                                         \
+                VM_DISPATCH();                                                                                         \
+            }                                                                                                          \
             v.val += k[0];                                                                                             \
             const double d = v.val - k[1];                                                                             \
             pc += (test) ? pc->b : pc[1].a;                                                                            \
@@ -1089,6 +1183,10 @@ bool Machine(REntry& entry) {
         RValue& v = Reg(R, pc->a);                                                                                     \
         const RValue& bound = R[pc->x];                                                                                \
         if (v.kind == 0 && bound.kind == 0) [[likely]] {                                                               \
+            if ((pc->f & fTight) && Tight(R, pc, which, K[pc->c], bound.val)) {                                        \
+                pc += pc[1].a;                                                                                         \
+                VM_DISPATCH();                                                                                         \
+            }                                                                                                          \
             v.val += K[pc->c];                                                                                         \
             const double d = v.val - bound.val;                                                                        \
             pc += (test) ? pc->b : pc[1].a;                                                                            \
@@ -1097,10 +1195,10 @@ bool Machine(REntry& entry) {
         pc += 2;                                                                                                       \
         VM_DISPATCH();                                                                                                 \
     }
-    VM_FOR(ForLt, d < -kEps)
-    VM_FOR(ForLe, d <= kEps)
-    VM_FOR(ForGt, d > kEps)
-    VM_FOR(ForGe, d >= -kEps)
+    VM_FOR(ForLt, d < -kEps, 0)
+    VM_FOR(ForLe, d <= kEps, 1)
+    VM_FOR(ForGt, d > kEps, 2)
+    VM_FOR(ForGe, d >= -kEps, 3)
 #undef VM_FOR
     VM_CASE(Data) { VM_NEXT(); }
 
@@ -1219,6 +1317,9 @@ bool Machine(REntry& entry) {
         f.dst = pc->a;
         f.argc = argc;
         f.dirty = dirty;
+        f.values = argumentValues;
+        f.name = scriptName;
+        f.count = argumentCount;
         // Only the slots the script's code names are cleared now.
         ClearArguments(nb, argc, site.named);
         dirty = site.named;
@@ -1333,9 +1434,14 @@ bool Machine(REntry& entry) {
         VM_NEXT();
     }
     VM_CASE(SetBuiltin) {
-        VM_EXPOSE();
         const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
         const RValue& v = Reg(R, pc->a);
+        if (s.axis && v.kind == 0) [[likely]] {
+            if (pc->f & fResult) SetReal(R[kResultSlot], v.val);
+            MoveAxis(self, s.axis, v.val);
+            VM_NEXT();
+        }
+        VM_EXPOSE();
         if (v.kind != kUndefined) [[likely]] {
             if (pc->f & fResult) Copy(R[kResultSlot], v);
             VM_TRY(StoreBuiltin(code, P, pc, s, self, v));
@@ -1345,18 +1451,16 @@ bool Machine(REntry& entry) {
         VM_NEXT();
     }
     VM_CASE(OpBuiltin) {
-        VM_EXPOSE();
         const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
         const RValue& r = Reg(R, pc->c);
         double d;
-        if (r.kind == 0 && (s.field || (s.getter(self, 0, scratch) && scratch.kind == 0)) &&
-            ApplyReal(pc->x, s.field ? self->*s.field : scratch.val, r.val, d)) [[likely]] {
-            SetReal(scratch, d);
+        if (s.axis && r.kind == 0 && ApplyReal(pc->x, self->*s.field, r.val, d)) [[likely]] {
             if (pc->f & fResult) SetReal(R[kResultSlot], d);
-            VM_TRY(StoreBuiltin(code, P, pc, s, self, scratch));
+            MoveAxis(self, s.axis, d);
             VM_NEXT();
         }
-        VM_TRY(OpVar(VM_CTX, pc));
+        VM_EXPOSE();
+        VM_TRY(OpBuiltinSlow(VM_CTX, pc));
         VM_NEXT();
     }
     VM_CASE(GetVar) {
@@ -1426,17 +1530,9 @@ bool Machine(REntry& entry) {
         if (site.mismatch && GameSettings.argumenterrors) [[unlikely]]
             ok = ArgumentCountError(*site.ref.name, site.need, site.array, f.argc);
         --callDepth;
-        if (g_frameTop != base) {
-            // the caller is a script of this loop: its arguments are its slots
-            const RFrame& below = g_frameTop[-1];
-            argumentValues = f.R;
-            argumentCount = below.argc;
-            scriptName = below.site->ref.name;
-        } else {
-            argumentValues = entryValues;
-            argumentCount = entryCount;
-            scriptName = entryName;
-        }
+        argumentValues = f.values;
+        argumentCount = f.count;
+        scriptName = f.name;
         if (locals) [[unlikely]]
             DropLocals(locals);
         RestoreStack(f);
@@ -1468,10 +1564,10 @@ unwind :
     RestoreStack(f);
     R = f.R;
     locals = f.locals;
+    argumentValues = f.values;
+    argumentCount = f.count;
+    scriptName = f.name;
 }
-argumentValues = entryValues;
-argumentCount = entryCount;
-scriptName = entryName;
 entry.locals = locals;
 return false;
 #undef VM_CTX
@@ -1600,6 +1696,35 @@ bool Code_ExecuteAndReport(CInstance* self, CInstance* other, const CCode* code,
     Error_Runtime(ErrorText, false);
     ErrorPending = false;
     return false;
+}
+
+void Code_RunAndReport(CInstance* self, CInstance* other, const CCode* code) {
+    // The usual case goes straight to the loop: a compiled program with both
+    // instances, no argument variables of its own, room for its frame.
+    const RByteCode* P = code ? code->Bytecode() : nullptr;
+    if (P && P->plainProgram && self && other && code->Compiled() && g_top && Code_StackFloor &&
+        reinterpret_cast<uintptr_t>(g_end) - reinterpret_cast<uintptr_t>(g_top) >=
+            static_cast<std::size_t>(P->nregs) * sizeof(RValue)) [[likely]] {
+        ErrorPending = false;
+        const RStackMark mark = Mark();
+        RValue* R = g_top;
+        g_top = R + P->nregs;
+        UnsetLocals(R, P);
+        SetReal(R[kResultSlot], 0);
+        const std::size_t withs = g_withs.size();
+        REntry e{code, P, R, self, other};
+        const bool ok = Machine(e);
+        PopWithsTo(withs);
+        DropLocals(e.locals);
+        Restore(mark);
+        if (ok) [[likely]]
+            return;
+    } else {
+        RValue result;
+        if (Code_Execute(self, other, code, result)) return;
+    }
+    Error_Runtime(ErrorText, false);
+    ErrorPending = false;
 }
 
 bool Code_Evaluate(CInstance* self, CInstance* other, const CCode* code, RValue& result) {

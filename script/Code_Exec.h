@@ -15,6 +15,8 @@ bool Code_Execute(CInstance* self, CInstance* other, const CCode* code, RValue& 
 // Code_Execute; on failure reports ErrorText through Error_Runtime (not
 // fatal) and clears the pending error.
 bool Code_ExecuteAndReport(CInstance* self, CInstance* other, const CCode* code, RValue& result);
+// Code_ExecuteAndReport where nobody reads the result (an action's code).
+void Code_RunAndReport(CInstance* self, CInstance* other, const CCode* code);
 // Code_Execute; on failure the result is the string "ERROR" and the error
 // stays pending for the caller to report.
 bool Code_Evaluate(CInstance* self, CInstance* other, const CCode* code, RValue& result);

@@ -41,6 +41,15 @@ bool Out(RValue& out, double d) {
         return true;                                                                                                   \
     }
 
+bool SetX(CInstance* i, int, const RValue& v) {
+    i->SetPosition(Num(v), i->i_y);
+    return true;
+}
+bool SetY(CInstance* i, int, const RValue& v) {
+    i->SetPosition(i->i_x, Num(v));
+    return true;
+}
+
 int AlarmIndex(int arr) { return arr < 0 || arr > 11 ? 0 : arr; }
 
 // rows 28 to 31: a measure of the instance's sprite times a scale; 0 without it.
@@ -66,18 +75,8 @@ struct RRow {
 };
 
 const RRow kRows[] = {
-    {"x", GET_REAL(i_x),
-     [](CInstance* i, int, const RValue& v) {
-         i->SetPosition(Num(v), i->i_y);
-         return true;
-     },
-     &CInstance::i_x},
-    {"y", GET_REAL(i_y),
-     [](CInstance* i, int, const RValue& v) {
-         i->SetPosition(i->i_x, Num(v));
-         return true;
-     },
-     &CInstance::i_y},
+    {"x", GET_REAL(i_x), SetX, &CInstance::i_x},
+    {"y", GET_REAL(i_y), SetY, &CInstance::i_y},
     {"xprevious", GET_REAL(i_xprevious), SET_REAL(i_xprevious), &CInstance::i_xprevious},
     {"yprevious", GET_REAL(i_yprevious), SET_REAL(i_yprevious), &CInstance::i_yprevious},
     {"xstart", GET_REAL(i_xstart), SET_REAL(i_xstart), &CInstance::i_xstart},
@@ -151,6 +150,12 @@ const RRow kRows[] = {
 static_assert(sizeof(kRows) / sizeof(kRows[0]) == 51);
 
 }  // namespace
+
+int Variable_PositionAxis(TVariableSetter setter) {
+    if (setter == &SetX) return 1;
+    if (setter == &SetY) return 2;
+    return 0;
+}
 
 void Variable_Instance_Register() {
     static bool done = false;

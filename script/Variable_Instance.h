@@ -6,6 +6,11 @@
 // the instance (speed and direction, the bounding box) hold for scripts.
 // Booleans are set true when the value rounded to an integer is above 0.5;
 // integers are rounded ties to even.
+#include "script/Variable_Main.h"
 
 // Adds the 51 rows in their fixed order with Variable_AddBuiltIn.
 void Variable_Instance_Register();
+
+// 1 for the setter of the row x, 2 for that of y, else 0: the executor moves
+// the instance itself for these two (the same writer, without the call).
+int Variable_PositionAxis(TVariableSetter setter);

@@ -146,6 +146,9 @@ TEST(Executor, ResultValue) {
     EXPECT_EQ(w.Run("").value.val, 0);
     EXPECT_EQ(w.Run("x = 1; return x + 1; x = 9").value.val, 2);
     EXPECT_EQ(w.Run("for (i = 0; i < 3; i += 1) {}").value.val, 0);  // for parts use a scratch value
+    // a loop whose body is one operation on locals: the result is its last value
+    EXPECT_EQ(w.Run("var s, i; s = 1; for (i = 0; i < 4; i += 1) s *= 2").value.val, 16);
+    EXPECT_EQ(w.Run("var s, i; s = 1; for (i = 0; i < 0; i += 1) s *= 2").value.val, 1);
     EXPECT_EQ(w.Run("s = \"ab\"; if s == \"ab\" {}").value.str, "ab");
 }
 
@@ -357,6 +360,30 @@ TEST(Executor, NumberFastPathsKeepTheGeneralResults) {
         {"var k; for (k = 0; k < 3; k += 1) {}; r = k", "r", 3.0, nullptr},
         {"var k; k = 0; while (k < 0.5) k += 0.25; r = k", "r", 0.5, nullptr},
         {"var t; t = 1; t = t + \"a\"", nullptr, {}, "Wrong type of arguments to +."},
+        // a local whose target is its left operand (worked in place)
+        {"var s, t; s = \"a\"; t = \"b\"; s = s + t; s = s + s; r = s", "r", RValue(std::string("abab")), nullptr},
+        {"var s, t; s = 3; t = \"b\"; s = s - t", nullptr, {}, "Wrong type of arguments to -."},
+        {"var s, t; s = \"a\"; t = 2; s = s * t", nullptr, {}, "Wrong type of arguments to *."},
+        {"var s, t; s = 3; s = s * t", nullptr, {}, "Unknown variable t"},
+        {"var s, t; t = 2; s = s + t", nullptr, {}, "Unknown variable s"},
+        {"var s, t; s = 3; t = 4; s = s - t; s = s * s; s = s + t; r = s", "r", 5.0, nullptr},
+        // for loops whose body is one such operation
+        {"var s, i; s = 0; for (i = 0; i < 5; i += 1) s += i; r = s * 100 + i", "r", 1005.0, nullptr},
+        {"var s, i; s = 1; for (i = 0; i < 3; i += 1) s += s; r = s", "r", 8.0, nullptr},
+        {"var s, i, k; k = 3; s = 0; for (i = 10; i > 0; i -= 2) s -= k; r = s * 100 + i", "r", -1500.0, nullptr},
+        {"var s, i, n; n = 4; s = 0; for (i = 0; i <= n; i += 1) s += i; r = s", "r", 10.0, nullptr},
+        {"var s, i, n; n = 4; s = 0; for (i = 9; i >= n; i -= 1) s *= i; r = s * 100 + i", "r", 3.0, nullptr},
+        {"var s, i, one; one = 1; s = 0; for (i = 0; i < 1; i += 0.1) s += one; r = s", "r", 10.0, nullptr},
+        {"var s, t, i; s = \"a\"; t = \"b\"; for (i = 0; i < 3; i += 1) s += t; r = s", "r",
+         RValue(std::string("abbb")), nullptr},
+        {"var s, t, i; s = 0; t = \"b\"; for (i = 0; i < 3; i += 1) s += t",
+         nullptr,
+         {},
+         "Wrong type of arguments to +."},
+        {"var s, i; s = 0; for (i = 0; i < 3; i += 1) s += i; i = \"x\"; for (i = i; i < 3; i += 1) s += i",
+         nullptr,
+         {},
+         "Cannot compare arguments."},
     };
     ExpectRunCases(cases);
     ScriptWorld w;

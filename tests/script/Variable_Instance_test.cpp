@@ -87,6 +87,11 @@ TEST_F(InstanceVars, SetterKinds) {
         {"friction = \"abc\"", "friction", 0},  // a string counts as 0
         {"path_position = 3", "path_position", 1},
         {"path_position = -2", "path_position", 0},
+        {"x = 4; x = \"abc\"", "x", 0},  // the position writers: a string counts as 0
+        {"x = 2; x -= 0.5", "x", 1.5},
+        {"y = 7; y *= 3", "y", 21},
+        {"x = 9; x /= 3", "x", 3},
+        {"x = 1; x = x - 4", "x", -3},
     };
     for (const Case& c : cases) {
         Run(c.code, a);
