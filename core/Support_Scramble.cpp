@@ -3,8 +3,11 @@
 #include <cstring>
 #include <zlib.h>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
+#include <algorithm>
+#include <bit>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -74,9 +77,7 @@ namespace {
 constexpr uint64_t kHigh = 0x8080808080808080u;
 
 uint64_t AddBytes(uint64_t a, uint64_t b) { return ((a & ~kHigh) + (b & ~kHigh)) ^ ((a ^ b) & kHigh); }
-uint64_t SubBytes(uint64_t a, uint64_t b) { return ((a | kHigh) - (b & ~kHigh)) ^ ((a ^ ~b) & kHigh); }
 
-uint64_t GetU64(const uint8_t* p) { return GetU32(p) | uint64_t(GetU32(p + 4)) << 32; }
 void PutU64(uint8_t* p, uint64_t v) {
     PutU32(p, static_cast<uint32_t>(v));
     PutU32(p + 4, static_cast<uint32_t>(v >> 32));
@@ -125,54 +126,141 @@ void Scramble_DecodePositional(uint8_t* data, std::size_t count, uint32_t key) {
 CPositionalDecoder::CPositionalDecoder(uint32_t key) : d_state(RPositionalStream(key).state) {
     Scramble_MakeTable(key, d_table);
     // The generator moves a zero state off once; a non-zero state never
-    // becomes zero, so the loop below needs no test for it.
+    // becomes zero, so the steps below need no test for it.
     if (d_state == 0) d_state = 0x9E3779B9u;
 }
 
-void CPositionalDecoder::Decode(const uint8_t* src, uint8_t* dst, std::size_t count) {
-    const uint8_t* inverse = d_table.inverse;
-    const std::size_t base = d_position;
-    uint32_t state = d_state;
-    auto step = [&state] {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    };
+namespace {
+
+uint32_t XorShift(uint32_t s) {
+    s ^= s << 13;
+    s ^= s >> 17;
+    s ^= s << 5;
+    return s;
+}
+
+// The decoder works in chunks of kChunkWords generator words (4 bytes each).
+// A step is three dependent shifts and exclusive ors, so one chain of steps
+// runs at a fraction of the processor's width; a whole chunk is cut into
+// kChains runs of kRunWords words whose starting states are known in advance
+// and stepped side by side. A step is linear over the bits of the state, so
+// the state kRunWords steps on is a fixed 32 x 32 bit matrix times the
+// state: column c is where the state holding only bit c goes.
+constexpr std::size_t kChains = 8;
+constexpr std::size_t kRunWords = 512;
+constexpr std::size_t kChunkWords = kChains * kRunWords;
+constexpr std::size_t kChunkBytes = kChunkWords * 4;
+
+struct RJump {
+    uint32_t column[32];
+    RJump() {
+        for (int c = 0; c < 32; ++c) {
+            uint32_t s = uint32_t(1) << c;
+            for (std::size_t k = 0; k < kRunWords; ++k) s = XorShift(s);
+            column[c] = s;
+        }
+    }
+    uint32_t Apply(uint32_t s) const {
+        uint32_t out = 0;
+        for (int c = 0; c < 32; ++c) out ^= column[c] & (0u - ((s >> c) & 1u));
+        return out;
+    }
+};
+
+const RJump& RunJump() {
+    static const RJump jump;
+    return jump;
+}
+
+// The generator words of a whole chunk, from the state before its first word;
+// gives the state after its last.
+uint32_t ChunkWords(uint32_t state, uint32_t* words) {
+    const RJump& jump = RunJump();
+    uint32_t s[kChains];
+    s[0] = state;
+    for (std::size_t c = 1; c < kChains; ++c) s[c] = jump.Apply(s[c - 1]);
+    for (std::size_t k = 0; k < kRunWords; ++k)
+        for (std::size_t c = 0; c < kChains; ++c) {
+            s[c] = XorShift(s[c]);
+            words[c * kRunWords + k] = s[c];
+        }
+    return s[kChains - 1];
+}
+
+// The words of a piece shorter than a chunk, one step after the other.
+uint32_t SerialWords(uint32_t state, uint32_t* words, std::size_t count) {
+    for (std::size_t k = 0; k < count; ++k) words[k] = state = XorShift(state);
+    return state;
+}
+
+// The generator's bytes in stream order: byte k of a word is its bits
+// 8k..8k+7, which is where a little-endian machine keeps it in memory.
+uint8_t WordByte(const uint32_t* words, std::size_t i) {
+    if constexpr (std::endian::native == std::endian::little) return reinterpret_cast<const uint8_t*>(words)[i];
+    return static_cast<uint8_t>(words[i >> 2] >> (8 * (i & 3)));
+}
+
+// dst[i] = inverse[src[i] - offset of i], the offset being the generator byte
+// plus the place (base + i) & 255; dst is src or lies before it.
+void UndoBytes(const uint8_t* inverse, const uint32_t* words, const uint8_t* src, uint8_t* dst, std::size_t count,
+               std::size_t base) {
+    for (std::size_t i = 0; i < count; ++i)
+        dst[i] = inverse[static_cast<uint8_t>(src[i] - WordByte(words, i) - (base + i))];
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define RUNNER_SCRAMBLE_VBMI 1
+// The same with byte permutes: the table is four 64-byte registers, a byte's
+// low seven bits pick from a pair of them and its high bit picks the pair.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void UndoBytesVbmi(const uint8_t* inverse, const uint32_t* words,
+                                                                          const uint8_t* src, uint8_t* dst,
+                                                                          std::size_t count, std::size_t base) {
+    const __m512i t0 = _mm512_loadu_si512(inverse), t1 = _mm512_loadu_si512(inverse + 64);
+    const __m512i t2 = _mm512_loadu_si512(inverse + 128), t3 = _mm512_loadu_si512(inverse + 192);
+    alignas(64) uint8_t lanes[64];
+    for (int k = 0; k < 64; ++k) lanes[k] = static_cast<uint8_t>(k);
+    __m512i places = _mm512_add_epi8(_mm512_load_si512(lanes), _mm512_set1_epi8(static_cast<char>(base & 255)));
+    const __m512i step = _mm512_set1_epi8(64);
+    const uint8_t* key = reinterpret_cast<const uint8_t*>(words);
     std::size_t i = 0;
-#ifdef __SSE2__
-    // Sixteen bytes at a time: the differences per byte in one vector
-    // operation, the substitution through the table byte by byte.
-    const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    for (; i + 16 <= count; i += 16) {
-        const uint32_t w0 = step(), w1 = step(), w2 = step(), w3 = step();
-        const __m128i words =
-            _mm_setr_epi32(static_cast<int>(w0), static_cast<int>(w1), static_cast<int>(w2), static_cast<int>(w3));
-        const __m128i places = _mm_add_epi8(_mm_set1_epi8(static_cast<char>((base + i) & 255)), lanes);
+    for (; i + 64 <= count; i += 64) {
         // Read whole before written: dst lies at or before src.
-        const __m128i scrambled = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        alignas(16) uint8_t sub[16];
-        _mm_store_si128(reinterpret_cast<__m128i*>(sub), _mm_sub_epi8(_mm_sub_epi8(scrambled, words), places));
-        uint8_t* d = dst + i;
-        for (int k = 0; k < 16; ++k) d[k] = inverse[sub[k]];
+        const __m512i scrambled = _mm512_loadu_si512(src + i);
+        const __m512i sub = _mm512_sub_epi8(_mm512_sub_epi8(scrambled, _mm512_loadu_si512(key + i)), places);
+        const __m512i low = _mm512_permutex2var_epi8(t0, sub, t1);
+        const __m512i high = _mm512_permutex2var_epi8(t2, sub, t3);
+        _mm512_storeu_si512(dst + i, _mm512_mask_blend_epi8(_mm512_movepi8_mask(sub), low, high));
+        places = _mm512_add_epi8(places, step);
     }
+    UndoBytes(inverse, words + i / 4, src + i, dst + i, count - i, base + i);
+}
+
+bool HaveVbmi() {
+    static const bool have = __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw");
+    return have;
+}
 #endif
-    for (; i + 8 <= count; i += 8) {
-        const uint64_t lo = step();
-        const uint64_t words = lo | uint64_t(step()) << 32;
-        const uint64_t offsets = AddBytes(words, ((base + i) & 255) * 0x0101010101010101u + 0x0706050403020100u);
-        // Read whole before written: dst lies at or before src.
-        const uint64_t sub = SubBytes(GetU64(src + i), offsets);
-        uint8_t* d = dst + i;
-        for (int k = 0; k < 8; ++k) d[k] = inverse[(sub >> (8 * k)) & 255];
+
+}  // namespace
+
+void CPositionalDecoder::Decode(const uint8_t* src, uint8_t* dst, std::size_t count) {
+    static_assert(kChunkBytes % 64 == 0);
+    alignas(64) uint32_t words[kChunkWords];
+    uint32_t state = d_state;
+    for (std::size_t at = 0; at < count; at += kChunkBytes) {
+        const std::size_t n = std::min(kChunkBytes, count - at);
+        // A last word that is only partly used is still taken in full.
+        state = n == kChunkBytes ? ChunkWords(state, words) : SerialWords(state, words, (n + 3) / 4);
+#ifdef RUNNER_SCRAMBLE_VBMI
+        if (HaveVbmi()) {
+            UndoBytesVbmi(d_table.inverse, words, src + at, dst + at, n, d_position + at);
+            continue;
+        }
+#endif
+        UndoBytes(d_table.inverse, words, src + at, dst + at, n, d_position + at);
     }
-    RPositionalStream g(0);
-    g.state = state;
-    Tail(g, base + i, base + count, [&](std::size_t at, uint8_t offset) {
-        dst[at - base] = inverse[static_cast<uint8_t>(src[at - base] - offset)];
-    });
-    d_state = g.state;
-    d_position = base + count;
+    d_state = state;
+    d_position += count;
 }
 
 uint32_t Scramble_CheckValue(const uint8_t* data, std::size_t count) {

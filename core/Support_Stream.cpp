@@ -391,16 +391,19 @@ CStream::TBlockLoad CStream::LoadGameBlock(const std::string& path) {
     // Pieces small enough that each is still in the cache when the check
     // value goes over it, and a multiple of 8 bytes as the decoder needs.
     constexpr std::size_t kPiece = std::size_t(256) << 10;
-    // The content and, about twice its size again, what its records inflate
-    // to are taken from memory that large pages back.
-    Memory_PrepareHeap(3 * n);
+    // The content and what its records inflate to (about twice its size)
+    // are taken from memory that large pages back. The content first, so
+    // that it is not carved out of the prepared heap.
     s_data.reserve(n);
     Memory_AdviseLargePages(s_data.data(), n);
-    s_data.resize(n);
+    Memory_PrepareHeap(2 * n);
     CPositionalDecoder decoder(key);
     uLong crc = crc32(0L, Z_NULL, 0);
     for (std::size_t at = 0; at < n; at += kPiece) {
         const std::size_t piece = std::min(kPiece, n - at);
+        // Grown a piece at a time (within the reserve), so that the piece
+        // is still in the cache when it is read into.
+        s_data.resize(at + piece);
         uint8_t* p = s_data.data() + at;
         if (!ReadAt(fd, p, piece, blockStart + kBlockHeaderSize + at)) {
             Clear();

@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -48,12 +49,23 @@ void Memory_PrepareHeap(std::size_t bytes) {
     bytes = std::min(bytes, kPrepareMost);
     std::vector<void*> blocks;
     blocks.reserve(bytes / kPrepareStep + 1);
+    // The heap grows once by all of it: a 2 MB piece that is touched
+    // before its advice stays in small pages, and each growth's first block
+    // header lands in the piece that straddles the old end.
+    mallopt(M_TOP_PAD, static_cast<int>(bytes));
     for (std::size_t done = 0; done < bytes; done += kPrepareStep) {
         void* p = std::malloc(kPrepareStep);
         if (!p) break;
         blocks.push_back(p);
-        Memory_AdviseLargePages(p, kPrepareStep);
+        // Advised up to the heap's end, not only the block: the allocator
+        // writes the next block's header just past this one. A block that
+        // is not in the heap (the heap could not grow) is advised alone.
+        const auto at = reinterpret_cast<std::uintptr_t>(p);
+        const auto end = reinterpret_cast<std::uintptr_t>(sbrk(0));
+        if (end > at && end - at <= kPrepareStep + bytes) Memory_AdviseLargePages(p, end - at);
+        else Memory_AdviseLargePages(p, kPrepareStep);
     }
     // Freed from the top down, the blocks join the heap's free top again.
     for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) std::free(*it);
+    mallopt(M_TOP_PAD, kTopPad);
 }

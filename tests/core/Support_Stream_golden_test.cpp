@@ -161,6 +161,68 @@ TEST(Scramble, PositionalPairMatchesTheRuleByteByByte) {
     EXPECT_EQ(ours, reference);
 }
 
+TEST(Scramble, LongStretchesUndoAsPythonScrambledThem) {
+    // Stretches long enough for the undo's large steps (several times 16 KB,
+    // with a ragged end), scrambled one byte at a time in Python and undone
+    // whole, in pieces and moved towards the buffer's start.
+    const std::string scrambledHex = Python("M = 0xFFFFFFFF\n"
+                                            "def step(s):\n"
+                                            "    s = s or 0x9E3779B9\n"
+                                            "    s ^= (s << 13) & M\n"
+                                            "    s ^= s >> 17\n"
+                                            "    s ^= (s << 5) & M\n"
+                                            "    return s\n"
+                                            "out = []\n"
+                                            "for key, n in ((0xC0FFEE, 70001), (0, 49152), (0x5A17C3E9, 16388)):\n"
+                                            "    f = list(range(256))\n"
+                                            "    s = key\n"
+                                            "    for i in range(255, 0, -1):\n"
+                                            "        s = step(s)\n"
+                                            "        j = (s * (i + 1)) >> 32\n"
+                                            "        f[i], f[j] = f[j], f[i]\n"
+                                            "    g = key ^ 0x5A17C3E9\n"
+                                            "    b = bytearray()\n"
+                                            "    for i in range(n):\n"
+                                            "        if i % 4 == 0:\n"
+                                            "            g = step(g)\n"
+                                            "        plain = (i * 7 + (i >> 3) + key) & 255\n"
+                                            "        b.append((f[plain] + (g >> (8 * (i % 4))) + i) & 255)\n"
+                                            "    out.append(b.hex().upper())\n"
+                                            "print(\";\".join(out))");
+    const struct {
+        uint32_t key;
+        std::size_t n;
+    } cases[] = {{0xC0FFEEu, 70001}, {0, 49152}, {0x5A17C3E9u, 16388}};
+    std::size_t from = 0;
+    for (const auto& c : cases) {
+        const std::size_t to = std::min(scrambledHex.find(';', from), scrambledHex.size());
+        CStream scrambled;
+        scrambled.ConvertFromString(std::string_view(scrambledHex).substr(from, to - from));
+        from = to + 1;
+        ASSERT_EQ(scrambled.Bytes().size(), c.n);
+        std::vector<uint8_t> plain(c.n);
+        for (std::size_t i = 0; i < c.n; ++i) plain[i] = static_cast<uint8_t>(i * 7 + (i >> 3) + c.key);
+
+        CStream whole(scrambled.Bytes());
+        whole.UnscramblePositional(c.key, 0, whole.Size());
+        EXPECT_EQ(whole.Bytes(), plain) << c.key;
+
+        for (std::size_t shift : {std::size_t(0), std::size_t(8), std::size_t(13)}) {
+            std::vector<uint8_t> buf(shift, 0xEE);
+            buf.insert(buf.end(), scrambled.Bytes().begin(), scrambled.Bytes().end());
+            CPositionalDecoder decoder(c.key);
+            std::size_t at = 0;
+            for (std::size_t piece : {std::size_t(16384 + 8), std::size_t(40), std::size_t(32768), c.n}) {
+                piece = std::min(piece, c.n - at);
+                decoder.Decode(buf.data() + shift + at, buf.data() + at, piece);
+                at += piece;
+            }
+            buf.resize(c.n);
+            EXPECT_EQ(buf, plain) << c.key << " " << shift;
+        }
+    }
+}
+
 TEST(Scramble, SelfKeyedSubStreamRoundTripsAndChecksItsLength) {
     CStream src;
     src.WriteString("resource block");
