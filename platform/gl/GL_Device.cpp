@@ -572,6 +572,7 @@ void TD3DDevice::SetSwapInterval(bool vsync) {
 // this frame while the next one is being built.
 void TD3DDevice::Compose(unsigned drawFbo, int ww, int wh) {
     d_program.Leave();
+    UsePlain(0);
     const RECT& s = d_lastSrc;
     const RECT& d = d_lastDst;
     if (d_samples) BindReadFramebuffer(d_backBuffer.get());  // resolves into the picture
@@ -1120,12 +1121,55 @@ void TD3DDevice::ApplyProgram() {
     d_program.Use(in);
 }
 
+// Stage 0's colour or alpha operation as a plain program's source; false
+// for anything else.
+static bool PlainSource(uint32_t op, uint32_t arg1, uint32_t arg2, EGLPlainSource& out) {
+    // Arguments without modifiers only; at stage 0 "current" is the diffuse colour.
+    auto kind = [](uint32_t arg) {
+        return arg == D3DTA_TEXTURE ? 1 : arg == D3DTA_DIFFUSE || arg == D3DTA_CURRENT ? 2 : 0;
+    };
+    switch (op) {
+    case D3DTOP_DISABLE: out = EGLPlainSource::Colour; return true;
+    case D3DTOP_SELECTARG1:
+    case D3DTOP_SELECTARG2: {
+        int k = kind(op == D3DTOP_SELECTARG1 ? arg1 : arg2);
+        if (!k) return false;
+        out = k == 1 ? EGLPlainSource::Texture : EGLPlainSource::Colour;
+        return true;
+    }
+    case D3DTOP_MODULATE:
+        if (kind(arg1) + kind(arg2) != 3) return false;
+        out = EGLPlainSource::Product;
+        return true;
+    default: return false;
+    }
+}
+
+unsigned TD3DDevice::PlainProgram() {
+    if (d_rs[D3DRS_LIGHTING]) return 0;
+    const uint32_t fogMode = d_rs[D3DRS_FOGTABLEMODE] ? d_rs[D3DRS_FOGTABLEMODE] : d_rs[D3DRS_FOGVERTEXMODE];
+    if (d_rs[D3DRS_FOGENABLE] && fogMode != D3DFOG_NONE) return 0;
+    if (!d_texture || d_tss[D3DTSS_COLOROP] == D3DTOP_DISABLE) return d_plain.Untextured();
+    EGLPlainSource colour, alpha;
+    if (!PlainSource(d_tss[D3DTSS_COLOROP], d_tss[D3DTSS_COLORARG1], d_tss[D3DTSS_COLORARG2], colour) ||
+        !PlainSource(d_tss[D3DTSS_ALPHAOP], d_tss[D3DTSS_ALPHAARG1], d_tss[D3DTSS_ALPHAARG2], alpha))
+        return 0;
+    return d_plain.Textured(colour, alpha);
+}
+
+void TD3DDevice::UsePlain(unsigned program) {
+    if (program == d_glPlain) return;
+    glUseProgram(program);
+    d_glPlain = program;
+}
+
 void TD3DDevice::ApplyState() {
     MakeCurrent();
     const bool program = d_programOn && d_program.Ready();
     const bool programInputs =
         program && (d_glFirst || d_dirtyStates || d_dirtyTexture || d_dirtyLights || d_dirtyMatrices);
     if (!program) d_program.Leave();
+    else d_glPlain = 0;  // the 3D program replaces any plain one
     if (d_glFirst) d_dirtyTarget = true;
     ApplyTarget();
     if (d_glFirst) {
@@ -1241,6 +1285,7 @@ void TD3DDevice::ApplyState() {
         ApplyProgram();
         d_dirtyLights = false;
     }
+    if (!program) UsePlain(PlainProgram());
     d_glFirst = false;
 }
 

@@ -55,6 +55,7 @@
 
 #include "platform/gl/D3D_Types.h"
 #include "platform/gl/GL_Lighting.h"
+#include "platform/gl/GL_Plain.h"
 
 class TGameWindow;
 class TD3DDevice;
@@ -252,6 +253,9 @@ private:
     void ApplySampler(TD3DTexture* tex);
     void ApplyLights();
     void ApplyProgram();
+    // The plain program for the stored states, 0 when fixed function must draw.
+    unsigned PlainProgram();
+    void UsePlain(unsigned program);
     void BindReadFramebuffer(TD3DSurface* s);
     void ForgetTexture(TD3DTexture* t);
     void ForgetSurface(TD3DSurface* s);
@@ -332,6 +336,9 @@ private:
     // The 3D program and whether it is on.
     TGLLighting d_program;
     bool d_programOn = false;
+    // The plain programs, and the one GL has bound now (0: none of them).
+    TGLPlain d_plain;
+    unsigned d_glPlain = 0;
     TD3DSurface* d_target = nullptr;
     TD3DSurface* d_targetDepth = nullptr;
     TD3DVertexBuffer* d_stream = nullptr;

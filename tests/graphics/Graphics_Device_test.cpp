@@ -1,5 +1,6 @@
 // The device's 3D side as later drawing relies on it: face culling, the
 // z-buffer, fog, lights, render-target textures and vertex buffers.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -244,6 +245,92 @@ TEST_F(DeviceStateTest, QuadsInOneCallDrawAsThatManyFans) {
     GR_D3D_Set_Shading(true);
     GR_D3D_Set_Culling(false);
     EXPECT_NE(GR_D3D_Device->DrawQuadsUP(1, nullptr, sizeof(RV)), D3D_OK);
+}
+
+// Stage 0 as the engine and scripts set it, each case drawn once into a
+// render-target texture without blending and read back with its alpha: a
+// texel T and a vertex colour C give the colour and the alpha of the case.
+TEST_F(DeviceStateTest, TextureStageOperationsGiveTheirColourAndAlpha) {
+    constexpr uint32_t T = 0x80C040FFu, C = 0x6080FF20u;  // 0xAARRGGBB
+    auto ch = [](uint32_t c, int shift) { return static_cast<int>((c >> shift) & 0xFF); };
+    auto mul = [](int a, int b) { return (a * b + 127) / 255; };
+    enum EKind { kT, kC, kTC, kTplusC, kNotTC };
+    auto expect = [&](EKind k, int shift) {
+        const int t = ch(T, shift), c = ch(C, shift);
+        switch (k) {
+        case kT: return t;
+        case kC: return c;
+        case kTC: return mul(t, c);
+        case kTplusC: return std::min(t + c, 255);
+        default: return mul(255 - t, c);
+        }
+    };
+    struct RCase {
+        const char* name;
+        uint32_t colorOp, colorArg1, colorArg2, alphaOp, alphaArg1, alphaArg2;
+        EKind colour, alpha;
+    } cases[] = {
+        {"texture blending on", D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTA_TEXTURE,
+         D3DTA_DIFFUSE, kTC, kTC},
+        {"texture blending off", D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1, D3DTA_TEXTURE,
+         D3DTA_DIFFUSE, kT, kT},
+        {"device default", D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG1, D3DTA_TEXTURE,
+         D3DTA_CURRENT, kTC, kT},
+        {"arguments swapped", D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTA_TEXTURE, D3DTOP_SELECTARG2, D3DTA_TEXTURE,
+         D3DTA_DIFFUSE, kTC, kC},
+        {"colour only", D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1, D3DTA_DIFFUSE,
+         D3DTA_TEXTURE, kC, kC},
+        {"stage disabled", D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTA_DIFFUSE,
+         kC, kC},
+        {"add", D3DTOP_ADD, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, kTplusC, kTC},
+        {"complemented texture", D3DTOP_MODULATE, D3DTA_TEXTURE | 0x10, D3DTA_DIFFUSE, D3DTOP_MODULATE,
+         D3DTA_TEXTURE | 0x10, D3DTA_DIFFUSE, kNotTC, kNotTC},
+    };
+    const uint32_t texel[4] = {T, T, T, T};
+    const int tex = GR_Texture_CreateFromPixels(2, 2, texel);
+    const int target = GR_Texture_Create(8, 8, true);
+    ASSERT_GE(tex, 0);
+    ASSERT_GE(target, 0);
+    TD3DDevice* dev = GR_D3D_Device.get();
+    TD3DSurface *savedColor = nullptr, *savedDepth = nullptr;
+    dev->GetRenderTarget(&savedColor);
+    dev->GetDepthStencilSurface(&savedDepth);
+    std::unique_ptr<TD3DSurface> img;
+    ASSERT_EQ(dev->CreateImageSurface(8, 8, D3DFMT_A8R8G8B8, &img), D3D_OK);
+    for (const RCase& k : cases) {
+        SCOPED_TRACE(k.name);
+        ASSERT_EQ(dev->SetRenderTarget(GR_Texture_GetSurface(target), nullptr), D3D_OK);
+        GR_D3D_Set_Viewport(0, 0, 8, 8);
+        GR_D3D_Set_Projection(0, 0, 8, 8, 0);
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+        dev->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+        dev->SetTexture(0, GR_Texture_Get(tex));
+        dev->SetTextureStageState(0, D3DTSS_COLOROP, k.colorOp);
+        dev->SetTextureStageState(0, D3DTSS_COLORARG1, k.colorArg1);
+        dev->SetTextureStageState(0, D3DTSS_COLORARG2, k.colorArg2);
+        dev->SetTextureStageState(0, D3DTSS_ALPHAOP, k.alphaOp);
+        dev->SetTextureStageState(0, D3DTSS_ALPHAARG1, k.alphaArg1);
+        dev->SetTextureStageState(0, D3DTSS_ALPHAARG2, k.alphaArg2);
+        struct RV {
+            float x, y, z;
+            uint32_t color;
+            float u, v;
+        };
+        const RV quad[4] = {{0, 0, 0, C, 0, 0}, {8, 0, 0, C, 1, 0}, {0, 8, 0, C, 0, 1}, {8, 8, 0, C, 1, 1}};
+        dev->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+        ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(RV)), D3D_OK);
+        ASSERT_EQ(dev->CopyRects(GR_Texture_GetSurface(target), nullptr, 0, img.get(), nullptr), D3D_OK);
+        D3DLOCKED_RECT lr;
+        ASSERT_EQ(img->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+        const uint32_t got = static_cast<const uint32_t*>(lr.pBits)[4 * 8 + 4];
+        img->UnlockRect();
+        for (int shift : {16, 8, 0}) EXPECT_NEAR(ch(got, shift), expect(k.colour, shift), 1) << "shift " << shift;
+        EXPECT_NEAR(ch(got, 24), expect(k.alpha, 24), 1) << "alpha";
+    }
+    ASSERT_EQ(dev->SetRenderTarget(savedColor, savedDepth), D3D_OK);
+    GR_D3D_Apply_States();
+    GR_D3D_Set_Viewport(0, 0, 640, 480);
+    GR_D3D_Set_Projection(0, 0, 640, 480, 0);
 }
 
 }  // namespace

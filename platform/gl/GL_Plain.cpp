@@ -1,0 +1,97 @@
+#include "platform/gl/GL_Plain.h"
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+unsigned CompileShader(GLenum kind, const std::string& source) {
+    unsigned s = glCreateShader(kind);
+    const char* text = source.c_str();
+    glShaderSource(s, 1, &text, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[512] = {};
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        std::fprintf(stderr, "plain program: %s\n", log);
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+const char* Expression(EGLPlainSource s) {
+    switch (s) {
+    case EGLPlainSource::Texture: return "t";
+    case EGLPlainSource::Colour: return "gl_Color";
+    default: return "t * gl_Color";
+    }
+}
+
+}  // namespace
+
+unsigned TGLPlain::Textured(EGLPlainSource colour, EGLPlainSource alpha) {
+    const int index = static_cast<int>(colour) * 3 + static_cast<int>(alpha);
+    return Make(index, true, colour, alpha);
+}
+
+unsigned TGLPlain::Untextured() { return Make(9, false, EGLPlainSource::Colour, EGLPlainSource::Colour); }
+
+unsigned TGLPlain::Make(int index, bool textured, EGLPlainSource colour, EGLPlainSource alpha) {
+    const auto i = static_cast<std::size_t>(index);
+    if (p_tried[i]) return p_programs[i];
+    p_tried[i] = true;
+    std::string vs = "#version 120\n";
+    std::string fs = vs;
+    if (textured) {
+        vs += "varying vec2 v_uv;\n";
+        fs += "uniform sampler2D u_texture;\nvarying vec2 v_uv;\n";
+    }
+    vs += "void main() {\n    gl_Position = ftransform();\n    gl_FrontColor = gl_Color;\n";
+    if (textured) vs += "    v_uv = gl_MultiTexCoord0.st;\n";
+    vs += "}\n";
+    fs += "void main() {\n";
+    if (!textured) {
+        fs += "    gl_FragColor = gl_Color;\n";
+    } else {
+        fs += "    vec4 t = texture2D(u_texture, v_uv);\n";
+        if (colour == alpha) fs += std::string("    gl_FragColor = ") + Expression(colour) + ";\n";
+        else
+            fs += std::string("    gl_FragColor = vec4((") + Expression(colour) + ").rgb, (" + Expression(alpha) +
+                  ").a);\n";
+    }
+    fs += "}\n";
+    unsigned v = CompileShader(GL_VERTEX_SHADER, vs);
+    unsigned f = v ? CompileShader(GL_FRAGMENT_SHADER, fs) : 0;
+    if (!f) {
+        if (v) glDeleteShader(v);
+        return 0;
+    }
+    unsigned p = glCreateProgram();
+    glAttachShader(p, v);
+    glAttachShader(p, f);
+    glLinkProgram(p);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        glDeleteProgram(p);
+        return 0;
+    }
+    if (textured) {
+        GLint previous = 0;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &previous);
+        glUseProgram(p);
+        glUniform1i(glGetUniformLocation(p, "u_texture"), 0);
+        glUseProgram(static_cast<GLuint>(previous));
+    }
+    p_programs[i] = p;
+    return p;
+}

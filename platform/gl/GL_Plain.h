@@ -1,0 +1,35 @@
+#pragma once
+// Small GLSL programs for the device's plain drawing: no lighting, no fog,
+// texture stage 0 giving each of colour and alpha as the texture, the vertex
+// colour or their product. GL's fixed function builds a general program for
+// the same states (projective texture coordinates of four components, a
+// combiner per channel group); these read two coordinates and do just the
+// one product, which is most of what a 2D game's pixels cost on a software
+// rasteriser. The results are the fixed function's: the position through
+// ftransform, the colour through the built-in varyings (so flat shading and
+// the alpha test still apply), the same sampling.
+//
+// All calls on the device's thread with its context current.
+#include <array>
+
+// What one channel group (colour or alpha) of stage 0 gives.
+enum class EGLPlainSource { Texture, Colour, Product };
+
+class TGLPlain {
+public:
+    TGLPlain() = default;
+    ~TGLPlain() = default;  // GL objects go with the context
+    TGLPlain(const TGLPlain&) = delete;
+    TGLPlain& operator=(const TGLPlain&) = delete;
+
+    // The program for a textured stage giving `colour` and `alpha`, or for
+    // untextured drawing (the vertex colour); 0 when the context cannot make
+    // it (the caller stays with fixed function).
+    unsigned Textured(EGLPlainSource colour, EGLPlainSource alpha);
+    unsigned Untextured();
+
+private:
+    unsigned Make(int index, bool textured, EGLPlainSource colour, EGLPlainSource alpha);
+    std::array<unsigned, 10> p_programs{};
+    std::array<bool, 10> p_tried{};
+};
