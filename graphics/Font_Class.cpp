@@ -11,10 +11,13 @@
 
 #include "core/Support_Numbers.h"
 #include "core/Support_Stream.h"
+#include "graphics/Graphics_3D.h"
+#include "graphics/Graphics_D3D.h"
 #include "graphics/Graphics_Texture.h"
 #include "graphics/Sprite_Main.h"
 #include "platform/Platform_Exception.h"
 #include "platform/Platform_Glyphs.h"
+#include "platform/gl/GL_Device.h"
 
 namespace {
 
@@ -482,6 +485,20 @@ void CFont::DrawLine(double x, double y, std::string_view str, double xsc, doubl
     if (gradient)
         for (char ch : text) total += GetShift(static_cast<unsigned char>(ch));
     const bool trim = !gradient && !IsSpriteFont() && GR_Texture_ClearShowsNothing();
+    // Plain glyphs of the font's texture: their quads are laid out here, as
+    // GR_Texture_DrawPart lays out each, and go to the device together.
+    static std::vector<GR_VertexTexture> quads;
+    if (quads.size() < 4 * text.size()) quads.resize(4 * text.size());
+    std::size_t n = 0;  // vertices laid out
+    TD3DTexture* quadTex = nullptr;
+    const uint32_t argb = GR_Texture_VertexColor(c1, alpha);
+    const float z = static_cast<float>(GR_3D_Depth);
+    auto sendQuads = [&] {
+        if (n == 0 || !GR_D3D_Device) return;
+        GR_Texture_SetupQuads(quadTex);
+        GR_D3D_Device->DrawQuadsUP(static_cast<uint32_t>(n / 4), quads.data(), sizeof(GR_VertexTexture));
+        n = 0;
+    };
     double px = x, py = y, done = 0;
     for (char ch : text) {
         const int c = static_cast<unsigned char>(ch);
@@ -505,9 +522,31 @@ void CFont::DrawLine(double x, double y, std::string_view str, double xsc, doubl
                 // Only the part of the cell that shows: whole pixels of the
                 // same quad, so nothing drawn changes.
                 const std::array<int, 4>& sh = s_shown[i];
-                if (sh[0] < sh[2])
-                    GR_Texture_DrawPart(s_tex, c1, s_x[i] + sh[0], s_y[i] + sh[1], sh[2] - sh[0], sh[3] - sh[1],
-                                        gx + sh[0], gy + sh[1], 1, 1, 0, alpha);
+                if (sh[0] < sh[2]) {
+                    const double l = s_x[i] + sh[0], t = s_y[i] + sh[1], w = sh[2] - sh[0], h = sh[3] - sh[1];
+                    const double qx = gx + sh[0], qy = gy + sh[1];
+                    TD3DTexture* tex = nullptr;
+                    double uv[4];
+                    if (GR_Texture_PartCoords(s_tex, l, t, l + w, t + h, tex, uv)) {
+                        if (tex != quadTex) {
+                            sendQuads();
+                            quadTex = tex;
+                        }
+                        const float x0 = static_cast<float>(qx + -0.5), x1 = static_cast<float>(qx + (w - 0.5));
+                        const float y0 = static_cast<float>(qy + -0.5), y1 = static_cast<float>(qy + (h - 0.5));
+                        const float u0 = static_cast<float>(uv[0]), v0 = static_cast<float>(uv[1]);
+                        const float u1 = static_cast<float>(uv[2]), v1 = static_cast<float>(uv[3]);
+                        GR_VertexTexture* q = &quads[n];
+                        q[0] = {x0, y0, z, argb, u0, v0};
+                        q[1] = {x1, y0, z, argb, u1, v0};
+                        q[2] = {x1, y1, z, argb, u1, v1};
+                        q[3] = {x0, y1, z, argb, u0, v1};
+                        n += 4;
+                    } else {
+                        sendQuads();
+                        GR_Texture_DrawPart(s_tex, c1, l, t, w, h, qx, qy, 1, 1, 0, alpha);
+                    }
+                }
             } else {
                 GR_Texture_DrawPart(s_tex, c1, s_x[i], s_y[i], s_w[i], s_h[i], gx, gy, xsc, ysc, a, alpha);
             }
@@ -520,6 +559,7 @@ void CFont::DrawLine(double x, double y, std::string_view str, double xsc, doubl
         }
         done += s;
     }
+    sendQuads();
 }
 
 void CFont::Draw_String(double x, double y, std::string_view str, TColor col, double alpha) const {

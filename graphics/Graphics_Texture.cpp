@@ -57,14 +57,41 @@ void SetupQuad(TD3DTexture* tex) {
 
 void DrawQuadVertices() { GR_D3D_Device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, g_quad, sizeof(GR_VertexTexture)); }
 
+// An open run of quads (GR_Texture_BeginQuadRun): the quads of one texture
+// gather here and go to the device together.
+bool g_runOpen = false;
+bool g_runClear = false;  // GR_Texture_ClearShowsNothing as the run began
+TD3DTexture* g_runTex = nullptr;
+std::vector<GR_VertexTexture> g_run;  // its first g_runUsed vertices
+std::size_t g_runUsed = 0;
+
+void SendRun() {
+    if (g_runUsed > 0 && GR_D3D_Device) {
+        SetupQuad(g_runTex);
+        GR_D3D_Device->DrawQuadsUP(static_cast<uint32_t>(g_runUsed / 4), g_run.data(), sizeof(GR_VertexTexture));
+    }
+    g_runUsed = 0;
+}
+
 // A quad on a device texture: corners p (top-left, top-right, bottom-right,
 // bottom-left, x and y each) with colours c, u from u0 to u1 and v from v0
 // to v1 (0..1 of the device texture).
 void Quad(TD3DTexture* tex, const double p[8], const uint32_t c[4], double u0, double v0, double u1, double v1) {
-    Vertex(g_quad[0], p[0], p[1], c[0], u0, v0);
-    Vertex(g_quad[1], p[2], p[3], c[1], u1, v0);
-    Vertex(g_quad[2], p[4], p[5], c[2], u1, v1);
-    Vertex(g_quad[3], p[6], p[7], c[3], u0, v1);
+    GR_VertexTexture* q = g_quad;
+    if (g_runOpen) {
+        if (tex != g_runTex) {
+            SendRun();
+            g_runTex = tex;
+        }
+        if (g_runUsed + 4 > g_run.size()) g_run.resize(std::max<std::size_t>(1024, 2 * g_run.size()));
+        q = &g_run[g_runUsed];
+        g_runUsed += 4;
+    }
+    Vertex(q[0], p[0], p[1], c[0], u0, v0);
+    Vertex(q[1], p[2], p[3], c[1], u1, v0);
+    Vertex(q[2], p[4], p[5], c[2], u1, v1);
+    Vertex(q[3], p[6], p[7], c[3], u0, v1);
+    if (g_runOpen) return;
     SetupQuad(tex);
     DrawQuadVertices();
 }
@@ -487,6 +514,7 @@ int CreateImage(int w, int h, const uint32_t* pixels, std::vector<uint32_t>* own
 }  // namespace
 
 bool GR_Texture_ClearShowsNothing() {
+    if (g_runOpen) return g_runClear;
     if (!GR_D3D_Device) return false;
     TD3DDevice& d = *GR_D3D_Device;
     auto rs = [&](D3DRENDERSTATETYPE s) {
@@ -625,6 +653,49 @@ TD3DSurface* GR_Texture_GetSurface(int id) {
     TD3DSurface* s = nullptr;
     if (t) t->GetSurfaceLevel(0, &s);
     return s;
+}
+
+bool GR_Texture_PartCoords(int id, double l, double tp, double r, double b, TD3DTexture*& tex, double uv[4]) {
+    RTexture* t = Slot(id);
+    if (!t || !GR_D3D_Device) return false;
+    // What TrimToShown would leave as it is.
+    const int* sh = t->shown;
+    if (!(sh[0] <= 0 && sh[1] <= 0 && sh[2] >= t->w && sh[3] >= t->h) &&
+        !(std::min(l, r) >= sh[0] && std::max(l, r) <= sh[2] && std::min(tp, b) >= sh[1] && std::max(tp, b) <= sh[3]))
+        return false;
+    // As ImageQuad.
+    if (t->pieces.size() == 1) {
+        const RTexturePiece& pc = t->pieces[0];
+        if (!(std::min(l, r) >= pc.x0 && std::max(l, r) <= pc.x1 && std::min(tp, b) >= pc.y0 &&
+              std::max(tp, b) <= pc.y1))
+            return false;
+        tex = pc.tex.get();
+        uv[0] = (pc.tx + l - pc.x0) * pc.su, uv[1] = (pc.ty + tp - pc.y0) * pc.sv;
+        uv[2] = (pc.tx + r - pc.x0) * pc.su, uv[3] = (pc.ty + b - pc.y0) * pc.sv;
+        return tex != nullptr;
+    }
+    if (!t->pieces.empty() || !t->tex) return false;
+    tex = t->tex.get();
+    uv[0] = l / t->wt, uv[1] = tp / t->ht, uv[2] = r / t->wt, uv[3] = b / t->ht;
+    return true;
+}
+
+uint32_t GR_Texture_VertexColor(uint32_t color, double alpha) { return ToARGB(color, alpha); }
+
+void GR_Texture_BeginQuadRun() {
+    SendRun();
+    g_runOpen = false;
+    g_runClear = GR_Texture_ClearShowsNothing();  // the states stay as they are until the end
+    g_runOpen = true;
+}
+
+void GR_Texture_EndQuadRun() {
+    SendRun();
+    g_runOpen = false;
+}
+
+void GR_Texture_SetupQuads(TD3DTexture* tex) {
+    if (GR_D3D_Device) SetupQuad(tex);
 }
 
 void GR_Texture_DrawQuad(TD3DTexture* tex, uint32_t color, double x1, double y1, double x2, double y2, double ul,

@@ -128,6 +128,22 @@ void GR_Texture_DrawTiled(int id, bool htiled, bool vtiled, double xorig, double
                           double xscale, double yscale, double areaLeft, double areaTop, double areaWidth,
                           double areaHeight, uint32_t color, double alpha);
 
+// For callers that lay out many quads of one image themselves: the device
+// texture and the coordinates u0, v0, u1, v1 that show the part (l, t) to
+// (r, b) of image id (in its pixels), exactly as GR_Texture_DrawPart's quads
+// of one colour would take them; false when those quads would be cut (the
+// part crosses the image's pieces or what shows of it).
+bool GR_Texture_PartCoords(int id, double l, double t, double r, double b, TD3DTexture*& tex, double uv[4]);
+// The vertex colour of a TColor and an alpha, as the quads above take it.
+uint32_t GR_Texture_VertexColor(uint32_t color, double alpha);
+// Sets the device up for quads of GR_VertexTexture on tex.
+void GR_Texture_SetupQuads(TD3DTexture* tex);
+// Between these, the quads drawn here gather and go to the device per run of
+// one texture (at a change of texture and at the end), saving the device a
+// call per quad. The caller changes no device state in between.
+void GR_Texture_BeginQuadRun();
+void GR_Texture_EndQuadRun();
+
 // Whether a fully transparent texel leaves the target as it is under the
 // device's present states (normal or additive blending of the texture's
 // alpha, no depth written for it): quads may then leave out the parts of an

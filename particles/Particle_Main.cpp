@@ -5,6 +5,7 @@
 
 #include "core/Support_Various.h"
 #include "graphics/Graphics_D3D.h"
+#include "graphics/Graphics_Texture.h"
 #include "graphics/Sprite_Class.h"
 #include "graphics/Sprite_Main.h"
 #include "particles/Particle_Effect.h"
@@ -767,14 +768,19 @@ void ParticleSystem_Draw(int id) {
         if (!t) return;
         if (t->additiveblend != additive) {
             additive = t->additiveblend;
+            GR_Texture_EndQuadRun();
             GR_D3D_Set_Blend_Mode(additive ? 1 : 0);
+            GR_Texture_BeginQuadRun();
         }
         Particle_Draw(p, ps->xdraw, ps->ydraw);
     };
+    // The particles' quads go to the device in runs of one texture.
+    GR_Texture_BeginQuadRun();
     if (ps->oldtonew)
         for (int32_t i = 0; i < ps->pcount; ++i) draw(ps->particles[static_cast<std::size_t>(i)]);
     else
         for (int32_t i = ps->pcount - 1; i >= 0; --i) draw(ps->particles[static_cast<std::size_t>(i)]);
+    GR_Texture_EndQuadRun();
     if (additive) GR_D3D_Set_Blend_Mode(0);
     GR_D3D_Set_Interpolation(interpolation);
 }

@@ -1338,57 +1338,101 @@ static uint32_t VertexCount(D3DPRIMITIVETYPE type, uint32_t count) {
     }
 }
 
-HRESULT TD3DDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, uint32_t count, const void* data, uint32_t stride) {
-    if (!data || type < D3DPT_POINTLIST || type > D3DPT_TRIANGLEFAN) return D3DERR_INVALIDCALL;
-    if (!(d_fvf & D3DFVF_XYZ) || stride < FvfStride(d_fvf)) return D3DERR_INVALIDCALL;
-    if (count == 0) return D3D_OK;
-    if (count > d_caps.MaxPrimitiveCount) return D3DERR_INVALIDCALL;
+void TD3DDevice::OpenBatch(int kind, uint32_t stride) {
     if (d_batchKept) {
         // States changed since the batch began: it goes on when they are
         // back where they were.
         if (BatchStateIsCurrent()) d_batchKept = false;
         else Flush();
     }
-    int kind = type == D3DPT_POINTLIST ? 1 : type <= D3DPT_LINESTRIP ? 2 : 3;
     if (d_batchCount && (kind != d_batchKind || d_fvf != d_batchFvf || stride != d_batchStride)) Flush();
     if (d_batchCount > (1u << 20)) Flush();
-    uint32_t n = VertexCount(type, count);
-    uint32_t base = d_batchCount;
     d_batchKind = kind;
     d_batchFvf = d_fvf;
     d_batchStride = stride;
+}
+
+HRESULT TD3DDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, uint32_t count, const void* data, uint32_t stride) {
+    if (!data || type < D3DPT_POINTLIST || type > D3DPT_TRIANGLEFAN) return D3DERR_INVALIDCALL;
+    if (!(d_fvf & D3DFVF_XYZ) || stride < FvfStride(d_fvf)) return D3DERR_INVALIDCALL;
+    if (count == 0) return D3D_OK;
+    if (count > d_caps.MaxPrimitiveCount) return D3DERR_INVALIDCALL;
+    const int kind = type == D3DPT_POINTLIST ? 1 : type <= D3DPT_LINESTRIP ? 2 : 3;
+    const uint32_t n = VertexCount(type, count);
+    OpenBatch(kind, stride);
+    const uint32_t base = d_batchCount;
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     d_batchVerts.insert(d_batchVerts.end(), bytes, bytes + static_cast<std::size_t>(n) * stride);
     d_batchCount += n;
     auto& ix = d_batchIndex;
+    const std::size_t i0 = ix.size();
     switch (type) {
     case D3DPT_POINTLIST:
     case D3DPT_LINELIST:
-    case D3DPT_TRIANGLELIST:
-        for (uint32_t i = 0; i < n; ++i) ix.push_back(base + i);
+    case D3DPT_TRIANGLELIST: {
+        ix.resize(i0 + n);
+        uint32_t* out = ix.data() + i0;
+        for (uint32_t i = 0; i < n; ++i) out[i] = base + i;
         break;
-    case D3DPT_LINESTRIP:
+    }
+    case D3DPT_LINESTRIP: {
+        ix.resize(i0 + 2 * static_cast<std::size_t>(count));
+        uint32_t* out = ix.data() + i0;
         for (uint32_t i = 0; i < count; ++i) {
-            ix.push_back(base + i);
-            ix.push_back(base + i + 1);
+            *out++ = base + i;
+            *out++ = base + i + 1;
         }
         break;
-    case D3DPT_TRIANGLESTRIP:
+    }
+    case D3DPT_TRIANGLESTRIP: {
         // Every second triangle turned back, so that all face one way; each
         // begins with the vertex that flat shading takes its colour from.
+        ix.resize(i0 + 3 * static_cast<std::size_t>(count));
+        uint32_t* out = ix.data() + i0;
         for (uint32_t i = 0; i < count; ++i) {
-            ix.push_back(base + i);
-            ix.push_back(base + i + ((i & 1) ? 2 : 1));
-            ix.push_back(base + i + ((i & 1) ? 1 : 2));
+            *out++ = base + i;
+            *out++ = base + i + ((i & 1) ? 2 : 1);
+            *out++ = base + i + ((i & 1) ? 1 : 2);
         }
         break;
-    case D3DPT_TRIANGLEFAN:
+    }
+    case D3DPT_TRIANGLEFAN: {
+        ix.resize(i0 + 3 * static_cast<std::size_t>(count));
+        uint32_t* out = ix.data() + i0;
         for (uint32_t i = 0; i < count; ++i) {
-            ix.push_back(base + i + 1);
-            ix.push_back(base + i + 2);
-            ix.push_back(base);
+            *out++ = base + i + 1;
+            *out++ = base + i + 2;
+            *out++ = base;
         }
         break;
+    }
+    }
+    return D3D_OK;
+}
+
+HRESULT TD3DDevice::DrawQuadsUP(uint32_t quads, const void* data, uint32_t stride) {
+    if (!data || !(d_fvf & D3DFVF_XYZ) || stride < FvfStride(d_fvf)) return D3DERR_INVALIDCALL;
+    // Split as the batch would split that many separate fans.
+    constexpr uint32_t kRun = 1u << 16;
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    while (quads > 0) {
+        const uint32_t run = std::min(quads, kRun);
+        OpenBatch(3, stride);
+        const uint32_t base = d_batchCount;
+        const std::size_t size = static_cast<std::size_t>(4 * run) * stride;
+        d_batchVerts.insert(d_batchVerts.end(), bytes, bytes + size);
+        d_batchCount += 4 * run;
+        const std::size_t i0 = d_batchIndex.size();
+        d_batchIndex.resize(i0 + 6 * static_cast<std::size_t>(run));
+        uint32_t* out = d_batchIndex.data() + i0;
+        for (uint32_t q = 0; q < run; ++q) {
+            const uint32_t b = base + 4 * q;
+            out[0] = b + 1, out[1] = b + 2, out[2] = b;
+            out[3] = b + 2, out[4] = b + 3, out[5] = b;
+            out += 6;
+        }
+        bytes += size;
+        quads -= run;
     }
     return D3D_OK;
 }
@@ -1439,7 +1483,9 @@ void TD3DDevice::DrawBatch() {
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     SetupArrays(d_batchVerts.data(), d_batchFvf, d_batchStride);
     GLenum mode = d_batchKind == 1 ? GL_POINTS : d_batchKind == 2 ? GL_LINES : GL_TRIANGLES;
-    glDrawElements(mode, static_cast<GLsizei>(d_batchIndex.size()), GL_UNSIGNED_INT, d_batchIndex.data());
+    // The range spares GL a pass over the indices to find it.
+    glDrawRangeElements(mode, 0, d_batchCount - 1, static_cast<GLsizei>(d_batchIndex.size()), GL_UNSIGNED_INT,
+                        d_batchIndex.data());
     ++d_drawCalls;
     d_batchVerts.clear();
     d_batchIndex.clear();

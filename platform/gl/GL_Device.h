@@ -195,6 +195,9 @@ public:
 
     // Draws `count` primitives of `type` from caller memory (copied at once).
     HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, uint32_t count, const void* data, uint32_t stride);
+    // `quads` quads of four vertices each (corners in order round the quad),
+    // drawn as that many two-triangle fans would be, in one call.
+    HRESULT DrawQuadsUP(uint32_t quads, const void* data, uint32_t stride);
     HRESULT SetStreamSource(uint32_t stream, TD3DVertexBuffer* vb, uint32_t stride);
     HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, uint32_t start, uint32_t count);
 
@@ -264,6 +267,9 @@ private:
     void SwapBatchState();
     void Compose(unsigned drawFbo, int windowW, int windowH);
     void SetupArrays(const uint8_t* base, uint32_t fvf, uint32_t stride);
+    // Readies the batch for more primitives of `kind` (as d_batchKind) with
+    // the current states, ending it first when they cannot join it.
+    void OpenBatch(int kind, uint32_t stride);
     // Drawing into the window (see the top of this file).
     bool CanDrawDirect();
     void BeforeWrite(bool depthTest);

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "Graphics_TestDevice.h"
 #include "graphics/Graphics_3D.h"
 #include "graphics/Graphics_Texture.h"
+#include "platform/Platform_Bitmap.h"
 
 namespace {
 
@@ -192,6 +194,57 @@ TEST_F(DeviceStateTest, FlatShadingTakesTheFirstVertexColourOfEachTriangle) {
     EXPECT_EQ(Px(30, 12), kRed);
     EXPECT_EQ(Px(12, 30), kRed);
     GR_D3D_Set_Shading(true);
+}
+
+TEST_F(DeviceStateTest, QuadsInOneCallDrawAsThatManyFans) {
+    // Corner colours that differ, some quads turned the other way round:
+    // flat shading, culling and the batch must not tell the two apart.
+    struct RV {
+        float x, y, z;
+        uint32_t c;
+    };
+    std::vector<RV> quads;
+    const uint32_t colours[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
+    for (int q = 0; q < 12; ++q) {
+        const float x = 10.0f + 40 * (q % 6), y = 10.0f + 40 * (q / 6), s = 30;
+        const bool back = q % 3 == 2;
+        const float cx[4] = {x, x + s, x + s, x}, cy[4] = {y, y, y + s, y + s};
+        for (int k = 0; k < 4; ++k) {
+            const int i = back ? 3 - k : k;
+            quads.push_back({cx[i], cy[i], 0, colours[(k + q) % 4]});
+        }
+    }
+    GR_D3D_Device->SetTexture(0, nullptr);
+    GR_D3D_Device->SetVertexShader(0x42);  // XYZ | DIFFUSE
+    struct Case {
+        bool smooth, culling;
+    } cases[] = {{true, false}, {false, false}, {true, true}, {false, true}};
+    for (const Case& c : cases) {
+        GR_D3D_Set_Shading(c.smooth);
+        GR_D3D_Set_Culling(c.culling);
+        GR_D3D_Device->SetTexture(0, nullptr);
+        GR_D3D_Device->SetVertexShader(0x42);
+        GR_Draw_Clear(0);
+        for (std::size_t q = 0; q < quads.size(); q += 4)
+            GR_D3D_Device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, &quads[q], sizeof(RV));
+        auto want = GR_D3D_Capture_Screen();
+        GR_Draw_Clear(0);
+        GR_D3D_Device->SetTexture(0, nullptr);
+        GR_D3D_Device->SetVertexShader(0x42);
+        GR_D3D_Device->Flush();
+        const uint64_t before = GR_D3D_Device->DrawCallCount();
+        ASSERT_EQ(GR_D3D_Device->DrawQuadsUP(static_cast<uint32_t>(quads.size() / 4), quads.data(), sizeof(RV)),
+                  D3D_OK);
+        GR_D3D_Device->Flush();
+        EXPECT_EQ(GR_D3D_Device->DrawCallCount() - before, 1u);
+        auto got = GR_D3D_Capture_Screen();
+        ASSERT_TRUE(want && got);
+        EXPECT_TRUE(want->pixels == got->pixels) << "smooth " << c.smooth << " culling " << c.culling;
+        EXPECT_NE(want->pixels[15 * 640 + 15], 0u);
+    }
+    GR_D3D_Set_Shading(true);
+    GR_D3D_Set_Culling(false);
+    EXPECT_NE(GR_D3D_Device->DrawQuadsUP(1, nullptr, sizeof(RV)), D3D_OK);
 }
 
 // Stage 0 as the engine and scripts set it, each case drawn once into a
