@@ -1,5 +1,7 @@
 #include "platform/gl/GL_Lighting.h"
 
+#include "platform/gl/GL_Program.h"
+
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -180,22 +182,6 @@ int FogMode(uint32_t d3dMode) {
     }
 }
 
-unsigned Compile(GLenum kind, const char* source) {
-    unsigned s = glCreateShader(kind);
-    glShaderSource(s, 1, &source, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[512] = {};
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        std::fprintf(stderr, "3D program: %s\n", log);
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
 }  // namespace
 
 RGLLightingInputs GL_LightingInputs(const uint32_t* rs, const uint32_t* tss, bool textured, uint32_t fvf,
@@ -268,24 +254,8 @@ RGLLightingInputs::RLight GL_LightInView(const D3DLIGHT8& l, const D3DMATRIX& vi
 bool TGLLighting::Ready() {
     if (l_tried) return l_program != 0;
     l_tried = true;
-    unsigned vs = Compile(GL_VERTEX_SHADER, kVertexShader);
-    unsigned fs = vs ? Compile(GL_FRAGMENT_SHADER, kFragmentShader) : 0;
-    if (!fs) {
-        if (vs) glDeleteShader(vs);
-        return false;
-    }
-    unsigned p = glCreateProgram();
-    glAttachShader(p, vs);
-    glAttachShader(p, fs);
-    glLinkProgram(p);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        glDeleteProgram(p);
-        return false;
-    }
+    unsigned p = GL_BuildProgram(kVertexShader, kFragmentShader, "3D program");
+    if (!p) return false;
     l_program = p;
     auto at = [p](const char* name) { return glGetUniformLocation(p, name); };
     l_loc = {at("u_lighting"),     at("u_colorVertex"), at("u_normalize"),  at("u_matDiffuse"),   at("u_matAmbient"),

@@ -1,5 +1,7 @@
 #include "platform/gl/GL_Plain.h"
 
+#include "platform/gl/GL_Program.h"
+
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -8,23 +10,6 @@
 #include <string>
 
 namespace {
-
-unsigned CompileShader(GLenum kind, const std::string& source) {
-    unsigned s = glCreateShader(kind);
-    const char* text = source.c_str();
-    glShaderSource(s, 1, &text, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[512] = {};
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        std::fprintf(stderr, "plain program: %s\n", log);
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
 
 const char* Expression(EGLPlainSource s) {
     switch (s) {
@@ -67,24 +52,8 @@ unsigned TGLPlain::Make(int index, bool textured, EGLPlainSource colour, EGLPlai
                   ").a);\n";
     }
     fs += "}\n";
-    unsigned v = CompileShader(GL_VERTEX_SHADER, vs);
-    unsigned f = v ? CompileShader(GL_FRAGMENT_SHADER, fs) : 0;
-    if (!f) {
-        if (v) glDeleteShader(v);
-        return 0;
-    }
-    unsigned p = glCreateProgram();
-    glAttachShader(p, v);
-    glAttachShader(p, f);
-    glLinkProgram(p);
-    glDeleteShader(v);
-    glDeleteShader(f);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        glDeleteProgram(p);
-        return 0;
-    }
+    unsigned p = GL_BuildProgram(vs.c_str(), fs.c_str(), "plain program");
+    if (!p) return 0;
     if (textured) {
         GLint previous = 0;
         glGetIntegerv(GL_CURRENT_PROGRAM, &previous);
