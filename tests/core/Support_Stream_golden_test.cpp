@@ -114,6 +114,25 @@ TEST(Scramble, SubstitutionPairsAreInversesAndDependOnTheKey) {
     EXPECT_THROW(s.UnscramblePositional(1, -1, 2), EReadError);
 }
 
+// The positional rule's generator step (xorshift32, zero taken as
+// 0x9E3779B9) and a key's substitution table, for the Python references
+// below.
+const char* const kPositionalRule = "M = 0xFFFFFFFF\n"
+                                    "def step(s):\n"
+                                    "    s = s or 0x9E3779B9\n"
+                                    "    s ^= (s << 13) & M\n"
+                                    "    s ^= s >> 17\n"
+                                    "    s ^= (s << 5) & M\n"
+                                    "    return s\n"
+                                    "def table(key):\n"
+                                    "    f = list(range(256))\n"
+                                    "    s = key\n"
+                                    "    for i in range(255, 0, -1):\n"
+                                    "        s = step(s)\n"
+                                    "        j = (s * (i + 1)) >> 32\n"
+                                    "        f[i], f[j] = f[j], f[i]\n"
+                                    "    return f\n";
+
 TEST(Scramble, PositionalPairMatchesTheRuleByteByByte) {
     // The rule, one byte at a time in Python: the key's substitution table
     // (xorshift32 steps, each swap's partner the step times the count, high
@@ -133,31 +152,20 @@ TEST(Scramble, PositionalPairMatchesTheRuleByteByByte) {
             s.UnscramblePositional(key, 0, static_cast<int64_t>(n));
             EXPECT_EQ(s.Bytes(), data) << key << " " << n;
         }
-    const std::string reference = Python("M = 0xFFFFFFFF\n"
-                                         "def step(s):\n"
-                                         "    s = s or 0x9E3779B9\n"
-                                         "    s ^= (s << 13) & M\n"
-                                         "    s ^= s >> 17\n"
-                                         "    s ^= (s << 5) & M\n"
-                                         "    return s\n"
-                                         "out = []\n"
-                                         "for key in (0, 1, 0x5A17C3E9, 0xFFFFFFFF, 123456789):\n"
-                                         "    f = list(range(256))\n"
-                                         "    s = key\n"
-                                         "    for i in range(255, 0, -1):\n"
-                                         "        s = step(s)\n"
-                                         "        j = (s * (i + 1)) >> 32\n"
-                                         "        f[i], f[j] = f[j], f[i]\n"
-                                         "    for n in (0, 1, 3, 4, 7, 8, 9, 15, 16, 17, 255, 256, 257, 1029):\n"
-                                         "        g = key ^ 0x5A17C3E9\n"
-                                         "        b = bytearray()\n"
-                                         "        for i in range(n):\n"
-                                         "            if i % 4 == 0:\n"
-                                         "                g = step(g)\n"
-                                         "            plain = (i * 7 + (i >> 3) + key) & 255\n"
-                                         "            b.append((f[plain] + (g >> (8 * (i % 4))) + i) & 255)\n"
-                                         "        out.append(b.hex().upper() + \";\")\n"
-                                         "print(\"\".join(out))");
+    const std::string reference =
+        Python(std::string(kPositionalRule) + "out = []\n"
+                                              "for key in (0, 1, 0x5A17C3E9, 0xFFFFFFFF, 123456789):\n"
+                                              "    f = table(key)\n"
+                                              "    for n in (0, 1, 3, 4, 7, 8, 9, 15, 16, 17, 255, 256, 257, 1029):\n"
+                                              "        g = key ^ 0x5A17C3E9\n"
+                                              "        b = bytearray()\n"
+                                              "        for i in range(n):\n"
+                                              "            if i % 4 == 0:\n"
+                                              "                g = step(g)\n"
+                                              "            plain = (i * 7 + (i >> 3) + key) & 255\n"
+                                              "            b.append((f[plain] + (g >> (8 * (i % 4))) + i) & 255)\n"
+                                              "        out.append(b.hex().upper() + \";\")\n"
+                                              "print(\"\".join(out))");
     EXPECT_EQ(ours, reference);
 }
 
@@ -165,30 +173,19 @@ TEST(Scramble, LongStretchesUndoAsPythonScrambledThem) {
     // Stretches long enough for the undo's large steps (several times 16 KB,
     // with a ragged end), scrambled one byte at a time in Python and undone
     // whole, in pieces and moved towards the buffer's start.
-    const std::string scrambledHex = Python("M = 0xFFFFFFFF\n"
-                                            "def step(s):\n"
-                                            "    s = s or 0x9E3779B9\n"
-                                            "    s ^= (s << 13) & M\n"
-                                            "    s ^= s >> 17\n"
-                                            "    s ^= (s << 5) & M\n"
-                                            "    return s\n"
-                                            "out = []\n"
-                                            "for key, n in ((0xC0FFEE, 70001), (0, 49152), (0x5A17C3E9, 16388)):\n"
-                                            "    f = list(range(256))\n"
-                                            "    s = key\n"
-                                            "    for i in range(255, 0, -1):\n"
-                                            "        s = step(s)\n"
-                                            "        j = (s * (i + 1)) >> 32\n"
-                                            "        f[i], f[j] = f[j], f[i]\n"
-                                            "    g = key ^ 0x5A17C3E9\n"
-                                            "    b = bytearray()\n"
-                                            "    for i in range(n):\n"
-                                            "        if i % 4 == 0:\n"
-                                            "            g = step(g)\n"
-                                            "        plain = (i * 7 + (i >> 3) + key) & 255\n"
-                                            "        b.append((f[plain] + (g >> (8 * (i % 4))) + i) & 255)\n"
-                                            "    out.append(b.hex().upper())\n"
-                                            "print(\";\".join(out))");
+    const std::string scrambledHex =
+        Python(std::string(kPositionalRule) + "out = []\n"
+                                              "for key, n in ((0xC0FFEE, 70001), (0, 49152), (0x5A17C3E9, 16388)):\n"
+                                              "    f = table(key)\n"
+                                              "    g = key ^ 0x5A17C3E9\n"
+                                              "    b = bytearray()\n"
+                                              "    for i in range(n):\n"
+                                              "        if i % 4 == 0:\n"
+                                              "            g = step(g)\n"
+                                              "        plain = (i * 7 + (i >> 3) + key) & 255\n"
+                                              "        b.append((f[plain] + (g >> (8 * (i % 4))) + i) & 255)\n"
+                                              "    out.append(b.hex().upper())\n"
+                                              "print(\";\".join(out))");
     const struct {
         uint32_t key;
         std::size_t n;
