@@ -115,8 +115,8 @@ TEST(Scramble, SubstitutionPairsAreInversesAndDependOnTheKey) {
 }
 
 // The positional rule's generator step (xorshift32, zero taken as
-// 0x9E3779B9) and a key's substitution table, for the Python references
-// below.
+// 0x9E3779B9), a key's substitution table and the scrambled form of the
+// test bytes (i * 7 + (i >> 3) + key), for the Python references below.
 const char* const kPositionalRule = "M = 0xFFFFFFFF\n"
                                     "def step(s):\n"
                                     "    s = s or 0x9E3779B9\n"
@@ -131,7 +131,17 @@ const char* const kPositionalRule = "M = 0xFFFFFFFF\n"
                                     "        s = step(s)\n"
                                     "        j = (s * (i + 1)) >> 32\n"
                                     "        f[i], f[j] = f[j], f[i]\n"
-                                    "    return f\n";
+                                    "    return f\n"
+                                    "def scrambled(key, n):\n"
+                                    "    f = table(key)\n"
+                                    "    g = key ^ 0x5A17C3E9\n"
+                                    "    b = bytearray()\n"
+                                    "    for i in range(n):\n"
+                                    "        if i % 4 == 0:\n"
+                                    "            g = step(g)\n"
+                                    "        plain = (i * 7 + (i >> 3) + key) & 255\n"
+                                    "        b.append((f[plain] + (g >> (8 * (i % 4))) + i) & 255)\n"
+                                    "    return b.hex().upper()\n";
 
 TEST(Scramble, PositionalPairMatchesTheRuleByteByByte) {
     // The rule, one byte at a time in Python: the key's substitution table
@@ -153,19 +163,9 @@ TEST(Scramble, PositionalPairMatchesTheRuleByteByByte) {
             EXPECT_EQ(s.Bytes(), data) << key << " " << n;
         }
     const std::string reference =
-        Python(std::string(kPositionalRule) + "out = []\n"
-                                              "for key in (0, 1, 0x5A17C3E9, 0xFFFFFFFF, 123456789):\n"
-                                              "    f = table(key)\n"
-                                              "    for n in (0, 1, 3, 4, 7, 8, 9, 15, 16, 17, 255, 256, 257, 1029):\n"
-                                              "        g = key ^ 0x5A17C3E9\n"
-                                              "        b = bytearray()\n"
-                                              "        for i in range(n):\n"
-                                              "            if i % 4 == 0:\n"
-                                              "                g = step(g)\n"
-                                              "            plain = (i * 7 + (i >> 3) + key) & 255\n"
-                                              "            b.append((f[plain] + (g >> (8 * (i % 4))) + i) & 255)\n"
-                                              "        out.append(b.hex().upper() + \";\")\n"
-                                              "print(\"\".join(out))");
+        Python(std::string(kPositionalRule) +
+               "print(\"\".join(scrambled(key, n) + \";\" for key in (0, 1, 0x5A17C3E9, 0xFFFFFFFF, 123456789)\n"
+               "              for n in (0, 1, 3, 4, 7, 8, 9, 15, 16, 17, 255, 256, 257, 1029)))");
     EXPECT_EQ(ours, reference);
 }
 
@@ -173,19 +173,9 @@ TEST(Scramble, LongStretchesUndoAsPythonScrambledThem) {
     // Stretches long enough for the undo's large steps (several times 16 KB,
     // with a ragged end), scrambled one byte at a time in Python and undone
     // whole, in pieces and moved towards the buffer's start.
-    const std::string scrambledHex =
-        Python(std::string(kPositionalRule) + "out = []\n"
-                                              "for key, n in ((0xC0FFEE, 70001), (0, 49152), (0x5A17C3E9, 16388)):\n"
-                                              "    f = table(key)\n"
-                                              "    g = key ^ 0x5A17C3E9\n"
-                                              "    b = bytearray()\n"
-                                              "    for i in range(n):\n"
-                                              "        if i % 4 == 0:\n"
-                                              "            g = step(g)\n"
-                                              "        plain = (i * 7 + (i >> 3) + key) & 255\n"
-                                              "        b.append((f[plain] + (g >> (8 * (i % 4))) + i) & 255)\n"
-                                              "    out.append(b.hex().upper())\n"
-                                              "print(\";\".join(out))");
+    const std::string scrambledHex = Python(
+        std::string(kPositionalRule) +
+        "print(\";\".join(scrambled(key, n) for key, n in ((0xC0FFEE, 70001), (0, 49152), (0x5A17C3E9, 16388))))");
     const struct {
         uint32_t key;
         std::size_t n;
