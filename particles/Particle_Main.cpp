@@ -774,13 +774,19 @@ void ParticleSystem_Draw(int id) {
         }
         Particle_Draw(p, ps->xdraw, ps->ydraw);
     };
-    // The particles' quads go to the device in runs of one texture.
-    GR_Texture_BeginQuadRun();
-    if (ps->oldtonew)
-        for (int32_t i = 0; i < ps->pcount; ++i) draw(ps->particles[static_cast<std::size_t>(i)]);
-    else
-        for (int32_t i = ps->pcount - 1; i >= 0; --i) draw(ps->particles[static_cast<std::size_t>(i)]);
-    GR_Texture_EndQuadRun();
+    // The particles' quads go to the device in runs of one texture; the run
+    // ends however the drawing leaves.
+    struct RQuadRun {
+        RQuadRun() { GR_Texture_BeginQuadRun(); }
+        ~RQuadRun() { GR_Texture_EndQuadRun(); }
+    };
+    {
+        RQuadRun run;
+        if (ps->oldtonew)
+            for (int32_t i = 0; i < ps->pcount; ++i) draw(ps->particles[static_cast<std::size_t>(i)]);
+        else
+            for (int32_t i = ps->pcount - 1; i >= 0; --i) draw(ps->particles[static_cast<std::size_t>(i)]);
+    }
     if (additive) GR_D3D_Set_Blend_Mode(0);
     GR_D3D_Set_Interpolation(interpolation);
 }
