@@ -347,6 +347,7 @@ struct REach : RCodeEach {
     const CAction* action;
     const CCode* code;
     int owner, type, number;
+    bool relative;  // the action's relative setting
 };
 
 // After instance i ran the action: the next one to perform, when it is the
@@ -362,13 +363,15 @@ CInstance* NextOfEach(RCodeEach& base) {
         int owner = -1;
         const CEvent* ev = FindValid(inst->i_objectindex, e.type, e.number, &owner);
         if (!ev) continue;
-        if (ev != e.event || owner != e.owner || LoneCode(ev) != e.action || e.action->act_codecode.get() != e.code)
+        // An action stays as it was made (only the event's list changes).
+        if (ev != e.event || owner != e.owner || ev->e_actions.size() != 1 || ev->e_actions[0].get() != e.action ||
+            e.action->act_codecode.get() != e.code)
             return nullptr;
         e.i = j;
         e.last = inst;
         SetContext({owner, e.type, e.number});
         Event_Action = 0;
-        ArgumentRelative = e.action->act_userelative ? e.action->act_relative : false;
+        ArgumentRelative = e.relative;
         return inst;
     }
     return nullptr;
@@ -414,13 +417,14 @@ void Event_PerformAll(int type, int number) {
             each.owner = owner;
             each.type = type;
             each.number = number;
+            each.relative = a->act_userelative ? a->act_relative : false;
             ++g_performing;
             {
                 NestingGuard nest;
                 if (nest.ok) [[likely]] {
                     Event_Action = 0;
                     const bool savedRelative = ArgumentRelative;
-                    ArgumentRelative = a->act_userelative ? a->act_relative : false;
+                    ArgumentRelative = each.relative;
                     Code_RunEachAndReport(inst, each.code, each);
                     ArgumentRelative = savedRelative;
                     i = each.i;

@@ -189,21 +189,19 @@ struct RWith {
     bool single;  // it runs once (self, other, an instance id)
 };
 std::vector<RWith> g_withs;
+uint32_t g_withCount = 0;  // g_withs.size(), read with every script call
 std::vector<CInstance*> g_withList;
 [[gnu::noinline]] void PopWiths(std::size_t height) {
     while (g_withs.size() > height) {
         g_withList.resize(g_withs.back().base);
         g_withs.pop_back();
+        --g_withCount;
         --callDepth;
     }
 }
 [[gnu::always_inline]] inline void PopWithsTo(std::size_t height) {
-    if (g_withs.size() > height) [[unlikely]]
+    if (g_withCount > height) [[unlikely]]
         PopWiths(height);
-}
-[[gnu::always_inline]] inline uint32_t WithBytes() {
-    return static_cast<uint32_t>(reinterpret_cast<const char*>(g_withs.data() + g_withs.size()) -
-                                 reinterpret_cast<const char*>(g_withs.data()));
 }
 
 // --- script frames running in the loop above the frame that called them ---
@@ -216,12 +214,12 @@ struct RFrame {
     const CCode* code;
     CVariableList* locals;
     const RByteScript* site;
-    RValue* top;         // the first free slot before the call
-    std::size_t chunk;   // the chunk in use before the call
-    uint32_t withBytes;  // the with stack's height at the call, in bytes (no division on the way)
-    int32_t dst;         // the caller's register for the result (a byte offset)
-    int32_t argc;        // the number of arguments given
-    int32_t dirty;       // the caller's first argument slot not yet cleared
+    RValue* top;        // the first free slot before the call
+    std::size_t chunk;  // the chunk in use before the call
+    uint32_t withs;     // the with stack's height at the call
+    int32_t dst;        // the caller's register for the result (a byte offset)
+    int32_t argc;       // the number of arguments given
+    int32_t dirty;      // the caller's first argument slot not yet cleared
     // the caller's call state
     RValue* values;
     const std::string* name;
@@ -231,7 +229,6 @@ struct RFrame {
 // kMaxCallDepth of them.
 RFrame g_frames[kMaxCallDepth + 1];
 RFrame* g_frameTop = g_frames;  // the first unused one
-RFrame* const g_framesEnd = g_frames + kMaxCallDepth + 1;
 
 // The stack as it was before a frame's call.
 [[gnu::always_inline]] inline void RestoreStack(const RFrame& f) {
@@ -902,6 +899,7 @@ bool CallScriptGeneral(const RScriptRef& script, CInstance* self, CInstance* oth
             CInstance* inst = g_withList[k];
             if (inst->i_marked || inst->i_deactivated) continue;
             g_withs.push_back({base, end, k + 1, self, other, false});
+            ++g_withCount;
             ++callDepth;
             other = self;
             self = inst;
@@ -916,6 +914,7 @@ bool CallScriptGeneral(const RScriptRef& script, CInstance* self, CInstance* oth
     else if (q >= kInstanceIdBase) inst = Variable_FindInstance(q);
     if (!inst || inst->i_marked) return 0;
     g_withs.push_back({g_withList.size(), g_withList.size(), 0, self, other, true});
+    ++g_withCount;
     ++callDepth;
     other = self;
     self = inst;
@@ -959,6 +958,9 @@ bool Machine(REntry& entry) {
     const double* K = P->k.data();
     const RByteIns* pc = P->code.data();
     RFrame* const base = g_frameTop;
+    // Scripts called in the loop take no stack of their own: the stack is
+    // as low at every call as it is here.
+    const bool stackLow = StackLow();
 
 #define VM_CTX                                                                                                         \
     RVarCtx { code, P, R, self, other, &locals }
@@ -1295,7 +1297,8 @@ bool Machine(REntry& entry) {
         RByteScript& site = P->calls[static_cast<std::size_t>(pc->b)];
         if (site.gen != ScriptGeneration() || site.lookup != Code_ScriptLookup) [[unlikely]]
             VM_TRY(FindScript(site, pc->x));
-        if (callDepth >= kMaxCallDepth || g_frameTop == g_framesEnd || StackLow()) [[unlikely]] {
+        // (every frame takes a step of the depth, so the frame table has room)
+        if (callDepth >= kMaxCallDepth || stackLow) [[unlikely]] {
             Fail(code, PosOf(P, pc).p0, "Script calls nested too deeply.");
             goto error;
         }
@@ -1323,7 +1326,7 @@ bool Machine(REntry& entry) {
         f.code = code;
         f.locals = locals;
         f.site = &site;
-        f.withBytes = WithBytes();
+        f.withs = g_withCount;
         f.dst = pc->a;
         f.argc = argc;
         f.dirty = dirty;
@@ -1569,9 +1572,9 @@ bool Machine(REntry& entry) {
         }
         // a script called from this loop returns to its caller
         const RFrame& f = *--g_frameTop;
-        if (WithBytes() > f.withBytes) [[unlikely]] {
+        if (g_withCount > f.withs) [[unlikely]] {
             // returned inside a with: the self and other the script began with
-            const std::size_t height = f.withBytes / sizeof(RWith);
+            const std::size_t height = f.withs;
             self = g_withs[height].self;
             other = g_withs[height].other;
             PopWithsTo(height);
@@ -1611,7 +1614,7 @@ unwind :
     // Every script frame above the entry fails in turn.
     while (g_frameTop > base) {
     const RFrame& f = *--g_frameTop;
-    PopWithsTo(f.withBytes / sizeof(RWith));
+    PopWithsTo(f.withs);
     const RByteScript& site = *f.site;
     ScriptEnds(*site.ref.name, site.need, site.array, true, f.argc, R[kResultSlot], false, Reg(f.R, f.dst));
     --callDepth;
@@ -1785,8 +1788,12 @@ void Code_RunAndReport(CInstance* self, CInstance* other, const CCode* code) {
 void Code_RunEachAndReport(CInstance* first, const CCode* code, RCodeEach& each) {
     CInstance* inst = first;
     while (inst) {
-        const RByteCode* P = code ? code->Bytecode() : nullptr;
-        if (!P || !P->plainProgram || !code->Compiled() || !g_top || !Code_StackFloor ||
+        if (!code || !code->Compiled()) [[unlikely]] {
+            inst = each.next(each);
+            continue;
+        }
+        const RByteCode* P = code->Bytecode();
+        if (!P || !P->plainProgram || !g_top || !Code_StackFloor ||
             reinterpret_cast<uintptr_t>(g_end) - reinterpret_cast<uintptr_t>(g_top) <
                 static_cast<std::size_t>(P->nregs) * sizeof(RValue)) {
             Code_RunAndReport(inst, inst, code);

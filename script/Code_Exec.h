@@ -24,7 +24,8 @@ struct RCodeEach {
     CInstance* (*next)(RCodeEach& each) = nullptr;
 };
 // Code_RunAndReport for `first`, then for every instance each.next gives, in
-// order; a program runs them all in one frame.
+// order (code that is not compiled runs for none of them); a program runs
+// them all in one frame.
 void Code_RunEachAndReport(CInstance* first, const CCode* code, RCodeEach& each);
 // Code_Execute; on failure the result is the string "ERROR" and the error
 // stays pending for the caller to report.
