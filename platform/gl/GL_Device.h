@@ -248,13 +248,16 @@ private:
     void FreeBackBuffer();
     void SetDefaultStates();
     void MakeCurrent();
-    void ApplyState();  // brings GL in line with the stored state
+    // Brings GL in line with the stored state; `white` as for PlainProgram.
+    void ApplyState(bool white = false);
     void ApplyTarget();
     void ApplySampler(TD3DTexture* tex);
     void ApplyLights();
     void ApplyProgram();
     // The plain program for the stored states, 0 when fixed function must draw.
-    unsigned PlainProgram();
+    // `white`: every vertex colour of the draw is opaque white, so a product
+    // of texture and colour is the texture itself.
+    unsigned PlainProgram(bool white);
     void UsePlain(unsigned program);
     void BindReadFramebuffer(TD3DSurface* s);
     void ForgetTexture(TD3DTexture* t);
@@ -357,7 +360,10 @@ private:
     std::vector<uint8_t> d_batchVerts;
     std::vector<uint32_t> d_batchIndex;
     uint32_t d_batchFvf = 0, d_batchStride = 0, d_batchCount = 0;
-    int d_batchKind = 0;  // 0 none, 1 points, 2 lines, 3 triangles
+    int d_batchKind = 0;       // 0 none, 1 points, 2 lines, 3 triangles
+    bool d_batchWhite = true;  // every vertex colour in the batch is 0xFFFFFFFF
+    // Adds the colours of `n` vertices at `bytes` to d_batchWhite.
+    void NoteBatchColours(const uint8_t* bytes, uint32_t n, uint32_t stride);
     // The states the open batch was made under, kept (d_batchKept) when a
     // setter changed the current ones since.
     struct RBatchState {
