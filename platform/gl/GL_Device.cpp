@@ -625,6 +625,7 @@ void TD3DDevice::Compose(unsigned drawFbo, int ww, int wh) {
 
 HRESULT TD3DDevice::Present(const RECT* src, const RECT* dst, D3DCOLOR marginColor) {
     Flush();
+    ++d_presents;
     MakeCurrent();
     int ww = 0, wh = 0;
     SDL_GL_GetDrawableSize(d_window->Handle(), &ww, &wh);

@@ -232,6 +232,8 @@ public:
     void Flush();
     // Number of GL draw calls issued since creation (for tests of batching).
     uint64_t DrawCallCount() const { return d_drawCalls; }
+    // Presents so far (a frame counter for caches of what is drawn).
+    uint64_t PresentCount() const { return d_presents; }
     // Whether the window keeps its picture through a swap, and whether the
     // frame under way is being drawn straight into it (for tests).
     bool WindowKeepsPicture() const { return d_windowKeeps; }
@@ -374,6 +376,7 @@ private:
     } d_batchState;
     bool d_batchKept = false;
     uint64_t d_drawCalls = 0;
+    uint64_t d_presents = 0;
 
     std::vector<TD3DTexture*> d_textures;
     std::vector<TD3DSurface*> d_surfaces;
