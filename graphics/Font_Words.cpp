@@ -7,6 +7,7 @@
 
 #include "graphics/Font_Class.h"
 #include "graphics/Graphics_D3D.h"
+#include "graphics/Graphics_D3DX8.h"
 #include "graphics/Graphics_Texture.h"
 #include "platform/gl/GL_Device.h"
 
@@ -16,17 +17,6 @@ namespace {
 constexpr std::size_t kSeenLimit = 4096;
 
 uint32_t AlphaTexel(uint8_t a) { return (static_cast<uint32_t>(a) << 24) | 0xFFFFFFu; }
-
-D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
-    D3DMATRIX r{};
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) {
-            float s = 0;
-            for (int k = 0; k < 4; ++k) s += a.m[i][k] * b.m[k][j];
-            r.m[i][j] = s;
-        }
-    return r;
-}
 
 bool Whole(double v) { return std::abs(v - std::nearbyint(v)) < 1e-3; }
 
@@ -40,7 +30,9 @@ bool Font_WholePixels(double x, double y) {
     if (d.GetTransform(D3DTS_WORLD, &world) != D3D_OK || d.GetTransform(D3DTS_VIEW, &view) != D3D_OK ||
         d.GetTransform(D3DTS_PROJECTION, &proj) != D3D_OK || d.GetViewport(&vp) != D3D_OK)
         return false;
-    const D3DMATRIX m = Multiply(Multiply(world, view), proj);
+    D3DMATRIX wv, m;
+    D3DXMatrixMultiply(&wv, &world, &view);
+    D3DXMatrixMultiply(&m, &wv, &proj);
     // Affine in x and y, z moving nothing, no turn or shear.
     if (m.m[0][3] != 0 || m.m[1][3] != 0 || m.m[2][3] != 0 || m.m[3][3] != 1) return false;
     if (m.m[0][1] != 0 || m.m[1][0] != 0 || m.m[2][0] != 0 || m.m[2][1] != 0) return false;
