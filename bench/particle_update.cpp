@@ -2,7 +2,9 @@
 // particles that live 100 steps under gravity, with an attractor, a
 // deflector, a changer and a destroyer in place, so every phase of the step
 // runs. The time per particle and step should stay flat as the population
-// grows (the step walks flat arrays and allocates only to grow them).
+// grows (the step walks flat arrays and allocates only to grow them). Also
+// the population of bench/draw_particles without its drawing: particles
+// that keep their speed and direction and fade from one colour to another.
 #include <chrono>
 #include <cstdio>
 
@@ -50,6 +52,33 @@ double NanosecondsPerParticleStep(int perStep) {
     return ns / static_cast<double>(particles);
 }
 
+// The scene of bench/draw_particles, stepped only.
+double NanosecondsPerSceneStep() {
+    Particle_ResetAll();
+    Random_Seed = 12345;
+    const int ps = ParticleSystem_Create();
+    const int t = ParticleType_Create();
+    ParticleType_SetLife(t, 80, 120);
+    ParticleType_SetSpeed(t, 0.5, 2, 0, 0);
+    ParticleType_SetDirection(t, 0, 360, 0, 0);
+    ParticleType_SetColor2(t, 0xFFFFFF, 0x00FFFF);
+    ParticleType_SetAlpha2(t, 1, 0);
+    const int e = ParticleEmitter_Create(ps);
+    ParticleEmitter_SetRegion(ps, e, 120, 520, 90, 390, 0, 0);
+    ParticleEmitter_SetStream(ps, e, t, 75);
+    for (int s = 0; s < 120; ++s) ParticleSystem_Update(ps);
+    long particles = 0;
+    const int steps = EnvInt("BENCH_STEPS", 200) * 5;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int s = 0; s < steps; ++s) {
+        particles += ParticleSystem_ParticleCount(ps);
+        ParticleSystem_Update(ps);
+    }
+    const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+    Particle_ResetAll();
+    return ns / static_cast<double>(particles);
+}
+
 }  // namespace
 
 int main() {
@@ -58,5 +87,6 @@ int main() {
         const double ns = NanosecondsPerParticleStep(perStep);
         std::printf("  %6d live particles: %.1f ns\n", perStep * 100, ns);
     }
+    std::printf("  the drawing scene (about 7,500 live): %.1f ns\n", NanosecondsPerSceneStep());
     return 0;
 }

@@ -289,6 +289,23 @@ namespace {
 [[gnu::always_inline]] inline void PerformActions(CInstance* self, CInstance* other, const CEvent* event) {
     ++g_performing;
     int index = 0;
+    // The common event, one plain code action, without the general step.
+    if (event->e_actions.size() == 1) [[likely]] {
+        const CAction* a = event->e_actions[0].get();
+        if (a && PlainCode(a) && !RoomPending()) [[likely]] {
+            {
+                NestingGuard nest;
+                if (nest.ok) [[likely]] {
+                    Event_Action = 0;
+                    Action_RunCodeOnly(self, other, a);
+                    index = 1;
+                } else {
+                    index = kEventStop;
+                }
+            }
+            if (RoomPending()) index = kEventStop;
+        }
+    }
     while (index < event->Count()) index = ExecuteAction(self, other, event, index);
     --g_performing;
 }
@@ -311,6 +328,52 @@ void Event_Perform(CInstance* self, CInstance* other, int type, int number) {
     if (!self) return;
     Event_PerformObject(self, other, self->i_objectindex, type, number);
 }
+
+namespace {
+// The action of an event that is its only one, plain code that compiled;
+// nullptr otherwise.
+[[gnu::always_inline]] inline const CAction* LoneCode(const CEvent* ev) {
+    if (ev->e_actions.size() != 1) return nullptr;
+    const CAction* a = ev->e_actions[0].get();
+    return a && PlainCode(a) && a->act_codecode && a->act_codecode->Compiled() ? a : nullptr;
+}
+
+// The instances of a step's loop that perform one lone code action in a row.
+struct REach : RCodeEach {
+    CRoom* room;
+    std::size_t i, n;  // the instance that ran last; the loop's end
+    CInstance* last;   // that instance
+    const CEvent* event;
+    const CAction* action;
+    const CCode* code;
+    int owner, type, number;
+};
+
+// After instance i ran the action: the next one to perform, when it is the
+// same action of the same event (as the loop would find it), its context set
+// as the loop would set it; else nullptr, and the loop goes on from after i.
+CInstance* NextOfEach(RCodeEach& base) {
+    REach& e = static_cast<REach&>(base);
+    if (RoomPending()) return nullptr;
+    const std::size_t end = e.n < e.room->r_instance.size() ? e.n : e.room->r_instance.size();
+    for (std::size_t j = e.i + 1; j < end; ++j) {
+        CInstance* inst = e.room->r_instance[j].get();
+        if (!inst || inst->i_marked) continue;
+        int owner = -1;
+        const CEvent* ev = FindValid(inst->i_objectindex, e.type, e.number, &owner);
+        if (!ev) continue;
+        if (ev != e.event || owner != e.owner || LoneCode(ev) != e.action || e.action->act_codecode.get() != e.code)
+            return nullptr;
+        e.i = j;
+        e.last = inst;
+        SetContext({owner, e.type, e.number});
+        Event_Action = 0;
+        ArgumentRelative = e.action->act_userelative ? e.action->act_relative : false;
+        return inst;
+    }
+    return nullptr;
+}
+}  // namespace
 
 void Event_PerformAll(int type, int number) {
     CRoom* room = Run_CurrentRoom;
@@ -336,6 +399,41 @@ void Event_PerformAll(int type, int number) {
             continue;
         }
         SetContext({owner, type, number});
+        if (const CAction* a = LoneCode(ev); a && !RoomPending()) [[likely]] {
+            // This instance and the ones after it that perform the same
+            // action, one after the other in one run of its code.
+            REach each;
+            each.next = NextOfEach;
+            each.room = room;
+            each.i = i;
+            each.n = n;
+            each.last = inst;
+            each.event = ev;
+            each.action = a;
+            each.code = a->act_codecode.get();
+            each.owner = owner;
+            each.type = type;
+            each.number = number;
+            ++g_performing;
+            {
+                NestingGuard nest;
+                if (nest.ok) [[likely]] {
+                    Event_Action = 0;
+                    const bool savedRelative = ArgumentRelative;
+                    ArgumentRelative = a->act_userelative ? a->act_relative : false;
+                    Code_RunEachAndReport(inst, each.code, each);
+                    ArgumentRelative = savedRelative;
+                    i = each.i;
+                }
+            }
+            // Actions the code added to the event run for the instance that added them.
+            if (each.event->Count() > 1 && !RoomPending()) {
+                for (int index = 1; index < each.event->Count();)
+                    index = ExecuteAction(each.last, each.last, each.event, index);
+            }
+            --g_performing;
+            continue;
+        }
         PerformActions(inst, inst, ev);
     }
     SetContext(outer);

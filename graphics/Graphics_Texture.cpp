@@ -322,46 +322,86 @@ void QuadPoint(const double p[8], double s, double u, double out[2]) {
         out[a] = (1 - u) * ((1 - s) * p[a] + s * p[2 + a]) + u * ((1 - s) * p[6 + a] + s * p[4 + a]);
 }
 
-// For a parallelogram p of one colour showing the part (l, tp) to (r, b) of
-// the image: the part of it where the image shows, when what lies outside
-// cannot change the target. False when nothing of it shows; otherwise p and
-// l, tp, r, b become that part (exactly as they were where nothing is cut).
-bool TrimToShown(const RTexture& t, double p[8], const uint32_t c[4], double& l, double& tp, double& r, double& b) {
+// How a parallelogram showing the part (l, tp) to (r, b) of the image is
+// cut to where the image shows, when it has one colour and what lies
+// outside cannot change the target: false when nothing of it shows;
+// otherwise cut tells whether it is cut (to the parameters s0..s1 along its
+// top edge and u0..u1 down its left edge), and l, tp, r, b become that part.
+struct RTrim {
+    bool cut = false;
+    double s0 = 0, s1 = 1, u0 = 0, u1 = 1;
+};
+bool ShownTrim(const RTexture& t, bool oneColor, double& l, double& tp, double& r, double& b, RTrim& trim) {
+    trim.cut = false;
     const int* sh = t.shown;
     if (sh[0] <= 0 && sh[1] <= 0 && sh[2] >= t.w && sh[3] >= t.h) return true;
-    if (c[0] != c[1] || c[0] != c[2] || c[0] != c[3] || !GR_Texture_ClearShowsNothing()) return true;
+    if (!oneColor || !GR_Texture_ClearShowsNothing()) return true;
     double s0, s1, u0, u1;
     if (sh[0] >= sh[2] || !Range(l, r, sh[0], sh[2], s0, s1) || !Range(tp, b, sh[1], sh[3], u0, u1)) return false;
     if (s0 == 0 && s1 == 1 && u0 == 0 && u1 == 1) return true;
-    double q[8];
-    QuadPoint(p, s0, u0, q);
-    QuadPoint(p, s1, u0, q + 2);
-    QuadPoint(p, s1, u1, q + 4);
-    QuadPoint(p, s0, u1, q + 6);
-    std::copy(q, q + 8, p);
+    trim = RTrim{true, s0, s1, u0, u1};
     const double nl = s0 == 0 ? l : l + s0 * (r - l), nr = s1 == 1 ? r : l + s1 * (r - l);
     const double nt = u0 == 0 ? tp : tp + u0 * (b - tp), nb = u1 == 1 ? b : tp + u1 * (b - tp);
     l = nl, r = nr, tp = nt, b = nb;
     return true;
 }
 
-// A quad showing the part (l, tp) to (r, b) of the image, in image pixels,
-// on the corners p with the colours c.
-void ImageQuad(RTexture& t, const double p[8], const uint32_t c[4], double l, double tp, double r, double b) {
+// The corners of p cut as trim says.
+void ApplyTrim(const RTrim& trim, double p[8]) {
+    if (!trim.cut) return;
+    double q[8];
+    QuadPoint(p, trim.s0, trim.u0, q);
+    QuadPoint(p, trim.s1, trim.u0, q + 2);
+    QuadPoint(p, trim.s1, trim.u1, q + 4);
+    QuadPoint(p, trim.s0, trim.u1, q + 6);
+    std::copy(q, q + 8, p);
+}
+
+// For a parallelogram p of one colour showing the part (l, tp) to (r, b) of
+// the image: the part of it where the image shows, when what lies outside
+// cannot change the target. False when nothing of it shows; otherwise p and
+// l, tp, r, b become that part (exactly as they were where nothing is cut).
+bool TrimToShown(const RTexture& t, double p[8], const uint32_t c[4], double& l, double& tp, double& r, double& b) {
+    RTrim trim;
+    if (!ShownTrim(t, c[0] == c[1] && c[0] == c[2] && c[0] == c[3], l, tp, r, b, trim)) return false;
+    ApplyTrim(trim, p);
+    return true;
+}
+
+// The device texture and its coordinates u0, v0, u1, v1 for a quad showing
+// the part (l, tp) to (r, b) of the image, in image pixels, when one quad on
+// one texture shows it; false for a quad of a long image (cut at the seams
+// of its pieces) or an image without a texture.
+bool QuadTexture(RTexture& t, double l, double tp, double r, double b, TD3DTexture*& tex, double uv[4]) {
     if (t.pieces.size() == 1) {
         const RTexturePiece& pc = t.pieces[0];
         if (std::min(l, r) >= pc.x0 && std::max(l, r) <= pc.x1 && std::min(tp, b) >= pc.y0 &&
             std::max(tp, b) <= pc.y1) {
-            Quad(pc.tex.get(), p, c, (pc.tx + l - pc.x0) * pc.su, (pc.ty + tp - pc.y0) * pc.sv,
-                 (pc.tx + r - pc.x0) * pc.su, (pc.ty + b - pc.y0) * pc.sv);
-            return;
+            tex = pc.tex.get();
+            uv[0] = (pc.tx + l - pc.x0) * pc.su, uv[1] = (pc.ty + tp - pc.y0) * pc.sv;
+            uv[2] = (pc.tx + r - pc.x0) * pc.su, uv[3] = (pc.ty + b - pc.y0) * pc.sv;
+            return true;
         }
         // Beyond the image: its own texture clamps at its edges.
     } else if (!t.pieces.empty()) {
+        return false;
+    }
+    tex = Own(t);
+    if (!tex) return false;
+    uv[0] = l / t.wt, uv[1] = tp / t.ht, uv[2] = r / t.wt, uv[3] = b / t.ht;
+    return true;
+}
+
+// A quad showing the part (l, tp) to (r, b) of the image, in image pixels,
+// on the corners p with the colours c.
+void ImageQuad(RTexture& t, const double p[8], const uint32_t c[4], double l, double tp, double r, double b) {
+    if (t.pieces.size() > 1) {
         LongQuad(t, p, c, l, tp, r, b);
         return;
     }
-    if (TD3DTexture* own = Own(t)) Quad(own, p, c, l / t.wt, tp / t.ht, r / t.wt, b / t.ht);
+    TD3DTexture* tex = nullptr;
+    double uv[4];
+    if (QuadTexture(t, l, tp, r, b, tex, uv)) Quad(tex, p, c, uv[0], uv[1], uv[2], uv[3]);
 }
 
 // ImageQuad for a parallelogram p, leaving out what cannot show.
@@ -750,6 +790,42 @@ void GR_Texture_Draw(int id, uint32_t color, double xorig, double yorig, double 
     if (std::fabs(angle) < 0.001) AxisCorners(x + left, y + top, x + right, y + bottom, p);
     else Corners(x, y, left, top, right, bottom, angle, p);
     ShownQuad(*t, p, c, 0, 0, t->w, t->h);
+}
+
+void GR_Texture_PrepareImage(int id, GR_TextureImage& image) {
+    image = GR_TextureImage{};
+    image.id = id;
+    RTexture* t = Slot(id);
+    if (!t || !GR_D3D_Device) return;
+    image.w = t->w;
+    image.h = t->h;
+    if (t->pieces.size() > 1) {
+        image.kind = 2;
+        return;
+    }
+    double l = 0, tp = 0, r = t->w, b = t->h;
+    RTrim trim;
+    if (!ShownTrim(*t, true, l, tp, r, b, trim) || !QuadTexture(*t, l, tp, r, b, image.tex, image.uv)) return;
+    image.kind = 1;
+    image.cut = trim.cut;
+    image.s0 = trim.s0, image.s1 = trim.s1, image.u0 = trim.u0, image.u1 = trim.u1;
+}
+
+void GR_Texture_DrawImage(const GR_TextureImage& image, uint32_t color, double xorig, double yorig, double x, double y,
+                          double xscale, double yscale, double angle, double alpha) {
+    if (image.kind != 1) {
+        if (image.kind == 2) GR_Texture_Draw(image.id, color, xorig, yorig, x, y, xscale, yscale, angle, alpha);
+        return;
+    }
+    const uint32_t argb = ToARGB(color, alpha);
+    const uint32_t c[4] = {argb, argb, argb, argb};
+    const double left = -xscale * xorig - 0.5, right = image.w * xscale + left;
+    const double top = -yscale * yorig - 0.5, bottom = image.h * yscale + top;
+    double p[8];
+    if (std::fabs(angle) < 0.001) AxisCorners(x + left, y + top, x + right, y + bottom, p);
+    else Corners(x, y, left, top, right, bottom, angle, p);
+    ApplyTrim(RTrim{image.cut, image.s0, image.s1, image.u0, image.u1}, p);
+    Quad(image.tex, p, c, image.uv[0], image.uv[1], image.uv[2], image.uv[3]);
 }
 
 void GR_Texture_DrawPart(int id, uint32_t color, double left, double top, double width, double height, double x,

@@ -132,6 +132,24 @@ void GR_Texture_DrawTiled(int id, bool htiled, bool vtiled, double xorig, double
                           double xscale, double yscale, double areaLeft, double areaTop, double areaWidth,
                           double areaHeight, uint32_t color, double alpha);
 
+// Many draws of whole images exactly as GR_Texture_Draw makes them (the
+// particles of a system), each image worked out once: the part of it that
+// shows and its place on its texture. A prepared image holds while the
+// device's states, the run of quads and the image stay as they are.
+struct GR_TextureImage {
+    int id = -1;
+    int kind = 0;  // 0 draws nothing, 1 one quad on tex, 2 drawn by GR_Texture_Draw itself
+    double w = 0, h = 0;
+    bool cut = false;  // the quad is cut to s0..s1 along its top edge, u0..u1 down its left edge
+    double s0 = 0, s1 = 1, u0 = 0, u1 = 1;
+    TD3DTexture* tex = nullptr;
+    double uv[4] = {};
+};
+void GR_Texture_PrepareImage(int id, GR_TextureImage& image);
+// GR_Texture_Draw of the prepared image.
+void GR_Texture_DrawImage(const GR_TextureImage& image, uint32_t color, double xorig, double yorig, double x, double y,
+                          double xscale, double yscale, double angle, double alpha);
+
 // For callers that lay out many quads of one image themselves: the device
 // texture and the coordinates u0, v0, u1, v1 that show the part (l, t) to
 // (r, b) of image id (in its pixels), exactly as GR_Texture_DrawPart's quads

@@ -1,6 +1,8 @@
 #include "particles/Particle_Main.h"
 
 #include <algorithm>
+#include <bit>
+#include <climits>
 #include <cmath>
 
 #include "core/Support_Various.h"
@@ -89,6 +91,15 @@ double Phase(const RParticle& p, int64_t ranFactor, int64_t period, double div) 
     const int64_t k = static_cast<int64_t>(p.age) + ranFactor * p.ran;
     return static_cast<double>(((k % period) + period) % period) / div;
 }
+// value + amplitude x tri(phase). Without an amplitude the wave adds a zero
+// of either sign, which leaves every value as it is but NaN and -0 (whose
+// sign it may change): then the phase is not worked out.
+double Wiggled(double value, double amplitude, const RParticle& p, int64_t ranFactor, int64_t period, double div) {
+    if (amplitude == 0 && (value != 0 ? !std::isnan(value) : !std::signbit(value))) return value;
+    return value + amplitude * Tri(Phase(p, ranFactor, period, div));
+}
+
+bool SameBits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
 
 // A count drawn from a spawn number: n itself, or for -n one with chance 1/n.
 int64_t SpawnCount(int32_t number) {
@@ -96,14 +107,21 @@ int64_t SpawnCount(int32_t number) {
     return Random_Below(static_cast<uint32_t>(-static_cast<int64_t>(number))) == 0 ? 1 : 0;
 }
 
-// Removes the dead particles, keeping the order of the others.
+// Removes the dead particles, keeping the order of the others: each run of
+// living particles moves down at once.
 void Compact(RParticleSystem& ps) {
-    int32_t k = 0;
-    for (int32_t i = 0; i < ps.pcount; ++i)
-        if (ps.particles[static_cast<std::size_t>(i)].alive) {
-            if (k != i) ps.particles[static_cast<std::size_t>(k)] = ps.particles[static_cast<std::size_t>(i)];
-            ++k;
-        }
+    RParticle* a = ps.particles.data();
+    const int32_t n = ps.pcount;
+    int32_t k = 0, i = 0;
+    while (i < n && a[i].alive) ++i;
+    k = i;
+    while (i < n) {
+        while (i < n && !a[i].alive) ++i;
+        const int32_t from = i;
+        while (i < n && a[i].alive) ++i;
+        std::copy(a + from, a + i, a + k);
+        k += i - from;
+    }
     ps.pcount = k;
 }
 
@@ -119,6 +137,81 @@ bool NonEmpty(double xmin, double xmax, double ymin, double ymax) { return xmin 
 
 TColor ColorOf(double c) { return static_cast<TColor>(Value_RoundInt32(c)); }
 uint8_t Byte(double v) { return static_cast<uint8_t>(Value_RoundInt32(v)); }
+
+// BM32_MergeColor for f in [0, 1]: the same arithmetic on the three bytes it
+// keeps, without the round trip through the other byte order and the alpha
+// byte it drops. Over that range a byte that both colours share mixes to
+// itself (the sum lies within a few units in the last place of it).
+TColor MergeColor(TColor c1, TColor c2, double f) {
+    uint32_t out = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const uint32_t b1 = (c1 >> shift) & 0xFF, b2 = (c2 >> shift) & 0xFF;
+        if (b1 == b2) {
+            out |= b1 << shift;
+            continue;
+        }
+        const double ch1 = b1, ch2 = b2;
+        out |= (static_cast<uint32_t>(Value_RoundInt64((1 - f) * ch1 + f * ch2)) & 0xFF) << shift;
+    }
+    return out;
+}
+
+// Particle_UpdateColor with the particle's type slot (not null).
+void UpdateColor(RParticle& p, const RParticleType& t) {
+    const double* c = t.colpar;
+    if (p.age <= 0 || p.lifetime <= 0) {
+        switch (t.colmode) {
+        case 0:
+        case 1:
+        case 2: p.color = ColorOf(c[0]); break;
+        case 3: {
+            const uint8_t r = Byte(Particle_RandomRange(0, c[0], c[1]));
+            const uint8_t g = Byte(Particle_RandomRange(0, c[2], c[3]));
+            const uint8_t b = Byte(Particle_RandomRange(0, c[4], c[5]));
+            p.color = BM32_MakeColorRGB(r, g, b);
+            break;
+        }
+        case 4: {
+            const uint8_t h = Byte(Particle_RandomRange(0, c[0], c[1]));
+            const uint8_t s = Byte(Particle_RandomRange(0, c[2], c[3]));
+            const uint8_t v = Byte(Particle_RandomRange(0, c[4], c[5]));
+            p.color = BM32_MakeColorHSV(h, s, v);
+            break;
+        }
+        case 5: p.color = BM32_MergeColor(ColorOf(c[0]), ColorOf(c[1]), Random_Fraction()); break;
+        default: break;
+        }
+        return;
+    }
+    if (t.colmode == 1) {
+        const double f = std::min(1.0, static_cast<double>(p.age) / p.lifetime);
+        p.color = MergeColor(ColorOf(c[0]), ColorOf(c[1]), f);
+    } else if (t.colmode == 2) {
+        const double e = std::min(2.0, 2.0 * p.age / p.lifetime);
+        p.color = e < 1 ? MergeColor(ColorOf(c[0]), ColorOf(c[1]), e) : MergeColor(ColorOf(c[1]), ColorOf(c[2]), e - 1);
+    }
+}
+
+// The sprite particles of type t are drawn with: its sprite when that
+// exists, else its shape's; null for neither.
+const CSprite* SpriteOf(const RParticleType& t) {
+    const CSprite* spr = Sprite_Get(t.sprite);
+    return spr ? spr : Particle_ShapeSprite(t.shape);
+}
+
+// How a particle of type t is drawn with spr (which has frames): the frame,
+// the angle in degrees and the size factor.
+void DrawnAs(const RParticle& p, const RParticleType& t, const CSprite& spr, int64_t& frame, double& angle, double& m) {
+    frame = p.spritestart;
+    if (t.spriteanim) {
+        if (t.spritestretch)
+            frame += static_cast<int64_t>(std::floor(static_cast<double>(spr.Count()) * p.age / p.lifetime));
+        else frame += p.age;
+    }
+    angle = Wiggled(p.ang, t.angrand, p, 2, 16, 4);
+    if (t.angdir) angle += p.dir;
+    m = Wiggled(p.size, t.sizerand, p, 1, 16, 4);
+}
 
 // Phase 1: age, spawn the death and step particles, remove the dead.
 void AgeAndSpawn(int id) {
@@ -147,6 +240,8 @@ void AgeAndSpawn(int id) {
 // attractors, the step's displacement with the wiggles.
 void Move(RParticleSystem& ps) {
     const bool attract = !ps.attractors.empty();
+    // The gravity vector of the last type seen, and what it was made from.
+    double glen = 0, gdir = 0, gx = 0, gy = -0.0;
     for (int32_t i = 0; i < ps.pcount; ++i) {
         RParticle& p = ps.particles[static_cast<std::size_t>(i)];
         const RParticleType* t = TypeSlot(p.parttype);
@@ -162,8 +257,11 @@ void Move(RParticleSystem& ps) {
             double vx, vy;
             Particle_DirectionToVector(p.speed, p.dir, vx, vy);
             if (t->grav != 0) {
-                double gx, gy;
-                Particle_DirectionToVector(t->grav, t->gravdir, gx, gy);
+                if (!SameBits(t->grav, glen) || !SameBits(t->gravdir, gdir)) {
+                    glen = t->grav;
+                    gdir = t->gravdir;
+                    Particle_DirectionToVector(glen, gdir, gx, gy);
+                }
                 vx += gx;
                 vy += gy;
             }
@@ -185,11 +283,15 @@ void Move(RParticleSystem& ps) {
             }
             Particle_VectorToDirection(vx, vy, p.dir, p.speed);
         }
-        double mx, my;
-        Particle_DirectionToVector(p.speed + t->sprand * Tri(Phase(p, 4, 20, 5)),
-                                   p.dir + t->dirrand * Tri(Phase(p, 3, 24, 6)), mx, my);
-        p.x += mx + ox;
-        p.y += my + oy;
+        const double len = Wiggled(p.speed, t->sprand, p, 4, 20, 5);
+        const double dir = Wiggled(p.dir, t->dirrand, p, 3, 24, 6);
+        if (!SameBits(len, p.mlen) || !SameBits(dir, p.mdir)) {
+            p.mlen = len;
+            p.mdir = dir;
+            Particle_DirectionToVector(len, dir, p.mx, p.my);
+        }
+        p.x += p.mx + ox;
+        p.y += p.my + oy;
     }
 }
 
@@ -279,7 +381,7 @@ void Looks(RParticleSystem& ps) {
         if (!t) continue;
         p.size += t->sizeincr;
         if (p.size < 0) p.size = 0;
-        Particle_UpdateColor(p);
+        UpdateColor(p, *t);
         const double e = p.lifetime <= 0 ? 1.0 : 2.0 * p.age / p.lifetime;
         if (e < 1) p.alpha = (1 - e) * t->alphastart + e * t->alphamiddle;
         else p.alpha = (2 - e) * t->alphamiddle + (e - 1) * t->alphaend;
@@ -697,41 +799,7 @@ bool Particle_Init(int type, RParticle& p, double x, double y) {
 }
 
 void Particle_UpdateColor(RParticle& p) {
-    const RParticleType* t = TypeSlot(p.parttype);
-    if (!t) return;
-    const double* c = t->colpar;
-    if (p.age <= 0 || p.lifetime <= 0) {
-        switch (t->colmode) {
-        case 0:
-        case 1:
-        case 2: p.color = ColorOf(c[0]); break;
-        case 3: {
-            const uint8_t r = Byte(Particle_RandomRange(0, c[0], c[1]));
-            const uint8_t g = Byte(Particle_RandomRange(0, c[2], c[3]));
-            const uint8_t b = Byte(Particle_RandomRange(0, c[4], c[5]));
-            p.color = BM32_MakeColorRGB(r, g, b);
-            break;
-        }
-        case 4: {
-            const uint8_t h = Byte(Particle_RandomRange(0, c[0], c[1]));
-            const uint8_t s = Byte(Particle_RandomRange(0, c[2], c[3]));
-            const uint8_t v = Byte(Particle_RandomRange(0, c[4], c[5]));
-            p.color = BM32_MakeColorHSV(h, s, v);
-            break;
-        }
-        case 5: p.color = BM32_MergeColor(ColorOf(c[0]), ColorOf(c[1]), Random_Fraction()); break;
-        default: break;
-        }
-        return;
-    }
-    if (t->colmode == 1) {
-        const double f = std::min(1.0, static_cast<double>(p.age) / p.lifetime);
-        p.color = BM32_MergeColor(ColorOf(c[0]), ColorOf(c[1]), f);
-    } else if (t->colmode == 2) {
-        const double e = std::min(2.0, 2.0 * p.age / p.lifetime);
-        p.color = e < 1 ? BM32_MergeColor(ColorOf(c[0]), ColorOf(c[1]), e)
-                        : BM32_MergeColor(ColorOf(c[1]), ColorOf(c[2]), e - 1);
-    }
+    if (const RParticleType* t = TypeSlot(p.parttype)) UpdateColor(p, *t);
 }
 
 void ParticleSystem_Update(int id) {
@@ -763,16 +831,41 @@ void ParticleSystem_Draw(int id) {
     // Additive particles switch the blend mode for their run only, and back
     // to normal after it (once per run of particles, not per particle).
     bool additive = false;
+    // Each particle is drawn as Particle_Draw draws it; the sprite of the
+    // last type and the last image, prepared under the present states,
+    // serve the next particle too.
+    int32_t lastType = -1;
+    const RParticleType* t = nullptr;
+    const CSprite* typeSprite = nullptr;
+    int lastImage = INT_MIN;
+    GR_TextureImage image;
     auto draw = [&](const RParticle& p) {
-        const RParticleType* t = p.lifetime > 0 ? TypeSlot(p.parttype) : nullptr;
-        if (!t) return;
+        if (p.lifetime <= 0) return;
+        if (p.parttype != lastType) {
+            t = TypeSlot(p.parttype);
+            if (!t) return;
+            lastType = p.parttype;
+            typeSprite = SpriteOf(*t);
+        }
         if (t->additiveblend != additive) {
             additive = t->additiveblend;
             GR_Texture_EndQuadRun();
             GR_D3D_Set_Blend_Mode(additive ? 1 : 0);
             GR_Texture_BeginQuadRun();
+            lastImage = INT_MIN;
         }
-        Particle_Draw(p, ps->xdraw, ps->ydraw);
+        const CSprite* spr = typeSprite;
+        if (!spr || spr->Count() == 0) return;
+        int64_t frame;
+        double angle, m;
+        DrawnAs(p, *t, *spr, frame, angle, m);
+        const int tex = spr->GetTexture(frame);
+        if (tex != lastImage) {
+            GR_Texture_PrepareImage(tex, image);
+            lastImage = tex;
+        }
+        GR_Texture_DrawImage(image, p.color, spr->XOrigin(), spr->YOrigin(), p.x + ps->xdraw, p.y + ps->ydraw,
+                             t->xscale * m, t->yscale * m, angle * kDegToRad, p.alpha);
     };
     // The particles' quads go to the device in runs of one texture; the run
     // ends however the drawing leaves.
@@ -795,18 +888,11 @@ void Particle_Draw(const RParticle& p, double xdraw, double ydraw) {
     if (p.lifetime <= 0) return;
     const RParticleType* t = TypeSlot(p.parttype);
     if (!t) return;
-    const CSprite* spr = Sprite_Get(t->sprite);
-    if (!spr) spr = Particle_ShapeSprite(t->shape);
+    const CSprite* spr = SpriteOf(*t);
     if (!spr || spr->Count() == 0) return;
-    int64_t frame = p.spritestart;
-    if (t->spriteanim) {
-        if (t->spritestretch)
-            frame += static_cast<int64_t>(std::floor(static_cast<double>(spr->Count()) * p.age / p.lifetime));
-        else frame += p.age;
-    }
-    double angle = p.ang + t->angrand * Tri(Phase(p, 2, 16, 4));
-    if (t->angdir) angle += p.dir;
-    const double m = p.size + t->sizerand * Tri(Phase(p, 1, 16, 4));
+    int64_t frame;
+    double angle, m;
+    DrawnAs(p, *t, *spr, frame, angle, m);
     spr->Draw(frame, p.x + xdraw, p.y + ydraw, t->xscale * m, t->yscale * m, angle, p.color, p.alpha);
 }
 

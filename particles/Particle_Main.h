@@ -83,6 +83,11 @@ struct RParticle {
     double alpha = 0, size = 0;
     int32_t spritestart = 0;
     int32_t ran = 0;  // 0..99999, drawn at birth: the phase of the wiggles
+    // The last step's displacement (mx, my) and the length and direction it
+    // was made from: most particles move the same way step after step. Any
+    // values that belong together hold (a length and direction 0 give
+    // (0, -0)), so the fields need no care where particles are made.
+    double mlen = 0, mdir = 0, mx = 0, my = -0.0;
 };
 
 struct REmitter {

@@ -9,6 +9,8 @@
 // evaluates its arguments into 16 consecutive slots of the caller's frame;
 // a script called there takes those slots as its own R[0..15]. A local that
 // was never assigned holds the kind kUndefined, which only the executor sees.
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,6 +21,7 @@
 #include "script/Variable_Main.h"
 
 class CInstance;
+class CRoom;
 
 constexpr int kArgSlots = 16;             // R[0..15]: the arguments of a script frame
 constexpr int kResultSlot = 16;           // R[16]: the result value of the code
@@ -95,8 +98,11 @@ constexpr int32_t kSlotBytes = static_cast<int32_t>(sizeof(RValue));
     X(GetSelfA)   /* R[a] = an element of self's user variable of site b (its indexes in the site) */                  \
     X(SetSelfA)   /* the element of site b = R[a] (+res) */                                                            \
     X(GetBuiltin) /* R[a] = the built-in variable of site b, read from self */                                         \
+    X(GetField)   /* R[a] = self's real member at byte offset c (a built-in variable that is a plain member) */        \
+    X(GetRoom)    /* R[a] = the current room's member of site b (0 without a room) */                                  \
     X(SetBuiltin) /* the built-in variable of site b of self = R[a] (+res) */                                          \
     X(OpBuiltin)  /* the built-in variable of site b of self op= R[c], x = the operator (+res) */                      \
+    X(OpAxisF)    /* x or y (site b) of self op= self's real member at byte offset a; R[c] a scratch (+res) */         \
     X(GetVar)     /* R[a] = the variable of site b (any qualifier, its indexes in registers) */                        \
     X(SetVar)     /* the variable of site b = R[a] (+res) */                                                           \
     X(OpVar)      /* the variable of site b op= R[c], x = the operator (+res) */                                       \
@@ -162,6 +168,7 @@ struct RByteVar {
     TVariableGetter getter = nullptr;    // GetBuiltin, OpBuiltin
     TVariableSetter setter = nullptr;    // SetBuiltin, OpBuiltin (a settable row)
     double CInstance::*field = nullptr;  // GetBuiltin, OpBuiltin: the member the getter reads, when plain
+    int32_t CRoom::*room = nullptr;      // GetRoom: the member of the current room the getter reads
     int32_t axis = 0;                    // SetBuiltin, OpBuiltin: 1 the setter moves x, 2 y (see Variable_PositionAxis)
     mutable int32_t cache = -1;
 };
@@ -208,6 +215,12 @@ struct RByteCode {
     // The register of a local variable, -1 when it has none.
     int32_t LocalSlot(int id) const;
 };
+
+// The byte offset of a real member of an instance (GetField, OpAxisF).
+inline int32_t Byte_FieldOffset(double CInstance::*field) {
+    static_assert(sizeof(field) == sizeof(std::ptrdiff_t));
+    return static_cast<int32_t>(std::bit_cast<std::ptrdiff_t>(field));
+}
 
 // Builds the instructions of a post-passed tree (kind 1 program, 2 expression).
 std::unique_ptr<RByteCode> Code_CompileBytecode(const CCode* code, const RToken& root, bool expression);

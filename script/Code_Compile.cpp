@@ -134,6 +134,8 @@ private:
         case opGetSelfA:
         case opSetSelfA:
         case opGetBuiltin:
+        case opGetField:
+        case opGetRoom:
         case opSetBuiltin:
         case opGetVar:
         case opSetVar: return A;
@@ -162,6 +164,7 @@ private:
         case opJCase: return i.x == 0 ? A | C : A;
         case opOpSelf:
         case opOpBuiltin:
+        case opOpAxisF:
         case opOpVar: return C;
         default:
             if (i.op >= opJLtRR && i.op <= opJNeRK) return (i.op - opJLtRR) % 2 == 0 ? A | C : A;
@@ -207,7 +210,7 @@ private:
     // things: the fused comparisons keep the truth they jump on there).
     static bool TakesResultFlag(uint8_t op) {
         return (op >= opLoadK && op <= opUnary) || op == opSetSelf || op == opOpSelf || op == opSetSelfA ||
-               op == opSetVar || op == opOpVar || op == opSetBuiltin || op == opOpBuiltin;
+               op == opSetVar || op == opOpVar || op == opSetBuiltin || op == opOpBuiltin || op == opOpAxisF;
     }
     // The instruction writes the result (its flag, or the result register
     // as its destination).
@@ -215,7 +218,8 @@ private:
         if (TakesResultFlag(i.op) && (i.f & fResult)) return true;
         if (i.a != kResultSlot) return false;
         return (i.op >= opLoadK && i.op <= opUnary) || (i.op >= opCallB && i.op <= opCallX) || i.op == opGetSelf ||
-               i.op == opGetSelfA || i.op == opGetBuiltin || i.op == opGetVar;
+               i.op == opGetSelfA || i.op == opGetBuiltin || i.op == opGetField || i.op == opGetRoom ||
+               i.op == opGetVar;
     }
     // A result that every path writes again before the code ends is never
     // seen (an error ends the code without it): those instructions need not
@@ -631,6 +635,14 @@ private:
         // a settable built-in variable of self, written through its row
         const bool builtin = s.setter && (op == 0 || s.getter);
         const uint8_t f = static_cast<uint8_t>(ResultFlag() | (s.q == kUnqualified ? fUnqualified : 0));
+        // x op= a plain real member of self (x += hspeed): one instruction
+        if (builtin && op != 0 && s.axis) {
+            if (const int field = PlainField(value); field >= 0) {
+                const int scratch = Temp();
+                Emit(opOpAxisF, f, op, field, site, scratch, {value.position, target.position, n.position});
+                return;
+            }
+        }
         const int from = Here();
         const int v = Expr(value, -1);
         if (defer && (s.q == kComputed || (s.nidx > 0 && !s.checked)) && Here() > from)
@@ -722,11 +734,21 @@ private:
             const RBuiltInVariable& row = Variable_BuiltIn(s.id);
             s.getter = row.getter;
             s.field = row.field;
+            s.room = row.room;
             if (row.settable) s.setter = row.setter;
             if (s.field && s.setter) s.axis = Variable_PositionAxis(s.setter);
         }
         c_p.vars.push_back(s);
         return static_cast<int>(c_p.vars.size()) - 1;
+    }
+
+    // The byte offset of the plain real member of self a variable reads
+    // (unqualified or self, no index, a row with a member), else -1.
+    static int PlainField(const RToken& v) {
+        if (v.kind != tkFixedVar || (v.ind2 != kUnqualified && v.ind2 != kSelf)) return -1;
+        if (v.ind < 0 || v.ind >= kBuiltInVariableLimit || v.ind >= Variable_BuiltInCount()) return -1;
+        const RBuiltInVariable& row = Variable_BuiltIn(v.ind);
+        return row.getter && row.field ? Byte_FieldOffset(row.field) : -1;
     }
 
     int Variable(const RToken& v, int want) {
@@ -751,7 +773,14 @@ private:
                 op = opGetBuiltin;
             }
         }
-        Emit(op, f, 0, dst, site, 0, {v.position, 0, v.position});
+        int32_t c = 0;
+        if (op == opGetBuiltin && s.field) {
+            op = opGetField;
+            c = Byte_FieldOffset(s.field);
+        } else if (op == opGetBuiltin && s.room) {
+            op = opGetRoom;
+        }
+        Emit(op, f, 0, dst, site, c, {v.position, 0, v.position});
         c_top = saved;
         return dst;
     }

@@ -774,6 +774,10 @@ bool StoreIndirect(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr, 
         return true;
     return Fail(code, PosOf(P, pc).p2, "Cannot assign to the variable");
 }
+// Self's real member at a byte offset (GetField, OpAxisF).
+[[gnu::always_inline]] inline double Field(const CInstance* self, int32_t offset) {
+    return *reinterpret_cast<const double*>(reinterpret_cast<const char*>(self) + offset);
+}
 // What the setters of x and y do (SetBuiltin, OpBuiltin with s.axis).
 [[gnu::always_inline]] inline void MoveAxis(CInstance* self, int32_t axis, double d) {
     if (axis == 1) self->SetPosition(d, self->i_y);
@@ -927,6 +931,12 @@ struct REntry {
     CInstance* self;
     CInstance* other;
     CVariableList* locals = nullptr;
+    // A sequence of instances to run a program for (Code_RunEachAndReport):
+    // the with stack's height at the entry, and the instance the sequence
+    // gave when the code changed under it (the caller runs it afresh).
+    RCodeEach* each = nullptr;
+    std::size_t withs = 0;
+    CInstance* pending = nullptr;
 };
 
 #if defined(__GNUC__)
@@ -1433,6 +1443,16 @@ bool Machine(REntry& entry) {
         SetReal(Reg(R, pc->a), 0);
         VM_NEXT();
     }
+    VM_CASE(GetField) {
+        SetReal(Reg(R, pc->a), Field(self, pc->c));
+        VM_NEXT();
+    }
+    VM_CASE(GetRoom) {
+        const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
+        const CRoom* room = Run_CurrentRoom;
+        SetReal(Reg(R, pc->a), room ? static_cast<double>(room->*s.room) : 0.0);
+        VM_NEXT();
+    }
     VM_CASE(SetBuiltin) {
         const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
         const RValue& v = Reg(R, pc->a);
@@ -1459,6 +1479,20 @@ bool Machine(REntry& entry) {
             MoveAxis(self, s.axis, d);
             VM_NEXT();
         }
+        VM_EXPOSE();
+        VM_TRY(OpBuiltinSlow(VM_CTX, pc));
+        VM_NEXT();
+    }
+    VM_CASE(OpAxisF) {
+        const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
+        const double r = Field(self, pc->a);
+        double d;
+        if (ApplyReal(pc->x, self->*s.field, r, d)) [[likely]] {
+            if (pc->f & fResult) SetReal(R[kResultSlot], d);
+            MoveAxis(self, s.axis, d);
+            VM_NEXT();
+        }
+        SetReal(Reg(R, pc->c), r);
         VM_EXPOSE();
         VM_TRY(OpBuiltinSlow(VM_CTX, pc));
         VM_NEXT();
@@ -1509,6 +1543,27 @@ bool Machine(REntry& entry) {
 
     VM_CASE(Ret) {
         if (g_frameTop == base) {
+            if (entry.each) [[unlikely]] {
+                // the next instance of the sequence, in the same frame
+                PopWithsTo(entry.withs);
+                if (locals) [[unlikely]] {
+                    DropLocals(locals);
+                    locals = nullptr;
+                }
+                if (CInstance* next = entry.each->next(*entry.each)) {
+                    if (code->Bytecode() != P || !code->Compiled()) [[unlikely]] {
+                        entry.pending = next;
+                        entry.locals = nullptr;
+                        return true;
+                    }
+                    self = other = next;
+                    UnsetLocals(R, P);
+                    SetReal(R[kResultSlot], 0);
+                    ErrorPending = false;
+                    pc = P->code.data();
+                    VM_DISPATCH();
+                }
+            }
             entry.locals = locals;
             return true;
         }
@@ -1725,6 +1780,40 @@ void Code_RunAndReport(CInstance* self, CInstance* other, const CCode* code) {
     }
     Error_Runtime(ErrorText, false);
     ErrorPending = false;
+}
+
+void Code_RunEachAndReport(CInstance* first, const CCode* code, RCodeEach& each) {
+    CInstance* inst = first;
+    while (inst) {
+        const RByteCode* P = code ? code->Bytecode() : nullptr;
+        if (!P || !P->plainProgram || !code->Compiled() || !g_top || !Code_StackFloor ||
+            reinterpret_cast<uintptr_t>(g_end) - reinterpret_cast<uintptr_t>(g_top) <
+                static_cast<std::size_t>(P->nregs) * sizeof(RValue)) {
+            Code_RunAndReport(inst, inst, code);
+            inst = each.next(each);
+            continue;
+        }
+        ErrorPending = false;
+        const RStackMark mark = Mark();
+        RValue* R = g_top;
+        g_top = R + P->nregs;
+        UnsetLocals(R, P);
+        SetReal(R[kResultSlot], 0);
+        REntry e{code, P, R, inst, inst};
+        e.each = &each;
+        e.withs = g_withs.size();
+        const bool ok = Machine(e);
+        PopWithsTo(e.withs);
+        DropLocals(e.locals);
+        Restore(mark);
+        if (ok) {
+            inst = e.pending;
+            continue;
+        }
+        Error_Runtime(ErrorText, false);
+        ErrorPending = false;
+        inst = each.next(each);
+    }
 }
 
 bool Code_Evaluate(CInstance* self, CInstance* other, const CCode* code, RValue& result) {

@@ -17,6 +17,15 @@ bool Code_Execute(CInstance* self, CInstance* other, const CCode* code, RValue& 
 bool Code_ExecuteAndReport(CInstance* self, CInstance* other, const CCode* code, RValue& result);
 // Code_ExecuteAndReport where nobody reads the result (an action's code).
 void Code_RunAndReport(CInstance* self, CInstance* other, const CCode* code);
+// One piece of code run for a sequence of instances (an event's code for
+// each instance in turn): after each run, next gives the instance to run it
+// for next (as self and other), nullptr when the sequence ends.
+struct RCodeEach {
+    CInstance* (*next)(RCodeEach& each) = nullptr;
+};
+// Code_RunAndReport for `first`, then for every instance each.next gives, in
+// order; a program runs them all in one frame.
+void Code_RunEachAndReport(CInstance* first, const CCode* code, RCodeEach& each);
 // Code_Execute; on failure the result is the string "ERROR" and the error
 // stays pending for the caller to report.
 bool Code_Evaluate(CInstance* self, CInstance* other, const CCode* code, RValue& result);

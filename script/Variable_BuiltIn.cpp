@@ -214,6 +214,9 @@ struct RRow {
     const char* name;
     TVariableGetter get;
     TVariableSetter set;  // nullptr: read-only
+    // The integer member of the current room the getter reads and nothing
+    // else (the executor reads it directly); nullptr when it computes.
+    int32_t CRoom::*room = nullptr;
 };
 
 const RRow kRows[] = {
@@ -264,8 +267,8 @@ const RRow kRows[] = {
     {"program_directory", TEXT_GET(System_ExeDir()), nullptr},
     {"instance_count", ROOM_GET(Number()), nullptr},
     {"instance_id", GetInstanceId, nullptr},
-    {"room_width", ROOM_GET(r_width), nullptr},
-    {"room_height", ROOM_GET(r_height), nullptr},
+    {"room_width", ROOM_GET(r_width), nullptr, &CRoom::r_width},
+    {"room_height", ROOM_GET(r_height), nullptr, &CRoom::r_height},
     {"room_caption", TEXT_GET(Run_CurrentRoom ? Run_CurrentRoom->r_caption : std::string()), ROOM_SET(r_caption, Text)},
     {"room_speed", ROOM_GET(r_speed), SetRoomSpeed},
     {"room_persistent", ROOM_GET(r_persistent), ROOM_SET(r_persistent, Bool)},
@@ -415,5 +418,9 @@ void Variable_BuiltIn_Register() {
 
 void Variable_BuiltIn_RegisterGlobals() {
     if (Variable_FindBuiltIn(kRows[0].name) >= 0) return;
-    for (const RRow& r : kRows) Variable_AddBuiltIn(r.name, r.get, r.set, r.set != nullptr);
+    for (const RRow& r : kRows) {
+        const int before = Variable_BuiltInCount();
+        const int id = Variable_AddBuiltIn(r.name, r.get, r.set, r.set != nullptr);
+        if (r.room && Variable_BuiltInCount() > before) Variable_SetRoomMember(id, r.room);
+    }
 }

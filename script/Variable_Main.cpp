@@ -51,6 +51,10 @@ int Variable_AddBuiltIn(std::string_view name, TVariableGetter getter, TVariable
     return index;
 }
 
+void Variable_SetRoomMember(int id, int32_t CRoom::*room) {
+    if (id >= 0 && id < static_cast<int>(g_builtins.size())) g_builtins[static_cast<std::size_t>(id)].room = room;
+}
+
 int Variable_FindBuiltIn(std::string_view name) {
     auto it = g_builtinByName.find(std::string(name));
     return it == g_builtinByName.end() ? -1 : it->second;

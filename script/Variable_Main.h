@@ -10,6 +10,7 @@
 #include "script/Variable_Class.h"
 
 class CInstance;
+class CRoom;
 class CStream;
 
 constexpr int kMaxBuiltInVariables = 500;
@@ -28,6 +29,9 @@ struct RBuiltInVariable {
     // does nothing else: the executor reads the member directly. nullptr
     // when the getter computes its value.
     double CInstance::*field = nullptr;
+    // A row whose getter reads this integer member of the current room (0
+    // without one) and does nothing else: the executor reads it directly.
+    int32_t CRoom::*room = nullptr;
 };
 
 extern CVariableList GlobalVariables;
@@ -46,6 +50,8 @@ void Variable_SetGlobal(int id, int arr, const RValue& val);
 // "INTERNAL ERROR: Adding too many variables" and returns 0.
 int Variable_AddBuiltIn(std::string_view name, TVariableGetter getter, TVariableSetter setter, bool settable,
                         double CInstance::*field = nullptr);
+// Marks row id (when it is one) as reading a member of the current room.
+void Variable_SetRoomMember(int id, int32_t CRoom::*room);
 int Variable_FindBuiltIn(std::string_view name);  // first row of that name, -1
 std::string Variable_GetBuiltInName(int id);      // "<unknown built-in variable>"
 int Variable_BuiltInCount();

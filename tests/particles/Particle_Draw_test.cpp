@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 
 #include "../graphics/Graphics_TestDevice.h"
 #include "core/Instance_Class.h"
 #include "core/Room_Class.h"
 #include "core/Run_Global.h"
+#include "core/Support_Various.h"
 #include "graphics/BM32_Bitmap.h"
 #include "graphics/Room_Draw.h"
 #include "graphics/Sprite_Class.h"
@@ -259,3 +261,86 @@ TEST_F(ParticleDraw, TheDepthWalkVisitsEachDepthOnce) {
 }
 
 }  // namespace
+
+// A system's drawing is each of its particles drawn by Particle_Draw, in the
+// blend mode of its type: the same picture, pixel for pixel, for images that
+// are trimmed to what shows and images that show to their edges, turned,
+// mirrored, wiggled, animated, faded and tinted, in both orders.
+TEST_F(ParticleDraw, ASystemDrawsEachParticleAsParticleDrawDoes) {
+    const int framed = Sprite_AddEmpty();  // three opaque frames with a clear margin on the last
+    for (int k = 0; k < 3; ++k) {
+        TBitmap32 bm(12, 10);
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 12; ++x)
+                bm.SetPixel(x, y, k == 2 && (x < 3 || y > 7) ? 0u : 0xFF000000u | (0x40u << (8 * k)) | (x * 20u));
+        Sprite_Get(framed)->AppendFrame(std::move(bm));
+    }
+    Sprite_Get(framed)->SetXOrigin(3);
+    Sprite_Get(framed)->SetYOrigin(7);
+    Sprite_Get(framed)->InitTexture();
+    struct Look {
+        int shape, sprite;
+        double size, xscale, yscale, ang, angrand, sizerand;
+        bool angdir, additive, animate, stretch;
+    } looks[] = {
+        {2, -1, 0.25, 1, 1, 0, 0, 0, false, false, false, false},        // trimmed square
+        {8, -1, 0.4, 1.5, 0.5, 30, 0, 0, false, true, false, false},     // turned flare, added
+        {4, -1, 0.3, -1, 1, 0, 20, 0.1, true, false, false, false},      // mirrored, wiggled star
+        {0, framed, 1, 2, 1, 0, 0, 0, false, false, true, false},        // frames one per step
+        {0, framed, 1, 1, -2, 45, 0, 0.5, false, true, true, true},      // stretched over the life
+        {1, 12345, 0.2, 1, 1, 0.0004, 0, 0, false, false, false, false}  // no such sprite: the disk
+    };
+    int types[std::size(looks)];
+    for (std::size_t i = 0; i < std::size(looks); ++i) {
+        const Look& l = looks[i];
+        const int t = types[i] = ParticleType_Create();
+        ParticleType_SetShape(t, l.shape);
+        if (l.sprite >= 0) ParticleType_SetSprite(t, l.sprite, l.animate, l.stretch, false);
+        ParticleType_SetSize(t, l.size, l.size, 0, l.sizerand);
+        ParticleType_SetScale(t, l.xscale, l.yscale);
+        ParticleType_SetOrientation(t, l.ang, l.ang + 90, 3, l.angrand, l.angdir);
+        ParticleType_SetSpeed(t, 0.5, 2, 0, 0);
+        ParticleType_SetDirection(t, 0, 360, 0, 0);
+        ParticleType_SetLife(t, 8, 14);
+        ParticleType_SetColor2(t, 0xFFFFFF, 0x2080FF);
+        ParticleType_SetAlpha2(t, 1, 0.2);
+        ParticleType_SetBlend(t, l.additive);
+    }
+    Random_Seed = 4321;
+    for (int step = 0; step < 5; ++step) {
+        for (int k = 0; k < 24; ++k) {
+            const int t = types[(k + step) % std::size(looks)];
+            ParticleSystem_CreateParticles(ps_, 40 + 23 * k % 560, 40 + 37 * (k + step) % 400, t, 1);
+        }
+        ParticleSystem_Update(ps_);
+    }
+    ParticleSystem_SetPosition(ps_, 3.25, -2.5);
+    const RParticleSystem& sys = ParticleSystems[static_cast<std::size_t>(ps_)];
+    ASSERT_GT(sys.pcount, 60);
+    GR_Draw_Clear(0x302010);
+    const uint32_t blank = GR_D3D_Capture_Screen()->pixels[0];
+    for (bool oldtonew : {true, false}) {
+        ParticleSystem_SetDrawOrder(ps_, oldtonew);
+        GR_Draw_Clear(0x302010);
+        ParticleSystem_Draw(ps_);
+        const auto drawn = GR_D3D_Capture_Screen();
+        GR_Draw_Clear(0x302010);
+        GR_D3D_Set_Interpolation(true);
+        for (int32_t k = 0; k < sys.pcount; ++k) {
+            const RParticle& p = sys.particles[static_cast<std::size_t>(oldtonew ? k : sys.pcount - 1 - k)];
+            GR_D3D_Set_Blend_Mode(ParticleTypes[static_cast<std::size_t>(p.parttype)].additiveblend ? 1 : 0);
+            Particle_Draw(p, sys.xdraw, sys.ydraw);
+        }
+        GR_D3D_Set_Blend_Mode(0);
+        GR_D3D_Set_Interpolation(false);
+        const auto single = GR_D3D_Capture_Screen();
+        ASSERT_EQ(drawn->pixels.size(), single->pixels.size());
+        int lit = 0, differ = 0;
+        for (std::size_t i = 0; i < drawn->pixels.size(); ++i) {
+            lit += drawn->pixels[i] != blank;
+            differ += drawn->pixels[i] != single->pixels[i];
+        }
+        EXPECT_GT(lit, 2000) << oldtonew;
+        EXPECT_EQ(differ, 0) << "old to new " << oldtonew;
+    }
+}

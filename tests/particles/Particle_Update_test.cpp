@@ -4,10 +4,14 @@
 // emitters with their regions and distributions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "core/Support_Various.h"
+#include "graphics/BM32_Color.h"
 #include "particles/Particle_Main.h"
 #include "tests/support/Test_Reset.h"
 
@@ -474,3 +478,84 @@ TEST_F(ParticleUpdate, DestroyedTypesAndWildValuesStaySound) {
 }
 
 }  // namespace
+
+// Every step moves a particle by exactly DirectionToVector of its speed and
+// direction with their wiggles, however often these change (increments,
+// wiggles, a deflector, zeros of either sign), and a fading colour is
+// exactly BM32_MergeColor of its type's colours at the particle's point of
+// life.
+TEST_F(ParticleUpdate, TheStepMovesAndColoursExactlyByTheFormulas) {
+    struct Row {
+        double speed, spincr, sprand, dir, dirincr, dirrand;
+    } rows[] = {
+        {1.5, 0, 0, 30, 0, 0},          {1.5, 0, 0, 30, 7.5, 0}, {2, -0.3, 0, 10, 0, 0},      {1, 0, 0.7, 45, 0, 12},
+        {-0.0, -0.0, 0, -0.0, -0.0, 0}, {0, 0, 0, 0, 0, 0},      {0.75, 0.01, 0, 200, -1, 0},
+    };
+    auto bits = [](double v) { return std::bit_cast<uint64_t>(v); };
+    for (const Row& r : rows) {
+        ParticleSystem_ClearParticles(ps_);
+        ParticleDeflector_DestroyAll(ps_);
+        ParticleType_SetSpeed(t_, r.speed, r.speed, r.spincr, r.sprand);
+        ParticleType_SetDirection(t_, r.dir, r.dir, r.dirincr, r.dirrand);
+        ParticleType_SetLife(t_, 40, 40);
+        for (int k = 0; k < 4; ++k) ParticleSystem_CreateParticles(ps_, k == 0 ? -0.0 : 3.0 * k, 0.0, t_, 1);
+        // A deflector the particles cross turns their direction now and then.
+        const int d = ParticleDeflector_Create(ps_);
+        ParticleDeflector_SetRegion(ps_, d, 4, 6, -100, 100);
+        ParticleDeflector_SetKind(ps_, d, kPsDeflectHorizontal);
+        for (int step = 1; step <= 12; ++step) {
+            std::vector<RParticle> before(Sys().particles.begin(), Sys().particles.begin() + Count());
+            ParticleSystem_Update(ps_);
+            ASSERT_EQ(Count(), 4);
+            for (int k = 0; k < 4; ++k) {
+                const RParticle& was = before[static_cast<std::size_t>(k)];
+                const RParticle& p = P(k);
+                double speed = was.speed + r.spincr;
+                if (speed < 0) speed = 0;
+                const double dir = was.dir + r.dirincr;
+                const int64_t age = step;
+                const double len = speed + r.sprand * Tri(static_cast<double>((age + 4 * int64_t(p.ran)) % 20) / 5);
+                const double way = dir + r.dirrand * Tri(static_cast<double>((age + 3 * int64_t(p.ran)) % 24) / 6);
+                double mx, my;
+                Particle_DirectionToVector(len, way, mx, my);
+                const double x = was.x + (mx + 0.0), y = was.y + (my + 0.0);
+                const bool bounced = x >= 4 && x <= 6;
+                EXPECT_EQ(bits(p.x), bits(bounced ? 2 * was.x - x : x)) << "speed " << r.speed << " step " << step;
+                EXPECT_EQ(bits(p.y), bits(y)) << "speed " << r.speed << " step " << step;
+                if (!bounced) {
+                    EXPECT_EQ(bits(p.dir), bits(dir));
+                }
+            }
+        }
+    }
+
+    const struct {
+        int c1, c2, c3;
+    } colours[] = {
+        {0xFFFFFF, 0x00FFFF, 0x000000}, {0x0000FF, 0xFF0000, 0x00FF00},       {0x123456, 0x123456, 0x654321},
+        {0x7F7F7F, 0x808080, 0x7F807F}, {0x12FFFFFF, 0x01000000, 0x7FFFFFFF},
+    };
+    for (int mode : {1, 2})
+        for (const auto& c : colours) {
+            ParticleSystem_ClearParticles(ps_);
+            ParticleDeflector_DestroyAll(ps_);
+            ParticleType_SetLife(t_, 7, 13);
+            if (mode == 1) ParticleType_SetColor2(t_, c.c1, c.c2);
+            else ParticleType_SetColor3(t_, c.c1, c.c2, c.c3);
+            ParticleSystem_CreateParticles(ps_, 0, 0, t_, 6);
+            for (int step = 1; step < 7; ++step) {
+                ParticleSystem_Update(ps_);
+                for (int k = 0; k < Count(); ++k) {
+                    const RParticle& p = P(k);
+                    TColor want;
+                    if (mode == 1) {
+                        want = BM32_MergeColor(c.c1, c.c2, std::min(1.0, static_cast<double>(p.age) / p.lifetime));
+                    } else {
+                        const double e = std::min(2.0, 2.0 * p.age / p.lifetime);
+                        want = e < 1 ? BM32_MergeColor(c.c1, c.c2, e) : BM32_MergeColor(c.c2, c.c3, e - 1);
+                    }
+                    EXPECT_EQ(p.color, want) << std::hex << c.c1 << " " << c.c2 << " age " << p.age;
+                }
+            }
+        }
+}

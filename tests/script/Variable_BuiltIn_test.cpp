@@ -45,6 +45,28 @@ struct GlobalVars : ::testing::Test {
     ScriptWorld w;
 };
 
+// Rows whose room member the executor reads directly: the member is the one
+// the getter reads, with a current room and without one.
+TEST_F(GlobalVars, RoomMembersReadDirectlyAreTheGettersOwn) {
+    int direct = 0;
+    for (int id = 0; id < Variable_BuiltInCount(); ++id) {
+        const RBuiltInVariable& row = Variable_BuiltIn(id);
+        if (!row.room) continue;
+        ++direct;
+        w.Room().*row.room = 1234 + id;
+        for (CRoom* room : {&w.Room(), static_cast<CRoom*>(nullptr)}) {
+            Run_CurrentRoom = room;
+            RValue got;
+            ASSERT_TRUE(row.getter(nullptr, 0, got)) << row.name;
+            EXPECT_EQ(got.val, room ? 1234 + id : 0) << row.name;
+            EXPECT_EQ(Eval(row.name).val, got.val) << row.name;
+            EXPECT_EQ(Eval("self." + row.name + " + 0").val, got.val) << row.name;
+        }
+        Run_CurrentRoom = &w.Room();
+    }
+    EXPECT_EQ(direct, 2);
+}
+
 TEST_F(GlobalVars, RowsFollowTheInstanceRowsInOrder) {
     const char* kNames =
         "argument_relative argument0 argument1 argument2 argument3 argument4 argument5 argument6 argument7 "

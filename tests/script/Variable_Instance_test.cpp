@@ -65,6 +65,37 @@ TEST_F(InstanceVars, MembersReadDirectlyAreTheGettersOwn) {
     EXPECT_EQ(a->i_speed, 2);  // through the setter: speed follows hspeed
 }
 
+// x or y changed by a member of self in one step gives what the same change
+// through a local gives: the position, the result value, the error.
+TEST_F(InstanceVars, PositionChangedByAMemberAsByALocal) {
+    CInstance* a = w.Add(0);
+    const char* ops[] = {"+=", "-=", "*=", "/=", "|=", "&=", "^="};
+    const char* sources[][2] = {
+        {"hspeed", "hspeed = 3"}, {"y", "y = 0"}, {"image_xscale", "image_xscale = -2.5"}, {"x", "x = x"}};
+    for (const char* op : ops) {
+        for (const auto& [member, set] : sources) {
+            const std::string head = std::string("x = 6; y = 5; ") + set + "; var t; t = " + member + "; ";
+            std::string direct = head + "x " + op + " " + member, local = head + "x " + op + " t";
+            if (std::string(member) == "x") std::swap(direct, local);  // "t" and "x" read the same
+            ScriptWorld::Result r[2];
+            double pos[2][2];
+            for (int k = 0; k < 2; ++k) {
+                r[k] = w.Run(k == 0 ? direct : local, a);
+                pos[k][0] = a->i_x;
+                pos[k][1] = a->i_y;
+            }
+            EXPECT_EQ(r[0].ok, r[1].ok) << direct;
+            // the same position and message (the quoted line differs in the name)
+            auto where = [](const std::string& e) { return e.substr(std::min(e.size(), e.rfind("\rat position"))); };
+            EXPECT_EQ(where(r[0].error), where(r[1].error)) << direct;
+            EXPECT_EQ(r[0].value.val, r[1].value.val) << direct;
+            EXPECT_EQ(pos[0][0], pos[1][0]) << direct;
+            EXPECT_EQ(pos[0][1], pos[1][1]) << direct;
+        }
+    }
+    EXPECT_NE(w.Run("y = 0; x /= y", a).error.find("at position 8: Division by 0."), std::string::npos);
+}
+
 TEST_F(InstanceVars, SetterKinds) {
     CInstance* a = w.Add(0);
     struct Case {
