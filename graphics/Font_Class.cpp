@@ -11,6 +11,7 @@
 
 #include "core/Support_Numbers.h"
 #include "core/Support_Stream.h"
+#include "graphics/Font_Words.h"
 #include "graphics/Graphics_3D.h"
 #include "graphics/Graphics_D3D.h"
 #include "graphics/Graphics_Texture.h"
@@ -454,9 +455,12 @@ void CFont::InitTexture() {
     }
 }
 
+std::size_t CFont::WordsKept() const { return s_words ? s_words->Kept() : 0; }
+
 void CFont::FreeTexture() {
     if (s_tex >= 0) GR_Texture_Free(s_tex);
     s_tex = -1;
+    s_words.reset();
 }
 
 int CFont::GetShift(int c) const {
@@ -485,6 +489,14 @@ void CFont::DrawLine(double x, double y, std::string_view str, double xsc, doubl
     if (gradient)
         for (char ch : text) total += GetShift(static_cast<unsigned char>(ch));
     const bool trim = !gradient && !IsSpriteFont() && GR_Texture_ClearShowsNothing();
+    // Words drawn before as one quad each, where that changes no pixel.
+    CFontWords* words = nullptr;
+    if (trim && !transformed && Font_WholePixels(x, y)) {
+        if (!s_words) s_words = std::make_unique<CFontWords>(*this);
+        s_words->BeginLine();
+        if (s_words->Texture() >= 0) words = s_words.get();
+    }
+    const int glyphTex = words ? words->Texture() : s_tex;
     // Plain glyphs of the font's texture: their quads are laid out here, as
     // GR_Texture_DrawPart lays out each, and go to the device together.
     static std::vector<GR_VertexTexture> quads;
@@ -499,9 +511,43 @@ void CFont::DrawLine(double x, double y, std::string_view str, double xsc, doubl
         GR_D3D_Device->DrawQuadsUP(static_cast<uint32_t>(n / 4), quads.data(), sizeof(GR_VertexTexture));
         n = 0;
     };
+    // The w x h texels at (l, t) of glyphTex at (qx, qy), whole pixels of
+    // one quad; false when the texture cannot give the coordinates.
+    auto addQuad = [&](double qx, double qy, double l, double t, double w, double h) {
+        TD3DTexture* tex = nullptr;
+        double uv[4];
+        if (!GR_Texture_PartCoords(glyphTex, l, t, l + w, t + h, tex, uv)) return false;
+        if (tex != quadTex) {
+            sendQuads();
+            quadTex = tex;
+        }
+        const float x0 = static_cast<float>(qx + -0.5), x1 = static_cast<float>(qx + (w - 0.5));
+        const float y0 = static_cast<float>(qy + -0.5), y1 = static_cast<float>(qy + (h - 0.5));
+        const float u0 = static_cast<float>(uv[0]), v0 = static_cast<float>(uv[1]);
+        const float u1 = static_cast<float>(uv[2]), v1 = static_cast<float>(uv[3]);
+        GR_VertexTexture* q = &quads[n];
+        q[0] = {x0, y0, z, argb, u0, v0};
+        q[1] = {x1, y0, z, argb, u1, v0};
+        q[2] = {x1, y1, z, argb, u1, v1};
+        q[3] = {x0, y1, z, argb, u0, v1};
+        n += 4;
+        return true;
+    };
     double px = x, py = y, done = 0;
-    for (char ch : text) {
-        const int c = static_cast<unsigned char>(ch);
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        if (words && text[k] != ' ' && (k == 0 || text[k - 1] == ' ')) {
+            std::size_t e = k;
+            while (e < text.size() && text[e] != ' ') ++e;
+            RFontWord wd;
+            if (words->Find(std::string_view(text).substr(k, e - k), wd) &&
+                addQuad(px + wd.dx, py + wd.dy, wd.left, wd.top, wd.width, wd.height)) {
+                px += wd.advance;
+                done += wd.advance;
+                k = e - 1;
+                continue;
+            }
+        }
+        const int c = static_cast<unsigned char>(text[k]);
         const int s = GetShift(c);
         if (c >= s_first && c <= s_last) {
             const auto i = static_cast<std::size_t>(c);
@@ -525,24 +571,7 @@ void CFont::DrawLine(double x, double y, std::string_view str, double xsc, doubl
                 if (sh[0] < sh[2]) {
                     const double l = s_x[i] + sh[0], t = s_y[i] + sh[1], w = sh[2] - sh[0], h = sh[3] - sh[1];
                     const double qx = gx + sh[0], qy = gy + sh[1];
-                    TD3DTexture* tex = nullptr;
-                    double uv[4];
-                    if (GR_Texture_PartCoords(s_tex, l, t, l + w, t + h, tex, uv)) {
-                        if (tex != quadTex) {
-                            sendQuads();
-                            quadTex = tex;
-                        }
-                        const float x0 = static_cast<float>(qx + -0.5), x1 = static_cast<float>(qx + (w - 0.5));
-                        const float y0 = static_cast<float>(qy + -0.5), y1 = static_cast<float>(qy + (h - 0.5));
-                        const float u0 = static_cast<float>(uv[0]), v0 = static_cast<float>(uv[1]);
-                        const float u1 = static_cast<float>(uv[2]), v1 = static_cast<float>(uv[3]);
-                        GR_VertexTexture* q = &quads[n];
-                        q[0] = {x0, y0, z, argb, u0, v0};
-                        q[1] = {x1, y0, z, argb, u1, v0};
-                        q[2] = {x1, y1, z, argb, u1, v1};
-                        q[3] = {x0, y1, z, argb, u0, v1};
-                        n += 4;
-                    } else {
+                    if (!addQuad(qx, qy, l, t, w, h)) {
                         sendQuads();
                         GR_Texture_DrawPart(s_tex, c1, l, t, w, h, qx, qy, 1, 1, 0, alpha);
                     }

@@ -9,6 +9,7 @@
 // advance like the space (or the first code when the space is not covered).
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "graphics/BM32_Color.h"
 
 class CStream;
+class CFontWords;
 
 // The Windows code page of a character set (1252 for ANSI and for any set
 // without a code page of its own, including the default set 1).
@@ -55,6 +57,8 @@ public:
     int AtlasHeight() const { return s_bh; }
     const std::vector<uint8_t>& AtlasBytes() const { return s_bytes; }
     int GetTexture() const { return s_tex; }
+    // How many words are kept as pictures (Font_Words.h).
+    std::size_t WordsKept() const;
     bool IsSpriteFont() const { return s_spr >= 0; }
 
     // Metrics of a character code (0 outside 0..255).
@@ -114,6 +118,7 @@ public:
                                  int& height);
 
 private:
+    friend class CFontWords;
     void CreateIt();
     void DrawLine(double x, double y, std::string_view str, double xsc, double ysc, double angle, bool transformed,
                   bool gradient, TColor c1, TColor c2, TColor c3, TColor c4, double alpha) const;
@@ -136,4 +141,6 @@ private:
     std::vector<uint8_t> s_bytes;
     int s_tex = -1;
     int s_FontHeight = 0;
+    // Words kept as pictures (Font_Words.h), made when first wanted.
+    mutable std::unique_ptr<CFontWords> s_words;
 };

@@ -618,6 +618,14 @@ bool GR_Texture_SetData(int id, const uint32_t* pixels) {
     return Load(t.tex.get(), 0, 0, bw, bh, buf.data(), bw);
 }
 
+bool GR_Texture_SetPart(int id, int x, int y, int w, int h, const uint32_t* pixels) {
+    RTexture* slot = Slot(id);
+    if (!slot || !slot->tex || !pixels || w <= 0 || h <= 0) return false;
+    if (x < 0 || y < 0 || x + w > slot->w || y + h > slot->h || slot->wt < slot->w || slot->ht < slot->h) return false;
+    ShowAll(*slot);  // the pixels change where this file does not see them
+    return Load(slot->tex.get(), x, y, w, h, pixels, w);
+}
+
 int GR_Texture_CreateFromPixels(int w, int h, const uint32_t* pixels) { return CreateImage(w, h, pixels, nullptr); }
 
 int GR_Texture_CreateFromBitmap(const TBitmap32* bitmap) {

@@ -75,6 +75,10 @@ int GR_Texture_Create(int w, int h, bool renderTarget);
 // the texture is larger, one more column and row repeat the image's edge.
 // False for a slot without a texture of its own.
 bool GR_Texture_SetData(int id, const uint32_t* pixels);
+// Replaces the w x h pixels at (x, y) of the texture of an image made whole
+// (not cut into pieces) with `pixels` (rows w apart); from then on the whole
+// image counts as shown.
+bool GR_Texture_SetPart(int id, int x, int y, int w, int h, const uint32_t* pixels);
 // A managed texture of the bitmap's size with its pixels; -1 for a null or
 // empty bitmap or a failure.
 int GR_Texture_CreateFromBitmap(const TBitmap32* bitmap);

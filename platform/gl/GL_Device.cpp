@@ -625,6 +625,7 @@ void TD3DDevice::Compose(unsigned drawFbo, int ww, int wh) {
 
 HRESULT TD3DDevice::Present(const RECT* src, const RECT* dst, D3DCOLOR marginColor) {
     Flush();
+    ++d_presents;
     MakeCurrent();
     int ww = 0, wh = 0;
     SDL_GL_GetDrawableSize(d_window->Handle(), &ww, &wh);
@@ -1145,7 +1146,7 @@ static bool PlainSource(uint32_t op, uint32_t arg1, uint32_t arg2, EGLPlainSourc
     }
 }
 
-unsigned TD3DDevice::PlainProgram() {
+unsigned TD3DDevice::PlainProgram(bool white) {
     if (d_rs[D3DRS_LIGHTING]) return 0;
     const uint32_t fogMode = d_rs[D3DRS_FOGTABLEMODE] ? d_rs[D3DRS_FOGTABLEMODE] : d_rs[D3DRS_FOGVERTEXMODE];
     if (d_rs[D3DRS_FOGENABLE] && fogMode != D3DFOG_NONE) return 0;
@@ -1154,6 +1155,11 @@ unsigned TD3DDevice::PlainProgram() {
     if (!PlainSource(d_tss[D3DTSS_COLOROP], d_tss[D3DTSS_COLORARG1], d_tss[D3DTSS_COLORARG2], colour) ||
         !PlainSource(d_tss[D3DTSS_ALPHAOP], d_tss[D3DTSS_ALPHAARG1], d_tss[D3DTSS_ALPHAARG2], alpha))
         return 0;
+    if (white) {
+        // The texture times 1.0 is the texture, to the bit.
+        if (colour == EGLPlainSource::Product) colour = EGLPlainSource::Texture;
+        if (alpha == EGLPlainSource::Product) alpha = EGLPlainSource::Texture;
+    }
     return d_plain.Textured(colour, alpha);
 }
 
@@ -1163,7 +1169,7 @@ void TD3DDevice::UsePlain(unsigned program) {
     d_glPlain = program;
 }
 
-void TD3DDevice::ApplyState() {
+void TD3DDevice::ApplyState(bool white) {
     MakeCurrent();
     const bool program = d_programOn && d_program.Ready();
     const bool programInputs =
@@ -1285,7 +1291,7 @@ void TD3DDevice::ApplyState() {
         ApplyProgram();
         d_dirtyLights = false;
     }
-    if (!program) UsePlain(PlainProgram());
+    if (!program) UsePlain(PlainProgram(white));
     d_glFirst = false;
 }
 
@@ -1347,9 +1353,22 @@ void TD3DDevice::OpenBatch(int kind, uint32_t stride) {
     }
     if (d_batchCount && (kind != d_batchKind || d_fvf != d_batchFvf || stride != d_batchStride)) Flush();
     if (d_batchCount > (1u << 20)) Flush();
+    if (!d_batchCount) d_batchWhite = true;
     d_batchKind = kind;
     d_batchFvf = d_fvf;
     d_batchStride = stride;
+}
+
+void TD3DDevice::NoteBatchColours(const uint8_t* bytes, uint32_t n, uint32_t stride) {
+    if (!(d_batchFvf & D3DFVF_DIFFUSE) || !d_batchWhite) return;  // without colours GL's is white
+    const uint8_t* c = bytes + ((d_batchFvf & D3DFVF_NORMAL) ? 24 : 12);
+    uint32_t all = 0xFFFFFFFFu;
+    for (uint32_t i = 0; i < n; ++i, c += stride) {
+        uint32_t v;
+        std::memcpy(&v, c, 4);
+        all &= v;
+    }
+    d_batchWhite = all == 0xFFFFFFFFu;
 }
 
 HRESULT TD3DDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, uint32_t count, const void* data, uint32_t stride) {
@@ -1363,6 +1382,7 @@ HRESULT TD3DDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, uint32_t count, const
     const uint32_t base = d_batchCount;
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     d_batchVerts.insert(d_batchVerts.end(), bytes, bytes + static_cast<std::size_t>(n) * stride);
+    NoteBatchColours(bytes, n, stride);
     d_batchCount += n;
     auto& ix = d_batchIndex;
     const std::size_t i0 = ix.size();
@@ -1421,6 +1441,7 @@ HRESULT TD3DDevice::DrawQuadsUP(uint32_t quads, const void* data, uint32_t strid
         const uint32_t base = d_batchCount;
         const std::size_t size = static_cast<std::size_t>(4 * run) * stride;
         d_batchVerts.insert(d_batchVerts.end(), bytes, bytes + size);
+        NoteBatchColours(bytes, 4 * run, stride);
         d_batchCount += 4 * run;
         const std::size_t i0 = d_batchIndex.size();
         d_batchIndex.resize(i0 + 6 * static_cast<std::size_t>(run));
@@ -1479,7 +1500,7 @@ void TD3DDevice::SwapBatchState() {
 
 void TD3DDevice::DrawBatch() {
     BeforeWrite(d_rs[D3DRS_ZENABLE] != 0);
-    ApplyState();
+    ApplyState(d_batchWhite);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     SetupArrays(d_batchVerts.data(), d_batchFvf, d_batchStride);
     GLenum mode = d_batchKind == 1 ? GL_POINTS : d_batchKind == 2 ? GL_LINES : GL_TRIANGLES;

@@ -232,6 +232,8 @@ public:
     void Flush();
     // Number of GL draw calls issued since creation (for tests of batching).
     uint64_t DrawCallCount() const { return d_drawCalls; }
+    // Presents so far (a frame counter for caches of what is drawn).
+    uint64_t PresentCount() const { return d_presents; }
     // Whether the window keeps its picture through a swap, and whether the
     // frame under way is being drawn straight into it (for tests).
     bool WindowKeepsPicture() const { return d_windowKeeps; }
@@ -248,13 +250,16 @@ private:
     void FreeBackBuffer();
     void SetDefaultStates();
     void MakeCurrent();
-    void ApplyState();  // brings GL in line with the stored state
+    // Brings GL in line with the stored state; `white` as for PlainProgram.
+    void ApplyState(bool white = false);
     void ApplyTarget();
     void ApplySampler(TD3DTexture* tex);
     void ApplyLights();
     void ApplyProgram();
     // The plain program for the stored states, 0 when fixed function must draw.
-    unsigned PlainProgram();
+    // `white`: every vertex colour of the draw is opaque white, so a product
+    // of texture and colour is the texture itself.
+    unsigned PlainProgram(bool white);
     void UsePlain(unsigned program);
     void BindReadFramebuffer(TD3DSurface* s);
     void ForgetTexture(TD3DTexture* t);
@@ -357,7 +362,10 @@ private:
     std::vector<uint8_t> d_batchVerts;
     std::vector<uint32_t> d_batchIndex;
     uint32_t d_batchFvf = 0, d_batchStride = 0, d_batchCount = 0;
-    int d_batchKind = 0;  // 0 none, 1 points, 2 lines, 3 triangles
+    int d_batchKind = 0;       // 0 none, 1 points, 2 lines, 3 triangles
+    bool d_batchWhite = true;  // every vertex colour in the batch is 0xFFFFFFFF
+    // Adds the colours of `n` vertices at `bytes` to d_batchWhite.
+    void NoteBatchColours(const uint8_t* bytes, uint32_t n, uint32_t stride);
     // The states the open batch was made under, kept (d_batchKept) when a
     // setter changed the current ones since.
     struct RBatchState {
@@ -368,6 +376,7 @@ private:
     } d_batchState;
     bool d_batchKept = false;
     uint64_t d_drawCalls = 0;
+    uint64_t d_presents = 0;
 
     std::vector<TD3DTexture*> d_textures;
     std::vector<TD3DSurface*> d_surfaces;

@@ -38,7 +38,11 @@ unsigned TGLPlain::Make(int index, bool textured, EGLPlainSource colour, EGLPlai
         vs += "varying vec2 v_uv;\n";
         fs += "uniform sampler2D u_texture;\nvarying vec2 v_uv;\n";
     }
-    vs += "void main() {\n    gl_Position = ftransform();\n    gl_FrontColor = gl_Color;\n";
+    // The vertex colour only goes to the pixels that use it: an unread
+    // colour still costs the rasteriser its interpolation.
+    const bool coloured = !textured || colour != EGLPlainSource::Texture || alpha != EGLPlainSource::Texture;
+    vs += "void main() {\n    gl_Position = ftransform();\n";
+    if (coloured) vs += "    gl_FrontColor = gl_Color;\n";
     if (textured) vs += "    v_uv = gl_MultiTexCoord0.st;\n";
     vs += "}\n";
     fs += "void main() {\n";

@@ -247,6 +247,55 @@ TEST_F(DeviceStateTest, QuadsInOneCallDrawAsThatManyFans) {
     EXPECT_NE(GR_D3D_Device->DrawQuadsUP(1, nullptr, sizeof(RV)), D3D_OK);
 }
 
+// A textured batch in which only some vertices are white: the tinted ones
+// keep their tint, the white ones show the texture, as when each quad is
+// drawn on its own.
+TEST_F(DeviceStateTest, WhiteAndTintedQuadsInOneBatchDrawAsEachAlone) {
+    struct RV {
+        float x, y, z;
+        uint32_t color;
+        float u, v;
+    };
+    const uint32_t texel[4] = {0xFF80C040u, 0xFF80C040u, 0xFF80C040u, 0xFF80C040u};
+    const int tex = GR_Texture_CreateFromPixels(2, 2, texel);
+    ASSERT_GE(tex, 0);
+    TD3DDevice* dev = GR_D3D_Device.get();
+    auto quad = [](float x, uint32_t c, RV* out) {
+        const float cx[4] = {x, x + 20, x + 20, x}, cy[4] = {10, 10, 30, 30}, u[4] = {0, 1, 1, 0}, v[4] = {0, 0, 1, 1};
+        for (int k = 0; k < 4; ++k) out[k] = {cx[k], cy[k], 0, c, u[k], v[k]};
+    };
+    const uint32_t colours[3] = {0xFFFFFFFFu, 0x80FF4020u, 0xFFFFFFFFu};
+    RV quads[12];
+    for (int q = 0; q < 3; ++q) quad(10.0f + 30 * q, colours[q], quads + 4 * q);
+    auto draw = [&](bool together) {
+        GR_Draw_Clear(0);
+        dev->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+        dev->SetTexture(0, GR_Texture_Get(tex));
+        dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+        dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+        dev->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+        if (together) {
+            EXPECT_EQ(dev->DrawQuadsUP(3, quads, sizeof(RV)), D3D_OK);
+        } else {
+            for (int q = 0; q < 3; ++q) {
+                EXPECT_EQ(dev->DrawQuadsUP(1, quads + 4 * q, sizeof(RV)), D3D_OK);
+                dev->Flush();
+            }
+        }
+        dev->Flush();
+        return GR_D3D_Capture_Screen();
+    };
+    auto alone = draw(false);
+    auto together = draw(true);
+    ASSERT_TRUE(alone && together);
+    EXPECT_TRUE(alone->pixels == together->pixels);
+    const uint32_t white = together->pixels[20 * 640 + 20], tinted = together->pixels[20 * 640 + 50];
+    EXPECT_NE(white, tinted);
+    EXPECT_EQ(white, together->pixels[20 * 640 + 80]);
+    EXPECT_NE(white, 0u);
+    dev->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+}
+
 // Stage 0 as the engine and scripts set it, each case drawn once into a
 // render-target texture without blending and read back with its alpha: a
 // texel T and a vertex colour C give the colour and the alpha of the case.

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "graphics/BM32_Bitmap.h"
 #include "graphics/Font_Main.h"
@@ -158,6 +160,98 @@ TEST_F(TextDraw, RasterisedFontDrawsTheSameStraightAndThroughTheTransform) {
     GR_Text_Draw(30, 40, " ", -1, -1);
     EXPECT_NE(Px(31, 41), 0x808080u);
     GR_D3D_Set_Blend_Mode(0);
+}
+
+// Words drawn again in a later frame go as one picture each; the pixels are
+// those of the glyphs drawn one by one (here: through the transform, which
+// draws every glyph's whole cell), whatever the blending, filtering, colour
+// and a view moved by whole pixels.
+TEST_F(TextDraw, RasterisedFontWordsKeptAsPicturesDrawAsTheirGlyphs) {
+    GR_Text_SetFont(-1);
+    const CFont* def = GR_Text_GetFont();
+    const char* lines[] = {"Hello, world! gjpq_|{} Hello", "office fifty AVA To Wa ff 1234567890", "  two  spaces  ",
+                           "world, Hello! (brackets) [and] {more}"};
+    struct Blend {
+        int src, dest;
+    } blends[] = {{5, 6}, {5, 2}};  // normal, add
+    struct Colour {
+        uint32_t colour;
+        double alpha;
+    } colours[] = {{kWhite, 1}, {0x3060F0, 0.5}};
+    auto frame = [] {
+        ASSERT_TRUE(GR_D3D_Finish_Frame());
+        ASSERT_TRUE(GR_D3D_Start_Frame());
+    };
+    for (int view : {0, 1})
+        for (const Blend& b : blends)
+            for (bool filtered : {false, true})
+                for (const Colour& c : colours) {
+                    SCOPED_TRACE(testing::Message() << "view " << view << " blend " << b.src << "," << b.dest
+                                                    << " filtered " << filtered << " colour " << c.colour);
+                    auto draw = [&](bool transformed) {
+                        if (view) GR_D3D_Set_Projection(-7, 13, 640, 480, 0);
+                        else GR_D3D_Set_Projection(0, 0, 640, 480, 0);
+                        GR_D3D_Set_Blend_Mode_Ext(b.src, b.dest);
+                        GR_D3D_Set_Interpolation(filtered);
+                        GR_Draw_SetColor(c.colour);
+                        GR_Draw_SetAlpha(c.alpha);
+                        GR_Draw_Clear(0x808080);
+                        for (int i = 0; i < 4; ++i) {
+                            if (transformed) GR_Text_DrawTransformed(30, 40 + 30 * i, lines[i], -1, -1, 1, 1, 0);
+                            else GR_Text_Draw(30, 40 + 30 * i, lines[i], -1, -1);
+                        }
+                        return GR_D3D_Capture_Screen();
+                    };
+                    auto want = draw(true);
+                    draw(false);
+                    frame();
+                    auto got = draw(false);
+                    ASSERT_TRUE(want && got);
+                    int differ = 0;
+                    for (std::size_t i = 0; i < want->pixels.size(); ++i) differ += want->pixels[i] != got->pixels[i];
+                    EXPECT_EQ(differ, 0);
+                    frame();
+                }
+    EXPECT_GE(def->WordsKept(), 10u);
+    GR_D3D_Set_Projection(0, 0, 640, 480, 0);
+    GR_D3D_Set_Blend_Mode(0);
+    GR_D3D_Set_Interpolation(false);
+}
+
+// More words than the room for them: the room starts over and every line
+// still draws as its glyphs.
+TEST_F(TextDraw, RasterisedFontWordsPastTheirRoomStillDrawAsTheirGlyphs) {
+    GR_Text_SetFont(-1);
+    std::vector<std::string> lines;
+    for (int i = 0; i < 120; ++i) {
+        std::string line;
+        for (int k = 0; k < 12; ++k) line += "w" + std::to_string(i * 12 + k) + "xyz ";
+        lines.push_back(line);
+    }
+    int differ = 0, compared = 0;
+    std::size_t kept = 0;
+    for (int pass = 0; pass < 2; ++pass)
+        for (std::size_t first = 0; first < lines.size(); first += 20) {
+            GR_Draw_Clear(0);
+            for (std::size_t i = first; i < first + 20; ++i)
+                GR_Text_DrawTransformed(5, 5 + 22 * static_cast<int>(i - first), lines[i], -1, -1, 1, 1, 0);
+            auto want = GR_D3D_Capture_Screen();
+            for (int twice = 0; twice < 2; ++twice) {
+                GR_Draw_Clear(0);
+                for (std::size_t i = first; i < first + 20; ++i)
+                    GR_Text_Draw(5, 5 + 22 * static_cast<int>(i - first), lines[i], -1, -1);
+                auto got = GR_D3D_Capture_Screen();
+                ASSERT_TRUE(want && got);
+                for (std::size_t p = 0; p < want->pixels.size(); ++p) differ += want->pixels[p] != got->pixels[p];
+                ++compared;
+                kept = std::max(kept, GR_Text_GetFont()->WordsKept());
+                ASSERT_TRUE(GR_D3D_Finish_Frame());
+                ASSERT_TRUE(GR_D3D_Start_Frame());
+            }
+        }
+    EXPECT_EQ(compared, 24);
+    EXPECT_EQ(differ, 0);
+    EXPECT_GE(kept, 200u);
 }
 
 TEST_F(TextDraw, RasterisedFontInkLiesInsideItsMeasuredBox) {
