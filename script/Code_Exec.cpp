@@ -1756,26 +1756,42 @@ bool Code_ExecuteAndReport(CInstance* self, CInstance* other, const CCode* code,
     return false;
 }
 
+namespace {
+
+// Whether `P` can run in a frame of its own on the stack as it stands: a
+// plain program, the stack in place and room for its registers.
+inline bool FitsPlainFrame(const RByteCode* P) {
+    return P && P->plainProgram && g_top && Code_StackFloor &&
+           reinterpret_cast<uintptr_t>(g_end) - reinterpret_cast<uintptr_t>(g_top) >=
+               static_cast<std::size_t>(P->nregs) * sizeof(RValue);
+}
+
+// Runs `P` (FitsPlainFrame) in a frame of its own; with `each`, for one
+// instance after another (`e.pending` then holds where the sequence stopped).
+inline bool RunPlainFrame(REntry& e) {
+    ErrorPending = false;
+    const RStackMark mark = Mark();
+    e.R = g_top;
+    g_top = e.R + e.P->nregs;
+    UnsetLocals(e.R, e.P);
+    SetReal(e.R[kResultSlot], 0);
+    e.withs = g_withs.size();
+    const bool ok = Machine(e);
+    PopWithsTo(e.withs);
+    DropLocals(e.locals);
+    Restore(mark);
+    return ok;
+}
+
+}  // namespace
+
 void Code_RunAndReport(CInstance* self, CInstance* other, const CCode* code) {
     // The usual case goes straight to the loop: a compiled program with both
     // instances, no argument variables of its own, room for its frame.
     const RByteCode* P = code ? code->Bytecode() : nullptr;
-    if (P && P->plainProgram && self && other && code->Compiled() && g_top && Code_StackFloor &&
-        reinterpret_cast<uintptr_t>(g_end) - reinterpret_cast<uintptr_t>(g_top) >=
-            static_cast<std::size_t>(P->nregs) * sizeof(RValue)) [[likely]] {
-        ErrorPending = false;
-        const RStackMark mark = Mark();
-        RValue* R = g_top;
-        g_top = R + P->nregs;
-        UnsetLocals(R, P);
-        SetReal(R[kResultSlot], 0);
-        const std::size_t withs = g_withs.size();
-        REntry e{code, P, R, self, other};
-        const bool ok = Machine(e);
-        PopWithsTo(withs);
-        DropLocals(e.locals);
-        Restore(mark);
-        if (ok) [[likely]]
+    if (P && self && other && code->Compiled() && FitsPlainFrame(P)) [[likely]] {
+        REntry e{code, P, nullptr, self, other};
+        if (RunPlainFrame(e)) [[likely]]
             return;
     } else {
         RValue result;
@@ -1793,27 +1809,14 @@ void Code_RunEachAndReport(CInstance* first, const CCode* code, RCodeEach& each)
             continue;
         }
         const RByteCode* P = code->Bytecode();
-        if (!P || !P->plainProgram || !g_top || !Code_StackFloor ||
-            reinterpret_cast<uintptr_t>(g_end) - reinterpret_cast<uintptr_t>(g_top) <
-                static_cast<std::size_t>(P->nregs) * sizeof(RValue)) {
+        if (!FitsPlainFrame(P)) {
             Code_RunAndReport(inst, inst, code);
             inst = each.next(each);
             continue;
         }
-        ErrorPending = false;
-        const RStackMark mark = Mark();
-        RValue* R = g_top;
-        g_top = R + P->nregs;
-        UnsetLocals(R, P);
-        SetReal(R[kResultSlot], 0);
-        REntry e{code, P, R, inst, inst};
+        REntry e{code, P, nullptr, inst, inst};
         e.each = &each;
-        e.withs = g_withs.size();
-        const bool ok = Machine(e);
-        PopWithsTo(e.withs);
-        DropLocals(e.locals);
-        Restore(mark);
-        if (ok) {
+        if (RunPlainFrame(e)) {
             inst = e.pending;
             continue;
         }
