@@ -1169,7 +1169,7 @@ void TD3DDevice::UsePlain(unsigned program) {
     d_glPlain = program;
 }
 
-void TD3DDevice::ApplyState(bool white) {
+void TD3DDevice::ApplyState(bool white, bool flat) {
     MakeCurrent();
     const bool program = d_programOn && d_program.Ready();
     const bool programInputs =
@@ -1209,7 +1209,6 @@ void TD3DDevice::ApplyState(bool white) {
                 glDisable(GL_CULL_FACE);
             }
         }
-        if (changed(D3DRS_SHADEMODE)) glShadeModel(rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT ? GL_FLAT : GL_SMOOTH);
         if (changed(D3DRS_LIGHTING)) rs[D3DRS_LIGHTING] ? glEnable(GL_LIGHTING) : glDisable(GL_LIGHTING);
         if (changed(D3DRS_NORMALIZENORMALS))
             rs[D3DRS_NORMALIZENORMALS] ? glEnable(GL_NORMALIZE) : glDisable(GL_NORMALIZE);
@@ -1292,6 +1291,14 @@ void TD3DDevice::ApplyState(bool white) {
         d_dirtyLights = false;
     }
     if (!program) UsePlain(PlainProgram(white));
+    // Primitives of one colour each look the same flat and smooth, and flat
+    // spares the rasteriser the colour's slopes (with a plain program only,
+    // whose colour is the vertex's as given).
+    const bool flatNow = d_rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT || (flat && d_glPlain != 0);
+    if (d_glFirst || flatNow != d_glFlat) {
+        glShadeModel(flatNow ? GL_FLAT : GL_SMOOTH);
+        d_glFlat = flatNow;
+    }
     d_glFirst = false;
 }
 
@@ -1353,22 +1360,26 @@ void TD3DDevice::OpenBatch(int kind, uint32_t stride) {
     }
     if (d_batchCount && (kind != d_batchKind || d_fvf != d_batchFvf || stride != d_batchStride)) Flush();
     if (d_batchCount > (1u << 20)) Flush();
-    if (!d_batchCount) d_batchWhite = true;
+    if (!d_batchCount) d_batchWhite = d_batchFlat = true;
     d_batchKind = kind;
     d_batchFvf = d_fvf;
     d_batchStride = stride;
 }
 
-void TD3DDevice::NoteBatchColours(const uint8_t* bytes, uint32_t n, uint32_t stride) {
-    if (!(d_batchFvf & D3DFVF_DIFFUSE) || !d_batchWhite) return;  // without colours GL's is white
+void TD3DDevice::NoteBatchColours(const uint8_t* bytes, uint32_t n, uint32_t stride, uint32_t group) {
+    if (!(d_batchFvf & D3DFVF_DIFFUSE) || (!d_batchWhite && !d_batchFlat)) return;  // without colours GL's is white
     const uint8_t* c = bytes + ((d_batchFvf & D3DFVF_NORMAL) ? 24 : 12);
-    uint32_t all = 0xFFFFFFFFu;
+    uint32_t all = 0xFFFFFFFFu, first = 0;
+    bool flat = true;
     for (uint32_t i = 0; i < n; ++i, c += stride) {
         uint32_t v;
         std::memcpy(&v, c, 4);
         all &= v;
+        if (i % group == 0) first = v;
+        flat &= v == first;
     }
-    d_batchWhite = all == 0xFFFFFFFFu;
+    d_batchWhite = d_batchWhite && all == 0xFFFFFFFFu;
+    d_batchFlat = d_batchFlat && flat;
 }
 
 HRESULT TD3DDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, uint32_t count, const void* data, uint32_t stride) {
@@ -1382,7 +1393,7 @@ HRESULT TD3DDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, uint32_t count, const
     const uint32_t base = d_batchCount;
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     d_batchVerts.insert(d_batchVerts.end(), bytes, bytes + static_cast<std::size_t>(n) * stride);
-    NoteBatchColours(bytes, n, stride);
+    NoteBatchColours(bytes, n, stride, n);  // a call of one colour throughout
     d_batchCount += n;
     auto& ix = d_batchIndex;
     const std::size_t i0 = ix.size();
@@ -1441,7 +1452,7 @@ HRESULT TD3DDevice::DrawQuadsUP(uint32_t quads, const void* data, uint32_t strid
         const uint32_t base = d_batchCount;
         const std::size_t size = static_cast<std::size_t>(4 * run) * stride;
         d_batchVerts.insert(d_batchVerts.end(), bytes, bytes + size);
-        NoteBatchColours(bytes, 4 * run, stride);
+        NoteBatchColours(bytes, 4 * run, stride, 4);
         d_batchCount += 4 * run;
         const std::size_t i0 = d_batchIndex.size();
         d_batchIndex.resize(i0 + 6 * static_cast<std::size_t>(run));
@@ -1500,7 +1511,7 @@ void TD3DDevice::SwapBatchState() {
 
 void TD3DDevice::DrawBatch() {
     BeforeWrite(d_rs[D3DRS_ZENABLE] != 0);
-    ApplyState(d_batchWhite);
+    ApplyState(d_batchWhite, d_batchFlat);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     SetupArrays(d_batchVerts.data(), d_batchFvf, d_batchStride);
     GLenum mode = d_batchKind == 1 ? GL_POINTS : d_batchKind == 2 ? GL_LINES : GL_TRIANGLES;

@@ -250,8 +250,9 @@ private:
     void FreeBackBuffer();
     void SetDefaultStates();
     void MakeCurrent();
-    // Brings GL in line with the stored state; `white` as for PlainProgram.
-    void ApplyState(bool white = false);
+    // Brings GL in line with the stored state; `white` as for PlainProgram,
+    // `flat`: every primitive of the draw has one colour.
+    void ApplyState(bool white = false, bool flat = false);
     void ApplyTarget();
     void ApplySampler(TD3DTexture* tex);
     void ApplyLights();
@@ -355,6 +356,7 @@ private:
     std::array<uint32_t, D3DRS_COUNT> d_glRs{};
     std::array<uint32_t, D3DTSS_COUNT> d_glTss{};
     bool d_glFirst = true;
+    bool d_glFlat = false;  // GL's shade model is flat
     bool d_inScene = false;
 
     // The batch: vertices as the caller laid them out, and indices that turn
@@ -364,8 +366,10 @@ private:
     uint32_t d_batchFvf = 0, d_batchStride = 0, d_batchCount = 0;
     int d_batchKind = 0;       // 0 none, 1 points, 2 lines, 3 triangles
     bool d_batchWhite = true;  // every vertex colour in the batch is 0xFFFFFFFF
-    // Adds the colours of `n` vertices at `bytes` to d_batchWhite.
-    void NoteBatchColours(const uint8_t* bytes, uint32_t n, uint32_t stride);
+    bool d_batchFlat = true;   // every primitive in the batch has one colour
+    // Adds the colours of `n` vertices at `bytes` to d_batchWhite and
+    // d_batchFlat, the vertices making primitives of `group` each.
+    void NoteBatchColours(const uint8_t* bytes, uint32_t n, uint32_t stride, uint32_t group);
     // The states the open batch was made under, kept (d_batchKept) when a
     // setter changed the current ones since.
     struct RBatchState {

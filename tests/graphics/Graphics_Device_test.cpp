@@ -247,10 +247,10 @@ TEST_F(DeviceStateTest, QuadsInOneCallDrawAsThatManyFans) {
     EXPECT_NE(GR_D3D_Device->DrawQuadsUP(1, nullptr, sizeof(RV)), D3D_OK);
 }
 
-// A textured batch in which only some vertices are white: the tinted ones
-// keep their tint, the white ones show the texture, as when each quad is
-// drawn on its own.
-TEST_F(DeviceStateTest, WhiteAndTintedQuadsInOneBatchDrawAsEachAlone) {
+// A textured batch in which only some vertices are white and one quad's
+// corners differ: the tinted ones keep their tint, the white ones show the
+// texture, the shaded one is shaded, as when each quad is drawn on its own.
+TEST_F(DeviceStateTest, WhiteTintedAndShadedQuadsInOneBatchDrawAsEachAlone) {
     struct RV {
         float x, y, z;
         uint32_t color;
@@ -260,13 +260,16 @@ TEST_F(DeviceStateTest, WhiteAndTintedQuadsInOneBatchDrawAsEachAlone) {
     const int tex = GR_Texture_CreateFromPixels(2, 2, texel);
     ASSERT_GE(tex, 0);
     TD3DDevice* dev = GR_D3D_Device.get();
-    auto quad = [](float x, uint32_t c, RV* out) {
+    auto quad = [](float x, const uint32_t* c, RV* out) {
         const float cx[4] = {x, x + 20, x + 20, x}, cy[4] = {10, 10, 30, 30}, u[4] = {0, 1, 1, 0}, v[4] = {0, 0, 1, 1};
-        for (int k = 0; k < 4; ++k) out[k] = {cx[k], cy[k], 0, c, u[k], v[k]};
+        for (int k = 0; k < 4; ++k) out[k] = {cx[k], cy[k], 0, c[k], u[k], v[k]};
     };
-    const uint32_t colours[3] = {0xFFFFFFFFu, 0x80FF4020u, 0xFFFFFFFFu};
-    RV quads[12];
-    for (int q = 0; q < 3; ++q) quad(10.0f + 30 * q, colours[q], quads + 4 * q);
+    const uint32_t white[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    const uint32_t tint[4] = {0x80FF4020u, 0x80FF4020u, 0x80FF4020u, 0x80FF4020u};
+    const uint32_t shaded[4] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu};
+    const uint32_t* colours[4] = {white, tint, white, shaded};
+    RV quads[16];
+    for (int q = 0; q < 4; ++q) quad(10.0f + 30 * q, colours[q], quads + 4 * q);
     auto draw = [&](bool together) {
         GR_Draw_Clear(0);
         dev->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
@@ -275,9 +278,9 @@ TEST_F(DeviceStateTest, WhiteAndTintedQuadsInOneBatchDrawAsEachAlone) {
         dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
         dev->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
         if (together) {
-            EXPECT_EQ(dev->DrawQuadsUP(3, quads, sizeof(RV)), D3D_OK);
+            EXPECT_EQ(dev->DrawQuadsUP(4, quads, sizeof(RV)), D3D_OK);
         } else {
-            for (int q = 0; q < 3; ++q) {
+            for (int q = 0; q < 4; ++q) {
                 EXPECT_EQ(dev->DrawQuadsUP(1, quads + 4 * q, sizeof(RV)), D3D_OK);
                 dev->Flush();
             }
@@ -289,10 +292,16 @@ TEST_F(DeviceStateTest, WhiteAndTintedQuadsInOneBatchDrawAsEachAlone) {
     auto together = draw(true);
     ASSERT_TRUE(alone && together);
     EXPECT_TRUE(alone->pixels == together->pixels);
-    const uint32_t white = together->pixels[20 * 640 + 20], tinted = together->pixels[20 * 640 + 50];
-    EXPECT_NE(white, tinted);
-    EXPECT_EQ(white, together->pixels[20 * 640 + 80]);
-    EXPECT_NE(white, 0u);
+    const uint32_t w = together->pixels[20 * 640 + 20], tinted = together->pixels[20 * 640 + 50];
+    EXPECT_NE(w, tinted);
+    EXPECT_EQ(w, together->pixels[20 * 640 + 80]);
+    EXPECT_NE(w, 0u);
+    // Shaded: the quad's corners differ from one another and from its middle.
+    const uint32_t a = together->pixels[11 * 640 + 101], b = together->pixels[11 * 640 + 118];
+    const uint32_t m = together->pixels[20 * 640 + 110];
+    EXPECT_NE(a, b);
+    EXPECT_NE(a, m);
+    EXPECT_NE(b, m);
     dev->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
 }
 
