@@ -14,6 +14,20 @@
 
 namespace {
 
+// Steps system ps `steps` times: the nanoseconds per particle and step; the
+// systems go afterwards.
+double TimedSteps(int ps, int steps) {
+    long particles = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int s = 0; s < steps; ++s) {
+        particles += ParticleSystem_ParticleCount(ps);
+        ParticleSystem_Update(ps);
+    }
+    const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+    Particle_ResetAll();
+    return ns / static_cast<double>(particles);
+}
+
 double NanosecondsPerParticleStep(int perStep) {
     Particle_ResetAll();
     Random_Seed = 11;
@@ -40,16 +54,7 @@ double NanosecondsPerParticleStep(int perStep) {
     const int k = ParticleDestroyer_Create(ps);
     ParticleDestroyer_SetRegion(ps, k, -100, 0, 0, 480, kPsShapeRectangle);
     for (int s = 0; s < 100; ++s) ParticleSystem_Update(ps);  // reach the steady population
-    long particles = 0;
-    const int steps = EnvInt("BENCH_STEPS", 200);
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int s = 0; s < steps; ++s) {
-        particles += ParticleSystem_ParticleCount(ps);
-        ParticleSystem_Update(ps);
-    }
-    const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
-    Particle_ResetAll();
-    return ns / static_cast<double>(particles);
+    return TimedSteps(ps, EnvInt("BENCH_STEPS", 200));
 }
 
 // The scene of bench/draw_particles, stepped only.
@@ -67,16 +72,7 @@ double NanosecondsPerSceneStep() {
     ParticleEmitter_SetRegion(ps, e, 120, 520, 90, 390, 0, 0);
     ParticleEmitter_SetStream(ps, e, t, 75);
     for (int s = 0; s < 120; ++s) ParticleSystem_Update(ps);
-    long particles = 0;
-    const int steps = EnvInt("BENCH_STEPS", 200) * 5;
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int s = 0; s < steps; ++s) {
-        particles += ParticleSystem_ParticleCount(ps);
-        ParticleSystem_Update(ps);
-    }
-    const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
-    Particle_ResetAll();
-    return ns / static_cast<double>(particles);
+    return TimedSteps(ps, EnvInt("BENCH_STEPS", 200) * 5);
 }
 
 }  // namespace
