@@ -711,21 +711,14 @@ bool GR_Texture_PartCoords(int id, double l, double tp, double r, double b, TD3D
     if (!(sh[0] <= 0 && sh[1] <= 0 && sh[2] >= t->w && sh[3] >= t->h) &&
         !(std::min(l, r) >= sh[0] && std::max(l, r) <= sh[2] && std::min(tp, b) >= sh[1] && std::max(tp, b) <= sh[3]))
         return false;
-    // As ImageQuad.
+    // As ImageQuad, but never reaching past an image's page for its own texture.
     if (t->pieces.size() == 1) {
         const RTexturePiece& pc = t->pieces[0];
         if (!(std::min(l, r) >= pc.x0 && std::max(l, r) <= pc.x1 && std::min(tp, b) >= pc.y0 &&
               std::max(tp, b) <= pc.y1))
             return false;
-        tex = pc.tex.get();
-        uv[0] = (pc.tx + l - pc.x0) * pc.su, uv[1] = (pc.ty + tp - pc.y0) * pc.sv;
-        uv[2] = (pc.tx + r - pc.x0) * pc.su, uv[3] = (pc.ty + b - pc.y0) * pc.sv;
-        return tex != nullptr;
     }
-    if (!t->pieces.empty() || !t->tex) return false;
-    tex = t->tex.get();
-    uv[0] = l / t->wt, uv[1] = tp / t->ht, uv[2] = r / t->wt, uv[3] = b / t->ht;
-    return true;
+    return QuadTexture(*t, l, tp, r, b, tex, uv) && tex != nullptr;
 }
 
 uint32_t GR_Texture_VertexColor(uint32_t color, double alpha) { return ToARGB(color, alpha); }

@@ -842,11 +842,11 @@ void ParticleSystem_Draw(int id) {
     auto draw = [&](const RParticle& p) {
         if (p.lifetime <= 0) return;
         if (p.parttype != lastType) {
-            t = TypeSlot(p.parttype);
-            if (!t) return;
             lastType = p.parttype;
-            typeSprite = SpriteOf(*t);
+            t = TypeSlot(p.parttype);
+            typeSprite = t ? SpriteOf(*t) : nullptr;
         }
+        if (!t) return;
         if (t->additiveblend != additive) {
             additive = t->additiveblend;
             GR_Texture_EndQuadRun();
