@@ -823,6 +823,18 @@ void ParticleSystem_UpdateAll() {
             ParticleSystem_Update(static_cast<int>(i));
 }
 
+namespace {
+
+// The particles' quads go to the device in runs of one texture (in which
+// upright squares may be drawn from one vertex each); the run ends however
+// the drawing leaves.
+struct RQuadRun {
+    RQuadRun() { GR_Texture_BeginQuadRun(); }
+    ~RQuadRun() { GR_Texture_EndQuadRun(); }
+};
+
+}  // namespace
+
 void ParticleSystem_Draw(int id) {
     const RParticleSystem* ps = SystemGet(id);
     if (!ps) return;
@@ -866,12 +878,6 @@ void ParticleSystem_Draw(int id) {
         }
         GR_Texture_DrawImage(image, p.color, spr->XOrigin(), spr->YOrigin(), p.x + ps->xdraw, p.y + ps->ydraw,
                              t->xscale * m, t->yscale * m, angle * kDegToRad, p.alpha);
-    };
-    // The particles' quads go to the device in runs of one texture; the run
-    // ends however the drawing leaves.
-    struct RQuadRun {
-        RQuadRun() { GR_Texture_BeginQuadRun(); }
-        ~RQuadRun() { GR_Texture_EndQuadRun(); }
     };
     {
         RQuadRun run;

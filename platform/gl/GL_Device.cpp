@@ -373,6 +373,9 @@ bool TD3DDevice::Init(TGameWindow* window, const D3DPRESENT_PARAMETERS& pp) {
     d_windowKeeps = g_clipControl && ProbeWindowKeeps() && !getenv("NODIRECT");
     GLint maxTex = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTex);
+    GLfloat pointSizes[2] = {1, 1};
+    glGetFloatv(GL_POINT_SIZE_RANGE, pointSizes);
+    d_maxPointSize = pointSizes[1];
     glGetIntegerv(GL_MAX_SAMPLES, &g_maxSamples);
     d_caps.RasterCaps = D3DPRASTERCAPS_FOGTABLE | D3DPRASTERCAPS_FOGVERTEX | D3DPRASTERCAPS_FOGRANGE;
     d_caps.TextureCaps = 0;  // any size
@@ -1146,11 +1149,11 @@ static bool PlainSource(uint32_t op, uint32_t arg1, uint32_t arg2, EGLPlainSourc
     }
 }
 
-unsigned TD3DDevice::PlainProgram(bool white) {
+unsigned TD3DDevice::PlainProgram(bool white, bool points) {
     if (d_rs[D3DRS_LIGHTING]) return 0;
     const uint32_t fogMode = d_rs[D3DRS_FOGTABLEMODE] ? d_rs[D3DRS_FOGTABLEMODE] : d_rs[D3DRS_FOGVERTEXMODE];
     if (d_rs[D3DRS_FOGENABLE] && fogMode != D3DFOG_NONE) return 0;
-    if (!d_texture || d_tss[D3DTSS_COLOROP] == D3DTOP_DISABLE) return d_plain.Untextured();
+    if (!d_texture || d_tss[D3DTSS_COLOROP] == D3DTOP_DISABLE) return points ? 0 : d_plain.Untextured();
     EGLPlainSource colour, alpha;
     if (!PlainSource(d_tss[D3DTSS_COLOROP], d_tss[D3DTSS_COLORARG1], d_tss[D3DTSS_COLORARG2], colour) ||
         !PlainSource(d_tss[D3DTSS_ALPHAOP], d_tss[D3DTSS_ALPHAARG1], d_tss[D3DTSS_ALPHAARG2], alpha))
@@ -1160,7 +1163,7 @@ unsigned TD3DDevice::PlainProgram(bool white) {
         if (colour == EGLPlainSource::Product) colour = EGLPlainSource::Texture;
         if (alpha == EGLPlainSource::Product) alpha = EGLPlainSource::Texture;
     }
-    return d_plain.Textured(colour, alpha);
+    return d_plain.Textured(colour, alpha, points);
 }
 
 void TD3DDevice::UsePlain(unsigned program) {
@@ -1169,7 +1172,7 @@ void TD3DDevice::UsePlain(unsigned program) {
     d_glPlain = program;
 }
 
-void TD3DDevice::ApplyState(bool white, bool flat) {
+void TD3DDevice::ApplyState(bool white, bool flat, bool points) {
     MakeCurrent();
     const bool program = d_programOn && d_program.Ready();
     const bool programInputs =
@@ -1290,7 +1293,7 @@ void TD3DDevice::ApplyState(bool white, bool flat) {
         ApplyProgram();
         d_dirtyLights = false;
     }
-    if (!program) UsePlain(PlainProgram(white));
+    if (!program) UsePlain(PlainProgram(white, points));
     // Primitives of one colour each look the same flat and smooth, and flat
     // spares the rasteriser the colour's slopes (with a plain program only,
     // whose colour is the vertex's as given).
@@ -1469,6 +1472,152 @@ HRESULT TD3DDevice::DrawQuadsUP(uint32_t quads, const void* data, uint32_t strid
     return D3D_OK;
 }
 
+// Whether rectangles can go to GL as points under the stored states: the
+// plain program draws them, nothing culls their quads by their turn, and the
+// texture is filtered. A point works out its texture coordinates in another
+// way than a quad's two triangles, so a coordinate may differ in its last
+// bits: filtered, that moves a weight by a 256th at most; unfiltered, a pixel
+// centre on the boundary of two texels could take the other one.
+bool TD3DDevice::PointsPossible() {
+    if (d_programOn || d_fvf != (D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1) || !d_texture) return false;
+    if (d_rs[D3DRS_CULLMODE] != D3DCULL_NONE) return false;
+    if (FilterMode(d_tss[D3DTSS_MAGFILTER]) != GL_LINEAR || FilterMode(d_tss[D3DTSS_MINFILTER]) != GL_LINEAR)
+        return false;
+    MakeCurrent();
+    return PlainProgram(false, true) != 0;
+}
+
+void TD3DDevice::UpdatePointMap() {
+    RPointMap& m = d_pointMap;
+    if (m.known && std::memcmp(&m.world, &d_world, sizeof(D3DMATRIX)) == 0 &&
+        std::memcmp(&m.view, &d_view, sizeof(D3DMATRIX)) == 0 &&
+        std::memcmp(&m.proj, &d_proj, sizeof(D3DMATRIX)) == 0 &&
+        std::memcmp(&m.viewport, &d_viewport, sizeof(D3DVIEWPORT8)) == 0)
+        return;
+    m.known = true;
+    m.world = d_world, m.view = d_view, m.proj = d_proj, m.viewport = d_viewport;
+    const D3DMATRIX t = Multiply(Multiply(d_world, d_view), d_proj);
+    // Affine in x and y, z moving neither, no turn, shear or mirror, one
+    // scale both ways (pixels are square: the viewport's size is in them).
+    const double hw = d_viewport.Width / 2.0, hh = d_viewport.Height / 2.0;
+    m.ax = t.m[0][0] * hw;
+    m.ay = -t.m[1][1] * hh;
+    m.bx = (t.m[3][0] + 1) * hw + d_viewport.X;
+    m.by = (1 - t.m[3][1]) * hh + d_viewport.Y;
+    m.upright = t.m[0][3] == 0 && t.m[1][3] == 0 && t.m[2][3] == 0 && t.m[3][3] == 1 && t.m[0][1] == 0 &&
+                t.m[1][0] == 0 && t.m[2][0] == 0 && t.m[2][1] == 0 && m.ax > 0 && std::abs(m.ax - m.ay) <= 1e-6 * m.ax;
+    m.scale = m.ax;
+}
+
+namespace {
+
+// A corner of a rectangle drawn as a quad (XYZ | DIFFUSE | TEX1).
+struct RQuadVertex {
+    float x, y, z;
+    uint32_t color;
+    float u, v;
+};
+
+}  // namespace
+
+void TD3DDevice::AddRectQuads(const TD3DRect* rects, uint32_t count) {
+    d_rectQuads.resize(static_cast<std::size_t>(count) * 4 * sizeof(RQuadVertex));
+    auto* q = reinterpret_cast<RQuadVertex*>(d_rectQuads.data());
+    for (uint32_t i = 0; i < count; ++i, q += 4) {
+        const TD3DRect& r = rects[i];
+        q[0] = {r.x0, r.y0, r.z, r.color, r.u0, r.v0};
+        q[1] = {r.x1, r.y0, r.z, r.color, r.u1, r.v0};
+        q[2] = {r.x1, r.y1, r.z, r.color, r.u1, r.v1};
+        q[3] = {r.x0, r.y1, r.z, r.color, r.u0, r.v1};
+    }
+    DrawQuadsUP(count, d_rectQuads.data(), sizeof(RQuadVertex));
+}
+
+HRESULT TD3DDevice::DrawRectsUP(uint32_t count, const TD3DRect* rects) {
+    if (!rects || d_fvf != (D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1)) return D3DERR_INVALIDCALL;
+    // Rectangles after quads that they could join go with them: drawing
+    // turned and upright ones by turns costs no batch each.
+    const bool joinQuads = d_batchCount && d_batchKind == 3 && d_batchFvf == d_fvf &&
+                           d_batchStride == sizeof(RQuadVertex) && (!d_batchKept || BatchStateIsCurrent());
+    bool points = !joinQuads && PointsPossible();
+    if (points) {
+        UpdatePointMap();
+        points = d_pointMap.upright;
+    }
+    if (!points) {
+        AddRectQuads(rects, count);
+        return D3D_OK;
+    }
+    const RPointMap& m = d_pointMap;
+    const double left = d_viewport.X, right = left + d_viewport.Width;
+    const double top = d_viewport.Y, bottom = top + d_viewport.Height;
+    // A point is clipped by its centre and then drawn whole (the scissor
+    // keeps it in the viewport): one whose centre lies outside goes as a
+    // quad, unless none of it is inside (then it draws nothing either way,
+    // and would only split the batch).
+    auto outside = [&](const TD3DRect& r) {
+        const double x0 = m.ax * r.x0 + m.bx, x1 = m.ax * r.x1 + m.bx;
+        const double y0 = m.ay * r.y0 + m.by, y1 = m.ay * r.y1 + m.by;
+        return std::max(x0, x1) < left - 1 || std::min(x0, x1) > right + 1 || std::max(y0, y1) < top - 1 ||
+               std::min(y0, y1) > bottom + 1;
+    };
+    auto asPoint = [&](const TD3DRect& r, float& size) {
+        // Square to well below the rasteriser's 1/256 of a pixel (the
+        // corners' own rounding differs from x to y).
+        const double w = static_cast<double>(r.x1) - r.x0, h = static_cast<double>(r.y1) - r.y0;
+        const double px = w * m.scale;
+        if (!(w > 0) || std::abs(w - h) * m.scale > 1.0 / 1024) return false;
+        if (!(px >= 1) || px > d_maxPointSize) return false;
+        const double cx = m.ax * (0.5 * (static_cast<double>(r.x0) + r.x1)) + m.bx;
+        const double cy = m.ay * (0.5 * (static_cast<double>(r.y0) + r.y1)) + m.by;
+        if (!(cx > left + 1e-3 && cx < right - 1e-3 && cy > top + 1e-3 && cy < bottom - 1e-3)) return false;
+        size = static_cast<float>(px);
+        return true;
+    };
+    for (uint32_t i = 0; i < count;) {
+        float size = 0;
+        if (outside(rects[i])) {
+            ++i;
+            continue;
+        }
+        if (!asPoint(rects[i], size)) {
+            uint32_t j = i + 1;
+            while (j < count && !outside(rects[j]) && !asPoint(rects[j], size)) ++j;
+            AddRectQuads(rects + i, j - i);
+            i = j;
+            continue;
+        }
+        OpenBatch(4, sizeof(RPointVertex));
+        do {
+            const TD3DRect& r = rects[i];
+            const RPointVertex v{
+                0.5f * (r.x0 + r.x1), 0.5f * (r.y0 + r.y1), r.z, r.color, r.u0, r.v0, r.u1, r.v1, size};
+            const auto* bytes = reinterpret_cast<const uint8_t*>(&v);
+            d_batchVerts.insert(d_batchVerts.end(), bytes, bytes + sizeof v);
+            NoteBatchColours(bytes, 1, sizeof v, 1);
+            ++d_batchCount;
+            ++i;
+            while (i < count && outside(rects[i])) ++i;
+        } while (i < count && asPoint(rects[i], size));
+    }
+    return D3D_OK;
+}
+
+void TD3DDevice::SetupPointArrays(const uint8_t* base) {
+    const auto st = static_cast<GLsizei>(sizeof(RPointVertex));
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, st, base + offsetof(RPointVertex, x));
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glColorPointer(GL_BGRA, GL_UNSIGNED_BYTE, st, base + offsetof(RPointVertex, color));
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(4, GL_FLOAT, st, base + offsetof(RPointVertex, u0));
+    glClientActiveTexture(GL_TEXTURE1);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glTexCoordPointer(1, GL_FLOAT, st, base + offsetof(RPointVertex, size));
+    glClientActiveTexture(GL_TEXTURE0);
+}
+
 void TD3DDevice::Flush() {
     if (!d_batchCount) {
         d_batchKept = false;
@@ -1511,6 +1660,28 @@ void TD3DDevice::SwapBatchState() {
 
 void TD3DDevice::DrawBatch() {
     BeforeWrite(d_rs[D3DRS_ZENABLE] != 0);
+    if (d_batchKind == 4) {
+        ApplyState(d_batchWhite, true, true);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        SetupPointArrays(d_batchVerts.data());
+        glEnable(GL_POINT_SPRITE);
+        glEnable(GL_VERTEX_PROGRAM_POINT_SIZE);
+        // The point's (0, 0) goes on the side of the target's first row:
+        // the back buffer and surfaces keep their rows top first, and the
+        // window has its origin put at the top.
+        glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, ToWindow() ? GL_UPPER_LEFT : GL_LOWER_LEFT);
+        glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(d_batchCount));
+        glDisable(GL_VERTEX_PROGRAM_POINT_SIZE);
+        glDisable(GL_POINT_SPRITE);
+        glClientActiveTexture(GL_TEXTURE1);
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+        glClientActiveTexture(GL_TEXTURE0);
+        ++d_drawCalls;
+        d_batchVerts.clear();
+        d_batchCount = 0;
+        d_batchKind = 0;
+        return;
+    }
     ApplyState(d_batchWhite, d_batchFlat);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     SetupArrays(d_batchVerts.data(), d_batchFvf, d_batchStride);

@@ -61,6 +61,15 @@ class TGameWindow;
 class TD3DDevice;
 class TD3DTexture;
 
+// An upright rectangle of one colour (DrawRectsUP): corners (x0, y0) at the
+// top-left and (x1, y1) at the bottom-right, texture coordinates (u0, v0)
+// at the first and (u1, v1) at the second.
+struct TD3DRect {
+    float x0, y0, x1, y1, z;
+    uint32_t color;
+    float u0, v0, u1, v1;
+};
+
 // A two-dimensional pixel area: a texture level, the back buffer, a depth
 // buffer, or an image surface in main memory.
 class TD3DSurface {
@@ -198,6 +207,14 @@ public:
     // `quads` quads of four vertices each (corners in order round the quad),
     // drawn as that many two-triangle fans would be, in one call.
     HRESULT DrawQuadsUP(uint32_t quads, const void* data, uint32_t stride);
+    // `count` upright rectangles, each drawn as DrawQuadsUP draws the quad of
+    // its corners (top-left, top-right, bottom-right, bottom-left) with its
+    // colour and texture coordinates; the vertex format must be
+    // XYZ | DIFFUSE | TEX1. Where the transforms keep squares square and
+    // upright, a square whose centre falls inside the viewport goes to GL as
+    // one point: a software rasteriser sets up and bins it once, not as two
+    // triangles.
+    HRESULT DrawRectsUP(uint32_t count, const TD3DRect* rects);
     HRESULT SetStreamSource(uint32_t stream, TD3DVertexBuffer* vb, uint32_t stride);
     HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, uint32_t start, uint32_t count);
 
@@ -250,17 +267,18 @@ private:
     void FreeBackBuffer();
     void SetDefaultStates();
     void MakeCurrent();
-    // Brings GL in line with the stored state; `white` as for PlainProgram,
-    // `flat`: every primitive of the draw has one colour.
-    void ApplyState(bool white = false, bool flat = false);
+    // Brings GL in line with the stored state; `white` and `points` as for
+    // PlainProgram, `flat`: every primitive of the draw has one colour.
+    void ApplyState(bool white = false, bool flat = false, bool points = false);
     void ApplyTarget();
     void ApplySampler(TD3DTexture* tex);
     void ApplyLights();
     void ApplyProgram();
     // The plain program for the stored states, 0 when fixed function must draw.
     // `white`: every vertex colour of the draw is opaque white, so a product
-    // of texture and colour is the texture itself.
-    unsigned PlainProgram(bool white);
+    // of texture and colour is the texture itself; `points`: the one for
+    // rectangles drawn as points.
+    unsigned PlainProgram(bool white, bool points = false);
     void UsePlain(unsigned program);
     void BindReadFramebuffer(TD3DSurface* s);
     void ForgetTexture(TD3DTexture* t);
@@ -364,12 +382,35 @@ private:
     std::vector<uint8_t> d_batchVerts;
     std::vector<uint32_t> d_batchIndex;
     uint32_t d_batchFvf = 0, d_batchStride = 0, d_batchCount = 0;
-    int d_batchKind = 0;       // 0 none, 1 points, 2 lines, 3 triangles
+    int d_batchKind = 0;       // 0 none, 1 points, 2 lines, 3 triangles, 4 rectangles as points
     bool d_batchWhite = true;  // every vertex colour in the batch is 0xFFFFFFFF
     bool d_batchFlat = true;   // every primitive in the batch has one colour
     // Adds the colours of `n` vertices at `bytes` to d_batchWhite and
     // d_batchFlat, the vertices making primitives of `group` each.
     void NoteBatchColours(const uint8_t* bytes, uint32_t n, uint32_t stride, uint32_t group);
+    // Rectangles drawn as points (DrawRectsUP): the vertex of one, and how
+    // the transforms map the target's pixels, worked out again when the
+    // transforms or the viewport change.
+    struct RPointVertex {
+        float x, y, z;
+        uint32_t color;
+        float u0, v0, u1, v1;  // the texture's part, top-left to bottom-right
+        float size;            // the side in target pixels
+    };
+    struct RPointMap {
+        D3DMATRIX world{}, view{}, proj{};
+        D3DVIEWPORT8 viewport{};
+        bool known = false;
+        bool upright = false;  // squares stay upright squares of `scale` pixels per unit
+        double scale = 0;
+        double ax = 0, bx = 0, ay = 0, by = 0;  // target pixel = a * unit + b
+    } d_pointMap;
+    float d_maxPointSize = 1;
+    std::vector<uint8_t> d_rectQuads;  // rectangles drawn as quads
+    bool PointsPossible();
+    void UpdatePointMap();
+    void AddRectQuads(const TD3DRect* rects, uint32_t count);
+    void SetupPointArrays(const uint8_t* base);
     // The states the open batch was made under, kept (d_batchKept) when a
     // setter changed the current ones since.
     struct RBatchState {

@@ -21,20 +21,23 @@ const char* Expression(EGLPlainSource s) {
 
 }  // namespace
 
-unsigned TGLPlain::Textured(EGLPlainSource colour, EGLPlainSource alpha) {
-    const int index = static_cast<int>(colour) * 3 + static_cast<int>(alpha);
-    return Make(index, true, colour, alpha);
+unsigned TGLPlain::Textured(EGLPlainSource colour, EGLPlainSource alpha, bool points) {
+    const int index = static_cast<int>(colour) * 3 + static_cast<int>(alpha) + (points ? 10 : 0);
+    return Make(index, true, colour, alpha, points);
 }
 
 unsigned TGLPlain::Untextured() { return Make(9, false, EGLPlainSource::Colour, EGLPlainSource::Colour); }
 
-unsigned TGLPlain::Make(int index, bool textured, EGLPlainSource colour, EGLPlainSource alpha) {
+unsigned TGLPlain::Make(int index, bool textured, EGLPlainSource colour, EGLPlainSource alpha, bool points) {
     const auto i = static_cast<std::size_t>(index);
     if (p_tried[i]) return p_programs[i];
     p_tried[i] = true;
     std::string vs = "#version 120\n";
     std::string fs = vs;
-    if (textured) {
+    if (points) {
+        vs += "varying vec4 v_part;\n";
+        fs += "uniform sampler2D u_texture;\nvarying vec4 v_part;\n";
+    } else if (textured) {
         vs += "varying vec2 v_uv;\n";
         fs += "uniform sampler2D u_texture;\nvarying vec2 v_uv;\n";
     }
@@ -43,13 +46,17 @@ unsigned TGLPlain::Make(int index, bool textured, EGLPlainSource colour, EGLPlai
     const bool coloured = !textured || colour != EGLPlainSource::Texture || alpha != EGLPlainSource::Texture;
     vs += "void main() {\n    gl_Position = ftransform();\n";
     if (coloured) vs += "    gl_FrontColor = gl_Color;\n";
-    if (textured) vs += "    v_uv = gl_MultiTexCoord0.st;\n";
+    if (points) vs += "    v_part = gl_MultiTexCoord0;\n    gl_PointSize = gl_MultiTexCoord1.s;\n";
+    else if (textured) vs += "    v_uv = gl_MultiTexCoord0.st;\n";
     vs += "}\n";
     fs += "void main() {\n";
     if (!textured) {
         fs += "    gl_FragColor = gl_Color;\n";
     } else {
-        fs += "    vec4 t = texture2D(u_texture, v_uv);\n";
+        // A point's coordinate runs 0..1 across it, (0, 0) at the corner
+        // that shows the part's first texel.
+        fs += points ? "    vec4 t = texture2D(u_texture, mix(v_part.st, v_part.pq, gl_PointCoord));\n"
+                     : "    vec4 t = texture2D(u_texture, v_uv);\n";
         if (colour == alpha) fs += std::string("    gl_FragColor = ") + Expression(colour) + ";\n";
         else
             fs += std::string("    gl_FragColor = vec4((") + Expression(colour) + ").rgb, (" + Expression(alpha) +

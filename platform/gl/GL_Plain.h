@@ -24,12 +24,15 @@ public:
 
     // The program for a textured stage giving `colour` and `alpha`, or for
     // untextured drawing (the vertex colour); 0 when the context cannot make
-    // it (the caller stays with fixed function).
-    unsigned Textured(EGLPlainSource colour, EGLPlainSource alpha);
+    // it (the caller stays with fixed function). `points`: for points drawn
+    // as squares of a texture's part (the device's rectangles as points): the
+    // side in pixels in texture coordinate set 1, the part (u0, v0, u1, v1)
+    // in set 0.
+    unsigned Textured(EGLPlainSource colour, EGLPlainSource alpha, bool points = false);
     unsigned Untextured();
 
 private:
-    unsigned Make(int index, bool textured, EGLPlainSource colour, EGLPlainSource alpha);
-    std::array<unsigned, 10> p_programs{};
-    std::array<bool, 10> p_tried{};
+    unsigned Make(int index, bool textured, EGLPlainSource colour, EGLPlainSource alpha, bool points = false);
+    std::array<unsigned, 19> p_programs{};
+    std::array<bool, 19> p_tried{};
 };

@@ -7,6 +7,7 @@
 
 #include "Graphics_TestDevice.h"
 #include "graphics/Graphics_3D.h"
+#include "graphics/Graphics_Surface.h"
 #include "graphics/Graphics_Texture.h"
 #include "platform/Platform_Bitmap.h"
 
@@ -303,6 +304,109 @@ TEST_F(DeviceStateTest, WhiteTintedAndShadedQuadsInOneBatchDrawAsEachAlone) {
     EXPECT_NE(a, m);
     EXPECT_NE(b, m);
     dev->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+}
+
+// Upright squares of a filtered texture go to GL as points where they can.
+// Their pixels are those of the same quads: in the back buffer, in the
+// window after a frame, and in a surface, for a part of the texture or all of
+// it. A square whose centre lies outside the viewport, a mirrored one and an
+// oblong one stay quads, splitting the batch; one wholly outside is left out;
+// unfiltered, all stay quads, and after quads that they can join they join them.
+TEST_F(DeviceStateTest, SquaresDrawnAsPointsMatchTheirQuads) {
+    uint32_t texel[16];  // no two alike, no two rows or columns alike
+    for (uint32_t i = 0; i < 16; ++i) texel[i] = 0xFF000000u | (i * 16) << 16 | (255 - i * 16) << 8 | ((i * 37) & 255);
+    const int tex = GR_Texture_CreateFromPixels(4, 4, texel);
+    ASSERT_GE(tex, 0);
+    std::vector<TD3DRect> rects;
+    const float sizes[4] = {4, 6.5f, 17.25f, 30};
+    for (int k = 0; k < 12; ++k) {
+        const float x = 20 + 45.0f * (k % 6) + k / 8.0f, y = 20 + 60.0f * (k / 6) + (k % 3) / 4.0f;
+        const float s = sizes[k % 4], a = k % 2 ? 0.0f : 0.25f;
+        const uint32_t c = k % 3 ? 0xC08040FFu : 0xFFFFFFFFu;
+        rects.push_back({x, y, x + s, y + s, 0, c, a, a, 1 - a, 1 - a});
+        if (k == 3) rects.push_back({-12, 150, 4, 166, 0, c, 0, 0, 1, 1});  // centre outside
+        if (k == 5) rects.push_back({700, 20, 716, 36, 0, c, 0, 0, 1, 1});  // wholly outside: left out
+        if (k == 7) rects.push_back({60, 150, 40, 170, 0, c, 0, 0, 1, 1});  // mirrored
+    }
+    rects.push_back({100, 150, 120, 160, 0, 0xFFFFFFFFu, 0, 0, 1, 1});  // oblong
+    TD3DDevice* dev = GR_D3D_Device.get();
+    auto draw = [&](bool asRects, bool filter) {
+        GR_Draw_Clear(0x202020);
+        dev->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+        dev->SetTexture(0, GR_Texture_Get(tex));
+        dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+        dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+        dev->SetTextureStageState(0, D3DTSS_MAGFILTER, filter ? D3DTEXF_LINEAR : D3DTEXF_POINT);
+        dev->SetTextureStageState(0, D3DTSS_MINFILTER, filter ? D3DTEXF_LINEAR : D3DTEXF_POINT);
+        dev->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+        dev->Flush();
+        const uint64_t before = dev->DrawCallCount();
+        if (asRects) {
+            EXPECT_EQ(dev->DrawRectsUP(static_cast<uint32_t>(rects.size()), rects.data()), D3D_OK);
+        } else {
+            struct RV {
+                float x, y, z;
+                uint32_t color;
+                float u, v;
+            };
+            std::vector<RV> quads;
+            for (const TD3DRect& r : rects) {
+                quads.push_back({r.x0, r.y0, 0, r.color, r.u0, r.v0});
+                quads.push_back({r.x1, r.y0, 0, r.color, r.u1, r.v0});
+                quads.push_back({r.x1, r.y1, 0, r.color, r.u1, r.v1});
+                quads.push_back({r.x0, r.y1, 0, r.color, r.u0, r.v1});
+            }
+            EXPECT_EQ(dev->DrawQuadsUP(static_cast<uint32_t>(rects.size()), quads.data(), sizeof(RV)), D3D_OK);
+        }
+        dev->Flush();
+        // Points, a quad, points, a quad, points, a quad: six batches.
+        EXPECT_EQ(dev->DrawCallCount() - before, asRects && filter ? 6u : 1u);
+        dev->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
+        dev->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
+        dev->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+    };
+    // In the window, each drawing is the first of its frame (reading the
+    // picture back ends drawing into the window for the frame).
+    auto compare = [&](const char* where, auto capture, bool newFrames = false) {
+        auto frame = [&] {
+            if (!newFrames) return;
+            ASSERT_TRUE(GR_D3D_Finish_Frame());
+            ASSERT_TRUE(GR_D3D_Start_Frame());
+        };
+        for (bool filter : {false, true}) {
+            frame();
+            draw(false, filter);
+            const auto quads = capture();
+            frame();
+            draw(true, filter);
+            const auto points = capture();
+            ASSERT_TRUE(quads && points);
+            EXPECT_TRUE(quads->pixels == points->pixels) << where << ", filtered " << filter;
+        }
+    };
+    compare("back buffer", [] { return GR_D3D_Capture_Screen(); });
+    draw(false, true);  // quads, then squares after them: one batch
+    const uint64_t before = dev->DrawCallCount();
+    dev->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+    dev->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+    dev->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+    const float quad[4][6] = {{5, 5, 0, 0, 0, 0}, {9, 5, 0, 0, 1, 0}, {9, 9, 0, 0, 1, 1}, {5, 9, 0, 0, 0, 1}};
+    EXPECT_EQ(dev->DrawQuadsUP(1, quad, sizeof quad[0]), D3D_OK);
+    EXPECT_EQ(dev->DrawRectsUP(static_cast<uint32_t>(rects.size()), rects.data()), D3D_OK);
+    dev->Flush();
+    EXPECT_EQ(dev->DrawCallCount() - before, 1u);
+    dev->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
+    dev->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
+    dev->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+    compare(
+        "window", [] { return GR_D3D_Capture_Screen(); }, true);
+    const int surface = GR_Surface_Create(320, 240);
+    ASSERT_GE(surface, 0);
+    ASSERT_TRUE(GR_Surface_SetTarget(surface));
+    compare("surface", [&] { return GR_Surface_GetBitmap(surface); });
+    ASSERT_TRUE(GR_Surface_ResetTarget());
+    GR_Surface_Free(surface);
+    EXPECT_NE(dev->DrawRectsUP(1, nullptr), D3D_OK);
 }
 
 // Stage 0 as the engine and scripts set it, each case drawn once into a
