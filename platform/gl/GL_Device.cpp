@@ -373,9 +373,12 @@ bool TD3DDevice::Init(TGameWindow* window, const D3DPRESENT_PARAMETERS& pp) {
     d_windowKeeps = g_clipControl && ProbeWindowKeeps() && !getenv("NODIRECT");
     GLint maxTex = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTex);
-    GLfloat pointSizes[2] = {1, 1};
-    glGetFloatv(GL_POINT_SIZE_RANGE, pointSizes);
-    d_maxPointSize = pointSizes[1];
+    // The largest point drawn as a square: the aliased limit, or the smooth
+    // one where a driver holds it lower.
+    GLfloat smooth[2] = {1, 1}, aliased[2] = {1, 1};
+    glGetFloatv(GL_POINT_SIZE_RANGE, smooth);
+    glGetFloatv(GL_ALIASED_POINT_SIZE_RANGE, aliased);
+    d_maxPointSize = std::min(smooth[1], aliased[1]);
     glGetIntegerv(GL_MAX_SAMPLES, &g_maxSamples);
     d_caps.RasterCaps = D3DPRASTERCAPS_FOGTABLE | D3DPRASTERCAPS_FOGVERTEX | D3DPRASTERCAPS_FOGRANGE;
     d_caps.TextureCaps = 0;  // any size
