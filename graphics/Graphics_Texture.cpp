@@ -79,14 +79,17 @@ void SendRun() {
 
 // A quad on a device texture: corners p (top-left, top-right, bottom-right,
 // bottom-left, x and y each) with colours c, u from u0 to u1 and v from v0
-// to v1 (0..1 of the device texture). In a run, an upright one of one
-// colour goes to the device as a rectangle (which it may draw from one
-// vertex).
+// to v1 (0..1 of the device texture). An upright one of one colour goes to
+// the device as a rectangle (which it may draw from one vertex).
 void Quad(TD3DTexture* tex, const double p[8], const uint32_t c[4], double u0, double v0, double u1, double v1) {
-    if (g_runOpen && c[0] == c[1] && c[0] == c[2] && c[0] == c[3] && p[1] == p[3] && p[5] == p[7] && p[0] == p[6] &&
-        p[2] == p[4]) {
+    if (c[0] == c[1] && c[0] == c[2] && c[0] == c[3] && p[1] == p[3] && p[5] == p[7] && p[0] == p[6] && p[2] == p[4]) {
         const auto f = [](double v) { return static_cast<float>(v); };
         const TD3DRect r{f(p[0]), f(p[1]), f(p[2]), f(p[5]), f(GR_3D_Depth), c[0], f(u0), f(v0), f(u1), f(v1)};
+        if (!g_runOpen) {
+            SetupQuad(tex);
+            GR_D3D_Device->DrawRectsUP(1, &r);
+            return;
+        }
         if (tex != g_runTex || g_runUsed > 0) {
             SendRun();
             g_runTex = tex;

@@ -1476,16 +1476,16 @@ HRESULT TD3DDevice::DrawQuadsUP(uint32_t quads, const void* data, uint32_t strid
 }
 
 // Whether rectangles can go to GL as points under the stored states: the
-// plain program draws them, nothing culls their quads by their turn, and the
-// texture is filtered. A point works out its texture coordinates in another
-// way than a quad's two triangles, so a coordinate may differ in its last
-// bits: filtered, that moves a weight by a 256th at most; unfiltered, a pixel
-// centre on the boundary of two texels could take the other one.
-bool TD3DDevice::PointsPossible() {
+// plain program draws them and nothing culls their quads by their turn.
+// `unfiltered`: the texture is not filtered. A point works out its texture
+// coordinates in another way than a quad's two triangles, so a coordinate
+// may differ in its last bits: filtered, that moves a weight by a 256th at
+// most; unfiltered, a pixel centre on the boundary of two texels could take
+// the other one, so only squares whose texel edges lie on pixel edges go.
+bool TD3DDevice::PointsPossible(bool& unfiltered) {
     if (d_programOn || d_fvf != (D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1) || !d_texture) return false;
     if (d_rs[D3DRS_CULLMODE] != D3DCULL_NONE) return false;
-    if (FilterMode(d_tss[D3DTSS_MAGFILTER]) != GL_LINEAR || FilterMode(d_tss[D3DTSS_MINFILTER]) != GL_LINEAR)
-        return false;
+    unfiltered = FilterMode(d_tss[D3DTSS_MAGFILTER]) != GL_LINEAR || FilterMode(d_tss[D3DTSS_MINFILTER]) != GL_LINEAR;
     MakeCurrent();
     return PlainProgram(false, true) != 0;
 }
@@ -1513,6 +1513,18 @@ void TD3DDevice::UpdatePointMap() {
 }
 
 namespace {
+
+// Whether a square's texels along one axis begin and end on pixel edges
+// (pixel centres lie on whole numbers): its first edge at target pixel
+// `edge`, `pixels` long, showing texture coordinates t0 to t1 of a texture
+// `size` texels long, a whole number of pixels to each texel.
+bool TexelEdgesOnPixelEdges(double edge, double pixels, double t0, double t1, double size) {
+    auto whole = [](double v) { return std::abs(v - std::nearbyint(v)) < 1e-3; };
+    const double first = t0 * size, texels = (t1 - t0) * size;
+    if (!(texels >= 1) || !whole(first) || !whole(texels)) return false;
+    const double per = pixels / std::nearbyint(texels);
+    return whole(edge + 0.5) && per >= 1 - 1e-3 && whole(per);
+}
 
 // A corner of a rectangle drawn as a quad (XYZ | DIFFUSE | TEX1).
 struct RQuadVertex {
@@ -1542,7 +1554,8 @@ HRESULT TD3DDevice::DrawRectsUP(uint32_t count, const TD3DRect* rects) {
     // turned and upright ones by turns costs no batch each.
     const bool joinQuads = d_batchCount && d_batchKind == 3 && d_batchFvf == d_fvf &&
                            d_batchStride == sizeof(RQuadVertex) && (!d_batchKept || BatchStateIsCurrent());
-    bool points = !joinQuads && PointsPossible();
+    bool unfiltered = false;
+    bool points = !joinQuads && PointsPossible(unfiltered);
     if (points) {
         UpdatePointMap();
         points = d_pointMap.upright;
@@ -1552,6 +1565,7 @@ HRESULT TD3DDevice::DrawRectsUP(uint32_t count, const TD3DRect* rects) {
         return D3D_OK;
     }
     const RPointMap& m = d_pointMap;
+    const double texW = d_texture->Width(), texH = d_texture->Height();
     const double left = d_viewport.X, right = left + d_viewport.Width;
     const double top = d_viewport.Y, bottom = top + d_viewport.Height;
     // A point is clipped by its centre and then drawn whole (the scissor
@@ -1574,6 +1588,9 @@ HRESULT TD3DDevice::DrawRectsUP(uint32_t count, const TD3DRect* rects) {
         const double cx = m.ax * (0.5 * (static_cast<double>(r.x0) + r.x1)) + m.bx;
         const double cy = m.ay * (0.5 * (static_cast<double>(r.y0) + r.y1)) + m.by;
         if (!(cx > left + 1e-3 && cx < right - 1e-3 && cy > top + 1e-3 && cy < bottom - 1e-3)) return false;
+        if (unfiltered && !(TexelEdgesOnPixelEdges(m.ax * r.x0 + m.bx, px, r.u0, r.u1, texW) &&
+                            TexelEdgesOnPixelEdges(m.ay * r.y0 + m.by, px, r.v0, r.v1, texH)))
+            return false;
         size = static_cast<float>(px);
         return true;
     };

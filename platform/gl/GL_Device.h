@@ -407,7 +407,7 @@ private:
     } d_pointMap;
     float d_maxPointSize = 1;
     std::vector<uint8_t> d_rectQuads;  // rectangles drawn as quads
-    bool PointsPossible();
+    bool PointsPossible(bool& unfiltered);
     void UpdatePointMap();
     void AddRectQuads(const TD3DRect* rects, uint32_t count);
     void SetupPointArrays(const uint8_t* base);

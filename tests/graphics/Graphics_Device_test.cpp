@@ -306,12 +306,13 @@ TEST_F(DeviceStateTest, WhiteTintedAndShadedQuadsInOneBatchDrawAsEachAlone) {
     dev->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
 }
 
-// Upright squares of a filtered texture go to GL as points where they can.
-// Their pixels are those of the same quads: in the back buffer, in the
-// window after a frame, and in a surface, for a part of the texture or all of
-// it. A square whose centre lies outside the viewport, a mirrored one and an
-// oblong one stay quads, splitting the batch; one wholly outside is left out;
-// unfiltered, all stay quads, and after quads that they can join they join them.
+// Upright squares go to GL as points where they can. Their pixels are those
+// of the same quads: in the back buffer, in the window after a frame, and in
+// a surface, filtered and not, for a part of the texture or all of it. A
+// square whose centre lies outside the viewport, a mirrored one and an oblong
+// one stay quads, splitting the batch; one wholly outside is left out;
+// unfiltered, only squares whose texel edges fall on pixel edges go as
+// points; after quads that they can join, squares join them.
 TEST_F(DeviceStateTest, SquaresDrawnAsPointsMatchTheirQuads) {
     uint32_t texel[16];  // no two alike, no two rows or columns alike
     for (uint32_t i = 0; i < 16; ++i) texel[i] = 0xFF000000u | (i * 16) << 16 | (255 - i * 16) << 8 | ((i * 37) & 255);
@@ -329,6 +330,10 @@ TEST_F(DeviceStateTest, SquaresDrawnAsPointsMatchTheirQuads) {
         if (k == 7) rects.push_back({60, 150, 40, 170, 0, c, 0, 0, 1, 1});  // mirrored
     }
     rects.push_back({100, 150, 120, 160, 0, 0xFFFFFFFFu, 0, 0, 1, 1});  // oblong
+    // Texel edges on pixel edges (pixel centres on whole numbers), whole
+    // pixels to a texel: points unfiltered too.
+    rects.push_back({250.5f, 180.5f, 258.5f, 188.5f, 0, 0xFFFFFFFFu, 0, 0, 1, 1});
+    rects.push_back({270.5f, 180.5f, 276.5f, 186.5f, 0, 0xC08040FFu, 0.25f, 0.25f, 0.75f, 0.75f});
     TD3DDevice* dev = GR_D3D_Device.get();
     auto draw = [&](bool asRects, bool filter) {
         GR_Draw_Clear(0x202020);
@@ -359,8 +364,9 @@ TEST_F(DeviceStateTest, SquaresDrawnAsPointsMatchTheirQuads) {
             EXPECT_EQ(dev->DrawQuadsUP(static_cast<uint32_t>(rects.size()), quads.data(), sizeof(RV)), D3D_OK);
         }
         dev->Flush();
-        // Points, a quad, points, a quad, points, a quad: six batches.
-        EXPECT_EQ(dev->DrawCallCount() - before, asRects && filter ? 6u : 1u);
+        // Filtered: points, a quad, points, a quad, points, a quad, points.
+        // Unfiltered: quads, then the two points.
+        EXPECT_EQ(dev->DrawCallCount() - before, !asRects ? 1u : filter ? 7u : 2u);
         dev->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
         dev->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
         dev->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);

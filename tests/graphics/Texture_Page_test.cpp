@@ -173,7 +173,8 @@ TEST_F(TexturePageTest, FramesOfASpriteShareAPageAndTheirDrawsBatch) {
     }
     GR_D3D_Device->Flush();
     const uint64_t before = GR_D3D_Device->DrawCallCount();
-    for (int i = 0; i < 100; ++i) spr.Draw(i, i * 5, 50, 1, 1, i, 0xFFFFFF, 1);
+    // All turned: an upright one could go as a point, in a batch of its own.
+    for (int i = 0; i < 100; ++i) spr.Draw(i, i * 5, 50, 1, 1, i + 1, 0xFFFFFF, 1);
     GR_D3D_Device->Flush();
     EXPECT_EQ(GR_D3D_Device->DrawCallCount() - before, 1u);
 }
