@@ -142,7 +142,9 @@ struct TModems {
                                     caller = i;
                                     ++calls;
                                     lastRing = std::chrono::steady_clock::now();
-                                    WritePty(other, "\r\nRING\r\n");
+                                    // A line rings once its program has spoken: before
+                                    // that its terminal may still echo what comes in.
+                                    if (opened[1 - i]) WritePty(other, "\r\nRING\r\n");
                                 } else {
                                     WritePty(me, "\r\nBUSY\r\n");
                                 }
@@ -160,7 +162,9 @@ struct TModems {
                 auto now = std::chrono::steady_clock::now();
                 if (ringing && now - lastRing > std::chrono::milliseconds(500)) {
                     lastRing = now;
-                    if (++ringing > 20) {
+                    if (!opened[1 - caller]) {
+                        // Not yet rung: the called program has not spoken yet.
+                    } else if (++ringing > 20) {
                         ringing = 0;
                         WritePty(line[caller], "\r\nNO ANSWER\r\n");
                     } else {
