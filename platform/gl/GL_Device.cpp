@@ -1551,12 +1551,14 @@ void TD3DDevice::AddRectQuads(const TD3DRect* rects, uint32_t count) {
 HRESULT TD3DDevice::DrawRectsUP(uint32_t count, const TD3DRect* rects) {
     if (!rects || d_fvf != (D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1)) return D3DERR_INVALIDCALL;
     // Rectangles after quads that they could join go with them: drawing
-    // turned and upright ones by turns costs no batch each.
-    const bool joinQuads = d_batchCount && d_batchKind == 3 && d_batchFvf == d_fvf &&
-                           d_batchStride == sizeof(RQuadVertex) && (!d_batchKept || BatchStateIsCurrent());
-    bool unfiltered = false;
-    bool points = !joinQuads && PointsPossible(unfiltered);
-    if (points) {
+    // turned and upright ones by turns costs no batch each. After points
+    // under the same states nothing the choice rests on has changed (new
+    // transforms or a new viewport end the batch).
+    const bool open = d_batchCount && d_batchFvf == d_fvf && (!d_batchKept || BatchStateIsCurrent());
+    const bool joinQuads = open && d_batchKind == 3 && d_batchStride == sizeof(RQuadVertex);
+    bool unfiltered = d_batchUnfiltered;
+    bool points = open && d_batchKind == 4;
+    if (!points && !joinQuads && PointsPossible(unfiltered)) {
         UpdatePointMap();
         points = d_pointMap.upright;
     }
@@ -1594,32 +1596,41 @@ HRESULT TD3DDevice::DrawRectsUP(uint32_t count, const TD3DRect* rects) {
         size = static_cast<float>(px);
         return true;
     };
-    for (uint32_t i = 0; i < count;) {
+    // Each rectangle left out, gathered into a run of quads, or added as a
+    // point, in order.
+    uint32_t quadsFrom = 0, quads = 0;
+    bool pointsOpen = open && d_batchKind == 4;
+    auto sendQuads = [&] {
+        if (!quads) return;
+        AddRectQuads(rects + quadsFrom, quads);
+        quads = 0;
+        pointsOpen = false;
+    };
+    for (uint32_t i = 0; i < count; ++i) {
+        const TD3DRect& r = rects[i];
         float size = 0;
-        if (outside(rects[i])) {
-            ++i;
+        if (outside(r)) {
+            sendQuads();
             continue;
         }
-        if (!asPoint(rects[i], size)) {
-            uint32_t j = i + 1;
-            while (j < count && !outside(rects[j]) && !asPoint(rects[j], size)) ++j;
-            AddRectQuads(rects + i, j - i);
-            i = j;
+        if (!asPoint(r, size)) {
+            if (!quads) quadsFrom = i;
+            ++quads;
             continue;
         }
-        OpenBatch(4, sizeof(RPointVertex));
-        do {
-            const TD3DRect& r = rects[i];
-            const RPointVertex v{
-                0.5f * (r.x0 + r.x1), 0.5f * (r.y0 + r.y1), r.z, r.color, r.u0, r.v0, r.u1, r.v1, size};
-            const auto* bytes = reinterpret_cast<const uint8_t*>(&v);
-            d_batchVerts.insert(d_batchVerts.end(), bytes, bytes + sizeof v);
-            NoteBatchColours(bytes, 1, sizeof v, 1);
-            ++d_batchCount;
-            ++i;
-            while (i < count && outside(rects[i])) ++i;
-        } while (i < count && asPoint(rects[i], size));
+        sendQuads();
+        if (!pointsOpen) {
+            OpenBatch(4, sizeof(RPointVertex));
+            d_batchUnfiltered = unfiltered;
+            pointsOpen = true;
+        }
+        const RPointVertex v{0.5f * (r.x0 + r.x1), 0.5f * (r.y0 + r.y1), r.z, r.color, r.u0, r.v0, r.u1, r.v1, size};
+        const auto* bytes = reinterpret_cast<const uint8_t*>(&v);
+        d_batchVerts.insert(d_batchVerts.end(), bytes, bytes + sizeof v);
+        NoteBatchColours(bytes, 1, sizeof v, 1);
+        ++d_batchCount;
     }
+    sendQuads();
     return D3D_OK;
 }
 
@@ -1696,19 +1707,15 @@ void TD3DDevice::DrawBatch() {
         glClientActiveTexture(GL_TEXTURE1);
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         glClientActiveTexture(GL_TEXTURE0);
-        ++d_drawCalls;
-        d_batchVerts.clear();
-        d_batchCount = 0;
-        d_batchKind = 0;
-        return;
+    } else {
+        ApplyState(d_batchWhite, d_batchFlat);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        SetupArrays(d_batchVerts.data(), d_batchFvf, d_batchStride);
+        GLenum mode = d_batchKind == 1 ? GL_POINTS : d_batchKind == 2 ? GL_LINES : GL_TRIANGLES;
+        // The range spares GL a pass over the indices to find it.
+        glDrawRangeElements(mode, 0, d_batchCount - 1, static_cast<GLsizei>(d_batchIndex.size()), GL_UNSIGNED_INT,
+                            d_batchIndex.data());
     }
-    ApplyState(d_batchWhite, d_batchFlat);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    SetupArrays(d_batchVerts.data(), d_batchFvf, d_batchStride);
-    GLenum mode = d_batchKind == 1 ? GL_POINTS : d_batchKind == 2 ? GL_LINES : GL_TRIANGLES;
-    // The range spares GL a pass over the indices to find it.
-    glDrawRangeElements(mode, 0, d_batchCount - 1, static_cast<GLsizei>(d_batchIndex.size()), GL_UNSIGNED_INT,
-                        d_batchIndex.data());
     ++d_drawCalls;
     d_batchVerts.clear();
     d_batchIndex.clear();

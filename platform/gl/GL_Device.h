@@ -406,6 +406,7 @@ private:
         double ax = 0, bx = 0, ay = 0, by = 0;  // target pixel = a * unit + b
     } d_pointMap;
     float d_maxPointSize = 1;
+    bool d_batchUnfiltered = false;    // an open batch of points has an unfiltered texture
     std::vector<uint8_t> d_rectQuads;  // rectangles drawn as quads
     bool PointsPossible(bool& unfiltered);
     void UpdatePointMap();
