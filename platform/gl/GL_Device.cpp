@@ -1034,8 +1034,9 @@ void TD3DDevice::ApplyTarget() {
     }
 }
 
-void TD3DDevice::ApplySampler(TD3DTexture* t) {
-    GLint mag = FilterMode(d_tss[D3DTSS_MAGFILTER]), min = FilterMode(d_tss[D3DTSS_MINFILTER]);
+void TD3DDevice::ApplySampler(TD3DTexture* t, bool exact) {
+    GLint mag = exact ? GL_NEAREST : FilterMode(d_tss[D3DTSS_MAGFILTER]);
+    GLint min = exact ? GL_NEAREST : FilterMode(d_tss[D3DTSS_MINFILTER]);
     GLint ws = AddressMode(d_tss[D3DTSS_ADDRESSU]), wt = AddressMode(d_tss[D3DTSS_ADDRESSV]);
     if (t->t_glMag != mag) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, t->t_glMag = mag);
     if (t->t_glMin != min) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, t->t_glMin = min);
@@ -1175,7 +1176,7 @@ void TD3DDevice::UsePlain(unsigned program) {
     d_glPlain = program;
 }
 
-void TD3DDevice::ApplyState(bool white, bool flat, bool points) {
+void TD3DDevice::ApplyState(bool white, bool flat, bool points, bool exact) {
     MakeCurrent();
     const bool program = d_programOn && d_program.Ready();
     const bool programInputs =
@@ -1240,12 +1241,12 @@ void TD3DDevice::ApplyState(bool white, bool flat, bool points) {
         d_dirtyStates = false;
         d_dirtyMatrices = true;  // scissor
     }
+    const bool textured = d_texture && d_tss[D3DTSS_COLOROP] != D3DTOP_DISABLE;
     if (d_dirtyTexture || d_glFirst) {
-        bool textured = d_texture && d_tss[D3DTSS_COLOROP] != D3DTOP_DISABLE;
         if (textured) {
             glEnable(GL_TEXTURE_2D);
             glBindTexture(GL_TEXTURE_2D, d_texture->t_name);
-            ApplySampler(d_texture);
+            ApplySampler(d_texture, exact);
             if (d_glFirst || d_glTss != d_tss) {
                 SetCombiner(false, d_tss[D3DTSS_COLOROP], d_tss[D3DTSS_COLORARG1], d_tss[D3DTSS_COLORARG2]);
                 SetCombiner(true, d_tss[D3DTSS_ALPHAOP], d_tss[D3DTSS_ALPHAARG1], d_tss[D3DTSS_ALPHAARG2]);
@@ -1255,6 +1256,8 @@ void TD3DDevice::ApplyState(bool white, bool flat, bool points) {
             glDisable(GL_TEXTURE_2D);
         }
         d_dirtyTexture = false;
+    } else if (textured) {
+        ApplySampler(d_texture, exact);  // the bound texture; a batch's exactness changes its sampling
     }
     if ((d_dirtyLights || d_glFirst) && !program) {
         ApplyLights();
@@ -1366,7 +1369,8 @@ void TD3DDevice::OpenBatch(int kind, uint32_t stride) {
     }
     if (d_batchCount && (kind != d_batchKind || d_fvf != d_batchFvf || stride != d_batchStride)) Flush();
     if (d_batchCount > (1u << 20)) Flush();
-    if (!d_batchCount) d_batchWhite = d_batchFlat = true;
+    if (!d_batchCount) d_batchWhite = d_batchFlat = d_batchExact = true;
+    d_batchExact = d_batchExact && d_addingExact;
     d_batchKind = kind;
     d_batchFvf = d_fvf;
     d_batchStride = stride;
@@ -1452,9 +1456,14 @@ HRESULT TD3DDevice::DrawQuadsUP(uint32_t quads, const void* data, uint32_t strid
     // Split as the batch would split that many separate fans.
     constexpr uint32_t kRun = 1u << 16;
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    // Quads that may join an exact batch (or begin one) are checked.
+    const bool mayJoinExact = !d_batchCount || d_batchExact || d_batchKept || d_batchKind != 3 ||
+                              d_batchStride != stride || d_batchFvf != d_fvf;
     while (quads > 0) {
         const uint32_t run = std::min(quads, kRun);
+        d_addingExact = mayJoinExact && QuadsExact(bytes, run, stride);
         OpenBatch(3, stride);
+        d_addingExact = false;
         const uint32_t base = d_batchCount;
         const std::size_t size = static_cast<std::size_t>(4 * run) * stride;
         d_batchVerts.insert(d_batchVerts.end(), bytes, bytes + size);
@@ -1526,6 +1535,12 @@ bool TexelEdgesOnPixelEdges(double edge, double pixels, double t0, double t1, do
     return whole(edge + 0.5) && per >= 1 - 1e-3 && whole(per);
 }
 
+// The same with one pixel to each texel: every pixel centre on a texel
+// centre.
+bool PixelCentresOnTexelCentres(double edge, double pixels, double t0, double t1, double size) {
+    return TexelEdgesOnPixelEdges(edge, pixels, t0, t1, size) && std::abs(pixels - (t1 - t0) * size) < 1e-3;
+}
+
 // A corner of a rectangle drawn as a quad (XYZ | DIFFUSE | TEX1).
 struct RQuadVertex {
     float x, y, z;
@@ -1534,6 +1549,36 @@ struct RQuadVertex {
 };
 
 }  // namespace
+
+// Whether the upright rectangle (x0, y0)..(x1, y1) showing texture
+// coordinates (u0, v0)..(u1, v1) of the filtered texture puts every pixel
+// centre on a texel centre, one texel to a pixel. d_pointMap is current.
+bool TD3DDevice::RectExact(double x0, double y0, double x1, double y1, double u0, double v0, double u1,
+                           double v1) const {
+    const RPointMap& m = d_pointMap;
+    return m.upright && PixelCentresOnTexelCentres(m.ax * x0 + m.bx, (x1 - x0) * m.scale, u0, u1, d_texture->Width()) &&
+           PixelCentresOnTexelCentres(m.ay * y0 + m.by, (y1 - y0) * m.scale, v0, v1, d_texture->Height());
+}
+
+bool TD3DDevice::QuadsExact(const uint8_t* bytes, uint32_t quads, uint32_t stride) {
+    if (d_fvf != (D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1) || !d_texture ||
+        (FilterMode(d_tss[D3DTSS_MAGFILTER]) != GL_LINEAR && FilterMode(d_tss[D3DTSS_MINFILTER]) != GL_LINEAR))
+        return false;
+    UpdatePointMap();
+    if (!d_pointMap.upright) return false;
+    for (uint32_t q = 0; q < quads; ++q) {
+        RQuadVertex c[4];
+        for (int i = 0; i < 4; ++i)
+            std::memcpy(&c[i], bytes + (4 * static_cast<std::size_t>(q) + i) * stride, sizeof c[i]);
+        // Corners top-left, top-right, bottom-right, bottom-left of an
+        // upright rectangle, the texture upright in it.
+        if (c[0].y != c[1].y || c[2].y != c[3].y || c[0].x != c[3].x || c[1].x != c[2].x || c[0].u != c[3].u ||
+            c[1].u != c[2].u || c[0].v != c[1].v || c[2].v != c[3].v)
+            return false;
+        if (!RectExact(c[0].x, c[0].y, c[2].x, c[2].y, c[0].u, c[0].v, c[2].u, c[2].v)) return false;
+    }
+    return true;
+}
 
 void TD3DDevice::AddRectQuads(const TD3DRect* rects, uint32_t count) {
     d_rectQuads.resize(static_cast<std::size_t>(count) * 4 * sizeof(RQuadVertex));
@@ -1620,10 +1665,13 @@ HRESULT TD3DDevice::DrawRectsUP(uint32_t count, const TD3DRect* rects) {
         }
         sendQuads();
         if (!pointsOpen) {
+            d_addingExact = true;
             OpenBatch(4, sizeof(RPointVertex));
+            d_addingExact = false;
             d_batchUnfiltered = unfiltered;
             pointsOpen = true;
         }
+        if (d_batchExact) d_batchExact = !unfiltered && RectExact(r.x0, r.y0, r.x1, r.y1, r.u0, r.v0, r.u1, r.v1);
         const RPointVertex v{0.5f * (r.x0 + r.x1), 0.5f * (r.y0 + r.y1), r.z, r.color, r.u0, r.v0, r.u1, r.v1, size};
         const auto* bytes = reinterpret_cast<const uint8_t*>(&v);
         d_batchVerts.insert(d_batchVerts.end(), bytes, bytes + sizeof v);
@@ -1692,7 +1740,7 @@ void TD3DDevice::SwapBatchState() {
 void TD3DDevice::DrawBatch() {
     BeforeWrite(d_rs[D3DRS_ZENABLE] != 0);
     if (d_batchKind == 4) {
-        ApplyState(d_batchWhite, true, true);
+        ApplyState(d_batchWhite, true, true, d_batchExact);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         SetupPointArrays(d_batchVerts.data());
         glEnable(GL_POINT_SPRITE);
@@ -1708,7 +1756,7 @@ void TD3DDevice::DrawBatch() {
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         glClientActiveTexture(GL_TEXTURE0);
     } else {
-        ApplyState(d_batchWhite, d_batchFlat);
+        ApplyState(d_batchWhite, d_batchFlat, false, d_batchExact);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         SetupArrays(d_batchVerts.data(), d_batchFvf, d_batchStride);
         GLenum mode = d_batchKind == 1 ? GL_POINTS : d_batchKind == 2 ? GL_LINES : GL_TRIANGLES;

@@ -269,9 +269,10 @@ private:
     void MakeCurrent();
     // Brings GL in line with the stored state; `white` and `points` as for
     // PlainProgram, `flat`: every primitive of the draw has one colour.
-    void ApplyState(bool white = false, bool flat = false, bool points = false);
+    // `exact`: the batch puts each pixel centre on a texel centre (sampled unfiltered).
+    void ApplyState(bool white = false, bool flat = false, bool points = false, bool exact = false);
     void ApplyTarget();
-    void ApplySampler(TD3DTexture* tex);
+    void ApplySampler(TD3DTexture* tex, bool exact);
     void ApplyLights();
     void ApplyProgram();
     // The plain program for the stored states, 0 when fixed function must draw.
@@ -406,8 +407,17 @@ private:
         double ax = 0, bx = 0, ay = 0, by = 0;  // target pixel = a * unit + b
     } d_pointMap;
     float d_maxPointSize = 1;
-    bool d_batchUnfiltered = false;    // an open batch of points has an unfiltered texture
+    bool d_batchUnfiltered = false;  // an open batch of points has an unfiltered texture
+    // Every rectangle of the open batch puts each pixel centre on a texel
+    // centre, one texel to a pixel: filtering would give each pixel its own
+    // texel, so the batch samples without it (the cheaper way). OpenBatch
+    // starts it from d_addingExact, which DrawRectsUP sets around its adds.
+    bool d_batchExact = false, d_addingExact = false;
     std::vector<uint8_t> d_rectQuads;  // rectangles drawn as quads
+    bool RectExact(double x0, double y0, double x1, double y1, double u0, double v0, double u1, double v1) const;
+    // Whether every one of `quads` quads (XYZ | DIFFUSE | TEX1 corners) is
+    // such a rectangle of a filtered texture.
+    bool QuadsExact(const uint8_t* bytes, uint32_t quads, uint32_t stride);
     bool PointsPossible(bool& unfiltered);
     void UpdatePointMap();
     void AddRectQuads(const TD3DRect* rects, uint32_t count);

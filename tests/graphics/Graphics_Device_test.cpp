@@ -1,6 +1,7 @@
 // The device's 3D side as later drawing relies on it: face culling, the
 // z-buffer, fog, lights, render-target textures and vertex buffers.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -413,6 +414,106 @@ TEST_F(DeviceStateTest, SquaresDrawnAsPointsMatchTheirQuads) {
     ASSERT_TRUE(GR_Surface_ResetTarget());
     GR_Surface_Free(surface);
     EXPECT_NE(dev->DrawRectsUP(1, nullptr), D3D_OK);
+}
+
+// Filtered quads that put every pixel centre on a texel centre, one texel
+// to a pixel, are sampled without the filter (the cheaper way for GL); the
+// pixels are those of the same quads drawn one by one as fans, which keep
+// the filter. Quads that miss (half a pixel off, magnified, mirrored, a
+// sixteenth of a texel off) keep filtering, whether they share a batch with
+// exact ones or follow one on the same texture; the sort costs no batch.
+TEST_F(DeviceStateTest, QuadsOnTexelCentresLookTheSameUnfiltered) {
+    uint32_t texel[16];
+    for (uint32_t i = 0; i < 16; ++i) texel[i] = 0xFF000000u | (i * 16) << 16 | (255 - i * 16) << 8 | ((i * 37) & 255);
+    const int tex = GR_Texture_CreateFromPixels(4, 4, texel);
+    ASSERT_GE(tex, 0);
+    struct RV {
+        float x, y, z;
+        uint32_t color;
+        float u, v;
+    };
+    auto rect = [](float x, float y, float w, float h, float u0, float v0, float u1, float v1, uint32_t c) {
+        return std::array<RV, 4>{RV{x, y, 0, c, u0, v0}, RV{x + w, y, 0, c, u1, v0}, RV{x + w, y + h, 0, c, u1, v1},
+                                 RV{x, y + h, 0, c, u0, v1}};
+    };
+    const uint32_t tint = 0xC08040FFu, white = 0xFFFFFFFFu;
+    const std::vector<std::array<RV, 4>> exact = {
+        rect(10.5f, 10.5f, 4, 4, 0, 0, 1, 1, white),
+        rect(30.5f, 10.5f, 2, 2, 0.25f, 0.25f, 0.75f, 0.75f, tint),
+        rect(50.5f, 10.5f, 3, 1, 0.25f, 0.5f, 1, 0.75f, white),
+    };
+    const std::vector<std::array<RV, 4>> inexact = {
+        rect(70, 10.5f, 4, 4, 0, 0, 1, 1, white),                          // half a pixel off
+        rect(90.5f, 10.5f, 8, 8, 0, 0, 1, 1, tint),                        // two pixels to a texel
+        rect(110.5f, 10.5f, 4, 4, 1, 0, 0, 1, white),                      // mirrored
+        rect(130.5f, 10.5f, 4, 4, 1 / 64.0f, 0, 1 + 1 / 64.0f, 1, white),  // a sixteenth of a texel off
+    };
+    TD3DDevice* dev = GR_D3D_Device.get();
+    auto begin = [&] {
+        GR_Draw_Clear(0x202020);
+        dev->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
+        dev->SetTexture(0, GR_Texture_Get(tex));
+        dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+        dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+        dev->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+        dev->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
+        dev->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+        dev->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+        dev->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+        dev->Flush();
+    };
+    auto end = [&] {
+        dev->Flush();
+        auto shot = GR_D3D_Capture_Screen();
+        dev->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
+        dev->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
+        dev->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
+        return shot;
+    };
+    auto quads = [&](const std::vector<std::array<RV, 4>>& set) {
+        EXPECT_EQ(dev->DrawQuadsUP(static_cast<uint32_t>(set.size()), set.data(), sizeof(RV)), D3D_OK);
+    };
+    begin();
+    for (const auto* set : {&exact, &inexact})
+        for (const auto& q : *set) EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, q.data(), sizeof(RV)), D3D_OK);
+    const auto fans = end();
+    begin();
+    quads(exact);  // an exact batch, then each inexact quad in a batch of its own
+    for (const auto& q : inexact) {
+        dev->Flush();
+        quads({q});
+    }
+    const auto apart = end();
+    begin();
+    std::vector<std::array<RV, 4>> mixed;
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (i < exact.size()) mixed.push_back(exact[i]);
+        mixed.push_back(inexact[i]);
+    }
+    const uint64_t before = dev->DrawCallCount();
+    quads({exact[0]});  // the batch begins exact; the inexact quads then join it
+    quads({mixed.begin() + 1, mixed.end()});
+    dev->Flush();
+    EXPECT_EQ(dev->DrawCallCount() - before, 1u);
+    const auto together = end();
+    begin();
+    quads(exact);
+    const auto exactOnly = end();
+    begin();
+    dev->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
+    dev->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
+    for (const auto& q : exact) EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, q.data(), sizeof(RV)), D3D_OK);
+    const auto unfiltered = end();
+    begin();
+    dev->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
+    dev->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
+    quads(inexact);
+    const auto inexactUnfiltered = end();
+    ASSERT_TRUE(fans && apart && together && exactOnly && unfiltered && inexactUnfiltered);
+    EXPECT_FALSE(inexactUnfiltered->pixels == fans->pixels);  // the filter shows on them
+    EXPECT_TRUE(apart->pixels == fans->pixels);
+    EXPECT_TRUE(together->pixels == fans->pixels);
+    EXPECT_TRUE(exactOnly->pixels == unfiltered->pixels);
 }
 
 // Stage 0 as the engine and scripts set it, each case drawn once into a
