@@ -1527,8 +1527,16 @@ namespace {
 // (pixel centres lie on whole numbers): its first edge at target pixel
 // `edge`, `pixels` long, showing texture coordinates t0 to t1 of a texture
 // `size` texels long, a whole number of pixels to each texel.
+// Whether v lies within a thousandth of a whole number (without a call into
+// the maths library: these run for every rectangle drawn).
+bool NearWhole(double v) {
+    if (!(std::abs(v) < 1e15)) return false;
+    const auto n = static_cast<int64_t>(v < 0 ? v - 0.5 : v + 0.5);
+    return std::abs(v - static_cast<double>(n)) < 1e-3;
+}
+
 bool TexelEdgesOnPixelEdges(double edge, double pixels, double t0, double t1, double size) {
-    auto whole = [](double v) { return std::abs(v - std::nearbyint(v)) < 1e-3; };
+    const auto whole = NearWhole;
     const double first = t0 * size, texels = (t1 - t0) * size;
     if (!(texels >= 1) || !whole(first) || !whole(texels)) return false;
     const double per = pixels / std::nearbyint(texels);
@@ -1538,7 +1546,9 @@ bool TexelEdgesOnPixelEdges(double edge, double pixels, double t0, double t1, do
 // The same with one pixel to each texel: every pixel centre on a texel
 // centre.
 bool PixelCentresOnTexelCentres(double edge, double pixels, double t0, double t1, double size) {
-    return TexelEdgesOnPixelEdges(edge, pixels, t0, t1, size) && std::abs(pixels - (t1 - t0) * size) < 1e-3;
+    const double texels = (t1 - t0) * size;
+    return texels >= 1 && std::abs(pixels - texels) < 1e-3 && NearWhole(texels) && NearWhole(t0 * size) &&
+           NearWhole(edge + 0.5);
 }
 
 // A corner of a rectangle drawn as a quad (XYZ | DIFFUSE | TEX1).
