@@ -1167,7 +1167,7 @@ unsigned TD3DDevice::PlainProgram(bool white, bool points) {
         if (colour == EGLPlainSource::Product) colour = EGLPlainSource::Texture;
         if (alpha == EGLPlainSource::Product) alpha = EGLPlainSource::Texture;
     }
-    return d_plain.Textured(colour, alpha, points);
+    return d_plain.Textured(colour, alpha, points, d_onePart);
 }
 
 void TD3DDevice::UsePlain(unsigned program) {
@@ -1750,7 +1750,19 @@ void TD3DDevice::SwapBatchState() {
 void TD3DDevice::DrawBatch() {
     BeforeWrite(d_rs[D3DRS_ZENABLE] != 0);
     if (d_batchKind == 4) {
+        // Points that all show one part of the texture take it as a uniform.
+        const auto* pv = reinterpret_cast<const RPointVertex*>(d_batchVerts.data());
+        d_onePart = true;
+        for (uint32_t i = 1; i < d_batchCount && d_onePart; ++i)
+            d_onePart = pv[i].u0 == pv[0].u0 && pv[i].v0 == pv[0].v0 && pv[i].u1 == pv[0].u1 && pv[i].v1 == pv[0].v1;
+        MakeCurrent();
+        if (d_onePart && !PlainProgram(d_batchWhite, true)) d_onePart = false;
         ApplyState(d_batchWhite, true, true, d_batchExact);
+        if (d_onePart) {
+            const float part[4] = {pv[0].u0, pv[0].v0, pv[0].u1, pv[0].v1};
+            d_plain.SetPart(d_glPlain, part);
+        }
+        d_onePart = false;
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         SetupPointArrays(d_batchVerts.data());
         glEnable(GL_POINT_SPRITE);

@@ -414,6 +414,7 @@ private:
     // starts it from d_addingExact, which DrawRectsUP sets around its adds.
     bool d_batchExact = false, d_addingExact = false;
     std::vector<uint8_t> d_rectQuads;  // rectangles drawn as quads
+    bool d_onePart = false;            // the point batch being drawn shows one part of its texture
     bool RectExact(double x0, double y0, double x1, double y1, double u0, double v0, double u1, double v1) const;
     // Whether every one of `quads` quads (XYZ | DIFFUSE | TEX1 corners) is
     // such a rectangle of a filtered texture.

@@ -27,12 +27,19 @@ public:
     // it (the caller stays with fixed function). `points`: for points drawn
     // as squares of a texture's part (the device's rectangles as points): the
     // side in pixels in texture coordinate set 1, the part (u0, v0, u1, v1)
-    // in set 0.
-    unsigned Textured(EGLPlainSource colour, EGLPlainSource alpha, bool points = false);
+    // in set 0; `onePart`: every point of the draw shows one part, given by
+    // SetPart instead.
+    unsigned Textured(EGLPlainSource colour, EGLPlainSource alpha, bool points = false, bool onePart = false);
     unsigned Untextured();
+    // The part (u0, v0, u1, v1) that `program`, a one-part program of
+    // Textured in use, shows.
+    void SetPart(unsigned program, const float part[4]);
 
 private:
-    unsigned Make(int index, bool textured, EGLPlainSource colour, EGLPlainSource alpha, bool points = false);
-    std::array<unsigned, 19> p_programs{};
-    std::array<bool, 19> p_tried{};
+    unsigned Make(int index, bool textured, EGLPlainSource colour, EGLPlainSource alpha, bool points = false,
+                  bool onePart = false);
+    // Quads 0..8, untextured 9, points 10..18, points of one part 19..27.
+    std::array<unsigned, 28> p_programs{};
+    std::array<bool, 28> p_tried{};
+    std::array<int, 28> p_partAt{};  // u_part's location in a one-part program
 };

@@ -335,8 +335,21 @@ TEST_F(DeviceStateTest, SquaresDrawnAsPointsMatchTheirQuads) {
     // pixels to a texel: points unfiltered too.
     rects.push_back({250.5f, 180.5f, 258.5f, 188.5f, 0, 0xFFFFFFFFu, 0, 0, 1, 1});
     rects.push_back({270.5f, 180.5f, 276.5f, 186.5f, 0, 0xC08040FFu, 0.25f, 0.25f, 0.75f, 0.75f});
+    // Squares that all show one part (drawn with it as a uniform), the last
+    // two with their texel edges on pixel edges.
+    std::vector<TD3DRect> onePart;
+    for (int k = 0; k < 10; ++k) {
+        const float x = 20 + 45.0f * (k % 6) + k / 8.0f, y = 20 + 60.0f * (k / 6) + (k % 3) / 4.0f;
+        onePart.push_back({x, y, x + sizes[k % 4], y + sizes[k % 4], 0, k % 3 ? 0xC08040FFu : 0xFFFFFFFFu, 0.25f, 0.25f,
+                           0.75f, 0.75f});
+    }
+    onePart.push_back({250.5f, 180.5f, 258.5f, 188.5f, 0, 0xFFFFFFFFu, 0.25f, 0.25f, 0.75f, 0.75f});
+    onePart.push_back({270.5f, 180.5f, 276.5f, 186.5f, 0, 0xC08040FFu, 0.25f, 0.25f, 0.75f, 0.75f});
+    const std::vector<TD3DRect>* set = &rects;
+    uint32_t filteredDraws = 7, unfilteredDraws = 2;
     TD3DDevice* dev = GR_D3D_Device.get();
     auto draw = [&](bool asRects, bool filter) {
+        const std::vector<TD3DRect>& rects = *set;
         GR_Draw_Clear(0x202020);
         dev->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
         dev->SetTexture(0, GR_Texture_Get(tex));
@@ -367,7 +380,7 @@ TEST_F(DeviceStateTest, SquaresDrawnAsPointsMatchTheirQuads) {
         dev->Flush();
         // Filtered: points, a quad, points, a quad, points, a quad, points.
         // Unfiltered: quads, then the two points.
-        EXPECT_EQ(dev->DrawCallCount() - before, !asRects ? 1u : filter ? 7u : 2u);
+        EXPECT_EQ(dev->DrawCallCount() - before, !asRects ? 1u : filter ? filteredDraws : unfilteredDraws);
         dev->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
         dev->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
         dev->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
@@ -411,6 +424,16 @@ TEST_F(DeviceStateTest, SquaresDrawnAsPointsMatchTheirQuads) {
     ASSERT_GE(surface, 0);
     ASSERT_TRUE(GR_Surface_SetTarget(surface));
     compare("surface", [&] { return GR_Surface_GetBitmap(surface); });
+    ASSERT_TRUE(GR_Surface_ResetTarget());
+    // One part: filtered, one batch of points; unfiltered, the quads, then
+    // the two points.
+    set = &onePart;
+    filteredDraws = 1;
+    compare("back buffer, one part", [] { return GR_D3D_Capture_Screen(); });
+    compare(
+        "window, one part", [] { return GR_D3D_Capture_Screen(); }, true);
+    ASSERT_TRUE(GR_Surface_SetTarget(surface));
+    compare("surface, one part", [&] { return GR_Surface_GetBitmap(surface); });
     ASSERT_TRUE(GR_Surface_ResetTarget());
     GR_Surface_Free(surface);
     EXPECT_NE(dev->DrawRectsUP(1, nullptr), D3D_OK);
