@@ -1523,10 +1523,6 @@ void TD3DDevice::UpdatePointMap() {
 
 namespace {
 
-// Whether a square's texels along one axis begin and end on pixel edges
-// (pixel centres lie on whole numbers): its first edge at target pixel
-// `edge`, `pixels` long, showing texture coordinates t0 to t1 of a texture
-// `size` texels long, a whole number of pixels to each texel.
 // Whether v lies within a thousandth of a whole number (without a call into
 // the maths library: these run for every rectangle drawn).
 bool NearWhole(double v) {
@@ -1535,6 +1531,10 @@ bool NearWhole(double v) {
     return std::abs(v - static_cast<double>(n)) < 1e-3;
 }
 
+// Whether a square's texels along one axis begin and end on pixel edges
+// (pixel centres lie on whole numbers): its first edge at target pixel
+// `edge`, `pixels` long, showing texture coordinates t0 to t1 of a texture
+// `size` texels long, a whole number of pixels to each texel.
 bool TexelEdgesOnPixelEdges(double edge, double pixels, double t0, double t1, double size) {
     const auto whole = NearWhole;
     const double first = t0 * size, texels = (t1 - t0) * size;

@@ -408,10 +408,11 @@ private:
     } d_pointMap;
     float d_maxPointSize = 1;
     bool d_batchUnfiltered = false;  // an open batch of points has an unfiltered texture
-    // Every rectangle of the open batch puts each pixel centre on a texel
-    // centre, one texel to a pixel: filtering would give each pixel its own
-    // texel, so the batch samples without it (the cheaper way). OpenBatch
-    // starts it from d_addingExact, which DrawRectsUP sets around its adds.
+    // Every quad and point of the open batch is an upright rectangle that
+    // puts each pixel centre on a texel centre, one texel to a pixel:
+    // filtering would give each pixel its own texel, so the batch samples
+    // without it (the cheaper way). OpenBatch starts it from d_addingExact,
+    // which DrawQuadsUP and DrawRectsUP set around their adds.
     bool d_batchExact = false, d_addingExact = false;
     std::vector<uint8_t> d_rectQuads;  // rectangles drawn as quads
     bool d_onePart = false;            // the point batch being drawn shows one part of its texture
