@@ -1544,7 +1544,8 @@ bool TexelEdgesOnPixelEdges(double edge, double pixels, double t0, double t1, do
 }
 
 // The same with one pixel to each texel: every pixel centre on a texel
-// centre.
+// centre (checked without the division, for every quad of a filtered
+// texture).
 bool PixelCentresOnTexelCentres(double edge, double pixels, double t0, double t1, double size) {
     const double texels = (t1 - t0) * size;
     return texels >= 1 && std::abs(pixels - texels) < 1e-3 && NearWhole(texels) && NearWhole(t0 * size) &&
