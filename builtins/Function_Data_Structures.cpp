@@ -36,6 +36,8 @@ struct TDS_Table {
     }
 };
 
+[[gnu::noinline, gnu::cold]] void ReportBadId() { Error_Runtime("Data structure with index does not exist.", false); }
+
 TDS_Table<CDS_Stack> DS_Stacks;
 TDS_Table<CDS_Queue> DS_Queues;
 TDS_Table<CDS_List> DS_Lists;
@@ -47,9 +49,10 @@ using namespace arg;
 
 // The container of an id argument, or null after reporting the bad id.
 template <class T>
-T* Get(const TDS_Table<T>& table, const RValue& arg) {
+inline T* Get(const TDS_Table<T>& table, const RValue& arg) {
     T* c = table.Find(Int32(arg));
-    if (!c) Error_Runtime("Data structure with index does not exist.", false);
+    if (!c) [[unlikely]]
+        ReportBadId();
     return c;
 }
 
@@ -98,7 +101,7 @@ BUILTIN_ROUTINE(F_StackPush) {
     if (CDS_Stack* c = Get(DS_Stacks, a[0])) c->Push(a[1]);
 }
 BUILTIN_ROUTINE(F_StackPop) {
-    if (CDS_Stack* c = Get(DS_Stacks, a[0])) r = c->Pop();
+    if (CDS_Stack* c = Get(DS_Stacks, a[0])) c->Pop(r);
 }
 BUILTIN_ROUTINE(F_StackTop) {
     if (CDS_Stack* c = Get(DS_Stacks, a[0])) r = c->Top();
@@ -113,7 +116,7 @@ BUILTIN_ROUTINE(F_QueueEnqueue) {
     if (CDS_Queue* c = Get(DS_Queues, a[0])) c->Enqueue(a[1]);
 }
 BUILTIN_ROUTINE(F_QueueDequeue) {
-    if (CDS_Queue* c = Get(DS_Queues, a[0])) r = c->Dequeue();
+    if (CDS_Queue* c = Get(DS_Queues, a[0])) c->Dequeue(r);
 }
 BUILTIN_ROUTINE(F_QueueHead) {
     if (CDS_Queue* c = Get(DS_Queues, a[0])) r = c->Head();
@@ -143,7 +146,8 @@ BUILTIN_ROUTINE(F_ListFindIndex) {
     if (CDS_List* c = Get(DS_Lists, a[0])) r.SetReal(c->Find(a[1]));
 }
 BUILTIN_ROUTINE(F_ListFindValue) {
-    if (CDS_List* c = Get(DS_Lists, a[0])) r = c->GetValue(Int32(a[1]));
+    if (CDS_List* c = Get(DS_Lists, a[0]))
+        if (const RValue* v = c->ValueAt(Int32(a[1]))) DS_CopyValue(r, *v);
 }
 BUILTIN_ROUTINE(F_ListSort) {
     if (CDS_List* c = Get(DS_Lists, a[0])) c->Sort(Value_IsTrue(a[1]));
@@ -170,7 +174,8 @@ BUILTIN_ROUTINE(F_MapExists) {
     if (CDS_Map* c = Get(DS_Maps, a[0])) r.SetReal(c->Exists(a[1]) ? 1.0 : 0.0);
 }
 BUILTIN_ROUTINE(F_MapFindValue) {
-    if (CDS_Map* c = Get(DS_Maps, a[0])) r = c->Find(a[1]);
+    if (CDS_Map* c = Get(DS_Maps, a[0]))
+        if (const RValue* v = c->FindValue(a[1])) DS_CopyValue(r, *v);
 }
 BUILTIN_ROUTINE(F_MapFindPrevious) {
     if (CDS_Map* c = Get(DS_Maps, a[0])) r = c->FindPrevious(a[1]);
@@ -259,7 +264,8 @@ BUILTIN_ROUTINE(F_GridGridRegion) {
 }
 
 BUILTIN_ROUTINE(F_GridGet) {
-    if (CDS_Grid* c = Get(DS_Grids, a[0])) r = c->Get_Cell(Int32(a[1]), Int32(a[2]));
+    if (CDS_Grid* c = Get(DS_Grids, a[0]))
+        if (const RValue* cell = c->CellAt(Int32(a[1]), Int32(a[2]))) DS_CopyValue(r, *cell);
 }
 
 // Region and disk queries: the method of the grid over the arguments.

@@ -15,17 +15,17 @@ double DS_Precision = 1e-8;
 void DS_SetPrecision(double x) { DS_Precision = std::fabs(x); }
 
 int DS_CompareValues(const RValue& a, const RValue& b) {
-    if (a.kind == 0 && b.kind == 0) {
-        // Exactly equal numbers are equal under every tolerance (infinities included).
-        if (a.val == b.val) return 0;
-        double tol = DS_Precision;
-        if (tol == 0) tol = std::max(std::min(std::fabs(a.val), std::fabs(b.val)) * 1e-12, 1e-12);
-        if (std::fabs(a.val - b.val) <= tol) return 0;
-        return a.val < b.val ? -1 : 1;
-    }
+    if (a.kind == 0 && b.kind == 0) return DS_CompareReals(a.val, b.val);
     if (a.kind != 0 && b.kind != 0) return String_CompareUtf16(a.str, b.str);
     return a.kind == 0 ? -1 : 1;
 }
+
+RValueMatch::RValueMatch(const RValue& want)
+    : want_(want), real_(want.kind == 0),
+      ascii_(
+          std::all_of(want.str.begin(), want.str.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {}
+
+bool RValueMatch::TextsEqual(const std::string& text) const { return String_CompareUtf16(text, want_.str) == 0; }
 
 namespace {
 
@@ -96,14 +96,19 @@ void CDS_Stack::Clear() {
 
 void CDS_Stack::Push(const RValue& val) {
     Grow(i_val, i_numb);
-    i_val[At(i_numb)] = val;
+    DS_CopyValue(i_val[At(i_numb)], val);
     ++i_numb;
 }
 
-RValue CDS_Stack::Pop() {
-    if (i_numb <= 0) return RValue();
-    --i_numb;
-    return std::move(i_val[At(i_numb)]);
+void CDS_Stack::Pop(RValue& out) {
+    if (i_numb <= 0) {
+        out = RValue();
+        return;
+    }
+    // The entry is left behind the count, where nothing reads it.
+    RValue& top = i_val[At(--i_numb)];
+    if (top.str.empty()) DS_CopyValue(out, top);
+    else out = std::move(top);
 }
 
 RValue CDS_Stack::Top() {
@@ -128,16 +133,17 @@ void CDS_Queue::Clear() {
 
 void CDS_Queue::Enqueue(const RValue& val) {
     Grow(i_val, i_first);
-    i_val[At(i_first)] = val;
+    DS_CopyValue(i_val[At(i_first)], val);
     ++i_first;
 }
 
-RValue CDS_Queue::Dequeue() {
-    RValue result;
+void CDS_Queue::Dequeue(RValue& out) {
     if (i_last != i_first) {
         // A copy: the slot keeps its value, which the text form still shows.
-        result = i_val[At(i_last)];
+        DS_CopyValue(out, i_val[At(i_last)]);
         ++i_last;
+    } else {
+        out = RValue();
     }
     if (i_last > 16 && i_first / 2 < i_last) {
         // Slots beyond the moved values keep what they held.
@@ -145,7 +151,6 @@ RValue CDS_Queue::Dequeue() {
         i_first -= i_last;
         i_last = 0;
     }
-    return result;
 }
 
 RValue CDS_Queue::Head() {
@@ -173,7 +178,7 @@ void CDS_List::Clear() {
 
 void CDS_List::Add(const RValue& val) {
     Grow(i_val, i_numb);
-    i_val[At(i_numb)] = val;
+    DS_CopyValue(i_val[At(i_numb)], val);
     ++i_numb;
 }
 
@@ -197,25 +202,18 @@ void CDS_List::Delete(int ind) {
 }
 
 int CDS_List::Find(const RValue& val) const {
+    const RValueMatch match(val);
     for (int32_t i = 0; i < i_numb; ++i)
-        if (DS_CompareValues(i_val[At(i)], val) == 0) return i;
+        if (match(i_val[At(i)])) return i;
     return -1;
 }
 
 RValue CDS_List::GetValue(int ind) const {
-    if (ind < 0 || ind >= i_numb) return RValue();
-    return i_val[At(ind)];
+    const RValue* v = ValueAt(ind);
+    return v ? *v : RValue();
 }
 
-void CDS_List::Sort(bool ascend) {
-    for (int32_t i = 1; i < i_numb; ++i) {
-        for (int32_t j = i; j > 0; --j) {
-            int c = DS_CompareValues(i_val[At(j - 1)], i_val[At(j)]);
-            if (ascend ? c <= 0 : c > 0) break;
-            std::swap(i_val[At(j - 1)], i_val[At(j)]);
-        }
-    }
-}
+// CDS_List::Sort: Support_Data_Structures_Sort.cpp.
 
 void CDS_List::Shuffle() {
     const uint32_t n = static_cast<uint32_t>(i_numb);
@@ -226,157 +224,162 @@ void CDS_List::Shuffle() {
     }
 }
 
-// --- map ---
-
-void CDS_Map::Assign(const CDS_Map* data) {
-    if (!data) return Clear();
-    i_numb = data->i_numb;
-    i_key = data->i_key;
-    i_val = data->i_val;
-    i_order = data->i_order;
-    i_free = data->i_free;
-}
-
-void CDS_Map::Clear() {
-    i_numb = 0;
-    i_key.clear();
-    i_val.clear();
-    i_order.clear();
-    i_free.clear();
-}
-
-int CDS_Map::FindIndexFirst(const RValue& key, int lo, int hi) const {
-    while (hi - lo > 7) {
-        int mid = lo + (hi - lo) / 2;
-        if (DS_CompareValues(Key(mid), key) < 0) lo = mid + 1;
-        else hi = mid;
-    }
-    for (int i = lo; i <= hi; ++i)
-        if (DS_CompareValues(Key(i), key) >= 0) return i;
-    return -1;
-}
-
-int CDS_Map::FindIndexLast(const RValue& key, int lo, int hi) const {
-    while (hi - lo > 7) {
-        int mid = lo + (hi - lo) / 2;
-        if (DS_CompareValues(Key(mid), key) > 0) hi = mid - 1;
-        else lo = mid;
-    }
-    for (int i = hi; i >= lo; --i)
-        if (DS_CompareValues(Key(i), key) <= 0) return i;
-    return -1;
-}
-
-void CDS_Map::Add(const RValue& key, const RValue& val) {
-    const int p = FindIndexLast(key, 0, i_numb - 1) + 1;
-    int32_t slot;
-    if (!i_free.empty()) {
-        slot = i_free.back();
-        i_free.pop_back();
-        i_key[At(slot)] = key;
-        i_val[At(slot)] = val;
-    } else {
-        slot = static_cast<int32_t>(i_key.size());
-        i_key.push_back(key);
-        i_val.push_back(val);
-    }
-    i_order.insert(i_order.begin() + p, slot);
-    ++i_numb;
-}
-
-void CDS_Map::Replace(const RValue& key, const RValue& val) {
-    int p = FindIndexFirst(key, 0, i_numb - 1);
-    if (p >= 0 && DS_CompareValues(Key(p), key) == 0) i_val[At(i_order[At(p)])] = val;
-}
-
-void CDS_Map::Delete(const RValue& key) {
-    int p = FindIndexFirst(key, 0, i_numb - 1);
-    if (p < 0 || DS_CompareValues(Key(p), key) != 0) return;
-    const int32_t slot = i_order[At(p)];
-    i_key[At(slot)] = RValue();
-    i_val[At(slot)] = RValue();
-    i_free.push_back(slot);
-    i_order.erase(i_order.begin() + p);
-    --i_numb;
-}
-
-bool CDS_Map::Exists(const RValue& key) const {
-    int p = FindIndexFirst(key, 0, i_numb - 1);
-    return p >= 0 && DS_CompareValues(Key(p), key) == 0;
-}
-
-RValue CDS_Map::Find(const RValue& key) const {
-    int p = FindIndexFirst(key, 0, i_numb - 1);
-    if (p >= 0 && DS_CompareValues(Key(p), key) == 0) return Value(p);
-    return RValue();
-}
-
-RValue CDS_Map::FindPrevious(const RValue& key) const {
-    int p = FindIndexFirst(key, 0, i_numb - 1);
-    if (p < 0) return i_numb > 0 ? Key(i_numb - 1) : RValue();
-    if (p == 0) return RValue();
-    return Key(p - 1);
-}
-
-RValue CDS_Map::FindNext(const RValue& key) const {
-    int p = FindIndexLast(key, 0, i_numb - 1) + 1;
-    if (p < i_numb) return Key(p);
-    return RValue();
-}
-
-RValue CDS_Map::FindFirst() const { return i_numb > 0 ? Key(0) : RValue(); }
-
-RValue CDS_Map::FindLast() const { return i_numb > 0 ? Key(i_numb - 1) : RValue(); }
-
 // --- priority queue ---
+
+namespace {
+
+// The index serves from this many entries on, and is dropped below the second.
+constexpr int32_t kIndexFrom = 64, kIndexBelow = 16;
+
+// Priorities in their exact order: reals by number (NaN above every number),
+// then texts by their UTF-16 order; negative, 0 or positive.
+int ExactOrder(const RValue& a, const RValue& b) {
+    const bool ra = a.kind == 0, rb = b.kind == 0;
+    if (ra != rb) return ra ? -1 : 1;
+    if (!ra) return String_CompareUtf16(a.str, b.str);
+    const bool na = std::isnan(a.val), nb = std::isnan(b.val);
+    if (na || nb) return int(na) - int(nb);
+    return a.val < b.val ? -1 : a.val > b.val ? 1 : 0;
+}
+
+}  // namespace
+
+inline bool CDS_Priority::Above(const RHeap& heap, int32_t a, int32_t b) const {
+    const RValue &pa = i_priority[At(a)], &pb = i_priority[At(b)];
+    int c;
+    if (pa.kind == 0 && pb.kind == 0 && pa.val != pb.val && !std::isnan(pa.val) && !std::isnan(pb.val))
+        c = pa.val < pb.val ? -1 : 1;
+    else c = ExactOrder(pa, pb);
+    if (c != 0) return heap.greatest ? c > 0 : c < 0;
+    return a < b;
+}
+
+void CDS_Priority::Up(RHeap& heap, std::size_t at) const {
+    const int32_t entry = heap.order[at];
+    while (at > 0) {
+        const std::size_t parent = (at - 1) / 2;
+        if (!Above(heap, entry, heap.order[parent])) break;
+        heap.order[at] = heap.order[parent];
+        heap.place[At(heap.order[at])] = static_cast<int32_t>(at);
+        at = parent;
+    }
+    heap.order[at] = entry;
+    heap.place[At(entry)] = static_cast<int32_t>(at);
+}
+
+void CDS_Priority::Down(RHeap& heap, std::size_t at) const {
+    const int32_t entry = heap.order[at];
+    const std::size_t n = heap.order.size();
+    for (;;) {
+        std::size_t child = 2 * at + 1;
+        if (child >= n) break;
+        if (child + 1 < n && Above(heap, heap.order[child + 1], heap.order[child])) ++child;
+        if (!Above(heap, heap.order[child], entry)) break;
+        heap.order[at] = heap.order[child];
+        heap.place[At(heap.order[at])] = static_cast<int32_t>(at);
+        at = child;
+    }
+    heap.order[at] = entry;
+    heap.place[At(entry)] = static_cast<int32_t>(at);
+}
+
+void CDS_Priority::Push(RHeap& heap, int32_t entry) const {
+    if (heap.place.size() <= At(entry)) heap.place.resize(At(entry) + 1, -1);
+    heap.order.push_back(entry);
+    Up(heap, heap.order.size() - 1);
+}
+
+void CDS_Priority::Pull(RHeap& heap, int32_t entry) const {
+    const std::size_t at = At(heap.place[At(entry)]);
+    heap.place[At(entry)] = -1;
+    const int32_t last = heap.order.back();
+    heap.order.pop_back();
+    if (at == heap.order.size()) return;
+    heap.order[at] = last;
+    Up(heap, at);
+    Down(heap, At(heap.place[At(last)]));
+}
 
 void CDS_Priority::Assign(const CDS_Priority* data) {
     if (!data) return Clear();
-    i_numb = data->i_numb;
-    i_val = data->i_val;
-    i_priority = data->i_priority;
+    if (data != this) *this = *data;
 }
 
-void CDS_Priority::Clear() {
-    i_numb = 0;
-    i_val.clear();
-    i_priority.clear();
+void CDS_Priority::Clear() { *this = CDS_Priority(); }
+
+void CDS_Priority::Count(const RValue& priority, int by) {
+    if (priority.kind != 0) return;
+    if (std::isnan(priority.val)) {
+        i_nan += by;
+        return;
+    }
+    if (priority.val == HUGE_VAL) i_plusInf += by;
+    else if (priority.val == -HUGE_VAL) i_minusInf += by;
+    if (!i_index.index) return;
+    auto& reals = i_index.index->reals;
+    // -0 and 0 are one priority.
+    auto it = reals.try_emplace(priority.val == 0 ? 0.0 : priority.val, 0).first;
+    if ((it->second += by) == 0) reals.erase(it);
+}
+
+void CDS_Priority::Unindex(int32_t entry) const {
+    if (!i_index.index) return;
+    for (RHeap* heap : {&i_index.index->least, &i_index.index->greatest})
+        if (heap->built) Pull(*heap, entry);
+}
+
+void CDS_Priority::Reindex(int32_t entry) const {
+    if (!i_index.index) return;
+    for (RHeap* heap : {&i_index.index->least, &i_index.index->greatest})
+        if (heap->built) Push(*heap, entry);
 }
 
 void CDS_Priority::Add(const RValue& val, const RValue& priority) {
     Grow(i_val, i_numb);
     Grow(i_priority, i_numb);
-    i_val[At(i_numb)] = val;
-    i_priority[At(i_numb)] = priority;
-    ++i_numb;
+    DS_CopyValue(i_val[At(i_numb)], val);
+    DS_CopyValue(i_priority[At(i_numb)], priority);
+    Count(priority, 1);
+    Reindex(i_numb++);
 }
 
 void CDS_Priority::Change(const RValue& val, const RValue& priority) {
+    const RValueMatch match(val);
     for (int32_t i = 0; i < i_numb; ++i)
-        if (DS_CompareValues(i_val[At(i)], val) == 0) {
+        if (match(i_val[At(i)])) {
+            Unindex(i);
+            Count(i_priority[At(i)], -1);
             i_priority[At(i)] = priority;
-            return;
+            Count(priority, 1);
+            return Reindex(i);
         }
 }
 
 RValue CDS_Priority::Find(const RValue& val) const {
+    const RValueMatch match(val);
     for (int32_t i = 0; i < i_numb; ++i)
-        if (DS_CompareValues(i_val[At(i)], val) == 0) return i_priority[At(i)];
+        if (match(i_val[At(i)])) return i_priority[At(i)];
     return RValue();
 }
 
 void CDS_Priority::RemoveAt(int index) {
     const int32_t last = i_numb - 1;
+    Unindex(index);
+    Count(i_priority[At(index)], -1);
     if (index != last) {
+        Unindex(last);
         i_val[At(index)] = std::move(i_val[At(last)]);
         i_priority[At(index)] = std::move(i_priority[At(last)]);
+        Reindex(index);
     }
     --i_numb;
+    if (i_numb < kIndexBelow) i_index.index.reset();
 }
 
 void CDS_Priority::Delete(const RValue& val) {
+    const RValueMatch match(val);
     for (int32_t i = 0; i < i_numb; ++i)
-        if (DS_CompareValues(i_val[At(i)], val) == 0) return RemoveAt(i);
+        if (match(i_val[At(i)])) return RemoveAt(i);
 }
 
 int CDS_Priority::FindExtreme(int sign) const {
@@ -387,18 +390,48 @@ int CDS_Priority::FindExtreme(int sign) const {
     return best;
 }
 
+int CDS_Priority::Extreme(bool greatest) const {
+    const int sign = greatest ? 1 : -1;
+    if ((!i_index.index && i_numb < kIndexFrom) || i_nan > 0 || (DS_Precision == 0 && i_minusInf > 0 && i_plusInf > 0))
+        return FindExtreme(sign);
+    if (!i_index.index) {
+        i_index.index = std::make_unique<RIndex>();
+        auto& reals = i_index.index->reals;
+        for (int32_t i = 0; i < i_numb; ++i) {
+            const RValue& p = i_priority[At(i)];
+            if (p.kind == 0) ++reals[p.val == 0 ? 0.0 : p.val];
+        }
+    }
+    RHeap& heap = greatest ? i_index.index->greatest : i_index.index->least;
+    if (!heap.built) {
+        heap.built = true;
+        heap.order.reserve(At(i_numb));
+        for (int32_t i = 0; i < i_numb; ++i) Push(heap, i);
+    }
+    const int32_t top = heap.order.front();
+    const RValue& p = i_priority[At(top)];
+    if (p.kind != 0) return top;
+    // The nearest other real priority must not be equal to this one.
+    const auto& reals = i_index.index->reals;
+    auto at = reals.find(p.val == 0 ? 0.0 : p.val);
+    if (at == reals.end()) return FindExtreme(sign);
+    auto other = greatest ? (at == reals.begin() ? reals.end() : std::prev(at)) : std::next(at);
+    if (other != reals.end() && DS_CompareReals(other->first, p.val) == 0) return FindExtreme(sign);
+    return top;
+}
+
 RValue CDS_Priority::FindMin() const {
-    int i = FindExtreme(-1);
+    int i = Extreme(false);
     return i < 0 ? RValue() : i_val[At(i)];
 }
 
 RValue CDS_Priority::FindMax() const {
-    int i = FindExtreme(1);
+    int i = Extreme(true);
     return i < 0 ? RValue() : i_val[At(i)];
 }
 
 RValue CDS_Priority::DeleteMin() {
-    int i = FindExtreme(-1);
+    int i = Extreme(false);
     if (i < 0) return RValue();
     RValue result = std::move(i_val[At(i)]);
     RemoveAt(i);
@@ -406,7 +439,7 @@ RValue CDS_Priority::DeleteMin() {
 }
 
 RValue CDS_Priority::DeleteMax() {
-    int i = FindExtreme(1);
+    int i = Extreme(true);
     if (i < 0) return RValue();
     RValue result = std::move(i_val[At(i)]);
     RemoveAt(i);

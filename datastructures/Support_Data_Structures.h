@@ -17,9 +17,15 @@
 // damaged one (not hexadecimal, truncated, a count that the remaining bytes
 // cannot hold, negative counts, queue counters out of order, a value kind
 // other than 0 or 1).
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "script/Code_Main.h"
@@ -38,6 +44,41 @@ void DS_SetPrecision(double x);
 // 1e-12, at least 1e-12); strings compare by UTF-16 code units; a real sorts
 // before every string.
 int DS_CompareValues(const RValue& a, const RValue& b);
+// The comparison of two reals inside DS_CompareValues. NaN compares greater
+// than every real, itself included, in either order.
+inline int DS_CompareReals(double a, double b) {
+    // Exactly equal numbers are equal under every tolerance (infinities included).
+    if (a == b) return 0;
+    double tol = DS_Precision;
+    if (tol == 0) tol = std::max(std::min(std::fabs(a), std::fabs(b)) * 1e-12, 1e-12);
+    if (std::fabs(a - b) <= tol) return 0;
+    return a < b ? -1 : 1;
+}
+// Whether values compare equal (DS_CompareValues 0) to one given value; for
+// scans, quicker than comparing each value in full.
+class RValueMatch {
+public:
+    explicit RValueMatch(const RValue& want);
+    bool operator()(const RValue& v) const {
+        if ((v.kind == 0) != real_) return false;
+        if (real_) return DS_CompareReals(v.val, want_.val) == 0;
+        return ascii_ ? v.str == want_.str : TextsEqual(v.str);
+    }
+
+private:
+    bool TextsEqual(const std::string& text) const;
+    const RValue& want_;
+    bool real_;
+    bool ascii_;  // a text of ASCII only equals nothing but its own bytes
+};
+// to := from, every field. Quicker than assigning the record where the text
+// is empty, as it is for most reals.
+inline void DS_CopyValue(RValue& to, const RValue& from) {
+    to.kind = from.kind;
+    to.val = from.val;
+    if (from.str.empty()) to.str.clear();
+    else to.str = from.str;
+}
 // op 1 set, 2 add, 3 multiply; other ops do nothing. Add of two reals sums,
 // of two strings appends (unless the result would pass the string limit:
 // that is reported and the cell kept), of mixed kinds sets; multiply changes only a real
@@ -61,7 +102,12 @@ public:
     void Assign(const CDS_Stack* data);
     void Clear();
     void Push(const RValue& val);
-    RValue Pop();  // real 0 when empty
+    void Pop(RValue& out);  // real 0 when empty
+    RValue Pop() {
+        RValue v;
+        Pop(v);
+        return v;
+    }
     RValue Top();  // real 0 when empty
     std::string WriteToString() const;
     bool ReadFromString(std::string_view str);
@@ -84,7 +130,12 @@ public:
     // The oldest value (real 0 when empty). Afterwards, once more than 16
     // slots lie behind the oldest value and they are more than half of the
     // used slots, the live values move to the front of the slot array.
-    RValue Dequeue();
+    void Dequeue(RValue& out);
+    RValue Dequeue() {
+        RValue v;
+        Dequeue(v);
+        return v;
+    }
     RValue Head();  // the oldest value
     RValue Tail();  // the newest value
     std::string WriteToString() const;
@@ -111,8 +162,13 @@ public:
     void Delete(int ind);                      // 0 <= ind < Size, else nothing
     int Find(const RValue& val) const;         // lowest equal index, -1 when none
     RValue GetValue(int ind) const;            // real 0 outside
-    // Insertion sort: ascending keeps equal values in order, descending
-    // reverses them.
+    const RValue* ValueAt(int ind) const {     // null outside
+        return ind < 0 || ind >= i_numb ? nullptr : &i_val[static_cast<std::size_t>(ind)];
+    }
+    // The order of an insertion sort (each entry moves down while its left
+    // neighbour compares greater, descending: does not compare greater), in
+    // O(n log n): ascending keeps equal values in order, descending reverses
+    // them; reals before strings ascending, after them descending.
     void Sort(bool ascend);
     // Size × 8 swaps of two entries drawn from the system's random generator.
     void Shuffle();
@@ -123,10 +179,193 @@ public:
     std::vector<RValue> i_val;
 };
 
+// An array whose insertions and deletions anywhere cost O(sqrt n): the
+// entries sit in chunks of kChunk, every chunk full but the last, each
+// chunk a ring. An insertion shifts the entries of one chunk and carries
+// one entry from each later chunk into the next; a deletion the reverse.
+// Entry i is entry i % kChunk of chunk i / kChunk. Until the first chunk is
+// full it is a plain array of just the entries there are.
+template <class T>
+class TDS_Tiered {
+public:
+    std::size_t Size() const { return size_; }
+    T& operator[](std::size_t i) {
+        RChunk& c = chunks_[i >> kBits];
+        return c.items[(c.head + i) & kMask];
+    }
+    const T& operator[](std::size_t i) const {
+        const RChunk& c = chunks_[i >> kBits];
+        return c.items[(c.head + i) & kMask];
+    }
+    void Insert(std::size_t at, const T& v) {
+        if (Small()) {
+            if (chunks_.empty()) chunks_.emplace_back();
+            chunks_[0].items.insert(chunks_[0].items.begin() + std::ptrdiff_t(at), v);
+            ++size_;
+            return;
+        }
+        if ((size_ & kMask) == 0) chunks_.push_back(RChunk{std::vector<T>(kChunk)});
+        const std::size_t target = at >> kBits;
+        // Each later chunk takes the last entry of the one before at its front.
+        for (std::size_t c = chunks_.size() - 1; c > target; --c) {
+            RChunk &to = chunks_[c], &from = chunks_[c - 1];
+            to.head = (to.head - 1) & kMask;
+            to.items[to.head] = from.items[(from.head + kMask) & kMask];
+        }
+        // The chunk of `at` (short of its last entry, which moved on, if it
+        // was full) opens a gap there, moving its shorter side.
+        RChunk& c = chunks_[target];
+        const std::size_t in = at & kMask;
+        const std::size_t count = std::min<std::size_t>(size_ - (target << kBits), kChunk - 1);
+        if (in < count / 2) {
+            c.head = (c.head - 1) & kMask;
+            for (std::size_t k = 0; k < in; ++k) c.items[(c.head + k) & kMask] = c.items[(c.head + k + 1) & kMask];
+        } else {
+            for (std::size_t k = count; k > in; --k) c.items[(c.head + k) & kMask] = c.items[(c.head + k - 1) & kMask];
+        }
+        c.items[(c.head + in) & kMask] = v;
+        ++size_;
+    }
+    void Erase(std::size_t at) {
+        if (Small()) {
+            chunks_[0].items.erase(chunks_[0].items.begin() + std::ptrdiff_t(at));
+            if (--size_ == 0) chunks_.clear();
+            return;
+        }
+        const std::size_t target = at >> kBits;
+        RChunk& c = chunks_[target];
+        const std::size_t in = at & kMask;
+        const std::size_t count = std::min<std::size_t>(size_ - (target << kBits), kChunk);
+        // Closed from its shorter side; a full chunk then takes an entry at its end.
+        if (in < count / 2) {
+            for (std::size_t k = in; k > 0; --k) c.items[(c.head + k) & kMask] = c.items[(c.head + k - 1) & kMask];
+            c.head = (c.head + 1) & kMask;
+        } else {
+            for (std::size_t k = in; k + 1 < count; ++k)
+                c.items[(c.head + k) & kMask] = c.items[(c.head + k + 1) & kMask];
+        }
+        // Each later chunk gives its first entry to the end of the one before.
+        for (std::size_t n = target + 1; n < chunks_.size(); ++n) {
+            RChunk &to = chunks_[n - 1], &from = chunks_[n];
+            to.items[(to.head + kMask) & kMask] = from.items[from.head];
+            from.head = (from.head + 1) & kMask;
+        }
+        if ((--size_ & kMask) == 0) chunks_.pop_back();
+    }
+    void PushBack(const T& v) { Insert(size_, v); }
+
+private:
+    static constexpr std::size_t kBits = 10, kChunk = std::size_t(1) << kBits, kMask = kChunk - 1;
+    struct RChunk {
+        std::vector<T> items;  // kChunk entries, but in a first chunk still filling
+        std::size_t head = 0;
+    };
+    // A first chunk still filling: a plain array, not yet a ring.
+    bool Small() const { return chunks_.empty() || (chunks_.size() == 1 && chunks_[0].items.size() < kChunk); }
+    std::vector<RChunk> chunks_;
+    std::size_t size_ = 0;
+};
+
+// A hash table from numbers (by their bits) to entry numbers, with linear
+// probing; NaN is never a key.
+class TDS_NumberTable {
+public:
+    // The entry of the number, -1 when none.
+    int32_t Find(double number) const {
+        if (slots_.empty()) return -1;
+        const uint64_t key = Bits(number);
+        for (std::size_t i = Home(key); slots_[i].key != kEmpty; i = (i + 1) & (slots_.size() - 1))
+            if (slots_[i].key == key) return slots_[i].entry;
+        return -1;
+    }
+    // Adds the number or changes its entry.
+    void Set(double number, int32_t entry) {
+        if (4 * (count_ + 1) > 3 * slots_.size()) Grow();
+        const uint64_t key = Bits(number);
+        std::size_t i = Home(key);
+        while (slots_[i].key != kEmpty && slots_[i].key != key) i = (i + 1) & (slots_.size() - 1);
+        if (slots_[i].key == kEmpty) ++count_;
+        slots_[i] = {key, entry};
+    }
+    void Erase(double number) {
+        if (slots_.empty()) return;
+        const std::size_t mask = slots_.size() - 1;
+        const uint64_t key = Bits(number);
+        std::size_t i = Home(key);
+        while (slots_[i].key != key) {
+            if (slots_[i].key == kEmpty) return;
+            i = (i + 1) & mask;
+        }
+        // Later keys of the same probe run move back into the gap.
+        for (std::size_t j = (i + 1) & mask; slots_[j].key != kEmpty; j = (j + 1) & mask) {
+            const std::size_t home = Home(slots_[j].key);
+            if (i <= j ? (home > i && home <= j) : (home > i || home <= j)) continue;
+            slots_[i] = slots_[j];
+            i = j;
+        }
+        slots_[i].key = kEmpty;
+        --count_;
+    }
+    void Clear() {
+        slots_.clear();
+        count_ = 0;
+    }
+
+private:
+    static constexpr uint64_t kEmpty = 0x7FF8DEADBEEF0000u;  // a NaN
+    struct RSlot {
+        uint64_t key = kEmpty;
+        int32_t entry = -1;
+    };
+    // -0 and 0 are one number.
+    static uint64_t Bits(double number) {
+        uint64_t bits;
+        const double n = number == 0 ? 0.0 : number;
+        std::memcpy(&bits, &n, sizeof bits);
+        return bits;
+    }
+    std::size_t Home(uint64_t key) const {
+        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> 32) & (slots_.size() - 1);
+    }
+    void Grow() {
+        std::vector<RSlot> old = std::move(slots_);
+        slots_.assign(old.empty() ? 16 : 2 * old.size(), RSlot());
+        count_ = 0;
+        for (const RSlot& s : old)
+            if (s.key != kEmpty) {
+                std::size_t i = Home(s.key);
+                while (slots_[i].key != kEmpty) i = (i + 1) & (slots_.size() - 1);
+                slots_[i] = s;
+                ++count_;
+            }
+    }
+    std::vector<RSlot> slots_;
+    std::size_t count_ = 0;
+};
+
 // --- map: keys to values, sorted by key, equal keys allowed ---
-// The pairs sit in slots that never move; i_order lists the slots in
-// ascending key order (equal keys in the order they were added), so that an
-// insertion or a deletion moves only the slot numbers above it.
+// The pairs stand in key order in two parts: the reals, then the texts.
+//
+// The reals are an ordered array that FindIndexFirst and FindIndexLast
+// bisect, exactly as written: a real within the tolerance of another is
+// equal to it without being equal to its neighbours, so the array need not
+// be in numeric order and what a search finds depends on where it looks.
+// The array holds key numbers and slot numbers (the pairs stay in their
+// slots), in chunks, so that an insertion or a deletion moves few of them.
+// While the array is in numeric order, holds no two different numbers
+// within the precision of each other and not both infinities under
+// precision 0, every search finds the first pair of an exactly equal number
+// wherever it looks: then a hash table by number gives that pair at once.
+//
+// Texts compare exactly, so a search finds the same pair however it looks:
+// they sit in a hash table by text, one entry per key with the pairs of
+// that key in the order they were added, and the entries are put in key
+// order only when a query needs that order (sorting the entries added since,
+// merging them with the sorted ones).
+//
+// A text form whose keys are not in that layout (a text before a real,
+// texts out of order) keeps the order it holds: then every pair stays in
+// the ordered array, texts too, until the map is empty again.
 class CDS_Map {
 public:
     CDS_Map() = default;
@@ -142,31 +381,167 @@ public:
     void Replace(const RValue& key, const RValue& val);
     void Delete(const RValue& key);
     bool Exists(const RValue& key) const;
-    RValue Find(const RValue& key) const;          // the value, real 0 when missing
-    RValue FindPrevious(const RValue& key) const;  // greatest key below key
-    RValue FindNext(const RValue& key) const;      // smallest key above key
+    RValue Find(const RValue& key) const;              // the value, real 0 when missing
+    const RValue* FindValue(const RValue& key) const;  // the value, null when missing
+    RValue FindPrevious(const RValue& key) const;      // greatest key below key
+    RValue FindNext(const RValue& key) const;          // smallest key above key
     RValue FindFirst() const;
     RValue FindLast() const;
+    std::string WriteToString() const;
+    bool ReadFromString(std::string_view str);
+
+    // Every pair (key, value) in key order.
+    std::vector<std::pair<RValue, RValue>> Pairs() const;
+
+private:
+    // Calls fn(key, value) for every pair in key order.
+    template <class F>
+    void ForEachPair(F fn) const;
+    // Becomes the map of the pairs (keys[i], values[i]) in that order.
+    void TakePairs(std::vector<RValue>&& keys, std::vector<RValue>&& values);
+
+    struct RPair {
+        RValue key, val;
+    };
+    // The pairs of one text key, the first added first.
+    struct RText {
+        RPair first;
+        std::vector<RPair> more;
+        std::string canon;  // the key as canonical UTF-8, when first.key.str is not
+        uint64_t hash = 0;
+        mutable int32_t pos = -1;  // place in i_sorted, -1 until the entry is sorted in
+        bool ownCanon = false;
+        bool dead = false;  // its last pair was deleted
+        const std::string& Canon() const { return ownCanon ? canon : first.key.str; }
+        const RPair& Last() const { return more.empty() ? first : more.back(); }
+    };
+    // A text key looked up: its canonical form and hash.
+    struct RTextKey {
+        std::string own;
+        std::string_view canon;
+        uint64_t hash;
+        explicit RTextKey(const std::string& text);
+        RTextKey(const RTextKey&) = delete;
+        RTextKey& operator=(const RTextKey&) = delete;
+    };
+
+    // A place of the ordered array: the key's number and the pair's slot.
+    struct RSpot {
+        double number = 0;
+        int32_t slot = 0;
+    };
+    int Ordered() const { return static_cast<int>(i_spots.Size()); }
+    const RPair& OrderedPair(int i) const { return i_slots[static_cast<std::size_t>(i_spots[std::size_t(i)].slot)]; }
+    RPair& OrderedPair(int i) { return i_slots[static_cast<std::size_t>(i_spots[std::size_t(i)].slot)]; }
+    const RValue& OrderedKey(int i) const { return OrderedPair(i).key; }
+    // key at ordered index i against key; an index past the ordered array
+    // is a text, above every real.
+    int CompareAt(int i, const RValue& key) const;
     // The first index in lo..hi whose key does not compare less than key,
     // -1 when none: a binary search down to a stretch of eight, then a scan.
     int FindIndexFirst(const RValue& key, int lo, int hi) const;
     // The last index in lo..hi whose key does not compare greater, -1 when none.
     int FindIndexLast(const RValue& key, int lo, int hi) const;
-    std::string WriteToString() const;
-    bool ReadFromString(std::string_view str);
+    // The ordered index holding a key equal to key (the first of them), -1 when none.
+    int FindOrdered(const RValue& key) const;
+    // The slot of the pair FindOrdered would find, -1 when none.
+    int32_t FindOrderedSlot(const RValue& key) const;
+    // Whether the hash table by number answers as the searches do.
+    bool NumbersAnswer() const;
+    // Whether a and b are different numbers that compare equal.
+    static bool Close(double a, double b) { return a != b && DS_CompareReals(a, b) == 0; }
+    void CountInfinity(double number, int by);
+    // Keeps the numbers' state as the pair in `slot` with key number v comes
+    // to ordered index `at`, or as the pair at `at` goes.
+    void NoteInsert(int at, double v, int32_t slot);
+    void NoteRemove(int at);
+    // The numbers' state made anew from the ordered array.
+    void RenewNumbers();
+    void InsertOrdered(int at, const RValue& key, const RValue& val);
+    void RemoveOrdered(int at);
+    // Whether a key is searched in the ordered array rather than the texts.
+    bool InOrdered(const RValue& key) const { return key.kind == 0 || i_mixed; }
 
-    // The key and the value of the pair at index i of the key order.
-    const RValue& Key(int i) const { return i_key[static_cast<std::size_t>(i_order[static_cast<std::size_t>(i)])]; }
-    const RValue& Value(int i) const { return i_val[static_cast<std::size_t>(i_order[static_cast<std::size_t>(i)])]; }
+    int32_t FindText(const RTextKey& k) const;  // the live entry, -1 when none
+    // The same for a key's text, through the last entry found (scripts look
+    // a key up several times in a row: exists, find, replace).
+    int32_t LookText(const std::string& text) const;
+    void Rehash();
+    void HashText(int32_t e);
+    void UnhashText(int32_t e);
+    void RemoveFirstText(int32_t e);
+    void Compact();
+    // Sorts the entries added since the last time into i_sorted.
+    void SortTexts() const;
+    int NextLive(int p) const;  // the first live place at or after p, i_sorted's size when none
+    int PrevLive(int p) const;  // the last live place at or before p, -1 when none
+    // The place of the first sorted entry whose key is not below (above, when
+    // `above`) the given one.
+    int TextPlace(const RTextKey& k, bool above) const;
+    int32_t FirstText() const;  // the live entries of the least and the greatest key, -1 when none
+    int32_t LastText() const;
+    // Makes e, whose key is returned, the entry last looked up.
+    const RValue& Remember(int32_t e, const RValue& key) const;
+    // The key at index p of the whole order (p past the reals: the first text).
+    RValue KeyAfterOrdered(int p) const;
+    RValue LastKey() const;
 
     int32_t i_numb = 0;
-    std::vector<RValue> i_key;     // the key of each slot
-    std::vector<RValue> i_val;     // the value of each slot
-    std::vector<int32_t> i_order;  // i_numb slots in key order
-    std::vector<int32_t> i_free;   // slots of deleted pairs, taken again first
+    // The ordered array, and the pairs by slot.
+    TDS_Tiered<RSpot> i_spots;
+    std::vector<RPair> i_slots;
+    std::vector<int32_t> i_free;
+    bool i_mixed = false;  // texts in the ordered array as well (a text form out of layout)
+    // The numbers of the ordered array: in numeric order (and no NaN) until
+    // an insertion breaks that order; while it holds, the slot of the first
+    // pair of each number by number, and the count of neighbouring
+    // different numbers within the precision (known for i_closePrecision).
+    bool i_numeric = true;
+    TDS_NumberTable i_byNumber;
+    mutable int32_t i_close = 0;
+    mutable bool i_closeKnown = false;
+    mutable double i_closePrecision = 0;
+    int32_t i_minusInf = 0, i_plusInf = 0;
+    // The texts.
+    std::vector<RText> i_texts;
+    std::vector<uint64_t> i_table;  // high half of the hash and entry + 1, linear probing; 0 empty
+    int32_t i_liveTexts = 0;
+    int32_t i_textPairs = 0;
+    mutable std::vector<int32_t> i_sorted;                // entries in key order, dead ones until the next merge
+    mutable std::vector<int32_t> i_pending;               // entries not yet in i_sorted
+    mutable std::vector<int32_t> i_nextLive, i_prevLive;  // skips over dead places (path-compressed)
+    mutable std::string i_lastText;                       // the text last looked up, and its entry
+    mutable int32_t i_lastEntry = -1;
+    // The real last looked up in the ordered array, the precision and the
+    // count then, and what FindOrdered found (kNoReal: nothing remembered).
+    static constexpr int kNoReal = -2;
+    mutable double i_lastReal = 0, i_lastRealPrecision = 0;
+    mutable int32_t i_lastRealCount = 0;
+    mutable int i_lastRealAt = kNoReal;
 };
 
-// --- priority queue: values with priorities, unsorted, searched linearly ---
+template <class F>
+void CDS_Map::ForEachPair(F fn) const {
+    for (int i = 0; i < Ordered(); ++i) fn(OrderedPair(i).key, OrderedPair(i).val);
+    SortTexts();
+    for (int32_t e : i_sorted) {
+        const RText& t = i_texts[static_cast<std::size_t>(e)];
+        if (t.dead) continue;
+        fn(t.first.key, t.first.val);
+        for (const RPair& p : t.more) fn(p.key, p.val);
+    }
+}
+
+// --- priority queue: values with priorities, unsorted ---
+// The least and the greatest priority are what a scan of the entries finds:
+// best so far replaced only by a strictly lower (higher) priority, so the
+// lowest index wins among equal ones. Once the queue is long, a heap of the
+// entries by priority (exactly: reals by number, then texts by their UTF-16
+// order), equal priorities by entry, gives that entry at once wherever the
+// scan's answer is the first of the entries exactly equal to the least
+// (greatest) priority: whenever the nearest other real priority is not within
+// the precision of it, no priority is NaN and not both infinities are there
+// with precision 0 (they compare equal then). Anywhere else the scan runs.
 class CDS_Priority {
 public:
     CDS_Priority() = default;
@@ -195,8 +570,48 @@ public:
     std::vector<RValue> i_priority;
 
 private:
+    // A heap of entry numbers, the least (or the greatest) priority on top,
+    // knowing where each entry stands so that any entry can leave it.
+    struct RHeap {
+        explicit RHeap(bool g) : greatest(g) {}
+        bool greatest;
+        bool built = false;          // made at its first query, kept from then on
+        std::vector<int32_t> order;  // the heap
+        std::vector<int32_t> place;  // by entry: its place in order
+    };
+    // The heaps and the real priorities there are, each with its count,
+    // kept from the first query of a long queue on. A copy of the queue
+    // starts without them.
+    struct RIndex {
+        RHeap least{false}, greatest{true};
+        std::map<double, int32_t> reals;  // NaN left out
+    };
+    struct RIndexHolder {
+        std::unique_ptr<RIndex> index;
+        RIndexHolder() = default;
+        RIndexHolder(const RIndexHolder&) {}
+        RIndexHolder& operator=(const RIndexHolder&) {
+            index.reset();
+            return *this;
+        }
+    };
+
     int FindExtreme(int sign) const;
+    // The entry FindMin (greatest: FindMax) answers, -1 when empty.
+    int Extreme(bool greatest) const;
     void RemoveAt(int index);
+    void Count(const RValue& priority, int by);  // NaN and infinities, and the index's reals
+    // Whether entry a goes above entry b in the heap.
+    bool Above(const RHeap& heap, int32_t a, int32_t b) const;
+    void Up(RHeap& heap, std::size_t at) const;
+    void Down(RHeap& heap, std::size_t at) const;
+    void Push(RHeap& heap, int32_t entry) const;
+    void Pull(RHeap& heap, int32_t entry) const;
+    void Unindex(int32_t entry) const;  // before its priority changes or it goes
+    void Reindex(int32_t entry) const;  // after
+
+    int32_t i_nan = 0, i_minusInf = 0, i_plusInf = 0;
+    mutable RIndexHolder i_index;
 };
 
 // --- grid: a two-dimensional array of values ---
@@ -224,7 +639,11 @@ public:
     // top-left corner at (xpos, ypos), cut to this grid.
     void Grid_Operation(int op, const CDS_Grid& source, int x1, int y1, int x2, int y2, int xpos, int ypos);
 
-    RValue Get_Cell(int x, int y) const;  // real 0 outside
+    RValue Get_Cell(int x, int y) const;        // real 0 outside
+    const RValue* CellAt(int x, int y) const {  // null outside
+        if (x < 0 || x >= i_w || y < 0 || y >= i_h) return nullptr;
+        return &Cell(x, y);
+    }
     // Statistics over the real cells (strings skipped). Max starts at
     // -100000000, min at 100000000, sum at 0; the mean of no reals is 0.
     RValue Get_Sum(int x1, int y1, int x2, int y2) const;

@@ -102,11 +102,11 @@ struct RStats {
 };
 
 struct RSearch {
-    const RValue& val;
+    RValueMatch match;
     bool found = false;
     int x = 0, y = 0;
     bool operator()(int cx, int cy, const RValue& v) {
-        if (DS_CompareValues(v, val) != 0) return false;
+        if (!match(v)) return false;
         found = true;
         x = cx;
         y = cy;
@@ -165,8 +165,8 @@ void CDS_Grid::Grid_Operation(int op, const CDS_Grid& source, int x1, int y1, in
 }
 
 RValue CDS_Grid::Get_Cell(int x, int y) const {
-    if (x < 0 || x >= i_w || y < 0 || y >= i_h) return RValue();
-    return Cell(x, y);
+    const RValue* cell = CellAt(x, y);
+    return cell ? *cell : RValue();
 }
 
 RValue CDS_Grid::Get_Sum(int x1, int y1, int x2, int y2) const {
@@ -218,37 +218,37 @@ RValue CDS_Grid::Get_Disk_Mean(double x, double y, double r) const {
 }
 
 RValue CDS_Grid::Value_Exists(int x1, int y1, int x2, int y2, const RValue& val) const {
-    RSearch s{val};
+    RSearch s{RValueMatch(val)};
     ForRegion(*this, x1, y1, x2, y2, std::ref(s));
     return RValue(s.found ? 1.0 : 0.0);
 }
 
 RValue CDS_Grid::Value_X(int x1, int y1, int x2, int y2, const RValue& val) const {
-    RSearch s{val};
+    RSearch s{RValueMatch(val)};
     ForRegion(*this, x1, y1, x2, y2, std::ref(s));
     return RValue(double(s.x));
 }
 
 RValue CDS_Grid::Value_Y(int x1, int y1, int x2, int y2, const RValue& val) const {
-    RSearch s{val};
+    RSearch s{RValueMatch(val)};
     ForRegion(*this, x1, y1, x2, y2, std::ref(s));
     return RValue(double(s.y));
 }
 
 RValue CDS_Grid::Value_Disk_Exists(double x, double y, double r, const RValue& val) const {
-    RSearch s{val};
+    RSearch s{RValueMatch(val)};
     ForDisk(*this, x, y, r, std::ref(s));
     return RValue(s.found ? 1.0 : 0.0);
 }
 
 RValue CDS_Grid::Value_Disk_X(double x, double y, double r, const RValue& val) const {
-    RSearch s{val};
+    RSearch s{RValueMatch(val)};
     ForDisk(*this, x, y, r, std::ref(s));
     return RValue(double(s.x));
 }
 
 RValue CDS_Grid::Value_Disk_Y(double x, double y, double r, const RValue& val) const {
-    RSearch s{val};
+    RSearch s{RValueMatch(val)};
     ForDisk(*this, x, y, r, std::ref(s));
     return RValue(double(s.y));
 }

@@ -147,8 +147,8 @@ bool CDS_List::ReadFromString(std::string_view str) {
 std::string CDS_Map::WriteToString() const {
     CStream s = StartWrite(kKindMap);
     s.WriteInteger(i_numb);
-    for (int i = 0; i < i_numb; ++i) DS_WriteValue(s, Key(i));
-    for (int i = 0; i < i_numb; ++i) DS_WriteValue(s, Value(i));
+    ForEachPair([&](const RValue& key, const RValue&) { DS_WriteValue(s, key); });
+    ForEachPair([&](const RValue&, const RValue& val) { DS_WriteValue(s, val); });
     return Finish(s);
 }
 
@@ -159,12 +159,7 @@ bool CDS_Map::ReadFromString(std::string_view str) {
         int32_t n = ReadCount(s, 2);
         std::vector<RValue> keys = ReadValues(s, n);
         std::vector<RValue> values = ReadValues(s, n);
-        i_numb = n;
-        i_key = std::move(keys);
-        i_val = std::move(values);
-        i_order.resize(static_cast<std::size_t>(n));
-        for (int32_t i = 0; i < n; ++i) i_order[static_cast<std::size_t>(i)] = i;
-        i_free.clear();
+        TakePairs(std::move(keys), std::move(values));
         return true;
     });
 }
@@ -186,9 +181,11 @@ bool CDS_Priority::ReadFromString(std::string_view str) {
         int32_t n = ReadCount(s, 2);
         std::vector<RValue> priorities = ReadValues(s, n);
         std::vector<RValue> values = ReadValues(s, n);
+        Clear();
         i_numb = n;
         i_priority = std::move(priorities);
         i_val = std::move(values);
+        for (const RValue& p : i_priority) Count(p, 1);
         return true;
     });
 }

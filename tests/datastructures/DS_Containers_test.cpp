@@ -27,7 +27,7 @@ std::string Show(const CDS_List& l) {
 
 std::string ShowKeys(const CDS_Map& m) {
     std::string out;
-    for (int i = 0; i < m.Size(); ++i) out += (i ? " " : "") + Show(m.Key(i)) + ":" + Show(m.Value(i));
+    for (const auto& [key, val] : m.Pairs()) out += (out.empty() ? "" : " ") + Show(key) + ":" + Show(val);
     return out;
 }
 
@@ -240,18 +240,17 @@ TEST(DSMap, ManyKeysKeepSortedThroughTheBinarySearch) {
         m.Add(RValue(double(k)), RValue(double(i)));
     }
     ASSERT_EQ(m.Size(), 200);
-    for (int i = 1; i < m.Size(); ++i) EXPECT_LE(DS_CompareValues(m.Key(i - 1), m.Key(i)), 0);
+    const auto pairs = m.Pairs();
+    for (std::size_t i = 0; i < pairs.size(); ++i) EXPECT_EQ(pairs[i].first.val, double(i / 2));
     for (int k = 0; k < 100; ++k) {
         // The first pair of key k is the one added first: i = k * 73 mod 100
         // (73 is the inverse of 37 modulo 100).
         EXPECT_EQ(m.Find(RValue(double(k))).val, double((k * 73) % 100)) << k;
-        EXPECT_EQ(m.FindIndexFirst(RValue(double(k)), 0, m.Size() - 1), 2 * k);
-        EXPECT_EQ(m.FindIndexLast(RValue(double(k)), 0, m.Size() - 1), 2 * k + 1);
         EXPECT_EQ(m.FindNext(RValue(double(k))).val, k < 99 ? k + 1 : 0);
         EXPECT_EQ(m.FindPrevious(RValue(double(k))).val, k > 0 ? k - 1 : 0);
     }
-    EXPECT_EQ(m.FindIndexFirst(RValue(100.0), 0, m.Size() - 1), -1);
-    EXPECT_EQ(m.FindIndexLast(RValue(-1.0), 0, m.Size() - 1), -1);
+    EXPECT_EQ(Show(m.FindNext(RValue(100.0))), "0");
+    EXPECT_EQ(Show(m.FindPrevious(RValue(-1.0))), "0");
     for (int k = 0; k < 100; ++k) m.Delete(RValue(double(k)));
     EXPECT_EQ(m.Size(), 100);
     for (int k = 0; k < 100; ++k) EXPECT_EQ(m.Find(RValue(double(k))).val, double((k * 73) % 100 + 100));
@@ -299,12 +298,16 @@ TEST(DSMap, RandomAddsDeletesAndCopiesMatchASortedList) {
             copy.Assign(&m);
             m.Clear();
             m.Assign(&copy);
-            if (step % 7 == 0) ASSERT_TRUE(m.ReadFromString(copy.WriteToString()));
+            if (step % 7 == 0) {
+                ASSERT_TRUE(m.ReadFromString(copy.WriteToString()));
+            }
         }
         ASSERT_EQ(m.Size(), int(want.size()));
-        for (int i = 0; i < m.Size(); ++i) {
-            ASSERT_EQ(DS_CompareValues(m.Key(i), want[i].first), 0) << "step " << step << " index " << i;
-            ASSERT_EQ(m.Value(i).val, want[i].second.val) << "step " << step << " index " << i;
+        const auto pairs = m.Pairs();
+        ASSERT_EQ(pairs.size(), want.size());
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+            ASSERT_EQ(DS_CompareValues(pairs[i].first, want[i].first), 0) << "step " << step << " index " << i;
+            ASSERT_EQ(pairs[i].second.val, want[i].second.val) << "step " << step << " index " << i;
         }
     }
 }

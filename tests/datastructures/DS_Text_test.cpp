@@ -13,6 +13,7 @@
 
 #include "core/Support_Stream.h"
 #include "datastructures/Support_Data_Structures.h"
+#include "tests/datastructures/DS_Test_Support.h"
 #include "tests/support/Test_Run.h"
 
 namespace {
@@ -78,8 +79,8 @@ struct Samples {
     // What the independent reader must see, built from the fields.
     std::vector<std::string> Expected() const {
         std::vector<RValue> mapAll, prioAll = priority.i_priority;
-        for (int i = 0; i < map.Size(); ++i) mapAll.push_back(map.Key(i));
-        for (int i = 0; i < map.Size(); ++i) mapAll.push_back(map.Value(i));
+        for (const auto& pair : map.Pairs()) mapAll.push_back(pair.first);
+        for (const auto& pair : map.Pairs()) mapAll.push_back(pair.second);
         prioAll.resize(priority.Size());
         prioAll.insert(prioAll.end(), priority.i_val.begin(), priority.i_val.begin() + priority.Size());
         return {
@@ -120,16 +121,9 @@ TEST(DSText, AnIndependentReaderSeesEveryField) {
         std::ofstream out(file);
         for (const std::string& t : s.Texts()) out << t << "\n";
     }
-    std::string cmd =
-        "python3 '" + std::string(TEST_SOURCE_DIR) + "/datastructures/ds_text_reader.py' '" + file.string() + "'";
-    std::FILE* p = ::popen(cmd.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    std::string output;
-    char buf[4096];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) output.append(buf, n);
-    ASSERT_EQ(::pclose(p), 0);
+    std::vector<std::string> got;
+    ASSERT_TRUE(dstest::RunPython("ds_text_reader.py", file, got));
     std::vector<std::string> want = s.Expected();
-    std::vector<std::string> got = testrun::Lines(output);
     ASSERT_EQ(got.size(), want.size());
     for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(got[i], want[i]);
     // The queue keeps the dequeued value and all 16 slots.

@@ -1,0 +1,331 @@
+// The map against a model of it as two plain arrays kept in key order and
+// searched by bisection down to eight keys, then a scan: every operation and
+// every query, after random steps with keys that make the searches depend
+// on where they look (reals within the precision of each other, chains of
+// them), equal keys, texts that are equal though their bytes differ
+// (bytes that are not UTF-8 stand for the character of their own value),
+// texts whose UTF-16 order differs from their byte order, copies, text forms
+// read back, text forms whose keys are out of order, and a changed precision.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "datastructures/Support_Data_Structures.h"
+#include "tests/datastructures/DS_Test_Support.h"
+
+namespace {
+
+using dstest::RDraw;
+using dstest::ShowAll;
+
+struct RModel {
+    std::vector<RValue> key, val;
+
+    int Size() const { return static_cast<int>(key.size()); }
+    int First(const RValue& k, int lo, int hi) const {
+        while (hi - lo > 7) {
+            const int mid = (lo + hi) / 2;
+            if (DS_CompareValues(key[std::size_t(mid)], k) < 0) lo = mid + 1;
+            else hi = mid;
+        }
+        for (int i = lo; i <= hi; ++i)
+            if (DS_CompareValues(key[std::size_t(i)], k) >= 0) return i;
+        return -1;
+    }
+    int Last(const RValue& k, int lo, int hi) const {
+        while (hi - lo > 7) {
+            const int mid = (lo + hi) / 2;
+            if (DS_CompareValues(key[std::size_t(mid)], k) > 0) hi = mid - 1;
+            else lo = mid;
+        }
+        for (int i = hi; i >= lo; --i)
+            if (DS_CompareValues(key[std::size_t(i)], k) <= 0) return i;
+        return -1;
+    }
+    int Found(const RValue& k) const {
+        const int p = First(k, 0, Size() - 1);
+        return p >= 0 && DS_CompareValues(key[std::size_t(p)], k) == 0 ? p : -1;
+    }
+    void Add(const RValue& k, const RValue& v) {
+        const int p = Last(k, 0, Size() - 1) + 1;
+        key.insert(key.begin() + p, k);
+        val.insert(val.begin() + p, v);
+    }
+    void Replace(const RValue& k, const RValue& v) {
+        if (const int p = Found(k); p >= 0) val[std::size_t(p)] = v;
+    }
+    void Delete(const RValue& k) {
+        if (const int p = Found(k); p >= 0) {
+            key.erase(key.begin() + p);
+            val.erase(val.begin() + p);
+        }
+    }
+    RValue Find(const RValue& k) const {
+        const int p = Found(k);
+        return p >= 0 ? val[std::size_t(p)] : RValue();
+    }
+    RValue Previous(const RValue& k) const {
+        const int p = First(k, 0, Size() - 1);
+        if (p < 0) return Size() > 0 ? key.back() : RValue();
+        return p == 0 ? RValue() : key[std::size_t(p - 1)];
+    }
+    RValue Next(const RValue& k) const {
+        const int p = Last(k, 0, Size() - 1) + 1;
+        return p < Size() ? key[std::size_t(p)] : RValue();
+    }
+};
+
+// Values as text, every field and every byte.
+std::string ShowModel(const RModel& m) {
+    std::string out;
+    for (std::size_t i = 0; i < m.key.size(); ++i) out += ShowAll(m.key[i]) + "=" + ShowAll(m.val[i]) + " ";
+    return out;
+}
+
+std::string ShowMap(const CDS_Map& m) {
+    std::string out;
+    for (const auto& [k, v] : m.Pairs()) out += ShowAll(k) + "=" + ShowAll(v) + " ";
+    return out;
+}
+
+// The text form of a map holding these pairs in this order.
+std::string MapText(const std::vector<RValue>& keys, const std::vector<RValue>& vals) {
+    return dstest::TwoArrayText(401, keys, vals);
+}
+
+// Keys: reals in chains 0.4e-8 apart, plain numbers (at times infinite,
+// NaN or minus zero), and texts, some of
+// them the same text in other bytes (\xE9 alone stands for é, C3 A9) or
+// with a stale number.
+RValue DrawKey(RDraw& d) {
+    static const char* const texts[] = {"",
+                                        "a",
+                                        "b",
+                                        "ab",
+                                        "B",
+                                        "\xC3\xA9",
+                                        "\xE9",
+                                        "x\xE9",
+                                        "x\xC3\xA9",
+                                        "\xEF\xBF\xBD",
+                                        "\xF0\x9F\x98\x80",
+                                        "\xFF",
+                                        "\xC3\xBF",
+                                        "k1",
+                                        "k10",
+                                        "k2"};
+    const uint32_t pick = d.Below(10);
+    if (pick < 4) {
+        RValue t(std::string(texts[d.Below(sizeof texts / sizeof texts[0])]));
+        if (d.Below(4) == 0) t.val = double(d.Below(3));
+        return t;
+    }
+    RValue r(pick < 7 ? 1.0 + 0.4e-8 * double(d.Below(12)) : double(d.Below(20)));
+    if (pick == 9 && d.Below(4) == 0) {
+        const double odd[] = {HUGE_VAL, -HUGE_VAL, std::nan(""), -0.0};
+        r.val = odd[d.Below(4)];
+    }
+    if (d.Below(8) == 0) r.str = "stale";
+    return r;
+}
+
+void ExpectSame(const CDS_Map& m, const RModel& model, RDraw& d, int step) {
+    ASSERT_EQ(m.Size(), model.Size()) << "step " << step;
+    ASSERT_EQ(ShowMap(m), ShowModel(model)) << "step " << step;
+    ASSERT_EQ(ShowAll(m.FindFirst()), ShowAll(model.Size() ? model.key.front() : RValue())) << "step " << step;
+    ASSERT_EQ(ShowAll(m.FindLast()), ShowAll(model.Size() ? model.key.back() : RValue())) << "step " << step;
+    for (int q = 0; q < 6; ++q) {
+        const RValue k = DrawKey(d);
+        ASSERT_EQ(m.Exists(k), model.Found(k) >= 0) << "step " << step << " key " << ShowAll(k);
+        ASSERT_EQ(ShowAll(m.Find(k)), ShowAll(model.Find(k))) << "step " << step << " key " << ShowAll(k);
+        ASSERT_EQ(ShowAll(m.FindPrevious(k)), ShowAll(model.Previous(k))) << "step " << step << " key " << ShowAll(k);
+        ASSERT_EQ(ShowAll(m.FindNext(k)), ShowAll(model.Next(k))) << "step " << step << " key " << ShowAll(k);
+    }
+}
+
+TEST(DSMapModel, EveryStepAgreesWithTheModel) {
+    const double saved = DS_Precision;
+    RDraw d{12345};
+    for (int round = 0; round < 6; ++round) {
+        CDS_Map m;
+        RModel model;
+        DS_Precision = round == 5 ? 0.0 : 1e-8;
+        for (int step = 0; step < 700; ++step) {
+            const uint32_t what = d.Below(100);
+            const RValue k = DrawKey(d);
+            const RValue v{double(step)};
+            if (what < 45) {
+                m.Add(k, v);
+                model.Add(k, v);
+            } else if (what < 70) {
+                m.Delete(k);
+                model.Delete(k);
+            } else if (what < 85) {
+                m.Replace(k, v);
+                model.Replace(k, v);
+            } else if (what < 90) {
+                CDS_Map copy;
+                copy.Assign(&m);
+                m.Clear();
+                ASSERT_TRUE(m.Empty());
+                m.Assign(&copy);
+            } else if (what < 94) {
+                // The text form reads back as the same map.
+                const std::string text = m.WriteToString();
+                ASSERT_EQ(text, MapText(model.key, model.val)) << "step " << step;
+                CDS_Map other;
+                other.Add(RValue(7.0), RValue(7.0));
+                ASSERT_TRUE(other.ReadFromString(text));
+                m.Assign(&other);
+            } else if (what < 97 && round >= 3) {
+                // A text form whose pairs are out of order keeps that order.
+                for (std::size_t i = 0; i + 1 < model.key.size(); i += 2) {
+                    if (d.Below(3) != 0) continue;
+                    std::swap(model.key[i], model.key[i + 1]);
+                    std::swap(model.val[i], model.val[i + 1]);
+                }
+                ASSERT_TRUE(m.ReadFromString(MapText(model.key, model.val)));
+            } else if (what < 98) {
+                // A changed precision changes what is equal in every map.
+                DS_Precision = DS_Precision == 1e-8 ? 1e-9 : 1e-8;
+            } else {
+                // Emptied one pair at a time, from the front.
+                while (model.Size() > 0 && d.Below(2) == 0) {
+                    const RValue first = model.key.front();
+                    m.Delete(first);
+                    model.Delete(first);
+                }
+            }
+            ExpectSame(m, model, d, step);
+        }
+    }
+    DS_Precision = saved;
+}
+
+TEST(DSMapModel, ManyTextKeysAddedAndRemovedInTurns) {
+    // Enough keys that removed entries are swept away and the texts sorted
+    // anew while the map is being walked.
+    CDS_Map m;
+    RModel model;
+    RDraw d{3};
+    for (int i = 0; i < 3000; ++i) {
+        const RValue k(std::string("w") + std::to_string(d.Below(400)));
+        if (d.Below(3) == 0) {
+            m.Delete(k);
+            model.Delete(k);
+        } else if (!m.Exists(k)) {
+            m.Add(k, RValue(1.0));
+            model.Add(k, RValue(1.0));
+        } else {
+            m.Replace(k, RValue(m.Find(k).val + 1));
+            model.Replace(k, RValue(model.Find(k).val + 1));
+        }
+        if (i % 97 == 0) {
+            // Walk the keys in order, deleting every third as it goes.
+            int n = 0;
+            for (RValue key = m.FindFirst(); n < m.Size() + 1 && key.kind == 1; ++n) {
+                ASSERT_EQ(ShowAll(key), ShowAll(model.key[std::size_t(model.First(key, 0, model.Size() - 1))]));
+                const RValue next = m.FindNext(key);
+                ASSERT_EQ(ShowAll(next), ShowAll(model.Next(key)));
+                if (n % 3 == 0) {
+                    m.Delete(key);
+                    model.Delete(key);
+                }
+                key = next;
+            }
+        }
+    }
+    ASSERT_EQ(ShowMap(m), ShowModel(model));
+}
+
+TEST(DSMapModel, InfinitiesNaNAndZerosAsKeys) {
+    // NaN equals nothing; with precision 0 the two infinities equal each
+    // other: small and long maps of such keys, every one of them sought.
+    const double saved = DS_Precision;
+    const double keys[] = {-HUGE_VAL, -1.0, -0.0, 0.0, 1.0, 2.0, HUGE_VAL, std::nan("")};
+    RDraw d{8};
+    for (double precision : {1e-8, 0.0})
+        for (int trial = 0; trial < 300; ++trial) {
+            DS_Precision = precision;
+            CDS_Map m;
+            RModel model;
+            for (int i = 0, n = 2 + int(d.Below(trial % 2 ? 8 : 30)); i < n; ++i) {
+                const RValue k(keys[d.Below(8)]);
+                m.Add(k, RValue(double(i)));
+                model.Add(k, RValue(double(i)));
+            }
+            for (int round = 0; round < 3; ++round) {
+                for (double q : keys) {
+                    const RValue k(q);
+                    ASSERT_EQ(m.Exists(k), model.Found(k) >= 0) << trial << " " << q;
+                    ASSERT_EQ(ShowAll(m.Find(k)), ShowAll(model.Find(k))) << trial << " " << q;
+                    ASSERT_EQ(ShowAll(m.FindPrevious(k)), ShowAll(model.Previous(k))) << trial << " " << q;
+                    ASSERT_EQ(ShowAll(m.FindNext(k)), ShowAll(model.Next(k))) << trial << " " << q;
+                }
+                const RValue gone(keys[d.Below(8)]);
+                m.Delete(gone);
+                model.Delete(gone);
+                ASSERT_EQ(ShowMap(m), ShowModel(model)) << trial;
+            }
+        }
+    DS_Precision = saved;
+}
+
+TEST(DSMapModel, TextsAddedMoveWhereARealIsSought) {
+    // The search for a real bisects the whole map, texts included, so a
+    // text added can change which of several close reals it finds: the
+    // same real looked up before and after must follow the model.
+    RDraw d{21};
+    int changed = 0;
+    for (int trial = 0; trial < 400; ++trial) {
+        CDS_Map m;
+        RModel model;
+        for (int i = 0, n = 9 + int(d.Below(12)); i < n; ++i) {
+            const RValue k(1.0 + 0.4e-8 * double(d.Below(10)));
+            m.Add(k, RValue(double(i)));
+            model.Add(k, RValue(double(i)));
+        }
+        const RValue k(1.0 + 0.4e-8 * double(d.Below(10)));
+        const std::string before = ShowAll(m.Find(k));
+        ASSERT_EQ(before, ShowAll(model.Find(k)));
+        for (int t = 0; t < 6; ++t) {
+            const RValue text(std::string(1, char('a' + t)));
+            m.Add(text, RValue(0.0));
+            model.Add(text, RValue(0.0));
+            ASSERT_EQ(m.Exists(k), model.Found(k) >= 0) << "trial " << trial;
+            ASSERT_EQ(ShowAll(m.Find(k)), ShowAll(model.Find(k))) << "trial " << trial;
+            changed += ShowAll(model.Find(k)) != before;
+        }
+    }
+    EXPECT_GT(changed, 0);  // the case arose
+}
+
+TEST(DSMapModel, ChunkedArrayInsertsAndErasesAnywhere) {
+    // The store of the ordered array against a plain vector, across many
+    // chunks, with runs at the front, the back and in between.
+    TDS_Tiered<int> t;
+    std::vector<int> want;
+    RDraw d{5};
+    for (int step = 0; step < 30000; ++step) {
+        const bool grow = (step / 3000) % 2 == 0;
+        if (want.empty() || d.Below(10) < (grow ? 7u : 3u)) {
+            const uint32_t where = d.Below(4);
+            const std::size_t at = where == 0 ? 0 : where == 1 ? want.size() : d.Below(uint32_t(want.size() + 1));
+            t.Insert(at, step);
+            want.insert(want.begin() + std::ptrdiff_t(at), step);
+        } else {
+            const uint32_t where = d.Below(4);
+            const std::size_t at = where == 0 ? 0 : where == 1 ? want.size() - 1 : d.Below(uint32_t(want.size()));
+            t.Erase(at);
+            want.erase(want.begin() + std::ptrdiff_t(at));
+        }
+        ASSERT_EQ(t.Size(), want.size());
+        if (step % 97 != 0 && want.size() >= 600) continue;
+        for (std::size_t i = 0; i < want.size(); ++i) ASSERT_EQ(t[i], want[i]) << "step " << step << " at " << i;
+    }
+}
+
+}  // namespace
