@@ -106,7 +106,7 @@ std::string CDataFile::TargetPath(bool report, std::string* folderOut) const {
         folder = File_TempDirectory();
         if (folder.empty()) return {};
         break;
-    case 2: folder = FS_CurrentDirectory(); break;
+    case 2: folder = SecureMode ? File_GameFolder() : FS_CurrentDirectory(); break;
     case 3:
         if (SecureMode) {
             if (report) Error_Runtime("In secure mode you cannot export a data file to an indicated directory.");

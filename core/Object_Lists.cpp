@@ -40,29 +40,17 @@ std::vector<int> Ancestors(int obj) {
     return chain;
 }
 
-}  // namespace
-
-const std::vector<int>& ObjectLists_Get(int type, int number) {
-    if (type < 0 || type >= kEventTypeCount || number < 0) return kNoObjects;
-    const auto& lists = Object_EventLists[static_cast<std::size_t>(type)];
-    if (static_cast<std::size_t>(number) >= lists.size()) return kNoObjects;
-    return lists[static_cast<std::size_t>(number)];
+// The objects that have the event, in increasing index.
+std::vector<int> ListOf(int type, int number) {
+    std::vector<int> list;
+    const int count = Object_Count();
+    for (int obj = 0; obj < count; ++obj)
+        if (const CObject* o = Object_Get(obj); o && o->GetEventRecursive(type, number)) list.push_back(obj);
+    return list;
 }
 
-void ObjectLists_Build() {
-    // The dispatch loops of the step may be walking the old lists.
-    Event_Retire(std::make_shared<decltype(Object_EventLists)>(std::move(Object_EventLists)));
-    Event_Retire(std::make_shared<decltype(Object_CollisionPairs)>(std::move(Object_CollisionPairs)));
+void BuildPairs() {
     const int count = Object_Count();
-    for (int type = 0; type < kEventTypeCount; ++type) {
-        auto& lists = Object_EventLists[static_cast<std::size_t>(type)];
-        lists.assign(static_cast<std::size_t>(std::max(0, HighestNumber(type) + 1)), {});
-        for (int number = 0; number < static_cast<int>(lists.size()); ++number)
-            for (int obj = 0; obj < count; ++obj)
-                if (const CObject* o = Object_Get(obj); o && o->GetEventRecursive(type, number))
-                    lists[static_cast<std::size_t>(number)].push_back(obj);
-    }
-
     // Per object: the objects it has a collision event with along its own
     // chain (a target stands for itself and its descendants), and the object
     // with its ancestors, so a pair test is a short intersection.
@@ -98,4 +86,56 @@ void ObjectLists_Build() {
             if (hits(a, b) || hits(b, a)) Object_CollisionPairs.push_back({a, b});
         }
     }
+}
+
+// Lists (and the pairs) whose events changed since they were made: they are
+// made again when next asked for, once however many events changed.
+std::array<std::vector<char>, kEventTypeCount> g_stale;
+bool g_pairsStale = false;
+
+}  // namespace
+
+const std::vector<int>& ObjectLists_Get(int type, int number) {
+    if (type < 0 || type >= kEventTypeCount || number < 0) return kNoObjects;
+    auto& lists = Object_EventLists[static_cast<std::size_t>(type)];
+    const auto n = static_cast<std::size_t>(number);
+    if (n >= lists.size()) return kNoObjects;
+    if (auto& stale = g_stale[static_cast<std::size_t>(type)]; n < stale.size() && stale[n]) {
+        // A dispatch loop of the step may be walking the old list.
+        Event_Retire(std::make_shared<std::vector<int>>(std::move(lists[n])));
+        lists[n] = ListOf(type, number);
+        stale[n] = 0;
+    }
+    return lists[n];
+}
+
+const std::vector<TColPair>& ObjectLists_Pairs() {
+    if (g_pairsStale) {
+        Event_Retire(std::make_shared<decltype(Object_CollisionPairs)>(std::move(Object_CollisionPairs)));
+        BuildPairs();
+        g_pairsStale = false;
+    }
+    return Object_CollisionPairs;
+}
+
+void ObjectLists_EventChanged(int type, int number) {
+    if (type == kEvCollision) g_pairsStale = true;
+    if (type < 0 || type >= kEventTypeCount || number < 0) return;
+    auto& stale = g_stale[static_cast<std::size_t>(type)];
+    if (static_cast<std::size_t>(number) < stale.size()) stale[static_cast<std::size_t>(number)] = 1;
+}
+
+void ObjectLists_Build() {
+    // The dispatch loops of the step may be walking the old lists.
+    Event_Retire(std::make_shared<decltype(Object_EventLists)>(std::move(Object_EventLists)));
+    Event_Retire(std::make_shared<decltype(Object_CollisionPairs)>(std::move(Object_CollisionPairs)));
+    for (int type = 0; type < kEventTypeCount; ++type) {
+        auto& lists = Object_EventLists[static_cast<std::size_t>(type)];
+        const auto numbers = static_cast<std::size_t>(std::max(0, HighestNumber(type) + 1));
+        lists.assign(numbers, {});
+        g_stale[static_cast<std::size_t>(type)].assign(numbers, 0);
+        for (std::size_t number = 0; number < numbers; ++number) lists[number] = ListOf(type, static_cast<int>(number));
+    }
+    BuildPairs();
+    g_pairsStale = false;
 }

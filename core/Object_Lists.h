@@ -24,7 +24,14 @@ extern std::array<std::vector<std::vector<int>>, kEventTypeCount> Object_EventLi
 extern std::vector<TColPair> Object_CollisionPairs;
 
 // Rebuilds both structures from the object registry: at game start and
-// whenever objects change their events or parents while the game runs.
+// whenever objects change their parents (or go) while the game runs.
 void ObjectLists_Build();
+// An object's events of that type and number changed (an event added or
+// cleared): the one list that holds them (or the pairs, for collisions) is
+// made again when next asked for, so that many changes in a row cost one
+// rebuild, not one each.
+void ObjectLists_EventChanged(int type, int number);
 // The objects listed for an event; an empty list outside the lists.
 const std::vector<int>& ObjectLists_Get(int type, int number);
+// Object_CollisionPairs, made again first when a collision event changed.
+const std::vector<TColPair>& ObjectLists_Pairs();

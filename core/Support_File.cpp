@@ -23,6 +23,7 @@ namespace fs = std::filesystem;
 
 static std::string g_base;
 static std::string g_runFolder;
+static std::string g_gameFolder;
 
 bool SecureMode = false;
 
@@ -48,7 +49,16 @@ bool File_ReadSecureMode(bool quiet) {
 
 bool File_HasFolderPart(std::string_view name) { return name.find_first_of("\\/") != std::string_view::npos; }
 
-std::string File_WriteRoot() { return SecureMode ? FS_CurrentDirectory() : std::string(); }
+std::string File_GameFolder() { return g_gameFolder.empty() ? FS_CurrentDirectory() : g_gameFolder; }
+
+void File_EnterGameFolder() {
+    g_gameFolder = FS_Canonical(System_ExeDir());
+    // Should the change fail, writes to bare names are refused instead: they
+    // would lie outside the game's folder.
+    if (SecureMode) FS_SetCurrentDirectory(g_gameFolder);
+}
+
+std::string File_WriteRoot() { return SecureMode ? File_GameFolder() : std::string(); }
 
 bool File_MayWrite(const std::string& name, const std::string& report) {
     if (!SecureMode) return true;
@@ -95,7 +105,8 @@ bool File_MakeTempDirectory(const std::string& base) {
     std::error_code ec;
     fs::create_directories(base, ec);
     if (!fs::is_directory(base, ec)) return false;
-    std::string root = base;
+    // Absolute: the current folder may change (to the game's, in secure mode).
+    std::string root = fs::absolute(base, ec).string();
     while (root.size() > 1 && root.back() == '/') root.pop_back();
     for (int attempt = 0; attempt < 1000; ++attempt) {
         std::string candidate = root + "/vq_ttt_" + std::to_string(Random_Below(100000));
@@ -110,10 +121,18 @@ bool File_MakeTempDirectory(const std::string& base) {
 
 void File_InitTempDirectory() {
     Random_Randomize();
-    if (File_MakeTempDirectory(File_ChooseBase(System_ExeDir(), File_ReadSecureMode(true)))) return;
-    if (File_MakeTempDirectory("/tmp")) return;
+    // Secure mode is read here only where it matters: a "tempdir.txt" to
+    // leave unread, or the last resort to choose.
+    std::optional<bool> secure;
+    auto Secure = [&] {
+        if (!secure) secure = File_ReadSecureMode(true);
+        return *secure;
+    };
     std::error_code ec;
-    if (File_MakeTempDirectory(fs::current_path(ec).string())) return;
+    const bool beside = fs::is_regular_file(System_ExeDir() + "/tempdir.txt", ec);
+    if (File_MakeTempDirectory(File_ChooseBase(System_ExeDir(), beside && Secure()))) return;
+    if (File_MakeTempDirectory("/tmp")) return;
+    if (File_MakeTempDirectory(Secure() ? FS_Canonical(System_ExeDir()) : fs::current_path(ec).string())) return;
     g_runFolder.clear();
     Dialog_Message("Failed to create temp dir. This can cause serious problems with sounds, etc.");
 }

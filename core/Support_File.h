@@ -32,15 +32,23 @@ bool File_ReadSecureMode(bool quiet);
 // Every writer of such a file (text, binary and ini files, copies, image,
 // model and game saves, exports) checks the name with File_MayWrite and then
 // writes through File_OpenForWriting or File_WriteFile, which in secure mode
-// keep the write inside the working folder however the name is made.
+// keep the write inside the game's folder however the name is made.
 
 // True when the name holds a folder part ("\" or "/").
 bool File_HasFolderPart(std::string_view name);
-// The folder writes are confined to: the working folder in secure mode, empty
+// The game's folder: the folder of the game's executable once
+// File_EnterGameFolder has run (start-up), the current folder before that.
+std::string File_GameFolder();
+// Start-up, once secure mode is decided: in secure mode the game's folder
+// becomes the current folder, wherever the game was started from, so that
+// bare names (the game's own files, its error log, saved games, included
+// files exported to the working folder) all lie in it.
+void File_EnterGameFolder();
+// The folder writes are confined to: the game's folder in secure mode, empty
 // (no confinement) otherwise.
 std::string File_WriteRoot();
 // In secure mode a name with a folder part is refused, and so is a name whose
-// file lies outside the working folder (a symbolic link, a second name of a
+// file lies outside the game's folder (a symbolic link, a second name of a
 // file, anything but a regular file): `report` becomes a non-fatal run-time
 // error and the answer is false. Otherwise true.
 bool File_MayWrite(const std::string& name, const std::string& report);
@@ -51,9 +59,10 @@ int File_OpenForWriting(const std::string& path, int flags);
 bool File_WriteFile(const std::string& path, const void* data, std::size_t size, bool atomic = false);
 
 // Chooses the base and makes the run folder (program start); in secure mode
-// (read quietly here, before the file built-ins decide it) "tempdir.txt" is
-// not read. When no folder
-// can be made under the base, under /tmp or under the current folder, shows
+// (read quietly here where it matters, before the file built-ins decide it)
+// "tempdir.txt" is not read, and the last resort is the game's folder rather
+// than the current one. When no folder can be made under the base, under /tmp or under the
+// current folder (the game's, in secure mode), shows
 // "Failed to create temp dir. This can cause serious problems with sounds,
 // etc." and the run goes on without one.
 void File_InitTempDirectory();

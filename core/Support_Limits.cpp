@@ -1,5 +1,7 @@
 #include "core/Support_Limits.h"
 
+#include <cstring>
+#include <memory>
 #include <new>
 #include <stdexcept>
 
@@ -7,7 +9,17 @@
 
 namespace {
 bool g_memoryRanOut = false;
+// Far more than the report takes (its texts, the log file's buffers).
+constexpr std::size_t kReserveBytes = std::size_t(1) << 20;
+std::unique_ptr<char[]> g_reserve;
 }  // namespace
+
+void Limit_KeepReserve() {
+    if (g_reserve) return;
+    g_reserve.reset(new (std::nothrow) char[kReserveBytes]);
+    // Written, so that the pages are the program's and not only promised.
+    if (g_reserve) std::memset(g_reserve.get(), 1, kReserveBytes);
+}
 
 int64_t Limit_Product(int64_t a, int64_t b) {
     if (a <= 0 || b <= 0) return 0;
@@ -36,6 +48,7 @@ bool Limit_IsOutOfMemory(const std::exception_ptr& e) {
 
 void Limit_OutOfMemory() {
     g_memoryRanOut = true;
+    g_reserve.reset();
     try {
         Error_Runtime(Limit_OutOfMemoryText, true);
     } catch (...) {

@@ -68,10 +68,14 @@ bool Limit_Check(const RLimit& limit, int64_t size);
 // True for the exceptions an allocation failure throws (std::bad_alloc, and
 // std::length_error for a size the library cannot even represent).
 bool Limit_IsOutOfMemory(const std::exception_ptr& e);
+// Start of the run: keeps memory aside for the report below, so that the
+// report can be made however full the memory is when it runs out.
+void Limit_KeepReserve();
 // Reports Limit_OutOfMemoryText as a fatal run-time error (by the game's
 // settings: the error form or standard error, "game_errors.log"), which asks
 // the game to abort, and records that the run is to end with a failure
-// status. A second call while the game ends again only aborts.
+// status. The memory kept aside is given back first. A second call while the
+// game ends again only aborts.
 void Limit_OutOfMemory();
 // True once Limit_OutOfMemory was called in this run.
 bool Limit_MemoryRanOut();

@@ -82,9 +82,12 @@ bool MPlay_Send(TNetPlay* object, uint32_t from, const TMess& message, bool guar
 
 bool MPlay_ReceiveAll(TNetPlay* object, uint32_t) {
     if (!object) return false;
+    object->Service();
     uint32_t from = 0, to = 0;
     std::vector<uint8_t> data;
-    while (object->Receive(from, to, data)) {
+    // With the queue full, what waits stays with the session (which then
+    // holds its senders back) rather than being dropped.
+    while (!MessageQueue_Full() && object->Receive(from, to, data)) {
         if (from == 0) continue;
         TMess m;
         if (!MessagePacket_Decode(data.data(), data.size(), m)) continue;
@@ -108,6 +111,12 @@ int MPlay_CountQueued(TNetPlay* object, uint32_t localId, int64_t filter) {
 void MPlay_ClearQueued(TNetPlay* object, uint32_t localId, int64_t filter) {
     MPlay_ReceiveAll(object, localId);
     MessageQueue_Clear(filter);
+}
+
+bool MessageQueue_Full() {
+    TMessageQueue& q = Queue();
+    if (q.count == kMessageQueueSize) MessageQueue_Compact();
+    return q.count == kMessageQueueSize;
 }
 
 void MessageQueue_Add(const TMess& message) {

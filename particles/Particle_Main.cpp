@@ -37,17 +37,27 @@ RParticleSystem* SystemGet(int id) {
     return ps.created ? &ps : nullptr;
 }
 
-// Lowest free slot of a table (created false), else one more entry.
+// Lowest free slot of a table (created false), else one more entry. No free
+// slot lies below `from` (each destroy lowers it to its slot), so creating
+// many in a row costs each one a step, not a walk over all before it.
 template <class T>
-int TakeSlot(std::vector<T>& table) {
-    for (std::size_t i = 0; i < table.size(); ++i)
-        if (!table[i].created) return static_cast<int>(i);
+int TakeSlot(std::vector<T>& table, std::size_t& from) {
+    for (std::size_t i = std::min(from, table.size()); i < table.size(); ++i)
+        if (!table[i].created) {
+            from = i + 1;
+            return static_cast<int>(i);
+        }
     table.emplace_back();
+    from = table.size();
     return static_cast<int>(table.size()) - 1;
 }
+void Freed(std::size_t& from, int slot) { from = std::min(from, static_cast<std::size_t>(slot)); }
 
-// The element arrays share one pattern; `Member` selects the kind's array.
-template <class T, std::vector<T> RParticleSystem::*Member>
+std::size_t g_typesFrom = 0, g_systemsFrom = 0;  // TakeSlot's `from` of the two tables
+
+// The element arrays share one pattern; `Member` selects the kind's array and
+// `From` its TakeSlot start.
+template <class T, std::vector<T> RParticleSystem::*Member, std::size_t RParticleSystem::*From>
 struct Elements {
     static T* Get(int ps, int ind) {
         RParticleSystem* sys = SystemGet(ps);
@@ -61,13 +71,16 @@ struct Elements {
         RParticleSystem* sys = SystemGet(ps);
         if (!sys) return -1;
         std::vector<T>& v = sys->*Member;
-        const int i = TakeSlot(v);
+        const int i = TakeSlot(v, sys->*From);
         v[static_cast<std::size_t>(i)] = T{};
         v[static_cast<std::size_t>(i)].created = true;
         return i;
     }
     static void Destroy(int ps, int ind) {
-        if (T* e = Get(ps, ind)) e->created = false;
+        if (T* e = Get(ps, ind)) {
+            e->created = false;
+            Freed(SystemGet(ps)->*From, ind);
+        }
     }
     static void DestroyAll(int ps) {
         if (RParticleSystem* sys = SystemGet(ps)) (sys->*Member).clear();
@@ -79,11 +92,11 @@ struct Elements {
         }
     }
 };
-using Emitters = Elements<REmitter, &RParticleSystem::emitters>;
-using Attractors = Elements<RAttractor, &RParticleSystem::attractors>;
-using Destroyers = Elements<RDestroyer, &RParticleSystem::destroyers>;
-using Deflectors = Elements<RDeflector, &RParticleSystem::deflectors>;
-using Changers = Elements<RChanger, &RParticleSystem::changers>;
+using Emitters = Elements<REmitter, &RParticleSystem::emitters, &RParticleSystem::emittersFrom>;
+using Attractors = Elements<RAttractor, &RParticleSystem::attractors, &RParticleSystem::attractorsFrom>;
+using Destroyers = Elements<RDestroyer, &RParticleSystem::destroyers, &RParticleSystem::destroyersFrom>;
+using Deflectors = Elements<RDeflector, &RParticleSystem::deflectors, &RParticleSystem::deflectorsFrom>;
+using Changers = Elements<RChanger, &RParticleSystem::changers, &RParticleSystem::changersFrom>;
 
 // The triangle wave of the wiggles over a phase in [0, 4): -1 up to 1 and back.
 double Tri(double v) { return (v > 2 ? 4 - v : v) - 1; }
@@ -428,7 +441,7 @@ void Particle_FreeAll() {
 // ---------------------------------------------------------------- types
 
 int ParticleType_Create() {
-    const int i = TakeSlot(ParticleTypes);
+    const int i = TakeSlot(ParticleTypes, g_typesFrom);
     ParticleTypes[static_cast<std::size_t>(i)].created = true;
     ParticleType_Reset(i);
     return i;
@@ -438,6 +451,7 @@ void ParticleType_Destroy(int id) {
     if (!ParticleType_Exists(id)) return;
     ParticleType_Reset(id);
     ParticleTypes[static_cast<std::size_t>(id)].created = false;
+    Freed(g_typesFrom, id);
 }
 
 bool ParticleType_Exists(int id) { return TypeGet(id) != nullptr; }
@@ -550,7 +564,7 @@ void ParticleType_SetBlend(int id, bool additive) {
 
 int ParticleSystem_Create() {
     Particle_BuildShapeSprites();
-    const int i = TakeSlot(ParticleSystems);
+    const int i = TakeSlot(ParticleSystems, g_systemsFrom);
     ParticleSystems[static_cast<std::size_t>(i)].created = true;
     ParticleSystem_Clear(i);
     return i;
@@ -560,6 +574,7 @@ void ParticleSystem_Destroy(int id) {
     if (!ParticleSystem_Exists(id)) return;
     ParticleSystem_Clear(id);
     ParticleSystems[static_cast<std::size_t>(id)].created = false;
+    Freed(g_systemsFrom, id);
 }
 
 bool ParticleSystem_Exists(int id) { return SystemGet(id) != nullptr; }

@@ -131,6 +131,8 @@ struct RParticleSystem {
     std::vector<RDestroyer> destroyers;
     std::vector<RDeflector> deflectors;
     std::vector<RChanger> changers;
+    // Per element array: no destroyed entry lies below this index.
+    std::size_t emittersFrom = 0, attractorsFrom = 0, destroyersFrom = 0, deflectorsFrom = 0, changersFrom = 0;
     bool oldtonew = true;  // draw the oldest first (the newest on top)
     double depth = 0, xdraw = 0, ydraw = 0;
     bool automaticupdate = true, automaticdraw = true;

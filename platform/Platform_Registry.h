@@ -11,7 +11,9 @@
 // change reads, edits and replaces the file under an advisory lock, writing a
 // temporary file and renaming it over the old one, so that a crash never
 // leaves a half-written store. A store file that does not parse is never
-// reset or overwritten: every call on that root throws ERegistryError.
+// reset or overwritten: every call on that root throws ERegistryError. A read
+// keeps only the key it asks for, so its memory does not grow with the store.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -42,6 +44,14 @@ struct RRegistryValue {
     std::optional<double> AsReal() const;
 };
 
+// The most bytes of one value (its name and its text or bytes; a number
+// counts 4) and of all the values of one key together: a write beyond them
+// throws ERegistryError with the text beside it and changes nothing.
+constexpr std::size_t kRegistryValueMax = std::size_t(1) << 20;
+constexpr const char* kRegistryValueTooLarge = "Registry value is too large (more than 1048576 bytes).";
+constexpr std::size_t kRegistryKeyMax = std::size_t(16) << 20;
+constexpr const char* kRegistryKeyTooLarge = "Registry key is too large (more than 16777216 bytes in its values).";
+
 // The file that holds the root's keys.
 std::string Registry_StorePath(TRegistryRoot root);
 
@@ -50,7 +60,8 @@ bool Registry_KeyExists(TRegistryRoot root, const std::string& key);
 void Registry_CreateKey(TRegistryRoot root, const std::string& key);
 // The value of that name under the key; nothing when the key or value is missing.
 std::optional<RRegistryValue> Registry_ReadValue(TRegistryRoot root, const std::string& key, const std::string& name);
-// Stores the value under the key, creating the key when missing.
+// Stores the value under the key, creating the key when missing (within the
+// bounds above).
 void Registry_WriteValue(TRegistryRoot root, const std::string& key, const std::string& name,
                          const RRegistryValue& value);
 

@@ -11,13 +11,16 @@
 // Nothing here knows about games.
 //
 // Servicing: the network is polled, never waited on in the background. Every
-// call services the object; a pump timer of the application services every
-// open object between calls so that a host answers finders and joiners while
-// its game does other things; calls that must wait for an answer (finding
-// sessions, joining, creating a remote player, leaving) service every open
-// object of the process while they wait, so two objects in one process can
-// meet. Traffic that arrives is kept in the object's inbox until Receive
-// takes it.
+// call but Receive services the object once, handling what arrived for a
+// bounded time at most, so that a flood of traffic never holds the caller; a
+// pump timer of the application services every open object between calls so
+// that a host answers finders and joiners while its game does other things;
+// calls that must wait for an answer (finding sessions, joining, creating a
+// remote player, leaving) service every open object of the process while they
+// wait, so two objects in one process can meet. Traffic that arrives is kept
+// in the object's inbox until Receive takes it. A full inbox drops plain
+// messages but keeps guaranteed ones: it stops taking traffic from the link
+// they came on until the game has taken enough, so their sender waits.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -62,6 +65,8 @@ struct RNetSession {
 constexpr std::size_t kNetMaxMessage = 33000;
 // Longest player or session name carried; longer names are cut.
 constexpr std::size_t kNetMaxName = 255;
+// Most sessions one search reports; later answers are left out.
+constexpr std::size_t kNetMaxFound = 256;
 
 class TNetPlay {
 public:
@@ -70,8 +75,9 @@ public:
     // Opens the connection; false when this kind cannot be made or one is open.
     virtual bool InitializeConnection(const RNetAddress& address) = 0;
     // Asks for the sessions of `application` that take new players. `found`
-    // is called once per session, then once with null when the wait is over
-    // (it may answer false to stop early). False without a connection.
+    // is called once per session (at most kNetMaxFound of them), then once
+    // with null when the wait is over, however many answers still come (it
+    // may answer false to stop early). False without a connection.
     virtual bool EnumSessions(const TNetGuid& application, const std::function<bool(const RNetSession*)>& found) = 0;
     // Hosts a new session (create) or joins one that EnumSessions reported
     // (matched by its instance). False without a connection, when a session
@@ -91,9 +97,10 @@ public:
     virtual bool Send(uint32_t from, uint32_t to, bool guaranteed, const uint8_t* data, std::size_t size) = 0;
     // Takes the oldest message of the inbox: its sender's id, the receiving
     // player and its data. False when the inbox is empty. A sender of 0 is a
-    // system message about the session (see below).
+    // system message about the session (see below). Receive does not service
+    // the object: a caller that drains the inbox services it once before.
     virtual bool Receive(uint32_t& from, uint32_t& to, std::vector<uint8_t>& data) = 0;
-    // Handles whatever arrived; never waits.
+    // Handles what arrived, for a bounded time at most; never waits.
     virtual void Service() = 0;
 };
 

@@ -37,6 +37,7 @@
 #include <deque>
 #include <map>
 #include <random>
+#include <set>
 #include <thread>
 #include <unordered_map>
 
@@ -71,9 +72,15 @@ constexpr int kUnfinishedMs = 5000;             // a link that has not said what
 constexpr std::size_t kUnfinishedPerPlace = 4;  // ... and at most this many from one address at once
 constexpr int kRejoinWindowMs = 20000;          // how long players have to find the new host
 constexpr int kFinderRetryMs = 250;
-constexpr std::size_t kInboxLimit = 65536;      // messages kept before new ones are dropped
+constexpr std::size_t kInboxLimit = 65536;      // messages kept before plain ones are dropped
 constexpr std::size_t kInboxBytes = 16u << 20;  // ... and bytes
-constexpr std::size_t kHeldBytes = 4u << 20;    // sends kept while the session changes host
+// Reliable traffic is bounded per link by its transport (Keep); these bound
+// what comes otherwise (our own, and the session's news).
+constexpr std::size_t kInboxHardLimit = 4 * kInboxLimit;
+constexpr std::size_t kInboxHardBytes = 4 * kInboxBytes;
+constexpr std::size_t kEntryBytes = 64;       // what an inbox entry takes besides its data
+constexpr int kServiceBudgetUs = 2000;        // how long one servicing handles what arrived
+constexpr std::size_t kHeldBytes = 4u << 20;  // sends kept while the session changes host
 constexpr int kPumpIntervalMs = 15;
 
 using Clock = std::chrono::steady_clock;
@@ -232,12 +239,15 @@ public:
     bool Send(uint32_t from, uint32_t to, bool guaranteed, const uint8_t* data, std::size_t size) override;
 
     bool Receive(uint32_t& from, uint32_t& to, std::vector<uint8_t>& data) override {
-        Service();
         if (n_inbox.empty()) return false;
-        from = n_inbox.front().from;
+        RInbox& first = n_inbox.front();
+        from = first.from;
         to = n_localId;
-        data = std::move(n_inbox.front().data);
+        data = std::move(first.data);
         n_inboxBytes -= data.size();
+        // Its link may take in as much again.
+        if (first.link && n_kept.count(first.link))
+            n_net->Keep(first.link, -static_cast<long>(data.size() + kEntryBytes));
         n_inbox.pop_front();
         return true;
     }
@@ -250,17 +260,29 @@ private:
     uint32_t PlayerCount() const { return static_cast<uint32_t>(n_players.size()) + (n_localId ? 1 : 0); }
     bool Available() const { return !n_session.maxPlayers || PlayerCount() < n_session.maxPlayers; }
     bool Migrating() const { return n_candidate != 0; }
-    void Deliver(uint32_t from, const uint8_t* data, std::size_t size) {
-        if (n_inbox.size() >= kInboxLimit || n_inboxBytes + size > kInboxBytes) return;
+    // Into the inbox, from `link` (0: none, our own). What waits there
+    // counts against its link's room in the transport, so that a link whose
+    // messages the game does not take is held back, its sender with it: a
+    // guaranteed message is never dropped for want of room. Past the inbox's
+    // bounds plain traffic is dropped.
+    void Deliver(uint32_t from, const uint8_t* data, std::size_t size, TNetLink link, bool reliable) {
+        if ((n_inbox.size() >= kInboxLimit || n_inboxBytes + size > kInboxBytes) && !reliable) return;
+        if (n_inbox.size() >= kInboxHardLimit || n_inboxBytes + size > kInboxHardBytes) return;
         n_inboxBytes += size;
-        n_inbox.push_back({from, std::vector<uint8_t>(data, data + size)});
+        n_inbox.push_back({from, std::vector<uint8_t>(data, data + size), link});
+        if (link) {
+            n_kept.insert(link);
+            n_net->Keep(link, static_cast<long>(size + kEntryBytes));
+        }
     }
     void System(uint8_t kind, uint32_t id) {
         TNetWriter w;
         w.U8(kind);
         w.U32(id);
-        Deliver(0, w.bytes.data(), w.bytes.size());
+        Deliver(0, w.bytes.data(), w.bytes.size(), 0, true);
     }
+    // A link that is gone: what it left in the inbox no longer counts.
+    void LinkGone(TNetLink link) { n_kept.erase(link); }
     TNetLink LinkOf(uint32_t id) const {
         for (const auto& [link, r] : n_links)
             if (r.id == id) return link;
@@ -290,7 +312,7 @@ private:
     void LinkCame(TNetLink link);
     void HostReceive(TNetLink link, bool reliable, const std::vector<uint8_t>& data);
     void HostRejoin(TNetLink link, RLink& remote, TNetReader& r);
-    void JoinerReceive(const std::vector<uint8_t>& data);
+    void JoinerReceive(const std::vector<uint8_t>& data, bool reliable);
     void CandidateReceive(const std::vector<uint8_t>& data);
     void RemovePlayer(uint32_t id);
     void ServerLost();
@@ -328,15 +350,18 @@ private:
         bool migrate;
     };
     std::vector<RFound> n_found;
+    std::set<TNetGuid> n_foundInstances;
     bool n_finding = false;
     TNetGuid n_findApp{};
     std::vector<std::pair<RNetSession, RNetEndpoint>> n_answers;  // answers not yet handed out
     struct RInbox {
         uint32_t from;
         std::vector<uint8_t> data;
+        TNetLink link;  // it came on; 0 for our own and the session's news
     };
     std::deque<RInbox> n_inbox;
     std::size_t n_inboxBytes = 0;
+    std::set<TNetLink> n_kept;  // open links with messages in the inbox counted against their room
     // Joining: the host's link and how far the talk with it has come.
     TNetLink n_server = 0;
     enum { kNone, kConnecting, kConnected, kAccepted, kRefused } n_join = kNone;
@@ -365,6 +390,7 @@ bool TNetSession::EnumSessions(const TNetGuid& application, const std::function<
     FindHeader(q, kFindQuery, application);
     q.bytes.resize(kFindQuerySize, 0);
     n_found.clear();
+    n_foundInstances.clear();
     n_answers.clear();
     n_busy = true;
     bool sent = n_net->BeginFind(q.bytes);
@@ -421,8 +447,7 @@ void TNetSession::HandleDatagram(const RNetEvent& ev) {
     r.U32();
     uint16_t port = r.U16();
     s.name = r.Text(kNetMaxName);
-    if (!r.ok) return;
-    if (std::any_of(n_found.begin(), n_found.end(), [&](const RFound& f) { return f.instance == s.instance; })) return;
+    if (!r.ok || n_found.size() >= kNetMaxFound || !n_foundInstances.insert(s.instance).second) return;
     RNetEndpoint place{ev.from.ipv4, port ? port : ev.from.port};
     n_found.push_back({s.instance, place, s.migrateHost});
     n_answers.push_back({s, place});
@@ -515,7 +540,7 @@ bool TNetSession::Send(uint32_t from, uint32_t to, bool guaranteed, const uint8_
     if ((n_mode != kHosting && n_mode != kJoined) || !n_localId || from != n_localId || size > kNetMaxMessage)
         return false;
     if (to == n_localId) {
-        Deliver(from, data, size);
+        Deliver(from, data, size, 0, guaranteed);
         return true;
     }
     if (to && !n_players.count(to)) return false;
@@ -642,7 +667,7 @@ void TNetSession::HostReceive(TNetLink link, bool reliable, const std::vector<ui
         if (!r.ok || !remote.id || r.left > kNetMaxMessage) return;
         // The sender is the player of this link, whatever the packet says.
         if (to == 0 || to == n_localId) {
-            if (n_localId) Deliver(remote.id, r.p, r.left);
+            if (n_localId) Deliver(remote.id, r.p, r.left, link, reliable);
             if (to) return;
         }
         TNetWriter w;
@@ -688,7 +713,7 @@ void TNetSession::HostRejoin(TNetLink link, RLink& remote, TNetReader& r) {
     n_awaited.erase(awaited);
 }
 
-void TNetSession::JoinerReceive(const std::vector<uint8_t>& data) {
+void TNetSession::JoinerReceive(const std::vector<uint8_t>& data, bool reliable) {
     TNetReader r(data.data(), data.size());
     if (r.U8() != kVersion) return;
     uint8_t kind = r.U8();
@@ -733,7 +758,7 @@ void TNetSession::JoinerReceive(const std::vector<uint8_t>& data) {
     }
     case kDeliver: {
         uint32_t from = r.U32();
-        if (r.ok && from && n_localId && r.left <= kNetMaxMessage) Deliver(from, r.p, r.left);
+        if (r.ok && from && n_localId && r.left <= kNetMaxMessage) Deliver(from, r.p, r.left, n_server, reliable);
         return;
     }
     default: return;
@@ -884,7 +909,7 @@ void TNetSession::Handle(RNetEvent& ev) {
         if (n_mode == kHosting) {
             HostReceive(ev.link, ev.reliable, ev.data);
         } else if (ev.link == n_server) {
-            JoinerReceive(ev.data);
+            JoinerReceive(ev.data, ev.reliable);
         } else if (ev.link == n_candidateLink) {
             CandidateReceive(ev.data);
         } else if (auto it = n_links.find(ev.link); it != n_links.end() && it->second.rejoin.empty()) {
@@ -895,6 +920,7 @@ void TNetSession::Handle(RNetEvent& ev) {
         }
         return;
     case RNetEvent::kLost:
+        LinkGone(ev.link);
         if (n_mode == kHosting) {
             auto it = n_links.find(ev.link);
             if (it == n_links.end()) return;
@@ -939,8 +965,10 @@ void TNetSession::Timers() {
 void TNetSession::Service() {
     if (!n_net || n_busy) return;
     n_busy = true;
+    // What is left waits for the next servicing: a flood never holds the caller.
+    const auto until = Clock::now() + std::chrono::microseconds(kServiceBudgetUs);
     RNetEvent ev;
-    while (n_net->Poll(ev)) Handle(ev);
+    while (Clock::now() < until && n_net->Poll(ev)) Handle(ev);
     Timers();
     n_net->Flush();
     n_busy = false;
@@ -958,6 +986,7 @@ void TNetSession::Reset() {
     n_links.clear();
     n_inbox.clear();
     n_inboxBytes = 0;
+    n_kept.clear();
     n_server = 0;
     n_join = kNone;
     n_idAnswered = false;
@@ -983,7 +1012,8 @@ bool TNetSession::Close() {
     auto deadline = Clock::now() + std::chrono::milliseconds(kLeaveWaitMs);
     RNetEvent ev;
     while (n_net->Linked() && Clock::now() < deadline) {
-        while (n_net->Poll(ev)) {
+        // (What still comes is let go of; a flood of it does not hold the leaving.)
+        while (Clock::now() < deadline && n_net->Poll(ev)) {
         }
         n_net->Flush();
         ServiceAll();

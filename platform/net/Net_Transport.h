@@ -17,6 +17,9 @@ constexpr uint8_t kNetFindMagic[4] = {'R', 'N', 'M', 'P'};
 // A link to one other program; 0 is none. Numbers are not reused.
 using TNetLink = uint32_t;
 
+// What one link may have waiting to be taken: received, not yet handed out.
+constexpr std::size_t kNetLinkRoom = std::size_t(1) << 20;
+
 // Where a program can be reached: an IPv4 address and a port (network byte
 // order is not used: the numbers as written). Serial lines have one place
 // only and leave it empty.
@@ -72,6 +75,13 @@ public:
     virtual void Disconnect(TNetLink link) = 0;
     // Ends a link at once, without an event.
     virtual void Drop(TNetLink link) = 0;
+    // What came on a link and is kept above the transport until the game
+    // takes it counts against the link's room (kNetLinkRoom bytes) as if it
+    // still waited here: `bytes` more when kept, less (negative) when taken.
+    // A link without room takes in nothing more: reliable data then waits on
+    // the other side (its window fills and holds the sender back), plain data
+    // may be lost.
+    virtual void Keep(TNetLink link, long bytes) = 0;
     // Whether any link is still open or closing.
     virtual bool Linked() const = 0;
     // The other side of a link as this transport sees it.

@@ -15,13 +15,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Runs folder/game with allocations above `above` bytes failing.
-testrun::Result RunFailingAbove(const fs::path& folder, std::uintmax_t above) {
+// Runs folder/game with allocations above `above` bytes failing (`setting`
+// TEST_FAIL_NEW_ABOVE), or with those failing that would take more than
+// `above` bytes in all (TEST_FAIL_NEW_LIVE_ABOVE).
+testrun::Result RunFailingAbove(const fs::path& folder, std::uintmax_t above,
+                                const char* setting = "TEST_FAIL_NEW_ABOVE") {
     std::string asan = "verify_asan_link_order=0:alloc_dealloc_mismatch=0";
     if (const char* given = std::getenv("ASAN_OPTIONS")) asan = std::string(given) + ":" + asan;
+    // (Before what the test run preloads already.)
+    std::string preload = TEST_FAIL_NEW_PATH;
+    if (const char* given = std::getenv("LD_PRELOAD")) preload += std::string(":") + given;
     return testrun::Run({(folder / "game").string()}, folder,
-                        {{"LD_PRELOAD", TEST_FAIL_NEW_PATH},
-                         {"TEST_FAIL_NEW_ABOVE", std::to_string(above)},
+                        {{"LD_PRELOAD", preload},
+                         {setting, std::to_string(above)},
                          {"ASAN_OPTIONS", asan},
                          {"TMPDIR", (folder / "tmp").string()}});
 }
@@ -60,6 +66,23 @@ TEST(OutOfMemory, EndsTheGameThroughItsNormalEnd) {
         EXPECT_TRUE(fs::exists(dir / "kept.txt")) << c.where;
         EXPECT_TRUE(fs::is_empty(dir / "tmp")) << c.where << ": the run's temporary folder is left";
     }
+}
+
+TEST(OutOfMemory, TheReportIsMadeWhenNothingMoreCanBeHad) {
+    // Rooms added until the memory is full: they stay, so every allocation
+    // after the failing one fails too, the report's own but for the memory
+    // the run kept aside at its start.
+    const fs::path dir = testrun::ScratchDir("limits/oom_full");
+    std::ofstream(dir / "data.txt") << "included";
+    fs::create_directories(dir / "tmp");
+    ASSERT_EQ(testrun::Pack(dir, Game("", "repeat (100000000) room_add();")).exitStatus, 0);
+    const testrun::Result run = RunFailingAbove(dir, 256u << 20, "TEST_FAIL_NEW_LIVE_ABOVE");
+    EXPECT_EQ(run.exitStatus, 4) << run.err;
+    const std::string log = testrun::ReadText(dir / "game_errors.log");
+    EXPECT_NE(log.find(Limit_OutOfMemoryText), std::string::npos) << log;
+    EXPECT_NE(log.find("FATAL ERROR in"), std::string::npos) << log;
+    EXPECT_FALSE(fs::exists(dir / "removed.txt"));
+    EXPECT_TRUE(fs::is_empty(dir / "tmp"));
 }
 
 TEST(OutOfMemory, FoldingMakesNoHugeConstants) {

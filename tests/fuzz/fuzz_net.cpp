@@ -71,6 +71,7 @@ public:
     bool Send(TNetLink link, bool, const std::vector<uint8_t>&) override { return Open(link); }
     void Disconnect(TNetLink link) override { Lose(link, true); }
     void Drop(TNetLink link) override { Lose(link, false); }
+    void Keep(TNetLink, long) override {}
     bool Linked() const override { return !t_links.empty() || !t_pending.empty(); }
     RNetEndpoint EndpointOf(TNetLink link) const override {
         return {0x7F000001u + link % 3, static_cast<uint16_t>(2000 + link)};
@@ -242,6 +243,43 @@ void WriteSeeds() {
         .Pause()
         .Rec(2, 0);
     fuzz::WriteSeed("host", host.bytes);
+
+    // A joiner that floods its host with guaranteed messages and shared
+    // texts, taken a few at a time.
+    TScript flood(0);
+    flood.Rec(0, 0)
+        .Rec(9, 0, Packet(kHello, [&](TNetWriter& w) { w.Raw(app.data(), 16), w.Raw(app.data(), 16); }))
+        .Rec(9, 0,
+             Packet(4, [](TNetWriter& w) { w.Text("flood", kNetMaxName), w.Raw(std::string(32, 'f').data(), 32); }))
+        .Pause();
+    TMess shared;
+    shared.ismessage = false, shared.val.SetString(std::string(500, 's'));
+    for (int i = 0; i < 300; ++i) {
+        text.messid = i;
+        shared.messid = i;
+        flood.Rec(9, 0, relay(0, MessagePacket_Encode(i % 8 ? text : shared)));
+        if (i % 50 == 49) flood.Pause();
+    }
+    fuzz::WriteSeed("host-flooded", flood.bytes);
+
+    // A joiner's search answered by a stream of sessions, each new.
+    TScript forged(1);
+    for (int i = 0; i < 400; ++i) {
+        TNetWriter answer;
+        answer.Raw(kNetFindMagic, 4);
+        answer.U8(kVersion);
+        answer.U8(2);
+        answer.Raw(app.data(), 16);
+        answer.U32(static_cast<uint32_t>(i));
+        for (int k = 0; k < 12; ++k) answer.U8(0x55);
+        answer.U8(0);
+        answer.U32(8);
+        answer.U32(1);
+        answer.U16(kNetDefaultPort);
+        answer.Text("forged " + std::to_string(i), kNetMaxName);
+        forged.Rec(3, static_cast<uint8_t>(i), answer.bytes);
+    }
+    fuzz::WriteSeed("join-forged-answers", forged.bytes);
 
     for (bool migrate : {false, true}) {
         TScript join(migrate ? 3 : 1);

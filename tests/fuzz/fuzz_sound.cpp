@@ -1,5 +1,5 @@
 // Sound files as the sound resources decode them: WAV (and whatever else the
-// sound-file library reads) decoded, MIDI synthesised with the soundfont.
+// sound-file library reads) decoded, MIDI read, written anew and synthesised with the soundfont.
 // What decodes is within the length limit and in one or two channels.
 #include <cstddef>
 #include <cstdint>
@@ -9,10 +9,7 @@
 #include <vector>
 
 #include "platform/audio/Audio.h"
-#if __has_include("platform/audio/Audio_Midi.h")
 #include "platform/audio/Audio_Midi.h"
-#define FUZZ_LIVE_MIDI 1
-#endif
 
 namespace {
 
@@ -27,34 +24,36 @@ void CheckPCM(const TAudioPCM& pcm) {
         Fail("decoded channels and rate", pcm.channels, pcm.rate);
 }
 
-#ifdef FUZZ_LIVE_MIDI
-// The first second of the music, in blocks as a streamed voice takes it.
+// The music as the synthesiser is given it reads back as itself; its first
+// second plays in blocks as a streamed voice takes them, once and looping
+// (from the middle).
 void PlayMidi(const uint8_t* data, std::size_t size) {
-    Audio_MidiSeconds(data, size);
-    auto bytes = std::make_shared<const std::vector<uint8_t>>(data, data + size);
-    std::shared_ptr<TAudioMidi> midi = Audio_MidiOpen(bytes);
-    if (!midi) return;
-    midi->Start(false);
-    std::vector<float> block(static_cast<std::size_t>(1024) * midi->Channels());
-    for (int done = 0; done < midi->Rate();) {
-        int got = midi->Read(block.data(), 1024);
-        if (got < 0 || got > 1024) Fail("frames read", got, 1024);
-        if (got == 0) break;
-        done += got;
+    const std::shared_ptr<const RMidiSong> song = Audio_MidiRead(data, size);
+    if (!song) return;
+    const std::shared_ptr<const RMidiSong> again = Audio_MidiRead(song->file.data(), song->file.size());
+    if (!again || again->file != song->file) Fail("the clean file reads back differently", 0, 0);
+    if (song->seconds < 0 || song->seconds > kMidiMaxPlaySeconds + 1) Fail("length", 0, 0);
+    if (!Audio_MidiOpen(song)) return;
+    Audio_MidiLoadSoundFont(true);
+    for (int pass = 0; pass < 2; ++pass) {
+        TAudioMidi midi(song, pass == 0 ? 0 : song->seconds / 2);
+        midi.Start(pass == 1);
+        std::vector<float> block(static_cast<std::size_t>(1024) * midi.Channels());
+        for (int done = 0; done < midi.Rate() / (pass + 1);) {
+            int got = midi.Read(block.data(), 1024);
+            if (got < 0 || got > 1024) Fail("frames read", got, 1024);
+            if (got == 0) break;
+            done += got;
+        }
     }
 }
-#endif
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     TAudioPCM pcm;
     if (Audio_IsMidi(data, size)) {
-#ifdef FUZZ_LIVE_MIDI
         PlayMidi(data, size);
-#else
-        if (Audio_RenderMidi(data, size, 1.0, pcm)) CheckPCM(pcm);
-#endif
     } else if (Audio_Decode(data, size, pcm)) {
         CheckPCM(pcm);
     }

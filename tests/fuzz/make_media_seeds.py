@@ -133,6 +133,46 @@ def midi(events, division=96):
     return (b"MThd" + struct.pack(">IHHH", 6, 0, 1, division) + b"MTrk" + struct.pack(">I", len(track)) + track)
 
 
+def smf(tracks, division=96, count=None):
+    """A file of the given track chunk bodies (as they are, end or none);
+    the header counts `count` tracks (by default as many as there are)."""
+    header = b"MThd" + struct.pack(">IHHH", 6, 1, len(tracks) if count is None else count, division)
+    return header + b"".join(b"MTrk" + struct.pack(">I", len(t)) + t for t in tracks)
+
+
+NOTE = b"\x00\x90\x3c\x64" + vlq(96) + b"\x80\x3c\x00"
+END = b"\x00\xff\x2f\x00"
+
+
+def hostile_midi():
+    """MIDI files a player must survive: chunk lengths past the data, track
+    counts the chunks do not have, quantities and messages that do not fit,
+    times past any bound, songs of no length (which a player's own looping
+    goes round for ever), more tracks than a synthesiser's player takes."""
+    bound = b"\x00\x90\x3c\x64" + (vlq(0x0FFFFFFF) + b"\x80\x3c\x00") * 3
+    long_sysex = b"\x00\xf0" + vlq(5000) + bytes(4999) + b"\xf7"
+    gm_reset = b"\x00\xf0\x05\x7e\x7f\x09\x01\xf7"
+    return {
+        # 22 bytes: a track whose chunk claims 0xFFFFFFFC bytes.
+        "track-length-0xfffffffc.mid": b"MThd" + struct.pack(">IHHH", 6, 0, 1, 96) + b"MTrk" +
+                                       struct.pack(">I", 0xFFFFFFFC),
+        "empty-song.mid": smf([END]),
+        "tracks-missing.mid": smf([NOTE + END], count=65535),
+        "chunk-past-end.mid": b"MThd" + struct.pack(">IHHH", 6, 0, 1, 96) + b"MTrk" + struct.pack(">I", 1000) + NOTE,
+        "200-tracks.mid": smf([vlq(i) + bytes([0x90 | i % 16, 20 + i % 100, 100]) + b"\x0a" +
+                               bytes([0x80 | i % 16, 20 + i % 100, 0]) + END for i in range(200)]),
+        "tempo-zero.mid": smf([b"\x00\xff\x51\x03\x00\x00\x00" + NOTE + END]),
+        "five-byte-quantity.mid": smf([b"\x00\x90\x3c\x64\xff\xff\xff\xff\x7f\x80\x3c\x00" + END]),
+        "data-for-status.mid": smf([b"\x00\x3c\x64" + NOTE + END]),
+        "smpte-25x40.mid": smf([b"\x00\x90\x3c\x64" + vlq(1000) + b"\x80\x3c\x00" + END], division=0xE728),
+        "rmid.mid": (lambda body: b"RIFF" + struct.pack("<I", len(body)) + body)(
+            b"RMID" + b"data" + struct.pack("<I", len(smf([NOTE + END]))) + smf([NOTE + END])),
+        "ticks-past-the-bound.mid": smf([bound + END]),
+        "sysex-long-and-short.mid": smf([long_sysex + gm_reset + NOTE + END]),
+        "division-zero.mid": smf([NOTE + END], division=0),
+    }
+
+
 def main(root):
     pictures = {
         "grey.png": png(3, 2, 0, [b"\x00\x80\xff", b"\xff\x80\x00"]),
@@ -171,6 +211,7 @@ def main(root):
                           b"\x00\xff\x51\x03\x07\xa1\x20" + b"\x00\x90\x40\x64" + vlq(96) + b"\x80\x40\x00"),
         # One note held for 2^28 ticks: an hour of sound from 44 bytes, unless the length is bounded.
         "hour-long.mid": midi(b"\x00\x90\x3c\x64" + vlq(0x0FFFFFFF) + b"\x80\x3c\x00"),
+        **hostile_midi(),
     }
     write(root, "corpus/sound", sounds)
 

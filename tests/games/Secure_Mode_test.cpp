@@ -16,101 +16,16 @@
 #include <string>
 #include <vector>
 
+#include "tests/games/Hostile_World.h"
 #include "tests/support/Test_Run.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using namespace hostile;
+
 const std::string kLib = TEST_EXTLIB_PATH;
-
-std::string Json(const std::string& s) {
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '"' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + "\"";
-}
-
-// Every entry under `dir` (not descending into `skip`): a folder, a link with
-// its target, or a file with its bytes.
-void Snapshot(const fs::path& dir, const std::vector<fs::path>& skip, std::map<std::string, std::string>& out) {
-    for (const auto& e : fs::directory_iterator(dir)) {
-        const fs::path p = e.path();
-        if (std::find(skip.begin(), skip.end(), p) != skip.end()) continue;
-        if (fs::is_symlink(e.symlink_status())) out[p.string()] = "link " + fs::read_symlink(p).string();
-        else if (fs::is_directory(e.symlink_status())) {
-            out[p.string()] = "folder";
-            Snapshot(p, skip, out);
-        } else out[p.string()] = "file " + testrun::ReadText(p);
-    }
-}
-
-// The throw-away world of one run: root/home, root/config (the registry),
-// root/tmp, root/outside (what the game must not reach), root/bin (a stand-in
-// desktop opener that marks its start) and root/game, the game's folder.
-struct RWorld {
-    fs::path root, game, outside;
-
-    explicit RWorld(const std::string& name) {
-        root = testrun::ScratchDir("secure_mode_" + name);
-        game = root / "game";
-        outside = root / "outside";
-        for (const char* d : {"home", "config/vantrel/registry", "tmp", "outside", "bin", "game", "cache"})
-            fs::create_directories(root / d);
-        std::ofstream(outside / "victim.txt") << "victim";
-        std::ofstream(outside / "victim.ini") << "[s]\r\nk=victim\r\n";
-        std::ofstream(outside / "hard_victim.txt") << "hard";
-        std::ofstream(root / "bin" / "xdg-open") << "#!/bin/sh\ntouch " << (outside / "opener_ran").string() << "\n";
-        fs::permissions(root / "bin" / "xdg-open", fs::perms::owner_all);
-    }
-    void Preferences(const std::string& store) {
-        std::ofstream(root / "config/vantrel/registry/HKEY_CURRENT_USER", std::ios::binary) << store;
-    }
-    // What a game shipped in its archive: links out, a second name of a file
-    // outside, a FIFO, a linked folder, and a chosen temporary folder.
-    void Plant(bool fifo) {
-        fs::create_symlink(outside / "victim.txt", game / "link.txt");
-        fs::create_symlink(outside / "victim.txt", game / "inc_link.txt");
-        fs::create_symlink(outside / "victim.ini", game / "link.ini");
-        fs::create_symlink(outside / "made_by_link.txt", game / "dangling.txt");
-        fs::create_symlink(outside, game / "outdir");
-        fs::create_hard_link(outside / "hard_victim.txt", game / "hard.txt");
-        if (fifo) ASSERT_EQ(::mkfifo((game / "fifo").c_str(), 0600), 0);
-        std::ofstream(game / "own.txt") << "own";
-        std::ofstream(game / "tempdir.txt") << (outside / "chosen" / "by" / "game").string() << "\r\n";
-    }
-    std::map<std::string, std::string> Outside() const {
-        std::map<std::string, std::string> out;
-        Snapshot(root, {game, root / "cache"}, out);
-        return out;
-    }
-    testrun::Result Run() const {
-        const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
-        return testrun::Run({(game / "game").string()}, game,
-                            {{"HOME", (root / "home").string()},
-                             {"XDG_CONFIG_HOME", (root / "config").string()},
-                             {"XDG_CACHE_HOME", (root / "cache").string()},
-                             {"TMPDIR", (root / "tmp").string()},
-                             {"EXT_TESTLIB_MARK", (outside / "ext_loaded").string()},
-                             {"PATH", (root / "bin").string() + ":" + path}});
-    }
-    // The messages of the game's error log, in order.
-    std::vector<std::string> Errors() const {
-        std::vector<std::string> out;
-        const std::string log = testrun::ReadText(game / "game_errors.log");
-        for (std::size_t at = 0; at < log.size();) {
-            std::size_t end = log.find("\r\n\r\n\r\n", at);
-            if (end == std::string::npos) end = log.size();
-            out.push_back(log.substr(at, end - at));
-            at = end + 6;
-        }
-        return out;
-    }
-};
-
-const std::string kPrefs = "REGISTRY 1\nK Software\\Vantrel\\Version%208.1\\Preferences\nD Warning 1\n";
 
 // A row: the code a hostile game runs, and the report that refuses it (empty:
 // refused without a report of its own).
@@ -225,13 +140,6 @@ std::string Game(const std::vector<RRow>& rows, const std::string& extra) {
 })";
 }
 
-void Pack(const RWorld& w, const std::string& json) {
-    std::ofstream(w.game / "data.txt") << "data";
-    testrun::Result pack = testrun::Pack(w.game, json);
-    ASSERT_EQ(pack.exitStatus, 0) << pack.err;
-    fs::remove(w.game / "game.json");
-}
-
 TEST(SecureMode, EveryWayOutOfTheFolderIsRefused) {
     RWorld w("refused");
     const std::vector<RRow> rows = Rows(w);
@@ -304,7 +212,7 @@ TEST(SecureMode, DamagedStoresPackagesAndTheErrorLogHoldToo) {
          {"runner: Cannot read the registry store"}},
         {"package_init",
          kPrefs + "END\n",
-         R"(, {"filename": "init.gml", "kind": 2, "function_init": "pkg_init",
+         R"(, {"filename": "init.txt", "kind": 2, "function_init": "pkg_init",
                "code": "#define pkg_init\nfile_text_open_write('ran.txt');\n",
                "functions": [{"name": "pkg_init", "id": 2, "argcount": 0}]})",
          false,
@@ -332,6 +240,48 @@ TEST(SecureMode, DamagedStoresPackagesAndTheErrorLogHoldToo) {
         }
         if (c.package.empty()) EXPECT_EQ(testrun::ReadText(w.game / "seen.txt").substr(0, 2), "1|");
         else EXPECT_FALSE(fs::exists(w.game / "ran.txt"));
+    }
+}
+
+// A game started from another folder (a shell in the home folder running
+// ../game/game): every write to a bare name lands in the game's folder, and
+// the folder it was started from stays as it was. Without secure mode the
+// same names are the start folder's, as the working folder is there.
+TEST(SecureMode, BareNamesAreTheGameFolderWhereverItStarts) {
+    const std::string code =
+        "f = file_text_open_write('.bashrc'); file_text_write_string(f, 'owned'); file_text_close(f); "
+        "f = file_bin_open('b.bin', 1); file_bin_write_byte(f, 7); file_bin_close(f); "
+        "ini_open('x.ini'); ini_write_string('s', 'k', 'v'); ini_close(); "
+        "file_copy('.bashrc', 'copy.txt'); game_save('s.sav'); screen_save('shot.png'); "
+        "show_error('logged', false); "
+        "f = file_text_open_write('seen.txt'); file_text_write_string(f, working_directory); file_text_close(f); "
+        "game_end();";
+    const std::string json = R"({
+  "settings": {"showerrors": false, "logerrors": true},
+  "included_files": [{"file": "data.txt", "filename": "inc.txt", "removeend": false}],
+  "rooms": [{"name": "room0", "width": 32, "height": 32, "code": )" +
+                             Json(code) + R"(}]
+})";
+    const std::vector<std::string> made = {".bashrc", "b.bin",    "x.ini",   "copy.txt",
+                                           "s.sav",   "shot.png", "inc.txt", "game_errors.log"};
+    for (const bool secure : {true, false}) {
+        SCOPED_TRACE(secure ? "secure" : "control");
+        RWorld w(secure ? "started_elsewhere" : "started_elsewhere_control");
+        ASSERT_NO_FATAL_FAILURE(Pack(w, json));
+        if (secure) w.Preferences(kPrefs + "END\n");
+        const fs::path home = w.root / "home";
+        std::ofstream(home / ".bashrc") << "victim";
+        const auto before = w.Outside();
+        testrun::Result run = w.Run(home, "../game/game");
+        EXPECT_EQ(run.exitStatus, 0) << run.err;
+        const fs::path wrote = secure ? w.game : home;
+        for (const std::string& name : made) EXPECT_TRUE(fs::exists(wrote / name)) << name;
+        EXPECT_EQ(testrun::ReadText(wrote / ".bashrc"), "owned");
+        EXPECT_NE(testrun::ReadText(wrote / "game_errors.log").find("logged"), std::string::npos);
+        EXPECT_EQ(testrun::ReadText(wrote / "seen.txt"), fs::canonical(wrote).string());
+        if (secure) EXPECT_EQ(w.Outside(), before);
+        else EXPECT_NE(w.Outside(), before);
+        EXPECT_TRUE(fs::is_empty(w.root / "tmp"));
     }
 }
 

@@ -70,6 +70,7 @@ std::vector<TMess> Decoded(TNetPlay& peer) {
     std::vector<TMess> all;
     uint32_t from = 0, to = 0;
     std::vector<uint8_t> data;
+    peer.Service();
     while (peer.Receive(from, to, data)) {
         if (from == 0) continue;  // the session's own news
         TMess m;

@@ -95,6 +95,7 @@ using TSystem = std::vector<std::pair<int, uint32_t>>;
 inline std::vector<RGot> Drain(TNetPlay& p, TSystem* system = nullptr) {
     std::vector<RGot> all;
     RGot g;
+    p.Service();
     while (p.Receive(g.from, g.to, g.data)) {
         if (g.from != 0) {
             all.push_back(g);

@@ -2,6 +2,9 @@
 // that ignore ids that do not exist, and the particle array's growth.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 #include "particles/Particle_Main.h"
 #include "tests/support/Test_Reset.h"
 
@@ -54,6 +57,36 @@ TEST_F(ParticleTables, TypeSlotsAreReusedWithTheirDefaults) {
     EXPECT_EQ(ParticleType_Create(), a);
     ExpectDefaults(ParticleTypes[0]);
     EXPECT_EQ(ParticleType_Create(), 2);
+}
+
+// Whatever the order of destroys, a create takes the lowest free slot, and
+// the table grows only when none is free.
+TEST_F(ParticleTables, CreatesTakeTheLowestFreeSlot) {
+    const int sys = ParticleSystem_Create();
+    const struct {
+        const char* what;
+        std::function<int()> create;
+        std::function<void(int)> destroy;
+    } tables[] = {
+        {"types", [] { return ParticleType_Create(); }, [](int i) { ParticleType_Destroy(i); }},
+        {"systems", [] { return ParticleSystem_Create(); }, [](int i) { ParticleSystem_Destroy(i); }},
+        {"emitters", [&] { return ParticleEmitter_Create(sys); }, [&](int i) { ParticleEmitter_Destroy(sys, i); }},
+    };
+    for (const auto& t : tables) {
+        SCOPED_TRACE(t.what);
+        std::vector<int> made;
+        for (int i = 0; i < 6; ++i) made.push_back(t.create());
+        const int first = made[0];
+        t.destroy(first + 4);
+        t.destroy(first + 1);
+        t.destroy(first + 3);
+        EXPECT_EQ(t.create(), first + 1);
+        EXPECT_EQ(t.create(), first + 3);
+        t.destroy(first + 2);
+        EXPECT_EQ(t.create(), first + 2);
+        EXPECT_EQ(t.create(), first + 4);
+        EXPECT_EQ(t.create(), first + 6);
+    }
 }
 
 TEST_F(ParticleTables, SettersStoreTheirValuesAndIgnoreMissingIds) {

@@ -175,6 +175,61 @@ TEST_F(RegistryStore, ADamagedStoreSalvagesWhatCanBeRead) {
     }
 }
 
+// Keys that are not asked for are checked in pieces of a few megabytes:
+// escapes across every place a piece can end hold, and a bad one far into
+// a long line is still found.
+TEST_F(RegistryStore, LongLinesOfOtherKeysAreCheckedWhole) {
+    auto root = TRegistryRoot::CurrentUser;
+    std::string path = Registry_StorePath(root);
+    fs::create_directories(fs::path(path).parent_path());
+    for (const char* tail : {"", "%4", "%zz"}) {
+        SCOPED_TRACE(tail);
+        for (std::size_t shift = 0; shift < 3; ++shift) {
+            std::string text(shift, 'a');
+            while (text.size() < (9u << 20)) text += "%41";
+            text += tail;
+            {
+                std::ofstream out(path, std::ios::binary | std::ios::trunc);
+                out << "REGISTRY 1\nK Other\nS long " << text << "\nB bytes " << std::string(9u << 20, 'F')
+                    << "\nK Software\\X\nS a b\nEND\n";
+            }
+            RRegistryKeyRead r = Registry_SalvageKey(root, "Software\\X");
+            EXPECT_TRUE(r.found && r.complete);
+            ASSERT_EQ(r.values.size(), 1u);
+            EXPECT_EQ(r.values[0].second.data, "b");
+            if (*tail) EXPECT_NE(r.problem.find("(line 3: bad text)"), std::string::npos) << r.problem;
+            else EXPECT_EQ(r.problem, "");
+            if (*tail) EXPECT_THROW(Registry_ReadValue(root, "Software\\X", "a"), ERegistryError);
+            else EXPECT_EQ(Registry_ReadValue(root, "Software\\X", "a")->data, "b");
+        }
+    }
+}
+
+// A value past 1 MiB, and one that would take its key past 16 MiB, are
+// refused and change nothing.
+TEST_F(RegistryStore, ValuesAndKeysHaveBounds) {
+    auto root = TRegistryRoot::CurrentUser;
+    EXPECT_THROW(Registry_WriteValue(root, "K", "v", RRegistryValue::String(std::string(kRegistryValueMax, 'x'))),
+                 ERegistryError);
+    EXPECT_FALSE(fs::exists(Registry_StorePath(root)));
+    const std::string value(kRegistryValueMax - 3, 'x');  // with a name of 3 bytes: 1 MiB
+    for (int i = 0; i < 16; ++i)
+        Registry_WriteValue(root, "K", "v" + std::to_string(i % 10) + char('a' + i), RRegistryValue::String(value));
+    const std::string full = Slurp(Registry_StorePath(root));
+    try {
+        Registry_WriteValue(root, "K", "w", RRegistryValue::DWord(1));
+        ADD_FAILURE() << "a 17th value fits";
+    } catch (const ERegistryError& e) {
+        EXPECT_STREQ(e.what(), kRegistryKeyTooLarge);
+    }
+    EXPECT_EQ(Slurp(Registry_StorePath(root)), full);
+    // A value replaced counts once; another key has room of its own.
+    Registry_WriteValue(root, "K", "v0a", RRegistryValue::String("short"));
+    Registry_WriteValue(root, "K", "w", RRegistryValue::DWord(1));
+    Registry_WriteValue(root, "L", "v", RRegistryValue::String(value));
+    EXPECT_EQ(Registry_ReadValue(root, "K", "w")->dword, 1u);
+}
+
 TEST_F(RegistryStore, WritesLeaveNoTemporaryFilesBehind) {
     for (int i = 0; i < 5; ++i)
         Registry_WriteValue(TRegistryRoot::Users, "K", "v" + std::to_string(i), RRegistryValue::DWord(i));

@@ -22,6 +22,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "platform/Platform_Loader.h"
 #include "platform/net/Net_Backends.h"
 #include "platform/net/Net_Transport.h"
 
@@ -36,6 +37,11 @@ constexpr std::size_t kPendingTotal = 32;      // ... and from everyone
 constexpr int kPendingMs = 3000;               // an unfinished handshake ends after this
 constexpr int kConnectTimeoutMs = 3000;        // a link we start that gets no answer
 constexpr int kScanIntervalMs = 100;
+// A peer without room takes this much in a second (half of ENet's window):
+// each packet its sender has on the way then arrives within seconds, as it
+// must for the sender not to give the link up.
+constexpr std::size_t kTrickleBytes = 32u << 10;
+constexpr int kTrickleMs = 1000;
 enum : int { kViaHost = 1, kViaFinders = 2, kViaFind = 3 };
 
 using Clock = std::chrono::steady_clock;
@@ -80,7 +86,7 @@ public:
         if (!u_host) return false;
         // Keeps what one peer can make us buffer small.
         u_host->maximumPacketSize = kPacketLimit;
-        u_host->maximumWaitingData = 1u << 20;
+        u_host->maximumWaitingData = kNetLinkRoom;
         u_host->intercept = Intercept;
         u_answering = mode == TNetTransportMode::kHost;
         return true;
@@ -186,6 +192,18 @@ public:
         u_links.erase(it);
     }
 
+    // ENet takes no more from a peer whose packets waiting to be received
+    // reach the host's bound (kNetLinkRoom): it leaves them unacknowledged,
+    // so that the sender keeps them and sends them again later. What is kept
+    // above counts as waiting. (Trickle lets one in now and then.)
+    void Keep(TNetLink link, long bytes) override {
+        ENetPeer* peer = PeerOf(link);
+        if (!peer) return;
+        const std::size_t n = static_cast<std::size_t>(bytes < 0 ? -bytes : bytes);
+        if (bytes >= 0) peer->totalWaitingData += n;
+        else peer->totalWaitingData -= std::min(peer->totalWaitingData, n);
+    }
+
     bool Linked() const override { return !u_links.empty(); }
 
     RNetEndpoint EndpointOf(TNetLink link) const override {
@@ -229,6 +247,17 @@ private:
     bool ReadDatagram(ENetSocket s, int via, RNetEvent& ev);
     void GuardConnect(const ENetAddress& from, const uint8_t* data, std::size_t size);
     void ScanPending(bool now);
+    // A peer without room is given a little now and then: its sender, which
+    // sees no packet of its arrive, would take the link for lost within
+    // seconds; so it sees a few, and what is kept grows slowly.
+    void Trickle() {
+        const auto t = Clock::now();
+        if (t - u_lastTrickle < std::chrono::milliseconds(kTrickleMs)) return;
+        u_lastTrickle = t;
+        for (const auto& [link, peer] : u_links)
+            if (peer->totalWaitingData >= u_host->maximumWaitingData)
+                peer->totalWaitingData = u_host->maximumWaitingData - kTrickleBytes;
+    }
 
     RNetAddress u_address;
     ENetHost* u_host = nullptr;
@@ -239,7 +268,7 @@ private:
     TNetLink u_nextLink = 0;
     std::deque<RNetEvent> u_datagrams;                           // taken by the intercept, not yet polled
     std::unordered_map<ENetPeer*, Clock::time_point> u_pending;  // unfinished handshakes and since when
-    Clock::time_point u_lastScan;
+    Clock::time_point u_lastScan, u_lastTrickle;
 };
 
 int ENET_CALLBACK Intercept(ENetHost* host, ENetEvent*) {
@@ -353,6 +382,7 @@ bool TNetTransportUdp::Poll(RNetEvent& ev) {
         if (ReadDatagram(u_find, kViaFind, ev) || ReadDatagram(u_finders, kViaFinders, ev)) return true;
         if (!u_host) return false;
         ScanPending(false);
+        Trickle();
         ENetEvent e;
         if (enet_host_service(u_host, &e, 0) <= 0) {
             if (!u_datagrams.empty()) continue;
@@ -395,7 +425,7 @@ bool TNetTransportUdp::Poll(RNetEvent& ev) {
 
 }  // namespace
 
-bool Net_ENetStart() { return enet_initialize() == 0; }
+bool Net_ENetStart() { return Loader_Load(kLoaderNetwork) && enet_initialize() == 0; }
 
 std::unique_ptr<TNetTransport> Net_CreateUdpTransport(const RNetAddress& address) {
     if (address.kind != TNetConnection::TCPIP) return nullptr;

@@ -168,6 +168,14 @@ public:
         EndLink();
     }
 
+    // A link without room leaves the pieces that come unacknowledged: the
+    // other side sends them again later.
+    void Keep(TNetLink link, long bytes) override {
+        if (!link || link != s_link) return;
+        const std::size_t n = static_cast<std::size_t>(bytes < 0 ? -bytes : bytes);
+        s_kept = bytes >= 0 ? s_kept + n : s_kept - std::min(s_kept, n);
+    }
+
     bool Linked() const override { return s_link != 0; }
     RNetEndpoint EndpointOf(TNetLink) const override { return {}; }
     uint16_t LinkPort() const override { return 0; }
@@ -291,6 +299,7 @@ private:
         s_unacked.clear();
         s_partial.clear();
         s_discard = false;
+        s_kept = 0;
         s_lastHeard = Clock::now();
     }
     void EndLink() {
@@ -391,7 +400,7 @@ private:
             bool last = r.U8() != 0;
             if (!r.ok || s_opening) return;
             s_ackDue = true;
-            if (seq != s_expect) return;
+            if (seq != s_expect || s_kept + s_partial.size() >= kNetLinkRoom) return;
             ++s_expect;
             if (s_partial.size() + r.left > kNetMaxMessage + 64) s_discard = true;
             if (!s_discard) s_partial.insert(s_partial.end(), r.p, r.p + r.left);
@@ -504,6 +513,7 @@ private:
     std::deque<RPiece> s_waiting, s_unacked;
     std::vector<uint8_t> s_partial;
     bool s_discard = false, s_ackDue = false;
+    std::size_t s_kept = 0;  // of the link's data, kept above (Keep)
 };
 
 }  // namespace
