@@ -1,7 +1,8 @@
 // Sound on the device: how long changing the effect set of a playing
-// three-minute music sample takes on the main thread (the chain is the
-// device's effect slots, nothing is rendered again), and what 32 playing
-// voices cost the main thread per step (the pump and a query of each sound).
+// three-minute music sample takes on the main thread (the chain runs on the
+// streaming thread, block by block: nothing is rendered again), and what 32
+// playing voices cost the main thread per step (the pump and a query of each
+// sound).
 // Runs on whatever device OpenAL Soft opens (ALSOFT_DRIVERS=null mixes
 // without output). Times are wall clock on the calling thread.
 #include <algorithm>
@@ -82,7 +83,7 @@ int main() {
     for (int i = 0; i < rounds; ++i) {
         auto t = Clock::now();
         Sound_SetSampleEffects(music, sets[i % 5]);
-        // The first pass through the sets makes the sample's effect slots.
+        // The first set makes the sample's chain and streams its voice.
         (i < 5 ? first : change).push_back(Since(t));
         t = Clock::now();
         Sound_EffectEcho(music, 40, 30, 100 + i % 100, 120, 0);

@@ -206,8 +206,7 @@ bool Scripted(const std::string& text, std::optional<std::string>& answer) {
         return true;
     }
     if (Dialog_HaveDisplay()) return false;
-    std::fprintf(stderr, "runner: %s\n", text.c_str());
-    std::fflush(stderr);
+    Dialog_ReportLine(text);
     answer.reset();
     return true;
 }

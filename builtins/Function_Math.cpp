@@ -290,9 +290,13 @@ BUILTIN_ROUTINE(F_StringInsert) {
     const std::string& sub = Text(a[0]);
     const std::string& s = Text(a[1]);
     if (!Limit_Check(Limit_String, static_cast<int64_t>(s.size() + sub.size()))) return;
-    int64_t length = Text_Utf16Length(s);
-    int64_t at = std::clamp<int64_t>(Int64(a[2]), 1, length + 1) - 1;
-    r.SetString(Text_Utf16Splice(s, at, at, sub));
+    // A byte position; one inside a character's bytes inserts before it.
+    const auto at = Text_CharStart(
+        s, static_cast<std::size_t>(std::clamp<int64_t>(Int64(a[2]), 1, static_cast<int64_t>(s.size()) + 1) - 1));
+    std::string out;
+    out.reserve(s.size() + sub.size());
+    out.append(s, 0, at).append(sub).append(s, at);
+    r.SetString(std::move(out));
 }
 // Case changes may lengthen a text (some letters take more bytes in the
 // other case).

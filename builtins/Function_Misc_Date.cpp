@@ -59,9 +59,11 @@ void CivilFromDay(int64_t day, int64_t& y, int& m, int& d) {
 
 // A day number and a time of day (0 <= t <= 1) as a date-time: below day 0
 // the time of day is subtracted, so that the fraction's absolute value stays
-// the time of day.
-double Compose(int64_t day, double t) {
+// the time of day. Day 0 has both forms (0.25 and -0.25 are both 06:00 of
+// 30 December 1899): `negative` picks the one below zero.
+double Compose(int64_t day, double t, bool negative = false) {
     double d = static_cast<double>(day);
+    if (day == 0 && negative && t > 0) return -t;
     return day >= 0 ? d + t : d - t;
 }
 
@@ -71,7 +73,7 @@ double Linear(double v) {
     double day = std::trunc(v);
     return day + std::fabs(v - day);
 }
-double FromLinear(double l) {
+double FromLinear(double l, bool negativeDayZero) {
     double day = std::floor(l);
     double t = l - day;
     // Below day 0 a time of day a hair under 24:00 would round into the day
@@ -80,7 +82,7 @@ double FromLinear(double l) {
         day += 1;
         t = 0.0;
     }
-    return Compose(static_cast<int64_t>(day), t);
+    return Compose(static_cast<int64_t>(day), t, negativeDayZero);
 }
 
 bool InRange(double v) {
@@ -234,17 +236,23 @@ void IncMonths(RValue& r, double v, int64_t months) {
     int64_t ny = FloorDiv(total, 12);
     int nm = static_cast<int>(total - ny * 12) + 1;
     if (ny < 1 || ny > 9999) return;
-    r.SetReal(Compose(DayFromCivil(ny, nm, std::min(d, DaysInMonth(ny, nm))), t));
+    r.SetReal(Compose(DayFromCivil(ny, nm, std::min(d, DaysInMonth(ny, nm))), t, v <= 0));
 }
 
-// Moves a date-time by `amount` units of which `perDay` make a day.
+// Moves a date-time by `amount` units of which `perDay` make a day. The
+// moment moves on one continuous scale, so that crossing day 0 in either
+// direction lands on the right moment (the plain formulas of a negative date,
+// (date * perDay - amount) / perDay, hold only while the result stays in the
+// date's own day). A result on day 0 takes the form of the date's side: from a
+// date of 0 or less it is written below zero, as those formulas write it
+// (date_inc_hour(0, 6) is -0.25).
 void IncUnits(RValue& r, double v, int64_t amount, double perDay) {
     if (!InRange(v)) return;
     double l = Linear(v);
     double moved =
         perDay == 1.0 ? l + static_cast<double>(amount) : (l * perDay + static_cast<double>(amount)) / perDay;
     if (!std::isfinite(moved)) return;
-    double result = FromLinear(moved);
+    double result = FromLinear(moved, v <= 0);
     if (InRange(result)) r.SetReal(result);
 }
 

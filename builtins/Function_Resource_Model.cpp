@@ -226,6 +226,12 @@ void ObjectsChanged() {
     ObjectLists_Build();
     if (Run_CurrentRoom) Run_CurrentRoom->Obj_Update_Recursive();
 }
+// After an object's event of that type and number gained or lost actions:
+// parents are as they were, so only the lists of that event change.
+void EventChanged(int type, int number) {
+    Event_ListsChanged();
+    ObjectLists_EventChanged(type, number);
+}
 }  // namespace
 
 BUILTIN_ROUTINE(FR_ObjectExists) { Answer(r, Object_Exists(Id(a[0]))); }
@@ -301,7 +307,7 @@ BUILTIN_ROUTINE(FR_ObjectEventClear) {
     CEvent* ev = obj->GetEventDirect(Int32(a[1]), Int32(a[2]));
     if (!ev) return;
     RetireActions(*ev);
-    ObjectsChanged();
+    EventChanged(Int32(a[1]), Int32(a[2]));
 }
 BUILTIN_ROUTINE(FR_ObjectEventAdd) {
     CObject* obj = Object_Get(Id(a[0]));
@@ -309,7 +315,7 @@ BUILTIN_ROUTINE(FR_ObjectEventAdd) {
     CEvent* ev = obj->CreateEvent(Int32(a[1]), Int32(a[2]));
     if (!ev) return;
     AddCode(*ev, a[3]);
-    ObjectsChanged();
+    EventChanged(Int32(a[1]), Int32(a[2]));
 }
 
 // --- rooms ---

@@ -104,7 +104,7 @@ long long Handle_GridPairs = 4096;
 void Handle_Collisions() {
     CRoom* room = Run_CurrentRoom;
     if (!room) return;
-    for (const TColPair& pair : Object_CollisionPairs) {
+    for (const TColPair& pair : ObjectLists_Pairs()) {
         const long long pairs = static_cast<long long>(room->Obj_Number(pair.obj1)) * room->Obj_Number(pair.obj2);
         if (pairs >= Handle_GridPairs) {
             if (!TestPairWithGrid(room, pair)) return;

@@ -142,7 +142,9 @@ void Run_GameStart() {
 }
 
 void Run_RoomStart(int index, bool gameStart) {
-    if (index < 0) return;
+    // An abort raised before the room starts (the game's initialisation code,
+    // the end of the room before) ends the game with no room in play.
+    if (index < 0 || Run_NewRoom == kRunAbort) return;
     Run_ClearRequest();
     IO_Clear();
     ParticleEffect_Clear();
@@ -206,8 +208,12 @@ void Run_RoomEnd(bool gameEnd) {
     GR_Transition_Prepare(Run_TransitionKind);
     room->RemoveMarked();
 
+    // The end events run with no request pending, an abort included: a game
+    // that aborts still ends through them. A request they raise stops the
+    // rest of them as anywhere; the saved request then comes back, unless
+    // they raised an abort.
     const int saved = Run_NewRoom;
-    Run_ClearRequest();
+    Run_NewRoom = kRunNone;
     Event_PerformAll(kEvOther, kEvRoomEnd);
     if (gameEnd) Event_PerformAll(kEvOther, kEvGameEnd);
     if (Run_NewRoom != kRunAbort) Run_NewRoom = saved;
@@ -230,6 +236,9 @@ void Run_RoomEnd(bool gameEnd) {
 
 void Run_RoomChange(int index) {
     Run_RoomEnd(false);
+    // An abort raised by the room's end starts no room: the game's end then
+    // finds none to end a second time.
+    if (Run_NewRoom == kRunAbort) Run_CurrentRoom = nullptr;
     Run_RoomStart(index, false);
 }
 

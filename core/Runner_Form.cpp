@@ -26,9 +26,11 @@
 #include "graphics/Graphics_D3DX8.h"
 #include "platform/Platform_Dialog.h"
 #include "platform/Platform_Exception.h"
+#include "platform/Platform_Joystick.h"
 #include "platform/Platform_Memory.h"
 #include "platform/Platform_Process.h"
 #include "platform/Platform_System.h"
+#include "platform/Platform_Window.h"
 #include "script/Code_Error.h"
 #include "script/Code_Function.h"
 #include "script/Constant_Main.h"
@@ -200,6 +202,7 @@ bool Runner_Start() {
     Variable_Instance_Register();
     Variable_BuiltIn_Register();
     Function_RegisterAll();
+    File_EnterGameFolder();
     try {
         if (!Runner_LoadGameData()) return false;
     } catch (const std::exception&) {
@@ -210,8 +213,10 @@ bool Runner_Start() {
     }
     try {
         if (!Runner_Prepare()) return false;
-        if (Game_DebugMode) Debug_Show();
-        else Debug_Destroy();
+        if (Game_DebugMode) {
+            Debug_Create();
+            Debug_Show();
+        }
         // The screen saver and monitor power-down stay off while the game runs
         // when the settings ask for it.
         Application().SetScreenSaverAllowed(!GameSettings.noscreensaver);
@@ -269,6 +274,7 @@ void TRunnerForm::EndTimerTimer() {
 
 int Runner_Main(int argc, char** argv) {
     Memory_KeepHeap();
+    Limit_KeepReserve();
     System_SetArgs(argc, argv);
     Trace_Enabled = Runner_TraceSwitch();
     int status = 0;
@@ -282,13 +288,20 @@ int Runner_Main(int argc, char** argv) {
             if (Run_GameRunning) Game_RequestEnd();
             else g_quitAsked = true;
         };
+        // While the start timer runs down: the graphics driver loads, the
+        // joysticks are found, and on a display the desktop toolkit starts
+        // (the loading screen needs it).
+        Application().WhenIdle(Window_PreloadGL);
+        Application().WhenIdle(Joystick_Prepare);
+        Application().WhenIdle([] { Dialog_HaveDisplay(); });
         RunnerForm = std::make_unique<TRunnerForm>();
         RunnerForm->FormCreate();
+        // The debugger's form is made when a game in debug mode shows it:
+        // every other game would destroy it unshown, and making it starts the
+        // desktop toolkit.
         for (const std::string name : {"THelpForm", "TDebugForm", "TScoreForm", "TSplashForm", "TLoadForm",
-                                       "TMessageForm", "TParticleForm", "TErrorForm"}) {
-            if (name == "TDebugForm") Debug_Create();
-            else g_forms.push_back(std::make_unique<TPlaceholderForm>(TPlaceholderForm{name}));
-        }
+                                       "TMessageForm", "TParticleForm", "TErrorForm"})
+            g_forms.push_back(std::make_unique<TPlaceholderForm>(TPlaceholderForm{name}));
         Application().Run();
         status = RunnerForm->ExitStatus;
         // A game that ran and was aborted by an error's report.
@@ -317,6 +330,7 @@ int Runner_Main(int argc, char** argv) {
     Debug_Destroy();
     g_forms.clear();
     RunnerForm.reset();
+    Window_ReleasePreloadedGL();
     File_DeleteTempDirectory();
     return status;
 }

@@ -7,6 +7,7 @@
 #include "core/Support_Various.h"
 #include "platform/Platform_App.h"
 #include "platform/Platform_Desktop.h"
+#include "platform/Platform_System.h"
 #include "platform/Platform_Dialog.h"
 #include "platform/Platform_Widgets.h"
 
@@ -41,12 +42,31 @@ public:
     TWindow Form;
     TPaintBox Picture;
     TTextLabel Label;
+    int paints = 0;            // how often the picture was painted
+    long long paintedAt = -1;  // when it was painted last (System_MonotonicMicroseconds)
 };
 
 TLoadForm::TLoadForm() = default;
 TLoadForm::~TLoadForm() = default;
 
 namespace {
+
+// A change of the screen is waited for (shown before the loading goes on) at
+// most about ten times a second: each wait lasts until the display's next
+// frame, and a quick load would otherwise wait for every one of its steps.
+constexpr long long kRepaintMicroseconds = 100000;
+
+// Takes window messages until the loading screen has painted again since
+// it had painted `before` times (its window mapped and drawn), or for a
+// bounded time: the loading goes on without taking messages until its next
+// step.
+void WaitForPaint(TLoadForm& f, int ms, int before) {
+    if (!f.Window || !f.Window->Form.Visible()) return;
+    const long long until = System_MonotonicMicroseconds() + ms * 1000LL;
+    while (f.Window && f.Window->paints == before && !Application().Terminated() &&
+           System_MonotonicMicroseconds() < until)
+        Application().WaitMessages(5);
+}
 
 // The window's outline: every pixel but those of the transparent colour, and
 // the label's place while it shows (its text stays readable over them).
@@ -73,6 +93,8 @@ void ShowWindow(TLoadForm& f) {
         w.Form.SetCursor(TCursor::HourGlass);
         w.Picture.SetName("LoadImage");
         w.Picture.OnPaint = [&f](TBitmap& buf) {
+            ++f.Window->paints;
+            f.Window->paintedAt = System_MonotonicMicroseconds();
             const TBitmap shown = f.Compose();
             if (buf.width != shown.width || buf.height != shown.height) return;
             // The pictures' own alpha does not make the window see-through.
@@ -97,8 +119,12 @@ void ShowWindow(TLoadForm& f) {
     w.Label.SetVisible(f.LabelVisible);
     w.Label.SetText(f.LabelText);
     w.Form.SetShape(ShapeOf(f, f.Compose()));
+    const int before = w.paints;
     w.Picture.Invalidate();
     w.Form.Show();
+    // Shown before the loading goes on: the first picture must not wait for
+    // the end of a long step.
+    WaitForPaint(f, 1000, before);
 }
 
 }  // namespace
@@ -118,14 +144,20 @@ TBitmap TLoadForm::Compose() const {
 
 void LoadForm_SetProgress(int percent, const std::string& text) {
     double width = std::nearbyint(static_cast<double>(percent) * LoadForm.LoadEmptyShape.width / 100.0);
-    LoadForm.LoadFullShape.width = static_cast<int>(std::clamp(width, 0.0, 1e9));
+    const int full = static_cast<int>(std::clamp(width, 0.0, 1e9));
+    const bool changed = full != LoadForm.LoadFullShape.width || text != LoadForm.LabelText;
+    LoadForm.LoadFullShape.width = full;
     LoadForm.LabelText = text;
+    const int before = LoadForm.Window ? LoadForm.Window->paints : 0;
     if (LoadForm.Window) {
         LoadForm.Window->Label.SetText(text);
         LoadForm.Window->Picture.Invalidate();
     }
     Trace_Log(text);
     Application().ProcessMessages();
+    if (changed && LoadForm.Window &&
+        System_MonotonicMicroseconds() - LoadForm.Window->paintedAt >= kRepaintMicroseconds)
+        WaitForPaint(LoadForm, 100, before);
 }
 
 void LoadForm_Prepare(bool labelFlag) {

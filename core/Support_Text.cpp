@@ -92,16 +92,21 @@ std::size_t AsciiPrefix(const Byte* s, std::size_t n) {
     return i;
 }
 
-// Whether byte offset p starts a character (or is the end).
-bool IsBoundary(const Byte* s, std::size_t n, std::size_t p) {
-    if (p == 0 || p >= n || !IsContinuation(s[p])) return true;
+// The start of the character that holds byte offset p (p itself when one
+// starts there, n at or past the end).
+std::size_t CharStart(const Byte* s, std::size_t n, std::size_t p) {
+    if (p >= n) return n;
+    if (p == 0 || !IsContinuation(s[p])) return p;
     for (std::size_t j = 1; j <= 3 && j <= p; ++j) {
         if (IsContinuation(s[p - j])) continue;
         char32_t cp;
-        return static_cast<std::size_t>(SequenceAt(s, n, p - j, cp)) <= j;
+        return static_cast<std::size_t>(SequenceAt(s, n, p - j, cp)) > j ? p - j : p;
     }
-    return true;
+    return p;
 }
+
+// Whether byte offset p starts a character (or is the end).
+bool IsBoundary(const Byte* s, std::size_t n, std::size_t p) { return p >= n || CharStart(s, n, p) == p; }
 
 // Maps code-unit positions of one text to byte offsets and back. The ASCII
 // prefix maps one to one; after it a mark every kStride characters lets a
@@ -269,9 +274,10 @@ bool IsKnownCodePage(int cp) {
     }
 }
 
-// One converter per code page and direction, opened on first use.
+// One converter per code page and direction, opened on first use and kept
+// open to the end (the table is never destroyed, so the converters stay its).
 iconv_t Converter(int codePage, bool toUtf8) {
-    static std::map<std::pair<int, bool>, iconv_t> converters;
+    static auto& converters = *new std::map<std::pair<int, bool>, iconv_t>;
     if (!IsKnownCodePage(codePage)) codePage = kTextAnsiCodePage;
     auto key = std::make_pair(codePage, toUtf8);
     auto it = converters.find(key);
@@ -350,6 +356,10 @@ std::string Text_Utf16Splice(std::string_view text, int64_t from, int64_t to, st
 
 int64_t Text_Utf16UnitsBefore(std::string_view text, std::size_t byteOffset) {
     return MapOf(text).UnitsBefore(text, std::min(byteOffset, text.size()));
+}
+
+std::size_t Text_CharStart(std::string_view text, std::size_t byteOffset) {
+    return CharStart(Bytes(text), text.size(), byteOffset);
 }
 
 std::size_t Text_Find(std::string_view text, std::string_view needle, std::size_t start) {

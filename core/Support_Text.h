@@ -30,6 +30,10 @@ std::string Text_Utf16Slice(std::string_view text, int64_t from, int64_t to);
 std::string Text_Utf16Splice(std::string_view text, int64_t from, int64_t to, std::string_view insert);
 // Number of code units before a byte offset that starts a character.
 int64_t Text_Utf16UnitsBefore(std::string_view text, std::size_t byteOffset);
+// The byte offset where the character holding byte `byteOffset` starts (the
+// offset itself when a character starts there; the text's size at or past
+// its end).
+std::size_t Text_CharStart(std::string_view text, std::size_t byteOffset);
 // Byte offset of the first occurrence of `needle` in `text` at or after byte
 // `start` that begins and ends on character boundaries; npos when none (and
 // for an empty needle).

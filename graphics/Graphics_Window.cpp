@@ -190,8 +190,9 @@ void GR_Window_ApplySettings() {
     // The smallest size first, so that the old one does not hold a shrinking window.
     UpdateMinimumSize();
     if (st.fullscreen) {
-        st.form->SetBorderStyle(TBorderStyle::None);
+        // Full screen first: the window's frame then stays for its return.
         Display_SetWindowFullScreen(*st.form, true);
+        st.form->SetBorderStyle(TBorderStyle::None);
         st.form->SetBounds(0, 0, Display_GetWidth(), Display_GetHeight());
     } else {
         Display_SetWindowFullScreen(*st.form, false);
@@ -515,6 +516,9 @@ void GR_Window_SetViewsMouse(double x, double y) {
 }
 
 void TCallback::FormPaint() {
+    // A hidden window shows nothing and gets no paint from the system; it is
+    // painted when it shows (and the loop presents its frames meanwhile).
+    if (!GR_Window_GetVisible()) return;
     // Presenting fills the margins around the region in the window colour.
     GR_D3D_Refresh();
 }

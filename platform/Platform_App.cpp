@@ -139,6 +139,7 @@ static unsigned EventWindowId(const SDL_Event& ev) {
 }
 
 void TApplication::Dispatch(const SDL_Event& ev) {
+    if (ev.type == SDL_QUIT) a_quitRequested = true;
     unsigned id = EventWindowId(ev);
     std::vector<TEventSink*> sinks = a_sinks;
     TEventSink* modal = ModalSink();
@@ -170,12 +171,21 @@ void TApplication::ProcessMessages() {
     FireTimers();
 }
 
+void TApplication::WhenIdle(std::function<void()> task) { a_idle.push_back(std::move(task)); }
+
 void TApplication::WaitMessages(int timeoutMs) {
     long long next = NextTimerDue();
     if (next >= 0) {
         long long now = System_MonotonicMicroseconds();
         long long until = (next - now + 999) / 1000;
         if (until < timeoutMs) timeoutMs = static_cast<int>(std::max(0LL, until));
+    }
+    if (!a_idle.empty()) {
+        std::vector<std::function<void()>> tasks;
+        tasks.swap(a_idle);
+        for (const auto& task : tasks) task();
+        ProcessMessages();
+        return;
     }
     if (a_video && Desktop_Started()) {
         // SDL cannot wait for the toolkit's events as well: short slices.

@@ -68,8 +68,14 @@ public:
     // timers; returns as soon as the queue is empty, never waits.
     void ProcessMessages();
     // Blocks until an event arrives, the next timer is due, or timeoutMs pass;
-    // then processes like ProcessMessages.
+    // then processes like ProcessMessages. Work left for an idle moment
+    // (WhenIdle) runs in place of the wait.
     void WaitMessages(int timeoutMs);
+    // Work that can be done ahead of its need while the loop waits for its
+    // first timer (loading a library before its first use): the tasks run
+    // once, in the order given, at the next wait, before the timers that
+    // come due meanwhile fire (late by what the tasks take beyond the wait).
+    void WhenIdle(std::function<void()> task);
 
     void AddSink(TEventSink* sink);
     void RemoveSink(TEventSink* sink);
@@ -77,6 +83,9 @@ public:
     std::function<void(const SDL_Event&)> OnUnhandledEvent;
     // Called when the system asks the program to stop (a termination signal).
     std::function<void()> OnQuitRequest;
+    // The system has asked the program to stop: modal waits give up, so
+    // that the game can end.
+    bool QuitRequested() const { return a_quitRequested; }
 
     // While a modal sink is set (a window beside the game shown modally),
     // keyboard and mouse events of every other sink are dropped; window
@@ -101,9 +110,11 @@ private:
     void UnregisterTimer(TTimer* t);
 
     bool a_terminated = false;
+    bool a_quitRequested = false;
     bool a_video = false;
     bool a_videoTried = false;
     std::vector<TTimer*> a_timers;
+    std::vector<std::function<void()>> a_idle;
     std::vector<TEventSink*> a_sinks;
     std::vector<TEventSink*> a_modal;
 };

@@ -27,7 +27,8 @@ void Desktop_Pump();
 // True when the toolkit has events waiting.
 bool Desktop_Pending();
 
-// Runs the pump until `done` answers true or the application terminates.
+// Runs the pump until `done` answers true, the application terminates or
+// the system asks it to stop (a termination signal).
 // Meanwhile keyboard and mouse input of the game window and other event
 // sinks of the application are dropped (the windows beside the game stay
 // usable); timers and window events go on.
@@ -39,7 +40,9 @@ class TGameWindow;
 void Desktop_SetGameWindow(TGameWindow* window);
 TGameWindow* Desktop_GameWindow();
 
-// The size of the primary display (1024 x 768 when there is no display).
+// The size of the primary display in the units the windows beside the game
+// are placed and sized in: the toolkit's, which a scaled desktop (GDK_SCALE)
+// makes larger than the screen's pixels (1024 x 768 when there is no display).
 void Screen_Size(int& width, int& height);
 
 // A picture of the screen area (screen pixels, 0xFFRRGGBB), empty when the

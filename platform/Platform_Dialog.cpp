@@ -13,10 +13,28 @@
 
 bool Dialog_HaveDisplay() { return Desktop_Available(); }
 
+void Dialog_ReportLine(const std::string& text) {
+    std::string line;
+    line.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '\r' && c != '\n') {
+            line += c;
+            continue;
+        }
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        line += " | ";
+    }
+    std::fprintf(stderr, "runner: %s\n", line.c_str());
+    std::fflush(stderr);
+}
+
 std::optional<std::string> Dialog_NextScriptedAnswer() {
     static std::size_t next = 0;
     static std::optional<std::string> seen;
     auto answers = System_GetEnv("RUNNER_DIALOG_ANSWERS");
+    // An empty variable is no list (not one empty answer).
+    if (answers && answers->empty()) answers.reset();
     if (!answers) {
         seen.reset();
         return std::nullopt;
@@ -68,8 +86,7 @@ int Dialog_Buttons(const std::string& title, const std::string& text, const std:
                    int defaultButton) {
     int scripted = ScriptedAnswer(count);
     if (!Dialog_HaveDisplay() || scripted != -2) {
-        std::fprintf(stderr, "runner: %s\n", text.c_str());
-        std::fflush(stderr);
+        Dialog_ReportLine(text);
         return scripted != -2 ? scripted : defaultButton;
     }
     const int pressed =
@@ -78,7 +95,10 @@ int Dialog_Buttons(const std::string& title, const std::string& text, const std:
     return pressed >= 0 ? pressed : defaultButton;
 }
 
+void (*Dialog_MessageHook)(const std::string& text) = nullptr;
+
 void Dialog_Message(const std::string& text) {
+    if (Dialog_MessageHook) return Dialog_MessageHook(text);
     const std::string ok[] = {"OK"};
     Dialog_Buttons(Application().Title, text, ok, 1, 0);
 }

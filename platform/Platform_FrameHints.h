@@ -26,3 +26,15 @@ TMotifHints FrameHints_Motif(const TFrameHints& hints);
 // Sets the hints on the window's X11 window; false where the window is not
 // an X11 window.
 bool FrameHints_Apply(SDL_Window* window, const TFrameHints& hints);
+
+// Writes the window's legacy title (WM_NAME, read by window managers and
+// tools that do not read the UTF-8 one) in an encoding it is defined in:
+// Latin-1 when the title fits in it, else compound text. The UTF-8 title
+// (_NET_WM_NAME) is SDL's. False where the window is not an X11 window.
+bool FrameHints_SetLegacyTitle(SDL_Window* window, const char* utf8);
+
+// Whether a window manager that frames windows and says how large the frame
+// is (_NET_FRAME_EXTENTS) runs for the window's screen: a frame then comes
+// around the window some time after it shows or leaves full screen. False
+// where the window is not an X11 window.
+bool FrameHints_FramedByWindowManager(SDL_Window* window);

@@ -37,6 +37,8 @@ uint32_t Axis(SDL_Joystick* j, int a) {
 
 }  // namespace
 
+void Joystick_Prepare() { Init(); }
+
 bool Joystick_Read(int id, RJoystickState& out) {
     if (id < 1 || !Init()) return false;
     SDL_JoystickUpdate();

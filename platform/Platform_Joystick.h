@@ -22,6 +22,9 @@ struct RJoystickCaps {
     bool hasPov = false;
 };
 bool Joystick_Caps(int id, RJoystickCaps& out);
+// Finds the joysticks now rather than at the first read (work for an idle
+// moment, TApplication::WhenIdle).
+void Joystick_Prepare();
 // Attaches a virtual joystick with 2 axes and 8 buttons (tests); its number
 // (1, 2, ...) or 0. Values: axis -32768..32767, button 0 or 1.
 int Joystick_AttachVirtual();

@@ -16,8 +16,7 @@ bool Dialog_InputQuery(const std::string& caption, const std::string& prompt, st
     } else if (Dialog_HaveDisplay()) {
         answer = Desktop_InputQuery(caption, prompt, value);
     } else {
-        std::fprintf(stderr, "runner: %s\n", prompt.c_str());
-        std::fflush(stderr);
+        Dialog_ReportLine(prompt);
         answer = Dialog_NextScriptedAnswer();
     }
     if (!answer) return false;

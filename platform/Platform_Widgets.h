@@ -388,6 +388,13 @@ public:
     bool FullScreen() const { return f_fullScreen; }
     // The window has the keyboard focus.
     bool Active() const;
+    // The window on the screen with its frame, in screen pixels (a window
+    // just shown is waited for briefly, until the window manager has framed
+    // it); false without the toolkit or while the window is hidden.
+    bool OuterBounds(int& left, int& top, int& width, int& height);
+    // Puts the frame's kind (a dialog's: moving and closing only) on the
+    // native window (the toolkit's back end calls it).
+    void ApplyFrame();
 
     void Show();
     void Hide();

@@ -45,16 +45,36 @@ SDL_SystemCursor SystemCursorOf(int cr) {
     default: return SDL_SYSTEM_CURSOR_ARROW;
     }
 }
-}  // namespace
 
-TGameWindow::TGameWindow() {
-    if (!Application().InitVideo()) return;
+bool g_glPreloaded = false;
+
+// What the game window's OpenGL asks for. Some drivers choose their
+// configuration when the library loads, so a preload asks the same.
+void SetGLAttributes() {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     // Depth and stencil live in the device's own framebuffers; a window
     // without them lets a software rasteriser take its faster 2D paths.
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+}
+}  // namespace
+
+void Window_PreloadGL() {
+    if (g_glPreloaded || !Application().InitVideo()) return;
+    SetGLAttributes();
+    g_glPreloaded = SDL_GL_LoadLibrary(nullptr) == 0;
+}
+
+void Window_ReleasePreloadedGL() {
+    if (!g_glPreloaded) return;
+    g_glPreloaded = false;
+    SDL_GL_UnloadLibrary();
+}
+
+TGameWindow::TGameWindow() {
+    if (!Application().InitVideo()) return;
+    SetGLAttributes();
     w_window = SDL_CreateWindow("", 100, 100, 640, 480, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (!w_window) return;
     Application().AddSink(this);
@@ -128,11 +148,20 @@ bool TGameWindow::Active() const {
 void TGameWindow::SetVisible(bool on) {
     if (!w_window) return;
     w_visible = on;
-    if (on) SDL_ShowWindow(w_window);
-    else SDL_HideWindow(w_window);
+    if (!on) {
+        SDL_HideWindow(w_window);
+        return;
+    }
+    SDL_ShowWindow(w_window);
+    if (w_placedUnframed && AwaitFrame()) SDL_SetWindowPosition(w_window, w_placeX, w_placeY);
+    w_placedUnframed = false;
 }
 
 void TGameWindow::SetBorderStyle(TBorderStyle style) {
+    // A full-screen window has no frame anyway; the frame stays as it is, so
+    // that leaving full screen finds the frame it had and the window exactly
+    // where it was.
+    if (w_fullScreen) return;
     w_border = style;
     if (!w_window) return;
     SDL_SetWindowBordered(w_window, style == TBorderStyle::None ? SDL_FALSE : SDL_TRUE);
@@ -165,8 +194,13 @@ void TGameWindow::SetStayOnTop(bool on) {
 }
 
 void TGameWindow::SetCaption(const std::string& text) {
+    // Set each step with the same text as a rule: the window keeps it.
+    if (w_window && text == w_caption && !text.empty()) return;
     w_caption = text;
-    if (w_window) SDL_SetWindowTitle(w_window, text.c_str());
+    if (!w_window) return;
+    SDL_SetWindowTitle(w_window, text.c_str());
+    // SDL writes the legacy title as raw UTF-8.
+    FrameHints_SetLegacyTitle(w_window, text.c_str());
 }
 
 void TGameWindow::SetCursor(int cursor) {
@@ -186,12 +220,28 @@ void TGameWindow::SetCursor(int cursor) {
 
 void TGameWindow::FrameExtents(int& left, int& top, int& right, int& bottom) const {
     left = top = right = bottom = 0;
-    if (w_window && SDL_GetWindowBordersSize(w_window, &top, &left, &bottom, &right) != 0)
+    if (w_window && !w_fullScreen && SDL_GetWindowBordersSize(w_window, &top, &left, &bottom, &right) != 0)
         left = top = right = bottom = 0;
 }
 
+bool TGameWindow::AwaitFrame() {
+    if (!w_window || w_fullScreen || w_border == TBorderStyle::None || !FrameHints_FramedByWindowManager(w_window))
+        return false;
+    // SDL learns the frame's size from the window manager's events.
+    const Uint32 until = SDL_GetTicks() + 2000;
+    for (;;) {
+        SDL_PumpEvents();
+        int l, t, r, b;
+        FrameExtents(l, t, r, b);
+        if (l > 0 || t > 0) return true;
+        if (SDL_TICKS_PASSED(SDL_GetTicks(), until)) return false;
+        SDL_Delay(5);
+    }
+}
+
 void TGameWindow::SetBounds(int left, int top, int width, int height) {
-    if (!w_window) return;
+    // A full-screen window covers the screen: the window manager keeps it so.
+    if (!w_window || w_fullScreen) return;
     int l, t, r, b;
     FrameExtents(l, t, r, b);
     int cw = width - l - r, ch = height - t - b;
@@ -215,18 +265,30 @@ void TGameWindow::GetBounds(int& left, int& top, int& width, int& height) const 
 
 void TGameWindow::GetClientOrigin(int& x, int& y) const {
     x = y = 0;
-    if (w_window) SDL_GetWindowPosition(w_window, &x, &y);
+    if (w_window && !w_fullScreen) SDL_GetWindowPosition(w_window, &x, &y);
 }
 
 void TGameWindow::GetClientSize(int& w, int& h) const {
     w = h = 0;
-    if (w_window) SDL_GetWindowSize(w_window, &w, &h);
+    if (!w_window) return;
+    if (w_fullScreen) {
+        const TDisplayMode m = Display_CurrentMode();
+        w = m.width;
+        h = m.height;
+        if (w > 0 && h > 0) return;
+    }
+    SDL_GetWindowSize(w_window, &w, &h);
 }
 
 void TGameWindow::SetClientRect(int x, int y, int w, int h) {
-    if (!w_window) return;
+    if (!w_window || w_fullScreen) return;
     SDL_SetWindowSize(w_window, w < 1 ? 1 : w, h < 1 ? 1 : h);
     SDL_SetWindowPosition(w_window, x, y);
+    int l, t, r, b;
+    FrameExtents(l, t, r, b);
+    w_placedUnframed = !w_visible && l == 0 && t == 0;
+    w_placeX = x;
+    w_placeY = y;
 }
 
 void TGameWindow::SetMinimumClientSize(int w, int h) {
@@ -283,8 +345,7 @@ bool Display_SetMode(TGameWindow& window, const TDisplayMode& want) {
     g_chosenMode = m;
     if (window.Handle()) {
         SDL_SetWindowDisplayMode(window.Handle(), &m);
-        if (SDL_GetWindowFlags(window.Handle()) & SDL_WINDOW_FULLSCREEN)
-            SDL_SetWindowFullscreen(window.Handle(), SDL_WINDOW_FULLSCREEN);
+        if (window.FullScreen()) SDL_SetWindowFullscreen(window.Handle(), SDL_WINDOW_FULLSCREEN);
     }
     return true;
 }
@@ -292,19 +353,27 @@ bool Display_SetMode(TGameWindow& window, const TDisplayMode& want) {
 void Display_RestoreMode(TGameWindow* window) {
     if (!g_modeChosen) return;
     g_modeChosen = false;
-    if (window && window->Handle() && (SDL_GetWindowFlags(window->Handle()) & SDL_WINDOW_FULLSCREEN))
-        SDL_SetWindowFullscreen(window->Handle(), 0);
+    // A full-screen window stays so, over the desktop.
+    if (window && window->Handle() && window->FullScreen())
+        SDL_SetWindowFullscreen(window->Handle(), SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 void Display_SetWindowFullScreen(TGameWindow& window, bool on) {
     if (!window.Handle()) return;
-    // Only a chosen display mode needs a real full-screen window; otherwise
-    // full screen is a borderless window of the screen's size.
+    const bool was = window.w_fullScreen;
+    window.w_fullScreen = on;
+    // A chosen display mode needs the window to take the display; otherwise
+    // the window manager shows it over the whole desktop, without a frame
+    // (the window's full-screen state), and gives back its place after.
+    // SDL applies either to a hidden window when it shows.
     if (on && g_modeChosen) {
         SDL_SetWindowDisplayMode(window.Handle(), &g_chosenMode);
         SDL_SetWindowFullscreen(window.Handle(), SDL_WINDOW_FULLSCREEN);
-    } else if (!on && (SDL_GetWindowFlags(window.Handle()) & SDL_WINDOW_FULLSCREEN)) {
+    } else if (on && !was) {
+        SDL_SetWindowFullscreen(window.Handle(), SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else if (!on && was) {
         SDL_SetWindowFullscreen(window.Handle(), 0);
+        window.AwaitFrame();
     }
 }
 

@@ -34,6 +34,8 @@ public:
     // dummy) have nothing to switch to: there a window is always active.
     bool Active() const;
 
+    // Ignored while full screen (the window has no frame then); the frame is
+    // set again when it leaves full screen.
     void SetBorderStyle(TBorderStyle style);
     TBorderStyle BorderStyle() const { return w_border; }
     // The frame's buttons (the window menu with the close button, minimise,
@@ -54,13 +56,23 @@ public:
     void SetColor(uint32_t color) { w_color = color; }
     uint32_t Color() const { return w_color; }
 
+    // Full screen (Display_SetWindowFullScreen): the window covers the
+    // screen without a frame. Its bounds and client area read as (0, 0, the
+    // display's size) from the moment it is asked for, whether the window
+    // system has acted on it yet or not (a window manager does so later, a
+    // hidden window when it shows, a driver without a desktop never); bounds
+    // set meanwhile are ignored.
+    bool FullScreen() const { return w_fullScreen; }
+
     // Outer bounds of the frame; the client area follows from the border sizes.
     void SetBounds(int left, int top, int width, int height);
     void GetBounds(int& left, int& top, int& width, int& height) const;
     // Screen position and size of the client area.
     void GetClientOrigin(int& x, int& y) const;
     void GetClientSize(int& w, int& h) const;
-    // Places the client area at screen (x, y) with size w x h.
+    // Places the client area at screen (x, y) with size w x h. Placed before
+    // the window manager has framed it (while hidden), it is placed again
+    // when the frame has come, so that the frame does not push it aside.
     void SetClientRect(int x, int y, int w, int h);
     // The smallest client size the user may drag the window to.
     void SetMinimumClientSize(int w, int h);
@@ -78,20 +90,37 @@ public:
     void HandleEvent(const SDL_Event& ev) override;
 
 private:
+    friend void Display_SetWindowFullScreen(TGameWindow& window, bool on);
     void FrameExtents(int& left, int& top, int& right, int& bottom) const;
     void ApplyFrameHints();
+    // Waits (bounded) until the window manager has put its frame around the
+    // window (after showing it, or back from full screen), so that a place
+    // given next counts the frame; true when the window has one.
+    bool AwaitFrame();
 
     SDL_Window* w_window = nullptr;
     SDL_Cursor* w_sdlCursor = nullptr;
     bool w_visible = false;
     bool w_stayOnTop = false;
     bool w_paintPending = false;
+    bool w_fullScreen = false;
+    // A client place given while the window had no frame yet.
+    bool w_placedUnframed = false;
+    int w_placeX = 0, w_placeY = 0;
     TBorderStyle w_border = TBorderStyle::Sizeable;
     bool w_iconMenu = true, w_iconMinimize = true, w_iconMaximize = true;
     std::string w_caption;
     int w_cursor = 0;
     uint32_t w_color = 0;
 };
+
+// Loads the OpenGL driver that game windows use before the first of them is
+// made, so that its making does not wait for it (work for an idle moment,
+// TApplication::WhenIdle). Nothing happens without video or when the driver
+// cannot be loaded: the first window then reports it as before.
+void Window_PreloadGL();
+// Lets the driver go once no window uses it (at the end of the program).
+void Window_ReleasePreloadedGL();
 
 // --- display ---
 struct TDisplayMode {
@@ -109,7 +138,8 @@ bool Display_HasMode(const TDisplayMode& want);
 bool Display_SetMode(TGameWindow& window, const TDisplayMode& want);
 // Back to the desktop mode.
 void Display_RestoreMode(TGameWindow* window);
-// Switches the window between a screen-sized window and its normal frame.
+// Switches the window between full screen (the window manager's full-screen
+// state where there is one, over the whole display) and its normal frame.
 void Display_SetWindowFullScreen(TGameWindow& window, bool on);
 
 // --- mouse cursor on the screen ---

@@ -69,9 +69,9 @@ bool ReadFile(const std::string& fname, std::vector<uint8_t>& out) {
 // channel for 3D samples, two for the others), MIDI synthesised live.
 bool DecodeOwn(RSoundSample& s, std::vector<uint8_t> data) {
     if (Audio_IsMidi(data.data(), data.size())) {
-        auto file = std::make_shared<const std::vector<uint8_t>>(std::move(data));
-        if (!Audio_MidiOpen(file)) return false;
-        s.midi = std::move(file);
+        auto song = Audio_MidiRead(data.data(), data.size());
+        if (!Audio_MidiOpen(song)) return false;
+        s.midi = std::move(song);
         return true;
     }
     TAudioPCM pcm;

@@ -38,12 +38,12 @@ struct RSoundVoice {
 struct RSoundSample {
     bool inuse = false;
     int kind = kSoundNormal;
-    bool segment = false;                              // playable data present (kinds 0 to 2)
-    int buffer = -1;                                   // the decoded data on the device
-    std::shared_ptr<const std::vector<uint8_t>> midi;  // a MIDI sample's file
-    std::vector<RSoundVoice> voices;                   // least recently started first
-    int chain = -1;                                    // the effect chain on the device
-    std::string fname;                                 // the file a media-player sample plays
+    bool segment = false;                   // playable data present (kinds 0 to 2)
+    int buffer = -1;                        // the decoded data on the device
+    std::shared_ptr<const RMidiSong> midi;  // a MIDI sample's music
+    std::vector<RSoundVoice> voices;        // least recently started first
+    int chain = -1;                         // the effect chain on the device
+    std::string fname;                      // the file a media-player sample plays
 
     int32_t effects = 0;
     RFXParams params;

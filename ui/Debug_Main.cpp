@@ -9,9 +9,11 @@
 #include "core/Instance_Class.h"
 #include "core/Room_Class.h"
 #include "core/Run_Main.h"
+#include "graphics/Graphics_Display.h"
 #include "graphics/Graphics_Window.h"
 #include "platform/Platform_Dialog.h"
 #include "platform/Platform_Query.h"
+#include "platform/Platform_Window.h"
 #include "script/Code_Error.h"
 #include "script/Code_Exec.h"
 #include "ui/Debug_Info.h"
@@ -52,6 +54,28 @@ std::string WatchValueOf(const std::string& expression) {
     const bool ok = Code_Evaluate(&temp, &temp, &code, result);
     ErrorPending = false;
     return ok ? Debug_FormatValue(result) : "ERROR";
+}
+
+// The debugger window stays on top at its place; a game window that comes
+// (or moves) under it moves right, past its right edge, as far as the
+// screen lets it. Checked by the debugger's timer whenever the game window
+// is somewhere new.
+void KeepGameWindowClear(TDebugForm& debug) {
+    static int last[4] = {-1, -1, -1, -1};
+    TGameWindow* game = GR_Window_GetForm();
+    if (!game || !game->Visible() || GR_Window_GetFullScreen() || !debug.Visible()) return;
+    int gl = 0, gt = 0, gw = 0, gh = 0;
+    game->GetBounds(gl, gt, gw, gh);
+    if (gl == last[0] && gt == last[1] && gw == last[2] && gh == last[3]) return;
+    last[0] = gl, last[1] = gt, last[2] = gw, last[3] = gh;
+    int dl = 0, dt = 0, dw = 0, dh = 0;
+    if (!debug.OuterBounds(dl, dt, dw, dh)) return;
+    const bool overlap = gl < dl + dw && dl < gl + gw && gt < dt + dh && dt < gt + gh;
+    if (!overlap) return;
+    const int gap = 8;
+    int left = std::min(dl + dw + gap, Display_GetWidth() - gw);
+    if (left <= gl) return;
+    GR_Window_SetPosition(GR_Window_GetX() + left - gl, GR_Window_GetY());
 }
 
 struct RTool {
@@ -187,6 +211,7 @@ void TDebugForm::UpdateActions() {
     }
     const int id = MouseId();
     StatusBar.SetText(2, "mouse id: " + (id >= 0 ? std::to_string(id) : std::string()));
+    KeepGameWindowClear(*this);
 }
 
 int TDebugForm::MouseId() {

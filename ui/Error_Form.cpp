@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/Platform_App.h"
 #include "platform/Platform_Clipboard.h"
 #include "platform/Platform_Dialog.h"
 #include "script/Code_Error.h"
@@ -107,6 +108,9 @@ bool Error_ShowForm(const std::string& message, bool allowIgnore) {
     }
     // Without a display nothing waits: the answer is Abort, the default.
     if (!Dialog_HaveDisplay()) return true;
-    // Closing the form by its close button counts as abort.
-    return form.ShowModal() != TModalResult::Ignore;
+    // Closing the form by its close button counts as abort; a termination
+    // signal lets the game go on to its normal end.
+    const TModalResult r = form.ShowModal();
+    if (Application().QuitRequested()) return false;
+    return r != TModalResult::Ignore;
 }

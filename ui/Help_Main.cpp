@@ -58,10 +58,7 @@ THelpForm& Form() {
 TRichView* g_inWindow = nullptr;
 bool g_changed = false;
 
-void Report() {
-    std::fprintf(stderr, "runner: %s\n", HelpSettings.caption.c_str());
-    std::fflush(stderr);
-}
+void Report() { Dialog_ReportLine(HelpSettings.caption); }
 
 }  // namespace
 
@@ -126,7 +123,6 @@ void Help_Show() {
         Help_ShownInWindow = true;
         TRichView view;
         view.color = Text_SwapRB(HelpSettings.color);
-        view.closeBox = true;
         view.SetDocument(f.document);
         g_inWindow = &view;
         g_changed = false;

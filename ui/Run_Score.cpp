@@ -257,12 +257,13 @@ void Score_Show(int score) {
     std::optional<std::string> scripted;
     if (f.newRank > 0) scripted = Dialog_NextScriptedAnswer();
     if (scripted) {
+        // Answered, it prints its line as an answered message box does.
+        Dialog_ReportLine(ScoreSettings.caption);
         f.typed = *scripted;
     } else if (Dialog_HaveDisplay()) {
         f.form.ShowModal();
     } else {
-        std::fprintf(stderr, "runner: %s\n", ScoreSettings.caption.c_str());
-        std::fflush(stderr);
+        Dialog_ReportLine(ScoreSettings.caption);
     }
     if (f.newRank > 0) Score_WriteEntry(f.newRank, f.typed, Score_GetValue(f.newRank));
     f.newRank = -1;

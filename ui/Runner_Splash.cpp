@@ -223,10 +223,21 @@ RSplashFit Place(int w, int h) {
     return fit;
 }
 
-void Report(const std::string& what) {
-    std::fprintf(stderr, "runner: %s\n", what.c_str());
-    std::fflush(stderr);
+// A splash window that has no place yet opens centred on the screen, in
+// what its settings do not place themselves.
+void PlaceFirstTime() {
+    static bool placed = false;
+    const RSplashSettings& s = SplashSettings;
+    if (placed || s.fullScreen) return;
+    placed = true;
+    TWindow& form = Form().form;
+    int sw = 0, sh = 0;
+    Screen_Size(sw, sh);
+    form.SetPosition(s.left >= 0 ? s.left : (sw - form.ClientWidth()) / 2,
+                     s.topPos >= 0 ? s.topPos : (sh - form.ClientHeight()) / 2);
 }
+
+void Report(const std::string& what) { Dialog_ReportLine(what); }
 
 // Shows and waits: inside the game window until the splash ends; in its own
 // window modally when interrupting, else beside the game. `endsByItself`: a
@@ -260,6 +271,7 @@ void ShowAndWait(int delayMs, bool endsByItself, const std::string& what) {
         return;
     }
     if (f.closeBtn.Visible()) f.form.Raise(f.closeBtn);
+    PlaceFirstTime();
     if (!SplashSettings.interrupt) {
         f.form.Show();
         return;

@@ -43,7 +43,8 @@ void InWindow_Run(const std::function<void(TBitmap&)>& paint, const std::functio
     Present(picture, texture, true);
     TApplication& app = Application();
     const TGameWindow* window = GR_Window_GetForm();
-    while (!ended() && !app.Terminated()) {
+    // Asked to stop (a termination signal): the showing ends.
+    while (!ended() && !app.Terminated() && !app.QuitRequested()) {
         const bool canEnd = endsByItself || Dialog_HaveDisplay() || InputScript_Pending();
         if (!canEnd) break;
         InputScript_PushNext(window);

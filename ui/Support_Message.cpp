@@ -183,6 +183,8 @@ struct TMessageForm {
         label.SetName("TextLabel");
         form.Place(label, 24, 16, 272, 20);
         edit.SetName("TextEdit");
+        edit.SetFont(inputFont);
+        edit.SetBackground(inputColor);
         edit.SetVisible(false);
         form.Place(edit, 24, 60, 272, 21);
         for (int i = 0; i < 3; ++i) {
@@ -339,10 +341,7 @@ TMessageForm& Form() {
     return *f;
 }
 
-void Report(const std::string& text) {
-    std::fprintf(stderr, "runner: %s\n", text.c_str());
-    std::fflush(stderr);
-}
+void Report(const std::string& text) { Dialog_ReportLine(text); }
 
 }  // namespace
 
@@ -436,7 +435,11 @@ std::optional<std::string> Message_InputOrCancel(const std::string& text, const 
             f.edit.SetVisible(false);
         }
     } hide{f};
-    if (auto scripted = Dialog_NextScriptedAnswer()) return *scripted;
+    // An answered box prints its line as an answered message box does.
+    if (auto scripted = Dialog_NextScriptedAnswer()) {
+        Report(text);
+        return *scripted;
+    }
     if (!Dialog_HaveDisplay()) {
         Report(text);
         return def;

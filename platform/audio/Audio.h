@@ -39,9 +39,11 @@ bool Audio_Decode(const uint8_t* data, std::size_t size, TAudioPCM& out);
 TAudioPCM Audio_Stereo(const TAudioPCM& pcm);
 TAudioPCM Audio_Mono(const TAudioPCM& pcm);
 
-// The data of a streamed voice, made while the voice plays. Read runs on the
-// device's streaming thread; the rest on the caller's. An implementation that
-// the caller changes while it plays guards its own state.
+// The data of a streamed voice, made while the voice plays. Start and Read
+// run on the device's streaming thread (the headless device, which reads
+// nothing, starts on the caller's); Rate, Channels and Seconds may be asked
+// on the caller's at any time. An implementation that the caller changes
+// while it plays guards its own state.
 class TAudioProducer {
 public:
     virtual ~TAudioProducer() = default;
@@ -73,9 +75,11 @@ struct TVoice3D {
 // number of voices play at once. A voice plays a buffer, or a producer's
 // stream, once or looping; a positional voice plays mono data at a 3D
 // position. An effect chain holds the effects of one effect set with their
-// parameters; the voices attached to it are heard through it, and its effects
-// ring on after the voices end. Ids are >= 0; -1 is none. Every operation
-// ignores ids that are not in use.
+// parameters; each voice attached to it is heard through the effects one
+// after the other (TFXChain), and they ring on after the voice ends or is
+// stopped. Ids are >= 0; -1 is none. Every operation ignores ids that are not
+// in use. The caller's thread never waits for what a producer or a chain
+// does.
 class TAudioDevice {
 public:
     virtual ~TAudioDevice() = default;

@@ -8,9 +8,22 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/Platform_Loader.h"
+
 namespace {
 
 CdIo_t* Cdio(void* p) { return static_cast<CdIo_t*>(p); }
+
+// The library's own messages below errors (a drive that has no disc, an image
+// it probes) are not shown; the rest go to its own handler.
+void QuietLog(cdio_log_level_t level, const char* message);
+cdio_log_handler_t ShownLog() {
+    static const cdio_log_handler_t shown = cdio_log_set_handler(QuietLog);
+    return shown;
+}
+void QuietLog(cdio_log_level_t level, const char* message) {
+    if (level >= CDIO_LOG_ERROR) ShownLog()(level, message);
+}
 
 // Read-ahead: about two seconds; the reader reads this many sectors at once.
 constexpr std::size_t kAheadSamples = 2 * kCDSectorsPerSecond * kCDFramesPerSector * 2;
@@ -19,8 +32,10 @@ constexpr int kReadSectors = 8;
 }  // namespace
 
 TCDDisc::TCDDisc(const std::string& source) : d_source(source) {
-    cdio_loglevel_default = CDIO_LOG_ERROR;
     d_image = !source.empty();
+    // Without the library no disc is there.
+    if (!Loader_Load(kLoaderCD)) return;
+    ShownLog();
     d_cdio = d_image ? cdio_open(source.c_str(), DRIVER_UNKNOWN) : cdio_open(nullptr, DRIVER_DEVICE);
     if (!d_cdio) return;
     const track_t first = cdio_get_first_track_num(Cdio(d_cdio));

@@ -4,8 +4,10 @@
 // (I3DL2) reverb. Each effect has one parameter record with the defaults a
 // fresh effect starts with and the ranges it accepts; a record whose values
 // lie outside them is refused as a whole (the effect keeps its previous
-// parameters). The device maps the records onto its own effects.
+// parameters). TFXChain runs the effects of a set on the sound itself.
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 // The effect set: a bit set. The chain runs in this order: chorus, echo,
 // flanger, gargle, equalizer, reverb, compressor, distortion, room reverb
@@ -89,3 +91,39 @@ bool FX_Valid(const RFXGargle& p);
 bool FX_Valid(const RFXEqualizer& p);
 bool FX_Valid(const RFXReverb& p);
 bool FX_Valid(const RFXCompressor& p);
+
+// The effects of one set run one after the other in the chain's order on
+// blocks of interleaved frames (one or two channels) at one rate. A mono
+// sound takes each effect's left-hand settings. Not shared between threads:
+// one thread sets and runs a chain.
+class TFXChain {
+public:
+    TFXChain(int rate, int channels);
+    ~TFXChain();
+    TFXChain(const TFXChain&) = delete;
+    TFXChain& operator=(const TFXChain&) = delete;
+    // Installs the set with these parameters from the next frame on; an
+    // effect that stays in the set keeps its state (its tail rings on), a
+    // new one starts silent.
+    void Set(int32_t effects, const RFXParams& params);
+    int32_t Effects() const { return c_effects; }
+    int Rate() const { return c_rate; }
+    int Channels() const { return c_channels; }
+    // Runs the chain over `frames` frames in place.
+    void Process(float* samples, int frames);
+    // Whether the chain still holds sound that silence coming in would bring
+    // out (its tail rings on); false once it has died away.
+    bool Ringing() const;
+
+    class TStage;
+
+private:
+    int c_rate;
+    int c_channels;
+    int32_t c_effects = 0;
+    std::vector<std::unique_ptr<TStage>> c_stages;  // in the chain's order
+};
+
+// Flushes tiny floating-point values to zero on the calling thread, so that
+// decaying effect tails never fall into the slow subnormal range.
+void FX_FlushDenormals();

@@ -79,11 +79,11 @@ struct RMCIDevice {
     int32_t cursor = 0;  // sectors (cdaudio) or frames (files): where play goes on
     // files
     std::shared_ptr<const TAudioPCM> pcm;
-    std::shared_ptr<TAudioMidi> midi;
-    int64_t playFrom = 0;  // frames (files): where the current play started
-    int64_t playTo = 0;    // and where it ends
-    bool started = false;  // a play was started and not stopped since
-    int64_t frames = 0;    // the file's length in frames
+    std::shared_ptr<const RMidiSong> song;  // a sequencer's file
+    int64_t playFrom = 0;                   // frames (files): where the current play started
+    int64_t playTo = 0;                     // and where it ends
+    bool started = false;                   // a play was started and not stopped since
+    int64_t frames = 0;                     // the file's length in frames
     int rate = 44100;
 };
 
@@ -374,7 +374,7 @@ int64_t FilePosition(RMCIDevice& d) {
         d.started = false;
         return d.cursor;
     }
-    int64_t at = d.playFrom + out->VoicePosition(d.voice) * d.rate / (d.midi ? TAudioMidi::kRate : d.rate);
+    int64_t at = d.playFrom + out->VoicePosition(d.voice) * d.rate / (d.song ? TAudioMidi::kRate : d.rate);
     if (d.frames > 0) at %= d.frames;
     return at;
 }
@@ -433,7 +433,6 @@ int FileCommand(RMCIDevice& d, const std::string& verb, const RArgs& a, std::str
         int64_t to = 0;
         if (a.Has("end")) to = d.frames;
         else if (!a.Has("start") && !ParseMs(d, a.After("to"), to)) return kErrRange;
-        if (d.midi && to != 0) return kErrUnsupported;
         out->VoiceStop(d.voice);
         d.started = false;
         d.cursor = to;
@@ -450,14 +449,10 @@ int FileCommand(RMCIDevice& d, const std::string& verb, const RArgs& a, std::str
         if (!t.empty() && !ParseMs(d, t, to)) return kErrRange;
         if (from >= d.frames) from = 0;
         const bool repeat = a.Has("repeat");
-        if (d.midi) {
-            // The sequencer plays its file from the start only.
-            if (from != 0 || to != d.frames) return kErrUnsupported;
-            out->VoiceSetStream(d.voice, d.midi);
-        } else {
-            if (to <= from) return kErrRange;
-            out->VoiceSetStream(d.voice, std::make_shared<TPcmStream>(d.pcm, from, to));
-        }
+        if (to < from || (to == from && d.frames > 0)) return kErrRange;
+        // (The sequencer's frames are milliseconds.)
+        if (d.song) out->VoiceSetStream(d.voice, std::make_shared<TAudioMidi>(d.song, from / 1000.0, to / 1000.0));
+        else out->VoiceSetStream(d.voice, std::make_shared<TPcmStream>(d.pcm, from, to));
         d.playFrom = from;
         d.playTo = to;
         d.started = true;
@@ -516,10 +511,10 @@ int Open(const std::vector<std::string>& words, const RArgs& a, std::string& rep
         TAudioDevice* out = Output();
         if (!out) return kErrNotReady;
         if (type == "sequencer") {
-            d->midi = Audio_MidiOpen(std::make_shared<const std::vector<uint8_t>>(*bytes));
-            if (!d->midi) return kErrFile;
+            d->song = Audio_MidiRead(bytes->data(), bytes->size());
+            if (!d->song || Audio_SoundFont().empty()) return kErrFile;
             d->rate = 1000;
-            d->frames = static_cast<int64_t>(d->midi->Seconds() * 1000);
+            d->frames = static_cast<int64_t>(std::min(d->song->seconds, kMidiMaxPlaySeconds) * 1000);
         } else {
             TAudioPCM pcm;
             if (!Audio_Decode(bytes->data(), bytes->size(), pcm)) return kErrFile;

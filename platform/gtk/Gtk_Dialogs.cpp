@@ -20,6 +20,7 @@ namespace {
 struct RResponse {
     int id = GTK_RESPONSE_NONE;
     bool answered = false;
+    bool gone = false;  // the window was destroyed
 };
 
 void OnResponse(GtkDialog*, int id, gpointer data) {
@@ -28,13 +29,38 @@ void OnResponse(GtkDialog*, int id, gpointer data) {
     r->answered = true;
 }
 
+// Esc and the window manager's close button answer "closed"; the dialog
+// stays for its caller to read and destroy.
+gboolean OnDialogDelete(GtkWidget* dialog, GdkEvent*, gpointer) {
+    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_DELETE_EVENT);
+    return TRUE;
+}
+
+// A dialog whose window went without an answer (destroyed from outside).
+void OnDialogDestroy(GtkWidget*, gpointer data) {
+    auto* r = static_cast<RResponse*>(data);
+    r->gone = true;
+    if (r->answered) return;
+    r->id = GTK_RESPONSE_DELETE_EVENT;
+    r->answered = true;
+}
+
 // Shows a dialog and waits for a response; `accept` may refuse an answer
-// (the dialog then stays). Returns the response id.
+// (the dialog then stays). Returns the response id. The dialog is kept
+// alive, whatever happens to its window, until its caller lets it go with
+// EndDialog.
 int RunDialog(GtkWidget* dialog, const std::function<bool(int)>& accept = {}) {
     RResponse r;
-    const gulong handler = g_signal_connect(dialog, "response", G_CALLBACK(OnResponse), &r);
+    g_object_ref(dialog);
+    g_signal_connect(dialog, "response", G_CALLBACK(OnResponse), &r);
+    g_signal_connect(dialog, "delete-event", G_CALLBACK(OnDialogDelete), &r);
+    g_signal_connect(dialog, "destroy", G_CALLBACK(OnDialogDestroy), &r);
+    Gtk_OnWithdrawn(dialog, [](GtkWidget* d) { gtk_dialog_response(GTK_DIALOG(d), GTK_RESPONSE_DELETE_EVENT); });
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
-    Gtk_KeepAboveGame(GTK_WINDOW(dialog));
+    // Above the game window and above the windows that stay on top (the
+    // debugger's), which would hide it otherwise.
+    gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
+    Gtk_KeepAboveActive(GTK_WINDOW(dialog));
     gtk_widget_show(dialog);
     gtk_window_present(GTK_WINDOW(dialog));
     int id = GTK_RESPONSE_DELETE_EVENT;
@@ -45,10 +71,34 @@ int RunDialog(GtkWidget* dialog, const std::function<bool(int)>& accept = {}) {
         // the next one to check, not lost.
         id = r.id;
         r.answered = false;
+        if (r.gone) {
+            id = GTK_RESPONSE_DELETE_EVENT;
+            break;
+        }
         if (!accept || accept(id)) break;
     }
-    g_signal_handler_disconnect(dialog, handler);
+    g_signal_handlers_disconnect_by_data(dialog, &r);
     return id;
+}
+
+void EndDialog(GtkWidget* dialog) {
+    gtk_widget_destroy(dialog);
+    g_object_unref(dialog);
+}
+
+// The swatch a colour chooser has selected (the colour it shows), if any.
+GtkWidget* SelectedSwatch(GtkWidget* root) {
+    if ((gtk_widget_get_state_flags(root) & GTK_STATE_FLAG_SELECTED) &&
+        std::string(G_OBJECT_TYPE_NAME(root)) == "GtkColorSwatch" && gtk_widget_get_can_focus(root))
+        return root;
+    if (!GTK_IS_CONTAINER(root)) return nullptr;
+    std::vector<GtkWidget*> kids;
+    gtk_container_forall(
+        GTK_CONTAINER(root),
+        [](GtkWidget* w, gpointer data) { static_cast<std::vector<GtkWidget*>*>(data)->push_back(w); }, &kids);
+    for (GtkWidget* k : kids)
+        if (GtkWidget* found = SelectedSwatch(k)) return found;
+    return nullptr;
 }
 
 std::string CurrentFolder() {
@@ -74,7 +124,7 @@ int Desktop_MessageBox(const std::string& title, const std::string& text, const 
     if (defaultButton >= 0 && defaultButton < static_cast<int>(buttons.size()))
         gtk_dialog_set_default_response(GTK_DIALOG(d), defaultButton);
     const int id = RunDialog(d);
-    gtk_widget_destroy(d);
+    EndDialog(d);
     return id >= 0 && id < static_cast<int>(buttons.size()) ? id : -1;
 }
 
@@ -100,7 +150,7 @@ std::optional<std::string> Desktop_InputQuery(const std::string& caption, const 
     const int id = RunDialog(d);
     std::optional<std::string> answer;
     if (id == GTK_RESPONSE_OK) answer = gtk_entry_get_text(GTK_ENTRY(entry));
-    gtk_widget_destroy(d);
+    EndDialog(d);
     return answer;
 }
 
@@ -110,6 +160,9 @@ std::optional<unsigned> Desktop_ChooseColor(const std::string& title, unsigned r
     gtk_color_chooser_set_use_alpha(GTK_COLOR_CHOOSER(d), FALSE);
     const GdkRGBA start = Gtk_Rgba(rgb);
     gtk_color_chooser_set_rgba(GTK_COLOR_CHOOSER(d), &start);
+    // The focus starts on the swatch of the colour offered, so that Enter
+    // answers it.
+    if (GtkWidget* swatch = SelectedSwatch(d)) gtk_window_set_focus(GTK_WINDOW(d), swatch);
     const int id = RunDialog(d);
     std::optional<unsigned> answer;
     if (id == GTK_RESPONSE_OK) {
@@ -118,7 +171,7 @@ std::optional<unsigned> Desktop_ChooseColor(const std::string& title, unsigned r
         auto ch = [](double v) { return static_cast<unsigned>(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5); };
         answer = ch(c.red) << 16 | ch(c.green) << 8 | ch(c.blue);
     }
-    gtk_widget_destroy(d);
+    EndDialog(d);
     return answer;
 }
 
@@ -231,7 +284,7 @@ std::optional<std::string> Desktop_ChooseFile(const RFileChooser& how) {
         result = p.string();
         return true;
     });
-    gtk_widget_destroy(d);
+    EndDialog(d);
     if (id != GTK_RESPONSE_ACCEPT) return std::nullopt;
     return result;
 }
@@ -268,7 +321,7 @@ std::optional<std::string> Desktop_ChooseFolder(const std::string& title, const 
         result = *chosen;
         return true;
     });
-    gtk_widget_destroy(d);
+    EndDialog(d);
     if (id != GTK_RESPONSE_ACCEPT) return std::nullopt;
     return result;
 }

@@ -11,6 +11,7 @@
 
 #include "platform/Platform_App.h"
 #include "platform/Platform_Desktop.h"
+#include "platform/Platform_Loader.h"
 #include "platform/Platform_Window.h"
 #include "platform/gtk/Gtk_Private.h"
 
@@ -39,9 +40,11 @@ bool Desktop_Available() {
     if (!driver) return false;
     // The same display server as the game window, so that windows can sit
     // inside it and stay above it.
-    if (std::strcmp(driver, "x11") == 0) gdk_set_allowed_backends("x11");
-    else if (std::strcmp(driver, "wayland") == 0) gdk_set_allowed_backends("wayland");
-    else return false;
+    const bool x11 = std::strcmp(driver, "x11") == 0;
+    if (!x11 && std::strcmp(driver, "wayland") != 0) return false;
+    // The toolkit's libraries are loaded now, not at start.
+    if (!Loader_Load(kLoaderToolkit)) return false;
+    gdk_set_allowed_backends(x11 ? "x11" : "wayland");
     // The runtime formats numbers in the C locale; GTK must not change it.
     gtk_disable_setlocale();
     if (!gtk_init_check(nullptr, nullptr)) return false;
@@ -66,7 +69,8 @@ void Desktop_ModalLoop(const std::function<bool()>& done) {
         ~Guard() { app.PopModal(&b); }
     } guard{app, blocker};
     app.PushModal(&blocker);
-    while (!done() && !app.Terminated()) app.WaitMessages(20);
+    // Asked to stop (a termination signal): the wait ends unanswered.
+    while (!done() && !app.Terminated() && !app.QuitRequested()) app.WaitMessages(20);
 }
 
 void Desktop_SetGameWindow(TGameWindow* window) { g_gameWindow = window; }
@@ -75,6 +79,20 @@ TGameWindow* Desktop_GameWindow() { return g_gameWindow; }
 void Screen_Size(int& width, int& height) {
     width = 1024;
     height = 768;
+    // The windows beside the game are placed in the toolkit's units, which
+    // a scaled desktop (GDK_SCALE) makes larger than the screen's pixels.
+    if (Desktop_Available())
+        if (GdkDisplay* d = gdk_display_get_default()) {
+            GdkMonitor* mon = gdk_display_get_primary_monitor(d);
+            if (!mon) mon = gdk_display_get_monitor(d, 0);
+            GdkRectangle r{};
+            if (mon) gdk_monitor_get_geometry(mon, &r);
+            if (r.width > 0 && r.height > 0) {
+                width = r.width;
+                height = r.height;
+                return;
+            }
+        }
     SDL_DisplayMode m;
     if (Application().InitVideo() && SDL_GetDesktopDisplayMode(0, &m) == 0 && m.w > 0 && m.h > 0) {
         width = m.w;
@@ -272,6 +290,81 @@ unsigned long Gtk_GameWindowXid(const TGameWindow& window) {
 void Gtk_KeepAboveGame(GtkWindow* window) {
     if (!g_gameWindow) return;
     if (const unsigned long xid = Gtk_GameWindowXid(*g_gameWindow)) Gtk_X11_SetTransientFor(window, xid);
+}
+
+void Gtk_KeepAboveActive(GtkWindow* window) {
+    // The window of ours the user works in (a debugger window, another
+    // dialog): the window manager keeps a dialog of it above it.
+    GtkWindow* active = nullptr;
+    GList* all = gtk_window_list_toplevels();
+    for (GList* l = all; l && !active; l = l->next) {
+        auto* w = GTK_WINDOW(l->data);
+        if (w != window && gtk_widget_get_visible(GTK_WIDGET(w)) && gtk_window_is_active(w)) active = w;
+    }
+    g_list_free(all);
+    if (active) gtk_window_set_transient_for(window, active);
+    else Gtk_KeepAboveGame(window);
+}
+
+namespace {
+
+// The window's own showing and the X server's news of it: a window shown
+// (mapped) by us is "pending" until the server says it is on the screen, and
+// an unmapping the server reports meanwhile is the news of an earlier hiding
+// of ours, not one from outside.
+constexpr const char* kMapPending = "runner-map-pending";
+constexpr const char* kUnmapped = "runner-unmapped";
+
+gboolean OnWatchedUnmap(GtkWidget* w, GdkEvent*, gpointer gone) {
+    if (g_object_get_data(G_OBJECT(w), kMapPending)) return FALSE;
+    g_object_set_data(G_OBJECT(w), kUnmapped, w);
+    struct RCheck {
+        GtkWidget* window;
+        void (*gone)(GtkWidget*);
+    };
+    auto* check = new RCheck{GTK_WIDGET(g_object_ref(w)), reinterpret_cast<void (*)(GtkWidget*)>(gone)};
+    // Checked a moment later, once the window manager has said whether it
+    // minimised the window.
+    g_timeout_add_full(
+        G_PRIORITY_DEFAULT, 250,
+        [](gpointer data) -> gboolean {
+            auto* c = static_cast<RCheck*>(data);
+            GdkWindow* g = gtk_widget_get_window(c->window);
+            const bool unmapped = g_object_get_data(G_OBJECT(c->window), kUnmapped) != nullptr &&
+                                  g_object_get_data(G_OBJECT(c->window), kMapPending) == nullptr;
+            if (unmapped && g && gtk_widget_get_visible(c->window) && !gtk_widget_in_destruction(c->window) &&
+                !(gdk_window_get_state(g) & GDK_WINDOW_STATE_ICONIFIED))
+                c->gone(c->window);
+            return G_SOURCE_REMOVE;
+        },
+        check,
+        [](gpointer data) {
+            auto* c = static_cast<RCheck*>(data);
+            g_object_unref(c->window);
+            delete c;
+        });
+    return FALSE;
+}
+
+// Shown again by us: on its way to the screen.
+void OnWatchedMap(GtkWidget* w, gpointer) {
+    g_object_set_data(G_OBJECT(w), kUnmapped, nullptr);
+    g_object_set_data(G_OBJECT(w), kMapPending, w);
+}
+// On the screen (also when the window manager maps it again).
+gboolean OnWatchedMapEvent(GtkWidget* w, GdkEvent*, gpointer) {
+    g_object_set_data(G_OBJECT(w), kUnmapped, nullptr);
+    g_object_set_data(G_OBJECT(w), kMapPending, nullptr);
+    return FALSE;
+}
+
+}  // namespace
+
+void Gtk_OnWithdrawn(GtkWidget* window, void (*gone)(GtkWidget*)) {
+    gtk_widget_add_events(window, GDK_STRUCTURE_MASK);
+    g_signal_connect(window, "unmap-event", G_CALLBACK(OnWatchedUnmap), reinterpret_cast<gpointer>(gone));
+    g_signal_connect(window, "map", G_CALLBACK(OnWatchedMap), nullptr);
+    g_signal_connect(window, "map-event", G_CALLBACK(OnWatchedMapEvent), nullptr);
 }
 
 GdkCursor* Gtk_Cursor(TCursor c) {

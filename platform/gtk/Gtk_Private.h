@@ -44,6 +44,9 @@ unsigned Gtk_KeyvalOf(int virtualKey);
 unsigned long Gtk_GameWindowXid(const TGameWindow& window);
 // Makes a dialog stay above the game window (when it is one of this display).
 void Gtk_KeepAboveGame(GtkWindow* window);
+// Makes a dialog stay above the window of ours that has the focus, else
+// above the game window.
+void Gtk_KeepAboveActive(GtkWindow* window);
 // The X11 side (Gtk_X11.cpp, where X11's names stay apart from ours): the
 // X11 window of an SDL window when both GTK and SDL run on X11 (else 0), a
 // dialog made transient for such a window, and a plug (a GTK window whose
@@ -54,5 +57,10 @@ GtkWidget* Gtk_X11_NewPlug(unsigned long xid);
 // Destroys a widget, ignoring the errors of windows already gone with the
 // game window.
 void Gtk_X11_DestroyQuietly(GtkWidget* widget);
+// Calls `gone` when the window, shown, is taken off the screen from outside
+// (unmapped by another program; minimising does not count). The check runs
+// a moment after the unmap, once the window manager has said whether it
+// minimised the window.
+void Gtk_OnWithdrawn(GtkWidget* window, void (*gone)(GtkWidget* window));
 // The cursor of a platform cursor kind (nullptr: the default arrow).
 GdkCursor* Gtk_Cursor(TCursor cursor);

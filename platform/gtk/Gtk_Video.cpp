@@ -11,11 +11,12 @@
 #include <filesystem>
 
 #include "platform/Platform_Desktop.h"
+#include "platform/Platform_Loader.h"
 #include "platform/Platform_Video.h"
 #include "platform/gtk/Gtk_Private.h"
 
 bool Video_Available() {
-    static const bool ok = gst_init_check(nullptr, nullptr, nullptr);
+    static const bool ok = Loader_Load(kLoaderVideo) && gst_init_check(nullptr, nullptr, nullptr);
     return ok;
 }
 

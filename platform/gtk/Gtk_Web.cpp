@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/Platform_Desktop.h"
+#include "platform/Platform_Loader.h"
 #include "platform/Platform_Widgets.h"
 #include "platform/gtk/Gtk_Private.h"
 
@@ -40,7 +41,7 @@ gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
 }  // namespace
 
 TWebView::TWebView() : wv_impl(std::make_unique<Impl>()) {
-    if (!Desktop_Available()) return;
+    if (!Desktop_Available() || !Loader_Load(kLoaderWeb)) return;
     WebKitWebContext* ctx = webkit_web_context_new_ephemeral();
     wv_impl->content = webkit_user_content_manager_new();
     GtkWidget* view = GTK_WIDGET(

@@ -151,11 +151,46 @@ PangoAttrList* LabelAttributes(const TFontSpec& f) {
 
 }  // namespace
 
+namespace {
+
+// The text broken into lines at `width` pixels as the label lays it out.
+std::string BrokenLines(GtkWidget* label, const std::string& text, PangoAttrList* attrs, int width) {
+    PangoLayout* layout = gtk_widget_create_pango_layout(label, text.c_str());
+    pango_layout_set_attributes(layout, attrs);
+    pango_layout_set_width(layout, std::max(1, width) * PANGO_SCALE);
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+    const std::string t = pango_layout_get_text(layout);
+    std::string out;
+    std::size_t done = 0;  // the text up to here is in `out`
+    for (GSList* l = pango_layout_get_lines_readonly(layout); l; l = l->next) {
+        const auto* line = static_cast<PangoLayoutLine*>(l->data);
+        const auto start = static_cast<std::size_t>(line->start_index);
+        if (start > done) {
+            out += t.substr(done, start - done);  // the text's own line break
+        } else if (start > 0) {
+            // A break of the wrapping: blanks before it stay at the line's end.
+            out += '\n';
+        }
+        out += t.substr(start, static_cast<std::size_t>(line->length));
+        done = start + static_cast<std::size_t>(line->length);
+    }
+    out += t.substr(std::min(done, t.size()));
+    g_object_unref(layout);
+    return out;
+}
+
+}  // namespace
+
 void TTextLabel::Apply() {
     if (!Native()) return;
     GtkLabel* l = GTK_LABEL(Native());
-    gtk_label_set_text(l, l_text.c_str());
     PangoAttrList* attrs = LabelAttributes(l_font);
+    // A wrapped text is broken into lines here, at the label's width: the
+    // label then asks for the size of those lines (wrapping itself, it
+    // would ask for the width of one long line, or the height of a narrow
+    // column, and resize the window around it).
+    const bool breakHere = l_wrap && Width() > 0;
+    gtk_label_set_text(l, breakHere ? BrokenLines(GW(Native()), l_text, attrs, Width()).c_str() : l_text.c_str());
     gtk_label_set_attributes(l, attrs);
     pango_attr_list_unref(attrs);
     const float x = l_align == TAlignment::Left ? 0.0f : l_align == TAlignment::Center ? 0.5f : 1.0f;
@@ -164,7 +199,7 @@ void TTextLabel::Apply() {
     gtk_label_set_justify(l, l_align == TAlignment::Left     ? GTK_JUSTIFY_LEFT
                              : l_align == TAlignment::Center ? GTK_JUSTIFY_CENTER
                                                              : GTK_JUSTIFY_RIGHT);
-    gtk_label_set_line_wrap(l, l_wrap);
+    gtk_label_set_line_wrap(l, l_wrap && !breakHere);
     gtk_label_set_line_wrap_mode(l, PANGO_WRAP_WORD_CHAR);
 }
 
@@ -229,7 +264,10 @@ void TTextEntry::SetBackground(uint32_t rgb) {
 
 void TTextEntry::Apply() {
     if (!Native()) return;
-    std::string css = "entry { " + Gtk_FontCss(e_font) + " color: " + Gtk_ColorCss(e_font.color) + ";";
+    // As tall as its place: the theme's minimum height and padding would
+    // make it taller than the height it is given.
+    std::string css = "entry { min-height: 0; padding-top: 1px; padding-bottom: 1px; " + Gtk_FontCss(e_font) +
+                      " color: " + Gtk_ColorCss(e_font.color) + ";";
     if (e_backSet) css += " background-color: " + Gtk_ColorCss(e_back) + "; background-image: none;";
     css += " caret-color: " + Gtk_ColorCss(e_font.color) + "; }";
     Gtk_SetCss(GW(Native()), css);
@@ -806,6 +844,8 @@ struct TToolBar::Impl {
 
 namespace {
 
+constexpr int kToolIconSize = 16;
+
 void OnToolClicked(GtkToolButton*, gpointer data) {
     auto* b = static_cast<TToolBar::Impl::RButton*>(data);
     b->bar->Click(b->index);
@@ -818,6 +858,22 @@ TToolBar::TToolBar() : t_impl(std::make_unique<Impl>()) {
     GtkWidget* bar = gtk_toolbar_new();
     gtk_toolbar_set_style(GTK_TOOLBAR(bar), GTK_TOOLBAR_ICONS);
     gtk_toolbar_set_icon_size(GTK_TOOLBAR(bar), GTK_ICON_SIZE_SMALL_TOOLBAR);
+    // Every button stays on the bar: the window is at least as wide as they
+    // are, none hides behind an overflow arrow.
+    gtk_toolbar_set_show_arrow(GTK_TOOLBAR(bar), FALSE);
+    // Small buttons round small pictures, so that the bar fits its window
+    // (a rule for the buttons inside: one for the screen, once).
+    static GtkCssProvider* compact = [] {
+        GtkCssProvider* p = gtk_css_provider_new();
+        gtk_css_provider_load_from_data(
+            p, ".runner-compact { padding: 0; } .runner-compact button { padding: 2px; min-width: 0; min-height: 0; }",
+            -1, nullptr);
+        gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(p),
+                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        return p;
+    }();
+    (void)compact;
+    gtk_style_context_add_class(gtk_widget_get_style_context(bar), "runner-compact");
     SetNative(bar);
 }
 
@@ -832,9 +888,15 @@ int TToolBar::AddButton(const std::string& icon, const std::string& label, const
     b->index = static_cast<int>(t_impl->buttons.size());
     if (Native()) {
         GtkToolItem* item = gtk_tool_button_new(nullptr, label.c_str());
-        if (gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), icon.c_str()))
-            gtk_tool_button_set_icon_name(GTK_TOOL_BUTTON(item), icon.c_str());
-        else gtk_tool_button_set_icon_widget(GTK_TOOL_BUTTON(item), gtk_label_new(label.c_str()));
+        if (gtk_icon_theme_has_icon(gtk_icon_theme_get_default(), icon.c_str())) {
+            // At the bar's small size, also where the theme has the picture
+            // only larger: the buttons are all as wide as the widest one.
+            GtkWidget* image = gtk_image_new_from_icon_name(icon.c_str(), GTK_ICON_SIZE_SMALL_TOOLBAR);
+            gtk_image_set_pixel_size(GTK_IMAGE(image), kToolIconSize);
+            gtk_tool_button_set_icon_widget(GTK_TOOL_BUTTON(item), image);
+        } else {
+            gtk_tool_button_set_icon_widget(GTK_TOOL_BUTTON(item), gtk_label_new(label.c_str()));
+        }
         gtk_tool_item_set_tooltip_text(item, hint.c_str());
         g_signal_connect(item, "clicked", G_CALLBACK(OnToolClicked), b.get());
         gtk_toolbar_insert(GTK_TOOLBAR(Native()), item, -1);
@@ -889,7 +951,18 @@ TStatusBar::TStatusBar() : s_impl(std::make_unique<Impl>()) {
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 2);
     gtk_widget_set_margin_start(box, 2);
     gtk_widget_set_margin_end(box, 2);
-    SetNative(box);
+    // The panels keep their widths and are cut at the window's right edge:
+    // they do not make the window wider.
+    GtkWidget* clip = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(clip), GTK_POLICY_EXTERNAL, GTK_POLICY_NEVER);
+    gtk_scrolled_window_set_propagate_natural_width(GTK_SCROLLED_WINDOW(clip), TRUE);
+    gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(clip), GTK_SHADOW_NONE);
+    GtkWidget* view = gtk_viewport_new(nullptr, nullptr);
+    gtk_viewport_set_shadow_type(GTK_VIEWPORT(view), GTK_SHADOW_NONE);
+    gtk_container_add(GTK_CONTAINER(view), box);
+    gtk_container_add(GTK_CONTAINER(clip), view);
+    gtk_widget_show_all(view);
+    SetNative(box, clip);
 }
 
 TStatusBar::~TStatusBar() = default;
@@ -941,6 +1014,9 @@ void OnButtonClicked(GtkButton*, gpointer data) { static_cast<TPushButton*>(data
 TPushButton::TPushButton() {
     if (!Desktop_Available()) return;
     GtkWidget* b = gtk_button_new_with_mnemonic("");
+    // The size it is placed at (75 x 25 and the like), not the theme's
+    // larger minimum with its padding.
+    Gtk_SetCss(b, "button { min-height: 0; min-width: 0; padding: 0 4px; }");
     SetNative(b);
     g_signal_connect(b, "clicked", G_CALLBACK(OnButtonClicked), this);
 }

@@ -82,6 +82,10 @@ TWindow::TWindow() {
     gtk_widget_show(GW(f_box));
     g_signal_connect(f_box, "size-allocate", G_CALLBACK(OnWindowBoxAllocate), this);
     Hook(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    // A position is the client area's, as the game window's is: the window
+    // manager's frame goes around it (a window centred by its client size
+    // is then centred on the screen).
+    gtk_window_set_gravity(GTK_WINDOW(f_native), GDK_GRAVITY_STATIC);
     ApplyGeometry();
 }
 
@@ -98,6 +102,13 @@ void TWindow::Hook(void* window) {
     g_signal_connect(w, "key-release-event", G_CALLBACK(OnKeyRelease), this);
     g_signal_connect(w, "button-press-event", G_CALLBACK(OnButtonPress), this);
     g_signal_connect(w, "delete-event", G_CALLBACK(OnDelete), this);
+    // Taken off the screen by another program: closed, as by its close button.
+    Gtk_OnWithdrawn(w, [](GtkWidget* native) {
+        if (auto* win = static_cast<TWindow*>(g_object_get_data(G_OBJECT(native), "runner-window"));
+            win && win->Visible())
+            win->Close();
+    });
+    g_object_set_data(G_OBJECT(w), "runner-window", this);
     g_signal_connect(w, "notify::is-active", G_CALLBACK(OnActiveChanged), this);
     g_signal_connect(w, "realize", G_CALLBACK(OnRealizeWindow), this);
     for (TMenuBar* m : f_menus) m->AttachShortcuts(f_native);
@@ -218,6 +229,34 @@ void TWindow::SetFullScreen(bool on) {
 
 bool TWindow::Active() const { return f_native && gtk_window_is_active(GTK_WINDOW(f_native)); }
 
+bool TWindow::OuterBounds(int& left, int& top, int& width, int& height) {
+    left = top = width = height = 0;
+    if (!f_native || !f_visible) return false;
+    GtkWidget* w = GW(f_native);
+    const long long until = g_get_monotonic_time() + 500000;
+    auto framed = [w] {
+        GdkWindow* g = gtk_widget_get_window(w);
+        if (!g || !gtk_widget_get_mapped(w)) return false;
+        GdkRectangle frame{}, inner{};
+        gdk_window_get_frame_extents(g, &frame);
+        gdk_window_get_geometry(g, nullptr, nullptr, &inner.width, &inner.height);
+        return frame.width > inner.width || frame.height > inner.height || !gtk_window_get_decorated(GTK_WINDOW(w));
+    };
+    while (!framed() && g_get_monotonic_time() < until) {
+        if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(2000);
+    }
+    GdkWindow* g = gtk_widget_get_window(w);
+    if (!g) return false;
+    GdkRectangle frame{};
+    gdk_window_get_frame_extents(g, &frame);
+    const int scale = gdk_window_get_scale_factor(g);
+    left = frame.x * scale;
+    top = frame.y * scale;
+    width = frame.width * scale;
+    height = frame.height * scale;
+    return width > 0 && height > 0;
+}
+
 void TWindow::ApplyGeometry() {
     if (!f_native) return;
     GtkWindow* w = GTK_WINDOW(f_native);
@@ -232,11 +271,60 @@ void TWindow::ApplyGeometry() {
         gtk_window_resize(w, f_width, f_height);
         if (f_positioned) gtk_window_move(w, f_left, f_top);
     }
+    ApplyFrame();
+}
+
+// A dialog frame offers only moving and the window menu with its close
+// button: no minimise, maximise or resizing.
+void TWindow::ApplyFrame() {
+    GtkWidget* native = GW(f_native);
+    const bool dialog = f_border == TBorderStyle::Dialog && !f_fullScreen;
+    const bool was = g_object_get_data(G_OBJECT(native), "runner-dialog-frame") != nullptr;
+    if (dialog == was) return;
+    g_object_set_data(G_OBJECT(native), "runner-dialog-frame", dialog ? native : nullptr);
+    if (!gtk_widget_get_mapped(native))
+        gtk_window_set_type_hint(GTK_WINDOW(native),
+                                 dialog ? GDK_WINDOW_TYPE_HINT_DIALOG : GDK_WINDOW_TYPE_HINT_NORMAL);
+    // Set on the native window once it exists.
+    if (!gtk_widget_get_realized(native)) {
+        if (!g_object_get_data(G_OBJECT(native), "runner-frame-hook")) {
+            g_object_set_data(G_OBJECT(native), "runner-frame-hook", native);
+            g_signal_connect_after(native, "realize", G_CALLBACK(+[](GtkWidget* w, gpointer data) {
+                                       auto* win = static_cast<TWindow*>(data);
+                                       g_object_set_data(G_OBJECT(w), "runner-dialog-frame", nullptr);
+                                       win->ApplyFrame();
+                                   }),
+                                   this);
+        }
+        return;
+    }
+    GdkWindow* g = gtk_widget_get_window(native);
+    if (!g) return;
+    const bool decorated = gtk_window_get_decorated(GTK_WINDOW(native));
+    gdk_window_set_functions(g, dialog ? static_cast<GdkWMFunction>(GDK_FUNC_MOVE | GDK_FUNC_CLOSE) : GDK_FUNC_ALL);
+    gdk_window_set_decorations(
+        g, dialog      ? static_cast<GdkWMDecoration>(GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_MENU)
+           : decorated ? GDK_DECOR_ALL
+                       : static_cast<GdkWMDecoration>(0));
 }
 
 void TWindow::Show() {
     f_visible = true;
     if (!f_native) return;
+    // Sizes given to placed widgets while the window was hidden are asked
+    // for again: the toolkit kept the sizes they had when it last showed.
+    auto askAgain = [this] {
+        if (f_fixed)
+            gtk_container_foreach(
+                GTK_CONTAINER(f_fixed),
+                [](GtkWidget* w, gpointer) {
+                    // (A scrolled view keeps its place: asked again, it would
+                    // lose a scroll it has pending.)
+                    if (!GTK_IS_SCROLLED_WINDOW(w)) gtk_widget_queue_resize(w);
+                },
+                nullptr);
+    };
+    askAgain();
     ApplyGeometry();
     if (f_child) {
         // The game window, not being a socket, does not map its plug.
@@ -245,8 +333,9 @@ void TWindow::Show() {
         if (GdkWindow* gw = gtk_widget_get_window(GW(f_native))) gdk_window_show(gw);
         return;
     }
-    Gtk_KeepAboveGame(GTK_WINDOW(f_native));
+    if (!gtk_window_get_transient_for(GTK_WINDOW(f_native))) Gtk_KeepAboveGame(GTK_WINDOW(f_native));
     gtk_widget_show(GW(f_native));
+    askAgain();
     gtk_window_present(GTK_WINDOW(f_native));
 }
 
@@ -263,8 +352,14 @@ TModalResult TWindow::ShowModal() {
     if (!f_native || f_inModal) return TModalResult::None;
     f_inModal = true;
     gtk_window_set_modal(GTK_WINDOW(f_native), TRUE);
+    // While it waits for an answer it stays above the windows that stay on
+    // top (the debugger's).
+    gtk_window_set_keep_above(GTK_WINDOW(f_native), TRUE);
+    Gtk_KeepAboveActive(GTK_WINDOW(f_native));
     Show();
     Desktop_ModalLoop([this] { return f_modalResult != TModalResult::None || !f_visible; });
+    gtk_window_set_transient_for(GTK_WINDOW(f_native), nullptr);
+    gtk_window_set_keep_above(GTK_WINDOW(f_native), f_stayOnTop);
     gtk_window_set_modal(GTK_WINDOW(f_native), FALSE);
     f_inModal = false;
     if (f_modalResult == TModalResult::None) f_modalResult = TModalResult::Cancel;

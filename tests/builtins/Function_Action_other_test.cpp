@@ -289,7 +289,7 @@ TEST_F(OtherActions, MessageBreaksLinesAtHashAndClearsTheInput) {
     testing::internal::CaptureStderr();
     Act("action_message", {RValue(std::string("one#two\\#three"))}, false, nullptr);
     const std::string shown = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(shown, "runner: one\rtwo#three\n");
+    EXPECT_EQ(shown, "runner: one | two#three\n");
     EXPECT_EQ(IO_GetKeyboardKey(), 0);
     EXPECT_EQ(IO_GetKeyboardLastKey(), 0);
 }

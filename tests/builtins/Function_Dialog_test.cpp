@@ -69,7 +69,7 @@ TEST_F(Dialogs, MessagesShowNumbersAndAnswerByDefault) {
     EXPECT_EQ(Eval("show_question('Sure?')").val, 1);
     EXPECT_EQ(Eval("show_message_ext('x', '', '', 'Right')").val, 3);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "runner: 3\nrunner: 2.50\nrunner: -0.13\nrunner: a\rb\nrunner: Sure?\nrunner: x\n");
+              "runner: 3\nrunner: 2.50\nrunner: -0.13\nrunner: a | b\nrunner: Sure?\nrunner: x\n");
     ::setenv("RUNNER_DIALOG_ANSWERS", "no,1", 1);
     testing::internal::CaptureStderr();
     EXPECT_EQ(Eval("show_question('Sure?')").val, 0);
@@ -179,7 +179,7 @@ TEST_F(Dialogs, HighScoreBuiltins) {
     testing::internal::CaptureStderr();
     Eval("highscore_add_current()");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "runner: You reached a place in the highscore table.\rPlease provide your name.\n");
+              "runner: You reached a place in the highscore table. | Please provide your name.\n");
     EXPECT_EQ(Eval("highscore_name(10)").str, "player");
     Eval("highscore_clear()");
     EXPECT_EQ(Eval("highscore_name(1)").str, "<nobody>");

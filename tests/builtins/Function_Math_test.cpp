@@ -452,8 +452,11 @@ TEST_F(MathFunctions, StringFunctions) {
     EXPECT_EQ(Str("string_insert", {S("XY"), S("hello"), 3}), "heXYllo");
     EXPECT_EQ(Str("string_insert", {S("XY"), S("hello"), -5}), "XYhello");
     EXPECT_EQ(Str("string_insert", {S("XY"), S("hello"), 99}), "helloXY");
-    // Positions count UTF-16 units like the other functions, never bytes.
-    EXPECT_EQ(Str("string_insert", {S("-"), S("\xC3\xA9\xC3\xA9"), 2}), "\xC3\xA9-\xC3\xA9");
+    // Its position counts bytes of the UTF-8 text; one inside a character's
+    // bytes inserts before that character.
+    EXPECT_EQ(Str("string_insert", {S("X"), S("h\xC3\xA9llo"), 4}), "h\xC3\xA9Xllo");
+    EXPECT_EQ(Str("string_insert", {S("X"), S("h\xC3\xA9llo"), 3}), "hX\xC3\xA9llo");
+    EXPECT_EQ(Str("string_insert", {S("-"), S("\xC3\xA9\xC3\xA9"), 2}), "-\xC3\xA9\xC3\xA9");
     EXPECT_EQ(Num("string_pos", {S("l"), S("hello")}), 3);
     EXPECT_EQ(Num("string_pos", {S(""), S("hello")}), 0);
     EXPECT_EQ(Num("string_count", {S("aa"), S("aaaa")}), 2);

@@ -282,6 +282,10 @@ for line in sys.stdin:
                     EXPECT_EQ(std::trunc(got), std::trunc(want)) << what << " got " << Repr(got) << " want " << e;
                     EXPECT_NEAR(std::fabs(got - std::trunc(got)), std::fabs(want - std::trunc(want)), 1.2e-8)
                         << what << " got " << Repr(got) << " want " << e;
+                    // A moment of day 0 is written on the date's side: below
+                    // zero from a date of 0 or less; midnight is plain 0.
+                    if (std::trunc(want) == 0)
+                        EXPECT_EQ(std::signbit(got), want != 0 && d <= 0) << what << " got " << Repr(got);
                 }
             }
     // Positive dates keep the plain formulas exactly.
@@ -295,6 +299,42 @@ for line in sys.stdin:
     EXPECT_EQ(Num("date_inc_year", {Num("date_create_date", {2012, 2, 29}), 1}),
               Num("date_create_date", {2013, 2, 28}));
     EXPECT_EQ(Num("date_inc_month", {jan31, 2.5}), Num("date_create_datetime", {2011, 3, 31, 15, 30, 0}));  // 2.5 -> 2
+}
+
+// Day 0 holds two forms of each moment (0.25 and -0.25 are both 06:00 of
+// 30 December 1899). A move lands on the right moment whichever way it crosses
+// day 0, and on day 0 it takes the date's side.
+TEST_F(DateFunctions, IncrementsAroundDayZero) {
+    struct RCase {
+        const char* name;
+        double date, amount, want;
+    } table[] = {
+        {"date_inc_hour", 0, 6, -0.25},
+        {"date_inc_minute", 0, 90, -90.0 / 1440},
+        {"date_inc_second", 0, 30, -30.0 / 86400},
+        {"date_inc_hour", 0, 0, 0},
+        {"date_inc_hour", 0.25, 6, 0.5},
+        {"date_inc_hour", -0.25, 6, -0.5},
+        {"date_inc_hour", -1.5, 6, -1.75},
+        // (date * 24 - amount) / 24 would give the wrong moments for these
+        // three: 30 December 06:00, 28 December 06:00, 29 December 00:00.
+        {"date_inc_hour", 0, -6, -1.75},
+        {"date_inc_hour", -1.25, 24, -0.25},
+        {"date_inc_hour", -0.75, 6, 1.0},
+        {"date_inc_minute", -1.75, 720, -0.25},
+        {"date_inc_second", 0.25, -43200, -1.75},
+        {"date_inc_day", -1.25, 1, -0.25},
+        {"date_inc_day", -0.25, 1, 1.25},
+        {"date_inc_day", 1.25, -1, 0.25},
+        {"date_inc_day", 0.25, -1, -1.25},
+        {"date_inc_week", -7.5, 1, -0.5},
+        {"date_inc_month", -0.25, 0, -0.25},
+        {"date_inc_month", -30.25, 1, -0.25},
+        {"date_inc_year", -365.75, 1, -0.75},
+    };
+    for (const RCase& c : table)
+        EXPECT_DOUBLE_EQ(Num(c.name, {c.date, c.amount}), c.want)
+            << c.name << "(" << Repr(c.date) << ", " << c.amount << ")";
 }
 
 TEST_F(DateFunctions, SpansAndComparisons) {

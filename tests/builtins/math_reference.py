@@ -222,6 +222,13 @@ def text(u):
     return out
 
 
+def ok_utf8(b):
+    try:
+        return len(b.decode("utf-8")) == 1
+    except UnicodeDecodeError:
+        return False
+
+
 def find(u, n, start=0):
     if not n:
         return -1
@@ -250,8 +257,17 @@ for t in TEXTS:
             else:
                 exp = t
             STR.append(("string_delete", [t, i, c], exp))
-        at = min(max(i, 1), n + 1) - 1
-        STR.append(("string_insert", [b"XY", t, i], text(u[:at]) + b"XY" + text(u[at:])))
+    # string_insert counts bytes; a position inside a character's bytes
+    # inserts before that character (a well-formed sequence as Python's
+    # strict decoder reads it; any other byte is a character of its own).
+    starts, b = [], 0
+    while b < len(t):
+        starts.append(b)
+        b += next((k for k in (4, 3, 2) if b + k <= len(t) and ok_utf8(t[b:b + k])), 1)
+    for i in range(-1, len(t) + 3):
+        at = min(max(i, 1), len(t) + 1) - 1
+        at = max(s for s in starts + [len(t)] if s <= at)
+        STR.append(("string_insert", [b"XY", t, i], t[:at] + b"XY" + t[at:]))
     for sub in [b"l", b"o w", "\u00e9".encode(), "\U0001F601".encode(), b"\xc3", b"cd", b"", b"zz",
                 "\u8a9e\u306e".encode(), b"\xff"]:
         su = units(sub)

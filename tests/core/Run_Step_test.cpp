@@ -314,6 +314,47 @@ TEST_F(RunTest, AbortIsNeverClearedOrOverwritten) {
     EXPECT_FALSE(Run_HandleRequest());
 }
 
+// An abort ends the game as game_end does: through the room end and game end
+// events, once each. An abort those events raise stops the rest of them, and
+// one raised by the room end of a room change starts no room (the game's end
+// then has none to end again, the left room being persistent).
+TEST_F(RunTest, AnAbortEndsTheGameThroughTheEndEventsOnce) {
+    struct RCase {
+        const char* name;
+        int request;  // raised in the step; 1: go to the second room
+        const char* roomEnd;
+        const char* gameEnd;
+        const char* trace;
+    } cases[] = {
+        {"game end", -100, "", "", "roomend:100001 gameend:100001 "},
+        {"abort", -400, "", "", "roomend:100001 gameend:100001 "},
+        {"abort by the room end", -100, "go(-400);", "", "roomend:100001 "},
+        {"abort by the game end", -100, "", "go(-400);", "roomend:100001 gameend:100001 "},
+        {"abort by the room end of a room change", 1, "go(-400);", "", "roomend:100001 "},
+    };
+    for (const RCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        int o = Object("obj");
+        Rec(o, 0, 0, "create");
+        On(o, 7, 5, std::string("rec(\"roomend\");") + c.roomEnd);
+        On(o, 7, 3, std::string("rec(\"gameend\");") + c.gameEnd);
+        int r0 = Room({{o, {0, 0}}});
+        Room({{o, {0, 0}}});
+        Room_Get(r0)->r_persistent = true;
+        Start();
+        Take();
+        Run_SetRequest(c.request);
+        // The loop: requests handled until one ends it, then the game's end.
+        int rounds = 0;
+        while (Run_HandleRequest() && Run_RequestPending()) ASSERT_LT(++rounds, 3);
+        EXPECT_FALSE(Run_GameRunning);
+        Run_GameEnd();
+        EXPECT_EQ(Take(), c.trace);
+        EXPECT_EQ(Run_NewRoom, c.request == -100 && !*c.roomEnd && !*c.gameEnd ? -100 : -400);
+    }
+}
+
 TEST_F(RunTest, SolidCollisionStepsBackAndPerformsBothEvents) {
     // Boxes stand in for sprites: instances without a sprite have no shape,
     // so the collision phase is driven through the boxes set by hand.

@@ -340,24 +340,39 @@ TEST(Runner, TerminationSignalEndsTheGameThroughItsEndEvent) {
 
 namespace {
 
-// How a run ended, by its exit status: each game ends one way.
+// How a run ended, by its exit status: each game ends one way, and every game
+// that ran ends through its room end and game end events and its extension
+// package's finalisation, each once, whether it ended or aborted.
 struct RExitCase {
     const char* name;
     const char* settings;
     const char* step;  // the step event's actions (JSON), run in the first step
     int exit;
-    int ended;  // 1: the game end event ran, 0: it did not, -1: not looked at
+    const char* ended;  // the lines the ends wrote, "|" between them
+    const char* roomEnd = "";
+    const char* gameEnd = "";
 };
 
+const char* const kAllEnds = "room end|game end|final";
 const RExitCase kExitCases[] = {
-    {"normal_end", R"({"showerrors": false})", R"(["game_end();"])", 0, 1},
+    {"normal_end", R"({"showerrors": false})", R"(["game_end();"])", 0, kAllEnds},
     // The headless error form answers Abort.
-    {"abort_by_the_form", "{}", R"(["x = no_such_variable;"])", 2, -1},
-    {"abort_by_the_setting", R"({"showerrors": false, "aborterrors": true})", R"(["x = no_such_variable;"])", 2, -1},
-    {"ignored_error_then_end", R"({"showerrors": false})", R"(["x = no_such_variable;", "game_end();"])", 0, 1},
-    {"fatal_error", R"({"showerrors": false})", R"(["room_goto_next();"])", 4, -1},
-    {"fatal_error_shown", "{}", R"(["room_goto(5);"])", 4, -1},
-    {"failed_start", R"({"showerrors": false})", R"(["x = ;"])", 1, 0},
+    {"abort_by_the_form", "{}", R"(["x = no_such_variable;"])", 2, kAllEnds},
+    {"abort_by_the_setting", R"({"showerrors": false, "aborterrors": true})", R"(["x = no_such_variable;"])", 2,
+     kAllEnds},
+    {"ignored_error_then_end", R"({"showerrors": false})", R"(["x = no_such_variable;", "game_end();"])", 0, kAllEnds},
+    {"fatal_error", R"({"showerrors": false})", R"(["room_goto_next();"])", 4, kAllEnds},
+    {"fatal_error_shown", "{}", R"(["room_goto(5);"])", 4, kAllEnds},
+    {"fatal_show_error", R"({"showerrors": false})", R"(["show_error('stop', true);"])", 4, kAllEnds},
+    // An abort raised by the end events stops the rest of them.
+    {"fatal_error_in_the_room_end", R"({"showerrors": false})", R"(["game_end();"])", 4, "room end|final",
+     "show_error('stop', true);"},
+    {"fatal_error_in_the_game_end", R"({"showerrors": false})", R"(["game_end();"])", 4, kAllEnds, "",
+     "show_error('stop', true);"},
+    // While the game aborts, later errors are silent: its end goes on.
+    {"fatal_error_in_the_ends_of_an_abort", R"({"showerrors": false})", R"(["show_error('first', true);"])", 4,
+     kAllEnds, "show_error('second', true);", "show_error('third', true);"},
+    {"failed_start", R"({"showerrors": false})", R"(["x = ;"])", 1, ""},
 };
 
 class RunnerExit : public testing::TestWithParam<RExitCase> {};
@@ -365,16 +380,30 @@ class RunnerExit : public testing::TestWithParam<RExitCase> {};
 TEST_P(RunnerExit, StatusSaysHowTheRunEnded) {
     const RExitCase& c = GetParam();
     fs::path dir = testrun::ScratchDir();
+    auto note = [](const std::string& line) {
+        return "f = file_text_open_append('ended.txt'); file_text_write_string(f, '" + line +
+               "'); file_text_writeln(f); file_text_close(f);";
+    };
     const std::string json = std::string(R"({"settings": )") + c.settings + R"(,
+      "extensions": [{"name": "pkg", "files": [{"filename": "pkg.txt", "kind": 2, "function_final": "pkg_final",
+        "code": "#define pkg_final\n)" +
+                             note("final") + R"(\n",
+        "functions": [{"name": "pkg_final", "id": 1, "argcount": 0}]}]}],
       "objects": [{"name": "obj", "events": [
         {"type": "step", "actions": )" +
                              c.step + R"(},
-        {"type": "other", "number": 3, "actions": ["f = file_text_open_write('ended.txt'); file_text_close(f);"]}]}],
+        {"type": "other", "number": 5, "actions": [")" +
+                             note("room end") + c.roomEnd + R"("]},
+        {"type": "other", "number": 3, "actions": [")" +
+                             note("game end") + c.gameEnd + R"("]}]}],
       "rooms": [{"instances": [{"object": "obj"}]}]})";
-    ASSERT_EQ(testrun::Pack(dir, json).exitStatus, 0);
+    ASSERT_EQ(testrun::Pack(dir, json, {"--no-check"}).exitStatus, 0);
     testrun::Result r = testrun::Run({(dir / "game").string()}, dir, {}, 60000);
     EXPECT_EQ(r.exitStatus, c.exit) << r.err;
-    if (c.ended >= 0) EXPECT_EQ(fs::exists(dir / "ended.txt"), c.ended == 1);
+    std::string ended = testrun::ReadText(dir / "ended.txt");
+    for (std::size_t at; (at = ended.find("\r\n")) != std::string::npos;) ended.replace(at, 2, "|");
+    if (!ended.empty()) ended.pop_back();
+    EXPECT_EQ(ended, c.ended) << r.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RunnerExit, testing::ValuesIn(kExitCases),

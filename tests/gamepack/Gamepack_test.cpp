@@ -1,6 +1,7 @@
 // gamepack as a game author meets it: the key tables of its README against
 // what the writer reads and takes, code from files, event numbers by name,
-// the output folder and the font warning.
+// the output folder and the font warning, and the lines a packed game's
+// dialogs print when it runs headless.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -318,6 +319,11 @@ TEST(GamepackEvents, NumbersByConstantObjectOrTriggerName) {
         {"\"collision\"", "\"p\"", "1"},
         {"\"trigger\"", "\"trg_b\"", "1"},
         {"\"ev_trigger\"", "\"trg_b\"", "1"},
+        // A letter or a digit names its key: the capital's or the digit's code.
+        {"\"keyboard\"", "\"S\"", "83"},
+        {"\"keyrelease\"", "\"s\"", "83"},
+        {"\"keypress\"", "\"7\"", "55"},
+        {"\"keypress\"", "\"Z\"", "90"},
     };
     for (const RSame& c : same) {
         std::vector<uint8_t> byName, byNumber;
@@ -332,11 +338,19 @@ TEST(GamepackEvents, NumbersByConstantObjectOrTriggerName) {
         const char* name;
         const char* takes;
     } bad[] = {
-        {"mouse", "vk_left", "an event number constant"}, {"keyboard", "ev_user0", "a key constant"},
-        {"other", "ev_step", "an event number constant"}, {"other", "ev_step_begin", "an event number constant"},
-        {"step", "ev_user0", "a step constant"},          {"alarm", "ev_user0", "nothing but a number"},
-        {"keyboard", "vk_lft", "a key constant"},         {"keypress", "c_red", "a key constant"},
+        {"mouse", "vk_left", "an event number constant"},
+        {"keyboard", "ev_user0", "a key constant"},
+        {"other", "ev_step", "an event number constant"},
+        {"other", "ev_step_begin", "an event number constant"},
+        {"step", "ev_user0", "a step constant"},
+        {"alarm", "ev_user0", "nothing but a number"},
+        {"keyboard", "vk_lft", "a key constant"},
+        {"keypress", "c_red", "a key constant"},
         {"draw", "vk_left", "nothing but a number"},
+        {"keyboard", "SS", "a key constant"},
+        {"keyboard", "#", "a key constant"},
+        {"mouse", "S", "an event number constant"},
+        {"other", "7", "an event number constant"},
     };
     for (const RBad& c : bad) {
         const std::string error =
@@ -350,6 +364,133 @@ TEST(GamepackEvents, NumbersByConstantObjectOrTriggerName) {
     EXPECT_EQ(BuildError(game("\"collision\"", "\"q\"")),
               "objects[1].events[0].number: no resource in objects is named \"q\"");
     EXPECT_EQ(BuildError(game("\"ev_nothing\"", "0")), "objects[1].events[0].type: unknown event type \"ev_nothing\"");
+}
+
+// A name is found by the first resource of its kind that bears it: a second
+// one would never be found.
+TEST(GamepackRefuses, TwoResourcesOfOneKindWithOneName) {
+    struct RCase {
+        const char* json;
+        const char* error;
+    } cases[] = {
+        {R"({"rooms": [{}], "scripts": [{"name": "s"}, {"name": "t"}, {"name": "s"}]})",
+         "scripts[2].name: the name \"s\" is taken by scripts[0]"},
+        {R"({"rooms": [{"name": "r"}, null, {"name": "r"}]})", "rooms[2].name: the name \"r\" is taken by rooms[0]"},
+        // A default name counts, given before or after.
+        {R"({"rooms": [{}], "sprites": [{"name": "sprite1"}, {}]})",
+         "sprites[1]: its default name \"sprite1\" is taken by sprites[0]"},
+        {R"({"rooms": [{}], "objects": [{}, {"name": "object0"}]})",
+         "objects[1].name: the name \"object0\" is taken by objects[0]"},
+        {R"({"rooms": [{}], "triggers": [{"name": "t"}, {"name": "t"}]})",
+         "triggers[1].name: the name \"t\" is taken by triggers[0]"},
+        // One name in two kinds, a name in another case, empty names and
+        // deleted slots are no clash.
+        {R"({"rooms": [{"name": "a"}], "sprites": [{"name": "a"}, {"name": "A"}], "objects": [{"name": "a"}]})", ""},
+        {R"({"rooms": [{}], "paths": [{"name": ""}, {"name": ""}], "sounds": [null, null]})", ""},
+    };
+    for (const RCase& c : cases) EXPECT_EQ(BuildError(c.json), c.error) << c.json;
+}
+
+// --- the code check ---
+
+// The error of building and checking the game's code ("" when it passes).
+std::string CheckError(const std::string& json, const std::string& dir = ".") {
+    try {
+        Gamepack_BuildContentFromText(json, dir, nullptr, true);
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "";
+}
+
+// Every code text of the game is compiled as the runner compiles it, with
+// every name the game and the runtime define; the first that does not
+// compile is named by the path of its key, with the compiler's own text.
+TEST(GamepackCheck, EveryCodeTextCompilesWithTheRunnersCompiler) {
+    const fs::path dir = testrun::ScratchDir();
+    std::ofstream(dir / "bad.txt", std::ios::binary) << "a = 1;\r\nb = (2;\r\n";
+    // Names of every kind the game and the runtime define.
+    const std::string names = R"(
+      "constants": [["MAXL", "3"]],
+      "scripts": [{"name": "scr_a", "code": "return scr_b(MAXL) + obj_a + spr_a + room_a + trg_c + pkg_f(1) + sqrt(4) + c_red + PKGC + argument0;"},
+                  {"name": "scr_b", "code": "return argument0;"}],
+      "sprites": [{"name": "spr_a"}],
+      "triggers": [{"name": "t", "constname": "trg_c", "condition": "return instance_number(obj_a) > 0;"}],
+      "extensions": [{"name": "pkg", "files": [{"filename": "pkg.txt", "kind": 2,
+         "code": "#define pkg_f\nreturn argument0 * 2;\n", "constants": [["PKGC", "4"]],
+         "functions": [{"name": "pkg_f", "id": 1, "argcount": 1}]}]}],
+      "init_code": ["globalvar g; g = scr_a(1);"],
+      "objects": [{"name": "obj_a", "events": [{"type": "step", "actions": ["g += scr_a(2);",
+         {"kind": 0, "exetype": 1, "function": "action_move_to", "args": ["x + MAXL", "room_height / 2"]}]}]}],
+      "timelines": [{"moments": [{"step": 1, "actions": ["instance_create(0, 0, obj_a);"]}]}],
+      "rooms": [{"name": "room_a", "code": "g = 0;", "instances": [{"object": "obj_a", "code": "x = MAXL;"}]}],
+      )";
+    // The compiler's text; in a file of CR LF lines its column counts the
+    // line feed before the line, as the runner's report does.
+    const std::string inline1 = "Error in code at line 1:\n   b = (2;\n        ^\nat position 7: Symbol ) expected.";
+    const std::string file2 = "Error in code at line 2:\n   b = (2;\n         ^\nat position 8: Symbol ) expected.";
+    struct RCase {
+        std::string json;  // the game, after the names above
+        std::string error;
+    } cases[] = {
+        {"\"game_id\": 1", ""},
+        {R"("room_order": [0], "game_information": {"text": "b = (2;"})", ""},  // not code
+        {R"("included_files": [{"file": "bad.txt"}])", ""},
+        {R"("paths": [{"name": "p"}], "room_order": [0, 0])", ""},
+        {R"("room_order": ["room_a"], "fonts": [null], "sounds": [{"name": "snd"}])", ""},
+    };
+    for (const RCase& c : cases) {
+        std::string json = "{" + names + c.json + "}";
+        EXPECT_EQ(CheckError(json, dir.string()), c.error) << c.json;
+    }
+    // Each kind of code, broken in turn.
+    struct RBroken {
+        std::string json;  // a whole game
+        std::string error;
+    } broken[] = {
+        {R"({"rooms": [{}], "objects": [{"events": [{"type": "create"}, {"type": "step", "actions": ["a = 1;", "b = (2;"]}]}]})",
+         "objects[0].events[1].actions[1]: " + inline1},
+        {R"({"rooms": [{}], "objects": [{"events": [{"type": "step", "actions": [{"code_file": "bad.txt", "who": -2}]}]}]})",
+         "objects[0].events[0].actions[0].code_file: " + file2},
+        {R"({"rooms": [{}], "objects": [{"events": [{"type": "step", "actions": [
+            {"kind": 0, "exetype": 1, "function": "action_move_to", "args": ["1", "2 +"]}]}]}]})",
+         "objects[0].events[0].actions[0].args[1]: Error in expression:2 +\n position 3: "},
+        {R"({"rooms": [{}], "objects": [{"events": [{"type": "step", "actions": [
+            {"kind": 0, "exetype": 1, "function": "no_such_action"}]}]}]})",
+         "objects[0].events[0].actions[0].function: Failed to locate action function no_such_action"},
+        {R"({"rooms": [{}], "timelines": [{"moments": [{"step": 3, "actions": ["a = 1;"]}, {"step": 9, "actions": ["a = 1;", "b = (2;"]}]}]})",
+         "timelines[0].moments[1].actions[1]: " + inline1},
+        {R"({"rooms": [{}], "scripts": [{"name": "s_a", "code": "return 1;"}, {"name": "s_b", "code_file": "bad.txt"}]})",
+         "scripts[1].code_file: " + file2},
+        {R"({"rooms": [{}], "scripts": [{"code": "return nope(1);"}]})", "scripts[0].code: Error in code at line 1:\n"},
+        {R"({"rooms": [{}], "triggers": [{"condition": "return true;"}, {"condition": "b = (2;"}]})",
+         "triggers[1].condition: " + inline1},
+        {R"({"rooms": [{}], "constants": [["A", "1"], ["B", "2 +"]]})",
+         "constants[1]: Value for constant B  is not valid."},
+        {R"({"rooms": [{}], "extensions": [{"files": [{"kind": 2, "code": "#define f\nreturn 1;\n#define g\nb = (2;\n",
+            "functions": [{"name": "f", "id": 1}, {"name": "g", "id": 2}]}]}]})",
+         "extensions[0].files[0].functions[1]: " + inline1},
+        {R"({"rooms": [{}], "extensions": [{"files": [{"kind": 2, "constants": [["K", "1 +"]]}]}]})",
+         "extensions[0].files[0].constants[0]: Value for constant K  is not valid."},
+        {R"({"rooms": [{}], "init_code": ["a = 1;", {"code_file": "bad.txt"}]})", "init_code[1].code_file: " + file2},
+        {R"({"rooms": [{}], "init_code": ["b = (2;"]})", "init_code[0]: " + inline1},
+        {R"({"rooms": [{"code": "b = (2;"}]})", "rooms[0].code: " + inline1},
+        {R"({"objects": [{}], "rooms": [null, {"instances": [{"object": 0}, {"object": 0, "code_file": "bad.txt"}]}]})",
+         "rooms[1].instances[1].code_file: " + file2},
+        // The first in the runner's order: scripts before objects.
+        {R"({"rooms": [{}], "objects": [{"events": [{"type": "step", "actions": ["b = (2;"]}]}], "scripts": [{"code": "c = );"}]})",
+         "scripts[0].code: Error in code at line 1:\n"},
+    };
+    for (const RBroken& c : broken) {
+        const std::string error = CheckError(c.json, dir.string());
+        EXPECT_EQ(error.substr(0, c.error.size()), c.error) << c.json << "\n" << error;
+        // Only the check refuses it; as a test of the runner's own report it packs.
+        EXPECT_EQ(BuildError(c.json, dir.string()), "") << c.json;
+    }
+    // Data the runner refuses is a damaged game packed on purpose: not checked.
+    EXPECT_EQ(CheckError(R"({"room_order": [], "scripts": [{"code": "b = (2;"}]})"), "");
+    EXPECT_EQ(CheckError(R"({"rooms": [{}], "game_information": {"version": 1}, "scripts": [{"code": "b = (2;"}]})"),
+              "");
 }
 
 // --- the tool: its output folder and its warnings ---
@@ -460,6 +601,97 @@ TEST(GamepackFonts, AFamilyThatIsNotInstalledIsNamedWithItsSubstitute) {
                                        ": fonts[0].fontname: warning: no font family \"NoSuchFontAnywhere\" is "
                                        "installed; fontconfig substitutes \"" +
                                        match.out + "\""});
+}
+
+// The tool refuses a game whose code does not compile (its text one line per
+// line), packs it with --no-check, and checks without writing with --check.
+TEST(GamepackCheck, TheToolChecksEveryPack) {
+    const fs::path dir = testrun::ScratchDir();
+    const fs::path runner = FakeRunner(dir);
+    const std::string json = (dir / "game.json").string();
+    std::ofstream(json) << R"({"rooms": [{"code": "x = ;"}]})";
+    const std::vector<std::string> refused = {
+        "gamepack: " + json + ": rooms[0].code: Error in code at line 1:", "   x = ;", "      ^", "at position 5: "};
+    auto expectRefused = [&](const testrun::Result& r) {
+        EXPECT_EQ(r.exitStatus, 1);
+        std::vector<std::string> lines = testrun::Lines(r.err);
+        ASSERT_EQ(lines.size(), refused.size()) << r.err;
+        for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].substr(0, refused[i].size()), refused[i]);
+    };
+    expectRefused(PackTo(json, runner, "game", dir));
+    EXPECT_FALSE(fs::exists(dir / "game"));
+    expectRefused(testrun::Run({TEST_GAMEPACK_PATH, "--check", json}, dir));
+    testrun::Result unchecked =
+        testrun::Run({TEST_GAMEPACK_PATH, json, "-o", "game", "--runner", runner.string(), "--no-check"}, dir);
+    EXPECT_EQ(unchecked.exitStatus, 0) << unchecked.err;
+    EXPECT_TRUE(fs::exists(dir / "game"));
+
+    std::ofstream(json) << R"({"rooms": [{"code": "x = 1;"}]})";
+    testrun::Result clean = testrun::Run({TEST_GAMEPACK_PATH, "--check", json}, dir);
+    EXPECT_EQ(clean.exitStatus, 0) << clean.err;
+    EXPECT_EQ(clean.err, "");
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--check", json, "-o", "out"}, {"--check", "--no-check", json}, {"--check"}, {json}})
+        EXPECT_EQ(testrun::Run(
+                      [&] {
+                          std::vector<std::string> a = {TEST_GAMEPACK_PATH};
+                          a.insert(a.end(), args.begin(), args.end());
+                          return a;
+                      }(),
+                      dir)
+                      .exitStatus,
+                  2);
+    EXPECT_FALSE(fs::exists(dir / "out"));
+}
+
+// --- a packed game run headless: one line per dialog ---
+
+TEST(GamepackHeadless, EachDialogPrintsOneLineAnsweredOrNot) {
+    struct {
+        const char* code;     // the create event's code; what it writes to out.txt is checked
+        const char* answers;  // RUNNER_DIALOG_ANSWERS (nullptr: not set)
+        std::vector<std::string> lines;
+        std::string out;
+    } rows[] = {
+        // "#" and the texts' own line breaks show as a separator.
+        {"show_message('one#two' + chr(13) + chr(10) + 'three');", nullptr, {"runner: one | two | three"}, ""},
+        {"show_message('a\\\\#b');", nullptr, {"runner: a#b"}, ""},  // (JSON: one backslash)
+        // The high-score entry's prompt, answered or not, is one line.
+        {"score = 10; highscore_add_current(); w(highscore_name(1));",
+         "Ann",
+         {"runner: You reached a place in the highscore table. | Please provide your name."},
+         "Ann"},
+        {"score = 10; highscore_add_current(); w(highscore_name(1));",
+         nullptr,
+         {"runner: You reached a place in the highscore table. | Please provide your name."},
+         "player"},
+        // An answered input box prints its line as an answered message does.
+        {"w(get_string('Name#please', 'x')); w(string(show_question('Sure?')));",
+         "Bea,no",
+         {"runner: Name | please", "runner: Sure?"},
+         "Bea0"},
+        // An empty list is no list: the default answers.
+        {"w(get_string('Name?', 'dflt')); w(string(show_question('Sure?')));",
+         "",
+         {"runner: Name?", "runner: Sure?"},
+         "dflt1"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.code);
+        testrun::TestFolder dir;
+        const std::string json =
+            std::string(R"({"scripts": [{"name": "w", "code": "var f; f = file_text_open_append('out.txt'); )"
+                        R"(file_text_write_string(f, argument0); file_text_close(f);"}],
+              "objects": [{"name": "o", "events": [{"type": "create", "actions": [")") +
+            row.code + R"( game_end();"]}]}], "rooms": [{"instances": [{"object": "o"}]}]})";
+        ASSERT_EQ(testrun::Pack(dir.path, json).exitStatus, 0);
+        std::map<std::string, std::string> env = {{"XDG_CONFIG_HOME", dir / "config"}};
+        if (row.answers) env["RUNNER_DIALOG_ANSWERS"] = row.answers;
+        const testrun::Result r = testrun::Run({dir / "game"}, dir.path, env);
+        EXPECT_EQ(r.exitStatus, 0) << r.err;
+        EXPECT_EQ(testrun::Lines(r.err), row.lines) << r.err;
+        EXPECT_EQ(testrun::ReadText(dir.path / "out.txt"), row.out);
+    }
 }
 
 }  // namespace

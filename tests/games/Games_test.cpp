@@ -4,6 +4,8 @@
 //
 //   "args":        ["--QXTrace"]              arguments of the runner
 //   "env":         {"QXLOG_TRACE": "1"}       extra environment variables
+//   "pack_args":   ["--no-check"]             extra arguments of gamepack (a game
+//                                             whose code is not to be checked)
 //   "pack_exit":   1                          gamepack's exit status (default 0);
 //   "pack_stderr": ["gamepack: ..."]          ... and its standard error lines;
 //                                             when pack_exit is not 0 the game is not run
@@ -87,8 +89,9 @@ TEST_P(Game, PacksAndRunsAsExpected) {
 
     fs::path dir = testrun::ScratchDir("games/" + GetParam());
     fs::copy(source, dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    testrun::Result pack =
-        testrun::Run({TEST_GAMEPACK_PATH, "game.json", "-o", "game", "--runner", TEST_RUNNER_PATH}, dir);
+    std::vector<std::string> packArgv = {TEST_GAMEPACK_PATH, "game.json", "-o", "game", "--runner", TEST_RUNNER_PATH};
+    for (const std::string& a : StringList(expect.Find("pack_args"))) packArgv.push_back(a);
+    testrun::Result pack = testrun::Run(packArgv, dir);
     const JValue* packExit = expect.Find("pack_exit");
     int wantPack = packExit ? static_cast<int>(packExit->number) : 0;
     ASSERT_EQ(pack.exitStatus, wantPack) << pack.err;

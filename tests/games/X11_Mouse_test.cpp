@@ -44,11 +44,12 @@ std::string Game() {
 })";
 }
 
-// Runs inside xvfb-run: the game on that display, xdotool moving the pointer
-// once the game has told where its window is and once it saw the first place.
+// Runs inside xvfb-run: the game on that display (GLib's critical messages
+// fatal, as in every test with the toolkit), xdotool moving the pointer once
+// the game has told where its window is and once it saw the first place.
 const char* kDriver = R"(#!/bin/bash
 cd "$1" || exit 20
-SDL_VIDEODRIVER=x11 ./game & game=$!
+G_DEBUG=fatal-criticals SDL_VIDEODRIVER=x11 ./game & game=$!
 await() { for i in $(seq 1 300); do [ -s "$1" ] && return 0; kill -0 $game 2>/dev/null || return 1; sleep 0.05; done; return 1; }
 await window.txt || { kill $game; wait $game; exit 21; }
 read -r wx wy < window.txt

@@ -102,11 +102,15 @@ TEST_F(DesktopForms, ErrorFormShowsItsButtonsCopiesAndClears) {
         }
         GtkWidget* memo = FindNamed(w, "ErrorMemo");
         PumpUntil([w] { return gtk_widget_get_mapped(w); });
-        Pump(200);
-        // Scrolled to the newest message.
+        // Scrolled to the newest message (once the view has its size).
         GtkAdjustment* adj = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(memo));
-        atEnd = gtk_adjustment_get_upper(adj) > gtk_adjustment_get_page_size(adj) &&
-                gtk_adjustment_get_value(adj) + gtk_adjustment_get_page_size(adj) >= gtk_adjustment_get_upper(adj) - 1;
+        atEnd = PumpUntil(
+            [adj] {
+                return gtk_adjustment_get_upper(adj) > gtk_adjustment_get_page_size(adj) &&
+                       gtk_adjustment_get_value(adj) + gtk_adjustment_get_page_size(adj) >=
+                           gtk_adjustment_get_upper(adj) - 1;
+            },
+            3000);
         Clipboard_SetText("");
         gtk_button_clicked(GTK_BUTTON(FindNamed(w, "CopyBtn")));
         copied = Clipboard_GetText();

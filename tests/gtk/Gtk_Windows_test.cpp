@@ -190,32 +190,26 @@ TEST_F(InGameWindow, InformationInsideTheGameWindowScrollsAndCloses) {
                 KeyDown(SDLK_HOME);
                 After(300, [&] {
                     home = Region();
-                    // The close box in the top-right corner.
-                    int ox = 0, oy = 0, l = 0, t = 0, w = 0, h = 0;
-                    form_->GetClientOrigin(ox, oy);
-                    GR_Window_GetRegionRect(l, t, w, h);
-                    SDL_WarpMouseGlobal(ox + l + w - 17 - 12, oy + t + 12);
-                    After(200, [&] {
-                        SDL_Event e{};
-                        e.type = SDL_MOUSEBUTTONDOWN;
-                        e.button.windowID = SDL_GetWindowID(form_->Handle());
-                        e.button.button = SDL_BUTTON_LEFT;
-                        e.button.state = SDL_PRESSED;
-                        Send(e);
-                    });
+                    // No close box: Esc ends it.
+                    KeyDown(SDLK_ESCAPE);
                 });
             });
         });
     });
     const long long t0 = NowMs();
     Help_Show();
-    EXPECT_LT(NowMs() - t0, 10000);  // ended by the click, not by giving up
+    EXPECT_LT(NowMs() - t0, 10000);  // ended by Esc, not by giving up
     EXPECT_FALSE(Help_ShownInWindow);
     ASSERT_FALSE(first.Empty());
     EXPECT_GT(Share(first, 0xFFFF80, 8), 0.5);
     EXPECT_NE(first.pixels, paged.pixels);
     EXPECT_NE(paged.pixels, wheeled.pixels);
     EXPECT_EQ(first.pixels, home.pixels);
+    // The top-right corner left of the scroll bar is the page, not a close box.
+    TBitmap corner(24, 24);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 24; ++x) corner.At(x, y) = first.At(first.width - 17 - 24 + x, y);
+    EXPECT_GT(Share(corner, 0xFFFF80, 8), 0.9);
 }
 
 // A local page of one colour.

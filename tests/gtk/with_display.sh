@@ -8,6 +8,9 @@ esac
 # No desktop session is needed: settings in memory, local files only, no
 # accessibility bus.
 export GSETTINGS_BACKEND=memory GIO_USE_VFS=local NO_AT_BRIDGE=1
+# A critical message of GLib or the toolkit ends the program: none passes
+# unnoticed.
+export G_DEBUG=fatal-criticals
 export SDL_VIDEODRIVER=x11
 # Caches, recent files and the media framework's plugin list go to a folder
 # of the test runs, not to the home folder.

@@ -69,6 +69,25 @@ TEST(Timers, WaitMessagesSleepsUntilTheNextTimerAndProcessMessagesNeverWaits) {
     EXPECT_LT(System_MonotonicMicroseconds() - start, 1500000);  // woke for the timer, not the timeout
 }
 
+TEST(Timers, IdleWorkRunsOnceInOrderAtTheNextWaitBeforeTheTimerItOutlasts) {
+    std::string order;
+    TTimer t(
+        50, [&] { order += 'T'; }, true);
+    t.oneShot = true;
+    Application().WhenIdle([&] { order += '1'; });
+    Application().WhenIdle([&] {
+        order += '2';
+        System_SleepMilliseconds(60);  // longer than the timer's wait
+    });
+    Support_ProcessMessages();  // no wait: the work waits too
+    EXPECT_EQ(order.find_first_of("12"), std::string::npos);
+    const bool late = order == "T";  // (a machine under load)
+    Application().WaitMessages(1000);
+    EXPECT_EQ(order, late ? "T12" : "12T");
+    Application().WaitMessages(10);  // nothing left: a plain wait
+    EXPECT_EQ(order, late ? "T12" : "12T");
+}
+
 TEST(Timers, ExceptionsFromHandlersGoToTheApplicationAndThePumpGoesOn) {
     std::string caught;
     Application().OnException = [&](const Exception& e) { caught = e.what(); };

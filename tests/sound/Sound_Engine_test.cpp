@@ -40,6 +40,7 @@ TEST_F(SoundEngine, DecodesPythonWaveFilesSampleBySample) {
 
 TEST_F(SoundEngine, SynthesisesMidiLiveAtTheTempoOfTheMoment) {
     if (Audio_SoundFont().empty()) GTEST_SKIP() << "no GM soundfont installed";
+    ASSERT_TRUE(Audio_MidiLoadSoundFont(true));  // (a play waits for it in silence)
     soundtest::MakeMidi(dir / "c.mid");
     const auto bytes = std::make_shared<const std::vector<uint8_t>>(testrun::ReadBytes(dir / "c.mid"));
     EXPECT_DOUBLE_EQ(Audio_MidiSeconds(bytes->data(), bytes->size()), 0.5);
@@ -80,6 +81,19 @@ TEST_F(SoundEngine, SynthesisesMidiLiveAtTheTempoOfTheMoment) {
     EXPECT_TRUE(Sound_IsSamplePlaying(id));
     Sound_StopSample(id);
     EXPECT_FALSE(Sound_IsSamplePlaying(id));
+}
+
+TEST_F(SoundEngine, TheSoundFontIsAskedForByTheFirstMidiSoundOnly) {
+    // (Each test runs in a process of its own under ctest.)
+    if (Audio_MidiSoundFontAsked()) GTEST_SKIP() << "a MIDI sound was made earlier in this process";
+    const int wav = Sound_LoadSampleFromStream(WaveBytes(8000, 1, 800), kSoundNormal);
+    Sound_PlaySample(wav, true);
+    Sound_SetSampleEffects(wav, kFX_Echo);
+    EXPECT_FALSE(Audio_MidiSoundFontAsked());
+    soundtest::MakeMidi(dir / "c.mid");
+    const int midi = Sound_LoadSampleFromStream(testrun::ReadBytes(dir / "c.mid"), kSoundBackground);
+    ASSERT_GE(midi, 0);
+    EXPECT_EQ(Audio_MidiSoundFontAsked(), !Audio_SoundFont().empty());
 }
 
 TEST_F(SoundEngine, SampleTableTakesTheFirstFreeSlot) {
@@ -307,6 +321,7 @@ TEST_F(SoundEngine, PlaysOfANormalSoundLayerUpToSixtyFourVoices) {
 
 TEST_F(SoundEngine, SmallHostileMidiFilesCostLittleToLoadAndToPlay) {
     if (Audio_SoundFont().empty()) GTEST_SKIP() << "no GM soundfont installed";
+    ASSERT_TRUE(Audio_MidiLoadSoundFont(true));
     // A 44-byte file whose one note comes after 2^28 ticks at the slowest
     // tempo (years), and one of 3000 notes struck at once and never released.
     const char* script = R"PY(

@@ -3,6 +3,7 @@
 // modules), and the headless audio device for the engine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -152,6 +153,62 @@ data = b'MThd' + struct.pack('>IHHH', 6, 0, 1, 480) + b'MTrk' + struct.pack('>I'
 open(sys.argv[1], 'wb').write(data)
 )PY";
     ASSERT_TRUE(Python(script, path.string()));
+}
+
+// A one-track MIDI file of `notes` quarter notes at 120 bpm, 0.5 s apart and
+// each held 0.25 s (the first at 0), ending 0.5 s after the last one struck.
+inline void MakeMidiNotes(const std::filesystem::path& path, int notes) {
+    const char* script = R"PY(
+import sys, struct
+ev = bytes([0x00, 0xC0, 0x00])
+for i in range(int(sys.argv[2])):
+    ev += bytes([0x81, 0x70] if i else [0x00]) + bytes([0x90, 60 + i % 12, 110])
+    ev += bytes([0x81, 0x70, 0x80, 60 + i % 12, 0])
+ev += bytes([0x81, 0x70, 0xFF, 0x2F, 0x00])
+open(sys.argv[1], 'wb').write(b'MThd' + struct.pack('>IHHH', 6, 0, 1, 480) + b'MTrk' + struct.pack('>I', len(ev)) + ev)
+)PY";
+    ASSERT_TRUE(Python(script, path.string() + " " + std::to_string(notes)));
+}
+
+// Writes the hostile MIDI files of the sound harness's seeds
+// (tests/fuzz/make_media_seeds.py) into `dir`; their names.
+inline std::vector<std::string> MakeHostileMidi(const std::filesystem::path& dir) {
+    const std::string script = R"PY(
+import sys, os
+sys.path.insert(0, sys.argv[1])
+import make_media_seeds
+for name, data in make_media_seeds.hostile_midi().items():
+    open(os.path.join(sys.argv[2], name), 'wb').write(data)
+)PY";
+    EXPECT_TRUE(Python(script, std::string(TEST_SOURCE_DIR) + "/fuzz " + dir.string()));
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        if (e.path().extension() == ".mid") names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A BIN/CUE disc image in `dir` of three audio tracks of 2, 3 and 1 s:
+// sample n of track t is round(8000 sin(2 pi f n / 44100)) on the left with
+// f = 441 t, and its negation on the right. The cue sheet's path.
+inline std::string MakeDiscImage(const std::filesystem::path& dir) {
+    const char* script = R"PY(
+import sys, struct, math, os
+folder = sys.argv[1]
+parts = []
+for track, seconds in ((1, 2), (2, 3), (3, 1)):
+    for n in range(44100 * seconds):
+        v = int(round(8000 * math.sin(2 * math.pi * 441 * track * n / 44100.0)))
+        parts.append(struct.pack('<hh', v, -v))
+open(os.path.join(folder, 'disc.bin'), 'wb').write(b''.join(parts))
+open(os.path.join(folder, 'disc.cue'), 'w').write(
+    'FILE "disc.bin" BINARY\n'
+    '  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n'
+    '  TRACK 02 AUDIO\n    INDEX 01 00:02:00\n'
+    '  TRACK 03 AUDIO\n    INDEX 01 00:05:00\n')
+)PY";
+    EXPECT_TRUE(Python(script, dir.string()));
+    return (dir / "disc.cue").string();
 }
 
 // The engine on the headless device, ended after each test.

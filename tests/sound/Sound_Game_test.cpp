@@ -1,5 +1,8 @@
 // A packed game with sounds, run headless: the sounds section written by
 // gamepack, read and prepared by the runner, and played from the game's code.
+#include <chrono>
+#include <fstream>
+
 #include "tests/sound/Sound_Fixture.h"
 
 TEST(SoundGame, SoundsFromTheGameDataPlayAndAnswer) {
@@ -51,4 +54,70 @@ TEST(SoundGame, GamepackRejectsABadKindAndAMissingFile) {
     r = testrun::Pack(dir, R"({"sounds": [{"name": "s", "file": "absent.wav"}]})");
     EXPECT_NE(r.exitStatus, 0);
     EXPECT_NE(r.err.find("sounds[0].file"), std::string::npos) << r.err;
+}
+
+TEST(SoundGame, HostileMidiFilesNeverStopTheGame) {
+    // The sound harness's hostile MIDI files (a 22-byte file whose track
+    // claims 0xFFFFFFFC bytes, songs of no length, times past every bound,
+    // more tracks than a player takes, ...) as normal sounds, background
+    // music and media-player sounds, all looping, one on MCI's sequencer
+    // too: the game's steps go on and it ends by itself.
+    const auto dir = testrun::ScratchDir("sound_game_hostile_midi");
+    const std::vector<std::string> names = soundtest::MakeHostileMidi(dir);
+    ASSERT_GE(names.size(), 10u);
+    std::string sounds, loops;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string name = "snd_" + std::to_string(i);
+        sounds += std::string(i ? ", " : "") + R"({"name": ")" + name + R"(", "file": ")" + names[i] +
+                  R"(", "kind": )" + std::to_string(i % 2 ? 1 : 3 * (i % 4 == 2)) + "}";
+        loops += "sound_loop(" + name + "); ";
+    }
+    const std::string json =
+        R"({
+  "settings": {"showerrors": false, "logerrors": true},
+  "sounds": [)" +
+        sounds + R"(],
+  "objects": [{"name": "obj_clock", "events": [
+      {"type": "create", "actions": ["t = 0; )" +
+        loops + R"(MCI_command('open track-length-0xfffffffc.mid alias h'); MCI_command('play h repeat');"]},
+      {"type": "step", "actions": ["t += 1; if (t == 45) { var f; f = file_text_open_write('steps.txt'); file_text_write_string(f, string(t)); file_text_close(f); game_end(); }"]}]}],
+  "rooms": [{"name": "room0", "width": 32, "height": 32, "speed": 30,
+             "instances": [{"x": 0, "y": 0, "object": "obj_clock"}]}]
+})";
+    const testrun::Result pack = testrun::Pack(dir, json);
+    ASSERT_EQ(pack.exitStatus, 0) << pack.err;
+    // (The guard: a run that has not ended after a minute is sent SIGTERM,
+    // and SIGKILL a minute later.)
+    std::filesystem::create_directories(dir / "tmp");
+    const auto t = std::chrono::steady_clock::now();
+    const testrun::Result run = testrun::Run({(dir / "game").string()}, dir,
+                                             {{"ALSOFT_DRIVERS", "null"}, {"TMPDIR", (dir / "tmp").string()}}, 60000);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count(), 60);
+    EXPECT_EQ(testrun::ReadText(dir / "steps.txt"), "45");
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "tmp")) << "the run's temporary folder is left";
+}
+
+TEST(SoundGame, WithoutTheCDLibraryNoDiscIsPresentAndTheGameGoesOn) {
+    // A file of libcdio's name that is not a library comes first on the
+    // library path.
+    const auto dir = testrun::ScratchDir("sound_game_no_cdio");
+    std::filesystem::create_directories(dir / "broken");
+    std::ofstream(dir / "broken" / "libcdio.so.19") << "not a library";
+    const testrun::Result pack = testrun::Pack(
+        dir, R"({"rooms": [{"code": "var f; f = file_text_open_write('cd.txt'); file_text_write_string(f, )"
+             R"(string(cd_present()) + ' ' + string(cd_number()) + ' ' + string(cd_playing())); )"
+             R"(file_text_close(f); game_end();"}]})");
+    ASSERT_EQ(pack.exitStatus, 0) << pack.err;
+    const testrun::Result run =
+        testrun::Run({(dir / "game").string()}, dir, {{"LD_LIBRARY_PATH", (dir / "broken").string()}});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    const std::vector<std::string> lines = testrun::Lines(run.err);
+    ASSERT_EQ(lines.size(), 1u) << run.err;
+    EXPECT_EQ(lines[0].rfind("runner: audio CDs need libcdio.so.19, which cannot be loaded (" +
+                                 (dir / "broken" / "libcdio.so.19").string(),
+                             0),
+              0u)
+        << run.err;
+    EXPECT_EQ(testrun::ReadText(dir / "cd.txt"), "0 0 0");
 }

@@ -133,18 +133,19 @@ TEST_F(SoundRecording, ChorusAndFlangerModulateASteadyTone) {
     const auto rec =
         Record(dir, GameWith(R"({"name": "snd_tone", "file": "tone.wav"})", "t = 0; sound_loop(snd_tone);",
                              "t += 1; if (t == 15) sound_effect_set(snd_tone, se_chorus);"
-                             " if (t == 60) sound_effect_set(snd_tone, se_flanger); if (t >= 105) game_end();"));
+                             " if (t == 60) sound_effect_set(snd_tone, se_flanger); if (t >= 150) game_end();"));
     ASSERT_FALSE(rec.empty());
     const auto v = Analyse(rec, R"PY(
 def variation(a, b):
     seg = level[onset + a:onset + b]
     return seg.std() / seg.mean()
 # the chorus comes in where the level first leaves the dry level; the
-# flanger plays for the last 1.2 s before the game ended
+# flanger plays for the last 2.5 s before the game ended (its sweep at
+# 0.25 Hz passes the notches of 1 kHz a few times in them)
 dry = level[onset + 5:onset + 45].mean()
 chorus = 45 + int(np.argmax(abs(level[onset + 45:] / dry - 1) > 0.1))
 end = len(level) - onset - 10
-out.write('%f %f %f\n' % (variation(5, 45), variation(chorus + 5, chorus + 120), variation(end - 120, end)))
+out.write('%f %f %f\n' % (variation(5, 45), variation(chorus + 5, chorus + 120), variation(end - 200, end)))
 )PY");
     ASSERT_EQ(v.size(), 3u);
     EXPECT_LT(v[0], 0.03);
@@ -188,4 +189,116 @@ out.write('%f %f %d\n' % (np.median(gaps[:3]), np.median(gaps[-6:]), len(fast)))
     EXPECT_NEAR(v[0], 0.5, 0.04);   // the first notes at the file's tempo
     EXPECT_NEAR(v[1], 0.25, 0.04);  // the last ones twice as fast
     EXPECT_GE(v[2], 6);
+}
+
+namespace {
+
+// A game that plays `snd_two` (looping) in segments of 1.2 s, 1.5 s apart:
+// before segment k it installs the set `sets[k]` with the parameters below;
+// then it ends. The analysis finds the segments by the silence between them.
+std::string SegmentsGame(const std::vector<int>& sets) {
+    std::string choose = "e = 0;";
+    for (std::size_t k = 0; k < sets.size(); ++k)
+        choose += " if (k == " + std::to_string(k) + ") e = " + std::to_string(sets[k]) + ";";
+    return GameWith(R"({"name": "snd_two", "file": "two.wav"})", "t = 0; k = 0; e = 0;",
+                    "t += 1; if (t mod 45 == 1) { k = (t - 1) div 45; if (k >= " + std::to_string(sets.size()) +
+                        ") game_end(); else { " + choose +
+                        " sound_effect_set(snd_two, e); sound_effect_gargle(snd_two, 10, 1);"
+                        " sound_effect_equalizer(snd_two, 300, 12, 15);"
+                        " sound_effect_compressor(snd_two, 12, 0.01, 50, -20, 4, 0); sound_loop(snd_two); } }"
+                        " if (t mod 45 == 37) sound_stop(snd_two);");
+}
+
+// Finds the segments (runs of sound apart by more than 150 ms of silence)
+// and measures each, over its first loop of the sound: the share of 5 ms
+// bins that are silent (gargle), the level of 300 Hz against 2000 Hz
+// (equalizer), the level of the loud half of the loop against the quiet
+// one (compressor), and the third harmonic of 300 Hz against 300 Hz in the
+// loud half and in the quiet one (distortion), in dB. One line per segment.
+const char* kSegments = R"PY(
+on = level > 1e-4
+segs, start, last = [], None, None
+for i in np.nonzero(on)[0]:
+    if start is None: start = i
+    elif i - last > 15: segs.append(start); start = i
+    last = i
+segs.append(start)
+def amp(sig, f):
+    spectrum = np.abs(np.fft.rfft(sig * np.hanning(len(sig))))
+    k = int(round(f * len(sig) / rate))
+    return spectrum[k - 2:k + 3].max() + 1e-12
+def db(a, b): return 20 * np.log10(a / b)
+for a in segs:
+    s = a * step
+    loop = mix[s + rate // 20:s + rate * 19 // 20]
+    loud, quiet = mix[s + rate // 10:s + rate * 4 // 10], mix[s + rate * 6 // 10:s + rate * 9 // 10]
+    fine = envelope(loop, rate // 200)
+    gaps = (fine < 0.05 * fine.max()).mean()
+    rms = lambda x: np.sqrt((x ** 2).mean())
+    out.write('%f %f %f %f %f\n' % (gaps, db(amp(loop, 300), amp(loop, 2000)), db(rms(loud), rms(quiet)),
+              db(amp(loud, 900), amp(loud, 300)), db(amp(quiet, 900), amp(quiet, 300))))
+)PY";
+
+// 300 Hz and 2000 Hz at 0.1 each for half a second, then a quarter of that
+// (-12 dB) for the other half.
+void MakeLoudThenQuiet(const std::filesystem::path& path) {
+    MakeWaveOf(path, 44100, 44100,
+               "(0.1 if n < 22050 else 0.025) * (math.sin(2 * math.pi * 300 * n / rate) + "
+               "math.sin(2 * math.pi * 2000 * n / rate))");
+}
+
+}  // namespace
+
+TEST_F(SoundRecording, ADistortionAfterTheEqualizerShapesTheEqualisedSound) {
+    // Distortion alone, then with the equalizer (+15 dB at 300 Hz) before
+    // it in the chain: the third harmonic of 300 Hz grows with the 300 Hz
+    // the distortion is given. (Had the equalizer come after, it would have
+    // raised 300 Hz well above its harmonic; run side by side, the
+    // distortion would not have been heard at all.)
+    MakeLoudThenQuiet(dir / "two.wav");
+    const auto rec = Record(dir, SegmentsGame({kFX_Distortion, kFX_Equalizer | kFX_Distortion}));
+    ASSERT_FALSE(rec.empty());
+    const auto v = Analyse(rec, kSegments);
+    ASSERT_EQ(v.size(), 10u);
+    EXPECT_GT(v[3], -50);       // the distortion's harmonic, alone
+    EXPECT_GT(v[8] - v[3], 8);  // more than twice as strong after the equalizer
+    EXPECT_GT(v[6] - v[1], 8);  // and the equalizer raised 300 Hz
+}
+
+TEST_F(SoundRecording, EachOfFourEffectsInOneChainIsHeardInItsOrder) {
+    // Gargle (a square at 10 Hz), equalizer (+15 dB at 300 Hz), compressor
+    // (-20 dB, 4:1, +12 dB) and distortion, added one by one, and the three
+    // but the equalizer; each leaves its mark while the others stay.
+    MakeLoudThenQuiet(dir / "two.wav");
+    const int g = kFX_Gargle, e = kFX_Equalizer, c = kFX_Compressor, d = kFX_Distortion;
+    const auto rec = Record(dir, SegmentsGame({0, g, g | e, g | e | c, g | e | c | d, g | c | d}));
+    ASSERT_FALSE(rec.empty());
+    const auto v = Analyse(rec, kSegments);
+    ASSERT_EQ(v.size(), 30u);
+    auto at = [&](int segment, int what) { return v[static_cast<std::size_t>(segment * 5 + what)]; };
+    enum { kGaps, kEq, kLoudQuiet, kHarmonicLoud, kHarmonicQuiet };
+    // Dry: no gaps, the two tones level, the quiet half 12 dB down, no harmonic.
+    EXPECT_LT(at(0, kGaps), 0.05);
+    EXPECT_NEAR(at(0, kEq), 0, 2);
+    EXPECT_NEAR(at(0, kLoudQuiet), 12, 1.5);
+    EXPECT_LT(at(0, kHarmonicLoud), -45);
+    // The gargle, always: half of each tenth of a second is silent (less
+    // the bins that straddle an edge).
+    for (int s = 1; s < 6; ++s) EXPECT_NEAR(at(s, kGaps), 0.43, 0.1) << s;
+    EXPECT_NEAR(at(1, kEq), 0, 2);
+    EXPECT_NEAR(at(1, kLoudQuiet), 12, 1.5);
+    EXPECT_NEAR(at(2, kEq), 15, 2);  // the equalizer
+    EXPECT_NEAR(at(2, kLoudQuiet), 12, 1.5);
+    EXPECT_NEAR(at(3, kEq), 15, 2);
+    EXPECT_LT(at(3, kLoudQuiet), 5);       // the compressor
+    EXPECT_LT(at(3, kHarmonicLoud), -35);  // (its fast gain leaves a trace)
+    // All four: the distortion's harmonic, as strong in the quiet half as in
+    // the loud one because the compressor came before it ...
+    EXPECT_GT(at(4, kHarmonicLoud), at(3, kHarmonicLoud) + 10);
+    EXPECT_LT(at(4, kLoudQuiet), 5);
+    EXPECT_LT(std::abs(at(4, kHarmonicLoud) - at(4, kHarmonicQuiet)), 6);
+    // ... and without the equalizer 300 Hz lies some 15 dB lower against
+    // 2000 Hz, and its harmonic with it.
+    EXPECT_GT(at(4, kEq) - at(5, kEq), 10);
+    EXPECT_GT(at(4, kHarmonicLoud), at(5, kHarmonicLoud));
 }

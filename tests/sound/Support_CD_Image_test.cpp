@@ -6,15 +6,14 @@
 #include <thread>
 
 #include "platform/audio/Audio_CD.h"
+#include "platform/audio/Audio_Midi.h"
 #include "platform/audio/Platform_MCI.h"
 #include "sound/Support_CD.h"
 #include "tests/sound/Sound_Fixture.h"
 
 namespace {
 
-// Three audio tracks of 2, 3 and 1 s; sample n of track t is
-// round(8000 sin(2 pi f n / 44100)) on the left with f = 441 t, and its
-// negation on the right.
+// The samples of soundtest::MakeDiscImage's disc.
 int Expected(int track, long n) {
     return static_cast<int>(std::lround(8000 * std::sin(2 * 3.141592653589793 * 441 * track * n / 44100.0)));
 }
@@ -23,23 +22,7 @@ class CDImage : public soundtest::SoundEngine {
 protected:
     void SetUp() override {
         SoundEngine::SetUp();
-        const char* script = R"PY(
-import sys, struct, math, os
-folder = sys.argv[1]
-parts = []
-for track, seconds in ((1, 2), (2, 3), (3, 1)):
-    for n in range(44100 * seconds):
-        v = int(round(8000 * math.sin(2 * math.pi * 441 * track * n / 44100.0)))
-        parts.append(struct.pack('<hh', v, -v))
-open(os.path.join(folder, 'disc.bin'), 'wb').write(b''.join(parts))
-open(os.path.join(folder, 'disc.cue'), 'w').write(
-    'FILE "disc.bin" BINARY\n'
-    '  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n'
-    '  TRACK 02 AUDIO\n    INDEX 01 00:02:00\n'
-    '  TRACK 03 AUDIO\n    INDEX 01 00:05:00\n')
-)PY";
-        ASSERT_TRUE(soundtest::Python(script, dir.string()));
-        cue = (dir / "disc.cue").string();
+        cue = soundtest::MakeDiscImage(dir);
         MCI_SetCDSource(cue);
     }
     void TearDown() override {
@@ -234,4 +217,40 @@ TEST_F(CDImage, FileDevicesPlayWaveAndMidiFilesAndRejectWhatTheyCannotDo) {
         {"status nothing mode", ""},
     };
     for (const auto& row : rows) EXPECT_EQ(Send(row.command), row.reply) << row.command;
+}
+
+TEST_F(CDImage, TheSequencerSeeksAndPlaysFromAndTo) {
+    if (Audio_SoundFont().empty()) GTEST_SKIP() << "no GM soundfont installed";
+    ASSERT_TRUE(Audio_MidiLoadSoundFont(true));
+    soundtest::MakeMidiNotes(dir / "six.mid", 6);  // three seconds
+    EXPECT_EQ(Send("open " + (dir / "six.mid").string() + " alias m"), "1");
+    EXPECT_EQ(Send("status m length"), "3000");
+    // Seeking while stopped moves the place; play goes on from it.
+    Send("seek m to 1200");
+    EXPECT_EQ(Send("status m position"), "1200");
+    EXPECT_EQ(Send("status m mode"), "stopped");
+    Send("play m");
+    EXPECT_EQ(Send("status m mode"), "playing");
+    long at = 1200;
+    for (int i = 0; i < 500 && at <= 1200; ++i) {
+        Wait(10);
+        at = std::atol(Send("status m position").c_str());
+    }
+    EXPECT_GT(at, 1200);
+    EXPECT_LT(at, 3000);
+    // From and to: the play ends at its end, and stands there.
+    const auto t = std::chrono::steady_clock::now();
+    Send("play m from 2000 to 2300 wait");
+    EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count(), 0.25);
+    EXPECT_EQ(Send("status m mode"), "stopped");
+    EXPECT_EQ(Send("status m position"), "2300");
+    Send("seek m to end");
+    EXPECT_EQ(Send("status m position"), "3000");
+    Send("seek m to 3500");  // beyond the end: refused
+    EXPECT_EQ(Send("status m position"), "3000");
+    // Near the end: plays to it.
+    Send("play m from 2800");
+    for (int i = 0; i < 300 && Send("status m mode") == "playing"; ++i) Wait(10);
+    EXPECT_EQ(Send("status m position"), "3000");
+    Send("close m");
 }

@@ -28,6 +28,7 @@ namespace testrun {
 struct Result {
     int exitStatus = -1;  // 128 + signal when killed
     std::string out, err;
+    long maxRssKb = 0;  // the largest resident size the program was seen to reach
 };
 
 inline std::string ReadText(const std::filesystem::path& p) {
@@ -212,27 +213,34 @@ inline Result Run(const std::vector<std::string>& argv, const std::filesystem::p
     if (rc != 0) return r;
     int status = 0;
     bool ended = false;
-    if (terminateAfterMs > 0 && !terminateOnceMade.empty())
-        while (!ended && !std::filesystem::exists(terminateOnceMade)) {
-            ended = waitpid(pid, &status, WNOHANG) == pid;
-            if (!ended) usleep(10000);
-        }
-    for (int waited = 0; waited < terminateAfterMs && !ended; waited += 10) {
+    // The child's own high-water mark, sampled as it runs: its rusage would
+    // also count the test's memory, which a spawned child shares until it execs.
+    const std::string statusFile = "/proc/" + std::to_string(pid) + "/status";
+    auto poll = [&] {
+        std::ifstream in(statusFile);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("VmHWM:", 0) == 0) r.maxRssKb = std::max(r.maxRssKb, std::atol(line.c_str() + 6));
         ended = waitpid(pid, &status, WNOHANG) == pid;
         if (!ended) usleep(10000);
-    }
+        return ended;
+    };
+    if (terminateAfterMs > 0 && !terminateOnceMade.empty())
+        while (!std::filesystem::exists(terminateOnceMade) && !poll()) {
+        }
+    for (int waited = 0; waited < terminateAfterMs && !ended; waited += 10) poll();
     if (terminateAfterMs > 0 && !ended) {
         kill(pid, SIGTERM);
         // A program that does not end on the signal fails the test instead
         // of hanging it.
-        for (int waited = 0; waited < 60000 && !ended; waited += 10) {
-            ended = waitpid(pid, &status, WNOHANG) == pid;
-            if (!ended) usleep(10000);
+        for (int waited = 0; waited < 60000 && !ended; waited += 10) poll();
+        if (!ended) {
+            kill(pid, SIGKILL);
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            ended = true;
         }
-        if (!ended) kill(pid, SIGKILL);
     }
-    while (!ended && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (!ended) poll();
     r.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     r.out = ReadText(outFile);
     r.err = ReadText(errFile);
@@ -241,12 +249,16 @@ inline Result Run(const std::vector<std::string>& argv, const std::filesystem::p
     return r;
 }
 
-// Packs `json` (written as game.json in `folder`) into folder/game.
-inline Result Pack(const std::filesystem::path& folder, const std::string& json) {
+// Packs `json` (written as game.json in `folder`) into folder/game, with
+// gamepack's `options` (`--no-check` for a game whose code does not compile).
+inline Result Pack(const std::filesystem::path& folder, const std::string& json,
+                   const std::vector<std::string>& options = {}) {
     std::ofstream(folder / "game.json", std::ios::binary) << json;
-    return Run({TEST_GAMEPACK_PATH, (folder / "game.json").string(), "-o", (folder / "game").string(), "--runner",
-                TEST_RUNNER_PATH},
-               folder);
+    std::vector<std::string> args = {
+        TEST_GAMEPACK_PATH, (folder / "game.json").string(), "-o", (folder / "game").string(), "--runner",
+        TEST_RUNNER_PATH};
+    args.insert(args.end(), options.begin(), options.end());
+    return Run(args, folder);
 }
 
 }  // namespace testrun

@@ -169,13 +169,13 @@ TEST_F(DebugTest, PauseStepRunRestartStop) {
 }
 
 // A single step in which the game ends (game_end, or an error that aborts)
-// ends it as the loop does: the room and game end run (an abort lets no
-// more actions run) and nothing stays paused.
+// ends it as the loop does: the room and game end run, after an abort too,
+// and nothing stays paused.
 TEST_F(DebugTest, AStepThatEndsTheGameEndsItAsTheLoopDoes) {
     const struct {
         const char* code;
         const char* trace;
-    } cases[] = {{"game_end();", "end "}, {"room_goto(99);", ""}};
+    } cases[] = {{"game_end();", "end "}, {"room_goto(99);", "end "}};
     for (const auto& c : cases) {
         RunUntilPaused(1);
         Take();

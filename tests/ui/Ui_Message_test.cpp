@@ -50,6 +50,19 @@ TEST_F(MessageBox, InputGivesTheDefaultOrTheScriptedText) {
     testing::internal::GetCapturedStderr();
 }
 
+TEST_F(MessageBox, HeadlessLinesAreOneLineAnsweredOrNot) {
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Message_Show("Hello\rthere\r\nand\nmore", "", "OK", ""), 2);
+    ::setenv("RUNNER_DIALOG_ANSWERS", "Ann", 1);
+    EXPECT_EQ(Message_Input("Name\rplease", "x"), "Ann");
+    // An empty list is no list: the default answers.
+    ::setenv("RUNNER_DIALOG_ANSWERS", "", 1);
+    EXPECT_EQ(Message_Input("Empty list", "dflt"), "dflt");
+    EXPECT_EQ(Message_Show("Still none", "", "", "Go"), 3);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "runner: Hello | there | and | more\nrunner: Name | please\nrunner: Empty list\nrunner: Still none\n");
+}
+
 TEST_F(MessageBox, StylingKeepsFontsAndClampsAlpha) {
     TFontSpec f = Message_GetTextFont();
     EXPECT_EQ(f.family, "MS Sans Serif");

@@ -93,10 +93,11 @@ TEST_F(Scores, EncodeDecodeRoundTrip) {
 TEST_F(Scores, NameEntryWithoutDisplay) {
     ::setenv("RUNNER_DIALOG_ANSWERS", "Ann", 1);
     testing::internal::CaptureStderr();
-    Score_Show(40);
+    Score_Show(40);  // answered: its line all the same
     Score_Show(30);  // nothing scripted: Enter at once, an empty name
     Score_Show(0);   // enters nowhere: the table is only shown
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "runner: Top Ten Players\nrunner: Top Ten Players\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "runner: Top Ten Players\nrunner: Top Ten Players\nrunner: Top Ten Players\n");
     EXPECT_EQ(Score_GetName(1), "Ann");
     EXPECT_EQ(Score_GetValue(1), 40);
     EXPECT_EQ(Score_GetName(2), "");

@@ -173,12 +173,21 @@ std::string RPackContext::ReadCode(JObjectReader& r, std::string_view key) const
     const JValue* file = r.Get(fileKey);
     if (code && file)
         throw EGamepack(r.PathOf(fileKey), "give either " + std::string(key) + " or " + fileKey + ", not both");
-    if (code) return Json_ToString(*code, r.PathOf(key));
+    if (code) {
+        codeKeys[r.Path()] = r.PathOf(key);
+        return Json_ToString(*code, r.PathOf(key));
+    }
     if (file) {
+        codeKeys[r.Path()] = r.PathOf(fileKey);
         std::vector<uint8_t> bytes = ReadAsset(Json_ToString(*file, r.PathOf(fileKey)), r.PathOf(fileKey));
         return std::string(bytes.begin(), bytes.end());
     }
     return std::string();
+}
+
+std::string RPackContext::CodeKey(const std::string& path) const {
+    auto it = codeKeys.find(path);
+    return it == codeKeys.end() ? path : it->second;
 }
 
 std::string RPackContext::ReadCodeValue(const JValue& v, const std::string& path) const {
@@ -384,8 +393,13 @@ static void WriteInitCode(RPackContext& ctx, CStream& out) {
     out.WriteInteger(kVersionInitCode);
     std::size_t count = list ? list->items.size() : 0;
     out.WriteInteger(static_cast<int32_t>(count));
-    for (std::size_t i = 0; i < count; ++i)
-        out.WriteString(ctx.ReadCodeValue(list->items[i], "init_code[" + std::to_string(i) + "]"));
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string path = "init_code[" + std::to_string(i) + "]";
+        const std::string code = ctx.ReadCodeValue(list->items[i], path);
+        // The game start runs it before any room starts.
+        ctx.startCode.emplace(ctx.startCode.begin() + static_cast<std::ptrdiff_t>(i), ctx.CodeKey(path), code);
+        out.WriteString(code);
+    }
 }
 
 static void WriteRoomOrder(RPackContext& ctx, CStream& out) {
@@ -430,11 +444,14 @@ static const std::pair<const char*, const char*> kNamedKinds[] = {
     {"objects", "object"},   {"rooms", "room"},
 };
 
+// Collects the names of each kind. A name is found by the first resource of
+// its kind that bears it, so a second one with the same name is refused.
 static void CollectNames(RPackContext& ctx) {
     for (const auto& [key, prefix] : kNamedKinds) {
         std::vector<std::string>& names = ctx.names[key];
         const JValue* list = SectionList(ctx, key);
         if (!list) continue;
+        std::map<std::string, std::size_t, std::less<>> first;
         for (std::size_t i = 0; i < list->items.size(); ++i) {
             const JValue& e = list->items[i];
             std::string path = std::string(key) + "[" + std::to_string(i) + "]";
@@ -445,6 +462,12 @@ static void CollectNames(RPackContext& ctx) {
             if (e.kind != JValue::Kind::Object) throw EGamepack(path, "an object or null was expected");
             const JValue* n = e.Find("name");
             names.push_back(n ? Json_ToString(*n, path + ".name") : prefix + std::to_string(i));
+            if (names.back().empty()) continue;
+            auto [at, fresh] = first.emplace(names.back(), i);
+            if (fresh) continue;
+            const std::string taken = std::string(key) + "[" + std::to_string(at->second) + "]";
+            if (n) throw EGamepack(path + ".name", "the name \"" + names.back() + "\" is taken by " + taken);
+            throw EGamepack(path, "its default name \"" + names.back() + "\" is taken by " + taken);
         }
     }
 }
@@ -459,7 +482,7 @@ static void CheckRooms(RPackContext& ctx) {
 }
 
 std::vector<uint8_t> Gamepack_BuildContent(const JValue& game, const std::string& baseDir,
-                                           std::vector<std::string>* warnings) {
+                                           std::vector<std::string>* warnings, bool check) {
     JObjectReader top(game, "");
     RPackContext ctx;
     ctx.game = &game;
@@ -487,19 +510,20 @@ std::vector<uint8_t> Gamepack_BuildContent(const JValue& game, const std::string
     for (const RSectionWriter& w : Gamepack_Sections) w.write(ctx, res);
     CheckRooms(ctx);  // after the sections, whose faults are more telling
     content.WriteScrambledStream(res);
+    if (check) Gamepack_CheckCode(content.Bytes(), ctx);
     if (warnings) *warnings = std::move(ctx.warnings);
     return content.Bytes();
 }
 
 std::vector<uint8_t> Gamepack_BuildContentFromText(std::string_view json, const std::string& baseDir,
-                                                   std::vector<std::string>* warnings) {
+                                                   std::vector<std::string>* warnings, bool check) {
     JValue game;
     try {
         game = Json_Parse(json);
     } catch (const EJsonSyntax& e) {
         throw EGamepack("", std::string("not valid JSON: ") + e.what());
     }
-    return Gamepack_BuildContent(game, baseDir, warnings);
+    return Gamepack_BuildContent(game, baseDir, warnings, check);
 }
 
 std::vector<uint8_t> Gamepack_StripGame(std::vector<uint8_t> runner) {
@@ -555,13 +579,14 @@ static void WriteOutput(const std::string& outPath, const std::vector<uint8_t>& 
 }
 
 std::vector<std::string> Gamepack_Pack(const std::string& jsonPath, const std::string& outPath,
-                                       const std::string& runnerPath) {
+                                       const std::string& runnerPath, bool check) {
     std::vector<uint8_t> json = ReadWholeFile(jsonPath);
     std::string baseDir = fs::path(jsonPath).parent_path().string();
     if (baseDir.empty()) baseDir = ".";
     std::vector<std::string> warnings;
     std::vector<uint8_t> content = Gamepack_BuildContentFromText(
-        std::string_view(reinterpret_cast<const char*>(json.data()), json.size()), baseDir, &warnings);
+        std::string_view(reinterpret_cast<const char*>(json.data()), json.size()), baseDir, &warnings, check);
+    if (outPath.empty()) return warnings;
     std::vector<uint8_t> image = Gamepack_StripGame(ReadWholeFile(runnerPath));
     std::vector<uint8_t> block = Scramble_MakeContainer(content, image.size());
     image.insert(image.end(), block.begin(), block.end());
@@ -571,20 +596,27 @@ std::vector<std::string> Gamepack_Pack(const std::string& jsonPath, const std::s
 
 int Gamepack_Main(int argc, char** argv) {
     std::string json, out, runner;
-    for (int i = 1; i < argc; ++i) {
+    bool checkOnly = false, noCheck = false, bad = false;
+    for (int i = 1; i < argc && !bad; ++i) {
         std::string a = argv[i];
         if (a == "-o" && i + 1 < argc) out = argv[++i];
         else if (a == "--runner" && i + 1 < argc) runner = argv[++i];
+        else if (a == "--check") checkOnly = true;
+        else if (a == "--no-check") noCheck = true;
         else if (json.empty() && !a.empty() && a[0] != '-') json = a;
-        else json.clear(), out.clear(), i = argc;
+        else bad = true;
     }
-    if (json.empty() || out.empty()) {
-        std::fprintf(stderr, "usage: gamepack GAME.json -o OUT [--runner PATH]\n");
+    // A check writes nothing: it takes neither an output nor a runner.
+    if (checkOnly) bad = bad || noCheck || !out.empty() || !runner.empty();
+    else bad = bad || out.empty();
+    if (bad || json.empty()) {
+        std::fprintf(stderr, "usage: gamepack GAME.json -o OUT [--runner PATH] [--no-check]\n"
+                             "       gamepack --check GAME.json\n");
         return 2;
     }
-    if (runner.empty()) runner = System_ExeDir() + "/runner";
+    if (runner.empty() && !checkOnly) runner = System_ExeDir() + "/runner";
     try {
-        for (const std::string& w : Gamepack_Pack(json, out, runner))
+        for (const std::string& w : Gamepack_Pack(json, out, runner, !noCheck))
             std::fprintf(stderr, "gamepack: %s: %s\n", json.c_str(), w.c_str());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "gamepack: %s: %s\n", json.c_str(), e.what());

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "tools/gamepack/Gamepack_Json.h"
@@ -71,6 +72,23 @@ struct RPackContext {
     std::map<std::string, std::vector<std::string>, std::less<>> names;
     // Things worth telling that do not stop the pack, each "<json path>: warning: <text>".
     std::vector<std::string> warnings;
+
+    // Where the code came from, for the code check (Gamepack_CheckCode):
+    // the path of the key each object's code was read from, by the object's
+    // path ("scripts[2]" -> "scripts[2].code_file");
+    mutable std::map<std::string, std::string, std::less<>> codeKeys;
+    // the path of each event by kind key, resource index, event type and
+    // number ("objects", 2, 3, 0 -> "objects[2].events[1]"; a time line's
+    // moment has the type kEventTimeLine and its step as the number);
+    std::map<std::tuple<std::string, int, int, int>, std::string> eventPaths;
+    // code the runner compiles only when the game or a room starts (init
+    // code, room and instance creation code), each with the path of its key;
+    std::vector<std::pair<std::string, std::string>> startCode;
+    // the function names of actions, each with the path of its key.
+    std::vector<std::pair<std::string, std::string>> actionFunctions;
+    // The path of the key that held the code of the object at `path`, or
+    // `path` itself when it was a code string.
+    std::string CodeKey(const std::string& path) const;
 
     // A resource index given as a number (written as given) or as a name of
     // the kind (an error when no resource bears it); -1 stays "none".
@@ -135,19 +153,34 @@ void Gamepack_WriteBackgroundFile(const std::string& path, const CBackground& ba
 // The plain game content (what the runner reads after unscrambling). A game
 // needs an existing room unless its room order is given (numbers in it are
 // written as given, for tests of bad data). Warnings go to `warnings` when given.
+// With `check`, every code text of the game is then compiled as the runner
+// compiles it (Gamepack_CheckCode).
 std::vector<uint8_t> Gamepack_BuildContent(const JValue& game, const std::string& baseDir,
-                                           std::vector<std::string>* warnings = nullptr);
+                                           std::vector<std::string>* warnings = nullptr, bool check = false);
 std::vector<uint8_t> Gamepack_BuildContentFromText(std::string_view json, const std::string& baseDir,
-                                                   std::vector<std::string>* warnings = nullptr);
+                                                   std::vector<std::string>* warnings = nullptr, bool check = false);
+// Reads the built content with the runner's own reader and compiles every
+// piece of its code with the runner's compiler, in the order the runner's
+// start-up does, with the runner's built-in tables, constants, scripts,
+// objects and extension functions registered. The first piece that does not
+// compile throws EGamepack with the path of its key and the compiler's text
+// (its line breaks as they are); so does a message the reader shows. Content
+// the runner's reader refuses (damaged on purpose) is not checked. The
+// runtime's state is brought back to the program's start afterwards.
+void Gamepack_CheckCode(const std::vector<uint8_t>& content, const RPackContext& ctx);
 // A runner image without any game block it may already carry.
 std::vector<uint8_t> Gamepack_StripGame(std::vector<uint8_t> runner);
-// Packs GAME.json into OUT: a copy of the runner with the block appended.
+// Packs GAME.json into OUT: a copy of the runner with the block appended,
+// its code checked first unless `check` is false. An empty `outPath` writes
+// nothing (the description and its code checked alone).
 // OUT's folder is made when missing; the file is written under a name of its
 // own in that folder and renamed, so packs into one folder do not meet.
 // Nothing is written when the description is bad (EGamepack) or a file
 // cannot be read or written (std::runtime_error, with the system's reason).
 // Returns the warnings.
 std::vector<std::string> Gamepack_Pack(const std::string& jsonPath, const std::string& outPath,
-                                       const std::string& runnerPath);
-// The command line: gamepack GAME.json -o OUT [--runner PATH]. Exit status.
+                                       const std::string& runnerPath, bool check = true);
+// The command line: gamepack GAME.json -o OUT [--runner PATH] [--no-check],
+// or gamepack --check GAME.json (the description and its code checked,
+// nothing written). Exit status.
 int Gamepack_Main(int argc, char** argv);

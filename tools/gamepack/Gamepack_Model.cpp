@@ -29,8 +29,15 @@ bool IsKeyEvent(int type) { return type == kEvKeyboard || type == kEvKeyPress ||
 
 // An event number given as a built-in constant's name: key constants (vk_)
 // for the key events, step constants (ev_step_) for step events, the other
-// event constants (ev_, not the event types) for mouse and other events.
+// event constants (ev_, not the event types) for mouse and other events. A
+// key event also takes a single letter or digit: the key's code, which is
+// the capital's or the digit's character code ("S" and "s" 83, "7" 55).
 int32_t EventNumberConstant(int type, const std::string& name, const std::string& path) {
+    if (IsKeyEvent(type) && name.size() == 1) {
+        const char c = name[0];
+        if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return c;
+        if (c >= 'a' && c <= 'z') return c - 'a' + 'A';
+    }
     bool fits = false;
     if (IsKeyEvent(type)) fits = name.rfind("vk_", 0) == 0;
     else if (type == kEvStep) fits = name.rfind("ev_step_", 0) == 0;
@@ -42,7 +49,7 @@ int32_t EventNumberConstant(int type, const std::string& name, const std::string
     RValue value;
     Constant_InitBuiltIns();
     if (!fits || !Constant_FindInTable(name, value) || value.kind != 0) {
-        const char* wanted = IsKeyEvent(type)  ? "a key constant (vk_left)"
+        const char* wanted = IsKeyEvent(type)  ? "a key constant (vk_left), a letter or a digit (\"S\")"
                              : type == kEvStep ? "a step constant (ev_step_begin)"
                              : type == kEvMouse || type == kEvOther
                                  ? "an event number constant (ev_user0, ev_left_press)"
@@ -87,6 +94,7 @@ RActionRecord ReadAction(RPackContext& ctx, const JValue& v, const std::string& 
     a.useapplyto = r.Bool("useapplyto", code);
     a.exetype = r.Int("exetype", code ? 2 : 0, 0, 2);
     a.function = r.String("function", "");
+    if (!a.function.empty()) ctx.actionFunctions.emplace_back(r.PathOf("function"), a.function);
     a.codestring = r.String("codestring", "");
     if (const JValue* args = r.Array("args")) {
         if (code) throw EGamepack(r.PathOf("args"), "give either code or args, not both");
@@ -165,6 +173,7 @@ void Gamepack_WriteTimeLines(RPackContext& ctx, CStream& out) {
                 last = step;
                 const REventRecord event = ReadEvent(c, m.Array("actions"), m.PathOf("actions"));
                 m.Done();
+                c.eventPaths[{"timelines", static_cast<int>(SlotOf(r)), kEventTimeLine, step}] = m.Path();
                 CRecordWriter io(rec);
                 io.Integer(step);
                 EventFields(io, event);
@@ -203,6 +212,7 @@ void Gamepack_WriteObjects(RPackContext& ctx, CStream& out) {
                         throw EGamepack(e.Path(), "the object already has this event");
                     byType[type].push_back({number, e.Array("actions"), e.PathOf("actions")});
                     e.Done();
+                    c.eventPaths[{"objects", static_cast<int>(SlotOf(r)), type, number}] = e.Path();
                 }
             }
             // The actions are read type by type, after every event's keys.

@@ -89,6 +89,7 @@ void Gamepack_WriteRooms(RPackContext& ctx, CStream& out) {
             room.r_showcolor = r.Bool("showcolor", true);
             room.r_clearViewBackground = r.Bool("clearViewBackground", true);
             room.r_code = c.ReadCode(r);
+            c.startCode.emplace_back(c.CodeKey(r.Path()), room.r_code);
             const JValue* layers = r.Array("backgrounds");
             if (layers && layers->items.size() > 8) throw EGamepack(r.PathOf("backgrounds"), "at most 8 layers");
             for (std::size_t i = 0; i < 8; ++i)
@@ -108,6 +109,7 @@ void Gamepack_WriteRooms(RPackContext& ctx, CStream& out) {
                 p.object = c.ResolveIndex("objects", *obj, e.PathOf("object"));
                 p.id = NextId(e, nextInstance);
                 p.code = c.ReadCode(e);
+                c.startCode.emplace_back(c.CodeKey(e.Path()), p.code);
                 e.Done();
             }
             const JValue* tiles = r.Array("tiles");

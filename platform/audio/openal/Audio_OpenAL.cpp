@@ -1,17 +1,28 @@
-// The OpenAL Soft device. A buffer is one AL buffer; a voice is one AL
-// source. Positional voices take mono data at a position in the listener's
-// space; the others play stereo data relative to the listener, unattenuated,
-// and pan by moving the quieter side's channel (AL_EXT_STEREO_ANGLES). An
-// effect chain is a set of auxiliary effect slots (EFX), one per effect, in
-// the chain's order; every voice attached to it sends to each slot. Streamed
-// voices are fed by one thread of the device from their producers through a
-// short queue of buffers, so that what a producer changes is heard within
-// kStreamFrames * kStreamBuffers frames.
+// The OpenAL Soft device. A buffer is one AL buffer, with a copy of its
+// samples; a voice is one AL source. Positional voices take mono data at a
+// position in the listener's space; the others play stereo data relative to
+// the listener, unattenuated, and pan by moving the quieter side's channel
+// (AL_EXT_STEREO_ANGLES).
+//
+// Streamed voices are fed by one thread of the device, the streaming
+// thread, through a short queue of small blocks: a producer's voice, and
+// every voice heard through an effect chain. The chain is our own processing
+// (TFXChain), since this OpenAL cannot route one effect into another: the
+// streaming thread reads the voice's data (its buffer's samples from the play
+// position, or its producer), runs the chain over each block, and queues the
+// block on the source. When the data ends the chain goes on with silence
+// until its tail has died away. Volume, pan and 3D apply on the source, after
+// the chain. Changes of the chain reach the next block, so they are heard
+// within the queue's length (about 140 ms, more after the queue ran dry).
+//
+// The streaming thread does its work (producers, chains) without the
+// device's lock, so the caller's thread never waits for it: each voice has a
+// generation that every change of what it plays moves on, and blocks made
+// for an older generation are dropped.
 #define AL_ALEXT_PROTOTYPES
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <AL/alext.h>
-#include <AL/efx.h>
 
 #include <algorithm>
 #include <atomic>
@@ -22,16 +33,26 @@
 #include <mutex>
 #include <numbers>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/audio/Audio.h"
 
 namespace {
 
-constexpr int kStreamFrames = 1024;
-constexpr int kStreamBuffers = 4;
-constexpr int kChainSlots = 9;
+using Clock = std::chrono::steady_clock;
+
+// Blocks of about 12 ms, 12 of them queued at first; a voice whose queue
+// ran dry (the streaming thread was held up longer than the queue lasts)
+// queues 4 more each time, up to 48.
+constexpr int kQueueBlocks = 12;
+constexpr int kMaxQueueBlocks = 48;
+constexpr double kBlockSeconds = 512.0 / 44100;
+// A tail rings on for at most this long after its voice's data ended.
+constexpr double kMaxTailSeconds = 20;
 constexpr float kPi = std::numbers::pi_v<float>;
+
+int BlockFrames(int rate) { return std::clamp(static_cast<int>(rate * kBlockSeconds), 64, 8192); }
 
 std::vector<int16_t> ToInt16(const float* v, std::size_t n) {
     std::vector<int16_t> out(n);
@@ -42,204 +63,43 @@ std::vector<int16_t> ToInt16(const float* v, std::size_t n) {
 
 ALenum Format(int channels) { return channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16; }
 
-float Clamp(float v, float lo, float hi) { return std::isnan(v) ? lo : std::clamp(v, lo, hi); }
-float DbToGain(float db) { return std::pow(10.0f, db / 20.0f); }
-
-// --- the effect records on EFX ---
-//
-// The chain as heard: every effect of the set takes the voices' sound in
-// parallel (this OpenAL Soft has no way to route one slot into another).
-// Chorus, echo, flanger and both reverbs add their wet sound to the dry
-// sound; each one's send carries its wet share and the dry sound keeps the
-// product of their dry shares, so that one such effect sounds exactly as in
-// a chain. Gargle, equalizer, compressor and distortion change the whole
-// sound: the first of them in the chain's order takes the dry sound in place
-// of the direct path, and later ones of that kind in the same set are not
-// heard.
-
-// Whether the effect changes the whole sound (rather than adding to it).
-bool IsInsert(int32_t bit) {
-    return bit == kFX_Gargle || bit == kFX_Equalizer || bit == kFX_Compressor || bit == kFX_Distortion;
-}
-
-// The wet share an effect adds and the dry share it keeps.
-void Shares(int32_t bit, const RFXParams& p, float& wet, float& dry) {
-    wet = 1;
-    dry = 1;
-    switch (bit) {
-    case kFX_Chorus: wet = Clamp(p.chorus.wetdry, 0, 100) / 100; break;
-    case kFX_Echo: wet = Clamp(p.echo.wetdry, 0, 100) / 100; break;
-    case kFX_Flanger: wet = Clamp(p.flanger.wetdry, 0, 100) / 100; break;
-    case kFX_Reverb:
-        // Input gain on everything, the mix on the reverb (both -96..0 dB).
-        dry = DbToGain(Clamp(p.reverb.gain, -96, 0));
-        wet = dry * DbToGain(Clamp(p.reverb.mix, -96, 0));
-        return;
-    default: return;
-    }
-    dry = 1 - wet;
-}
-
-// Chorus and flanger phase 0..4: -180, -90, 0, 90, 180 degrees (EFX takes
-// -180..180). Wave 0 triangle, 1 sine (EFX: 0 sinusoid, 1 triangle).
-int Phase(int phase) { return (std::clamp(phase, 0, 4) - 2) * 90; }
-int Wave(int wave) { return wave == 0 ? AL_CHORUS_WAVEFORM_TRIANGLE : AL_CHORUS_WAVEFORM_SINUSOID; }
-
-// Chorus and flanger take the same record; only EFX's names differ.
-struct RModulatedNames {
-    ALenum type, waveform, phase, rate, depth, feedback, delay;
-    float maxDelay;
-};
-
-template <class TRecord>
-void FillModulated(ALuint e, const RModulatedNames& n, const TRecord& r) {
-    alEffecti(e, AL_EFFECT_TYPE, n.type);
-    alEffecti(e, n.waveform, Wave(r.wave));
-    alEffecti(e, n.phase, Phase(r.phase));
-    alEffectf(e, n.rate, Clamp(r.frequency, 0, 10));
-    alEffectf(e, n.depth, Clamp(r.depth / 100, 0, 1));
-    alEffectf(e, n.feedback, Clamp(r.feedback / 100, -1, 1));
-    alEffectf(e, n.delay, Clamp(r.delay / 1000, 0, n.maxDelay));
-}
-
-// Fills the EFX effect object for one effect of the chain.
-void FillEffect(ALuint e, int32_t bit, const RFXParams& p) {
-    switch (bit) {
-    case kFX_Chorus:
-        // depth 0..100 % -> 0..1; feedback -99..99 % -> -1..1; frequency
-        // 0..10 Hz -> rate 0..10 Hz; delay 0..20 ms -> 0..0.016 s (clamped).
-        FillModulated(e,
-                      {AL_EFFECT_CHORUS, AL_CHORUS_WAVEFORM, AL_CHORUS_PHASE, AL_CHORUS_RATE, AL_CHORUS_DEPTH,
-                       AL_CHORUS_FEEDBACK, AL_CHORUS_DELAY, AL_CHORUS_MAX_DELAY},
-                      p.chorus);
-        break;
-    case kFX_Flanger:
-        // As chorus; delay 0..4 ms -> 0..0.004 s.
-        FillModulated(e,
-                      {AL_EFFECT_FLANGER, AL_FLANGER_WAVEFORM, AL_FLANGER_PHASE, AL_FLANGER_RATE, AL_FLANGER_DEPTH,
-                       AL_FLANGER_FEEDBACK, AL_FLANGER_DELAY, AL_FLANGER_MAX_DELAY},
-                      p.flanger);
-        break;
-    case kFX_Echo: {
-        // Left and right delays 1..2000 ms become EFX's two taps: the first at
-        // the shorter delay (0..0.207 s), the second that much later again
-        // (0..0.404 s); repeats come at the sum, fed back by feedback 0..100 %
-        // -> 0..1. Equal delays give one repeat period. Delays past the taps'
-        // reach are clamped. The taps lie on the side of their delay; pandelay
-        // spreads them fully even when the delays are equal. No damping.
-        const float l = Clamp(p.echo.leftdelay, 1, 2000) / 1000, r = Clamp(p.echo.rightdelay, 1, 2000) / 1000;
-        const float first = std::min(std::min(l, r), AL_ECHO_MAX_DELAY);
-        const float second = Clamp(std::max(l, r) - first, 0, AL_ECHO_MAX_LRDELAY);
-        float spread = l < r ? -1.0f : l > r ? 1.0f : 0.0f;
-        if (p.echo.pandelay && spread == 0) spread = -1;
-        alEffecti(e, AL_EFFECT_TYPE, AL_EFFECT_ECHO);
-        alEffectf(e, AL_ECHO_DELAY, first);
-        alEffectf(e, AL_ECHO_LRDELAY, second);
-        alEffectf(e, AL_ECHO_DAMPING, 0);
-        alEffectf(e, AL_ECHO_FEEDBACK, Clamp(p.echo.feedback / 100, 0, 1));
-        alEffectf(e, AL_ECHO_SPREAD, spread);
-        break;
-    }
-    case kFX_Gargle:
-        // Rate 1..1000 Hz -> ring modulator frequency 0..8000 Hz; wave 0
-        // triangle (nearest EFX has: sinusoid), 1 square. No high-pass.
-        alEffecti(e, AL_EFFECT_TYPE, AL_EFFECT_RING_MODULATOR);
-        alEffectf(e, AL_RING_MODULATOR_FREQUENCY, Clamp(static_cast<float>(p.gargle.rate), 0, 8000));
-        alEffectf(e, AL_RING_MODULATOR_HIGHPASS_CUTOFF, 0);
-        alEffecti(e, AL_RING_MODULATOR_WAVEFORM,
-                  p.gargle.wave == 1 ? AL_RING_MODULATOR_SQUARE : AL_RING_MODULATOR_SINUSOID);
-        break;
-    case kFX_Equalizer: {
-        // One peaking band: centre 80..16000 Hz on EFX's lower mid band
-        // (200..3000 Hz) up to 3000 Hz, else on the upper one (1000..8000 Hz),
-        // clamped; bandwidth 1..36 semitones -> 0.01..1 octave (clamped);
-        // gain -15..15 dB -> 0.126..7.943. The other bands stay flat.
-        const float centre = Clamp(p.equalizer.center, 80, 16000);
-        const float width = Clamp(p.equalizer.bandwidth / 12, 0.01f, 1);
-        const float gain = Clamp(DbToGain(p.equalizer.gain), 0.126f, 7.943f);
-        const bool low = centre <= 3000;
-        alEffecti(e, AL_EFFECT_TYPE, AL_EFFECT_EQUALIZER);
-        alEffectf(e, AL_EQUALIZER_LOW_GAIN, 1);
-        alEffectf(e, AL_EQUALIZER_HIGH_GAIN, 1);
-        alEffectf(e, AL_EQUALIZER_MID1_GAIN, low ? gain : 1);
-        alEffectf(e, AL_EQUALIZER_MID2_GAIN, low ? 1 : gain);
-        if (low) {
-            alEffectf(e, AL_EQUALIZER_MID1_CENTER, Clamp(centre, 200, 3000));
-            alEffectf(e, AL_EQUALIZER_MID1_WIDTH, width);
-        } else {
-            alEffectf(e, AL_EQUALIZER_MID2_CENTER, Clamp(centre, 1000, 8000));
-            alEffectf(e, AL_EQUALIZER_MID2_WIDTH, width);
-        }
-        break;
-    }
-    case kFX_Reverb:
-        // Time 0.001..3000 ms -> decay 0.1..20 s (clamped); high-frequency
-        // ratio 0.001..0.999 -> 0.2..2 (clamped: EFX takes 0.1, but this
-        // OpenAL Soft aborts on ratios below about 0.14 with a decay near
-        // one second). Gain and mix are the send's.
-        alEffecti(e, AL_EFFECT_TYPE, AL_EFFECT_REVERB);
-        alEffectf(e, AL_REVERB_DECAY_TIME, Clamp(p.reverb.time / 1000, 0.1f, 20));
-        alEffectf(e, AL_REVERB_DECAY_HFRATIO, Clamp(p.reverb.ratio, 0.2f, 2));
-        alEffectf(e, AL_REVERB_GAIN, 1);
-        break;
-    case kFX_Compressor:
-        // EFX's compressor is an automatic gain control that is on or off:
-        // the record's gain, attack, release, threshold, ratio and delay have
-        // no counterpart there.
-        alEffecti(e, AL_EFFECT_TYPE, AL_EFFECT_COMPRESSOR);
-        alEffecti(e, AL_COMPRESSOR_ONOFF, 1);
-        break;
-    case kFX_Distortion:
-        // Gain -60..0 dB -> 0.01..1 (clamped); edge 0..100 % -> 0..1; the
-        // post-EQ centre and bandwidth and the pre-low-pass 100..8000 Hz map
-        // onto EFX's 80..24000 Hz as they are.
-        alEffecti(e, AL_EFFECT_TYPE, AL_EFFECT_DISTORTION);
-        alEffectf(e, AL_DISTORTION_GAIN, Clamp(DbToGain(p.distortion.gain), 0.01f, 1));
-        alEffectf(e, AL_DISTORTION_EDGE, Clamp(p.distortion.edge / 100, 0, 1));
-        alEffectf(e, AL_DISTORTION_EQCENTER, Clamp(p.distortion.posteqcenter, 80, 24000));
-        alEffectf(e, AL_DISTORTION_EQBANDWIDTH, Clamp(p.distortion.posteqbandwidth, 80, 24000));
-        alEffectf(e, AL_DISTORTION_LOWPASS_CUTOFF, Clamp(p.distortion.prelowpass, 80, 24000));
-        break;
-    case kFX_RoomReverb:
-        // The room reverb's defaults (room -1000 mB, room HF -100 mB, decay
-        // 1.49 s at HF ratio 0.83, reflections -2602 mB after 7 ms, reverb
-        // +200 mB after 11 ms, full diffusion and density, HF reference
-        // 5000 Hz), as EAX reverb gains (mB -> 10^(mB/2000)).
-        alEffecti(e, AL_EFFECT_TYPE, AL_EFFECT_EAXREVERB);
-        alEffectf(e, AL_EAXREVERB_GAIN, std::pow(10.0f, -1000 / 2000.0f));
-        alEffectf(e, AL_EAXREVERB_GAINHF, std::pow(10.0f, -100 / 2000.0f));
-        alEffectf(e, AL_EAXREVERB_DECAY_TIME, 1.49f);
-        alEffectf(e, AL_EAXREVERB_DECAY_HFRATIO, 0.83f);
-        alEffectf(e, AL_EAXREVERB_REFLECTIONS_GAIN, std::pow(10.0f, -2602 / 2000.0f));
-        alEffectf(e, AL_EAXREVERB_REFLECTIONS_DELAY, 0.007f);
-        alEffectf(e, AL_EAXREVERB_LATE_REVERB_GAIN, std::pow(10.0f, 200 / 2000.0f));
-        alEffectf(e, AL_EAXREVERB_LATE_REVERB_DELAY, 0.011f);
-        alEffectf(e, AL_EAXREVERB_DIFFUSION, 1);
-        alEffectf(e, AL_EAXREVERB_DENSITY, 1);
-        alEffectf(e, AL_EAXREVERB_HFREFERENCE, 5000);
-        break;
-    default: break;
-    }
-}
-
 struct RALBuffer {
     bool used = false;
     ALuint buffer = 0;
     int channels = 2;
-};
-
-struct RALSlot {
-    int32_t bit = 0;
-    ALuint slot = 0;
-    ALuint effect = 0;
-    float send = 0;  // gain of the voices' send
+    int rate = 44100;
+    std::shared_ptr<const std::vector<int16_t>> samples;  // what the AL buffer holds
 };
 
 struct RALChain {
     bool used = false;
-    std::vector<RALSlot> slots;  // in the chain's order
-    std::vector<RALSlot> spare;  // made before, holding no effect now
-    float direct = 1;            // gain of the voices' direct path
+    int32_t effects = 0;
+    RFXParams params;
+    uint64_t version = 0;  // new at every change (unique over all chains)
+};
+
+// What the streaming thread makes a voice's blocks of; only that thread
+// touches it (the voice hands it commands through the device).
+struct RRender {
+    std::shared_ptr<TAudioProducer> producer;
+    std::shared_ptr<const std::vector<int16_t>> samples;  // a buffer's, when no producer
+    int channels = 2;
+    int rate = 44100;
+    int64_t cursor = 0;  // the next frame of the samples
+    bool loop = false;
+    bool dataEnded = true;
+    bool done = true;  // no more blocks (the data and the tail have ended)
+    int64_t tail = 0;  // frames the chain made after the data ended
+    std::unique_ptr<TFXChain> fx;
+    uint64_t fxVersion = 0;  // of the chain it was set from, 0 without
+    // The voice's generation, set by the caller's thread: blocks for an
+    // older one stop being made.
+    std::atomic<uint64_t> generation{0};
+};
+
+struct RQueued {
+    int frames;  // of the block
+    int data;    // of them the voice's data (the rest is a chain's tail)
 };
 
 struct RALVoice {
@@ -251,28 +111,49 @@ struct RALVoice {
     int chain = -1;
     float gain = 1;
     int32_t pan = 0;
-    // A stream: its producer, the AL buffers not queued, the frames of each
-    // queued one, and the frames unqueued since the start.
     std::shared_ptr<TAudioProducer> producer;
-    std::vector<ALuint> spare;
-    std::deque<int> queued;
-    int64_t heard = 0;
-    bool playing = false;  // a stream wanted playing (also while it refills)
+    // Streamed: fed block by block (a producer, or a buffer through a chain).
+    bool streamed = false;
+    std::shared_ptr<RRender> render;
+    uint64_t generation = 0;     // moves on at every change of what it plays
+    std::vector<ALuint> spare;   // AL buffers not queued
+    int blocks = 0;              // AL buffers the voice has
+    std::deque<RQueued> queued;  // those queued, oldest first
+    int64_t heard = 0;           // data frames of the blocks played and taken back since the play began
+    int64_t rendered = 0;        // data frames queued since the play began
+    int64_t startFrame = 0;      // the buffer's frame the play went on from when it began streaming
+    bool playing = false;        // the data is wanted (until it has all been heard)
     bool paused = false;
-    bool drained = false;  // the producer has ended
+    bool loop = false;
+    bool drained = false;  // the data has all been queued
+    bool active = false;   // the streaming thread has blocks to make or queued ones to see played
+    bool lastBlock = false;
+    // Commands for the streaming thread, taken with the next blocks.
+    bool startData = false;
+    bool stopData = false;
+    int64_t startFrom = 0;
+};
+
+// One voice's share of a pass of the streaming thread.
+struct RWork {
+    std::size_t voice;
+    uint64_t generation;
+    std::shared_ptr<RRender> render;
+    int blocks;
+    bool start, stop, loop;
+    int64_t from;
+    bool configure;
+    uint64_t version;
+    int32_t effects;
+    RFXParams params;
+    std::vector<std::vector<int16_t>> made;
+    std::vector<RQueued> sizes;
 };
 
 class TOpenALDevice final : public TAudioDevice {
 public:
     TOpenALDevice(ALCdevice* device, ALCcontext* context) : a_device(device), a_context(context) {
         alDistanceModel(AL_INVERSE_DISTANCE_CLAMPED);
-        a_efx = alcIsExtensionPresent(device, "ALC_EXT_EFX") == ALC_TRUE;
-        if (a_efx) {
-            alcGetIntegerv(device, ALC_MAX_AUXILIARY_SENDS, 1, &a_sends);
-            alGenFilters(1, &a_filter);
-            alFilteri(a_filter, AL_FILTER_TYPE, AL_FILTER_LOWPASS);
-            alFilterf(a_filter, AL_LOWPASS_GAINHF, 1);
-        }
         a_angles = alIsExtensionPresent("AL_EXT_STEREO_ANGLES") == AL_TRUE;
     }
     ~TOpenALDevice() override {
@@ -285,9 +166,7 @@ public:
             a_feeder.join();
         }
         for (std::size_t i = 0; i < a_voices.size(); ++i) VoiceFree(static_cast<int>(i));
-        for (std::size_t i = 0; i < a_chains.size(); ++i) ChainFree(static_cast<int>(i));
         for (std::size_t i = 0; i < a_buffers.size(); ++i) BufferFree(static_cast<int>(i));
-        if (a_filter) alDeleteFilters(1, &a_filter);
         alcMakeContextCurrent(nullptr);
         alcDestroyContext(a_context);
         alcCloseDevice(a_device);
@@ -296,20 +175,22 @@ public:
 
     int BufferCreate(const TAudioPCM& pcm) override {
         if (pcm.channels < 1 || pcm.channels > 2 || pcm.samples.empty() || pcm.rate <= 0) return -1;
+        auto samples = std::make_shared<const std::vector<int16_t>>(ToInt16(pcm.samples.data(), pcm.samples.size()));
         std::lock_guard<std::mutex> guard(a_lock);
         RALBuffer b;
         alGetError();
         alGenBuffers(1, &b.buffer);
         if (alGetError() != AL_NO_ERROR) return -1;
-        const std::vector<int16_t> data = ToInt16(pcm.samples.data(), pcm.samples.size());
-        alBufferData(b.buffer, Format(pcm.channels), data.data(), static_cast<ALsizei>(data.size() * sizeof(int16_t)),
-                     pcm.rate);
+        alBufferData(b.buffer, Format(pcm.channels), samples->data(),
+                     static_cast<ALsizei>(samples->size() * sizeof(int16_t)), pcm.rate);
         if (alGetError() != AL_NO_ERROR) {
             alDeleteBuffers(1, &b.buffer);
             return -1;
         }
         b.used = true;
         b.channels = pcm.channels;
+        b.rate = pcm.rate;
+        b.samples = std::move(samples);
         return Put(a_buffers, b);
     }
     void BufferFree(int id) override {
@@ -326,102 +207,28 @@ public:
         std::lock_guard<std::mutex> guard(a_lock);
         RALChain c;
         c.used = true;
+        c.version = ++a_versions;
         return Put(a_chains, c);
     }
     void ChainFree(int id) override {
         std::lock_guard<std::mutex> guard(a_lock);
         RALChain* c = Get(a_chains, id);
         if (!c) return;
+        *c = RALChain{};
         for (RALVoice& v : a_voices)
             if (v.used && v.chain == id) {
                 v.chain = -1;
-                Route(v);
+                Restream(v);
             }
-        for (RALSlot& s : c->slots) FreeSlot(s);
-        for (RALSlot& s : c->spare) FreeSlot(s);
-        *c = RALChain{};
     }
     void ChainSet(int id, int32_t effects, const RFXParams& params) override {
         std::lock_guard<std::mutex> guard(a_lock);
         RALChain* c = Get(a_chains, id);
-        if (!c || !a_efx) return;
-        // The effects of the set, in the chain's order (of the inserts only
-        // the first).
-        std::vector<int32_t> bits;
-        bool insert = false;
-        for (int32_t bit : kFX_ChainOrder) {
-            if (!(effects & bit) || static_cast<int>(bits.size()) >= std::min(a_sends, kChainSlots)) continue;
-            if (IsInsert(bit) && insert) continue;
-            insert = insert || IsInsert(bit);
-            bits.push_back(bit);
-        }
-        // Slots of effects that leave the set fall silent and wait for the
-        // next set: making or deleting a slot waits for the mixer's next
-        // pass, which a change of the set must not.
-        for (RALSlot& s : c->slots)
-            if (std::find(bits.begin(), bits.end(), s.bit) == bits.end()) {
-                alAuxiliaryEffectSloti(s.slot, AL_EFFECTSLOT_EFFECT, AL_EFFECT_NULL);
-                s.bit = 0;
-                c->spare.push_back(s);
-            }
-        std::size_t added = 0;
-        for (int32_t bit : bits)
-            if (std::none_of(c->slots.begin(), c->slots.end(), [&](const RALSlot& o) { return o.bit == bit; })) ++added;
-        if (added > c->spare.size()) {
-            const std::size_t n = added - c->spare.size();
-            std::vector<ALuint> ids(n), fx(n);
-            alGetError();
-            alGenAuxiliaryEffectSlots(static_cast<ALsizei>(n), ids.data());
-            if (alGetError() == AL_NO_ERROR) {
-                alGenEffects(static_cast<ALsizei>(n), fx.data());
-                for (std::size_t i = 0; i < n; ++i) c->spare.push_back(RALSlot{0, ids[i], fx[i], 0});
-            }
-        }
-        std::vector<RALSlot> slots;
-        float dry = 1;
-        for (int32_t bit : bits) {
-            // An effect that stays keeps its slot, and with it its tail.
-            RALSlot s;
-            auto kept = std::find_if(c->slots.begin(), c->slots.end(), [&](const RALSlot& o) { return o.bit == bit; });
-            if (kept != c->slots.end()) {
-                s = *kept;
-            } else if (!c->spare.empty()) {
-                s = c->spare.back();
-                c->spare.pop_back();
-                s.bit = bit;
-            } else {
-                continue;
-            }
-            FillEffect(s.effect, bit, params);
-            alAuxiliaryEffectSloti(s.slot, AL_EFFECTSLOT_EFFECT, static_cast<ALint>(s.effect));
-            float wet = 1, keep = 1;
-            Shares(bit, params, wet, keep);
-            s.send = wet;
-            if (!IsInsert(bit)) dry *= keep;
-            slots.push_back(s);
-        }
-        // A wet share reaches the ear with the dry shares of the others; the
-        // dry sound goes through the insert effect when there is one.
-        for (RALSlot& s : slots) {
-            if (IsInsert(s.bit)) continue;
-            float others = 1;
-            for (const RALSlot& o : slots) {
-                if (&o == &s || IsInsert(o.bit)) continue;
-                float w = 1, k = 1;
-                Shares(o.bit, params, w, k);
-                others *= k;
-            }
-            s.send *= others;
-        }
-        c->direct = dry;
-        for (RALSlot& s : slots)
-            if (IsInsert(s.bit)) {
-                s.send = dry;
-                c->direct = 0;
-            }
-        c->slots = std::move(slots);
-        for (RALVoice& v : a_voices)
-            if (v.used && v.chain == id) Route(v);
+        if (!c) return;
+        c->effects = effects & kFX_All;
+        c->params = params;
+        c->version = ++a_versions;
+        a_wake.notify_all();
     }
 
     int VoiceCreate(bool positional) override {
@@ -457,54 +264,46 @@ public:
         v->channels = b->channels;
         alSourcei(v->source, AL_BUFFER, static_cast<ALint>(b->buffer));
         ApplyPan(*v);
+        Restream(*v);
     }
     void VoiceSetStream(int id, std::shared_ptr<TAudioProducer> producer) override {
         std::lock_guard<std::mutex> guard(a_lock);
         RALVoice* v = Get(a_voices, id);
         if (!v || !producer) return;
         Detach(*v);
-        v->spare.assign(kStreamBuffers, 0);
-        alGetError();
-        alGenBuffers(kStreamBuffers, v->spare.data());
-        if (alGetError() != AL_NO_ERROR) {
-            v->spare.clear();
-            return;
-        }
         v->channels = std::clamp(producer->Channels(), 1, 2);
         v->producer = std::move(producer);
         ApplyPan(*v);
-        if (!a_feeder.joinable()) a_feeder = std::thread([this] { Feed(); });
+        Restream(*v);
     }
     void VoicePlay(int id, bool loop) override {
         std::lock_guard<std::mutex> guard(a_lock);
         RALVoice* v = Get(a_voices, id);
         if (!v) return;
         alSourceStop(v->source);
-        if (!v->producer) {
+        if (!v->streamed) {
             if (v->buffer < 0) return;
             alSourceRewind(v->source);
             alSourcei(v->source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
             alSourcePlay(v->source);
             return;
         }
-        Unqueue(*v, true);
-        v->heard = 0;
-        v->producer->Start(loop);
-        v->playing = true;
-        v->paused = false;
-        v->drained = false;
-        Refill(*v);
-        if (!v->queued.empty()) alSourcePlay(v->source);
-        else v->playing = false;
+        Begin(*v, loop, 0);
     }
     void VoiceStop(int id) override {
         std::lock_guard<std::mutex> guard(a_lock);
         RALVoice* v = Get(a_voices, id);
         if (!v) return;
         alSourceStop(v->source);
-        v->playing = false;
         v->paused = false;
-        if (v->producer) Unqueue(*v, true);
+        if (!v->streamed) return;
+        Restart(*v);
+        v->playing = false;
+        // The data ends here; a chain's tail rings on.
+        v->stopData = true;
+        v->startData = false;
+        v->active = v->chain >= 0;
+        a_wake.notify_all();
     }
     void VoicePause(int id) override {
         std::lock_guard<std::mutex> guard(a_lock);
@@ -518,7 +317,8 @@ public:
         RALVoice* v = Get(a_voices, id);
         if (!v || !v->paused) return;
         v->paused = false;
-        alSourcePlay(v->source);
+        if (!v->streamed || !v->queued.empty()) alSourcePlay(v->source);
+        a_wake.notify_all();
     }
     bool VoiceIsPlaying(int id) override {
         std::lock_guard<std::mutex> guard(a_lock);
@@ -534,9 +334,12 @@ public:
         std::lock_guard<std::mutex> guard(a_lock);
         RALVoice* v = Get(a_voices, id);
         if (!v) return 0;
-        ALint offset = 0;
-        alGetSourcei(v->source, AL_SAMPLE_OFFSET, &offset);
-        return (v->producer ? v->heard : 0) + offset;
+        if (!v->streamed) {
+            ALint offset = 0;
+            alGetSourcei(v->source, AL_SAMPLE_OFFSET, &offset);
+            return offset;
+        }
+        return PositionLocked(*v);
     }
     void VoiceSetGain(int id, float gain) override {
         std::lock_guard<std::mutex> guard(a_lock);
@@ -571,7 +374,8 @@ public:
         RALVoice* v = Get(a_voices, id);
         if (!v) return;
         v->chain = Get(a_chains, chain) ? chain : -1;
-        Route(*v);
+        Restream(*v);
+        a_wake.notify_all();
     }
     void SetMasterGain(float gain) override {
         std::lock_guard<std::mutex> guard(a_lock);
@@ -594,103 +398,316 @@ private:
         return static_cast<int>(slot);
     }
 
-    static void FreeSlot(RALSlot& s) {
-        if (s.slot) alDeleteAuxiliaryEffectSlots(1, &s.slot);
-        if (s.effect) alDeleteEffects(1, &s.effect);
-        s = RALSlot{};
+    ALint State(const RALVoice& v) {
+        ALint state = AL_STOPPED;
+        alGetSourcei(v.source, AL_SOURCE_STATE, &state);
+        return state;
+    }
+
+    // The voice's data frames heard since the play began.
+    int64_t HeardLocked(RALVoice& v) {
+        int64_t data = 0;
+        if (State(v) == AL_STOPPED) {
+            // A stopped source has played all it holds.
+            for (const RQueued& q : v.queued) data += q.data;
+        } else {
+            ALint offset = 0;
+            alGetSourcei(v.source, AL_SAMPLE_OFFSET, &offset);
+            for (const RQueued& q : v.queued) {
+                if (offset < q.frames) {
+                    data += std::min(offset, q.data);
+                    break;
+                }
+                data += q.data;
+                offset -= q.frames;
+            }
+        }
+        return v.heard + data;
+    }
+
+    int64_t PositionLocked(RALVoice& v) {
+        const int64_t heard = HeardLocked(v);
+        if (v.producer) return heard;
+        const RALBuffer* b = Get(a_buffers, v.buffer);
+        const int64_t frames = b ? static_cast<int64_t>(b->samples->size()) / b->channels : 0;
+        const int64_t at = v.startFrame + heard;
+        return frames <= 0 ? 0 : v.loop ? at % frames : std::min(at, frames);
     }
 
     bool PlayingLocked(RALVoice& v) {
-        if (v.producer) return v.playing && !v.paused;
-        ALint state = AL_STOPPED;
-        alGetSourcei(v.source, AL_SOURCE_STATE, &state);
-        return state == AL_PLAYING;
+        if (!v.streamed) return State(v) == AL_PLAYING;
+        return v.playing && !v.paused && !(v.drained && HeardLocked(v) >= v.rendered);
+    }
+
+    // The stream starts again: the queue is emptied and blocks made before
+    // are not queued.
+    void Restart(RALVoice& v) {
+        v.generation = ++a_generations;
+        if (v.render) v.render->generation = v.generation;
+        alSourceStop(v.source);
+        Unqueue(v);
+        v.heard = v.rendered = 0;
+        v.drained = v.lastBlock = false;
+    }
+
+    // A streamed play of the data from `from`, handed to the streaming thread.
+    void Begin(RALVoice& v, bool loop, int64_t from) {
+        Restart(v);
+        // A queue that loops would play its blocks again: the stream loops itself.
+        alSourcei(v.source, AL_LOOPING, AL_FALSE);
+        v.startFrame = from;
+        v.playing = true;
+        v.paused = false;
+        v.loop = loop;
+        v.active = true;
+        v.startData = true;
+        v.stopData = false;
+        v.startFrom = from;
+        if (!a_feeder.joinable()) a_feeder = std::thread([this] { Feed(); });
+        a_wake.notify_all();
     }
 
     // Stops the voice and lets go of its buffer or stream.
     void Detach(RALVoice& v) {
         alSourceStop(v.source);
         alSourcei(v.source, AL_BUFFER, 0);
-        if (!v.spare.empty() || !v.queued.empty()) {
-            Unqueue(v, true);
-            alDeleteBuffers(static_cast<ALsizei>(v.spare.size()), v.spare.data());
-        }
-        v.spare.clear();
-        v.queued.clear();
+        EndStream(v);
         v.producer.reset();
         v.buffer = -1;
         v.playing = v.paused = false;
     }
 
-    // Takes back the buffers the source has played (all of them when stopped).
-    void Unqueue(RALVoice& v, bool all) {
-        if (all) alSourceStop(v.source);
+    void EndStream(RALVoice& v) {
+        if (!v.streamed) return;
+        Restart(v);
+        alDeleteBuffers(static_cast<ALsizei>(v.spare.size()), v.spare.data());
+        v.spare.clear();
+        v.blocks = 0;
+        v.render.reset();
+        v.streamed = false;
+        v.active = false;
+    }
+
+    // Streams the voice when it needs the streaming thread (a producer, or a
+    // chain), plays it from its buffer otherwise; a play goes on from where
+    // it is.
+    void Restream(RALVoice& v) {
+        const bool want = v.producer || (v.chain >= 0 && v.buffer >= 0);
+        if (want == v.streamed) return;
+        RALBuffer* b = Get(a_buffers, v.buffer);
+        if (want) {
+            const ALint state = State(v);
+            ALint offset = 0, looping = AL_FALSE;
+            alGetSourcei(v.source, AL_SAMPLE_OFFSET, &offset);
+            alGetSourcei(v.source, AL_LOOPING, &looping);
+            alSourceStop(v.source);
+            alSourcei(v.source, AL_BUFFER, 0);
+            v.spare.assign(kQueueBlocks, 0);
+            alGetError();
+            alGenBuffers(kQueueBlocks, v.spare.data());
+            if (alGetError() != AL_NO_ERROR) {
+                v.spare.clear();
+                if (b) alSourcei(v.source, AL_BUFFER, static_cast<ALint>(b->buffer));
+                return;
+            }
+            v.blocks = kQueueBlocks;
+            v.streamed = true;
+            v.render = std::make_shared<RRender>();
+            v.render->generation = v.generation;
+            v.render->producer = v.producer;
+            if (!v.producer) {
+                v.render->samples = b->samples;
+                v.render->rate = b->rate;
+            } else {
+                v.render->rate = v.producer->Rate();
+            }
+            v.render->channels = v.channels;
+            if (!v.producer && (state == AL_PLAYING || state == AL_PAUSED)) {
+                Begin(v, looping == AL_TRUE, offset);
+                v.paused = state == AL_PAUSED;
+            }
+            return;
+        }
+        // Back to the buffer, without the chain.
+        const bool playing = PlayingLocked(v), paused = v.paused, loop = v.loop;
+        const int64_t at = PositionLocked(v);
+        EndStream(v);
+        if (!b) return;
+        alSourcei(v.source, AL_BUFFER, static_cast<ALint>(b->buffer));
+        alSourcei(v.source, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
+        if (!playing && !paused) return;
+        alSourcei(v.source, AL_SAMPLE_OFFSET, static_cast<ALint>(at));
+        alSourcePlay(v.source);
+        if (paused) alSourcePause(v.source);
+        v.paused = paused;
+    }
+
+    // Takes back the buffers the source has played (all when it is stopped).
+    void Unqueue(RALVoice& v) {
         ALint processed = 0;
         alGetSourcei(v.source, AL_BUFFERS_PROCESSED, &processed);
         for (; processed > 0 && !v.queued.empty(); --processed) {
             ALuint b = 0;
             alSourceUnqueueBuffers(v.source, 1, &b);
-            v.heard += v.queued.front();
+            v.heard += v.queued.front().data;
             v.queued.pop_front();
             v.spare.push_back(b);
         }
     }
 
-    void Refill(RALVoice& v) {
-        std::vector<float>& block = a_block;
-        block.resize(static_cast<std::size_t>(kStreamFrames) * v.channels);
-        while (!v.spare.empty() && !v.drained) {
-            const int got = std::clamp(v.producer->Read(block.data(), kStreamFrames), 0, kStreamFrames);
-            if (got < kStreamFrames) v.drained = true;
-            if (got == 0) break;
-            const std::vector<int16_t> data = ToInt16(block.data(), static_cast<std::size_t>(got) * v.channels);
-            const ALuint b = v.spare.back();
-            v.spare.pop_back();
-            alBufferData(b, Format(v.channels), data.data(), static_cast<ALsizei>(data.size() * sizeof(int16_t)),
-                         v.producer->Rate());
-            alSourceQueueBuffers(v.source, 1, &b);
-            v.queued.push_back(got);
-        }
-    }
+    // --- the streaming thread ---
 
-    // The streaming thread: keeps every playing stream's queue full.
     void Feed() {
+        FX_FlushDenormals();
+        std::vector<RWork> work;
         std::unique_lock<std::mutex> guard(a_lock);
         while (!a_quit) {
-            for (RALVoice& v : a_voices) {
-                if (!v.used || !v.producer || !v.playing || v.paused) continue;
-                Unqueue(v, false);
-                Refill(v);
-                ALint state = AL_STOPPED;
-                alGetSourcei(v.source, AL_SOURCE_STATE, &state);
-                if (state == AL_PLAYING) continue;
-                // Ran dry before the next block came (what it had, it played): go
-                // on with the new blocks; ended: stop. (A stopped source counts
-                // every buffer it holds as played, so it must start again at
-                // once, or the next pass would take fresh blocks as heard.)
-                if (!v.queued.empty()) alSourcePlay(v.source);
-                else if (v.drained) v.playing = false;
+            work.clear();
+            for (std::size_t i = 0; i < a_voices.size(); ++i) {
+                RALVoice& v = a_voices[i];
+                if (!v.used || !v.streamed || !v.active || v.paused) continue;
+                if (!v.queued.empty() && !v.lastBlock && State(v) == AL_STOPPED) Deepen(v);
+                Unqueue(v);
+                if (v.lastBlock && v.queued.empty()) {
+                    v.active = false;
+                    continue;
+                }
+                if (v.spare.empty() || v.lastBlock) continue;
+                RWork w;
+                w.voice = i;
+                w.generation = v.generation;
+                w.render = v.render;
+                w.blocks = static_cast<int>(v.spare.size());
+                w.start = std::exchange(v.startData, false);
+                w.stop = std::exchange(v.stopData, false);
+                w.loop = v.loop;
+                w.from = v.startFrom;
+                const RALChain* c = Get(a_chains, v.chain);
+                w.version = c ? c->version : 0;
+                w.configure = w.version != v.render->fxVersion;
+                w.effects = c ? c->effects : 0;
+                if (c && w.configure) w.params = c->params;
+                work.push_back(std::move(w));
             }
-            a_wake.wait_for(guard, std::chrono::milliseconds(5));
+            guard.unlock();
+            for (RWork& w : work) Make(w);
+            guard.lock();
+            bool more = false;  // a voice left blocks for the next pass
+            for (RWork& w : work) {
+                more = more || (static_cast<int>(w.made.size()) < w.blocks && !w.render->done);
+                Deliver(w);
+            }
+            if (!more) a_wake.wait_for(guard, std::chrono::milliseconds(5));
         }
     }
 
-    // The direct path and the sends of a voice, from its chain.
-    void Route(RALVoice& v) {
-        if (!a_efx) return;
-        const RALChain* c = Get(a_chains, v.chain);
-        alFilterf(a_filter, AL_LOWPASS_GAIN, c ? c->direct : 1.0f);
-        alSourcei(v.source, AL_DIRECT_FILTER, static_cast<ALint>(a_filter));
-        for (int i = 0; i < std::min(a_sends, kChainSlots); ++i) {
-            if (c && i < static_cast<int>(c->slots.size())) {
-                alFilterf(a_filter, AL_LOWPASS_GAIN, c->slots[static_cast<std::size_t>(i)].send);
-                alSource3i(v.source, AL_AUXILIARY_SEND_FILTER,
-                           static_cast<ALint>(c->slots[static_cast<std::size_t>(i)].slot), i,
-                           static_cast<ALint>(a_filter));
+    // The queue ran dry: more blocks for it.
+    void Deepen(RALVoice& v) {
+        const int more = std::min(4, kMaxQueueBlocks - v.blocks);
+        if (more <= 0) return;
+        std::vector<ALuint> buffers(static_cast<std::size_t>(more), 0);
+        alGetError();
+        alGenBuffers(more, buffers.data());
+        if (alGetError() != AL_NO_ERROR) return;
+        v.spare.insert(v.spare.end(), buffers.begin(), buffers.end());
+        v.blocks += more;
+    }
+
+    // Makes the blocks of one voice (without the device's lock).
+    static void Make(RWork& w) {
+        RRender& r = *w.render;
+        if (w.configure) {
+            if (w.version == 0) {
+                r.fx.reset();
             } else {
-                alSource3i(v.source, AL_AUXILIARY_SEND_FILTER, AL_EFFECTSLOT_NULL, i, AL_FILTER_NULL);
+                if (!r.fx) r.fx = std::make_unique<TFXChain>(r.rate, r.channels);
+                r.fx->Set(w.effects, w.params);
             }
+            r.fxVersion = w.version;
         }
+        if (w.start) {
+            r.cursor = w.from;
+            r.loop = w.loop;
+            r.dataEnded = false;
+            r.done = false;
+            r.tail = 0;
+            if (r.producer) r.producer->Start(w.loop);
+        }
+        if (w.stop) {
+            r.dataEnded = true;
+            r.done = !r.fx;
+            r.tail = 0;
+        }
+        const int size = BlockFrames(r.rate);
+        const auto maxTail = static_cast<int64_t>(kMaxTailSeconds * r.rate);
+        std::vector<float> block(static_cast<std::size_t>(size) * r.channels);
+        // A voice whose blocks are slow to make leaves the others their turn.
+        const Clock::time_point began = Clock::now();
+        for (int n = 0; n < w.blocks && !r.done && r.generation.load() == w.generation; ++n) {
+            if (n > 0 && Clock::now() - began > std::chrono::milliseconds(20)) break;
+            const int data = r.dataEnded ? 0 : Read(r, block.data(), size);
+            std::fill(block.begin() + static_cast<std::ptrdiff_t>(data) * r.channels, block.end(), 0.0f);
+            int frames = data;
+            if (r.fx) {
+                r.fx->Process(block.data(), size);
+                frames = size;
+                if (r.dataEnded) r.tail += size - data;
+                if (r.dataEnded && (!r.fx->Ringing() || r.tail >= maxTail)) r.done = true;
+            } else if (r.dataEnded) {
+                r.done = true;
+            }
+            if (frames == 0) break;
+            w.made.push_back(ToInt16(block.data(), static_cast<std::size_t>(frames) * r.channels));
+            w.sizes.push_back({frames, data});
+        }
+    }
+
+    // Up to `frames` frames of the voice's data; fewer at its end.
+    static int Read(RRender& r, float* out, int frames) {
+        if (r.producer) {
+            const int got = std::clamp(r.producer->Read(out, frames), 0, frames);
+            if (got < frames) r.dataEnded = true;
+            return got;
+        }
+        const std::vector<int16_t>& s = *r.samples;
+        const int64_t total = static_cast<int64_t>(s.size()) / r.channels;
+        int done = 0;
+        while (done < frames) {
+            if (r.cursor >= total) {
+                if (!r.loop || total == 0) break;
+                r.cursor = 0;
+            }
+            const int n = static_cast<int>(std::min<int64_t>(frames - done, total - r.cursor));
+            const int16_t* from = s.data() + r.cursor * r.channels;
+            for (int i = 0; i < n * r.channels; ++i) out[done * r.channels + i] = from[i] / 32768.0f;
+            done += n;
+            r.cursor += n;
+        }
+        if (done < frames) r.dataEnded = true;
+        return done;
+    }
+
+    // Queues the blocks made, unless the voice has changed meanwhile.
+    void Deliver(RWork& w) {
+        if (w.voice >= a_voices.size()) return;
+        RALVoice& v = a_voices[w.voice];
+        if (!v.used || !v.streamed || v.generation != w.generation) return;
+        for (std::size_t i = 0; i < w.made.size() && !v.spare.empty(); ++i) {
+            const ALuint b = v.spare.back();
+            v.spare.pop_back();
+            alBufferData(b, Format(w.render->channels), w.made[i].data(),
+                         static_cast<ALsizei>(w.made[i].size() * sizeof(int16_t)), w.render->rate);
+            alSourceQueueBuffers(v.source, 1, &b);
+            v.queued.push_back(w.sizes[i]);
+            v.rendered += w.sizes[i].data;
+        }
+        v.drained = w.render->dataEnded;
+        v.lastBlock = w.render->done;
+        // Ran dry before these blocks came (what it had, it played), or a
+        // new play: go on with them. (A stopped source counts every buffer
+        // it holds as played, so it starts again at once.)
+        if (!v.queued.empty() && !v.paused && State(v) != AL_PLAYING) alSourcePlay(v.source);
+        if (v.lastBlock && v.queued.empty()) v.active = false;
     }
 
     // Pan of a stereo voice: the quieter side's channel moves from its own
@@ -716,14 +733,13 @@ private:
 
     ALCdevice* a_device;
     ALCcontext* a_context;
-    bool a_efx = false;
     bool a_angles = false;
-    ALint a_sends = 0;
-    ALuint a_filter = 0;
     std::vector<RALBuffer> a_buffers;
     std::vector<RALChain> a_chains;
     std::vector<RALVoice> a_voices;
-    std::vector<float> a_block;
+    uint64_t a_versions = 0;
+    uint64_t a_generations =
+        0;  // unique over all voices, so that a slot taken again never takes blocks made for the one before
     std::mutex a_lock;
     std::condition_variable a_wake;
     bool a_quit = false;
@@ -735,8 +751,8 @@ private:
 std::unique_ptr<TAudioDevice> Audio_OpenALDevice() {
     ALCdevice* device = alcOpenDevice(nullptr);
     if (!device) return nullptr;
-    // Room for many layered voices, and a send per effect of a full chain.
-    const ALCint attrs[] = {ALC_MONO_SOURCES, 1024, ALC_STEREO_SOURCES, 1024, ALC_MAX_AUXILIARY_SENDS, kChainSlots, 0};
+    // Room for many layered voices.
+    const ALCint attrs[] = {ALC_MONO_SOURCES, 1024, ALC_STEREO_SOURCES, 1024, 0};
     ALCcontext* context = alcCreateContext(device, attrs);
     if (!context || !alcMakeContextCurrent(context)) {
         if (context) alcDestroyContext(context);

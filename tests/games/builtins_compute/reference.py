@@ -102,7 +102,9 @@ t = "Hello, héllo wörld"
 u16 = t.encode("utf-16-le")
 put("length", " ".join([string(len(t)), string(len(t.encode())), string(t.find("wö") + 1),
                         string(t.encode()[8]), string("é".encode()[0]), "A"]))
-put("copy", t[7:12] + "|" + t[8] + "|" + t[7:] + "|" + t[:8] + "[" + t[8:])
+# string_insert at byte 10, the second byte of "é": before the "é".
+tb = t.encode()
+put("copy", t[7:12] + "|" + t[8] + "|" + t[7:] + "|" + (tb[:8] + b"[" + tb[8:]).decode())
 put("case", "MiXeD 123".upper() + " " + "MiXeD 123".lower())
 put("replace", "ab" * 3 + "|" + "a-b-c".replace("-", "+", 1) + "|" + "a-b-c".replace("-", "+") + "|"
     + string("aaaaa".count("aa")) + "|abc")
