@@ -1,8 +1,8 @@
 // The data-structure built-ins called from the script language against the
 // same work on Lua 5.4 tables (bench/data_structures_vs_lua.lua): appending
-// and reading a list, inserting and deleting at its front, sorting (the
-// list's sort is an insertion sort), a map with text keys, a queue, a
-// priority queue emptied by its minimum, and a grid by cells and by regions.
+// and reading a list, inserting and deleting at its front, sorting, a map
+// with text keys, a queue, a priority queue emptied by its minimum, and a
+// grid by cells and by regions.
 // Prints each program's time on both sides and the ratio (ours / Lua).
 //   bench_data_structures_vs_lua [runs] [program name]
 #include <algorithm>
