@@ -913,7 +913,10 @@ bool CallScriptGeneral(const RScriptRef& script, CInstance* self, CInstance* oth
     else if (q == kSelf || q == kUnqualified) inst = self;
     else if (q >= kInstanceIdBase) inst = Variable_FindInstance(q);
     if (!inst || inst->i_marked) return 0;
-    g_withs.push_back({g_withList.size(), g_withList.size(), 0, self, other, true});
+    // No instances of its own: its WithNext ends it (not those of an
+    // enclosing with below it in the list).
+    const std::size_t at = g_withList.size();
+    g_withs.push_back({at, at, at, self, other, true});
     ++g_withCount;
     ++callDepth;
     other = self;
