@@ -90,16 +90,8 @@ bool Fail(const CCode* code, int pos, const std::string& message) {
 // Code runs on the main thread only; the limit is that thread's.
 const char* StackLimit() {
     static const char* limit = [] {
-        pthread_attr_t attr;
-        void* addr = nullptr;
-        std::size_t size = 0;
-        if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-            pthread_attr_getstack(&attr, &addr, &size);
-            pthread_attr_destroy(&attr);
-        }
-        if (!addr || size == 0) return static_cast<const char*>(nullptr);
-        std::size_t margin = size / 4 < (std::size_t(2) << 20) ? size / 4 : (std::size_t(2) << 20);
-        return static_cast<const char*>(addr) + margin;
+        char here = 0;
+        return Code_StackFloorBelow(&here);
     }();
     return limit;
 }
@@ -1854,6 +1846,14 @@ TArgumentGetter Script_ArgumentGetter(int n) {
     return n >= 0 && n < kMaxFunctionArgs ? kArgumentGetters[static_cast<std::size_t>(n)] : nullptr;
 }
 const std::string& Script_CurrentName() { return *scriptName; }
+
+bool Code_NestEnter() {
+    if (!Code_StackFloor) Code_StackFloor = StackLimit();
+    if (callDepth >= kMaxCallDepth || StackLow()) return false;
+    ++callDepth;
+    return true;
+}
+void Code_NestLeave() { --callDepth; }
 
 bool Code_CallScript(const RScriptRef& script, CInstance* self, CInstance* other, int argc, const RValue* args,
                      bool check, RValue& result) {
