@@ -1,6 +1,9 @@
 // Hostile games that never let go: code that runs itself without end through
-// every way code runs code must end with the depth's error, never a crash.
-// Each run must end by itself with exit status 0, its temporary folder gone.
+// every way code runs code (it must end with the depth's error, never a
+// crash), and code that stays busy for good (a loop without end, a wait of
+// hours), which a termination signal or the window's close button must still
+// end through the game's normal end. Each run must end by itself with exit
+// status 0, its temporary folder gone.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -37,6 +40,12 @@ testrun::Result RunIn(const RWorld& w, const std::map<std::string, std::string>&
                                               {"TMPDIR", (w.root / "tmp").string()}};
     for (const auto& [k, v] : more) env[k] = v;
     return testrun::Run({(w.game / "game").string()}, w.game, env, terminateAfterMs, once, sig);
+}
+
+std::string CloseAfterMoves(int moves) {
+    std::string script;
+    for (int k = 0; k < moves; ++k) script += std::to_string(k + 2) + " mouse_move 1 1\n";
+    return script + std::to_string(moves + 2) + " close\n";
 }
 
 }  // namespace
@@ -101,3 +110,79 @@ TEST_P(HostileNesting, StopsAtTheDepthBound) {
 }
 INSTANTIATE_TEST_SUITE_P(Ways, HostileNesting, ::testing::ValuesIn(kNestings),
                          [](const ::testing::TestParamInfo<RNesting>& i) { return std::string(i.param.name); });
+
+// Code busy for good, ended by a termination signal (or the window's close
+// button in a wait that has lasted): a loop is stopped (what follows it never
+// runs), a wait gives up and the code after it goes on until its loop is
+// stopped in turn; the room end and game end events run, the run ends
+// promptly with status 0 and its temporary folder is removed.
+struct RBusy {
+    const char* name;
+    std::string busy;
+    int sig;
+    std::string input;  // an input script, when given
+    std::string settings;
+    bool wait;  // a wait, which gives up: the code after it goes on
+};
+const RBusy kBusy[] = {
+    {"while", "while (true) {}", SIGTERM, "", "", false},
+    {"while_sigint", "while (true) {}", SIGINT, "", "", false},
+    {"do_until", "do { x += 1 } until (false);", SIGTERM, "", "", false},
+    {"for_tight", "for (i = 0; i < 1000000000000000000000; i += 1) x += 1;", SIGTERM, "", "", false},
+    {"repeat", "repeat (2000000000) {}", SIGTERM, "", "", false},
+    {"repeat_beyond_32_bits", "repeat (1000000000000) { x += 1 }", SIGTERM, "", "", false},
+    {"recursion_in_with", "with (all) while (true) { x = script_execute(scr_idle); }", SIGTERM, "", "", false},
+    {"sleep", "sleep(2000000000);", SIGTERM, "", "", true},
+    {"execute_program", "execute_program('/bin/sleep', '1000', true);", SIGTERM, "", "", true},
+    {"keyboard_wait", "keyboard_wait();", SIGTERM, "", "", true},
+    {"mouse_wait", "mouse_wait();", SIGTERM, "", "", true},
+    {"sleep_in_execute_string", "execute_string('sleep(2000000000);');", SIGTERM, "", "", true},
+    // The close button in a wait that has lasted over a second: the
+    // wait pushes a scripted step every 50 ms, so after 30 steps of
+    // mouse moves the close comes at about 1.5 s. (Not busy, it would
+    // perform the close button event and the wait would go on.)
+    {"close_in_keyboard_wait", "keyboard_wait();", 0, CloseAfterMoves(30), R"(, "closeasesc": false)", true},
+};
+void PrintTo(const RBusy& c, std::ostream* os) { *os << c.name; }
+class HostileBusy : public ::testing::TestWithParam<RBusy> {};
+
+TEST_P(HostileBusy, EndsThroughItsNormalEnd) {
+    const RBusy& c = GetParam();
+    RWorld w(std::string("busy_") + c.name);
+    const std::string step = "if (global.started) exit; global.started = true; x = 0; var f; f = "
+                             "file_text_open_write('busy.txt'); file_text_close(f); " +
+                             c.busy +
+                             " f = file_text_open_write('after.txt'); file_text_close(f); while (true) {} "
+                             "f = file_text_open_write('never.txt'); file_text_close(f);";
+    std::string settings = kSettings;
+    if (!c.settings.empty()) settings.insert(settings.size() - 1, c.settings);
+    const std::string json =
+        "{" + settings + R"(, "scripts": [{"name": "scr_idle", "code": "return 1;"}], "objects": [)" + kEnder +
+        R"(, {"name": "obj_busy", "events": [{"type": "create", "actions": ["global.started = false;"]}, {"type": "step", "actions": [)" +
+        Json(step) +
+        R"(]}, {"type": "other", "number": "ev_close_button", "actions": ["global.ends += 'close event|';"]}]}],
+  "rooms": [{"name": "room0", "width": 32, "height": 32, "instances": [{"object": "obj_ender"}, {"object": "obj_busy"}]}]})";
+    ASSERT_NO_FATAL_FAILURE(Pack(w, json));
+    std::map<std::string, std::string> env;
+    if (!c.input.empty()) {
+        std::ofstream(w.game / "input.txt") << c.input;
+        env["RUNNER_INPUT_SCRIPT"] = "input.txt";
+    }
+    const auto begun = std::chrono::steady_clock::now();
+    // Without a signal of its own, a run still busy after 20 s is sent
+    // SIGTERM (and then shows what it did instead).
+    const testrun::Result run =
+        c.sig ? RunIn(w, env, 500, w.game / "busy.txt", c.sig) : RunIn(w, env, 20000, w.game / "busy.txt");
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    // Ended by the request, not by the guard that kills a run after a minute.
+    EXPECT_LT(seconds, 30.0);
+    EXPECT_TRUE(fs::exists(w.game / "busy.txt"));
+    EXPECT_EQ(fs::exists(w.game / "after.txt"), c.wait);
+    EXPECT_FALSE(fs::exists(w.game / "never.txt"));
+    EXPECT_EQ(testrun::ReadText(w.game / "ended.txt"), "room end|game end");
+    EXPECT_FALSE(fs::exists(w.game / "game_errors.log")) << testrun::ReadText(w.game / "game_errors.log");
+    EXPECT_TRUE(fs::is_empty(w.root / "tmp"));
+}
+INSTANTIATE_TEST_SUITE_P(Ways, HostileBusy, ::testing::ValuesIn(kBusy),
+                         [](const ::testing::TestParamInfo<RBusy>& i) { return std::string(i.param.name); });
