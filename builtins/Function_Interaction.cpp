@@ -12,6 +12,7 @@
 #include "builtins/Function_Dialog.h"
 #include "builtins/Function_Families.h"
 #include "core/IO_Main.h"
+#include "core/Run_Interrupt.h"
 #include "graphics/Graphics_Window.h"
 #include "platform/Platform_InputScript.h"
 #include "platform/Platform_Joystick.h"
@@ -187,7 +188,8 @@ void WaitFor(F done) {
     if (!GameWindowId()) return;
     for (;;) {
         Support_ProcessMessages();
-        if (done()) return;
+        // A game being ended from outside waits no more.
+        if (done() || Run_EndingFromOutside()) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         InputScript_PushNext(GR_Window_GetForm());
     }

@@ -144,6 +144,12 @@ BUILTIN_ROUTINE(F_ExternalCallN) {
 // first argument; the 16 argument values are restored afterwards.
 void ExecuteText(CInstance* self, CInstance* other, int argc, Args a, const std::string& text, const char* failure,
                  RValue& r) {
+    // Code that runs itself this way nests on the native stack.
+    RCodeNesting nest;
+    if (!nest.ok) {
+        Error_Runtime("Script calls nested too deeply.", false);
+        return;
+    }
     if (argc > kMaxFunctionArgs) argc = kMaxFunctionArgs;
     RValue* slots = Script_ArgumentValues();
     std::array<RValue, kMaxFunctionArgs> saved;

@@ -162,14 +162,9 @@ int ExecBlock(CInstance* self, CInstance* other, const CEvent* event, int index)
 }
 
 // Events that perform events without end (a create event that creates an
-// instance of its own object) stop with an error before the stack runs out.
+// instance of its own object) stop with an error at the depth bound that all
+// code running code shares, before the stack runs out.
 [[gnu::noinline]] void ReportTooDeep() { Error_Runtime("Events nested too deeply.", false); }
-inline bool TooDeep() {
-    if (!Code_StackLow()) [[likely]]
-        return false;
-    ReportTooDeep();
-    return true;
-}
 
 std::string TimeLineNameHook(int index) { return TimeLine_GetName(index); }
 std::string ObjectNameHook(int index) { return Object_GetName(index); }
@@ -317,7 +312,12 @@ void Event_PerformObject(CInstance* self, CInstance* other, int object, int type
     if (RoomPending() || !self) return;
     int owner = -1;
     CEvent* ev = Event_Find(object, type, number, &owner);
-    if (!ev || TooDeep()) return;
+    if (!ev) return;
+    RCodeNesting nest;
+    if (!nest.ok) [[unlikely]] {
+        ReportTooDeep();
+        return;
+    }
     const RContext outer = Context();
     SetContext({owner, type, number});
     PerformActions(self, other, ev);
@@ -396,7 +396,8 @@ void Event_PerformAll(int type, int number) {
         int owner = -1;
         CEvent* ev = FindValid(inst->i_objectindex, type, number, &owner);
         if (!ev) continue;
-        if (Code_StackLow()) [[unlikely]] {
+        RCodeNesting nest;
+        if (!nest.ok) [[unlikely]] {
             SetContext(outer);
             ReportTooDeep();
             continue;
@@ -448,7 +449,12 @@ void Event_PerformMoment(CInstance* self, CInstance* other, int timeline, int mo
     CTimeLine* tl = TimeLine_Get(timeline);
     if (!tl) return;
     const CEvent* ev = tl->Event(moment);
-    if (!ev || TooDeep()) return;
+    if (!ev) return;
+    RCodeNesting nest;
+    if (!nest.ok) [[unlikely]] {
+        ReportTooDeep();
+        return;
+    }
     const RContext outer = Context();
     SetContext({timeline, kEventTimeLine, tl->Step(moment)});
     Event_PerformEvent(self, other, ev);

@@ -4,6 +4,7 @@
 
 #include "core/Event_Main.h"
 #include "core/Option_Main.h"
+#include "core/Run_Interrupt.h"
 #include "core/Runner_Form.h"
 #include "core/Support_Numbers.h"
 #include "core/Support_Various.h"
@@ -233,6 +234,11 @@ void TCallback::FormCloseQuery() {
     }
     if (Splash_ShownInWindow()) {
         Splash_HandleWindowKey(0);
+        return;
+    }
+    // A game busy in its code (a wait inside it) is ended.
+    if (Run_Busy()) {
+        Run_EndFromOutside();
         return;
     }
     if (!GameSettings.closeasesc) {

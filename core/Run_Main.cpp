@@ -17,6 +17,7 @@
 #include "core/Run_Handle_Collision.h"
 #include "core/Run_Handle_Interaction.h"
 #include "core/Run_Handle_Others.h"
+#include "core/Run_Interrupt.h"
 #include "core/Run_Reset.h"
 #include "core/Run_Save.h"
 #include "core/Runner_Form.h"
@@ -86,9 +87,13 @@ void FinishFrameAndBegin() {
     GR_D3D_Start_Frame();
 }
 
+// The main loop's own processing of messages, between two rounds.
 void ProcessMessages() {
+    Run_LoopWaiting(true);
     InputScript_Push(Run_StepCount + 1, GR_Window_GetForm());
     Support_ProcessMessages();
+    Run_LoopWaiting(false);
+    Run_RoundEnded();
 }
 
 }  // namespace
@@ -209,9 +214,11 @@ void Run_RoomEnd(bool gameEnd) {
     room->RemoveMarked();
 
     // The end events run with no request pending, an abort included: a game
-    // that aborts still ends through them. A request they raise stops the
-    // rest of them as anywhere; the saved request then comes back, unless
-    // they raised an abort.
+    // that aborts still ends through them, and so does code stopped to end
+    // the game from outside. A request they raise stops the rest of them as
+    // anywhere; the saved request then comes back, unless they raised an
+    // abort.
+    Run_EndBegins();
     const int saved = Run_NewRoom;
     Run_NewRoom = kRunNone;
     Event_PerformAll(kEvOther, kEvRoomEnd);
@@ -243,6 +250,7 @@ void Run_RoomChange(int index) {
 }
 
 void Run_GameEnd() {
+    Run_EndBegins();
     Run_RoomEnd(true);
     Run_CurrentRoom = nullptr;
     Run_CurrentRoomIndex = -1;
@@ -258,6 +266,9 @@ void Run_LoadGame() {
 }
 
 bool Run_HandleRequest() {
+    // An end asked from outside outlasts a room change or restart that code
+    // asked for meanwhile.
+    if (Run_EndingFromOutside()) Run_SetRequest(kRunEndGame);
     switch (Run_NewRoom) {
     case kRunNone: return true;
     case kRunEndGame:
@@ -413,7 +424,9 @@ void Run_MainLoop() {
             int64_t d = 1000000 / speed - (w - u);
             if (d < 0) d = 0;
             if (d >= 1000000) d = 1000000;
+            Run_LoopWaiting(true);
             Clock_Wait(d);
+            Run_LoopWaiting(false);
             u = w + d;
             if (u < v) v = u;
             if (u / 1000000 > v / 1000000) {

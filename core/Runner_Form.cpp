@@ -11,6 +11,7 @@
 #include "core/Object_Main.h"
 #include "core/Option_Main.h"
 #include "core/Run_Command.h"
+#include "core/Run_Interrupt.h"
 #include "core/Run_Main.h"
 #include "core/Runner_Exit.h"
 #include "core/Runner_Load.h"
@@ -280,12 +281,15 @@ int Runner_Main(int argc, char** argv) {
     int status = 0;
     try {
         File_InitTempDirectory();
+        Run_InterruptStart();
         Application().InitVideo();
         // Asked by the system to stop: a running game ends as by game_end,
-        // through its end events and the usual clean-up.
+        // through its end events and the usual clean-up; waits inside its
+        // code give up and code still running a second later is stopped
+        // (so are its end events, when asked again).
         // Asked before the game runs: it is not started.
         Application().OnQuitRequest = [] {
-            if (Run_GameRunning) Game_RequestEnd();
+            if (Run_GameRunning || Run_InGame()) Run_EndFromOutside();
             else g_quitAsked = true;
         };
         // While the start timer runs down: the graphics driver loads, the
@@ -331,6 +335,7 @@ int Runner_Main(int argc, char** argv) {
     g_forms.clear();
     RunnerForm.reset();
     Window_ReleasePreloadedGL();
+    Run_InterruptFinish();
     File_DeleteTempDirectory();
     return status;
 }

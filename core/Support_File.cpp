@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <system_error>
 
+#include "core/Run_Interrupt.h"
 #include "core/Support_Various.h"
 #include "platform/Platform_App.h"
 #include "platform/Platform_Dialog.h"
@@ -194,7 +195,12 @@ bool File_ExecuteProgram(const std::string& program, const std::string& argument
     std::vector<std::string> argv = Process_SplitCommandLine(program + " " + arguments);
     int pid = 0;
     if (!Process_Spawn(argv, folder, pid)) return false;
-    if (wait) Process_Wait(pid, [](int ms) { Application().WaitMessages(ms); });
+    // A game being ended from outside waits no more.
+    if (wait)
+        Process_Wait(pid, [](int ms) {
+            Application().WaitMessages(ms);
+            return !Run_EndingFromOutside();
+        });
     else Process_Release(pid);
     return true;
 }

@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
+#include "core/Run_Interrupt.h"
 #include "core/Support_File.h"
 
 #include "platform/Platform_App.h"
@@ -29,12 +31,16 @@ void Clock_Wait(int64_t us) {
     int64_t start = Clock_Microseconds();
     int64_t target = start + us;
     // Blocks for events and due timers (dispatching them) for all but the
-    // last millisecond, then turns the rest over the pump.
+    // last millisecond, then turns the rest over the pump. A game being
+    // ended from outside waits no more; a termination signal is seen within
+    // a slice of the wait.
+    constexpr int64_t kSliceMs = 100;
     while (true) {
+        if (Run_EndingFromOutside()) return;
         int64_t now = Clock_Microseconds();
         if (now >= target || now < start) return;
         int64_t left = target - now;
-        if (left >= 2000) Application().WaitMessages(static_cast<int>((left - 1000) / 1000));
+        if (left >= 2000) Application().WaitMessages(static_cast<int>(std::min((left - 1000) / 1000, kSliceMs)));
         else Application().ProcessMessages();
     }
 }

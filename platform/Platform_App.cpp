@@ -1,6 +1,8 @@
 #include "platform/Platform_App.h"
 
 #include <SDL.h>
+#include <signal.h>
+
 #include <algorithm>
 
 #include "platform/Platform_Desktop.h"
@@ -21,7 +23,51 @@ void TTimer::SetEnabled(bool on) {
     if (on) t_due = System_MonotonicMicroseconds() + static_cast<long long>(interval) * 1000;
 }
 
+namespace {
+// Termination signals caught, and the flag each one raises.
+std::atomic<int> g_signals{0};
+std::atomic<bool>* g_signalRaises = nullptr;
+static_assert(std::atomic<int>::is_always_lock_free);
+
+extern "C" void OnTerminationSignal(int) {
+    g_signals.fetch_add(1, std::memory_order_relaxed);
+    if (std::atomic<bool>* raise = g_signalRaises) raise->store(true, std::memory_order_relaxed);
+}
+}  // namespace
+
 TApplication::TApplication() = default;
+
+void TApplication::CatchTermination(std::atomic<bool>* raise) {
+    g_signalRaises = raise;
+    struct sigaction sa = {};
+    sa.sa_handler = OnTerminationSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+}
+
+void TApplication::DeliverTermination() {
+    const int caught = g_signals.load(std::memory_order_relaxed);
+    if (caught == a_signalsSeen) return;
+    a_signalsSeen = caught;
+    a_quitRequested = true;
+    if (OnQuitRequest) OnQuitRequest();
+}
+
+bool TApplication::CloseQueued(unsigned windowId) {
+    if (!a_video) return false;
+    SDL_PumpEvents();
+    SDL_Event evs[64];
+    const int n = SDL_PeepEvents(evs, 64, SDL_PEEKEVENT, SDL_QUIT, SDL_WINDOWEVENT);
+    for (int k = 0; k < n; ++k) {
+        if (evs[k].type == SDL_QUIT) return true;
+        if (evs[k].type == SDL_WINDOWEVENT && evs[k].window.event == SDL_WINDOWEVENT_CLOSE &&
+            evs[k].window.windowID == windowId)
+            return true;
+    }
+    return false;
+}
 
 TApplication::~TApplication() {
     if (a_video) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -45,6 +91,8 @@ bool TApplication::InitVideo() {
     // Closing a window is the window's own event; a quit event then only
     // comes from the system (a termination signal).
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // Termination signals are the program's own (CatchTermination).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // Forms copy their own pixel buffer to the window; the driver's plain
     // framebuffer does that without starting a renderer for each window.
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
@@ -163,6 +211,7 @@ void TApplication::Dispatch(const SDL_Event& ev) {
 }
 
 void TApplication::ProcessMessages() {
+    DeliverTermination();
     if (a_video) {
         SDL_Event ev;
         while (SDL_PollEvent(&ev)) Dispatch(ev);

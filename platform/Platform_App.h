@@ -1,6 +1,7 @@
 #pragma once
 // The application object: the SDL event loop, our own timers (checked by the
 // pump, no timer threads) and the list of windows that receive events.
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -86,6 +87,16 @@ public:
     // The system has asked the program to stop: modal waits give up, so
     // that the game can end.
     bool QuitRequested() const { return a_quitRequested; }
+    // Termination signals (SIGTERM, SIGINT) are caught from now on: each is
+    // a request to stop, passed to OnQuitRequest by the next processing of
+    // messages (or DeliverTermination), and raises `raise` at once for code
+    // that runs for long without processing messages. Call before InitVideo.
+    void CatchTermination(std::atomic<bool>* raise);
+    // Passes a termination signal not yet passed on to OnQuitRequest.
+    void DeliverTermination();
+    // A close of window `windowId` or a request to stop waits in the system's
+    // queue, not yet dispatched (it stays there).
+    bool CloseQueued(unsigned windowId);
 
     // While a modal sink is set (a window beside the game shown modally),
     // keyboard and mouse events of every other sink are dropped; window
@@ -111,6 +122,7 @@ private:
 
     bool a_terminated = false;
     bool a_quitRequested = false;
+    int a_signalsSeen = 0;
     bool a_video = false;
     bool a_videoTried = false;
     std::vector<TTimer*> a_timers;

@@ -94,7 +94,7 @@ bool Process_Spawn(const std::vector<std::string>& argv, const std::string& fold
     return true;
 }
 
-int Process_Wait(int pid, const std::function<void(int)>& wait) {
+int Process_Wait(int pid, const std::function<bool(int)>& wait) {
     while (true) {
         int status = 0;
         pid_t r = waitpid(pid, &status, WNOHANG);
@@ -104,8 +104,12 @@ int Process_Wait(int pid, const std::function<void(int)>& wait) {
             continue;
         }
         if (r < 0 && errno != EINTR) return -1;
-        if (wait) wait(50);
-        else std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        } else if (!wait(50)) {
+            Process_Release(pid);
+            return -1;
+        }
     }
 }
 

@@ -20,10 +20,12 @@ bool Process_Spawn(const std::vector<std::string>& argv, const std::string& fold
 
 // Waits for the process to end. Meanwhile `wait` is called with a number of
 // milliseconds: it blocks for at most that long in the window system's event
-// wait, dispatching what arrives (Application().WaitMessages); without one
-// the thread sleeps. The end is noticed within 50 ms. Returns the exit status
-// (128 + signal when killed), -1 when it cannot be waited for.
-int Process_Wait(int pid, const std::function<void(int)>& wait);
+// wait, dispatching what arrives (Application().WaitMessages), and answers
+// whether to go on waiting; without one the thread sleeps. The end is noticed
+// within 50 ms. Returns the exit status (128 + signal when killed), -1 when
+// it cannot be waited for or the wait gave up (the process is then left to
+// run, as by Process_Release).
+int Process_Wait(int pid, const std::function<bool(int)>& wait);
 
 // Leaves the process to run; it is reaped once it has ended.
 void Process_Release(int pid);

@@ -10,6 +10,7 @@
 #include "core/Support_File.h"
 #include "core/Support_Numbers.h"
 #include "core/Support_Various.h"
+#include "script/Code_Interrupt.h"
 #include "script/Code_Main.h"
 
 bool ErrorPending = false;
@@ -71,7 +72,9 @@ void Error_InCode(const CCode* code, int position, const std::string& message) {
 }
 
 void Error_Show(const std::string& message, bool abort) {
-    if (Error_Aborting) return;
+    // Nothing is reported while an abort is under way, nor of code stopped
+    // because the game is being ended from outside.
+    if (Error_Aborting || Code_Stopping()) return;
     const bool fatal = abort;
     if (GameSettings.aborterrors) abort = true;
     if (GameSettings.showerrors) {

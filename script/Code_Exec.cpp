@@ -21,6 +21,7 @@
 #include "script/Code_Bytecode.h"
 #include "script/Code_Error.h"
 #include "script/Code_Function.h"
+#include "script/Code_Interrupt.h"
 #include "script/Code_Operator.h"
 #include "script/Code_Variable.h"
 #include "script/Variable_Main.h"
@@ -90,16 +91,8 @@ bool Fail(const CCode* code, int pos, const std::string& message) {
 // Code runs on the main thread only; the limit is that thread's.
 const char* StackLimit() {
     static const char* limit = [] {
-        pthread_attr_t attr;
-        void* addr = nullptr;
-        std::size_t size = 0;
-        if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-            pthread_attr_getstack(&attr, &addr, &size);
-            pthread_attr_destroy(&attr);
-        }
-        if (!addr || size == 0) return static_cast<const char*>(nullptr);
-        std::size_t margin = size / 4 < (std::size_t(2) << 20) ? size / 4 : (std::size_t(2) << 20);
-        return static_cast<const char*>(addr) + margin;
+        char here = 0;
+        return Code_StackFloorBelow(&here);
     }();
     return limit;
 }
@@ -414,11 +407,17 @@ template <int Test>
     else return d >= -kEps;
 }
 // Op 0 add, 1 subtract, 2 multiply; the operand is From 0 a fixed value, 1
-// the loop's variable, 2 the target itself.
+// the loop's variable, 2 the target itself. False when it stopped early,
+// between two rounds, for a request to end the game.
 template <int Test, int Op, int From>
-[[gnu::noinline]] void TightLoop(double& target, double& var, double fixed, double step, double bound) {
+[[gnu::noinline]] bool TightLoop(double& target, double& var, double fixed, double step, double bound) {
     double t = target, i = var;
-    for (;;) {
+    bool done = true;
+    for (uint32_t round = 1;; ++round) {
+        if ((round & 0xffff) == 0 && Code_Interrupt.load(std::memory_order_relaxed)) [[unlikely]] {
+            done = false;
+            break;
+        }
         i += step;
         if (!Holds<Test>(i - bound)) break;
         const double o = From == 0 ? fixed : From == 1 ? i : t;
@@ -426,8 +425,9 @@ template <int Test, int Op, int From>
     }
     target = t;
     var = i;
+    return done;
 }
-using TTightLoop = void (*)(double&, double&, double, double, double);
+using TTightLoop = bool (*)(double&, double&, double, double, double);
 template <int Test, int Op>
 constexpr std::array<TTightLoop, 3> kTightFrom = {TightLoop<Test, Op, 0>, TightLoop<Test, Op, 1>,
                                                   TightLoop<Test, Op, 2>};
@@ -437,7 +437,8 @@ constexpr std::array<std::array<TTightLoop, 3>, 3> kTightOp = {kTightFrom<Test, 
 constexpr std::array<std::array<std::array<TTightLoop, 3>, 3>, 4> kTight = {kTightOp<0>, kTightOp<1>, kTightOp<2>,
                                                                             kTightOp<3>};
 // Runs a tight loop from its For instruction (test 0 <, 1 <=, 2 >, 3 >=) to
-// its end; false (nothing done) when an operand is not a real.
+// its end; false (nothing done) when an operand is not a real, or when it
+// stopped early (its next round then runs as a plain one).
 [[gnu::noinline]] bool Tight(RValue* R, const RByteIns* pc, int test, double step, double bound) {
     const RByteIns& body = pc[-1];
     RValue& target = Reg(R, body.a);
@@ -446,10 +447,11 @@ constexpr std::array<std::array<std::array<TTightLoop, 3>, 3>, 4> kTight = {kTig
     if ((target.kind | var.kind | operand.kind) != 0) return false;
     const int from = &operand == &var ? 1 : &operand == &target ? 2 : 0;
     const int op = body.op == opAddAcc ? 0 : body.op == opSubAcc ? 1 : 2;
-    kTight[static_cast<std::size_t>(test)][static_cast<std::size_t>(op)][static_cast<std::size_t>(from)](
-        target.val, var.val, operand.val, step, bound);
+    const bool done =
+        kTight[static_cast<std::size_t>(test)][static_cast<std::size_t>(op)][static_cast<std::size_t>(from)](
+            target.val, var.val, operand.val, step, bound);
     if (body.f & fResult) SetReal(R[kResultSlot], target.val);
-    return true;
+    return done;
 }
 
 // --- variables the general way ---
@@ -913,7 +915,10 @@ bool CallScriptGeneral(const RScriptRef& script, CInstance* self, CInstance* oth
     else if (q == kSelf || q == kUnqualified) inst = self;
     else if (q >= kInstanceIdBase) inst = Variable_FindInstance(q);
     if (!inst || inst->i_marked) return 0;
-    g_withs.push_back({g_withList.size(), g_withList.size(), 0, self, other, true});
+    // No instances of its own: its WithNext ends it (not those of an
+    // enclosing with below it in the list).
+    const std::size_t at = g_withList.size();
+    g_withs.push_back({at, at, at, self, other, true});
     ++g_withCount;
     ++callDepth;
     other = self;
@@ -981,9 +986,17 @@ bool Machine(REntry& entry) {
         ++pc;                                                                                                          \
         VM_DISPATCH();                                                                                                 \
     } while (0)
+// A request to end the game from outside is looked at on every jump and call.
+#define VM_POLL()                                                                                                      \
+    do {                                                                                                               \
+        if (Code_Interrupt.load(std::memory_order_relaxed)) [[unlikely]] {                                             \
+            if (Code_Interrupted()) goto unwind;                                                                       \
+        }                                                                                                              \
+    } while (0)
 #define VM_JUMP(cond)                                                                                                  \
     do {                                                                                                               \
         pc += (cond) ? pc->b : 1;                                                                                      \
+        VM_POLL();                                                                                                     \
         VM_DISPATCH();                                                                                                 \
     } while (0)
 #define VM_TRY(call)                                                                                                   \
@@ -1125,6 +1138,7 @@ bool Machine(REntry& entry) {
 
     VM_CASE(Jmp) {
         pc += pc->b;
+        VM_POLL();
         VM_DISPATCH();
     }
     VM_CASE(JTrue) {
@@ -1186,6 +1200,7 @@ bool Machine(REntry& entry) {
             v.val += k[0];                                                                                             \
             const double d = v.val - k[1];                                                                             \
             pc += (test) ? pc->b : pc[1].a;                                                                            \
+            VM_POLL();                                                                                                 \
             VM_DISPATCH();                                                                                             \
         }                                                                                                              \
         pc += 2;                                                                                                       \
@@ -1202,6 +1217,7 @@ bool Machine(REntry& entry) {
             v.val += K[pc->c];                                                                                         \
             const double d = v.val - bound.val;                                                                        \
             pc += (test) ? pc->b : pc[1].a;                                                                            \
+            VM_POLL();                                                                                                 \
             VM_DISPATCH();                                                                                             \
         }                                                                                                              \
         pc += 2;                                                                                                       \
@@ -1222,7 +1238,8 @@ bool Machine(REntry& entry) {
             Fail(code, pos.p2, "Repeat count must be a number");
             goto error;
         }
-        const int32_t n = Value_RoundInt32(v->val);
+        // A count beyond 32 bits is the largest (or smallest) one.
+        const int32_t n = Value_RoundSaturateInt32(v->val);
         SetReal(Reg(R, pc->a), n);
         VM_JUMP(n <= 0);
     }
@@ -1256,6 +1273,7 @@ bool Machine(REntry& entry) {
             w.next = k + 1;
             self = inst;
             pc += pc->b;
+            VM_POLL();
             VM_DISPATCH();
         }
         self = w.self;
@@ -1277,6 +1295,7 @@ bool Machine(REntry& entry) {
     }
 
     VM_CASE(CallB) {
+        VM_POLL();
         VM_EXPOSE();
         RValue* args = &Reg(R, pc->c);
         ClearArguments(args, pc->x);
@@ -1286,6 +1305,7 @@ bool Machine(REntry& entry) {
         VM_NEXT();
     }
     VM_CASE(CallX) {
+        VM_POLL();
         VM_EXPOSE();
         RValue* args = &Reg(R, pc->c);
         ClearArguments(args, pc->x);
@@ -1294,6 +1314,7 @@ bool Machine(REntry& entry) {
         VM_NEXT();
     }
     VM_CASE(CallS) {
+        VM_POLL();
         RByteScript& site = P->calls[static_cast<std::size_t>(pc->b)];
         if (site.gen != ScriptGeneration() || site.lookup != Code_ScriptLookup) [[unlikely]]
             VM_TRY(FindScript(site, pc->x));
@@ -1633,6 +1654,7 @@ return false;
 #undef VM_CASE
 #undef VM_NEXT
 #undef VM_JUMP
+#undef VM_POLL
 #undef VM_TRY
 }
 
@@ -1851,6 +1873,14 @@ TArgumentGetter Script_ArgumentGetter(int n) {
     return n >= 0 && n < kMaxFunctionArgs ? kArgumentGetters[static_cast<std::size_t>(n)] : nullptr;
 }
 const std::string& Script_CurrentName() { return *scriptName; }
+
+bool Code_NestEnter() {
+    if (!Code_StackFloor) Code_StackFloor = StackLimit();
+    if (callDepth >= kMaxCallDepth || StackLow()) return false;
+    ++callDepth;
+    return true;
+}
+void Code_NestLeave() { --callDepth; }
 
 bool Code_CallScript(const RScriptRef& script, CInstance* self, CInstance* other, int argc, const RValue* args,
                      bool check, RValue& result) {

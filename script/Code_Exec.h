@@ -46,6 +46,28 @@ inline bool Code_StackLow() {
         return &here < Code_StackFloor;
     return Code_StackLowFirst();
 }
+// The floor for a thread whose stack holds `now`: what is left below it to
+// the stack's end, less a reserve for what runs past the last check (a
+// built-in's own calls, an error's report and its window).
+const char* Code_StackFloorBelow(const char* now);
+
+// Every way code runs code through the native stack (execute_string and
+// execute_file, events performed from code, a script called outside the
+// executor's loop) takes a step of the call depth that script calls and with
+// statements take, for the time of the run: Code_NestEnter is false (and
+// takes no step) when the depth is at kMaxCallDepth or the stack is low, and
+// the caller then reports its error instead of running the code.
+bool Code_NestEnter();
+void Code_NestLeave();
+struct RCodeNesting {
+    const bool ok = Code_NestEnter();
+    RCodeNesting() = default;
+    RCodeNesting(const RCodeNesting&) = delete;
+    RCodeNesting& operator=(const RCodeNesting&) = delete;
+    ~RCodeNesting() {
+        if (ok) Code_NestLeave();
+    }
+};
 
 // What a call needs of a script: its compiled code and its name.
 struct RScriptRef {

@@ -1105,6 +1105,29 @@ TEST_P(DesktopUser, ErrorFormFrameAndSizeAndTheEndOnASignal) {
     ExpectNoWarnings();
 }
 
+// --- a game busy in its code ---
+
+// The window manager's close button ends a game that loops without end in
+// its code (once the round has lasted over a second): the loop stops and the
+// game end event runs.
+TEST_P(DesktopUser, TheCloseButtonEndsAGameBusyInItsCode) {
+    std::string json = GameOf("tell('busy', '1'); while (true) {} tell('after', 'ran');", "",
+                              R"("showerrors": false, "logerrors": true, "closeasesc": false)");
+    const std::string step = R"({"type": "step")";
+    json.insert(json.find(step),
+                R"({"type": "other", "number": "ev_game_end", "actions": ["tell('ended', 'game end');"]}, )");
+    Play(json);
+    const Window game = GameWindow();
+    ASSERT_NE(game, 0u) << game_.Err();
+    ASSERT_TRUE(WaitTold("busy")) << game_.Err();
+    Pause(1500);
+    CloseByWindowManager(game);
+    EXPECT_EQ(game_.Wait(15000), 0) << game_.Err();
+    EXPECT_EQ(game_.Told("after"), "");
+    EXPECT_EQ(game_.Told("ended"), "game end");
+    ExpectNoWarnings();
+}
+
 INSTANTIATE_TEST_SUITE_P(Scale, DesktopUser, ::testing::Values(1, 2),
                          [](const ::testing::TestParamInfo<int>& i) { return "x" + std::to_string(i.param); });
 

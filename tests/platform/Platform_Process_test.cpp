@@ -2,6 +2,7 @@
 // event wait is what fills the time (no sleeping behind its back). Opening a
 // document passes no option.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -16,13 +17,26 @@ TEST(Process, WaitBlocksInTheCallersEventWaitAndGivesTheStatus) {
     int pid = 0;
     ASSERT_TRUE(Process_Spawn({"sh", "-c", "sleep 0.2; exit 3"}, "", pid));
     std::vector<int> waits;
-    EXPECT_EQ(Process_Wait(pid, [&](int ms) { waits.push_back(ms); }), 3);
+    EXPECT_EQ(Process_Wait(pid,
+                           [&](int ms) {
+                               waits.push_back(ms);
+                               return true;
+                           }),
+              3);
     // The callback returned at once here, so the loop called it many times.
     ASSERT_GT(waits.size(), 10u);
     for (int ms : waits) EXPECT_EQ(ms, 50);
 
     ASSERT_TRUE(Process_Spawn({"sh", "-c", "kill -9 $$"}, "", pid));
     EXPECT_EQ(Process_Wait(pid, nullptr), 128 + 9);
+
+    // A wait that gives up leaves the program running.
+    ASSERT_TRUE(Process_Spawn({"sleep", "30"}, "", pid));
+    int calls = 0;
+    EXPECT_EQ(Process_Wait(pid, [&](int) { return ++calls < 3; }), -1);
+    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(kill(pid, 0), 0);
+    kill(pid, SIGKILL);
 }
 
 // The desktop's opener gets a game's text as its one argument and never as an

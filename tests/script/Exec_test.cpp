@@ -65,6 +65,10 @@ TEST(Executor, StatementsAndResultCodes) {
         {"i = 0; do i += 1 until i >= 3", "i", 3.0, nullptr},
         {"i = 0; do { i += 1; if i > 100 break } until 0", "i", 101.0, nullptr},
         {"n = 0; repeat 5 { n += 1; if n == 2 break }", "n", 2.0, nullptr},
+        // a count beyond 32 bits saturates instead of wrapping
+        {"n = 0; repeat (1000000000000) { n += 1; if n == 7 break }", "n", 7.0, nullptr},
+        {"n = 0; repeat (4294967296 + 3) { n += 1; if n == 7 break }", "n", 7.0, nullptr},
+        {"n = 0; repeat (-1000000000000) n += 1", "n", 0.0, nullptr},
         {"if 0.5 a = 1 else a = 2", "a", 1.0, nullptr},
         {"n = 0; repeat 3 { n += 1; for (break; 1; i = 1) {} }", "n", 1.0, nullptr},  // the initial code passes out
         {"k = 0; repeat 3 { k += 1; with (self) continue; k += 10 }", "k", 33.0, nullptr},
@@ -256,6 +260,43 @@ TEST(With, TheBodyMayCreateDestroyAndDeactivate) {
     r = w.Run("n = 0; with (all) { other.n += 1; destroy_next() }", runner);
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_LT(w.Get(runner, "n").val, 13);
+}
+
+// A with of one instance (an id, other, self) inside a with over several runs
+// once for each instance of the outer one, never again for the instances the
+// outer one has still to visit.
+TEST(With, OneInstanceInsideSeveralRunsOncePerOuterInstance) {
+    ScriptWorld w;
+    w.DefineConstant("obj1", RValue(1.0));
+    CInstance* runner = w.Add(9);
+    CInstance* a = w.Add(1);
+    CInstance* b = w.Add(1);
+    CInstance* c = w.Add(1);
+    const std::string ib = std::to_string(b->i_id);
+    struct Case {
+        std::string code;
+        double runnerN, aN, bN, cN;  // n of each instance afterwards
+    } cases[] = {
+        {"with (obj1) with (" + ib + ") n += 1", 0, 0, 3, 0},
+        {"with (obj1) with (other) n += 1", 3, 0, 0, 0},
+        {"with (obj1) with (self) n += 1", 0, 1, 1, 1},
+        {"with (obj1) with (-6) n += 1", 0, 1, 1, 1},
+        {"with (obj1) { with (" + ib + ") n += 1; with (self) n += 10 }", 0, 10, 13, 10},
+        {"with (obj1) with (" + ib + ") with (other) n += 1", 0, 1, 1, 1},
+        {"with (obj1) with (obj1) n += 1", 0, 3, 3, 3},
+        {"with (obj1) { with (" + ib + ") break; n += 1 }", 0, 0, 0, 0},
+        {"with (obj1) { with (" + ib + ") continue; n += 1 }", 0, 1, 1, 1},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.code);
+        for (CInstance* i : {runner, a, b, c}) ASSERT_TRUE(w.Run("n = 0", i).ok);
+        auto r = w.Run(k.code, runner);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(w.Get(runner, "n").val, k.runnerN);
+        EXPECT_EQ(w.Get(a, "n").val, k.aN);
+        EXPECT_EQ(w.Get(b, "n").val, k.bN);
+        EXPECT_EQ(w.Get(c, "n").val, k.cN);
+    }
 }
 
 TEST(Scripts, CallsArgumentsAndChecks) {

@@ -176,11 +176,12 @@ private:
 
 // Runs argv in `folder` with extra environment variables, headless, with
 // standard output and error captured. With `terminateAfterMs` above 0 the
-// program is sent SIGTERM once it has run that long; with `terminateOnceMade`
-// as well, that long after the program has made that file.
+// program is sent SIGTERM (or `terminateSignal`) once it has run that long;
+// with `terminateOnceMade` as well, that long after the program has made that
+// file.
 inline Result Run(const std::vector<std::string>& argv, const std::filesystem::path& folder,
                   const std::map<std::string, std::string>& env = {}, int terminateAfterMs = 0,
-                  const std::filesystem::path& terminateOnceMade = {}) {
+                  const std::filesystem::path& terminateOnceMade = {}, int terminateSignal = SIGTERM) {
     Result r;
     std::filesystem::path outFile = folder / ".stdout", errFile = folder / ".stderr";
     std::map<std::string, std::string> vars;
@@ -229,7 +230,7 @@ inline Result Run(const std::vector<std::string>& argv, const std::filesystem::p
         }
     for (int waited = 0; waited < terminateAfterMs && !ended; waited += 10) poll();
     if (terminateAfterMs > 0 && !ended) {
-        kill(pid, SIGTERM);
+        kill(pid, terminateSignal);
         // A program that does not end on the signal fails the test instead
         // of hanging it.
         for (int waited = 0; waited < 60000 && !ended; waited += 10) poll();
