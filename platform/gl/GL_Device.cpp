@@ -1601,47 +1601,10 @@ int UprightOrder(const float x[4], const float y[4]) {
 
 }  // namespace
 
-namespace {
-
-// A piece of one axis of an upright rectangle: from `from` to `to` in
-// target pixels (in the direction from its first edge to its second), with
-// the fractions of the way across the rectangle (0 at its first edge, 1 at
-// its second) whose colours and texture coordinates it has there.
-struct RSpan {
-    double from, to, sFrom, sTo;
-};
-
-// The pieces of one axis of an upright rectangle whose edges lie at target
-// pixels pa and pb and are placed at spa and spb. Where an edge moved
-// outwards and the colours vary across the rectangle, the pixels beyond the
-// old edge would take colours from beyond the corners, which a colour cannot
-// hold: the outermost pixel becomes a strip of one colour, the one at its
-// centre, which lies inside.
-int AxisSpans(double pa, double pb, double spa, double spb, bool colours, RSpan out[3]) {
-    const double dir = pb > pa ? 1 : -1, length = (spb - spa) * dir;
-    auto at = [&](double u) { return spa + u * dir; };
-    auto frac = [&](double u) { return (at(u) - pa) / (pb - pa); };
-    const bool outA = colours && (spa - pa) * dir < 0, outB = colours && (spb - pb) * dir > 0;
-    int n = 0;
-    double a = 0, b = length;
-    if (outA) {
-        a = std::min(1.0, length);
-        out[n++] = {at(0), at(a), frac(0.5), frac(0.5)};
-    }
-    if (outB && length - a > 0) {
-        b = std::max(a, length - 1);
-        out[n++] = {at(b), at(length), frac(length - 0.5), frac(length - 0.5)};
-    }
-    if (b > a) out[n++] = {at(a), at(b), frac(a), frac(b)};
-    return n;
-}
-
-}  // namespace
-
 // Appends to `dst` the quads to draw for the quad of corners `v` (in order
 // round it): an upright rectangle with edges near pixel centres with its
 // edges on pixel boundaries (in pieces where its colours need them, see
-// AxisSpans), each corner with the colour and texture coordinates the
+// GLPixels::AxisSpans), each corner with the colour and texture coordinates the
 // rectangle has there; any other quad with its vertices off the pixel
 // centres they lie on. Corners go round each quad as in `v`. False, with
 // nothing appended, when the quad goes as it is.
@@ -1664,15 +1627,16 @@ static bool PlaceQuad(const RPixelMap& m, const uint8_t* const v[4], std::vector
         if (attribs.colour != kNone)
             for (int i = 1; i < 4; ++i)
                 colours = colours || std::memcmp(c[i] + attribs.colour, c[0] + attribs.colour, 4);
-        RSpan xs[3], ys[3];
-        const int nx = AxisSpans(pa, pb, spa, spb, colours, xs), ny = AxisSpans(qa, qb, sqa, sqb, colours, ys);
+        GLPixels::RSpan xs[3], ys[3];
+        const int nx = GLPixels::AxisSpans(pa, pb, spa, spb, colours, xs),
+                  ny = GLPixels::AxisSpans(qa, qb, sqa, sqb, colours, ys);
         // Edges that stay keep their very coordinates.
         auto vx = [&](double p) { return p == pa ? xa : p == pb ? xb : (p - m.x0) / m.xx; };
         auto vy = [&](double q) { return q == qa ? ya : q == qb ? yb : (q - m.y0) / m.yy; };
         for (int i = 0; i < nx; ++i)
             for (int j = 0; j < ny; ++j) {
-                const RSpan& sx = xs[i];
-                const RSpan& sy = ys[j];
+                const GLPixels::RSpan& sx = xs[i];
+                const GLPixels::RSpan& sy = ys[j];
                 // Round the piece as the rectangle goes round: along x
                 // first (order 0) or along y.
                 const bool toX[4] = {false, order == 0, true, order != 0};

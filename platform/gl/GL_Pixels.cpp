@@ -1,5 +1,6 @@
 #include "platform/gl/GL_Pixels.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -71,6 +72,25 @@ void NudgeVertex(double& px, double& py) {
     const bool onY = Finite(py) && std::abs(py - Nearest(py)) < kOnCentre;
     if (onX) px = Nearest(px) - kNudgeX;
     if (onY) py = Nearest(py) - kNudgeY;
+}
+
+int AxisSpans(double pa, double pb, double spa, double spb, bool colours, RSpan out[3]) {
+    const double dir = pb > pa ? 1 : -1, length = (spb - spa) * dir;
+    auto at = [&](double u) { return spa + u * dir; };
+    auto frac = [&](double u) { return (at(u) - pa) / (pb - pa); };
+    const bool outA = colours && (spa - pa) * dir < 0, outB = colours && (spb - pb) * dir > 0;
+    int n = 0;
+    double a = 0, b = length;
+    if (outA) {
+        a = std::min(1.0, length);
+        out[n++] = {at(0), at(a), frac(0.5), frac(0.5)};
+    }
+    if (outB && length - a > 0) {
+        b = std::max(a, length - 1);
+        out[n++] = {at(b), at(length), frac(length - 0.5), frac(length - 0.5)};
+    }
+    if (b > a) out[n++] = {at(a), at(b), frac(a), frac(b)};
+    return n;
 }
 
 void LinePixels(double x1, double y1, double x2, double y2, std::vector<RPixelQuad>& out) {

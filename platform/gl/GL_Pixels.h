@@ -53,7 +53,7 @@ constexpr double kSubpixelStep = 1.0 / 16;
 // How far NudgeVertex moves a vertex off a centre, left and up: more than
 // half a 4-bit step, so no snapping brings it back; x twice y, so that a
 // centre on an edge through the vertex falls where the top-left rule puts
-// it for every edge but those shallower than one in two.
+// it for every edge steeper than one in two.
 constexpr double kNudgeX = 2.0 / 16, kNudgeY = 1.0 / 16;
 
 // The first pixel centre at or after `edge` along its axis (a centre on the
@@ -83,6 +83,22 @@ inline double PointPixel(double p) { return FirstCentre(p - 0.5); }
 struct RPixelQuad {
     double x[4], y[4], t[4];
 };
+// A piece of one axis of an upright rectangle: from `from` to `to` in
+// target pixels (in the direction from its first edge to its second), with
+// the fractions of the way across the rectangle (0 at its first edge, 1 at
+// its second) whose colours and texture coordinates it has there.
+struct RSpan {
+    double from, to, sFrom, sTo;
+};
+// The pieces into `out` (at most 3; the count returned) of one axis of an
+// upright rectangle whose edges lie at target pixels pa and pb and go to GL
+// at spa and spb (SafeEdge). `colours`: the corners' colours differ. Where
+// such an edge moved outwards, the pixels beyond the old edge would take
+// colours from beyond the corners, which a colour cannot hold: the
+// outermost pixel becomes a strip of one colour, that of its centre, which
+// lies inside.
+int AxisSpans(double pa, double pb, double spa, double spb, bool colours, RSpan out[3]);
+
 // The pixels Direct3D's rule gives a line from (x1, y1) to (x2, y2) (target
 // pixels): along its major axis from the pixel of the start (included) to
 // the pixel of the end (left out), whichever way it runs, and at each step

@@ -60,6 +60,44 @@ TEST(GLPixels, SafeEdgesKeepEveryCentreOnItsSideAndStayClearOfCentres) {
     EXPECT_EQ(SafeEdge(9.5), 9.5);
 }
 
+TEST(GLPixels, RectanglesOfVaryingColoursKeepTheirEdgePixelsColoursInStrips) {
+    struct RCase {
+        double pa, pb;  // the edges
+        bool colours;   // corners of different colours
+        std::vector<RSpan> want;
+    } cases[] = {
+        // One colour: one piece between the placed edges, fractions from
+        // beyond the old ones.
+        {10, 20.01, false, {{9.5, 20.5, -0.5 / 10.01, 10.5 / 10.01}}},
+        // Colours: the first and last pixels (centres 10 and 20) are strips
+        // of the colour at their centre, the rest between them.
+        {10,
+         20.01,
+         true,
+         {{9.5, 10.5, 0, 0}, {19.5, 20.5, 10 / 10.01, 10 / 10.01}, {10.5, 19.5, 0.5 / 10.01, 9.5 / 10.01}}},
+        // Edges that move inwards (10.01 and 19.99) need no strip.
+        {10.01, 19.99, true, {{10.5, 19.5, 0.49 / 9.98, 9.49 / 9.98}}},
+        // Drawn the other way round (a mirror): the same from the right.
+        {20.01,
+         10,
+         true,
+         {{20.5, 19.5, 0.01 / 10.01, 0.01 / 10.01}, {10.5, 9.5, 1, 1}, {19.5, 10.5, 0.51 / 10.01, 9.51 / 10.01}}},
+        // One pixel wide: one strip.
+        {10, 10.01, true, {{9.5, 10.5, 0, 0}}},
+    };
+    for (const RCase& c : cases) {
+        RSpan got[3];
+        const int n = AxisSpans(c.pa, c.pb, SafeEdge(c.pa), SafeEdge(c.pb), c.colours, got);
+        ASSERT_EQ(n, static_cast<int>(c.want.size())) << c.pa << ".." << c.pb;
+        for (int i = 0; i < n; ++i) {
+            EXPECT_NEAR(got[i].from, c.want[i].from, 1e-9) << c.pa << ".." << c.pb << " piece " << i;
+            EXPECT_NEAR(got[i].to, c.want[i].to, 1e-9) << c.pa << ".." << c.pb << " piece " << i;
+            EXPECT_NEAR(got[i].sFrom, c.want[i].sFrom, 1e-9) << c.pa << ".." << c.pb << " piece " << i;
+            EXPECT_NEAR(got[i].sTo, c.want[i].sTo, 1e-9) << c.pa << ".." << c.pb << " piece " << i;
+        }
+    }
+}
+
 TEST(GLPixels, PointsTakeThePixelOfTheSquareAroundThem) {
     const std::pair<double, double> cases[] = {{5, 5},   {5.01, 5}, {5.49, 5},  {5.5, 5},   {5.51, 6},
                                                {4.5, 4}, {4.51, 5}, {-0.5, -1}, {-0.49, 0}, {4.999999, 5}};
