@@ -7,9 +7,9 @@
 
 #include "graphics/Font_Class.h"
 #include "graphics/Graphics_D3D.h"
-#include "graphics/Graphics_D3DX8.h"
 #include "graphics/Graphics_Texture.h"
 #include "platform/gl/GL_Device.h"
+#include "platform/gl/GL_Pixels.h"
 
 namespace {
 
@@ -18,28 +18,17 @@ constexpr std::size_t kSeenLimit = 4096;
 
 uint32_t AlphaTexel(uint8_t a) { return (static_cast<uint32_t>(a) << 24) | 0xFFFFFFu; }
 
-bool Whole(double v) { return std::abs(v - std::nearbyint(v)) < 1e-3; }
-
 }  // namespace
 
 bool Font_WholePixels(double x, double y) {
-    if (!GR_D3D_Device || x != std::floor(x) || y != std::floor(y)) return false;
+    if (!GR_D3D_Device) return false;
     TD3DDevice& d = *GR_D3D_Device;
     D3DMATRIX world, view, proj;
     D3DVIEWPORT8 vp{};
     if (d.GetTransform(D3DTS_WORLD, &world) != D3D_OK || d.GetTransform(D3DTS_VIEW, &view) != D3D_OK ||
         d.GetTransform(D3DTS_PROJECTION, &proj) != D3D_OK || d.GetViewport(&vp) != D3D_OK)
         return false;
-    D3DMATRIX wv, m;
-    D3DXMatrixMultiply(&wv, &world, &view);
-    D3DXMatrixMultiply(&m, &wv, &proj);
-    // Affine in x and y, z moving nothing, no turn or shear.
-    if (m.m[0][3] != 0 || m.m[1][3] != 0 || m.m[2][3] != 0 || m.m[3][3] != 1) return false;
-    if (m.m[0][1] != 0 || m.m[1][0] != 0 || m.m[2][0] != 0 || m.m[2][1] != 0) return false;
-    // Window pixels: x' = (ndc x + 1) / 2 * width + left, y' = (1 - ndc y) / 2 * height + top.
-    const double hw = vp.Width / 2.0, hh = vp.Height / 2.0;
-    if (std::abs(m.m[0][0] * hw - 1) > 1e-6 || std::abs(-m.m[1][1] * hh - 1) > 1e-6) return false;
-    return Whole((m.m[3][0] + 1) * hw + vp.X) && Whole((1 - m.m[3][1]) * hh + vp.Y);
+    return GLPixels::WholePixelMove(GL_PixelMap(world, view, proj, vp), x, y);
 }
 
 CFontWords::~CFontWords() {

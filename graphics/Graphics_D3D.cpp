@@ -61,6 +61,8 @@ void TSS(D3DTEXTURESTAGESTATETYPE s, uint32_t v) { GR_D3D_Device->SetTextureStag
 void ReadCaps() {
     GR_D3D_Device->GetDeviceCaps(&GR_D3D_Caps);
     GR_D3D_MaxPrimitiveCount = GR_D3D_Caps.MaxPrimitiveCount;
+    // What the GL driver is and which ways of drawing the device takes on it.
+    for (const std::string& line : GR_D3D_Device->Caps().Lines()) Trace_Log(line);
 }
 
 }  // namespace
@@ -194,6 +196,12 @@ bool GR_D3D_Reset() {
     GR_3D_RestoreDeviceState();
     GR_D3D_Device->SetSwapInterval(GR_D3D_Settings.synchronization);
     return true;
+}
+
+void GR_D3D_WindowChanged() {
+    if (!GR_D3D_Device) return;
+    GR_D3D_Device->DecideCaps();
+    ReadCaps();
 }
 
 void GR_D3D_Free() {

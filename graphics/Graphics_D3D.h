@@ -35,6 +35,10 @@ bool GR_D3D_Init(TGameWindow* window, int width, int height, bool synchronizatio
 // Frees every surface, resets the device and applies the stored settings
 // again. Never halts: after three failed attempts it answers false.
 bool GR_D3D_Reset();
+// After the window switched between window and full screen: the device
+// works out again what the GL driver gives it (its window's buffer may be
+// another one now). Nothing without a device.
+void GR_D3D_WindowChanged();
 void GR_D3D_Free();
 
 bool GR_D3D_Start_Frame();

@@ -120,6 +120,7 @@ void GR_Window_SetFullScreen(bool on) {
     GR_Window_SaveBounds();
     GR_Window_State.fullscreen = on;
     GR_Window_ApplySettings();
+    GR_D3D_WindowChanged();
 }
 
 bool GR_Window_GetFullScreen() { return GR_Window_State.fullscreen; }

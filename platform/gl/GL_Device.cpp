@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/Platform_Window.h"
+#include "platform/gl/GL_Pixels.h"
 
 namespace {
 
@@ -370,15 +371,8 @@ bool TD3DDevice::Init(TGameWindow* window, const D3DPRESENT_PARAMETERS& pp) {
     MakeCurrent();
     SDL_GL_SetSwapInterval(0);
     g_clipControl = reinterpret_cast<PFNGLCLIPCONTROLPROC>(SDL_GL_GetProcAddress("glClipControl"));
-    d_windowKeeps = g_clipControl && ProbeWindowKeeps() && !getenv("NODIRECT");
     GLint maxTex = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTex);
-    // The largest point drawn as a square: the aliased limit, or the smooth
-    // one where a driver holds it lower.
-    GLfloat smooth[2] = {1, 1}, aliased[2] = {1, 1};
-    glGetFloatv(GL_POINT_SIZE_RANGE, smooth);
-    glGetFloatv(GL_ALIASED_POINT_SIZE_RANGE, aliased);
-    d_maxPointSize = std::min(smooth[1], aliased[1]);
     glGetIntegerv(GL_MAX_SAMPLES, &g_maxSamples);
     d_caps.RasterCaps = D3DPRASTERCAPS_FOGTABLE | D3DPRASTERCAPS_FOGVERTEX | D3DPRASTERCAPS_FOGRANGE;
     d_caps.TextureCaps = 0;  // any size
@@ -388,7 +382,41 @@ bool TD3DDevice::Init(TGameWindow* window, const D3DPRESENT_PARAMETERS& pp) {
     d_caps.MaxActiveLights = kLights;
     if (!MakeBackBuffer(pp.MultiSampleType)) return false;
     SetDefaultStates();
+    DecideCaps();
     return true;
+}
+
+void TD3DDevice::DecideCaps() {
+    Flush();
+    MakeCurrent();
+    if (d_direct) LeaveDirect();
+    else SyncBackBuffer();
+    d_direct = d_directDecided = d_windowHolds = false;
+    RGLCaps& c = d_gl;
+    auto text = [](GLenum name) {
+        const auto* t = reinterpret_cast<const char*>(glGetString(name));
+        return std::string(t ? t : "");
+    };
+    c.renderer = text(GL_RENDERER);
+    c.version = text(GL_VERSION);
+    GLint major = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    c.pointSprites = major >= 2;
+    GLfloat smooth[2] = {1, 1}, aliased[2] = {1, 1};
+    glGetFloatv(GL_POINT_SIZE_RANGE, smooth);
+    glGetFloatv(GL_ALIASED_POINT_SIZE_RANGE, aliased);
+    c.maxPointSize = std::min(smooth[1], aliased[1]);
+    c.clipControl = g_clipControl != nullptr;
+    c.windowKeepsPicture = false;
+    GL_DecideCaps(c);
+    // The window is tried only where drawing into it could be taken: the
+    // probe shows three frames.
+    if (c.binningSoftware && c.clipControl && !c.offscreenOnly) {
+        c.windowKeepsPicture = ProbeWindowKeeps();
+        GL_DecideCaps(c);
+    }
+    d_glFirst = true;
+    d_dirtyTarget = d_dirtyStates = d_dirtyMatrices = d_dirtyTexture = d_dirtyLights = true;
 }
 
 // Whether the window's buffer has no alpha and still holds the presented
@@ -526,6 +554,7 @@ void TD3DDevice::SetDefaultStates() {
     d_targetDepth = d_autoDepth.get();
     d_dirtyStates = d_dirtyMatrices = d_dirtyTarget = d_dirtyLights = d_dirtyTexture = true;
     d_glFirst = true;
+    d_pixelMapKnown = false;
 }
 
 HRESULT TD3DDevice::GetDeviceCaps(D3DCAPS8* caps) const {
@@ -549,6 +578,7 @@ HRESULT TD3DDevice::Reset(D3DPRESENT_PARAMETERS* pp) {
     d_pp.SwapEffect = pp->SwapEffect;
     if (!MakeBackBuffer(pp->MultiSampleType)) return D3DERR_NOTAVAILABLE;
     SetDefaultStates();
+    DecideCaps();
     return D3D_OK;
 }
 
@@ -666,7 +696,7 @@ HRESULT TD3DDevice::Present(const RECT* src, const RECT* dst, D3DCOLOR marginCol
     // An unscaled picture inside the window stays there for the next frame.
     const RECT& s = d_lastSrc;
     const RECT& d = d_lastDst;
-    d_windowHolds = d_windowKeeps && !d_samples && s.right - s.left == d.right - d.left &&
+    d_windowHolds = d_gl.drawIntoWindow && !d_samples && s.right - s.left == d.right - d.left &&
                     s.bottom - s.top == d.bottom - d.top && s.right > s.left && s.bottom > s.top && s.left >= 0 &&
                     s.top >= 0 && s.right <= static_cast<int>(d_pp.BackBufferWidth) &&
                     s.bottom <= static_cast<int>(d_pp.BackBufferHeight) && d.left >= 0 && d.top >= 0 && d.right <= ww &&
@@ -885,6 +915,7 @@ HRESULT TD3DDevice::SetViewport(const D3DVIEWPORT8* vp) {
     Flush();
     d_viewport = *vp;
     d_dirtyMatrices = true;
+    d_pixelMapKnown = false;
     return D3D_OK;
 }
 
@@ -905,6 +936,7 @@ HRESULT TD3DDevice::SetTransform(D3DTRANSFORMSTATETYPE which, const D3DMATRIX* m
     Flush();
     *slot = *m;
     d_dirtyMatrices = true;
+    d_pixelMapKnown = false;
     if (which == D3DTS_VIEW) d_dirtyLights = true;
     return D3D_OK;
 }
@@ -1399,9 +1431,29 @@ HRESULT TD3DDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, uint32_t count, const
     if (count > d_caps.MaxPrimitiveCount) return D3DERR_INVALIDCALL;
     const int kind = type == D3DPT_POINTLIST ? 1 : type <= D3DPT_LINESTRIP ? 2 : 3;
     const uint32_t n = VertexCount(type, count);
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    // Without perspective the device places the geometry (GL_Pixels.h).
+    // Lit points and lines stay GL's: lighting each corner of their quads
+    // where it lies would light them unlike their vertices.
+    if (PixelMap().affine) {
+        const bool lit = d_rs[D3DRS_LIGHTING] != 0;
+        if (type == D3DPT_POINTLIST && !lit) {
+            DrawPointsAsQuads(bytes, count, stride);
+            return D3D_OK;
+        }
+        if (kind == 2 && !lit) {
+            DrawLinesAsQuads(type, bytes, count, stride);
+            return D3D_OK;
+        }
+        if (kind == 3) bytes = PlaceTriangles(type, bytes, n, stride);
+        if (bytes == d_placed.data() && n == 4 && type != D3DPT_TRIANGLELIST) {
+            AddQuads(static_cast<uint32_t>(d_placed.size() / (4 * static_cast<std::size_t>(stride))), bytes, stride,
+                     false);
+            return D3D_OK;
+        }
+    }
     OpenBatch(kind, stride);
     const uint32_t base = d_batchCount;
-    const uint8_t* bytes = static_cast<const uint8_t*>(data);
     d_batchVerts.insert(d_batchVerts.end(), bytes, bytes + static_cast<std::size_t>(n) * stride);
     NoteBatchColours(bytes, n, stride, n);  // a call of one colour throughout
     d_batchCount += n;
@@ -1453,12 +1505,19 @@ HRESULT TD3DDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, uint32_t count, const
 
 HRESULT TD3DDevice::DrawQuadsUP(uint32_t quads, const void* data, uint32_t stride) {
     if (!data || !(d_fvf & D3DFVF_XYZ) || stride < FvfStride(d_fvf)) return D3DERR_INVALIDCALL;
+    const uint8_t* bytes = PlaceQuads(static_cast<const uint8_t*>(data), quads, stride);
+    if (bytes == d_placed.data())
+        quads = static_cast<uint32_t>(d_placed.size() / (4 * static_cast<std::size_t>(stride)));
+    AddQuads(quads, bytes, stride, true);
+    return D3D_OK;
+}
+
+void TD3DDevice::AddQuads(uint32_t quads, const uint8_t* bytes, uint32_t stride, bool checkExact) {
     // Split as the batch would split that many separate fans.
     constexpr uint32_t kRun = 1u << 16;
-    const uint8_t* bytes = static_cast<const uint8_t*>(data);
     // Quads that may join an exact batch (or begin one) are checked.
-    const bool mayJoinExact = !d_batchCount || d_batchExact || d_batchKept || d_batchKind != 3 ||
-                              d_batchStride != stride || d_batchFvf != d_fvf;
+    const bool mayJoinExact = checkExact && (!d_batchCount || d_batchExact || d_batchKept || d_batchKind != 3 ||
+                                             d_batchStride != stride || d_batchFvf != d_fvf);
     while (quads > 0) {
         const uint32_t run = std::min(quads, kRun);
         d_addingExact = mayJoinExact && QuadsExact(bytes, run, stride);
@@ -1481,7 +1540,274 @@ HRESULT TD3DDevice::DrawQuadsUP(uint32_t quads, const void* data, uint32_t strid
         bytes += size;
         quads -= run;
     }
-    return D3D_OK;
+}
+
+namespace {
+
+// Where a vertex layout keeps its colour and texture coordinates (none:
+// kNone).
+constexpr uint32_t kNone = ~0u;
+struct RAttribs {
+    uint32_t colour = kNone, tex = kNone;
+};
+RAttribs AttribsOf(uint32_t fvf) {
+    RAttribs a;
+    uint32_t off = (fvf & D3DFVF_NORMAL) ? 24 : 12;
+    if (fvf & D3DFVF_DIFFUSE) a.colour = off, off += 4;
+    if (fvf & D3DFVF_TEX1) a.tex = off;
+    return a;
+}
+
+float GetFloat(const uint8_t* v, uint32_t off) {
+    float f;
+    std::memcpy(&f, v + off, 4);
+    return f;
+}
+void SetFloat(uint8_t* v, uint32_t off, float f) { std::memcpy(v + off, &f, 4); }
+
+// The depth, colour and texture coordinates of `out` from the corners `c`
+// of a quad at the fractions (s, t) across it: c[0] at (0, 0), c[1] at (1, 0),
+// c[2] at (1, 1), c[3] at (0, 1). Colour channels are kept to their range.
+void Blend(uint8_t* out, const uint8_t* const c[4], double s, double t, RAttribs a) {
+    const double w[4] = {(1 - s) * (1 - t), s * (1 - t), s * t, (1 - s) * t};
+    double z = 0;
+    for (int i = 0; i < 4; ++i) z += w[i] * GetFloat(c[i], 8);
+    SetFloat(out, 8, static_cast<float>(z));
+    if (a.colour != kNone) {
+        for (uint32_t ch = 0; ch < 4; ++ch) {
+            double v = 0;
+            for (int i = 0; i < 4; ++i) v += w[i] * c[i][a.colour + ch];
+            out[a.colour + ch] = static_cast<uint8_t>(std::clamp(v + 0.5, 0.0, 255.0));
+        }
+    }
+    if (a.tex != kNone) {
+        for (uint32_t k = 0; k < 8; k += 4) {
+            double v = 0;
+            for (int i = 0; i < 4; ++i) v += w[i] * GetFloat(c[i], a.tex + k);
+            SetFloat(out, a.tex + k, static_cast<float>(v));
+        }
+    }
+}
+
+// Whether the corners (x, y), in order round a quad, make an upright
+// rectangle with room inside: 0 when its first side runs along x, 1 when
+// along y, -1 when it is no such rectangle.
+int UprightOrder(const float x[4], const float y[4]) {
+    if (x[0] == x[2] || y[0] == y[2]) return -1;
+    if (y[0] == y[1] && y[2] == y[3] && x[0] == x[3] && x[1] == x[2]) return 0;
+    if (x[0] == x[1] && x[2] == x[3] && y[0] == y[3] && y[1] == y[2]) return 1;
+    return -1;
+}
+
+}  // namespace
+
+// Appends to `dst` the quads to draw for the quad of corners `v` (in order
+// round it): an upright rectangle with edges near pixel centres with its
+// edges on pixel boundaries (in pieces where its colours need them, see
+// GLPixels::AxisSpans), each corner with the colour and texture coordinates the
+// rectangle has there; any other quad with its vertices off the pixel
+// centres they lie on. Corners go round each quad as in `v`. False, with
+// nothing appended, when the quad goes as it is.
+static bool PlaceQuad(const RPixelMap& m, const uint8_t* const v[4], std::vector<uint8_t>& dst, uint32_t stride,
+                      RAttribs attribs) {
+    float x[4], y[4], z[4];
+    for (int i = 0; i < 4; ++i) {
+        x[i] = GetFloat(v[i], 0), y[i] = GetFloat(v[i], 4), z[i] = GetFloat(v[i], 8);
+    }
+    const int order = m.upright ? UprightOrder(x, y) : -1;
+    if (order >= 0) {
+        const double xa = x[0], xb = x[2], ya = y[0], yb = y[2];
+        const double pa = m.xx * xa + m.x0, pb = m.xx * xb + m.x0, qa = m.yy * ya + m.y0, qb = m.yy * yb + m.y0;
+        const double spa = GLPixels::SafeEdge(pa), spb = GLPixels::SafeEdge(pb);
+        const double sqa = GLPixels::SafeEdge(qa), sqb = GLPixels::SafeEdge(qb);
+        if (spa == pa && spb == pb && sqa == qa && sqb == qb) return false;
+        // The corners as (0, 0), (1, 0), (1, 1), (0, 1) of the rectangle.
+        const uint8_t* const c[4] = {v[0], order == 0 ? v[1] : v[3], v[2], order == 0 ? v[3] : v[1]};
+        bool colours = false;
+        if (attribs.colour != kNone)
+            for (int i = 1; i < 4; ++i)
+                colours = colours || std::memcmp(c[i] + attribs.colour, c[0] + attribs.colour, 4);
+        GLPixels::RSpan xs[3], ys[3];
+        const int nx = GLPixels::AxisSpans(pa, pb, spa, spb, colours, xs),
+                  ny = GLPixels::AxisSpans(qa, qb, sqa, sqb, colours, ys);
+        // Edges that stay keep their very coordinates.
+        auto vx = [&](double p) { return p == pa ? xa : p == pb ? xb : (p - m.x0) / m.xx; };
+        auto vy = [&](double q) { return q == qa ? ya : q == qb ? yb : (q - m.y0) / m.yy; };
+        for (int i = 0; i < nx; ++i)
+            for (int j = 0; j < ny; ++j) {
+                const GLPixels::RSpan& sx = xs[i];
+                const GLPixels::RSpan& sy = ys[j];
+                // Round the piece as the rectangle goes round: along x
+                // first (order 0) or along y.
+                const bool toX[4] = {false, order == 0, true, order != 0};
+                const bool toY[4] = {false, order != 0, true, order == 0};
+                const std::size_t base = dst.size();
+                dst.resize(base + 4 * static_cast<std::size_t>(stride));
+                for (int k = 0; k < 4; ++k) {
+                    uint8_t* o = dst.data() + base + k * stride;
+                    std::memcpy(o, v[0], stride);
+                    SetFloat(o, 0, static_cast<float>(vx(toX[k] ? sx.to : sx.from)));
+                    SetFloat(o, 4, static_cast<float>(vy(toY[k] ? sy.to : sy.from)));
+                    Blend(o, c, toX[k] ? sx.sTo : sx.sFrom, toY[k] ? sy.sTo : sy.sFrom, attribs);
+                }
+            }
+        return true;
+    }
+    bool moved = false;
+    for (int i = 0; i < 4; ++i) {
+        double px = m.X(x[i], y[i], z[i]), py = m.Y(x[i], y[i], z[i]);
+        const double ox = px, oy = py;
+        GLPixels::NudgeVertex(px, py);
+        double nx = x[i], ny = y[i];
+        if ((px != ox || py != oy) && m.Invert(px, py, z[i], nx, ny)) moved = true;
+        x[i] = static_cast<float>(nx), y[i] = static_cast<float>(ny);
+    }
+    if (!moved) return false;
+    const std::size_t base = dst.size();
+    dst.resize(base + 4 * static_cast<std::size_t>(stride));
+    for (int i = 0; i < 4; ++i) {
+        uint8_t* o = dst.data() + base + i * stride;
+        std::memcpy(o, v[i], stride);
+        SetFloat(o, 0, x[i]);
+        SetFloat(o, 4, y[i]);
+    }
+    return true;
+}
+
+// The quads to draw: `bytes` itself, or d_placed (its size telling how many).
+const uint8_t* TD3DDevice::PlaceQuads(const uint8_t* bytes, uint32_t quads, uint32_t stride) {
+    const RPixelMap& m = PixelMap();
+    if (!m.affine) return bytes;
+    const RAttribs attribs = AttribsOf(d_fvf);
+    const std::size_t quadBytes = 4 * static_cast<std::size_t>(stride);
+    bool copied = false;
+    for (uint32_t q = 0; q < quads; ++q) {
+        const uint8_t* at = bytes + q * quadBytes;
+        const uint8_t* const v[4] = {at, at + stride, at + 2 * stride, at + 3 * stride};
+        if (!copied) {
+            d_placed.clear();
+            if (!PlaceQuad(m, v, d_placed, stride, attribs)) continue;
+            // The quads before, then this one's.
+            d_placed.insert(d_placed.begin(), bytes, at);
+            copied = true;
+        } else if (!PlaceQuad(m, v, d_placed, stride, attribs)) {
+            d_placed.insert(d_placed.end(), at, at + quadBytes);
+        }
+    }
+    return copied ? d_placed.data() : bytes;
+}
+
+// Two triangles making a quad (a fan of two, a strip of two) come back as
+// quads in d_placed, their corners round each.
+const uint8_t* TD3DDevice::PlaceTriangles(D3DPRIMITIVETYPE type, const uint8_t* bytes, uint32_t n, uint32_t stride) {
+    const RPixelMap& m = PixelMap();
+    if (!m.affine) return bytes;
+    if (n == 4 && (type == D3DPT_TRIANGLEFAN || type == D3DPT_TRIANGLESTRIP)) {
+        // Round the quad as a fan has them, crosswise as a strip does.
+        const bool fan = type == D3DPT_TRIANGLEFAN;
+        const uint8_t* const v[4] = {bytes, bytes + stride, bytes + (fan ? 2 : 3) * stride,
+                                     bytes + (fan ? 3 : 2) * stride};
+        d_placed.clear();
+        return PlaceQuad(m, v, d_placed, stride, AttribsOf(d_fvf)) ? d_placed.data() : bytes;
+    }
+    // The hub of a fan that closes round it lies inside the shape: every
+    // driver covers a centre there once, by one of the triangles, and the
+    // hub's own colour stays on its pixel.
+    const bool closedFan = type == D3DPT_TRIANGLEFAN && n > 3 &&
+                           std::memcmp(bytes + stride, bytes + static_cast<std::size_t>(n - 1) * stride, 12) == 0;
+    bool copied = false;
+    for (uint32_t i = closedFan ? 1 : 0; i < n; ++i) {
+        const uint8_t* v = bytes + static_cast<std::size_t>(i) * stride;
+        const double x = GetFloat(v, 0), y = GetFloat(v, 4), z = GetFloat(v, 8);
+        double px = m.X(x, y, z), py = m.Y(x, y, z);
+        const double ox = px, oy = py;
+        GLPixels::NudgeVertex(px, py);
+        double nx = x, ny = y;
+        if ((px == ox && py == oy) || !m.Invert(px, py, z, nx, ny)) continue;
+        if (!copied) {
+            d_placed.assign(bytes, bytes + static_cast<std::size_t>(n) * stride);
+            copied = true;
+        }
+        uint8_t* o = d_placed.data() + static_cast<std::size_t>(i) * stride;
+        SetFloat(o, 0, static_cast<float>(nx));
+        SetFloat(o, 4, static_cast<float>(ny));
+    }
+    return copied ? d_placed.data() : bytes;
+}
+
+namespace {
+
+// The corners of a quad of target pixels turned the way the cull mode keeps
+// (points and lines are never culled): clockwise on the screen unless
+// clockwise faces are the ones culled.
+void TurnForCulling(double x[4], double y[4], double t[4], uint32_t cull) {
+    const double cross = (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
+    const bool clockwise = cross > 0;  // rows grow downwards
+    if (clockwise == (cull != D3DCULL_CW)) return;
+    std::swap(x[1], x[3]);
+    std::swap(y[1], y[3]);
+    std::swap(t[1], t[3]);
+}
+
+}  // namespace
+
+void TD3DDevice::DrawPointsAsQuads(const uint8_t* bytes, uint32_t count, uint32_t stride) {
+    const RPixelMap& m = d_pixelMap;
+    d_made.resize(4 * static_cast<std::size_t>(count) * stride);
+    uint32_t quads = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t* v = bytes + static_cast<std::size_t>(i) * stride;
+        const double x = GetFloat(v, 0), y = GetFloat(v, 4), z = GetFloat(v, 8);
+        const double px = GLPixels::PointPixel(m.X(x, y, z)), py = GLPixels::PointPixel(m.Y(x, y, z));
+        double cx[4] = {px - 0.5, px + 0.5, px + 0.5, px - 0.5}, cy[4] = {py - 0.5, py - 0.5, py + 0.5, py + 0.5};
+        double t[4] = {};
+        TurnForCulling(cx, cy, t, d_rs[D3DRS_CULLMODE]);
+        uint8_t* out = d_made.data() + 4 * static_cast<std::size_t>(quads) * stride;
+        bool ok = true;
+        for (int k = 0; k < 4 && ok; ++k) {
+            double nx = 0, ny = 0;
+            ok = m.Invert(cx[k], cy[k], z, nx, ny);
+            std::memcpy(out + k * stride, v, stride);
+            SetFloat(out + k * stride, 0, static_cast<float>(nx));
+            SetFloat(out + k * stride, 4, static_cast<float>(ny));
+        }
+        if (ok) ++quads;
+    }
+    AddQuads(quads, d_made.data(), stride, false);
+}
+
+void TD3DDevice::DrawLinesAsQuads(D3DPRIMITIVETYPE type, const uint8_t* bytes, uint32_t count, uint32_t stride) {
+    const RPixelMap& m = d_pixelMap;
+    const RAttribs attribs = AttribsOf(d_fvf);
+    d_made.clear();
+    uint32_t quads = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t* a = bytes + static_cast<std::size_t>(type == D3DPT_LINELIST ? 2 * i : i) * stride;
+        const uint8_t* b = a + stride;
+        const double ax = GetFloat(a, 0), ay = GetFloat(a, 4), az = GetFloat(a, 8);
+        const double bx = GetFloat(b, 0), by = GetFloat(b, 4), bz = GetFloat(b, 8);
+        GLPixels::LinePixels(m.X(ax, ay, az), m.Y(ax, ay, az), m.X(bx, by, bz), m.Y(bx, by, bz), d_lineQuads);
+        const uint8_t* const ends[4] = {a, b, b, a};
+        for (GLPixels::RPixelQuad& q : d_lineQuads) {
+            TurnForCulling(q.x, q.y, q.t, d_rs[D3DRS_CULLMODE]);
+            d_made.resize(4 * static_cast<std::size_t>(quads + 1) * stride);
+            uint8_t* out = d_made.data() + 4 * static_cast<std::size_t>(quads) * stride;
+            bool ok = true;
+            for (int k = 0; k < 4 && ok; ++k) {
+                const double z = az + (bz - az) * q.t[k];
+                double nx = 0, ny = 0;
+                ok = m.Invert(q.x[k], q.y[k], z, nx, ny);
+                uint8_t* o = out + k * stride;
+                std::memcpy(o, a, stride);
+                SetFloat(o, 0, static_cast<float>(nx));
+                SetFloat(o, 4, static_cast<float>(ny));
+                SetFloat(o, 8, static_cast<float>(z));
+                Blend(o, ends, q.t[k], 0, attribs);  // from the start's values to the end's
+            }
+            if (ok) ++quads;
+        }
+    }
+    AddQuads(quads, d_made.data(), stride, false);
 }
 
 // Whether rectangles can go to GL as points under the stored states: the
@@ -1492,65 +1818,23 @@ HRESULT TD3DDevice::DrawQuadsUP(uint32_t quads, const void* data, uint32_t strid
 // most; unfiltered, a pixel centre on the boundary of two texels could take
 // the other one, so only squares whose texel edges lie on pixel edges go.
 bool TD3DDevice::PointsPossible(bool& unfiltered) {
-    if (d_programOn || d_fvf != (D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1) || !d_texture) return false;
+    if (!d_gl.squaresAsPoints || d_programOn || d_fvf != (D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1) || !d_texture)
+        return false;
     if (d_rs[D3DRS_CULLMODE] != D3DCULL_NONE) return false;
     unfiltered = FilterMode(d_tss[D3DTSS_MAGFILTER]) != GL_LINEAR || FilterMode(d_tss[D3DTSS_MINFILTER]) != GL_LINEAR;
     MakeCurrent();
     return PlainProgram(false, true) != 0;
 }
 
-void TD3DDevice::UpdatePointMap() {
-    RPointMap& m = d_pointMap;
-    if (m.known && std::memcmp(&m.world, &d_world, sizeof(D3DMATRIX)) == 0 &&
-        std::memcmp(&m.view, &d_view, sizeof(D3DMATRIX)) == 0 &&
-        std::memcmp(&m.proj, &d_proj, sizeof(D3DMATRIX)) == 0 &&
-        std::memcmp(&m.viewport, &d_viewport, sizeof(D3DVIEWPORT8)) == 0)
-        return;
-    m.known = true;
-    m.world = d_world, m.view = d_view, m.proj = d_proj, m.viewport = d_viewport;
-    const D3DMATRIX t = Multiply(Multiply(d_world, d_view), d_proj);
-    // Affine in x and y, z moving neither, no turn, shear or mirror, one
-    // scale both ways (pixels are square: the viewport's size is in them).
-    const double hw = d_viewport.Width / 2.0, hh = d_viewport.Height / 2.0;
-    m.ax = t.m[0][0] * hw;
-    m.ay = -t.m[1][1] * hh;
-    m.bx = (t.m[3][0] + 1) * hw + d_viewport.X;
-    m.by = (1 - t.m[3][1]) * hh + d_viewport.Y;
-    m.upright = t.m[0][3] == 0 && t.m[1][3] == 0 && t.m[2][3] == 0 && t.m[3][3] == 1 && t.m[0][1] == 0 &&
-                t.m[1][0] == 0 && t.m[2][0] == 0 && t.m[2][1] == 0 && m.ax > 0 && std::abs(m.ax - m.ay) <= 1e-6 * m.ax;
-    m.scale = m.ax;
+const RPixelMap& TD3DDevice::PixelMap() {
+    if (!d_pixelMapKnown) {
+        d_pixelMap = GL_PixelMap(d_world, d_view, d_proj, d_viewport);
+        d_pixelMapKnown = true;
+    }
+    return d_pixelMap;
 }
 
 namespace {
-
-// Whether v lies within a thousandth of a whole number (without a call into
-// the maths library: these run for every rectangle drawn).
-bool NearWhole(double v) {
-    if (!(std::abs(v) < 1e15)) return false;
-    const auto n = static_cast<int64_t>(v < 0 ? v - 0.5 : v + 0.5);
-    return std::abs(v - static_cast<double>(n)) < 1e-3;
-}
-
-// Whether a square's texels along one axis begin and end on pixel edges
-// (pixel centres lie on whole numbers): its first edge at target pixel
-// `edge`, `pixels` long, showing texture coordinates t0 to t1 of a texture
-// `size` texels long, a whole number of pixels to each texel.
-bool TexelEdgesOnPixelEdges(double edge, double pixels, double t0, double t1, double size) {
-    const auto whole = NearWhole;
-    const double first = t0 * size, texels = (t1 - t0) * size;
-    if (!(texels >= 1) || !whole(first) || !whole(texels)) return false;
-    const double per = pixels / std::nearbyint(texels);
-    return whole(edge + 0.5) && per >= 1 - 1e-3 && whole(per);
-}
-
-// The same with one pixel to each texel: every pixel centre on a texel
-// centre (checked without the division, for every quad of a filtered
-// texture).
-bool PixelCentresOnTexelCentres(double edge, double pixels, double t0, double t1, double size) {
-    const double texels = (t1 - t0) * size;
-    return texels >= 1 && std::abs(pixels - texels) < 1e-3 && NearWhole(texels) && NearWhole(t0 * size) &&
-           NearWhole(edge + 0.5);
-}
 
 // A corner of a rectangle drawn as a quad (XYZ | DIFFUSE | TEX1).
 struct RQuadVertex {
@@ -1563,20 +1847,20 @@ struct RQuadVertex {
 
 // Whether the upright rectangle (x0, y0)..(x1, y1) showing texture
 // coordinates (u0, v0)..(u1, v1) of the filtered texture puts every pixel
-// centre on a texel centre, one texel to a pixel. d_pointMap is current.
+// centre on a texel centre, one texel to a pixel.
 bool TD3DDevice::RectExact(double x0, double y0, double x1, double y1, double u0, double v0, double u1,
                            double v1) const {
-    const RPointMap& m = d_pointMap;
-    return m.upright && PixelCentresOnTexelCentres(m.ax * x0 + m.bx, (x1 - x0) * m.scale, u0, u1, d_texture->Width()) &&
-           PixelCentresOnTexelCentres(m.ay * y0 + m.by, (y1 - y0) * m.scale, v0, v1, d_texture->Height());
+    const RPixelMap& m = d_pixelMap;
+    return m.square &&
+           GLPixels::PixelCentresOnTexelCentres(m.xx * x0 + m.x0, (x1 - x0) * m.xx, u0, u1, d_texture->Width()) &&
+           GLPixels::PixelCentresOnTexelCentres(m.yy * y0 + m.y0, (y1 - y0) * m.yy, v0, v1, d_texture->Height());
 }
 
 bool TD3DDevice::QuadsExact(const uint8_t* bytes, uint32_t quads, uint32_t stride) {
     if (d_fvf != (D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1) || !d_texture ||
         (FilterMode(d_tss[D3DTSS_MAGFILTER]) != GL_LINEAR && FilterMode(d_tss[D3DTSS_MINFILTER]) != GL_LINEAR))
         return false;
-    UpdatePointMap();
-    if (!d_pointMap.upright) return false;
+    if (!d_gl.exactUnfiltered || !PixelMap().square) return false;
     for (uint32_t q = 0; q < quads; ++q) {
         RQuadVertex c[4];
         for (int i = 0; i < 4; ++i)
@@ -1614,15 +1898,12 @@ HRESULT TD3DDevice::DrawRectsUP(uint32_t count, const TD3DRect* rects) {
     const bool joinQuads = open && d_batchKind == 3 && d_batchStride == sizeof(RQuadVertex);
     bool unfiltered = d_batchUnfiltered;
     bool points = open && d_batchKind == 4;
-    if (!points && !joinQuads && PointsPossible(unfiltered)) {
-        UpdatePointMap();
-        points = d_pointMap.upright;
-    }
+    if (!points && !joinQuads && PointsPossible(unfiltered)) points = PixelMap().square;
     if (!points) {
         AddRectQuads(rects, count);
         return D3D_OK;
     }
-    const RPointMap& m = d_pointMap;
+    const RPixelMap& m = d_pixelMap;
     const double texW = d_texture->Width(), texH = d_texture->Height();
     const double left = d_viewport.X, right = left + d_viewport.Width;
     const double top = d_viewport.Y, bottom = top + d_viewport.Height;
@@ -1631,8 +1912,8 @@ HRESULT TD3DDevice::DrawRectsUP(uint32_t count, const TD3DRect* rects) {
     // quad, unless none of it is inside (then it draws nothing either way,
     // and would only split the batch).
     auto outside = [&](const TD3DRect& r) {
-        const double x0 = m.ax * r.x0 + m.bx, x1 = m.ax * r.x1 + m.bx;
-        const double y0 = m.ay * r.y0 + m.by, y1 = m.ay * r.y1 + m.by;
+        const double x0 = m.xx * r.x0 + m.x0, x1 = m.xx * r.x1 + m.x0;
+        const double y0 = m.yy * r.y0 + m.y0, y1 = m.yy * r.y1 + m.y0;
         return std::max(x0, x1) < left - 1 || std::min(x0, x1) > right + 1 || std::max(y0, y1) < top - 1 ||
                std::min(y0, y1) > bottom + 1;
     };
@@ -1640,14 +1921,20 @@ HRESULT TD3DDevice::DrawRectsUP(uint32_t count, const TD3DRect* rects) {
         // Square to well below the rasteriser's 1/256 of a pixel (the
         // corners' own rounding differs from x to y).
         const double w = static_cast<double>(r.x1) - r.x0, h = static_cast<double>(r.y1) - r.y0;
-        const double px = w * m.scale;
-        if (!(w > 0) || std::abs(w - h) * m.scale > 1.0 / 1024) return false;
-        if (!(px >= 1) || px > d_maxPointSize) return false;
-        const double cx = m.ax * (0.5 * (static_cast<double>(r.x0) + r.x1)) + m.bx;
-        const double cy = m.ay * (0.5 * (static_cast<double>(r.y0) + r.y1)) + m.by;
+        const double px = w * m.xx;
+        if (!(w > 0) || std::abs(w - h) * m.xx > 1.0 / 1024) return false;
+        if (!(px >= 1) || px > d_gl.maxPointSize) return false;
+        // A point's edges are where its centre and size put them: an edge
+        // near a pixel centre goes as a quad, whose edges the device places.
+        const double ex0 = m.xx * r.x0 + m.x0, ey0 = m.yy * r.y0 + m.y0;
+        if (GLPixels::NearCentre(ex0) || GLPixels::NearCentre(ex0 + px) || GLPixels::NearCentre(ey0) ||
+            GLPixels::NearCentre(ey0 + px))
+            return false;
+        const double cx = m.xx * (0.5 * (static_cast<double>(r.x0) + r.x1)) + m.x0;
+        const double cy = m.yy * (0.5 * (static_cast<double>(r.y0) + r.y1)) + m.y0;
         if (!(cx > left + 1e-3 && cx < right - 1e-3 && cy > top + 1e-3 && cy < bottom - 1e-3)) return false;
-        if (unfiltered && !(TexelEdgesOnPixelEdges(m.ax * r.x0 + m.bx, px, r.u0, r.u1, texW) &&
-                            TexelEdgesOnPixelEdges(m.ay * r.y0 + m.by, px, r.v0, r.v1, texH)))
+        if (unfiltered && !(GLPixels::TexelEdgesOnPixelEdges(ex0, px, r.u0, r.u1, texW) &&
+                            GLPixels::TexelEdgesOnPixelEdges(ey0, px, r.v0, r.v1, texH)))
             return false;
         size = static_cast<float>(px);
         return true;
@@ -1676,7 +1963,7 @@ HRESULT TD3DDevice::DrawRectsUP(uint32_t count, const TD3DRect* rects) {
         }
         sendQuads();
         if (!pointsOpen) {
-            d_addingExact = true;
+            d_addingExact = d_gl.exactUnfiltered;
             OpenBatch(4, sizeof(RPointVertex));
             d_addingExact = false;
             d_batchUnfiltered = unfiltered;
@@ -1899,6 +2186,7 @@ HRESULT TD3DDevice::SetRenderTarget(TD3DSurface* color, TD3DSurface* depth) {
     d_dirtyTarget = true;
     d_viewport = {0, 0, static_cast<uint32_t>(c->s_width), static_cast<uint32_t>(c->s_height), 0.0f, 1.0f};
     d_dirtyMatrices = true;
+    d_pixelMapKnown = false;
     return D3D_OK;
 }
 

@@ -15,8 +15,17 @@
 // - Matrices are Direct3D's (row vectors, left-handed, z from 0 to 1 after
 //   projection); the device converts them for GL and puts pixel centres where
 //   Direct3D 8 has them (a vertex at whole x, y lies on a pixel centre).
-// - Where the window keeps its picture through a swap (software rasterisers;
-//   tried at creation) and the last Present copied the source rectangle
+// - Pixels are Direct3D's on any conformant GL: no edge or vertex goes to GL
+//   on or near a pixel centre, where drivers break ties their own way, and
+//   points and lines go as the quads of the pixels Direct3D gives them
+//   (GL_Pixels.h). Under a perspective projection, and for lit points and
+//   lines, GL's rules decide.
+// - What the driver is and can do is worked out at creation, after every
+//   reset and at a switch between window and full screen (GL_Caps.h). The
+//   ways of drawing that pay only on a software rasteriser run only where
+//   the record turns them on, and give the same pixels as the plain one.
+// - Where the record says so (a binning software rasteriser whose window
+//   keeps its picture through a swap) and the last Present copied the source rectangle
 //   unscaled into a destination inside the window, the next frame's drawing
 //   into the back buffer goes straight into the window at that place, over
 //   the last picture: one pass per frame, so the rasteriser can finish one
@@ -54,6 +63,8 @@
 #include <vector>
 
 #include "platform/gl/D3D_Types.h"
+#include "platform/gl/GL_Caps.h"
+#include "platform/gl/GL_Pixels.h"
 #include "platform/gl/GL_Lighting.h"
 #include "platform/gl/GL_Plain.h"
 
@@ -210,10 +221,11 @@ public:
     // `count` upright rectangles, each drawn as DrawQuadsUP draws the quad of
     // its corners (top-left, top-right, bottom-right, bottom-left) with its
     // colour and texture coordinates; the vertex format must be
-    // XYZ | DIFFUSE | TEX1. Where the transforms keep squares square and
-    // upright, a square whose centre falls inside the viewport goes to GL as
-    // one point: a software rasteriser sets up and bins it once, not as two
-    // triangles.
+    // XYZ | DIFFUSE | TEX1. Where the capability record has squares as
+    // points and the transforms keep squares square and upright, a square
+    // whose centre falls inside the viewport and whose edges lie clear of
+    // pixel centres goes to GL as one point: a binning software rasteriser
+    // sets up and bins it once, not as two triangles.
     HRESULT DrawRectsUP(uint32_t count, const TD3DRect* rects);
     HRESULT SetStreamSource(uint32_t stream, TD3DVertexBuffer* vb, uint32_t stride);
     HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, uint32_t start, uint32_t count);
@@ -251,9 +263,13 @@ public:
     uint64_t DrawCallCount() const { return d_drawCalls; }
     // Presents so far (a frame counter for caches of what is drawn).
     uint64_t PresentCount() const { return d_presents; }
-    // Whether the window keeps its picture through a swap, and whether the
-    // frame under way is being drawn straight into it (for tests).
-    bool WindowKeepsPicture() const { return d_windowKeeps; }
+    // What the driver is and which ways of drawing the device takes there.
+    const RGLCaps& Caps() const { return d_gl; }
+    // Works the record out again (the window's buffer may have changed).
+    void DecideCaps();
+    // Whether frames may be drawn straight into the window, and whether the
+    // frame under way is (for tests).
+    bool WindowKeepsPicture() const { return d_gl.drawIntoWindow; }
     bool DrawingIntoWindow() const { return d_direct; }
 
 private:
@@ -317,14 +333,12 @@ private:
     RECT d_lastSrc{}, d_lastDst{};
     D3DCOLOR d_lastMargin = 0;
     int d_lastW = 0, d_lastH = 0;
-    // Drawing into the window. d_windowKeeps: the window's buffer has no
-    // alpha and keeps its picture through a swap (tried at creation).
-    // d_windowHolds: the last Present left the picture unscaled in the window,
-    // source d_dirSrc at d_dirDst of a client area of d_dirW x d_dirH.
-    // d_direct: this frame is being drawn there; d_directDecided: this frame
-    // has chosen. d_backInWindow: the offscreen back buffer is behind the
-    // picture in the window.
-    bool d_windowKeeps = false, d_windowHolds = false;
+    RGLCaps d_gl;
+    // Drawing into the window (where d_gl.drawIntoWindow). d_windowHolds: the last Present left the picture unscaled in
+    // the window, source d_dirSrc at d_dirDst of a client area of d_dirW x d_dirH. d_direct: this frame is being drawn
+    // there; d_directDecided: this frame has chosen. d_backInWindow: the offscreen back buffer is behind the picture in
+    // the window.
+    bool d_windowHolds = false;
     bool d_direct = false, d_directDecided = false, d_backInWindow = false;
     RECT d_dirSrc{}, d_dirDst{};
     int d_dirW = 0, d_dirH = 0;
@@ -398,15 +412,11 @@ private:
         float u0, v0, u1, v1;  // the texture's part, top-left to bottom-right
         float size;            // the side in target pixels
     };
-    struct RPointMap {
-        D3DMATRIX world{}, view{}, proj{};
-        D3DVIEWPORT8 viewport{};
-        bool known = false;
-        bool upright = false;  // squares stay upright squares of `scale` pixels per unit
-        double scale = 0;
-        double ax = 0, bx = 0, ay = 0, by = 0;  // target pixel = a * unit + b
-    } d_pointMap;
-    float d_maxPointSize = 1;
+    // How vertices reach target pixels now (worked out when first needed
+    // after the transforms or the viewport change).
+    RPixelMap d_pixelMap;
+    bool d_pixelMapKnown = false;
+    const RPixelMap& PixelMap();
     bool d_batchUnfiltered = false;  // an open batch of points has an unfiltered texture
     // Every quad and point of the open batch is an upright rectangle that
     // puts each pixel centre on a texel centre, one texel to a pixel:
@@ -416,13 +426,25 @@ private:
     bool d_batchExact = false, d_addingExact = false;
     std::vector<uint8_t> d_rectQuads;  // rectangles drawn as quads
     bool d_onePart = false;            // the point batch being drawn shows one part of its texture
+    // d_pixelMap is current.
     bool RectExact(double x0, double y0, double x1, double y1, double u0, double v0, double u1, double v1) const;
     // Whether every one of `quads` quads (XYZ | DIFFUSE | TEX1 corners) is
     // such a rectangle of a filtered texture.
     bool QuadsExact(const uint8_t* bytes, uint32_t quads, uint32_t stride);
     bool PointsPossible(bool& unfiltered);
-    void UpdatePointMap();
     void AddRectQuads(const TD3DRect* rects, uint32_t count);
+    // Quads into the batch (as DrawQuadsUP), `exact` checked for them.
+    void AddQuads(uint32_t quads, const uint8_t* bytes, uint32_t stride, bool checkExact);
+    // Where the geometry goes to GL (see GL_Pixels.h). PlaceQuads and
+    // PlaceTriangles give the vertices to draw: `bytes` itself, or a copy in
+    // d_placed with vertices moved off pixel centres.
+    const uint8_t* PlaceQuads(const uint8_t* bytes, uint32_t quads, uint32_t stride);
+    const uint8_t* PlaceTriangles(D3DPRIMITIVETYPE type, const uint8_t* bytes, uint32_t n, uint32_t stride);
+    // Points and lines as the quads of their pixels.
+    void DrawPointsAsQuads(const uint8_t* bytes, uint32_t count, uint32_t stride);
+    void DrawLinesAsQuads(D3DPRIMITIVETYPE type, const uint8_t* bytes, uint32_t count, uint32_t stride);
+    std::vector<uint8_t> d_placed, d_made;
+    std::vector<GLPixels::RPixelQuad> d_lineQuads;
     void SetupPointArrays(const uint8_t* base);
     // The states the open batch was made under, kept (d_batchKept) when a
     // setter changed the current ones since.

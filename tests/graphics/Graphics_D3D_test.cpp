@@ -6,7 +6,14 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
+
+#include "core/Support_Various.h"
 
 #include "graphics/Graphics_D3D.h"
 #include "graphics/Graphics_D3DX8.h"
@@ -52,6 +59,59 @@ TEST_F(DeviceTest, ClearCoversOnlyTheViewport) {
     EXPECT_EQ(Px(10, 19), kBlue);
     EXPECT_EQ(Px(40, 59), kBlue);
     EXPECT_EQ(Px(39, 60), kBlue);
+}
+
+// The device works out what the driver gives it at creation, after every
+// reset and at every switch of full screen, and the trace shows each
+// decision. The ways of drawing that pay only on a binning software
+// rasteriser are off on any other (softpipe among them), and drawing into
+// the window is off while RUNNER_OFFSCREEN_ONLY is set.
+TEST_F(DeviceTest, CapabilitiesAreDecidedAgainAfterAResetAndAFullScreenSwitch) {
+    const std::filesystem::path trace = std::filesystem::temp_directory_path() / "runner-gl-caps-trace.log";
+    std::filesystem::remove(trace);
+    const std::string oldPath = Trace_FilePath();
+    const bool oldEnabled = Trace_Enabled;
+    Trace_SetFilePath(trace.string());
+    Trace_Enabled = true;
+    auto lines = [&](const std::string& start) {
+        std::ifstream in(trace);
+        std::vector<std::string> found;
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (line.rfind(start, 0) == 0) found.push_back(line);
+        }
+        return found;
+    };
+    const RGLCaps& caps = GR_D3D_Device->Caps();
+    const bool software = caps.renderer.find("llvmpipe") != std::string::npos;
+    EXPECT_FALSE(caps.renderer.empty());
+    EXPECT_EQ(caps.squaresAsPoints, software);
+    EXPECT_EQ(caps.exactUnfiltered, software);
+    if (!software) {
+        EXPECT_FALSE(caps.drawIntoWindow);
+    }
+
+    setenv("RUNNER_OFFSCREEN_ONLY", "1", 1);
+    ASSERT_TRUE(GR_D3D_Reset());
+    EXPECT_TRUE(caps.offscreenOnly);
+    EXPECT_FALSE(caps.drawIntoWindow);
+    EXPECT_EQ(lines("GL Caps :: drawing into the window"),
+              std::vector<std::string>{"GL Caps :: drawing into the window off"});
+    unsetenv("RUNNER_OFFSCREEN_ONLY");
+    ASSERT_TRUE(GR_D3D_Reset());
+    EXPECT_FALSE(caps.offscreenOnly);
+    EXPECT_EQ(caps.drawIntoWindow, software && caps.clipControl && caps.windowKeepsPicture);
+    // One line for each decision, each time.
+    EXPECT_EQ(lines("GL Caps :: renderer " + caps.renderer).size(), 2u);
+    EXPECT_EQ(lines("GL Caps :: squares as points ").size(), 2u);
+    EXPECT_EQ(lines("GL Caps :: drawing into the window").back(),
+              std::string("GL Caps :: drawing into the window ") + (caps.drawIntoWindow ? "on" : "off"));
+    GR_Window_SetFullScreen(true);
+    GR_Window_SetFullScreen(false);
+    EXPECT_EQ(lines("GL Caps :: exact rectangles unfiltered ").size(), 4u);
+    Trace_Enabled = oldEnabled;
+    Trace_SetFilePath(oldPath);
+    std::filesystem::remove(trace);
 }
 
 TEST_F(DeviceTest, FilledRectangleIncludesTheWholeNumberRightAndBottomEdges) {

@@ -307,13 +307,15 @@ TEST_F(DeviceStateTest, WhiteTintedAndShadedQuadsInOneBatchDrawAsEachAlone) {
     dev->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
 }
 
-// Upright squares go to GL as points where they can. Their pixels are those
-// of the same quads: in the back buffer, in the window after a frame, and in
-// a surface, filtered and not, for a part of the texture or all of it. A
-// square whose centre lies outside the viewport, a mirrored one and an oblong
-// one stay quads, splitting the batch; one wholly outside is left out;
-// unfiltered, only squares whose texel edges fall on pixel edges go as
-// points; after quads that they can join, squares join them.
+// Upright squares go to GL as points where the capability record says so
+// and they can. Their pixels are those of the same quads: in the back
+// buffer, in the window after a frame, and in a surface, filtered and not,
+// for a part of the texture or all of it. A square whose centre lies outside
+// the viewport, a mirrored one, one with its edges on pixel centres and an
+// oblong one stay quads, splitting the batch; one wholly outside is left
+// out; unfiltered, only squares whose texel edges fall on pixel edges go as
+// points; after quads that they can join, squares join them. Where points
+// are off, every square is a quad of one batch.
 TEST_F(DeviceStateTest, SquaresDrawnAsPointsMatchTheirQuads) {
     uint32_t texel[16];  // no two alike, no two rows or columns alike
     for (uint32_t i = 0; i < 16; ++i) texel[i] = 0xFF000000u | (i * 16) << 16 | (255 - i * 16) << 8 | ((i * 37) & 255);
@@ -321,14 +323,18 @@ TEST_F(DeviceStateTest, SquaresDrawnAsPointsMatchTheirQuads) {
     ASSERT_GE(tex, 0);
     std::vector<TD3DRect> rects;
     const float sizes[4] = {4, 6.5f, 17.25f, 30};
+    // Edges more than a sixteenth of a pixel from pixel centres (whole numbers).
     for (int k = 0; k < 12; ++k) {
-        const float x = 20 + 45.0f * (k % 6) + k / 8.0f, y = 20 + 60.0f * (k / 6) + (k % 3) / 4.0f;
+        const float x = 20.1f + 45.0f * (k % 6) + k / 32.0f, y = 20.1f + 60.0f * (k / 6) + (k % 3) / 4.0f;
         const float s = sizes[k % 4], a = k % 2 ? 0.0f : 0.25f;
         const uint32_t c = k % 3 ? 0xC08040FFu : 0xFFFFFFFFu;
         rects.push_back({x, y, x + s, y + s, 0, c, a, a, 1 - a, 1 - a});
         if (k == 3) rects.push_back({-12, 150, 4, 166, 0, c, 0, 0, 1, 1});  // centre outside
         if (k == 5) rects.push_back({700, 20, 716, 36, 0, c, 0, 0, 1, 1});  // wholly outside: left out
-        if (k == 7) rects.push_back({60, 150, 40, 170, 0, c, 0, 0, 1, 1});  // mirrored
+        if (k == 7) {
+            rects.push_back({60, 150, 40, 170, 0, c, 0, 0, 1, 1});    // mirrored
+            rects.push_back({300, 150, 310, 160, 0, c, 0, 0, 1, 1});  // edges on pixel centres
+        }
     }
     rects.push_back({100, 150, 120, 160, 0, 0xFFFFFFFFu, 0, 0, 1, 1});  // oblong
     // Texel edges on pixel edges (pixel centres on whole numbers), whole
@@ -339,7 +345,7 @@ TEST_F(DeviceStateTest, SquaresDrawnAsPointsMatchTheirQuads) {
     // two with their texel edges on pixel edges.
     std::vector<TD3DRect> onePart;
     for (int k = 0; k < 10; ++k) {
-        const float x = 20 + 45.0f * (k % 6) + k / 8.0f, y = 20 + 60.0f * (k / 6) + (k % 3) / 4.0f;
+        const float x = 20.1f + 45.0f * (k % 6) + k / 32.0f, y = 20.1f + 60.0f * (k / 6) + (k % 3) / 4.0f;
         onePart.push_back({x, y, x + sizes[k % 4], y + sizes[k % 4], 0, k % 3 ? 0xC08040FFu : 0xFFFFFFFFu, 0.25f, 0.25f,
                            0.75f, 0.75f});
     }
@@ -378,9 +384,10 @@ TEST_F(DeviceStateTest, SquaresDrawnAsPointsMatchTheirQuads) {
             EXPECT_EQ(dev->DrawQuadsUP(static_cast<uint32_t>(rects.size()), quads.data(), sizeof(RV)), D3D_OK);
         }
         dev->Flush();
-        // Filtered: points, a quad, points, a quad, points, a quad, points.
+        // Filtered: points, a quad, points, quads, points, a quad, points.
         // Unfiltered: quads, then the two points.
-        EXPECT_EQ(dev->DrawCallCount() - before, !asRects ? 1u : filter ? filteredDraws : unfilteredDraws);
+        const bool points = asRects && dev->Caps().squaresAsPoints;
+        EXPECT_EQ(dev->DrawCallCount() - before, !points ? 1u : filter ? filteredDraws : unfilteredDraws);
         dev->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
         dev->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
         dev->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);

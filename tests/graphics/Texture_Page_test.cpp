@@ -126,7 +126,10 @@ TEST_F(TexturePageTest, ClearPartsLeftOutDrawTheSameUnderEveryBlendAndFilter) {
             auto drawAll = [](int id) {
                 GR_Draw_Clear(0x808080);
                 GR_Texture_DrawSimple(id, 3, 3);
-                GR_Texture_Draw(id, 0xFFFFFF, 6, 4, 60.3, 30.2, 5.3, 4.15, 0, 1);
+                // Its left edge near a pixel centre, no texel edge on one (a
+                // pixel centre on a texel edge takes either texel, by the
+                // rasteriser's rounding).
+                GR_Texture_Draw(id, 0xFFFFFF, 6, 4, 60.35, 30.2, 5.3, 4.15, 0, 1);
                 GR_Texture_Draw(id, 0x40C0FF, 6, 4, 200, 80, 4, -3, 0.7, 0.8);
                 GR_Texture_Draw(id, 0xFFFFFF, 10, 7, 400.2, 100.3, 3.1, 2.3, 2.5, 1);
                 GR_Texture_Draw(id, 0xFFFFFF, 0, 0, 500.2, 20.3, 0.31, 0.43, 0, 1);

@@ -1,0 +1,123 @@
+#pragma once
+// Which pixels a primitive covers, worked out without GL.
+//
+// Target pixels are counted as Direct3D 8 counts them: pixel (i, j) has its
+// centre at the whole coordinates (i, j), and a pixel is inside a triangle
+// when its centre is; a centre exactly on an edge is inside when the edge is
+// a left or a top one (the top-left rule). GL fixes only the rule for
+// centres clearly inside or outside: where a centre lies on an edge, or
+// within the step to which a rasteriser snaps vertices (OpenGL asks for at
+// least 4 bits below the pixel), drivers decide differently. So the device
+// never hands GL an edge there: upright edges near a centre go to the pixel
+// boundary on the same side of it (SafeEdge), points and lines become the
+// quads of the pixels Direct3D gives them, and every remaining vertex on a
+// centre moves off it towards the top left (NudgeVertex).
+#include <cstdint>
+#include <vector>
+
+#include "platform/gl/D3D_Types.h"
+
+// How vertex coordinates reach target pixels under the world, view and
+// projection transforms and the viewport.
+struct RPixelMap {
+    // Target x and y are affine in the vertex (no perspective divide):
+    // px = xx * x + xy * y + xz * z + x0, py = yx * x + yy * y + yz * z + y0.
+    bool affine = false;
+    // Affine and axis-aligned: px depends on x alone, py on y alone, and
+    // neither scale is 0 (either may be negative: a mirror).
+    bool upright = false;
+    // Upright, both scales positive and equal: squares stay squares.
+    bool square = false;
+    double xx = 0, xy = 0, xz = 0, x0 = 0;
+    double yx = 0, yy = 0, yz = 0, y0 = 0;
+
+    double X(double x, double y, double z) const { return xx * x + xy * y + xz * z + x0; }
+    double Y(double x, double y, double z) const { return yx * x + yy * y + yz * z + y0; }
+    // The vertex x and y (at depth z) that land on target (px, py); the map
+    // is affine and its x-y part invertible.
+    bool Invert(double px, double py, double z, double& x, double& y) const;
+};
+
+// The map of `world` * `view` * `proj` and the viewport.
+RPixelMap GL_PixelMap(const D3DMATRIX& world, const D3DMATRIX& view, const D3DMATRIX& proj, const D3DVIEWPORT8& vp);
+
+namespace GLPixels {
+
+// A coordinate this close to a pixel centre is on it: what the float
+// transforms leave of a whole number.
+constexpr double kOnCentre = 1.0 / 1024;
+// The coarsest step a conformant rasteriser may snap a vertex to (4 bits
+// below the pixel): an edge or vertex nearer than this to a pixel centre may
+// land on either side of it, depending on the driver.
+constexpr double kSubpixelStep = 1.0 / 16;
+// How far NudgeVertex moves a vertex off a centre, left and up: more than
+// half a 4-bit step, so no snapping brings it back; x twice y, so that a
+// centre on an edge through the vertex falls where the top-left rule puts
+// it for every edge steeper than one in two.
+constexpr double kNudgeX = 2.0 / 16, kNudgeY = 1.0 / 16;
+
+// The first pixel centre at or after `edge` along its axis (a centre on the
+// edge counts).
+double FirstCentre(double edge);
+// Whether `v` lies within kSubpixelStep of a pixel centre.
+bool NearCentre(double v);
+// An upright edge at `edge` (target pixels), moved onto the pixel boundary
+// beside it when it lies near a centre, with that centre on the side the
+// top-left rule puts it: the same centres lie on each side of the result as
+// of the edge, and none near it. Elsewhere the edge stays.
+double SafeEdge(double edge);
+// A triangle vertex (target pixels) moved off a pixel centre it lies on in
+// either axis: left by kNudgeX and up by kNudgeY from it, so that a centre
+// on an edge through the vertex falls inside when the top-left rule says so.
+// A vertex merely near a centre stays: moving it would move the texels of
+// everything it maps (a rasteriser with finer steps than 4 bits, as every
+// one in use here, places it right as it is).
+void NudgeVertex(double& px, double& py);
+
+// The pixel of a point at (px, py): Direct3D draws a point as the one-pixel
+// square around it, so its pixel is the first centre of the square's span.
+inline double PointPixel(double p) { return FirstCentre(p - 0.5); }
+
+// A quad of target pixels: corners (x, y) in order round it, each with its
+// fraction t of the way along the line it belongs to.
+struct RPixelQuad {
+    double x[4], y[4], t[4];
+};
+// A piece of one axis of an upright rectangle: from `from` to `to` in
+// target pixels (in the direction from its first edge to its second), with
+// the fractions of the way across the rectangle (0 at its first edge, 1 at
+// its second) whose colours and texture coordinates it has there.
+struct RSpan {
+    double from, to, sFrom, sTo;
+};
+// The pieces into `out` (at most 3; the count returned) of one axis of an
+// upright rectangle whose edges lie at target pixels pa and pb and go to GL
+// at spa and spb (SafeEdge). `colours`: the corners' colours differ. Where
+// such an edge moved outwards, the pixels beyond the old edge would take
+// colours from beyond the corners, which a colour cannot hold: the
+// outermost pixel becomes a strip of one colour, that of its centre, which
+// lies inside.
+int AxisSpans(double pa, double pb, double spa, double spb, bool colours, RSpan out[3]);
+
+// The pixels Direct3D's rule gives a line from (x1, y1) to (x2, y2) (target
+// pixels): along its major axis from the pixel of the start (included) to
+// the pixel of the end (left out), whichever way it runs, and at each step
+// the pixel across whose span holds the line. Into `out` as upright quads
+// with their edges on pixel boundaries, one for each run of pixels in a row
+// (or column); empty for a line that covers nothing.
+void LinePixels(double x1, double y1, double x2, double y2, std::vector<RPixelQuad>& out);
+
+// Whether a square's texels along one axis begin and end on pixel edges:
+// its first edge at target pixel `edge`, `pixels` long, showing texture
+// coordinates t0 to t1 of a texture `size` texels long, a whole number of
+// pixels to each texel.
+bool TexelEdgesOnPixelEdges(double edge, double pixels, double t0, double t1, double size);
+// The same with one pixel to each texel: every pixel centre on a texel
+// centre.
+bool PixelCentresOnTexelCentres(double edge, double pixels, double t0, double t1, double size);
+// Whether drawing at (x, y) under `map` moves by whole pixels only, one
+// target pixel to a unit both ways: each pixel then shows what it shows at
+// the origin of the target.
+bool WholePixelMove(const RPixelMap& map, double x, double y);
+
+}  // namespace GLPixels
