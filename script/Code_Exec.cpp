@@ -404,53 +404,8 @@ bool BinarySlowK(const CCode* code, const RByteCode* P, RValue* R, const RByteIn
     return CompareSlow(code, P, R, pc, op, constant, t) ? t : -1;
 }
 
-// --- a tight for loop (fTight): the body's operation and the loop's test, all in reals ---
+// The tolerance of the comparisons of reals.
 constexpr double kEps = 1e-13;
-template <int Test>
-[[gnu::always_inline]] inline bool Holds(double d) {
-    if constexpr (Test == 0) return d < -kEps;
-    else if constexpr (Test == 1) return d <= kEps;
-    else if constexpr (Test == 2) return d > kEps;
-    else return d >= -kEps;
-}
-// Op 0 add, 1 subtract, 2 multiply; the operand is From 0 a fixed value, 1
-// the loop's variable, 2 the target itself.
-template <int Test, int Op, int From>
-[[gnu::noinline]] void TightLoop(double& target, double& var, double fixed, double step, double bound) {
-    double t = target, i = var;
-    for (;;) {
-        i += step;
-        if (!Holds<Test>(i - bound)) break;
-        const double o = From == 0 ? fixed : From == 1 ? i : t;
-        t = Op == 0 ? t + o : Op == 1 ? t - o : t * o;
-    }
-    target = t;
-    var = i;
-}
-using TTightLoop = void (*)(double&, double&, double, double, double);
-template <int Test, int Op>
-constexpr std::array<TTightLoop, 3> kTightFrom = {TightLoop<Test, Op, 0>, TightLoop<Test, Op, 1>,
-                                                  TightLoop<Test, Op, 2>};
-template <int Test>
-constexpr std::array<std::array<TTightLoop, 3>, 3> kTightOp = {kTightFrom<Test, 0>, kTightFrom<Test, 1>,
-                                                               kTightFrom<Test, 2>};
-constexpr std::array<std::array<std::array<TTightLoop, 3>, 3>, 4> kTight = {kTightOp<0>, kTightOp<1>, kTightOp<2>,
-                                                                            kTightOp<3>};
-// Runs a tight loop from its For instruction (test 0 <, 1 <=, 2 >, 3 >=) to
-// its end; false (nothing done) when an operand is not a real.
-[[gnu::noinline]] bool Tight(RValue* R, const RByteIns* pc, int test, double step, double bound) {
-    const RByteIns& body = pc[-1];
-    RValue& target = Reg(R, body.a);
-    RValue& var = Reg(R, pc->a);
-    const RValue& operand = Reg(R, body.c);
-    if ((target.kind | var.kind | operand.kind) != 0) return false;
-    const int from = &operand == &var ? 1 : &operand == &target ? 2 : 0;
-    const int op = body.op == opAddAcc ? 0 : body.op == opSubAcc ? 1 : 2;
-    kTight[static_cast<std::size_t>(test)][static_cast<std::size_t>(op)][static_cast<std::size_t>(from)](
-        target.val, var.val, operand.val, step, bound);
-    if (body.f & fResult) SetReal(R[kResultSlot], target.val);
-    return true;
-}
 
 // --- variables the general way ---
 struct RVarCtx {
@@ -771,7 +726,7 @@ bool StoreIndirect(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr, 
         return true;
     return Fail(code, PosOf(P, pc).p2, "Cannot assign to the variable");
 }
-// Self's real member at a byte offset (GetField, OpAxisF).
+// Self's real member at a byte offset (GetField).
 [[gnu::always_inline]] inline double Field(const CInstance* self, int32_t offset) {
     return *reinterpret_cast<const double*>(reinterpret_cast<const char*>(self) + offset);
 }
@@ -1174,46 +1129,6 @@ bool Machine(REntry& entry) {
     VM_COMPARE(JNe, opNotEqual, d < -kEps || d > kEps)
 #undef VM_COMPARE
 
-#define VM_FOR(name, test, which)                                                                                      \
-    VM_CASE(name##K) {                                                                                                 \
-        RValue& v = Reg(R, pc->a);                                                                                     \
-        if (v.kind == 0) [[likely]] {                                                                                  \
-            const double* k = K + pc->c;                                                                               \
-            if ((pc->f & fTight) && Tight(R, pc, which, k[0], k[1])) {                                                 \
-                pc += pc[1].a;                                                                                         \
-                VM_DISPATCH();                                                                                         \
-            }                                                                                                          \
-            v.val += k[0];                                                                                             \
-            const double d = v.val - k[1];                                                                             \
-            pc += (test) ? pc->b : pc[1].a;                                                                            \
-            VM_DISPATCH();                                                                                             \
-        }                                                                                                              \
-        pc += 2;                                                                                                       \
-        VM_DISPATCH();                                                                                                 \
-    }                                                                                                                  \
-    VM_CASE(name##R) {                                                                                                 \
-        RValue& v = Reg(R, pc->a);                                                                                     \
-        const RValue& bound = R[pc->x];                                                                                \
-        if (v.kind == 0 && bound.kind == 0) [[likely]] {                                                               \
-            if ((pc->f & fTight) && Tight(R, pc, which, K[pc->c], bound.val)) {                                        \
-                pc += pc[1].a;                                                                                         \
-                VM_DISPATCH();                                                                                         \
-            }                                                                                                          \
-            v.val += K[pc->c];                                                                                         \
-            const double d = v.val - bound.val;                                                                        \
-            pc += (test) ? pc->b : pc[1].a;                                                                            \
-            VM_DISPATCH();                                                                                             \
-        }                                                                                                              \
-        pc += 2;                                                                                                       \
-        VM_DISPATCH();                                                                                                 \
-    }
-    VM_FOR(ForLt, d < -kEps, 0)
-    VM_FOR(ForLe, d <= kEps, 1)
-    VM_FOR(ForGt, d > kEps, 2)
-    VM_FOR(ForGe, d >= -kEps, 3)
-#undef VM_FOR
-    VM_CASE(Data) { VM_NEXT(); }
-
     VM_CASE(RepInit) {
         const RBytePos& pos = PosOf(P, pc);
         const RValue* v = Operand(code, P, R, Num(pc->c), pos.p0);
@@ -1482,20 +1397,6 @@ bool Machine(REntry& entry) {
             MoveAxis(self, s.axis, d);
             VM_NEXT();
         }
-        VM_EXPOSE();
-        VM_TRY(OpBuiltinSlow(VM_CTX, pc));
-        VM_NEXT();
-    }
-    VM_CASE(OpAxisF) {
-        const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
-        const double r = Field(self, pc->a);
-        double d;
-        if (ApplyReal(pc->x, self->*s.field, r, d)) [[likely]] {
-            if (pc->f & fResult) SetReal(R[kResultSlot], d);
-            MoveAxis(self, s.axis, d);
-            VM_NEXT();
-        }
-        SetReal(Reg(R, pc->c), r);
         VM_EXPOSE();
         VM_TRY(OpBuiltinSlow(VM_CTX, pc));
         VM_NEXT();
