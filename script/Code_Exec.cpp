@@ -684,7 +684,7 @@ bool StoreIndirect(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr, 
         if (c < line.size()) [[likely]]
             return line[c];
         // the next element of a row that has room for it, within the limit
-        if (c == line.size() && c < line.capacity() && var.elements < Limit_Array.most) {
+        if (c == line.size() && c < line.capacity() && var.elements < Limit_ArrayElements) {
             ++var.elements;
             return line.AppendInPlace();
         }
