@@ -693,6 +693,13 @@ bool StoreIndirect(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr, 
     return Variable_Element(var, row * kArrayDim + col);
 }
 [[gnu::noinline]] RVariable& MakeVariable(CVariableList& list, const RByteVar& s) { return list.Make(s.id, s.cache); }
+// The list a site whose qualifier is global or other reads and writes
+// directly (the user variables of other), else nullptr.
+[[gnu::always_inline]] inline CVariableList* FixedList(const RByteVar& s, CInstance* other) {
+    if (s.q == kGlobal) return &GlobalVariables;
+    if (s.q == kOther && s.id >= kBuiltInVariableLimit) return &other->i_vars;
+    return nullptr;
+}
 
 // R[a] = the variable of site b.
 [[gnu::noinline]] bool GetVar(const RVarCtx& c, const RByteIns* pc) {
@@ -1480,17 +1487,66 @@ bool Machine(REntry& entry) {
         VM_TRY(OpBuiltinSlow(VM_CTX, pc));
         VM_NEXT();
     }
+    // A global or other's user variable, its indexes whole reals in range,
+    // inline; everything else the general way.
     VM_CASE(GetVar) {
+        const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
+        int32_t row = 0, col = 0;
+        if (CVariableList* list = FixedList(s, other); list && (s.nidx == 0 || ElementOf(R, s, row, col))) [[likely]] {
+            if (const RVariable* var = list->FindVar(s.id, s.cache)) [[likely]] {
+                if ((row | col) == 0) {
+                    Copy(Reg(R, pc->a), var->simplevalue);
+                    VM_NEXT();
+                }
+                if (const RElement* e = ElementIfAny(*var, row, col)) [[likely]] {
+                    Element_Get(*e, Reg(R, pc->a));
+                    VM_NEXT();
+                }
+            }
+        }
         VM_EXPOSE();
         VM_TRY(GetVar(VM_CTX, pc));
         VM_NEXT();
     }
     VM_CASE(SetVar) {
+        const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
+        const RValue& v = Reg(R, pc->a);
+        int32_t row = 0, col = 0;
+        if (CVariableList* list = FixedList(s, other);
+            list && v.kind != kUndefined && (s.nidx == 0 || ElementOf(R, s, row, col))) [[likely]] {
+            if (pc->f & fResult) Copy(R[kResultSlot], v);
+            RVariable* var = list->FindVar(s.id, s.cache);
+            if (!var) var = &MakeVariable(*list, s);
+            if ((row | col) == 0) Copy(var->simplevalue, v);
+            else Element_Set(Element(*var, row, col), v);
+            VM_NEXT();
+        }
         VM_EXPOSE();
         VM_TRY(SetVar(VM_CTX, pc));
         VM_NEXT();
     }
     VM_CASE(OpVar) {
+        const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
+        const RValue& r = Reg(R, pc->c);
+        int32_t row = 0, col = 0;
+        if (CVariableList* list = FixedList(s, other);
+            list && r.kind == 0 && (s.nidx == 0 || ElementOf(R, s, row, col))) [[likely]] {
+            if (RVariable* var = list->FindVar(s.id, s.cache)) [[likely]] {
+                double d;
+                if ((row | col) == 0) {
+                    if (var->simplevalue.kind == 0 && ApplyReal(pc->x, var->simplevalue.val, r.val, d)) {
+                        var->simplevalue.val = d;
+                        if (pc->f & fResult) SetReal(R[kResultSlot], d);
+                        VM_NEXT();
+                    }
+                } else if (RElement* e = const_cast<RElement*>(ElementIfAny(*var, row, col));
+                           e && !e->str && ApplyReal(pc->x, e->val, r.val, d)) {
+                    e->val = d;
+                    if (pc->f & fResult) SetReal(R[kResultSlot], d);
+                    VM_NEXT();
+                }
+            }
+        }
         VM_EXPOSE();
         VM_TRY(OpVar(VM_CTX, pc));
         VM_NEXT();
