@@ -99,6 +99,8 @@ constexpr int32_t kSlotBytes = static_cast<int32_t>(sizeof(RValue));
     X(CheckQual)  /* R[a] = the qualifier R[b] as an integer (a string fails) */                                       \
     X(CheckIndex) /* R[a] = the array index R[b] as an integer; with x = 2 also R[a + 1] from R[c] */                  \
     X(Fail)       /* fail with message x at p0 */                                                                      \
+    X(Lend)       /* R[a] = the local R[b], its text moved there (an argument a built-in function reads) */            \
+    X(GiveBack)   /* the local R[b] takes back the text it lent R[a] */                                                \
     X(Ret)        /* end the code (exit, return, break or continue outside loops, the end) */
 
 enum TByteOp : uint8_t {

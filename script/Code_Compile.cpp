@@ -140,6 +140,8 @@ private:
         case opGetVar:
         case opSetVar: return A;
         case opMove:
+        case opLend:
+        case opGiveBack:
         case opUnary:
         case opCheckQual:
         case opAddRK:
@@ -816,13 +818,26 @@ private:
         const int saved = c_top;
         const int base = c_top;
         const int argc = n.itemnumb();
+        const int id = n.ind;
+        // A plain local given to a built-in function lends it its text for
+        // the call (no copy) when nothing after it in the call reads the
+        // local and the result does not go there: the function cannot see
+        // the caller's locals.
+        std::vector<std::pair<int, int>> lent;  // (argument register, local register)
         for (int k = 0; k < argc; ++k) {
             c_top = base + k + 1;
             if (c_top > c_max) c_max = c_top;
-            ExprTo(n.items[static_cast<std::size_t>(k)], base + k);
+            const RToken& arg = n.items[static_cast<std::size_t>(k)];
+            const int local =
+                id < kScriptCallableBase && arg.kind == tkFixedVar && arg.ind2 == kLocal ? LocalRegister(arg.ind) : -1;
+            if (local >= 0 && local != dst && !ReadsLocal(n, k + 1, arg.ind)) {
+                Emit(opLend, 0, 0, base + k, local, 0, {arg.position, 0, 0});
+                lent.emplace_back(base + k, local);
+            } else {
+                ExprTo(arg, base + k);
+            }
         }
         const RBytePos pos{n.position, 0, n.position};
-        const int id = n.ind;
         if (id >= kExtensionCallableBase) {
             Emit(opCallX, 0, argc, dst, id - kExtensionCallableBase, base, pos);
         } else if (id >= kScriptCallableBase) {
@@ -833,9 +848,23 @@ private:
             Emit(opCallS, 0, argc, dst, static_cast<int>(c_p.calls.size()) - 1, base, pos);
         } else {
             Emit(opCallB, 0, argc, dst, id, base, pos);
+            for (const auto& [arg, local] : lent) Emit(opGiveBack, 0, 0, arg, local, 0);
         }
         c_top = saved;
         return dst;
+    }
+    // Whether the items of a call from `from` on may read the local `id`
+    // (a variable with a computed qualifier may name any).
+    static bool ReadsLocal(const RToken& call, int from, int id) {
+        std::vector<const RToken*> todo;
+        for (std::size_t k = static_cast<std::size_t>(from); k < call.items.size(); ++k) todo.push_back(&call.items[k]);
+        while (!todo.empty()) {
+            const RToken* t = todo.back();
+            todo.pop_back();
+            if (t->kind == tkVar || (t->kind == tkFixedVar && t->ind2 == kLocal && t->ind == id)) return true;
+            for (const RToken& c : t->items) todo.push_back(&c);
+        }
+        return false;
     }
 
     const CCode* c_code;

@@ -693,12 +693,18 @@ bool StoreIndirect(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr, 
     return Variable_Element(var, row * kArrayDim + col);
 }
 [[gnu::noinline]] RVariable& MakeVariable(CVariableList& list, const RByteVar& s) { return list.Make(s.id, s.cache); }
-// The list a site whose qualifier is global or other reads and writes
-// directly (the user variables of other), else nullptr.
-[[gnu::always_inline]] inline CVariableList* FixedList(const RByteVar& s, CInstance* other) {
+// The list a site with a fixed qualifier reads and writes directly: the
+// global variables, the user variables of self or other (an unqualified
+// name declared global is a global one); else nullptr.
+[[gnu::always_inline]] inline CVariableList* FixedList(const RByteVar& s, CInstance* self, CInstance* other) {
     if (s.q == kGlobal) return &GlobalVariables;
-    if (s.q == kOther && s.id >= kBuiltInVariableLimit) return &other->i_vars;
-    return nullptr;
+    if (s.id < kBuiltInVariableLimit) return nullptr;
+    switch (s.q) {
+    case kUnqualified: return Variable_IsGlobal(s.id) ? &GlobalVariables : &self->i_vars;
+    case kSelf: return &self->i_vars;
+    case kOther: return &other->i_vars;
+    default: return nullptr;
+    }
 }
 
 // R[a] = the variable of site b.
@@ -1487,12 +1493,13 @@ bool Machine(REntry& entry) {
         VM_TRY(OpBuiltinSlow(VM_CTX, pc));
         VM_NEXT();
     }
-    // A global or other's user variable, its indexes whole reals in range,
-    // inline; everything else the general way.
+    // A global or user variable of self or other, its indexes whole reals
+    // in range, inline; everything else the general way.
     VM_CASE(GetVar) {
         const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
         int32_t row = 0, col = 0;
-        if (CVariableList* list = FixedList(s, other); list && (s.nidx == 0 || ElementOf(R, s, row, col))) [[likely]] {
+        if (CVariableList* list = FixedList(s, self, other); list && (s.nidx == 0 || ElementOf(R, s, row, col)))
+            [[likely]] {
             if (const RVariable* var = list->FindVar(s.id, s.cache)) [[likely]] {
                 if ((row | col) == 0) {
                     Copy(Reg(R, pc->a), var->simplevalue);
@@ -1512,7 +1519,7 @@ bool Machine(REntry& entry) {
         const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
         const RValue& v = Reg(R, pc->a);
         int32_t row = 0, col = 0;
-        if (CVariableList* list = FixedList(s, other);
+        if (CVariableList* list = FixedList(s, self, other);
             list && v.kind != kUndefined && (s.nidx == 0 || ElementOf(R, s, row, col))) [[likely]] {
             if (pc->f & fResult) Copy(R[kResultSlot], v);
             RVariable* var = list->FindVar(s.id, s.cache);
@@ -1529,7 +1536,7 @@ bool Machine(REntry& entry) {
         const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
         const RValue& r = Reg(R, pc->c);
         int32_t row = 0, col = 0;
-        if (CVariableList* list = FixedList(s, other);
+        if (CVariableList* list = FixedList(s, self, other);
             list && r.kind == 0 && (s.nidx == 0 || ElementOf(R, s, row, col))) [[likely]] {
             if (RVariable* var = list->FindVar(s.id, s.cache)) [[likely]] {
                 double d;
@@ -1573,6 +1580,30 @@ bool Machine(REntry& entry) {
             }
         }
         VM_TRY(CheckIndex(VM_CTX, pc));
+        VM_NEXT();
+    }
+    VM_CASE(Lend) {
+        RValue& v = Reg(R, pc->b);
+        RValue& d = Reg(R, pc->a);
+        if (v.kind == kUndefined) [[unlikely]] {
+            const RValue* z = Unset(code, P, Num(pc->b), PosOf(P, pc).p0);
+            if (!z) goto error;
+            Copy(d, *z);
+            VM_NEXT();
+        }
+        d.kind = v.kind;
+        d.val = v.val;
+        if (v.kind == 0) {
+            if (!d.str.empty()) [[unlikely]]
+                d.str.clear();
+        } else {
+            d.str.swap(v.str);
+        }
+        VM_NEXT();
+    }
+    VM_CASE(GiveBack) {
+        RValue& d = Reg(R, pc->a);
+        if (d.kind != 0) Reg(R, pc->b).str.swap(d.str);
         VM_NEXT();
     }
     VM_CASE(Fail) {

@@ -46,6 +46,36 @@ void ExpectRunCases(const RunCase (&cases)[N]) {
     }
 }
 
+// A local given to a built-in function as it is lends it its text for the
+// call: the function sees it and the local keeps it, whether it is given
+// again later in the same call, read inside another argument or receives
+// the result.
+TEST(Executor, LocalsGivenToBuiltInFunctionsKeepTheirValues) {
+    int id = -1;
+    auto text = [](const RValue& v) { return v.kind == 1 ? v.str : std::to_string(static_cast<int>(v.val)); };
+    static std::string (*const kText)(const RValue&) = text;
+    if (!Function_Find("text_of", id))
+        Function_Add(
+            "text_of", [](CInstance*, CInstance*, int, RValue* a, RValue& r) { r.SetString(kText(a[0])); }, 1);
+    if (!Function_Find("join_texts", id))
+        Function_Add(
+            "join_texts",
+            [](CInstance*, CInstance*, int, RValue* a, RValue& r) {
+                r.SetString(kText(a[0]) + kText(a[1]) + kText(a[2]) + kText(a[3]));
+            },
+            4);
+    const RunCase cases[] = {
+        {"var t; t = \"ab\"; r = text_of(t) + t", "r", RValue(std::string("abab")), nullptr},
+        {"var t; t = \"ab\"; r = join_texts(t, t, \"c\", t) + t", "r", RValue(std::string("ababcabab")), nullptr},
+        {"var t; t = \"ab\"; t = text_of(t); r = t + \"!\"", "r", RValue(std::string("ab!")), nullptr},
+        {"var t, u; t = \"ab\"; u = join_texts(t, text_of(t), t, \"d\"); r = u + t", "r",
+         RValue(std::string("abababdab")), nullptr},
+        {"var t; t = 5; r = join_texts(t, t, t, t)", "r", RValue(std::string("5555")), nullptr},
+        {"var t; r = text_of(t)", nullptr, {}, "Unknown variable t"},
+    };
+    ExpectRunCases(cases);
+}
+
 TEST(Executor, StatementsAndResultCodes) {
     const RunCase cases[] = {
         {"a = 1; exit; a = 2", "a", 1.0, nullptr},
