@@ -2,8 +2,11 @@
 // Helpers the benchmark programs share.
 #include <malloc.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <string>
 #include <utility>
@@ -99,4 +102,60 @@ inline std::map<std::string, std::pair<double, std::string>> Bench_LuaTimes(cons
     }
     if (lua.empty()) std::fprintf(stderr, "lua5.4 did not run; showing our times only\n");
     return lua;
+}
+
+// The table of a suite of programs run beside their Lua twins: one line per
+// program (our time, Lua's, the ratio ours / Lua, both results, marked when
+// they differ), then the worst ratio and the geometric mean of those compared.
+class Bench_RatioTable {
+public:
+    explicit Bench_RatioTable(int width = 20) : width_(width) {
+        std::printf("%-*s %10s %10s %7s   %s\n", width_, "program", "ours (s)", "lua (s)", "ratio",
+                    "result: ours / lua");
+    }
+    // A program's best time and result; `lua` holds the twins' lines
+    // (Bench_LuaTimes), the one named `name` beside it.
+    void Add(const std::string& name, double ours, const std::string& result,
+             const std::map<std::string, std::pair<double, std::string>>& lua) {
+        const auto twin = lua.find(name);
+        if (twin == lua.end() || twin->second.first <= 0) {
+            std::printf("%-*s %10.4f %10s %7s   %s\n", width_, name.c_str(), ours, "-", "-", result.c_str());
+            return;
+        }
+        const double ratio = ours / twin->second.first;
+        logSum_ += std::log(ratio);
+        worst_ = std::max(worst_, ratio);
+        ++compared_;
+        std::printf("%-*s %10.4f %10.4f %7.2f   %s / %s%s\n", width_, name.c_str(), ours, twin->second.first, ratio,
+                    result.c_str(), twin->second.second.c_str(), twin->second.second == result ? "" : "  DIFFERENT");
+    }
+    // A program that failed: its message instead of a time.
+    void Failed(const std::string& name, const std::string& message) {
+        std::printf("%-*s %10s   failed: %s\n", width_, name.c_str(), "-", message.c_str());
+        ++failed_;
+    }
+    void Finish() const {
+        if (compared_ > 0)
+            std::printf("worst ratio %.2f, geometric mean %.2f%s\n", worst_, std::exp(logSum_ / compared_),
+                        failed_ ? " (failed programs left out)" : "");
+    }
+
+private:
+    int width_;
+    double logSum_ = 0, worst_ = 0;
+    int compared_ = 0, failed_ = 0;
+};
+
+// The least processor time of the process (as Lua's os.clock measures it,
+// so that a busy machine stretches neither side) over `runs` calls of `run`,
+// which returns false when it failed; a negative time then.
+template <typename Run>
+double Bench_BestCpu(int runs, Run run) {
+    double best = 1e300;
+    for (int r = 0; r < runs; ++r) {
+        const std::clock_t start = std::clock();
+        if (!run()) return -1;
+        best = std::min(best, double(std::clock() - start) / CLOCKS_PER_SEC);
+    }
+    return best;
 }

@@ -102,20 +102,6 @@ const RProgram kPrograms[] = {
         return s)"},
 };
 
-// The best time of `runs` runs of the compiled program, its result in `value`;
-// a negative time when it failed. The time is the processor time of the
-// process, as Lua's os.clock measures it, so that a busy machine stretches
-// neither side.
-double BestTime(CCode& code, CInstance* self, int runs, RValue& value) {
-    double best = 1e300;
-    for (int r = 0; r < runs; ++r) {
-        const std::clock_t start = std::clock();
-        if (!Code_Execute(self, self, &code, value)) return -1;
-        best = std::min(best, double(std::clock() - start) / CLOCKS_PER_SEC);
-    }
-    return best;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -129,32 +115,21 @@ int main(int argc, char** argv) {
     Function_RegisterAll();
     CInstance* self = world.Add(0);
 
-    std::printf("%-20s %10s %10s %7s   %s\n", "program", "ours (s)", "lua (s)", "ratio", "result: ours / lua");
-    double logSum = 0, worst = 0;
-    int compared = 0;
+    Bench_RatioTable table;
     for (const RProgram& prog : kPrograms) {
         if (!only.empty() && only != prog.name) continue;
         CCode code(prog.code ? std::string(prog.code) : CountingProgram(prog.key), false);
         RValue value;
-        const double ours = code.Compile() ? BestTime(code, self, runs, value) : -1;
+        const double ours =
+            code.Compile() ? Bench_BestCpu(runs, [&] { return Code_Execute(self, self, &code, value); }) : -1;
         if (ours < 0) {
             std::fprintf(stderr, "%s: %s\n", prog.name, ErrorText.c_str());
             return 1;
         }
         char result[64];
         std::snprintf(result, sizeof result, "%.17g", value.val);
-        const auto twin = lua.find(prog.name);
-        if (twin == lua.end()) {
-            std::printf("%-20s %10.4f %10s %7s   %s\n", prog.name, ours, "-", "-", result);
-            continue;
-        }
-        const double ratio = ours / twin->second.first;
-        logSum += std::log(ratio);
-        worst = std::max(worst, ratio);
-        ++compared;
-        std::printf("%-20s %10.4f %10.4f %7.2f   %s / %s%s\n", prog.name, ours, twin->second.first, ratio, result,
-                    twin->second.second.c_str(), twin->second.second == result ? "" : "  DIFFERENT");
+        table.Add(prog.name, ours, result, lua);
     }
-    if (compared > 0) std::printf("worst ratio %.2f, geometric mean %.2f\n", worst, std::exp(logSum / compared));
+    table.Finish();
     return 0;
 }

@@ -28,6 +28,7 @@
 #include "multiplayer/DPlay_Main.h"
 #include "particles/Particle_Main.h"
 #include "script/Code_Constant.h"
+#include "script/Code_Exec.h"
 #include "script/Code_Error.h"
 #include "script/Script_Main.h"
 #include "script/Variable_Main.h"
@@ -84,6 +85,7 @@ constexpr RResetStep kSteps[] = {
     {ResetRegistries, false},            // 2. resource registries
     {Variable_ResetGlobals, false},      // 3. globals (a game start resets them itself)
     {Event_ResetContext, true},          //    event context
+    {Code_ResetExecutor, true},          //    executor
     {IO_Clear, false},                   //    input state (a room start clears it itself)
     {[] { Error_Reset(true); }, false},  // 4. error state, the whole program's
     {[] { Error_Reset(false); }, true},  //    the ended game's

@@ -13,7 +13,9 @@
 //      code, extension packages; the objects' event lists built again
 //      (empty)
 //   3. globals: global variables and globalvar declarations, the event
-//      context and the relative flag, the input state
+//      context and the relative flag, the executor's state (its stacks of
+//      slots and frames, with statements, the argument values outside
+//      scripts) when no code runs, the input state
 //   4. error state: the pending error, an abort under way, error_last and
 //      error_occurred, the first log write of the run
 //   5. data structures
@@ -29,8 +31,8 @@
 //
 // A game restart (TResetScope::Restart) clears only what a new run starts
 // without and what lives for the game rather than for the whole run: the
-// error state of the ended game, the event context and the sounds it left
-// playing. Everything else either is set again by the game start itself
+// error state of the ended game, the event context, the executor's state and
+// the sounds it left playing. Everything else either is set again by the game start itself
 // (globals, score, lives, cursor, rooms) or lives for the whole run (the
 // registries with the resources added at run time, health and the captions,
 // data structures, particles, surfaces, text and drawing settings, grids,

@@ -35,8 +35,10 @@ inline constexpr RLimit Limit_Code = {int64_t(1) << 23, "Code is too long (more 
 // operation whose result would go past it is left for run time, where its
 // result (or its error) is the same.
 inline constexpr int64_t Limit_FoldBytes = int64_t(1) << 16;
-// Elements of one array variable (its rows together, the plain value aside).
-inline constexpr RLimit Limit_Array = {int64_t(1) << 22, "Array is too large (more than 4194304 elements)."};
+// Bytes of the elements of one array variable (its rows together, the plain
+// value aside), 16 bytes each: 67,108,864 elements.
+inline constexpr RLimit Limit_Array = {int64_t(1) << 30, "Array is too large (more than 1073741824 bytes)."};
+inline constexpr int64_t Limit_ArrayElements = Limit_Array.most / 16;
 // Cells of one data-structure grid.
 inline constexpr RLimit Limit_Grid = {int64_t(1) << 24, "Grid is too large (more than 16777216 cells)."};
 // Cells of one motion-planning grid.

@@ -311,6 +311,13 @@ bool ConverterOk(iconv_t cd) { return cd != reinterpret_cast<iconv_t>(-1); }
 int64_t Text_Utf16Length(std::string_view text) { return MapOf(text).Length(); }
 
 std::string Text_Utf16Slice(std::string_view text, int64_t from, int64_t to) {
+    // Within a run of ASCII from the start the units are the bytes: only the
+    // bytes up to the slice's end are looked at.
+    if (from >= 0 && from < to && to <= static_cast<int64_t>(text.size())) {
+        const auto end = static_cast<std::size_t>(to);
+        if (AsciiPrefix(Bytes(text), end) == end)
+            return std::string(text.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)));
+    }
     const TUtf16Map& map = MapOf(text);
     int64_t length = map.Length();
     from = std::clamp<int64_t>(from, 0, length);
@@ -355,7 +362,9 @@ std::string Text_Utf16Splice(std::string_view text, int64_t from, int64_t to, st
 }
 
 int64_t Text_Utf16UnitsBefore(std::string_view text, std::size_t byteOffset) {
-    return MapOf(text).UnitsBefore(text, std::min(byteOffset, text.size()));
+    byteOffset = std::min(byteOffset, text.size());
+    if (AsciiPrefix(Bytes(text), byteOffset) == byteOffset) return static_cast<int64_t>(byteOffset);
+    return MapOf(text).UnitsBefore(text, byteOffset);
 }
 
 std::size_t Text_CharStart(std::string_view text, std::size_t byteOffset) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "core/Run_Interrupt.h"
 #include "core/Support_File.h"
@@ -120,6 +121,12 @@ int String_Utf8Length(std::string_view text) {
     int count = 0;
     std::size_t i = 0;
     while (i < text.size()) {
+        // a run of ASCII bytes, eight at a time
+        for (uint64_t w; i + 8 <= text.size(); i += 8, count += 8) {
+            std::memcpy(&w, text.data() + i, 8);
+            if (w & 0x8080808080808080ull) break;
+        }
+        if (i >= text.size()) break;
         unsigned char b = static_cast<unsigned char>(text[i]);
         std::size_t step = 1;
         if (b >= 194 && b <= 223) step = 2;

@@ -34,8 +34,8 @@ constexpr int32_t kSlotBytes = static_cast<int32_t>(sizeof(RValue));
 // The instructions. Fields: a, b, c (32 bits each), x (16 bits), f (flags);
 // R[n] is slot n of the frame, K[n] a real constant, S[n] a value constant;
 // "go to b" jumps by b instructions from the one that jumps. Register fields
-// hold byte offsets into the frame (n * kSlotBytes), but for the bound R[x]
-// of the For instructions and the registers of variable sites.
+// hold byte offsets into the frame (n * kSlotBytes), but for the registers
+// of variable sites.
 // Every instruction has three error positions (see RBytePos): p0 its first
 // operand, p1 its second operand, p2 the operation itself.
 // "(+res)": with f & fResult the stored value also becomes R[16].
@@ -73,18 +73,9 @@ constexpr int32_t kSlotBytes = static_cast<int32_t>(sizeof(RValue));
     X(JEqRK)                                                                                                           \
     X(JNeRR)                                                                                                           \
     X(JNeRK)                                                                                                           \
-    X(ForLtK) /* R[a] += K[c]; go to b when R[a] < K[c + 1], else by the next word's a (a for loop's step and test) */ \
-    X(ForLeK) /* as ForLtK for <=; likewise ForGtK, ForGeK */                                                          \
-    X(ForGtK)                                                                                                          \
-    X(ForGeK)                                                                                                          \
-    X(ForLtR) /* as ForLtK with the bound R[x]; likewise the three below */                                            \
-    X(ForLeR)                                                                                                          \
-    X(ForGtR)                                                                                                          \
-    X(ForGeR)                                                                                                          \
-    X(Data)    /* the For instructions' second word; when R[a] is not a real they go on after it (the general step) */ \
-    X(RepInit) /* R[a] = R[c] rounded (a string fails); go to b when it is not positive */                             \
-    X(RepLoop) /* R[a] -= 1; go to b while it is positive */                                                           \
-    X(JCase)   /* go to b when R[a] equals R[c] (x 0), K[c] (x 1) or S[c] (x 2) by kind and exactly */                 \
+    X(RepInit)    /* R[a] = R[c] rounded (a string fails); go to b when it is not positive */                          \
+    X(RepLoop)    /* R[a] -= 1; go to b while it is positive */                                                        \
+    X(JCase)      /* go to b when R[a] equals R[c] (x 0), K[c] (x 1) or S[c] (x 2) by kind and exactly */              \
     X(WithBegin)  /* the instances of R[a]: none, go to b; else self = the first, other = the old self */              \
     X(WithNext)   /* the next instance of the innermost with: go to b; none left: restore self and other */            \
     X(WithBreak)  /* leave the innermost with; go to b when it ran over several instances */                           \
@@ -102,13 +93,14 @@ constexpr int32_t kSlotBytes = static_cast<int32_t>(sizeof(RValue));
     X(GetRoom)    /* R[a] = the current room's member of site b (0 without a room) */                                  \
     X(SetBuiltin) /* the built-in variable of site b of self = R[a] (+res) */                                          \
     X(OpBuiltin)  /* the built-in variable of site b of self op= R[c], x = the operator (+res) */                      \
-    X(OpAxisF)    /* x or y (site b) of self op= self's real member at byte offset a; R[c] a scratch (+res) */         \
     X(GetVar)     /* R[a] = the variable of site b (any qualifier, its indexes in registers) */                        \
     X(SetVar)     /* the variable of site b = R[a] (+res) */                                                           \
     X(OpVar)      /* the variable of site b op= R[c], x = the operator (+res) */                                       \
     X(CheckQual)  /* R[a] = the qualifier R[b] as an integer (a string fails) */                                       \
     X(CheckIndex) /* R[a] = the array index R[b] as an integer; with x = 2 also R[a + 1] from R[c] */                  \
     X(Fail)       /* fail with message x at p0 */                                                                      \
+    X(Lend)       /* R[a] = the local R[b], its text moved there (an argument a built-in function reads) */            \
+    X(GiveBack)   /* the local R[b] takes back the text it lent R[a] */                                                \
     X(Ret)        /* end the code (exit, return, break or continue outside loops, the end) */
 
 enum TByteOp : uint8_t {
@@ -121,11 +113,6 @@ enum TByteOp : uint8_t {
 // Flags (f).
 constexpr uint8_t fResult = 1;       // the stored value also becomes the result
 constexpr uint8_t fUnqualified = 2;  // GetSelf/SetSelf/OpSelf: a global when declared by globalvar
-// The For instructions: the loop's body is the one instruction before it, an
-// AddAcc, SubAcc or MulAcc whose target is neither the loop's variable nor
-// its bound nor the result; with every operand a real the loop runs to its
-// end at once.
-constexpr uint8_t fTight = 4;
 
 struct RByteIns {
     uint8_t op;
@@ -216,7 +203,7 @@ struct RByteCode {
     int32_t LocalSlot(int id) const;
 };
 
-// The byte offset of a real member of an instance (GetField, OpAxisF).
+// The byte offset of a real member of an instance (GetField).
 inline int32_t Byte_FieldOffset(double CInstance::*field) {
     static_assert(sizeof(field) == sizeof(std::ptrdiff_t));
     return static_cast<int32_t>(std::bit_cast<std::ptrdiff_t>(field));

@@ -140,6 +140,8 @@ private:
         case opGetVar:
         case opSetVar: return A;
         case opMove:
+        case opLend:
+        case opGiveBack:
         case opUnary:
         case opCheckQual:
         case opAddRK:
@@ -164,11 +166,9 @@ private:
         case opJCase: return i.x == 0 ? A | C : A;
         case opOpSelf:
         case opOpBuiltin:
-        case opOpAxisF:
         case opOpVar: return C;
         default:
             if (i.op >= opJLtRR && i.op <= opJNeRK) return (i.op - opJLtRR) % 2 == 0 ? A | C : A;
-            if (i.op >= opForLtK && i.op <= opForGeR) return A;
             return 0;
         }
     }
@@ -197,10 +197,6 @@ private:
             if (i.op >= opJLtRR && i.op <= opJNeRK) {
                 visit(k + 1);
                 visit(target);
-            } else if (i.op >= opForLtK && i.op <= opForGeR) {
-                visit(target);
-                visit(k + static_cast<std::size_t>(static_cast<std::ptrdiff_t>(c_p.code[k + 1].a)));
-                visit(k + 2);
             } else {
                 visit(k + 1);
             }
@@ -210,7 +206,7 @@ private:
     // things: the fused comparisons keep the truth they jump on there).
     static bool TakesResultFlag(uint8_t op) {
         return (op >= opLoadK && op <= opUnary) || op == opSetSelf || op == opOpSelf || op == opSetSelfA ||
-               op == opSetVar || op == opOpVar || op == opSetBuiltin || op == opOpBuiltin || op == opOpAxisF;
+               op == opSetVar || op == opOpVar || op == opSetBuiltin || op == opOpBuiltin;
     }
     // The instruction writes the result (its flag, or the result register
     // as its destination).
@@ -458,8 +454,6 @@ private:
     // for: initial statement; jump to the test; body; step; test jumps back
     // while true. The initial and step statements are outside the loop (a
     // break there leaves the enclosing statement) and write no result.
-    // A step `i += k` with a test of `i` against a constant or a register
-    // fuses into one instruction in front of the general step and test.
     void For(const RToken& n) {
         ScratchStatement(n.items[0]);
         const int toTest = Emit(opJmp);
@@ -469,12 +463,9 @@ private:
         Ctx loop = std::move(c_ctx.back());
         c_ctx.pop_back();
         const int step = Here();
-        const int fused = FusedStep(n.items[2], n.items[1]);
-        if (fused >= 0) PatchB(fused, body);
         ScratchStatement(n.items[2]);
         PatchB(toTest, Here());
         PatchAll(Condition(n.items[1], true, msgExpression), body);
-        if (fused >= 0) c_p.code[static_cast<std::size_t>(fused + 1)].a = Here() - fused;
         PatchAll(loop.breaks, Here());
         PatchAll(loop.continues, step);
     }
@@ -484,43 +475,6 @@ private:
         Statement(n);
         c_result = saved;
     }
-    // The fused step and test when their shapes allow it: its index, else -1.
-    int FusedStep(const RToken& step, const RToken& test) {
-        if (step.kind != tkAssign || (step.ind != tkAddAssign && step.ind != tkSubAssign)) return -1;
-        const RToken& var = step.items[0];
-        const RToken& by = step.items[1];
-        if (var.kind != tkFixedVar || var.ind2 != kLocal || !IsRealConst(by)) return -1;
-        if (test.kind != tkBinary || test.items[0].kind != tkFixedVar || test.items[0].ind2 != kLocal ||
-            test.items[0].ind != var.ind)
-            return -1;
-        static const struct {
-            int op;
-            TByteOp k, r;
-        } kForms[] = {{opLess, opForLtK, opForLtR},
-                      {opLessEqual, opForLeK, opForLeR},
-                      {opGreater, opForGtK, opForGtR},
-                      {opGreaterEqual, opForGeK, opForGeR}};
-        const RToken& bound = test.items[1];
-        const int reg = LocalRegister(var.ind);
-        for (const auto& form : kForms) {
-            if (form.op != test.ind) continue;
-            const double d = step.ind == tkAddAssign ? by.value.val : -by.value.val;
-            if (IsRealConst(bound)) {
-                const int k = Real(d);
-                Real(bound.value.val);
-                const int at = Emit(form.k, 0, 0, reg, 0, k);
-                Emit(opData);
-                return at;
-            }
-            const int br = RegisterOf(bound, false);
-            if (br < 0 || br > 0xFFFF) return -1;
-            const int at = Emit(form.r, 0, br, reg, 0, Real(d));
-            Emit(opData);
-            return at;
-        }
-        return -1;
-    }
-
     // repeat: a hidden counter; the body runs while it stays positive
     void Repeat(const RToken& n) {
         const int counter = Temp();
@@ -635,14 +589,6 @@ private:
         // a settable built-in variable of self, written through its row
         const bool builtin = s.setter && (op == 0 || s.getter);
         const uint8_t f = static_cast<uint8_t>(ResultFlag() | (s.q == kUnqualified ? fUnqualified : 0));
-        // x op= a plain real member of self (x += hspeed): one instruction
-        if (builtin && op != 0 && s.axis) {
-            if (const int field = PlainField(value); field >= 0) {
-                const int scratch = Temp();
-                Emit(opOpAxisF, f, op, field, site, scratch, {value.position, target.position, n.position});
-                return;
-            }
-        }
         const int from = Here();
         const int v = Expr(value, -1);
         if (defer && (s.q == kComputed || (s.nidx > 0 && !s.checked)) && Here() > from)
@@ -740,15 +686,6 @@ private:
         }
         c_p.vars.push_back(s);
         return static_cast<int>(c_p.vars.size()) - 1;
-    }
-
-    // The byte offset of the plain real member of self a variable reads
-    // (unqualified or self, no index, a row with a member), else -1.
-    static int PlainField(const RToken& v) {
-        if (v.kind != tkFixedVar || (v.ind2 != kUnqualified && v.ind2 != kSelf)) return -1;
-        if (v.ind < 0 || v.ind >= kBuiltInVariableLimit || v.ind >= Variable_BuiltInCount()) return -1;
-        const RBuiltInVariable& row = Variable_BuiltIn(v.ind);
-        return row.getter && row.field ? Byte_FieldOffset(row.field) : -1;
     }
 
     int Variable(const RToken& v, int want) {
@@ -881,13 +818,26 @@ private:
         const int saved = c_top;
         const int base = c_top;
         const int argc = n.itemnumb();
+        const int id = n.ind;
+        // A plain local given to a built-in function lends it its text for
+        // the call (no copy) when nothing after it in the call reads the
+        // local and the result does not go there: the function cannot see
+        // the caller's locals.
+        std::vector<std::pair<int, int>> lent;  // (argument register, local register)
         for (int k = 0; k < argc; ++k) {
             c_top = base + k + 1;
             if (c_top > c_max) c_max = c_top;
-            ExprTo(n.items[static_cast<std::size_t>(k)], base + k);
+            const RToken& arg = n.items[static_cast<std::size_t>(k)];
+            const int local =
+                id < kScriptCallableBase && arg.kind == tkFixedVar && arg.ind2 == kLocal ? LocalRegister(arg.ind) : -1;
+            if (local >= 0 && local != dst && !ReadsLocal(n, k + 1, arg.ind)) {
+                Emit(opLend, 0, 0, base + k, local, 0, {arg.position, 0, 0});
+                lent.emplace_back(base + k, local);
+            } else {
+                ExprTo(arg, base + k);
+            }
         }
         const RBytePos pos{n.position, 0, n.position};
-        const int id = n.ind;
         if (id >= kExtensionCallableBase) {
             Emit(opCallX, 0, argc, dst, id - kExtensionCallableBase, base, pos);
         } else if (id >= kScriptCallableBase) {
@@ -898,9 +848,23 @@ private:
             Emit(opCallS, 0, argc, dst, static_cast<int>(c_p.calls.size()) - 1, base, pos);
         } else {
             Emit(opCallB, 0, argc, dst, id, base, pos);
+            for (const auto& [arg, local] : lent) Emit(opGiveBack, 0, 0, arg, local, 0);
         }
         c_top = saved;
         return dst;
+    }
+    // Whether the items of a call from `from` on may read the local `id`
+    // (a variable with a computed qualifier may name any).
+    static bool ReadsLocal(const RToken& call, int from, int id) {
+        std::vector<const RToken*> todo;
+        for (std::size_t k = static_cast<std::size_t>(from); k < call.items.size(); ++k) todo.push_back(&call.items[k]);
+        while (!todo.empty()) {
+            const RToken* t = todo.back();
+            todo.pop_back();
+            if (t->kind == tkVar || (t->kind == tkFixedVar && t->ind2 == kLocal && t->ind == id)) return true;
+            for (const RToken& c : t->items) todo.push_back(&c);
+        }
+        return false;
     }
 
     const CCode* c_code;
@@ -926,15 +890,6 @@ std::unique_ptr<RByteCode> Code_CompileBytecode(const CCode* code, const RToken&
         if (i.op == opAddRR) i.op = opAddAcc;
         else if (i.op == opSubRR) i.op = opSubAcc;
         else if (i.op == opMulRR) i.op = opMulAcc;
-    }
-    for (std::size_t k = 1; k < p->code.size(); ++k) {
-        RByteIns& i = p->code[k];
-        const RByteIns& body = p->code[k - 1];
-        if (i.op < opForLtK || i.op > opForGeR || i.b != -1) continue;
-        if (body.op != opAddAcc && body.op != opSubAcc && body.op != opMulAcc) continue;
-        const bool bounded = i.op >= opForLtR;
-        if (body.a == i.a || body.a == kResultSlot * kSlotBytes || (bounded && body.a == i.x * kSlotBytes)) continue;
-        i.f = static_cast<uint8_t>(i.f | fTight);
     }
     return p;
 }

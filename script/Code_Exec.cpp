@@ -38,14 +38,6 @@ ExtensionCaller Code_ExtensionCall = nullptr;
 namespace {
 std::array<RValue, kMaxFunctionArgs> g_noArguments;
 const std::string kUnknownScript = "<unknown>";
-
-// The call state the argument variables read: the 16 argument values of the
-// running script, their count and its name; the depth of script calls and
-// with statements.
-RValue* argumentValues = g_noArguments.data();
-int argumentCount = 0;
-const std::string* scriptName = &kUnknownScript;
-int callDepth = 0;
 // Both counters only grow, so their sum changes with either.
 uint64_t ScriptGeneration() { return g_scriptGeneration + *Code_ScriptStamp; }
 }  // namespace
@@ -107,49 +99,132 @@ struct RChunk {
     std::unique_ptr<RValue[]> slots;
     std::size_t size = 0;
 };
-std::vector<RChunk> g_chunks;
-std::size_t g_chunk = 0;  // the chunk in use
-RValue* g_top = nullptr;  // its first free slot (nullptr: none taken yet)
-RValue* g_end = nullptr;  // its end
+
+// --- with statements: the instances of each open one ---
+struct RWith {
+    std::size_t base, end, next;  // its instances in the with list
+    CInstance* self;              // self and other when it began
+    CInstance* other;
+    bool single;  // it runs once (self, other, an instance id)
+};
+
+// --- script frames running in the loop above the frame that called them ---
+// What a call keeps of its caller, only what the callee changes. The
+// caller's first free slot is the end of its registers; its call state
+// (argument values, count, name) is that of the frame below it (or of the
+// loop's entry). The caller's self and other are those the script began
+// with (a with it leaves by returning kept them).
+struct RFrame {
+    const RByteIns* ret;  // the caller's next instruction
+    RValue* R;
+    const RByteCode* P;
+    const CCode* code;
+    CVariableList* locals;
+    const RByteScript* site;
+    int32_t dst;     // the caller's register for the result (a byte offset)
+    uint32_t withs;  // the with stack's height at the call
+    uint32_t chunk;  // the chunk in use before the call
+    int16_t argc;    // the number of arguments given
+    int16_t dirty;   // the caller's first argument slot not yet cleared
+};
+
+// Everything the executor keeps between instructions: the slots of frames,
+// the script frames, the array rows of locals, the with statements and the
+// call state the argument variables read.
+struct RExecutor {
+    std::vector<RChunk> chunks;
+    std::size_t chunkBytes = 0;  // of all chunks
+    std::size_t chunk = 0;       // the chunk in use
+    RValue* top = nullptr;       // its first free slot (nullptr: none taken yet)
+    RValue* end = nullptr;       // its end
+    // The script frames of the loops running, in a block that grows.
+    std::unique_ptr<RFrame[]> frames;
+    RFrame* frameTop = nullptr;  // the first unused one
+    RFrame* frameEnd = nullptr;
+    // one list of local array rows per frame that has any
+    std::vector<std::unique_ptr<CVariableList>> localLists;
+    std::size_t localListsUsed = 0;
+    std::vector<RWith> withs;
+    uint32_t withCount = 0;  // withs.size(), read with every script call
+    std::vector<CInstance*> withList;
+    // The 16 argument values of the running script, their count and its
+    // name; the depth of with statements and of scripts called through
+    // Code_CallScript.
+    RValue* argumentValues = g_noArguments.data();
+    int argumentCount = 0;
+    const std::string* scriptName = &kUnknownScript;
+    int callDepth = 0;
+};
+RExecutor g_exec;
 
 struct RStackMark {
     std::size_t chunk;
     RValue* top;
     RValue* end;
 };
-inline RStackMark Mark() { return {g_chunk, g_top, g_end}; }
+inline RStackMark Mark() { return {g_exec.chunk, g_exec.top, g_exec.end}; }
 inline void Restore(const RStackMark& m) {
-    g_chunk = m.chunk;
-    g_top = m.top;
-    g_end = m.end;
+    g_exec.chunk = m.chunk;
+    g_exec.top = m.top;
+    g_exec.end = m.end;
 }
 
 // The chunk after the one in use, with room for n slots (chunks after the
 // one in use hold no live frame).
 [[gnu::noinline]] RValue* NextChunk(std::size_t n) {
-    const std::size_t k = g_top ? g_chunk + 1 : 0;
+    const std::size_t k = g_exec.top ? g_exec.chunk + 1 : 0;
     const std::size_t size = n > kChunkSlots ? n : kChunkSlots;
-    if (k >= g_chunks.size()) g_chunks.emplace_back();
-    RChunk& c = g_chunks[k];
+    if (k >= g_exec.chunks.size()) g_exec.chunks.emplace_back();
+    RChunk& c = g_exec.chunks[k];
     if (c.size < n) {
+        g_exec.chunkBytes -= c.size * sizeof(RValue);
+        c.slots.reset();
         c.slots = std::make_unique<RValue[]>(size);
         c.size = size;
+        g_exec.chunkBytes += size * sizeof(RValue);
     }
-    g_chunk = k;
-    g_end = c.slots.get() + c.size;
+    g_exec.chunk = k;
+    g_exec.end = c.slots.get() + c.size;
     return c.slots.get();
 }
 // n slots from `at` in the chunk in use, else from the start of the next one.
 [[gnu::always_inline]] inline RValue* Place(RValue* at, std::size_t n) {
-    if (at && reinterpret_cast<uintptr_t>(g_end) - reinterpret_cast<uintptr_t>(at) >= n * sizeof(RValue)) [[likely]]
+    if (at && reinterpret_cast<uintptr_t>(g_exec.end) - reinterpret_cast<uintptr_t>(at) >= n * sizeof(RValue))
+        [[likely]]
         return at;
     return NextChunk(n);
 }
 // The first chunk is made on first use and then always in use below the
 // frames, so the first free slot is known from then on.
 [[gnu::always_inline]] inline void FirstChunk() {
-    if (!g_top) [[unlikely]]
-        g_top = NextChunk(kChunkSlots);
+    if (!g_exec.top) [[unlikely]]
+        g_exec.top = NextChunk(kChunkSlots);
+}
+
+// The memory of script frames and their slots together, where script calls
+// nested in the loop stop.
+constexpr std::size_t kScriptStackBytes = std::size_t(1) << 29;
+std::size_t FrameBytes() { return static_cast<std::size_t>(g_exec.frameEnd - g_exec.frames.get()) * sizeof(RFrame); }
+// Room for one more script frame (the block doubles); false at the bound.
+[[gnu::noinline]] bool GrowFrames() {
+    const std::size_t used = static_cast<std::size_t>(g_exec.frameTop - g_exec.frames.get());
+    const std::size_t size = used < 256 ? 256 : used * 2;
+    if (size * sizeof(RFrame) + g_exec.chunkBytes > kScriptStackBytes) return false;
+    auto grown = std::make_unique<RFrame[]>(size);
+    for (std::size_t k = 0; k < used; ++k) grown[k] = g_exec.frames[k];
+    g_exec.frames = std::move(grown);
+    g_exec.frameTop = g_exec.frames.get() + used;
+    g_exec.frameEnd = g_exec.frames.get() + size;
+    return true;
+}
+// The n slots of a script frame from `at`, else from the next chunk;
+// nullptr when a new chunk would pass the bound.
+[[gnu::noinline]] RValue* CallChunk(std::size_t n) {
+    const std::size_t k = g_exec.chunk + 1;
+    if ((k >= g_exec.chunks.size() || g_exec.chunks[k].size < n) &&
+        g_exec.chunkBytes + (n > kChunkSlots ? n : kChunkSlots) * sizeof(RValue) + FrameBytes() > kScriptStackBytes)
+        return nullptr;
+    return NextChunk(n);
 }
 
 // A frame's locals start unset; a script frame's arguments after the given
@@ -162,73 +237,36 @@ inline void Restore(const RStackMark& m) {
 }
 
 // --- the array rows of locals, one list per frame that has any ---
-std::vector<std::unique_ptr<CVariableList>> g_localLists;
-std::size_t g_localListsUsed = 0;
 [[gnu::noinline]] CVariableList* TakeLocals() {
-    if (g_localListsUsed == g_localLists.size()) g_localLists.push_back(std::make_unique<CVariableList>());
-    return g_localLists[g_localListsUsed++].get();
+    if (g_exec.localListsUsed == g_exec.localLists.size())
+        g_exec.localLists.push_back(std::make_unique<CVariableList>());
+    return g_exec.localLists[g_exec.localListsUsed++].get();
 }
 inline void DropLocals(CVariableList* l) {
     if (!l) return;
     l->Clear();
-    --g_localListsUsed;
+    --g_exec.localListsUsed;
 }
 
-// --- with statements: the instances of each open one ---
-struct RWith {
-    std::size_t base, end, next;  // its instances in g_withList
-    CInstance* self;              // self and other when it began
-    CInstance* other;
-    bool single;  // it runs once (self, other, an instance id)
-};
-std::vector<RWith> g_withs;
-uint32_t g_withCount = 0;  // g_withs.size(), read with every script call
-std::vector<CInstance*> g_withList;
 [[gnu::noinline]] void PopWiths(std::size_t height) {
-    while (g_withs.size() > height) {
-        g_withList.resize(g_withs.back().base);
-        g_withs.pop_back();
-        --g_withCount;
-        --callDepth;
+    while (g_exec.withs.size() > height) {
+        g_exec.withList.resize(g_exec.withs.back().base);
+        g_exec.withs.pop_back();
+        --g_exec.withCount;
+        --g_exec.callDepth;
     }
 }
 [[gnu::always_inline]] inline void PopWithsTo(std::size_t height) {
-    if (g_withCount > height) [[unlikely]]
+    if (g_exec.withCount > height) [[unlikely]]
         PopWiths(height);
 }
 
-// --- script frames running in the loop above the frame that called them ---
-// What a call keeps of its caller. The caller's self and other are those the
-// script began with (a with it leaves by returning kept them).
-struct RFrame {
-    const RByteIns* ret;  // the caller's next instruction
-    RValue* R;
-    const RByteCode* P;
-    const CCode* code;
-    CVariableList* locals;
-    const RByteScript* site;
-    RValue* top;        // the first free slot before the call
-    std::size_t chunk;  // the chunk in use before the call
-    uint32_t withs;     // the with stack's height at the call
-    int32_t dst;        // the caller's register for the result (a byte offset)
-    int32_t argc;       // the number of arguments given
-    int32_t dirty;      // the caller's first argument slot not yet cleared
-    // the caller's call state
-    RValue* values;
-    const std::string* name;
-    int32_t count;
-};
-// Every frame takes a step of the call depth, so there are never more than
-// kMaxCallDepth of them.
-RFrame g_frames[kMaxCallDepth + 1];
-RFrame* g_frameTop = g_frames;  // the first unused one
-
-// The stack as it was before a frame's call.
+// The stack as it was before a frame's call: its caller's registers end it.
 [[gnu::always_inline]] inline void RestoreStack(const RFrame& f) {
-    g_top = f.top;
-    if (g_chunk != f.chunk) [[unlikely]] {
-        g_chunk = f.chunk;
-        g_end = g_chunks[f.chunk].slots.get() + g_chunks[f.chunk].size;
+    g_exec.top = f.R + f.P->nregs;
+    if (g_exec.chunk != f.chunk) [[unlikely]] {
+        g_exec.chunk = f.chunk;
+        g_exec.end = g_exec.chunks[f.chunk].slots.get() + g_exec.chunks[f.chunk].size;
     }
 }
 
@@ -397,62 +435,8 @@ bool BinarySlowK(const CCode* code, const RByteCode* P, RValue* R, const RByteIn
     return CompareSlow(code, P, R, pc, op, constant, t) ? t : -1;
 }
 
-// --- a tight for loop (fTight): the body's operation and the loop's test, all in reals ---
+// The tolerance of the comparisons of reals.
 constexpr double kEps = 1e-13;
-template <int Test>
-[[gnu::always_inline]] inline bool Holds(double d) {
-    if constexpr (Test == 0) return d < -kEps;
-    else if constexpr (Test == 1) return d <= kEps;
-    else if constexpr (Test == 2) return d > kEps;
-    else return d >= -kEps;
-}
-// Op 0 add, 1 subtract, 2 multiply; the operand is From 0 a fixed value, 1
-// the loop's variable, 2 the target itself. False when it stopped early,
-// between two rounds, for a request to end the game.
-template <int Test, int Op, int From>
-[[gnu::noinline]] bool TightLoop(double& target, double& var, double fixed, double step, double bound) {
-    double t = target, i = var;
-    bool done = true;
-    for (uint32_t round = 1;; ++round) {
-        if ((round & 0xffff) == 0 && Code_Interrupt.load(std::memory_order_relaxed)) [[unlikely]] {
-            done = false;
-            break;
-        }
-        i += step;
-        if (!Holds<Test>(i - bound)) break;
-        const double o = From == 0 ? fixed : From == 1 ? i : t;
-        t = Op == 0 ? t + o : Op == 1 ? t - o : t * o;
-    }
-    target = t;
-    var = i;
-    return done;
-}
-using TTightLoop = bool (*)(double&, double&, double, double, double);
-template <int Test, int Op>
-constexpr std::array<TTightLoop, 3> kTightFrom = {TightLoop<Test, Op, 0>, TightLoop<Test, Op, 1>,
-                                                  TightLoop<Test, Op, 2>};
-template <int Test>
-constexpr std::array<std::array<TTightLoop, 3>, 3> kTightOp = {kTightFrom<Test, 0>, kTightFrom<Test, 1>,
-                                                               kTightFrom<Test, 2>};
-constexpr std::array<std::array<std::array<TTightLoop, 3>, 3>, 4> kTight = {kTightOp<0>, kTightOp<1>, kTightOp<2>,
-                                                                            kTightOp<3>};
-// Runs a tight loop from its For instruction (test 0 <, 1 <=, 2 >, 3 >=) to
-// its end; false (nothing done) when an operand is not a real, or when it
-// stopped early (its next round then runs as a plain one).
-[[gnu::noinline]] bool Tight(RValue* R, const RByteIns* pc, int test, double step, double bound) {
-    const RByteIns& body = pc[-1];
-    RValue& target = Reg(R, body.a);
-    RValue& var = Reg(R, pc->a);
-    const RValue& operand = Reg(R, body.c);
-    if ((target.kind | var.kind | operand.kind) != 0) return false;
-    const int from = &operand == &var ? 1 : &operand == &target ? 2 : 0;
-    const int op = body.op == opAddAcc ? 0 : body.op == opSubAcc ? 1 : 2;
-    const bool done =
-        kTight[static_cast<std::size_t>(test)][static_cast<std::size_t>(op)][static_cast<std::size_t>(from)](
-            target.val, var.val, operand.val, step, bound);
-    if (body.f & fResult) SetReal(R[kResultSlot], target.val);
-    return done;
-}
 
 // --- variables the general way ---
 struct RVarCtx {
@@ -693,7 +677,7 @@ bool StoreIndirect(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr, 
         if (c < line.size()) [[likely]]
             return line[c];
         // the next element of a row that has room for it, within the limit
-        if (c == line.size() && c < line.capacity() && var.elements < Limit_Array.most) {
+        if (c == line.size() && c < line.capacity() && var.elements < Limit_ArrayElements) {
             ++var.elements;
             return line.AppendInPlace();
         }
@@ -702,6 +686,19 @@ bool StoreIndirect(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr, 
     return Variable_Element(var, row * kArrayDim + col);
 }
 [[gnu::noinline]] RVariable& MakeVariable(CVariableList& list, const RByteVar& s) { return list.Make(s.id, s.cache); }
+// The list a site with a fixed qualifier reads and writes directly: the
+// global variables, the user variables of self or other (an unqualified
+// name declared global is a global one); else nullptr.
+[[gnu::always_inline]] inline CVariableList* FixedList(const RByteVar& s, CInstance* self, CInstance* other) {
+    if (s.q == kGlobal) return &GlobalVariables;
+    if (s.id < kBuiltInVariableLimit) return nullptr;
+    switch (s.q) {
+    case kUnqualified: return Variable_IsGlobal(s.id) ? &GlobalVariables : &self->i_vars;
+    case kSelf: return &self->i_vars;
+    case kOther: return &other->i_vars;
+    default: return nullptr;
+    }
+}
 
 // R[a] = the variable of site b.
 [[gnu::noinline]] bool GetVar(const RVarCtx& c, const RByteIns* pc) {
@@ -773,7 +770,7 @@ bool StoreIndirect(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr, 
         return true;
     return Fail(code, PosOf(P, pc).p2, "Cannot assign to the variable");
 }
-// Self's real member at a byte offset (GetField, OpAxisF).
+// Self's real member at a byte offset (GetField).
 [[gnu::always_inline]] inline double Field(const CInstance* self, int32_t offset) {
     return *reinterpret_cast<const double*>(reinterpret_cast<const char*>(self) + offset);
 }
@@ -879,7 +876,7 @@ bool CallScriptGeneral(const RScriptRef& script, CInstance* self, CInstance* oth
         if (q == kLocal) message = "Cannot use local in with statement.";
         else if (q == kGlobal) message = "Cannot use global in with statement.";
         else if (q == kNoone || q < kLocal) return 0;
-        else if (callDepth >= kMaxCallDepth || StackLow()) message = "With statements nested too deeply.";
+        else if (g_exec.callDepth >= kMaxCallDepth || StackLow()) message = "With statements nested too deeply.";
     }
     if (message) {
         Fail(code, v->kind != 0 ? pos.p0 : pos.p2, message);
@@ -890,24 +887,24 @@ bool CallScriptGeneral(const RScriptRef& script, CInstance* self, CInstance* oth
         if (!room) return 0;
         // Walk a snapshot: the body may create, destroy or deactivate
         // instances and the room's lists change at once.
-        const std::size_t base = g_withList.size();
+        const std::size_t base = g_exec.withList.size();
         if (q == kAll) {
-            for (auto& p : room->r_instance) g_withList.push_back(p.get());
+            for (auto& p : room->r_instance) g_exec.withList.push_back(p.get());
         } else if (const auto* list = room->Obj_List_Recursive(q)) {
-            g_withList.insert(g_withList.end(), list->begin(), list->end());
+            g_exec.withList.insert(g_exec.withList.end(), list->begin(), list->end());
         }
-        const std::size_t end = g_withList.size();
+        const std::size_t end = g_exec.withList.size();
         for (std::size_t k = base; k < end; ++k) {
-            CInstance* inst = g_withList[k];
+            CInstance* inst = g_exec.withList[k];
             if (inst->i_marked || inst->i_deactivated) continue;
-            g_withs.push_back({base, end, k + 1, self, other, false});
-            ++g_withCount;
-            ++callDepth;
+            g_exec.withs.push_back({base, end, k + 1, self, other, false});
+            ++g_exec.withCount;
+            ++g_exec.callDepth;
             other = self;
             self = inst;
             return 1;
         }
-        g_withList.resize(base);
+        g_exec.withList.resize(base);
         return 0;
     }
     CInstance* inst = nullptr;
@@ -917,13 +914,48 @@ bool CallScriptGeneral(const RScriptRef& script, CInstance* self, CInstance* oth
     if (!inst || inst->i_marked) return 0;
     // No instances of its own: its WithNext ends it (not those of an
     // enclosing with below it in the list).
-    const std::size_t at = g_withList.size();
-    g_withs.push_back({at, at, at, self, other, true});
-    ++g_withCount;
-    ++callDepth;
+    const std::size_t at = g_exec.withList.size();
+    g_exec.withs.push_back({at, at, at, self, other, true});
+    ++g_exec.withCount;
+    ++g_exec.callDepth;
     other = self;
     self = inst;
     return 1;
+}
+
+// An error unwinds every script frame above `base` (locals that of the
+// innermost): each call's result becomes "ERROR" and each script adds
+// its "In script" line in front of the message (or, called with the wrong
+// number of arguments, puts that error in its place), all lines joined
+// once. The list of local array rows of the frame at `base` is returned.
+[[gnu::noinline]] CVariableList* Unwind(std::size_t base, CVariableList* locals) {
+    RFrame* const bottom = g_exec.frames.get() + base;
+    std::vector<const std::string*> names;  // the lines to add, innermost first
+    std::size_t bytes = 0;
+    while (g_exec.frameTop > bottom) {
+        const RFrame& f = *--g_exec.frameTop;
+        PopWithsTo(f.withs);
+        const RByteScript& site = *f.site;
+        Reg(f.R, f.dst).SetString("ERROR");
+        if (site.mismatch && GameSettings.argumenterrors) {
+            names.clear();
+            bytes = 0;
+            ArgumentCountError(*site.ref.name, site.need, site.array, f.argc);
+        } else {
+            names.push_back(site.ref.name);
+            bytes += site.ref.name->size() + 12;
+        }
+        DropLocals(locals);
+        RestoreStack(f);
+        locals = f.locals;
+    }
+    if (!names.empty()) {
+        std::string text;
+        text.reserve(bytes + ErrorText.size());
+        for (auto k = names.rbegin(); k != names.rend(); ++k) text.append("In script ").append(**k).append(":\r");
+        ErrorText = std::move(text.append(ErrorText));
+    }
+    return locals;
 }
 
 // The loop. `locals` is the entry frame's list of local array rows when it
@@ -962,7 +994,13 @@ bool Machine(REntry& entry) {
     int dirty = kArgSlots;
     const double* K = P->k.data();
     const RByteIns* pc = P->code.data();
-    RFrame* const base = g_frameTop;
+    // The frames of the scripts this loop calls start here (an index: the
+    // block of frames may move as it grows).
+    const std::size_t base = static_cast<std::size_t>(g_exec.frameTop - g_exec.frames.get());
+    // The call state at the entry, which a script returning to it gives back.
+    RValue* const entryValues = g_exec.argumentValues;
+    const int entryCount = g_exec.argumentCount;
+    const std::string* const entryName = g_exec.scriptName;
     // Scripts called in the loop take no stack of their own: the stack is
     // as low at every call as it is here.
     const bool stackLow = StackLow();
@@ -1188,48 +1226,6 @@ bool Machine(REntry& entry) {
     VM_COMPARE(JNe, opNotEqual, d < -kEps || d > kEps)
 #undef VM_COMPARE
 
-#define VM_FOR(name, test, which)                                                                                      \
-    VM_CASE(name##K) {                                                                                                 \
-        RValue& v = Reg(R, pc->a);                                                                                     \
-        if (v.kind == 0) [[likely]] {                                                                                  \
-            const double* k = K + pc->c;                                                                               \
-            if ((pc->f & fTight) && Tight(R, pc, which, k[0], k[1])) {                                                 \
-                pc += pc[1].a;                                                                                         \
-                VM_DISPATCH();                                                                                         \
-            }                                                                                                          \
-            v.val += k[0];                                                                                             \
-            const double d = v.val - k[1];                                                                             \
-            pc += (test) ? pc->b : pc[1].a;                                                                            \
-            VM_POLL();                                                                                                 \
-            VM_DISPATCH();                                                                                             \
-        }                                                                                                              \
-        pc += 2;                                                                                                       \
-        VM_DISPATCH();                                                                                                 \
-    }                                                                                                                  \
-    VM_CASE(name##R) {                                                                                                 \
-        RValue& v = Reg(R, pc->a);                                                                                     \
-        const RValue& bound = R[pc->x];                                                                                \
-        if (v.kind == 0 && bound.kind == 0) [[likely]] {                                                               \
-            if ((pc->f & fTight) && Tight(R, pc, which, K[pc->c], bound.val)) {                                        \
-                pc += pc[1].a;                                                                                         \
-                VM_DISPATCH();                                                                                         \
-            }                                                                                                          \
-            v.val += K[pc->c];                                                                                         \
-            const double d = v.val - bound.val;                                                                        \
-            pc += (test) ? pc->b : pc[1].a;                                                                            \
-            VM_POLL();                                                                                                 \
-            VM_DISPATCH();                                                                                             \
-        }                                                                                                              \
-        pc += 2;                                                                                                       \
-        VM_DISPATCH();                                                                                                 \
-    }
-    VM_FOR(ForLt, d < -kEps, 0)
-    VM_FOR(ForLe, d <= kEps, 1)
-    VM_FOR(ForGt, d > kEps, 2)
-    VM_FOR(ForGe, d >= -kEps, 3)
-#undef VM_FOR
-    VM_CASE(Data) { VM_NEXT(); }
-
     VM_CASE(RepInit) {
         const RBytePos& pos = PosOf(P, pc);
         const RValue* v = Operand(code, P, R, Num(pc->c), pos.p0);
@@ -1266,9 +1262,9 @@ bool Machine(REntry& entry) {
         VM_JUMP(r == 0);
     }
     VM_CASE(WithNext) {
-        RWith& w = g_withs.back();
+        RWith& w = g_exec.withs.back();
         for (std::size_t k = w.next; k < w.end; ++k) {
-            CInstance* inst = g_withList[k];
+            CInstance* inst = g_exec.withList[k];
             if (inst->i_marked || inst->i_deactivated) continue;
             w.next = k + 1;
             self = inst;
@@ -1278,15 +1274,15 @@ bool Machine(REntry& entry) {
         }
         self = w.self;
         other = w.other;
-        PopWithsTo(g_withs.size() - 1);
+        PopWithsTo(g_exec.withs.size() - 1);
         VM_NEXT();
     }
     VM_CASE(WithBreak) {
-        const RWith& w = g_withs.back();
+        const RWith& w = g_exec.withs.back();
         const bool single = w.single;
         self = w.self;
         other = w.other;
-        PopWithsTo(g_withs.size() - 1);
+        PopWithsTo(g_exec.withs.size() - 1);
         VM_JUMP(!single);
     }
     VM_CASE(GlobalVar) {
@@ -1318,52 +1314,52 @@ bool Machine(REntry& entry) {
         RByteScript& site = P->calls[static_cast<std::size_t>(pc->b)];
         if (site.gen != ScriptGeneration() || site.lookup != Code_ScriptLookup) [[unlikely]]
             VM_TRY(FindScript(site, pc->x));
-        // (every frame takes a step of the depth, so the frame table has room)
-        if (callDepth >= kMaxCallDepth || stackLow) [[unlikely]] {
-            Fail(code, PosOf(P, pc).p0, "Script calls nested too deeply.");
-            goto error;
-        }
+        if (stackLow) [[unlikely]]
+            goto deep;
         const int argc = pc->x;
         if (!site.prog) [[unlikely]] {
+            // the general way recurses on the machine's stack
+            if (g_exec.callDepth >= kMaxCallDepth) goto deep;
             VM_EXPOSE();
             RValue* args = &Reg(R, pc->c);
             ClearArguments(args, argc);
             VM_TRY(CallScriptGeneral(site.ref, self, other, argc, args, Reg(R, pc->a)));
             VM_NEXT();
         }
+        if (g_exec.frameTop == g_exec.frameEnd) [[unlikely]] {
+            if (!GrowFrames()) goto deep;
+        }
         const RByteCode* Q = site.prog;
         RValue* nb = &Reg(R, pc->c);
-        RFrame& f = *g_frameTop++;
-        f.top = g_top;
-        f.chunk = g_chunk;
-        RValue* placed = Place(nb, static_cast<std::size_t>(Q->nregs));
-        if (placed != nb) [[unlikely]] {
+        const auto chunk = static_cast<uint32_t>(g_exec.chunk);
+        if (reinterpret_cast<uintptr_t>(g_exec.end) - reinterpret_cast<uintptr_t>(nb) <
+            static_cast<std::size_t>(Q->nregs) * sizeof(RValue)) [[unlikely]] {
+            RValue* placed = CallChunk(static_cast<std::size_t>(Q->nregs));
+            if (!placed) goto deep;
             for (int k = 0; k < argc; ++k) placed[k] = std::move(nb[k]);
             nb = placed;
         }
+        RFrame& f = *g_exec.frameTop++;
         f.ret = pc + 1;
         f.R = R;
         f.P = P;
         f.code = code;
         f.locals = locals;
         f.site = &site;
-        f.withs = g_withCount;
         f.dst = pc->a;
-        f.argc = argc;
-        f.dirty = dirty;
-        f.values = argumentValues;
-        f.name = scriptName;
-        f.count = argumentCount;
+        f.withs = g_exec.withCount;
+        f.chunk = chunk;
+        f.argc = static_cast<int16_t>(argc);
+        f.dirty = static_cast<int16_t>(dirty);
         // Only the slots the script's code names are cleared now.
         ClearArguments(nb, argc, site.named);
         dirty = site.named;
         SetReal(nb[kResultSlot], 0);
         UnsetLocals(nb, Q);
-        g_top = nb + Q->nregs;
-        argumentValues = nb;
-        argumentCount = argc;
-        scriptName = site.ref.name;
-        ++callDepth;
+        g_exec.top = nb + Q->nregs;
+        g_exec.argumentValues = nb;
+        g_exec.argumentCount = argc;
+        g_exec.scriptName = site.ref.name;
         ErrorPending = false;
         R = nb;
         P = Q;
@@ -1507,31 +1503,67 @@ bool Machine(REntry& entry) {
         VM_TRY(OpBuiltinSlow(VM_CTX, pc));
         VM_NEXT();
     }
-    VM_CASE(OpAxisF) {
-        const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
-        const double r = Field(self, pc->a);
-        double d;
-        if (ApplyReal(pc->x, self->*s.field, r, d)) [[likely]] {
-            if (pc->f & fResult) SetReal(R[kResultSlot], d);
-            MoveAxis(self, s.axis, d);
-            VM_NEXT();
-        }
-        SetReal(Reg(R, pc->c), r);
-        VM_EXPOSE();
-        VM_TRY(OpBuiltinSlow(VM_CTX, pc));
-        VM_NEXT();
-    }
+    // A global or user variable of self or other, its indexes whole reals
+    // in range, inline; everything else the general way.
     VM_CASE(GetVar) {
+        const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
+        int32_t row = 0, col = 0;
+        if (CVariableList* list = FixedList(s, self, other); list && (s.nidx == 0 || ElementOf(R, s, row, col)))
+            [[likely]] {
+            if (const RVariable* var = list->FindVar(s.id, s.cache)) [[likely]] {
+                if ((row | col) == 0) {
+                    Copy(Reg(R, pc->a), var->simplevalue);
+                    VM_NEXT();
+                }
+                if (const RElement* e = ElementIfAny(*var, row, col)) [[likely]] {
+                    Element_Get(*e, Reg(R, pc->a));
+                    VM_NEXT();
+                }
+            }
+        }
         VM_EXPOSE();
         VM_TRY(GetVar(VM_CTX, pc));
         VM_NEXT();
     }
     VM_CASE(SetVar) {
+        const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
+        const RValue& v = Reg(R, pc->a);
+        int32_t row = 0, col = 0;
+        if (CVariableList* list = FixedList(s, self, other);
+            list && v.kind != kUndefined && (s.nidx == 0 || ElementOf(R, s, row, col))) [[likely]] {
+            if (pc->f & fResult) Copy(R[kResultSlot], v);
+            RVariable* var = list->FindVar(s.id, s.cache);
+            if (!var) var = &MakeVariable(*list, s);
+            if ((row | col) == 0) Copy(var->simplevalue, v);
+            else Element_Set(Element(*var, row, col), v);
+            VM_NEXT();
+        }
         VM_EXPOSE();
         VM_TRY(SetVar(VM_CTX, pc));
         VM_NEXT();
     }
     VM_CASE(OpVar) {
+        const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
+        const RValue& r = Reg(R, pc->c);
+        int32_t row = 0, col = 0;
+        if (CVariableList* list = FixedList(s, self, other);
+            list && r.kind == 0 && (s.nidx == 0 || ElementOf(R, s, row, col))) [[likely]] {
+            if (RVariable* var = list->FindVar(s.id, s.cache)) [[likely]] {
+                double d;
+                if ((row | col) == 0) {
+                    if (var->simplevalue.kind == 0 && ApplyReal(pc->x, var->simplevalue.val, r.val, d)) {
+                        var->simplevalue.val = d;
+                        if (pc->f & fResult) SetReal(R[kResultSlot], d);
+                        VM_NEXT();
+                    }
+                } else if (RElement* e = const_cast<RElement*>(ElementIfAny(*var, row, col));
+                           e && !e->str && ApplyReal(pc->x, e->val, r.val, d)) {
+                    e->val = d;
+                    if (pc->f & fResult) SetReal(R[kResultSlot], d);
+                    VM_NEXT();
+                }
+            }
+        }
         VM_EXPOSE();
         VM_TRY(OpVar(VM_CTX, pc));
         VM_NEXT();
@@ -1560,13 +1592,37 @@ bool Machine(REntry& entry) {
         VM_TRY(CheckIndex(VM_CTX, pc));
         VM_NEXT();
     }
+    VM_CASE(Lend) {
+        RValue& v = Reg(R, pc->b);
+        RValue& d = Reg(R, pc->a);
+        if (v.kind == kUndefined) [[unlikely]] {
+            const RValue* z = Unset(code, P, Num(pc->b), PosOf(P, pc).p0);
+            if (!z) goto error;
+            Copy(d, *z);
+            VM_NEXT();
+        }
+        d.kind = v.kind;
+        d.val = v.val;
+        if (v.kind == 0) {
+            if (!d.str.empty()) [[unlikely]]
+                d.str.clear();
+        } else {
+            d.str.swap(v.str);
+        }
+        VM_NEXT();
+    }
+    VM_CASE(GiveBack) {
+        RValue& d = Reg(R, pc->a);
+        if (d.kind != 0) Reg(R, pc->b).str.swap(d.str);
+        VM_NEXT();
+    }
     VM_CASE(Fail) {
         Fail(code, PosOf(P, pc).p0, Byte_Message(pc->x));
         goto error;
     }
 
     VM_CASE(Ret) {
-        if (g_frameTop == base) {
+        if (g_exec.frameTop == g_exec.frames.get() + base) {
             if (entry.each) [[unlikely]] {
                 // the next instance of the sequence, in the same frame
                 PopWithsTo(entry.withs);
@@ -1592,12 +1648,12 @@ bool Machine(REntry& entry) {
             return true;
         }
         // a script called from this loop returns to its caller
-        const RFrame& f = *--g_frameTop;
-        if (g_withCount > f.withs) [[unlikely]] {
+        const RFrame& f = *--g_exec.frameTop;
+        if (g_exec.withCount > f.withs) [[unlikely]] {
             // returned inside a with: the self and other the script began with
             const std::size_t height = f.withs;
-            self = g_withs[height].self;
-            other = g_withs[height].other;
+            self = g_exec.withs[height].self;
+            other = g_exec.withs[height].other;
             PopWithsTo(height);
         }
         RValue& value = R[kResultSlot];
@@ -1608,10 +1664,17 @@ bool Machine(REntry& entry) {
         bool ok = true;
         if (site.mismatch && GameSettings.argumenterrors) [[unlikely]]
             ok = ArgumentCountError(*site.ref.name, site.need, site.array, f.argc);
-        --callDepth;
-        argumentValues = f.values;
-        argumentCount = f.count;
-        scriptName = f.name;
+        if (g_exec.frameTop != g_exec.frames.get() + base) {
+            // back in a script: its own slots, count and name
+            const RFrame& below = g_exec.frameTop[-1];
+            g_exec.argumentValues = f.R;
+            g_exec.argumentCount = below.argc;
+            g_exec.scriptName = below.site->ref.name;
+        } else {
+            g_exec.argumentValues = entryValues;
+            g_exec.argumentCount = entryCount;
+            g_exec.scriptName = entryName;
+        }
         if (locals) [[unlikely]]
             DropLocals(locals);
         RestoreStack(f);
@@ -1630,22 +1693,13 @@ default: goto error;
 }
 #endif
 
+deep : Fail(code, PosOf(P, pc).p0, "Script calls nested too deeply.");
 error : if (!P->deferred.empty()) [[unlikely]] CheckDeferred(VM_CTX, pc);
-unwind :
-    // Every script frame above the entry fails in turn.
-    while (g_frameTop > base) {
-    const RFrame& f = *--g_frameTop;
-    PopWithsTo(f.withs);
-    const RByteScript& site = *f.site;
-    ScriptEnds(*site.ref.name, site.need, site.array, true, f.argc, R[kResultSlot], false, Reg(f.R, f.dst));
-    --callDepth;
-    DropLocals(locals);
-    RestoreStack(f);
-    R = f.R;
-    locals = f.locals;
-    argumentValues = f.values;
-    argumentCount = f.count;
-    scriptName = f.name;
+unwind : if (g_exec.frameTop > g_exec.frames.get() + base) [[unlikely]] {
+    locals = Unwind(base, locals);
+    g_exec.argumentValues = entryValues;
+    g_exec.argumentCount = entryCount;
+    g_exec.scriptName = entryName;
 }
 entry.locals = locals;
 return false;
@@ -1664,18 +1718,18 @@ bool RunCode(CInstance* self, CInstance* other, const CCode* code, RValue& resul
     const RByteCode* P = code->Bytecode();
     FirstChunk();
     const RStackMark mark = Mark();
-    RValue* R = Place(g_top, static_cast<std::size_t>(P->nregs));
-    g_top = R + P->nregs;
+    RValue* R = Place(g_exec.top, static_cast<std::size_t>(P->nregs));
+    g_exec.top = R + P->nregs;
     UnsetLocals(R, P);
     Copy(R[kResultSlot], result);
     // A code that names the argument variables reads them in its own slots.
     RValue* outer = nullptr;
     if (P->usesArgs) {
-        outer = argumentValues;
+        outer = g_exec.argumentValues;
         for (int k = 0; k < kArgSlots; ++k) Copy(R[k], outer[k]);
-        argumentValues = R;
+        g_exec.argumentValues = R;
     }
-    const std::size_t withs = g_withs.size();
+    const std::size_t withs = g_exec.withs.size();
     REntry e{code, P, R, self, other};
     const bool ok = Machine(e);
     PopWithsTo(withs);
@@ -1683,7 +1737,7 @@ bool RunCode(CInstance* self, CInstance* other, const CCode* code, RValue& resul
     else result = std::move(R[kResultSlot]);
     if (outer) {
         for (int k = 0; k < kArgSlots; ++k) outer[k] = std::move(R[k]);
-        argumentValues = outer;
+        g_exec.argumentValues = outer;
     }
     DropLocals(e.locals);
     Restore(mark);
@@ -1695,27 +1749,27 @@ bool RunCode(CInstance* self, CInstance* other, const CCode* code, RValue& resul
 bool RunScript(const RScriptRef& script, CInstance* self, CInstance* other, int argc, const RValue* args, bool check,
                RValue& result) {
     const CCode* code = script.code;
-    RValue* savedValues = argumentValues;
-    const int savedCount = argumentCount;
-    const std::string* savedName = scriptName;
+    RValue* savedValues = g_exec.argumentValues;
+    const int savedCount = g_exec.argumentCount;
+    const std::string* savedName = g_exec.scriptName;
     const int given = argc < kArgSlots ? argc : kArgSlots;
     bool ok;
     if (code->Compiled() && code->Kind() == 1 && self && other) {
         const RByteCode* P = code->Bytecode();
         FirstChunk();
         const RStackMark mark = Mark();
-        RValue* R = Place(g_top, static_cast<std::size_t>(P->nregs));
-        g_top = R + P->nregs;
+        RValue* R = Place(g_exec.top, static_cast<std::size_t>(P->nregs));
+        g_exec.top = R + P->nregs;
         for (int k = 0; k < given; ++k) R[k] = args[k];
         ClearArguments(R, given);
         SetReal(R[kResultSlot], 0);
         UnsetLocals(R, P);
-        argumentValues = R;
-        argumentCount = argc;
-        scriptName = script.name;
-        ++callDepth;
+        g_exec.argumentValues = R;
+        g_exec.argumentCount = argc;
+        g_exec.scriptName = script.name;
+        ++g_exec.callDepth;
         ErrorPending = false;
-        const std::size_t withs = g_withs.size();
+        const std::size_t withs = g_exec.withs.size();
         REntry e{code, P, R, self, other};
         ok = Machine(e);
         PopWithsTo(withs);
@@ -1725,18 +1779,18 @@ bool RunScript(const RScriptRef& script, CInstance* self, CInstance* other, int 
     } else {
         std::array<RValue, kArgSlots> values;
         for (int k = 0; k < given; ++k) values[static_cast<std::size_t>(k)] = args[k];
-        argumentValues = values.data();
-        argumentCount = argc;
-        scriptName = script.name;
-        ++callDepth;
+        g_exec.argumentValues = values.data();
+        g_exec.argumentCount = argc;
+        g_exec.scriptName = script.name;
+        ++g_exec.callDepth;
         RValue value;
         ok = Code_Evaluate(self, other, code, value);
         ok = ScriptEnds(*script.name, code->Args(), code->ArgsArray(), check, argc, value, ok, result);
     }
-    --callDepth;
-    argumentValues = savedValues;
-    argumentCount = savedCount;
-    scriptName = savedName;
+    --g_exec.callDepth;
+    g_exec.argumentValues = savedValues;
+    g_exec.argumentCount = savedCount;
+    g_exec.scriptName = savedName;
     return ok;
 }
 
@@ -1771,6 +1825,16 @@ bool Code_Execute(CInstance* self, CInstance* other, const CCode* code, RValue& 
     return RunCode(self, other, code, result);
 }
 
+void Code_ResetExecutor() {
+    RExecutor& x = g_exec;
+    const bool idle = x.frameTop == x.frames.get() && x.withs.empty() && x.localListsUsed == 0 && x.callDepth == 0 &&
+                      x.argumentValues == g_noArguments.data() &&
+                      (!x.top || (x.chunk == 0 && x.top == x.chunks[0].slots.get()));
+    if (!idle) return;
+    x = RExecutor{};
+    for (RValue& v : g_noArguments) v = RValue();
+}
+
 bool Code_ExecuteAndReport(CInstance* self, CInstance* other, const CCode* code, RValue& result) {
     if (Code_Execute(self, other, code, result)) return true;
     Error_Runtime(ErrorText, false);
@@ -1783,8 +1847,8 @@ namespace {
 // Whether `P` can run in a frame of its own on the stack as it stands: a
 // plain program, the stack in place and room for its registers.
 inline bool FitsPlainFrame(const RByteCode* P) {
-    return P && P->plainProgram && g_top && Code_StackFloor &&
-           reinterpret_cast<uintptr_t>(g_end) - reinterpret_cast<uintptr_t>(g_top) >=
+    return P && P->plainProgram && g_exec.top && Code_StackFloor &&
+           reinterpret_cast<uintptr_t>(g_exec.end) - reinterpret_cast<uintptr_t>(g_exec.top) >=
                static_cast<std::size_t>(P->nregs) * sizeof(RValue);
 }
 
@@ -1793,11 +1857,11 @@ inline bool FitsPlainFrame(const RByteCode* P) {
 inline bool RunPlainFrame(REntry& e) {
     ErrorPending = false;
     const RStackMark mark = Mark();
-    e.R = g_top;
-    g_top = e.R + e.P->nregs;
+    e.R = g_exec.top;
+    g_exec.top = e.R + e.P->nregs;
     UnsetLocals(e.R, e.P);
     SetReal(e.R[kResultSlot], 0);
-    e.withs = g_withs.size();
+    e.withs = g_exec.withs.size();
     const bool ok = Machine(e);
     PopWithsTo(e.withs);
     DropLocals(e.locals);
@@ -1854,12 +1918,12 @@ bool Code_Evaluate(CInstance* self, CInstance* other, const CCode* code, RValue&
     return false;
 }
 
-RValue* Script_ArgumentValues() { return argumentValues; }
+RValue* Script_ArgumentValues() { return g_exec.argumentValues; }
 void Script_SetArgument(int index, const RValue& value) {
     if (index < 0 || index >= kMaxFunctionArgs) return;
-    argumentValues[index] = value;
+    g_exec.argumentValues[index] = value;
 }
-int Script_ArgumentCount() { return argumentCount; }
+int Script_ArgumentCount() { return g_exec.argumentCount; }
 
 namespace {
 template <int... N>
@@ -1872,21 +1936,21 @@ constexpr auto kArgumentGetters = ArgumentGetters(std::make_integer_sequence<int
 TArgumentGetter Script_ArgumentGetter(int n) {
     return n >= 0 && n < kMaxFunctionArgs ? kArgumentGetters[static_cast<std::size_t>(n)] : nullptr;
 }
-const std::string& Script_CurrentName() { return *scriptName; }
+const std::string& Script_CurrentName() { return *g_exec.scriptName; }
 
 bool Code_NestEnter() {
     if (!Code_StackFloor) Code_StackFloor = StackLimit();
-    if (callDepth >= kMaxCallDepth || StackLow()) return false;
-    ++callDepth;
+    if (g_exec.callDepth >= kMaxCallDepth || StackLow()) return false;
+    ++g_exec.callDepth;
     return true;
 }
-void Code_NestLeave() { --callDepth; }
+void Code_NestLeave() { --g_exec.callDepth; }
 
 bool Code_CallScript(const RScriptRef& script, CInstance* self, CInstance* other, int argc, const RValue* args,
                      bool check, RValue& result) {
     if (!script.code || !script.name) return false;
     if (!Code_StackFloor) Code_StackFloor = StackLimit();
-    if (callDepth >= kMaxCallDepth || StackLow()) {
+    if (g_exec.callDepth >= kMaxCallDepth || StackLow()) {
         ErrorPending = true;
         ErrorText = "Script calls nested too deeply.";
         return false;

@@ -31,8 +31,16 @@ void Code_RunEachAndReport(CInstance* first, const CCode* code, RCodeEach& each)
 // stays pending for the caller to report.
 bool Code_Evaluate(CInstance* self, CInstance* other, const CCode* code, RValue& result);
 
+// Brings the executor's state back to how the program starts (its stacks
+// of slots and frames and what they hold freed, the argument values outside
+// any script real 0) when no code runs; while code runs, nothing.
+void Code_ResetExecutor();
+
 // --- script calls ---
-// The deepest nesting of script calls and with statements.
+// The deepest nesting of with statements and of script calls made through
+// Code_CallScript (or run the general way), which recurse on the machine's
+// stack. Scripts called from compiled code nest until their frames and
+// slots take 512 MiB ("Script calls nested too deeply.").
 constexpr int kMaxCallDepth = 1000;
 // True when the main thread's stack is nearly used up: code that recurses
 // through built-in functions (events performed by instance creation) stops

@@ -40,8 +40,7 @@ double Operator_Shift(double left, double right, bool toLeft) {
     return static_cast<double>(static_cast<int64_t>(r));
 }
 
-double Operator_IntDivQuotient(double left, double right) {
-    double q = left / right;
+double Operator_IntDivQuotientWide(double q) {
     double t = q > 0 ? std::floor(q) : std::ceil(q);
     return static_cast<double>(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(Value_TruncInt64(t)))));
 }

@@ -23,7 +23,15 @@ int64_t Operator_StringResultBytes(int op, const RValue& right, const RValue& le
 
 // The real-valued cores, for callers that already know both operands are reals.
 double Operator_Shift(double left, double right, bool toLeft);
-double Operator_IntDivQuotient(double left, double right);  // the truncated 32-bit quotient
+// The truncated quotient as a 32-bit integer (wrapping past its range).
+double Operator_IntDivQuotientWide(double quotient);
+inline double Operator_IntDivQuotient(double left, double right) {
+    const double q = left / right;
+    // in range the truncation is the integer conversion itself
+    if (q > -2147483648.0 && q < 2147483648.0) [[likely]]
+        return static_cast<double>(static_cast<int32_t>(q));
+    return Operator_IntDivQuotientWide(q);
+}
 // The test of a comparison on the difference d (tolerance 1e-13).
 [[gnu::always_inline]] inline bool Operator_Compare(int op, double d) {
     constexpr double e = 1e-13;

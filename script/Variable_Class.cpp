@@ -90,7 +90,7 @@ RElement& Variable_Element(RVariable& var, int arr_ind) {
     const std::size_t have = r < var.value.size() ? var.value[r].size() : 0;
     if (have <= c) {
         const int64_t grow = static_cast<int64_t>(c + 1 - have);
-        if (var.elements + grow > Limit_Array.most) {
+        if (var.elements + grow > Limit_ArrayElements) {
             Error_Runtime(Limit_Array.text, false);
             static RElement scratch;
             Element_SetReal(scratch, 0);

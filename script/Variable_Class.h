@@ -155,7 +155,7 @@ public:
 };
 
 // The element of combined index arr_ind (> 0) in a variable, created as
-// needed. When making it would take the array past Limit_Array
+// needed. When making it would take the array past Limit_ArrayElements
 // (core/Support_Limits.h) the limit is reported as a non-fatal run-time error
 // and a scratch element (real 0, written to by nothing else) stands in for
 // it, so the store does nothing.

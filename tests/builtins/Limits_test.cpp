@@ -79,7 +79,7 @@ TEST_F(Limits, ArraysStopAtTheElementLimit) {
     // Whole rows of a two-dimensional array until the limit: the store that
     // would pass it does nothing and the code goes on; elements already made
     // are still written.
-    const int rows = static_cast<int>(Limit_Array.most / 32000);
+    const int rows = static_cast<int>(Limit_ArrayElements / 32000);
     Run("for (i = 0; i <= " + std::to_string(rows) + "; i += 1) a[i, 31999] = i; done = 1;");
     EXPECT_EQ(Num("done"), 1);
     EXPECT_EQ(Num("a[" + std::to_string(rows - 1) + ", 31999]"), rows - 1);
@@ -95,20 +95,33 @@ TEST_F(Limits, ArraysStopAtTheElementLimit) {
 }
 
 TEST_F(Limits, ArraysFilledElementByElementStopAtTheLimit) {
-    // Rows of 32,000 filled one element after the other (row 0 keeps a place
-    // for the plain value too): after 131 full rows, 2,304 elements of row
-    // 131 are left; the stores past them are refused and the code goes on.
-    Run("for (i = 0; i < 131; i += 1) for (j = 0; j < 32000; j += 1) a[i, j] = i + j;");
+    // 2,097 whole rows of 32,000 (row 0 keeps a place for the plain value
+    // too) leave 4,864 elements of row 2097; filled one element after the
+    // other, the stores past them are refused and the code goes on.
+    Run("for (i = 0; i < 2097; i += 1) a[i, 31999] = i;");
     EXPECT_EQ(Reported(), "");
-    Run("for (j = 0; j < 2310; j += 1) a[131, j] = j; done = 1;");
+    Run("for (j = 0; j < 4870; j += 1) a[2097, j] = j; done = 1;");
     EXPECT_EQ(Num("done"), 1);
-    EXPECT_EQ(Num("a[131, 2303]"), 2303);
-    EXPECT_EQ(Num("a[130, 31999]"), 130 + 31999);
+    EXPECT_EQ(Num("a[2097, 4863]"), 4863);
+    EXPECT_EQ(Num("a[2096, 31999]"), 2096);
     EXPECT_EQ(Reported(), Limit_Array.text);
     Forget();
-    Run("a[131, 2303] = 5;");
-    EXPECT_EQ(Num("a[131, 2303]"), 5);
+    Run("a[2097, 4863] = 5;");
+    EXPECT_EQ(Num("a[2097, 4863]"), 5);
     EXPECT_EQ(Reported(), "");
+}
+
+TEST_F(Limits, ArraysHoldThreeThousandByThreeThousand) {
+    // Nine million elements, written and read back by their indexes.
+    Run("for (i = 0; i < 3000; i += 1) for (j = 0; j < 3000; j += 1) a[i, j] = i * 3000 + j;"
+        "s = 0; bad = 0;"
+        "for (i = 0; i < 3000; i += 1) for (j = 0; j < 3000; j += 1) {"
+        "  s += a[i, j]; if (a[i, j] != i * 3000 + j) bad += 1; }");
+    EXPECT_EQ(Reported(), "");
+    EXPECT_EQ(Num("bad"), 0);
+    EXPECT_EQ(Num("s"), 8999999.0 * 9000000.0 / 2);
+    EXPECT_EQ(Num("a[2999, 2999]"), 8999999);
+    EXPECT_EQ(Num("a[1234, 0]"), 1234 * 3000);
 }
 
 TEST_F(Limits, ParticlesBeyondTheSystemLimitAreCutWithAReport) {

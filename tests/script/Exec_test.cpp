@@ -46,6 +46,36 @@ void ExpectRunCases(const RunCase (&cases)[N]) {
     }
 }
 
+// A local given to a built-in function as it is lends it its text for the
+// call: the function sees it and the local keeps it, whether it is given
+// again later in the same call, read inside another argument or receives
+// the result.
+TEST(Executor, LocalsGivenToBuiltInFunctionsKeepTheirValues) {
+    int id = -1;
+    auto text = [](const RValue& v) { return v.kind == 1 ? v.str : std::to_string(static_cast<int>(v.val)); };
+    static std::string (*const kText)(const RValue&) = text;
+    if (!Function_Find("text_of", id))
+        Function_Add(
+            "text_of", [](CInstance*, CInstance*, int, RValue* a, RValue& r) { r.SetString(kText(a[0])); }, 1);
+    if (!Function_Find("join_texts", id))
+        Function_Add(
+            "join_texts",
+            [](CInstance*, CInstance*, int, RValue* a, RValue& r) {
+                r.SetString(kText(a[0]) + kText(a[1]) + kText(a[2]) + kText(a[3]));
+            },
+            4);
+    const RunCase cases[] = {
+        {"var t; t = \"ab\"; r = text_of(t) + t", "r", RValue(std::string("abab")), nullptr},
+        {"var t; t = \"ab\"; r = join_texts(t, t, \"c\", t) + t", "r", RValue(std::string("ababcabab")), nullptr},
+        {"var t; t = \"ab\"; t = text_of(t); r = t + \"!\"", "r", RValue(std::string("ab!")), nullptr},
+        {"var t, u; t = \"ab\"; u = join_texts(t, text_of(t), t, \"d\"); r = u + t", "r",
+         RValue(std::string("abababdab")), nullptr},
+        {"var t; t = 5; r = join_texts(t, t, t, t)", "r", RValue(std::string("5555")), nullptr},
+        {"var t; r = text_of(t)", nullptr, {}, "Unknown variable t"},
+    };
+    ExpectRunCases(cases);
+}
+
 TEST(Executor, StatementsAndResultCodes) {
     const RunCase cases[] = {
         {"a = 1; exit; a = 2", "a", 1.0, nullptr},
@@ -371,6 +401,87 @@ TEST(Scripts, DeepRecursionIsARunTimeError) {
     // a moderate depth works
     ASSERT_GE(w.AddScript("count", "if argument0 <= 0 return 0; return 1 + count(argument0 - 1)"), 0);
     EXPECT_EQ(w.Eval("count(200)").value.val, 200);
+}
+
+// Scripts called from code nest as deep as their frames fit in memory:
+// 100,000 levels and more work; at the bound the call fails with its
+// message behind one "In script" line for each script it passed through,
+// and the executor is as it was before the call.
+TEST(Scripts, RecursionIsBoundedByMemory) {
+    ScriptWorld w;
+    ScriptWorld::RegisterArgumentVariables();
+    GameSettings.argumenterrors = true;
+    ASSERT_GE(w.AddScript("count", "if argument0 <= 0 return 0; return 1 + count(argument0 - 1)"), 0);
+    ASSERT_GE(w.AddScript("down", "var a, b, c; a = argument0; return down(a + 1)"), 0);
+    CInstance* a = w.Add(0);
+    auto r = w.Run("n = count(100000); m = argument_count", a);
+    ASSERT_TRUE(r.ok) << r.error.substr(0, 300);
+    EXPECT_EQ(w.Get(a, "n").val, 100000);
+    EXPECT_EQ(w.Get(a, "m").val, 0);
+    r = w.Run("argument3 = 7; r = down(0)", a);
+    ASSERT_FALSE(r.ok);
+    const std::string line = "In script down:\r";
+    const std::string tail = "Script calls nested too deeply.";
+    ASSERT_GE(r.error.size(), tail.size());
+    EXPECT_EQ(r.error.substr(r.error.size() - tail.size()), tail);
+    std::size_t lines = 0;
+    for (std::size_t at = 0; r.error.compare(at, line.size(), line) == 0; at += line.size()) ++lines;
+    EXPECT_GT(lines, 200000u);
+    EXPECT_EQ(r.error.find(line, lines * line.size()), std::string::npos);
+    EXPECT_FALSE(w.Has(a, "r"));
+    // the code's own argument values and the depth are back
+    r = w.Run("n = count(1000) + argument3", a);
+    ASSERT_TRUE(r.ok) << r.error.substr(0, 300);
+    EXPECT_EQ(w.Get(a, "n").val, 1007);
+    // A call with the wrong number of arguments: its error, behind the
+    // lines of the scripts above it, whether it is found when the script
+    // returns or when an error inside it passes through.
+    ASSERT_GE(w.AddScript("fails", "return argument0 + nothing_here"), 0);
+    ASSERT_GE(w.AddScript("odd", "if argument0 <= 0 return count(); return 1 + odd(argument0 - 1)"), 0);
+    ASSERT_GE(w.AddScript("odder", "if argument0 <= 0 return fails(1, 2); return 1 + odder(argument0 - 1)"), 0);
+    const struct {
+        const char* code;
+        const char* line;
+        const char* error;
+    } cases[] = {
+        {"r = odd(50000)", "In script odd:\r",
+         "Illegal argument count calling script \"count\".\rScript requires 1 arguments, 0 have been supplied."},
+        {"r = odder(50000)", "In script odder:\r",
+         "Illegal argument count calling script \"fails\".\rScript requires 1 arguments, 2 have been supplied."},
+    };
+    for (const auto& c : cases) {
+        r = w.Run(c.code, a);
+        ASSERT_FALSE(r.ok) << c.code;
+        const std::string each = c.line;
+        std::size_t n = 0;
+        while (r.error.compare(n * each.size(), each.size(), each) == 0) ++n;
+        EXPECT_EQ(n, 50001u) << c.code;
+        EXPECT_EQ(r.error.substr(n * each.size()), c.error) << c.code;
+    }
+    GameSettings.argumenterrors = false;
+}
+
+// Scripts called through a built-in function run in loops of their own,
+// whose frames the calls nested in them move as they grow.
+TEST(Scripts, DeepRecursionThroughBuiltInCalls) {
+    ScriptWorld w;
+    ScriptWorld::RegisterArgumentVariables();
+    int id = -1;
+    if (!Function_Find("call_script_deeper", id))
+        Function_Add(
+            "call_script_deeper",
+            [](CInstance* self, CInstance* other, int, RValue* args, RValue& result) {
+                RScriptRef ref;
+                if (Code_ScriptLookup && Code_ScriptLookup(static_cast<int>(args[0].val), ref))
+                    Code_CallScript(ref, self, other, 1, args + 1, true, result);
+            },
+            2);
+    ASSERT_GE(w.AddScript("mix", "if argument0 <= 0 return 0; if argument0 mod 500 == 0 "
+                                 "return 1 + call_script_deeper(mix, argument0 - 1); return 1 + mix(argument0 - 1)"),
+              0);
+    auto r = w.Eval("mix(100000)");
+    ASSERT_TRUE(r.ok) << r.error.substr(0, 300);
+    EXPECT_EQ(r.value.val, 100000);
 }
 
 }  // namespace
