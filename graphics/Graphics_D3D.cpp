@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "core/Support_Various.h"
 #include "graphics/Graphics_3D.h"
@@ -15,6 +17,7 @@
 #include "graphics/Graphics_Window.h"
 #include "platform/Platform_Bitmap.h"
 #include "platform/Platform_Dialog.h"
+#include "platform/Platform_Exception.h"
 #include "platform/gl/GL_Device.h"
 
 std::unique_ptr<TDirect3D8> GR_D3D_Object;
@@ -58,11 +61,25 @@ uint32_t FloatBits(float f) {
 void RS(D3DRENDERSTATETYPE s, uint32_t v) { GR_D3D_Device->SetRenderState(s, v); }
 void TSS(D3DTEXTURESTAGESTATETYPE s, uint32_t v) { GR_D3D_Device->SetTextureStageState(0, s, v); }
 
+// What the GL driver is and which ways of drawing the device takes on it,
+// one line each while tracing is on, in a log of its own beside the trace
+// log (Trace_GL.log), which keeps the engine's own lines only. A log that
+// cannot be written is left out.
+void TraceCaps() {
+    if (!Trace_Enabled) return;
+    const std::string trace = Trace_FilePath();
+    Trace_SetFilePath((std::filesystem::path(trace).parent_path() / "Trace_GL.log").string());
+    try {
+        for (const std::string& line : GR_D3D_Device->Caps().Lines()) Trace_Write(line);
+    } catch (const EInOutError&) {
+    }
+    Trace_SetFilePath(trace);
+}
+
 void ReadCaps() {
     GR_D3D_Device->GetDeviceCaps(&GR_D3D_Caps);
     GR_D3D_MaxPrimitiveCount = GR_D3D_Caps.MaxPrimitiveCount;
-    // What the GL driver is and which ways of drawing the device takes on it.
-    for (const std::string& line : GR_D3D_Device->Caps().Lines()) Trace_Log(line);
+    TraceCaps();
 }
 
 }  // namespace

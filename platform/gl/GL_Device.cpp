@@ -15,7 +15,17 @@
 
 namespace {
 
-int g_maxSamples = 0;                          // learnt when the first device is made
+int g_maxSamples = 0;  // learnt when the first device is made
+// The step to which the driver snaps vertices (GL_SUBPIXEL_BITS), learnt
+// with the capability record.
+double g_subpixelStep = 1.0 / 16;
+
+// Whether an edge at v lies within the driver's own snapping step of a pixel
+// centre without lying on it: the driver may put it either side.
+bool SnapsOntoCentre(double v) {
+    const double d = std::abs(v - std::nearbyint(v));
+    return d >= GLPixels::kOnCentre && d <= g_subpixelStep;
+}
 PFNGLCLIPCONTROLPROC g_clipControl = nullptr;  // GL 4.5: where the window's origin is
 
 float AsFloat(uint32_t bits) {
@@ -407,6 +417,9 @@ void TD3DDevice::DecideCaps() {
     glGetFloatv(GL_ALIASED_POINT_SIZE_RANGE, aliased);
     c.maxPointSize = std::min(smooth[1], aliased[1]);
     c.clipControl = g_clipControl != nullptr;
+    GLint subpixelBits = 4;
+    glGetIntegerv(GL_SUBPIXEL_BITS, &subpixelBits);
+    g_subpixelStep = std::ldexp(1.0, -std::clamp(subpixelBits, 4, 16));
     c.windowKeepsPicture = false;
     GL_DecideCaps(c);
     // The window is tried only where drawing into it could be taken: the
@@ -1924,11 +1937,14 @@ HRESULT TD3DDevice::DrawRectsUP(uint32_t count, const TD3DRect* rects) {
         const double px = w * m.xx;
         if (!(w > 0) || std::abs(w - h) * m.xx > 1.0 / 1024) return false;
         if (!(px >= 1) || px > d_gl.maxPointSize) return false;
-        // A point's edges are where its centre and size put them: an edge
-        // near a pixel centre goes as a quad, whose edges the device places.
+        // A point's edges are where its centre and size put them. The
+        // binning software rasteriser (the only one points go to) breaks
+        // ties on pixel centres by the top-left rule for points as for
+        // triangles, and places other edges to its own step: a point gives
+        // the pixels of the placed quad unless an edge lies within that step
+        // of a centre, off it (then a quad goes, placed by the device).
         const double ex0 = m.xx * r.x0 + m.x0, ey0 = m.yy * r.y0 + m.y0;
-        if (GLPixels::NearCentre(ex0) || GLPixels::NearCentre(ex0 + px) || GLPixels::NearCentre(ey0) ||
-            GLPixels::NearCentre(ey0 + px))
+        if (SnapsOntoCentre(ex0) || SnapsOntoCentre(ex0 + px) || SnapsOntoCentre(ey0) || SnapsOntoCentre(ey0 + px))
             return false;
         const double cx = m.xx * (0.5 * (static_cast<double>(r.x0) + r.x1)) + m.x0;
         const double cy = m.yy * (0.5 * (static_cast<double>(r.y0) + r.y1)) + m.y0;

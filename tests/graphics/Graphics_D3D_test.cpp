@@ -73,8 +73,11 @@ TEST_F(DeviceTest, CapabilitiesAreDecidedAgainAfterAResetAndAFullScreenSwitch) {
     const bool oldEnabled = Trace_Enabled;
     Trace_SetFilePath(trace.string());
     Trace_Enabled = true;
-    auto lines = [&](const std::string& start) {
-        std::ifstream in(trace);
+    // The decisions go to a log of their own beside the trace log.
+    const std::filesystem::path glTrace = trace.parent_path() / "Trace_GL.log";
+    std::filesystem::remove(glTrace);
+    auto lines = [&](const std::string& start, const std::filesystem::path& from = {}) {
+        std::ifstream in(from.empty() ? glTrace : from);
         std::vector<std::string> found;
         for (std::string line; std::getline(in, line);) {
             if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -109,9 +112,13 @@ TEST_F(DeviceTest, CapabilitiesAreDecidedAgainAfterAResetAndAFullScreenSwitch) {
     GR_Window_SetFullScreen(true);
     GR_Window_SetFullScreen(false);
     EXPECT_EQ(lines("GL Caps :: exact rectangles unfiltered ").size(), 4u);
+    // The trace log keeps the engine's own lines.
+    EXPECT_TRUE(lines("GL Caps", trace).empty());
+    EXPECT_EQ(lines("D3D Create Device :: Clear", trace).size(), 0u);  // a reset writes none of creation's
     Trace_Enabled = oldEnabled;
     Trace_SetFilePath(oldPath);
     std::filesystem::remove(trace);
+    std::filesystem::remove(glTrace);
 }
 
 TEST_F(DeviceTest, FilledRectangleIncludesTheWholeNumberRightAndBottomEdges) {

@@ -311,8 +311,8 @@ TEST_F(DeviceStateTest, WhiteTintedAndShadedQuadsInOneBatchDrawAsEachAlone) {
 // and they can. Their pixels are those of the same quads: in the back
 // buffer, in the window after a frame, and in a surface, filtered and not,
 // for a part of the texture or all of it. A square whose centre lies outside
-// the viewport, a mirrored one, one with its edges on pixel centres and an
-// oblong one stay quads, splitting the batch; one wholly outside is left
+// the viewport, a mirrored one, one with its edges just off pixel centres
+// (within the rasteriser's step) and an oblong one stay quads, splitting the batch; one wholly outside is left
 // out; unfiltered, only squares whose texel edges fall on pixel edges go as
 // points; after quads that they can join, squares join them. Where points
 // are off, every square is a quad of one batch.
@@ -332,8 +332,9 @@ TEST_F(DeviceStateTest, SquaresDrawnAsPointsMatchTheirQuads) {
         if (k == 3) rects.push_back({-12, 150, 4, 166, 0, c, 0, 0, 1, 1});  // centre outside
         if (k == 5) rects.push_back({700, 20, 716, 36, 0, c, 0, 0, 1, 1});  // wholly outside: left out
         if (k == 7) {
-            rects.push_back({60, 150, 40, 170, 0, c, 0, 0, 1, 1});    // mirrored
-            rects.push_back({300, 150, 310, 160, 0, c, 0, 0, 1, 1});  // edges on pixel centres
+            rects.push_back({60, 150, 40, 170, 0, c, 0, 0, 1, 1});  // mirrored
+            // Edges within the rasteriser's step of pixel centres, off them.
+            rects.push_back({300.003f, 150.003f, 310.003f, 160.003f, 0, c, 0, 0, 1, 1});
         }
     }
     rects.push_back({100, 150, 120, 160, 0, 0xFFFFFFFFu, 0, 0, 1, 1});  // oblong
