@@ -284,8 +284,9 @@ for line in sys.stdin:
                         << what << " got " << Repr(got) << " want " << e;
                     // A moment of day 0 is written on the date's side: below
                     // zero from a date of 0 or less; midnight is plain 0.
-                    if (std::trunc(want) == 0)
+                    if (std::trunc(want) == 0) {
                         EXPECT_EQ(std::signbit(got), want != 0 && d <= 0) << what << " got " << Repr(got);
+                    }
                 }
             }
     // Positive dates keep the plain formulas exactly.

@@ -283,8 +283,11 @@ TEST_F(ResourceModel, RoomResourcesAreEditedNotTheRunningRoom) {
     EXPECT_EQ(b.alpha, 0.5);
     EXPECT_EQ(b.xscale, 1);
     EXPECT_EQ(b.blend, 0x123456);
-    for (int i = 0; i < 8; ++i)
-        if (i != 2) EXPECT_EQ(rm->Back(i)->x, 0) << i;
+    for (int i = 0; i < 8; ++i) {
+        if (i != 2) {
+            EXPECT_EQ(rm->Back(i)->x, 0) << i;
+        }
+    }
 
     rm->View(7)->angle = 30;
     Run("room_set_view(0, 7, 1, 10.5, 20, 300, 200, 0, 0, 600, 400, 32, 40, -1, 5, 2);"

@@ -72,7 +72,9 @@ struct RWorld {
         fs::create_symlink(outside / "made_by_link.txt", game / "dangling.txt");
         fs::create_symlink(outside, game / "outdir");
         fs::create_hard_link(outside / "hard_victim.txt", game / "hard.txt");
-        if (fifo) ASSERT_EQ(::mkfifo((game / "fifo").c_str(), 0600), 0);
+        if (fifo) {
+            ASSERT_EQ(::mkfifo((game / "fifo").c_str(), 0600), 0);
+        }
         std::ofstream(game / "own.txt") << "own";
         std::ofstream(game / "tempdir.txt") << (outside / "chosen" / "by" / "game").string() << "\r\n";
     }
