@@ -51,7 +51,7 @@ struct RSavedGame {
     int32_t cursorImageCounter = 0;
     bool automaticDraw = true;
     CVariableList globals;
-    std::vector<bool> declaredGlobal;
+    std::vector<uint8_t> declaredGlobal;
     std::vector<std::unique_ptr<CRoom>> rooms;
     int32_t lastInstanceId = 0;
     int32_t lastTileId = 0;
@@ -62,7 +62,7 @@ struct RSavedGame {
 bool ReadGlobals(CStream& s, RSavedGame& g) {
     struct TSetAside {
         CVariableList list = std::move(GlobalVariables);
-        std::vector<bool> flags = std::move(DeclaredGlobal);
+        std::vector<uint8_t> flags = std::move(DeclaredGlobal);
         ~TSetAside() {
             std::swap(GlobalVariables, list);
             std::swap(DeclaredGlobal, flags);

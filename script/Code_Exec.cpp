@@ -8,6 +8,9 @@
 #include "script/Code_Exec.h"
 
 #include <pthread.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <array>
 #include <memory>
@@ -627,10 +630,19 @@ bool StoreIndirect(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr, 
     }
 }
 
-// A whole real in the range of an array index.
-[[gnu::always_inline]] inline bool WholeIndex(const RValue& v) {
-    return v.kind == 0 && v.val >= 0 && v.val < kArrayDim && static_cast<double>(static_cast<int32_t>(v.val)) == v.val;
+// The array index a real stands for when it is a whole number from 0 to
+// kArrayDim - 1, else -1: one truncation, one compare of the integer and one
+// of the real it gives back (-0 gives 0).
+[[gnu::always_inline]] inline int32_t SmallWhole(double d) {
+#if defined(__SSE2__)
+    const int32_t i = _mm_cvttsd_si32(_mm_set_sd(d));  // NaN and reals out of range give INT32_MIN
+#else
+    const int32_t i = d > -1 && d < kArrayDim ? static_cast<int32_t>(d) : -1;
+#endif
+    return static_cast<uint32_t>(i) < static_cast<uint32_t>(kArrayDim) && static_cast<double>(i) == d ? i : -1;
 }
+// A whole real in the range of an array index.
+[[gnu::always_inline]] inline bool WholeIndex(const RValue& v) { return v.kind == 0 && SmallWhole(v.val) >= 0; }
 
 // The row and column of a site's element when its indexes are whole reals
 // in range (else the general routine checks them and reports).
@@ -647,18 +659,16 @@ bool StoreIndirect(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr, 
         return true;
     }
     const RValue& i = R[s.idx[0]];
-    if (i.kind != 0 || !(i.val >= 0 && i.val < kArrayDim)) return false;
-    const int32_t a = static_cast<int32_t>(i.val);
-    if (a != i.val) return false;
+    const int32_t a = SmallWhole(i.val);  // a string's val is never read as its index
+    if ((i.kind != 0) | (a < 0)) return false;
     if (s.nidx == 1) {
         row = 0;
         col = a;
         return true;
     }
     const RValue& j = R[s.idx[1]];
-    if (j.kind != 0 || !(j.val >= 0 && j.val < kArrayDim)) return false;
-    const int32_t b = static_cast<int32_t>(j.val);
-    if (b != j.val) return false;
+    const int32_t b = SmallWhole(j.val);
+    if ((j.kind != 0) | (b < 0)) return false;
     row = a;
     col = b;
     return true;
@@ -689,8 +699,12 @@ bool StoreIndirect(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr, 
 // The list a site with a fixed qualifier reads and writes directly: the
 // global variables, the user variables of self or other (an unqualified
 // name declared global is a global one); else nullptr.
-[[gnu::always_inline]] inline CVariableList* FixedList(const RByteVar& s, CInstance* self, CInstance* other) {
+// A local's array rows are in the frame's list once it has one and the
+// local is set; its element [0, 0] is the register itself (not in the list).
+[[gnu::always_inline]] inline CVariableList* FixedList(const RByteVar& s, CInstance* self, CInstance* other,
+                                                       const RValue* R, CVariableList* locals) {
     if (s.q == kGlobal) return &GlobalVariables;
+    if (s.q == kLocal) return s.nidx > 0 && s.slot >= 0 && locals && R[s.slot].kind != kUndefined ? locals : nullptr;
     if (s.id < kBuiltInVariableLimit) return nullptr;
     switch (s.q) {
     case kUnqualified: return Variable_IsGlobal(s.id) ? &GlobalVariables : &self->i_vars;
@@ -1508,8 +1522,8 @@ bool Machine(REntry& entry) {
     VM_CASE(GetVar) {
         const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
         int32_t row = 0, col = 0;
-        if (CVariableList* list = FixedList(s, self, other); list && (s.nidx == 0 || ElementOf(R, s, row, col)))
-            [[likely]] {
+        if (CVariableList* list = FixedList(s, self, other, R, locals);
+            list && (s.nidx == 0 || ElementOf(R, s, row, col)) && ((row | col) != 0 || s.q != kLocal)) [[likely]] {
             if (const RVariable* var = list->FindVar(s.id, s.cache)) [[likely]] {
                 if ((row | col) == 0) {
                     Copy(Reg(R, pc->a), var->simplevalue);
@@ -1529,8 +1543,9 @@ bool Machine(REntry& entry) {
         const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
         const RValue& v = Reg(R, pc->a);
         int32_t row = 0, col = 0;
-        if (CVariableList* list = FixedList(s, self, other);
-            list && v.kind != kUndefined && (s.nidx == 0 || ElementOf(R, s, row, col))) [[likely]] {
+        if (CVariableList* list = FixedList(s, self, other, R, locals);
+            list && v.kind != kUndefined && (s.nidx == 0 || ElementOf(R, s, row, col)) &&
+            ((row | col) != 0 || s.q != kLocal)) [[likely]] {
             if (pc->f & fResult) Copy(R[kResultSlot], v);
             RVariable* var = list->FindVar(s.id, s.cache);
             if (!var) var = &MakeVariable(*list, s);
@@ -1546,8 +1561,9 @@ bool Machine(REntry& entry) {
         const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
         const RValue& r = Reg(R, pc->c);
         int32_t row = 0, col = 0;
-        if (CVariableList* list = FixedList(s, self, other);
-            list && r.kind == 0 && (s.nidx == 0 || ElementOf(R, s, row, col))) [[likely]] {
+        if (CVariableList* list = FixedList(s, self, other, R, locals);
+            list && r.kind == 0 && (s.nidx == 0 || ElementOf(R, s, row, col)) && ((row | col) != 0 || s.q != kLocal))
+            [[likely]] {
             if (RVariable* var = list->FindVar(s.id, s.cache)) [[likely]] {
                 double d;
                 if ((row | col) == 0) {

@@ -8,7 +8,7 @@
 #include "platform/Platform_Dialog.h"
 
 CVariableList GlobalVariables;
-std::vector<bool> DeclaredGlobal(10000, false);
+std::vector<uint8_t> DeclaredGlobal(10000, 0);
 
 namespace {
 std::vector<RBuiltInVariable> g_builtins;
@@ -18,15 +18,14 @@ int g_remembered[2] = {-1, -1};
 
 void Variable_ResetGlobals() {
     GlobalVariables.Clear();
-    DeclaredGlobal.assign(10000, false);
+    DeclaredGlobal.assign(10000, 0);
 }
 
 void Variable_DeclareGlobal(int id) {
     if (id < kUserVariableBase) return;
     std::size_t k = static_cast<std::size_t>(id - kUserVariableBase);
-    if (k >= DeclaredGlobal.size())
-        DeclaredGlobal.resize(static_cast<std::size_t>(id - kUserVariableBase + 1000), false);
-    DeclaredGlobal[k] = true;
+    if (k >= DeclaredGlobal.size()) DeclaredGlobal.resize(static_cast<std::size_t>(id - kUserVariableBase + 1000), 0);
+    DeclaredGlobal[k] = 1;
     GlobalVariables.Init(id);
 }
 
@@ -189,7 +188,7 @@ void Variable_SaveGlobals(CStream& s) {
     s.WriteInteger(kVersionSavedGlobals);
     GlobalVariables.SaveToStream(s);
     s.WriteInteger(static_cast<int32_t>(DeclaredGlobal.size()));
-    for (bool b : DeclaredGlobal) s.WriteBoolean(b);
+    for (uint8_t b : DeclaredGlobal) s.WriteBoolean(b != 0);
 }
 
 bool Variable_LoadGlobals(CStream& s) {
@@ -198,8 +197,8 @@ bool Variable_LoadGlobals(CStream& s) {
     if (!list.LoadFromStream(s)) return false;
     int32_t n = s.ReadInteger();
     if (n < 0 || n > s.Remaining() / 4) throw EReadError("Stream read error");
-    std::vector<bool> flags(static_cast<std::size_t>(n));
-    for (int32_t i = 0; i < n; ++i) flags[static_cast<std::size_t>(i)] = s.ReadBoolean();
+    std::vector<uint8_t> flags(static_cast<std::size_t>(n));
+    for (int32_t i = 0; i < n; ++i) flags[static_cast<std::size_t>(i)] = s.ReadBoolean() ? 1 : 0;
     GlobalVariables = std::move(list);
     DeclaredGlobal = std::move(flags);
     return true;

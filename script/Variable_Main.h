@@ -2,6 +2,7 @@
 // The global variables, the table of built-in variables (ids 0..9999) and the
 // routines that read and write a variable of an instance, of the global scope,
 // or of every instance of an object or of the room; the saved-game records.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,13 +36,16 @@ struct RBuiltInVariable {
 };
 
 extern CVariableList GlobalVariables;
-extern std::vector<bool> DeclaredGlobal;  // by user variable id - 100000
+// One byte per user variable id - 100000, nonzero when declared global (a
+// byte, not a bit, so the executor's check is a single load).
+extern std::vector<uint8_t> DeclaredGlobal;
 
 void Variable_ResetGlobals();
 void Variable_DeclareGlobal(int id);
 [[gnu::always_inline]] inline bool Variable_IsGlobal(int id) {
-    std::size_t k = static_cast<std::size_t>(id) - static_cast<std::size_t>(kUserVariableBase);
-    return id >= kUserVariableBase && k < DeclaredGlobal.size() && DeclaredGlobal[k];
+    // ids below the base wrap to huge offsets, past the end
+    const std::size_t k = static_cast<std::size_t>(static_cast<int64_t>(id) - kUserVariableBase);
+    return k < DeclaredGlobal.size() && DeclaredGlobal[k] != 0;
 }
 bool Variable_GetGlobal(int id, int arr, RValue& val);
 void Variable_SetGlobal(int id, int arr, const RValue& val);
