@@ -45,17 +45,6 @@ D3DMATRIX Identity() {
     return m;
 }
 
-D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
-    D3DMATRIX r{};
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) {
-            float s = 0;
-            for (int k = 0; k < 4; ++k) s += a.m[i][k] * b.m[k][j];
-            r.m[i][j] = s;
-        }
-    return r;
-}
-
 uint32_t FvfStride(uint32_t fvf) {
     uint32_t s = 0;
     if (fvf & D3DFVF_XYZ) s += 12;
@@ -1332,10 +1321,10 @@ void TD3DDevice::ApplyState(bool white, bool flat, bool points, bool exact) {
         c.m[3][2] = -1.0f;
         c.m[3][0] = 1.0f / static_cast<float>(w);
         c.m[3][1] = 1.0f / static_cast<float>(h);
-        D3DMATRIX p = Multiply(d_proj, c);
+        D3DMATRIX p = GL_MatrixProduct(d_proj, c);
         glMatrixMode(GL_PROJECTION);
         glLoadMatrixf(&p.m[0][0]);
-        D3DMATRIX mv = Multiply(d_world, d_view);
+        D3DMATRIX mv = GL_MatrixProduct(d_world, d_view);
         glMatrixMode(GL_MODELVIEW);
         glLoadMatrixf(&mv.m[0][0]);
         d_dirtyMatrices = false;

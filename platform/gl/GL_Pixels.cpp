@@ -5,9 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace {
-
-D3DMATRIX Product(const D3DMATRIX& a, const D3DMATRIX& b) {
+D3DMATRIX GL_MatrixProduct(const D3DMATRIX& a, const D3DMATRIX& b) {
     D3DMATRIX r{};
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) {
@@ -17,6 +15,8 @@ D3DMATRIX Product(const D3DMATRIX& a, const D3DMATRIX& b) {
         }
     return r;
 }
+
+namespace {
 
 // The whole number nearest `v` (without a call into the maths library:
 // these run for every vertex drawn); `v` is finite and not huge.
@@ -31,7 +31,7 @@ bool NearWhole(double v) { return Finite(v) && std::abs(v - Nearest(v)) < 1e-3; 
 
 RPixelMap GL_PixelMap(const D3DMATRIX& world, const D3DMATRIX& view, const D3DMATRIX& proj, const D3DVIEWPORT8& vp) {
     RPixelMap m;
-    const D3DMATRIX t = Product(Product(world, view), proj);
+    const D3DMATRIX t = GL_MatrixProduct(GL_MatrixProduct(world, view), proj);
     // Target pixel = (ndc x + 1) / 2 * width + left, (1 - ndc y) / 2 * height + top.
     const double hw = vp.Width / 2.0, hh = vp.Height / 2.0;
     m.affine = t.m[0][3] == 0 && t.m[1][3] == 0 && t.m[2][3] == 0 && t.m[3][3] == 1;

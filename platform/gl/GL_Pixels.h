@@ -17,6 +17,9 @@
 
 #include "platform/gl/D3D_Types.h"
 
+// a * b, row vectors times matrices as Direct3D multiplies them.
+D3DMATRIX GL_MatrixProduct(const D3DMATRIX& a, const D3DMATRIX& b);
+
 // How vertex coordinates reach target pixels under the world, view and
 // projection transforms and the viewport.
 struct RPixelMap {
