@@ -1,6 +1,8 @@
-// Walking a long text with string_char_at, position by position, against the
-// copy of the text that every call's argument costs anyway. The ratio should
-// stay small and flat as the text grows (no quadratic position search).
+// Walking a long text with string_char_at, position by position. A variable
+// lends its value to the call, and what the function notes beside the text
+// comes back with it: the time per call should stay flat as the text grows.
+// Where the caller passes a fresh copy each time (nothing kept), the walk is
+// set against the copies alone: that ratio should stay small and flat too.
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -18,7 +20,16 @@ void Run(const char* label, const std::string& text, TRoutine charAt) {
     RValue args[kMaxFunctionArgs];
     std::size_t checksum = 0;
     long positions = static_cast<long>(text.size());
+    args[0] = RValue(text);
     auto start = std::chrono::steady_clock::now();
+    for (long i = 1; i <= positions; ++i) {
+        args[1] = RValue(static_cast<double>(i));
+        RValue result;
+        charAt(nullptr, nullptr, 2, args, result);
+        checksum += result.str.size();
+    }
+    double kept = Seconds(start);
+    start = std::chrono::steady_clock::now();
     for (long i = 1; i <= positions; ++i) {
         args[0] = RValue(text);
         args[1] = RValue(static_cast<double>(i));
@@ -33,8 +44,9 @@ void Run(const char* label, const std::string& text, TRoutine charAt) {
         checksum += args[0].str.size() & 1;
     }
     double copy = Seconds(start);
-    std::printf("%-28s %8zu bytes: walk %.3f s, copies alone %.3f s, ratio %.2f (checksum %zu)\n", label, text.size(),
-                walk, copy, walk / copy, checksum);
+    std::printf("%-12s %7zu bytes: kept %6.1f ns per call; copied each call: walk %.3f s, copies alone %.3f s, "
+                "ratio %.2f (checksum %zu)\n",
+                label, text.size(), kept * 1e9 / static_cast<double>(positions), walk, copy, walk / copy, checksum);
 }
 
 }  // namespace

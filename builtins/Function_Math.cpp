@@ -207,20 +207,32 @@ BUILTIN_ROUTINE(F_Real) {
     }
     r.SetReal(value);
 }
+// The result: a string of ASCII only.
+void SetAscii(RValue& r, std::string&& text) {
+    const TTextFacts facts = Text_AsciiFacts(text.size());
+    r.SetString(std::move(text));
+    r.facts = facts;
+}
+// The result: a copy of a string value (the same text, so the same facts).
+void SetCopy(RValue& r, const RValue& v) {
+    r.SetString(v.str);
+    r.facts = v.facts;
+}
+
 BUILTIN_ROUTINE(F_String) {
     if (a[0].kind == 1) {
-        r.SetString(a[0].str);
+        SetCopy(r, a[0]);
         return;
     }
-    r.SetString(Value_RealToString(a[0].val));
+    SetAscii(r, Value_RealToString(a[0].val));
 }
 BUILTIN_ROUTINE(F_StringFormat) {
     if (a[0].kind == 1) {
-        r.SetString(a[0].str);
+        SetCopy(r, a[0]);
         return;
     }
     if (!Limit_Check(Limit_String, Int64(a[1]))) return;
-    r.SetString(Value_FormatReal(a[0].val, Int64(a[1]), Int64(a[2])));
+    SetAscii(r, Value_FormatReal(a[0].val, Int64(a[1]), Int64(a[2])));
 }
 
 // --- characters and string functions ---
@@ -231,12 +243,40 @@ BUILTIN_ROUTINE(F_Chr) {
     int b = LowByte(a[0]);
     r.SetString(Text_FromCodePage(std::string(1, static_cast<char>(b)), Text_FontCodePage()));
 }
-BUILTIN_ROUTINE(F_AnsiChar) { r.SetString(std::string(1, static_cast<char>(LowByte(a[0])))); }
+BUILTIN_ROUTINE(F_AnsiChar) {
+    const char c = static_cast<char>(LowByte(a[0]));
+    r.SetString(std::string(1, c));
+    if (static_cast<unsigned char>(c) < 0x80) r.facts = Text_AsciiFacts(1);
+}
 BUILTIN_ROUTINE(F_Ord) {
     const std::string& s = Text(a[0]);
     r.SetReal(s.empty() ? 0.0 : static_cast<double>(static_cast<unsigned char>(s[0])));
 }
-BUILTIN_ROUTINE(F_StringLength) { r.SetReal(String_Utf8Length(Text(a[0]))); }
+
+// The facts of a text made of pieces appended one after another, from what
+// is known of each piece: how many of its first bytes are ASCII.
+class TAsciiJoin {
+public:
+    void Add(std::size_t size, std::size_t ascii) {
+        if (open_) {
+            known_ += std::min(size, ascii);
+            open_ = ascii >= size;
+        }
+    }
+    // A piece [from, to) of a text whose first `ascii` bytes are ASCII.
+    void AddPiece(std::size_t from, std::size_t to, std::size_t ascii) {
+        Add(to - from, ascii > from ? ascii - from : 0);
+    }
+    TTextFacts Facts() const { return Text_AsciiFacts(known_); }
+
+private:
+    std::size_t known_ = 0;
+    bool open_ = true;
+};
+
+BUILTIN_ROUTINE(F_StringLength) {
+    r.SetReal(a[0].kind == 1 ? static_cast<double>(Text_CharacterCount(a[0].str, a[0].facts)) : 0.0);
+}
 BUILTIN_ROUTINE(F_StringByteLength) { r.SetReal(static_cast<double>(Text(a[0]).size())); }
 BUILTIN_ROUTINE(F_StringByteAt) {
     const std::string& s = Text(a[0]);
@@ -248,7 +288,7 @@ BUILTIN_ROUTINE(F_StringPos) {
     const std::string& needle = Text(a[0]);
     const std::string& s = Text(a[1]);
     std::size_t at = Text_Find(s, needle);
-    if (at != std::string::npos) r.SetReal(static_cast<double>(Text_Utf16UnitsBefore(s, at) + 1));
+    if (at != std::string::npos) r.SetReal(static_cast<double>(Text_Utf16UnitsBefore(s, at, a[1].facts) + 1));
 }
 BUILTIN_ROUTINE(F_StringCopy) {
     const std::string& s = Text(a[0]);
@@ -260,7 +300,15 @@ BUILTIN_ROUTINE(F_StringCopy) {
     }
     int64_t from = index - 1;
     int64_t to = count > INT64_MAX - from ? INT64_MAX : from + count;
-    r.SetString(Text_Utf16Slice(s, from, to));
+    // Within the leading ASCII run units are bytes, and the piece is ASCII.
+    const int64_t n = static_cast<int64_t>(s.size());
+    const auto end = static_cast<std::size_t>(std::min(to, n));
+    if (Text_AsciiPrefix(s, a[0].facts, end) >= end) {
+        SetAscii(r, from < n ? s.substr(static_cast<std::size_t>(from), end - static_cast<std::size_t>(from))
+                             : std::string());
+        return;
+    }
+    r.SetString(Text_Utf16Slice(s, from, to, a[0].facts));
 }
 BUILTIN_ROUTINE(F_StringCharAt) {
     if (a[0].kind != 1) {
@@ -272,19 +320,43 @@ BUILTIN_ROUTINE(F_StringCharAt) {
         r.SetString(std::string());
         return;
     }
-    r.SetString(Text_Utf16Slice(a[0].str, index - 1, index));
+    const std::string& s = a[0].str;
+    if (index <= static_cast<int64_t>(s.size())) {
+        const auto at = static_cast<std::size_t>(index);
+        if (Text_AsciiPrefix(s, a[0].facts, at) >= at) {
+            SetAscii(r, std::string(1, s[at - 1]));
+            return;
+        }
+    }
+    r.SetString(Text_Utf16Slice(s, index - 1, index, a[0].facts));
 }
 BUILTIN_ROUTINE(F_StringDelete) {
     const std::string& s = Text(a[0]);
     int64_t index = Int64(a[1]);
     int64_t count = Int64(a[2]);
-    int64_t length = Text_Utf16Length(s);
+    int64_t length = Text_Utf16Length(s, a[0].facts);
     if (index < 1 || index > length || count <= 0) {
-        r.SetString(s);
+        SetCopy(r, a[0]);
         return;
     }
     int64_t end = count > length - (index - 1) ? length : index - 1 + count;
-    r.SetString(Text_Utf16Splice(s, index - 1, end, {}));
+    const auto from = static_cast<std::size_t>(index - 1);
+    const std::size_t ascii = Text_AsciiPrefix(s, a[0].facts, static_cast<std::size_t>(end));
+    TAsciiJoin join;
+    std::string out;
+    if (ascii >= static_cast<std::size_t>(end)) {
+        // Units are bytes up to the end of the cut.
+        out.reserve(s.size() - (static_cast<std::size_t>(end) - from));
+        out.append(s, 0, from).append(s, static_cast<std::size_t>(end));
+        join.AddPiece(0, from, ascii);
+        join.AddPiece(static_cast<std::size_t>(end), s.size(), ascii);
+    } else {
+        out = Text_Utf16Splice(s, index - 1, end, {}, a[0].facts);
+        // What stays in front of the cut is unchanged.
+        join.Add(out.size(), std::min(ascii, from));
+    }
+    r.SetString(std::move(out));
+    r.facts = join.Facts();
 }
 BUILTIN_ROUTINE(F_StringInsert) {
     const std::string& sub = Text(a[0]);
@@ -293,23 +365,37 @@ BUILTIN_ROUTINE(F_StringInsert) {
     // A byte position; one inside a character's bytes inserts before it.
     const auto at = Text_CharStart(
         s, static_cast<std::size_t>(std::clamp<int64_t>(Int64(a[2]), 1, static_cast<int64_t>(s.size()) + 1) - 1));
+    const std::size_t ascii = Text_AsciiPrefix(s, a[1].facts);
+    TAsciiJoin join;
+    join.AddPiece(0, at, ascii);
+    join.Add(sub.size(), Text_AsciiPrefix(sub, a[0].facts));
+    join.AddPiece(at, s.size(), ascii);
     std::string out;
     out.reserve(s.size() + sub.size());
     out.append(s, 0, at).append(sub).append(s, at);
     r.SetString(std::move(out));
+    r.facts = join.Facts();
 }
 // Case changes may lengthen a text (some letters take more bytes in the
-// other case).
-void SetChecked(RValue& r, std::string&& text) {
-    if (Limit_Check(Limit_String, static_cast<int64_t>(text.size()))) r.SetString(std::move(text));
+// other case). ASCII letters change into ASCII letters in place.
+void SetCase(const RValue& v, RValue& r, bool upper) {
+    const std::string& s = Text(v);
+    const TTextFacts facts = Text_AsciiFacts(Text_AsciiPrefix(s, v.facts));
+    std::string text = upper ? Text_Upper(s) : Text_Lower(s);
+    if (!Limit_Check(Limit_String, static_cast<int64_t>(text.size()))) return;
+    r.SetString(std::move(text));
+    r.facts = facts;
 }
-BUILTIN_ROUTINE(F_StringLower) { SetChecked(r, Text_Lower(Text(a[0]))); }
-BUILTIN_ROUTINE(F_StringUpper) { SetChecked(r, Text_Upper(Text(a[0]))); }
+BUILTIN_ROUTINE(F_StringLower) { SetCase(a[0], r, false); }
+BUILTIN_ROUTINE(F_StringUpper) { SetCase(a[0], r, true); }
 BUILTIN_ROUTINE(F_StringRepeat) {
     const std::string& s = Text(a[0]);
     const int64_t count = std::max<int64_t>(Int64(a[1]), 0);
     if (!Limit_Check(Limit_String, Limit_Product(count, static_cast<int64_t>(s.size())))) return;
-    r.SetString(Value_Repeat(s, static_cast<std::size_t>(count)));
+    const std::size_t ascii = Text_AsciiPrefix(s, a[0].facts);
+    const auto times = static_cast<std::size_t>(count);
+    r.SetString(Value_Repeat(s, times));
+    r.facts = Text_AsciiFacts(times == 0 ? 0 : ascii == s.size() ? times * ascii : ascii);
 }
 
 template <typename Keep>
@@ -318,7 +404,7 @@ void Filter(const RValue& v, RValue& r, Keep keep) {
     std::string out;
     for (char c : s)
         if (keep(c)) out += c;
-    r.SetString(std::move(out));
+    SetAscii(r, std::move(out));
 }
 inline bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -331,12 +417,14 @@ BUILTIN_ROUTINE(F_StringLettersDigits) {
 
 // The text with the first (or every) occurrence of `what` replaced; false
 // after reporting the limit when the result would be too long.
-bool Replace(const std::string& s, const std::string& what, const std::string& with, bool all, RValue& r) {
+bool Replace(const RValue& text, const std::string& what, const RValue& withValue, bool all, RValue& r) {
+    const std::string& s = Text(text);
     std::size_t at = Text_Find(s, what);
     if (at == std::string::npos) {
-        r.SetString(s);
+        SetCopy(r, text);
         return true;
     }
+    const std::string& with = Text(withValue);
     int64_t count = 1;
     if (all)
         for (std::size_t k = Text_Find(s, what, at + what.size()); k != std::string::npos;
@@ -345,23 +433,30 @@ bool Replace(const std::string& s, const std::string& what, const std::string& w
     const int64_t grow = static_cast<int64_t>(with.size()) - static_cast<int64_t>(what.size());
     const int64_t size = static_cast<int64_t>(s.size()) + (grow > 0 ? Limit_Product(count, grow) : count * grow);
     if (!Limit_Check(Limit_String, size)) return false;
+    const std::size_t ascii = Text_AsciiPrefix(s, text.facts);
+    const std::size_t withAscii = Text_AsciiPrefix(with, withValue.facts);
+    TAsciiJoin join;
     std::string out;
     out.reserve(static_cast<std::size_t>(size));
     std::size_t from = 0;
     while (at != std::string::npos) {
         out.append(s, from, at - from);
         out += with;
+        join.AddPiece(from, at, ascii);
+        join.Add(with.size(), withAscii);
         from = at + what.size();
         if (!all) break;
         at = Text_Find(s, what, from);
     }
     out.append(s, from, std::string::npos);
+    join.AddPiece(from, s.size(), ascii);
     r.SetString(std::move(out));
+    r.facts = join.Facts();
     return true;
 }
 
-BUILTIN_ROUTINE(F_StringReplace) { Replace(Text(a[0]), Text(a[1]), Text(a[2]), false, r); }
-BUILTIN_ROUTINE(F_StringReplaceAll) { Replace(Text(a[0]), Text(a[1]), Text(a[2]), true, r); }
+BUILTIN_ROUTINE(F_StringReplace) { Replace(a[0], Text(a[1]), a[2], false, r); }
+BUILTIN_ROUTINE(F_StringReplaceAll) { Replace(a[0], Text(a[1]), a[2], true, r); }
 BUILTIN_ROUTINE(F_StringCount) {
     const std::string& needle = Text(a[0]);
     const std::string& s = Text(a[1]);

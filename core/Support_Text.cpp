@@ -10,6 +10,7 @@
 #endif
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -185,31 +186,89 @@ private:
     std::vector<RMark> i_marks;
 };
 
-constexpr std::size_t kCacheMinBytes = 256;
+// Facts: bit 31 clear, the number of leading bytes known to be ASCII (a
+// lower bound); bit 31 set, the stamp of the cache entry kept for the text.
+constexpr TTextFacts kEntryFact = 0x80000000u;
+constexpr TTextFacts kFactValue = 0x7FFFFFFFu;
 
-struct TMapCache {
-    std::string text;  // the text the long map belongs to
-    TUtf16Map longMap;
-    TUtf16Map shortMap;
+// Texts shorter than this are not worth keeping: their maps are built anew.
+constexpr std::size_t kCacheMinBytes = 64;
+
+// What is kept of one long text that is not all ASCII, under a stamp that
+// the text's facts name. Its position map and character count are worked
+// out on first need.
+struct TTextEntry {
+    TTextFacts stamp = 0;  // 0: unused
+    std::string text;
+    std::size_t ascii = 0;  // the length of its leading ASCII run
+    bool mapped = false;
+    TUtf16Map map;
+    int64_t characters = -1;  // as String_Utf8Length counts them; -1 until counted
 };
 
-TMapCache& MapCache() {
-    static TMapCache cache;
+struct TTextCache {
+    static constexpr std::size_t kEntries = 8;
+    TTextEntry entries[kEntries];
+    std::size_t next = 0;  // the entry taken next, round the table
+    TTextFacts stamp = 0;  // the last stamp given
+    TUtf16Map scratch;     // the map of a short text
+};
+
+TTextCache& Cache() {
+    static TTextCache cache;
     return cache;
 }
 
-const TUtf16Map& MapOf(std::string_view text) {
-    TMapCache& cache = MapCache();
-    std::size_t ascii = AsciiPrefix(Bytes(text), text.size());
+// The entry that the facts name, when it is still kept.
+TTextEntry* EntryOf(std::string_view text, TTextFacts facts) {
+    if (!(facts & kEntryFact)) return nullptr;
+    const TTextFacts stamp = facts & kFactValue;
+    for (TTextEntry& e : Cache().entries)
+        if (e.stamp == stamp && e.text.size() == text.size()) {
+            assert(text.size() > 4096 || e.text == text);
+            return &e;
+        }
+    return nullptr;
+}
+
+// The entry of a long text that is not all ASCII (`ascii` the length of its
+// leading ASCII run): the one its facts name, one kept for the same text, or
+// a new one. The facts then name it.
+TTextEntry& EntryFor(std::string_view text, TTextFacts& facts, std::size_t ascii) {
+    if (TTextEntry* e = EntryOf(text, facts)) return *e;
+    TTextCache& cache = Cache();
+    for (TTextEntry& e : cache.entries)
+        if (e.stamp != 0 && e.text == text) {
+            facts = kEntryFact | e.stamp;
+            return e;
+        }
+    TTextEntry& e = cache.entries[cache.next];
+    cache.next = (cache.next + 1) % TTextCache::kEntries;
+    cache.stamp = cache.stamp == kFactValue ? 1 : cache.stamp + 1;
+    e.stamp = cache.stamp;
+    e.text.assign(text);
+    e.ascii = ascii;
+    e.mapped = false;
+    e.characters = -1;
+    facts = kEntryFact | e.stamp;
+    return e;
+}
+
+// The position map of a text, built once for a long text while its facts
+// are kept.
+const TUtf16Map& MapOf(std::string_view text, TTextFacts& facts) {
+    const std::size_t ascii = Text_AsciiPrefix(text, facts);
     if (ascii == text.size() || text.size() < kCacheMinBytes) {
-        cache.shortMap.Build(text, ascii);
-        return cache.shortMap;
+        TUtf16Map& map = Cache().scratch;
+        map.Build(text, ascii);
+        return map;
     }
-    if (cache.text != text) {
-        cache.text.assign(text);
-        cache.longMap.Build(text, ascii);
+    TTextEntry& e = EntryFor(text, facts, ascii);
+    if (!e.mapped) {
+        e.map.Build(text, e.ascii);
+        e.mapped = true;
     }
-    return cache.longMap;
+    return e.map;
 }
 
 locale_t CaseLocale() {
@@ -308,17 +367,65 @@ bool ConverterOk(iconv_t cd) { return cd != reinterpret_cast<iconv_t>(-1); }
 
 }  // namespace
 
-int64_t Text_Utf16Length(std::string_view text) { return MapOf(text).Length(); }
+TTextFacts Text_AsciiFacts(std::size_t bytes) {
+    return static_cast<TTextFacts>(std::min<std::size_t>(bytes, kFactValue));
+}
 
-std::string Text_Utf16Slice(std::string_view text, int64_t from, int64_t to) {
-    // Within a run of ASCII from the start the units are the bytes: only the
-    // bytes up to the slice's end are looked at.
+std::size_t Text_AsciiPrefix(std::string_view text, TTextFacts& facts, std::size_t upTo) {
+    const std::size_t n = text.size();
+    if (facts & kEntryFact) {
+        if (const TTextEntry* e = EntryOf(text, facts)) return e->ascii;
+        facts = 0;
+    }
+    std::size_t known = facts;
+    // Facts past the end belong to some other text.
+    if (known > n) known = 0;
+    assert(AsciiPrefix(Bytes(text), std::min<std::size_t>(known, 4096)) == std::min<std::size_t>(known, 4096));
+    if (known >= upTo) return known;
+    known += AsciiPrefix(Bytes(text) + known, std::min(upTo, n) - known);
+    facts = Text_AsciiFacts(known);
+    return known;
+}
+
+TTextFacts Text_ConcatFacts(std::string_view a, TTextFacts fa, std::string_view b, TTextFacts fb) {
+    std::size_t known = 0;
+    if (fa & kEntryFact) {
+        if (const TTextEntry* e = EntryOf(a, fa)) known = e->ascii;
+    } else if (fa <= a.size()) {
+        known = fa;
+    }
+    if (known < a.size()) return Text_AsciiFacts(known);
+    return Text_AsciiFacts(a.size() + Text_AsciiPrefix(b, fb));
+}
+
+int64_t Text_Utf16Length(std::string_view text, TTextFacts& facts) {
+    const std::size_t ascii = Text_AsciiPrefix(text, facts);
+    if (ascii == text.size()) return static_cast<int64_t>(ascii);
+    return MapOf(text, facts).Length();
+}
+int64_t Text_Utf16Length(std::string_view text) {
+    TTextFacts facts = 0;
+    return Text_Utf16Length(text, facts);
+}
+
+int64_t Text_CharacterCount(std::string_view text, TTextFacts& facts) {
+    const std::size_t ascii = Text_AsciiPrefix(text, facts);
+    if (ascii == text.size()) return static_cast<int64_t>(ascii);
+    // ASCII bytes count one each, and the count goes on from there alike.
+    if (text.size() < kCacheMinBytes) return static_cast<int64_t>(ascii) + String_Utf8Length(text.substr(ascii));
+    TTextEntry& e = EntryFor(text, facts, ascii);
+    if (e.characters < 0) e.characters = static_cast<int64_t>(e.ascii) + String_Utf8Length(text.substr(e.ascii));
+    return e.characters;
+}
+
+std::string Text_Utf16Slice(std::string_view text, int64_t from, int64_t to, TTextFacts& facts) {
+    // Within a run of ASCII from the start the units are the bytes.
     if (from >= 0 && from < to && to <= static_cast<int64_t>(text.size())) {
         const auto end = static_cast<std::size_t>(to);
-        if (AsciiPrefix(Bytes(text), end) == end)
+        if (Text_AsciiPrefix(text, facts, end) >= end)
             return std::string(text.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)));
     }
-    const TUtf16Map& map = MapOf(text);
+    const TUtf16Map& map = MapOf(text, facts);
     int64_t length = map.Length();
     from = std::clamp<int64_t>(from, 0, length);
     to = std::clamp<int64_t>(to, 0, length);
@@ -334,9 +441,14 @@ std::string Text_Utf16Slice(std::string_view text, int64_t from, int64_t to) {
     if (endInside) out += kReplacement;
     return out;
 }
+std::string Text_Utf16Slice(std::string_view text, int64_t from, int64_t to) {
+    TTextFacts facts = 0;
+    return Text_Utf16Slice(text, from, to, facts);
+}
 
-std::string Text_Utf16Splice(std::string_view text, int64_t from, int64_t to, std::string_view insert) {
-    const TUtf16Map& map = MapOf(text);
+std::string Text_Utf16Splice(std::string_view text, int64_t from, int64_t to, std::string_view insert,
+                             TTextFacts& facts) {
+    const TUtf16Map& map = MapOf(text, facts);
     int64_t length = map.Length();
     from = std::clamp<int64_t>(from, 0, length);
     to = std::clamp<int64_t>(to, from, length);
@@ -360,11 +472,19 @@ std::string Text_Utf16Splice(std::string_view text, int64_t from, int64_t to, st
     out.append(text.substr(tailStart));
     return out;
 }
+std::string Text_Utf16Splice(std::string_view text, int64_t from, int64_t to, std::string_view insert) {
+    TTextFacts facts = 0;
+    return Text_Utf16Splice(text, from, to, insert, facts);
+}
 
-int64_t Text_Utf16UnitsBefore(std::string_view text, std::size_t byteOffset) {
+int64_t Text_Utf16UnitsBefore(std::string_view text, std::size_t byteOffset, TTextFacts& facts) {
     byteOffset = std::min(byteOffset, text.size());
-    if (AsciiPrefix(Bytes(text), byteOffset) == byteOffset) return static_cast<int64_t>(byteOffset);
-    return MapOf(text).UnitsBefore(text, byteOffset);
+    if (Text_AsciiPrefix(text, facts, byteOffset) >= byteOffset) return static_cast<int64_t>(byteOffset);
+    return MapOf(text, facts).UnitsBefore(text, byteOffset);
+}
+int64_t Text_Utf16UnitsBefore(std::string_view text, std::size_t byteOffset) {
+    TTextFacts facts = 0;
+    return Text_Utf16UnitsBefore(text, byteOffset, facts);
 }
 
 std::size_t Text_CharStart(std::string_view text, std::size_t byteOffset) {

@@ -9,27 +9,60 @@
 // from the text keeps that byte as it is. Where a cut falls between the two
 // units of a pair, the half that is kept becomes U+FFFD.
 //
-// ASCII text maps positions to bytes directly; for other long texts the
-// position map of the last text seen is kept, so that walking a text position
-// by position costs no more than reading it. (Comparison by UTF-16 code units
-// is String_CompareUtf16 in core/Support_Various.h.)
+// ASCII text maps positions to bytes directly. What a function finds out
+// about a text on the way (how far it is ASCII; for other texts the position
+// map it built) it can hand back as the text's facts, to be kept beside the
+// text while the text is unchanged: given them again, later calls skip that
+// work, so that walking a text position by position costs no more than
+// reading it. (Comparison by UTF-16 code units is String_CompareUtf16 in
+// core/Support_Various.h.)
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+// Facts about one text (a value keeps them with its string, RValue::facts).
+// 0 knows nothing and is right for every text; any other facts are right
+// only for the text they were found for, so whoever changes a text sets its
+// facts anew: Text_ConcatFacts after appending, else 0 or
+// Text_AsciiFacts(n) when the first n bytes are known to be ASCII.
+using TTextFacts = uint32_t;
+
+// Facts saying that the first `bytes` bytes are ASCII.
+TTextFacts Text_AsciiFacts(std::size_t bytes);
+// The number of leading ASCII bytes of the text as far as they matter for
+// `upTo`: at least upTo when the first upTo bytes are ASCII, otherwise the
+// exact length of the leading ASCII run (the whole run when upTo is npos).
+// Reads only bytes the facts do not cover, and not far past upTo; records
+// what it found in the facts.
+std::size_t Text_AsciiPrefix(std::string_view text, TTextFacts& facts, std::size_t upTo = std::string_view::npos);
+// The facts of a + b from those of a and b. Reads none of a, and of b at most
+// what its facts do not cover.
+TTextFacts Text_ConcatFacts(std::string_view a, TTextFacts fa, std::string_view b, TTextFacts fb);
+
+// The functions below that take facts use and update them; the forms without
+// work alone.
+
 // Number of UTF-16 code units of the text.
 int64_t Text_Utf16Length(std::string_view text);
+int64_t Text_Utf16Length(std::string_view text, TTextFacts& facts);
+// The number of characters as String_Utf8Length (core/Support_Various.h)
+// counts them.
+int64_t Text_CharacterCount(std::string_view text, TTextFacts& facts);
 // The UTF-8 text of the code units [from, to) (0-based; both are clamped to
 // 0 .. length, and an empty range gives the empty text).
 std::string Text_Utf16Slice(std::string_view text, int64_t from, int64_t to);
+std::string Text_Utf16Slice(std::string_view text, int64_t from, int64_t to, TTextFacts& facts);
 // The text with the code units [from, to) replaced by `insert` (both clamped
 // to 0 .. length, `to` to at least `from`). Halves of pairs left alone become
 // U+FFFD, except that when nothing is inserted a first half and a second half
 // that come to stand side by side form a pair again.
 std::string Text_Utf16Splice(std::string_view text, int64_t from, int64_t to, std::string_view insert);
+std::string Text_Utf16Splice(std::string_view text, int64_t from, int64_t to, std::string_view insert,
+                             TTextFacts& facts);
 // Number of code units before a byte offset that starts a character.
 int64_t Text_Utf16UnitsBefore(std::string_view text, std::size_t byteOffset);
+int64_t Text_Utf16UnitsBefore(std::string_view text, std::size_t byteOffset, TTextFacts& facts);
 // The byte offset where the character holding byte `byteOffset` starts (the
 // offset itself when a character starts there; the text's size at or past
 // its end).

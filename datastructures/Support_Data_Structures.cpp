@@ -6,6 +6,7 @@
 
 #include "core/Support_Limits.h"
 #include "core/Support_Stream.h"
+#include "core/Support_Text.h"
 #include "core/Support_Various.h"
 
 // --- values ---
@@ -31,8 +32,12 @@ namespace {
 
 void SetCell(RValue& cell, const RValue& value) {
     cell.kind = value.kind;
-    if (value.kind == 0) cell.val = value.val;
-    else cell.str = value.str;
+    if (value.kind == 0) {
+        cell.val = value.val;
+    } else {
+        cell.facts = value.facts;
+        cell.str = value.str;
+    }
 }
 
 }  // namespace
@@ -43,8 +48,10 @@ void DS_ApplyOperation(int op, RValue& cell, const RValue& value) {
     case 2:
         if (cell.kind == 0 && value.kind == 0) cell.val += value.val;
         else if (cell.kind == 1 && value.kind == 1) {
-            if (Limit_Check(Limit_String, static_cast<int64_t>(cell.str.size() + value.str.size())))
+            if (Limit_Check(Limit_String, static_cast<int64_t>(cell.str.size() + value.str.size()))) {
+                cell.facts = Text_ConcatFacts(cell.str, cell.facts, value.str, value.facts);
                 cell.str += value.str;
+            }
         } else SetCell(cell, value);
         break;
     case 3:

@@ -75,6 +75,7 @@ private:
 // is empty, as it is for most reals.
 inline void DS_CopyValue(RValue& to, const RValue& from) {
     to.kind = from.kind;
+    to.facts = from.facts;
     to.val = from.val;
     if (from.str.empty()) to.str.clear();
     else to.str = from.str;

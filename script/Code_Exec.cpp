@@ -60,6 +60,7 @@ namespace {
         SetReal(dst, src.val);
     } else {
         dst.kind = 1;
+        dst.facts = src.facts;
         dst.val = src.val;
         dst.str = src.str;
     }
@@ -1623,13 +1624,19 @@ bool Machine(REntry& entry) {
             if (!d.str.empty()) [[unlikely]]
                 d.str.clear();
         } else {
+            d.facts = v.facts;
             d.str.swap(v.str);
         }
         VM_NEXT();
     }
     VM_CASE(GiveBack) {
         RValue& d = Reg(R, pc->a);
-        if (d.kind != 0) Reg(R, pc->b).str.swap(d.str);
+        if (d.kind != 0) {
+            // the text comes back with what the function found out about it
+            RValue& v = Reg(R, pc->b);
+            v.facts = d.facts;
+            v.str.swap(d.str);
+        }
         VM_NEXT();
     }
     VM_CASE(Fail) {

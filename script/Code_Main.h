@@ -12,6 +12,11 @@
 
 struct RValue {
     int32_t kind = 0;  // 0 real, 1 string
+    // What the text functions found out about str (TTextFacts of
+    // core/Support_Text.h), kept with it while it is unchanged. Whatever
+    // makes a value a string or changes its text sets them: to 0 (nothing
+    // known) unless it knows better. Meaningless for a real.
+    mutable uint32_t facts = 0;
     double val = 0.0;  // the number when kind is 0
     std::string str;   // the text when kind is 1
 
@@ -27,9 +32,11 @@ struct RValue {
     }
     void SetString(std::string s) {
         kind = 1;
+        facts = 0;
         str = std::move(s);
     }
 };
+static_assert(sizeof(RValue) == 16 + sizeof(std::string), "the text's facts fill the gap before the number");
 
 // A real counts as true when it is at least 0.5.
 inline bool Value_IsTrue(double v) { return v >= 0.5; }

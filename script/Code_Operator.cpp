@@ -1,6 +1,7 @@
 #include "script/Code_Operator.h"
 
 #include "core/Support_Limits.h"
+#include "core/Support_Text.h"
 #include "core/Support_Various.h"
 #include "script/Code_Error.h"
 #include "script/Code_Value.h"
@@ -65,6 +66,7 @@ bool Operator_Binary(const CCode* code, int position, int op, const RValue& righ
         } else if (left.kind == 1 && right.kind == 1) {
             if (static_cast<int64_t>(left.str.size() + right.str.size()) > Limit_String.most)
                 return Fail(code, position, Limit_ConcatenationText);
+            left.facts = Text_ConcatFacts(left.str, left.facts, right.str, right.facts);
             left.str += right.str;
         } else {
             return Fail(code, position, "Wrong type of arguments to +.");

@@ -19,6 +19,7 @@ void Element_SetString(RElement& e, RValue&& v) {
     e.val = v.val;
     if (e.str) *e.str = std::move(v.str);
     else e.str = new std::string(std::move(v.str));
+    v.facts = 0;
 }
 
 CArrayRow::CArrayRow(const CArrayRow& o) { *this = o; }
@@ -206,6 +207,7 @@ void WriteValue(CStream& s, const RValue& v) {
 
 void ReadValue(CStream& s, RValue& v) {
     v.kind = s.ReadInteger();
+    v.facts = 0;
     v.val = s.ReadReal();
     v.str = s.ReadString();
     if (v.kind != 1) {

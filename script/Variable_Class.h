@@ -31,6 +31,7 @@ inline void Element_Get(const RElement& e, RValue& out) {
         return;
     }
     out.kind = 1;
+    out.facts = 0;
     out.val = e.val;
     out.str = *e.str;
 }
@@ -38,6 +39,7 @@ inline void Element_Get(const RElement& e, RValue& out) {
 // and an empty string): for an operator applied in place.
 inline void Element_Take(RElement& e, RValue& out) {
     out.kind = e.str ? 1 : 0;
+    out.facts = 0;
     out.val = e.val;
     if (e.str) out.str = std::move(*e.str);
     else out.str.clear();

@@ -40,6 +40,41 @@ TEST(MathFromCode, ProgramComputesWithTheFamily) {
     EXPECT_NE(Error_Last.find("Error in function ln()."), std::string::npos);
 }
 
+TEST(MathFromCode, TextsWalkedAfterEachEditGiveThemselvesBack) {
+    // A local, an instance variable and array elements through edits that make their text
+    // ASCII, then not, then ASCII again; after each edit both are walked
+    // character by character (as long as the text is).
+    Function_Clear();
+    Function_Math_Register();
+    ScriptWorld w;
+    auto r = w.Run("var s, k, i, walk; s = ''; bad = 0;"
+                   "for (k = 0; k < 36; k += 1) {"
+                   "  switch (k mod 6) {"
+                   "  case 0: s += 'abcdefghij'; break;"
+                   "  case 1: s += '\xC3\xA9'; break;"
+                   "  case 2: s = string_replace_all(string_delete(s, string_length(s), 1), '\xC3\xB6', 'o'); break;"
+                   "  case 3: s = string_insert('\xE6\x97\xA5', s, 3); break;"
+                   "  case 4: s = string_replace_all(s, '\xE6\x97\xA5', '-'); break;"
+                   "  case 5: s = string_copy(s, 2, 100000) + '\xC3\xB6'; break;"
+                   "  }"
+                   "  walk = ''; for (i = 1; i <= string_length(s); i += 1) walk += string_char_at(s, i);"
+                   "  if (walk != s) bad += 1;"
+                   "  t = s; walk = ''; for (i = string_length(t); i >= 1; i -= 1) walk = string_char_at(t, i) + walk;"
+                   "  if (walk != t) bad += 1;"
+                   "  a[k mod 2] = s; walk = ''; for (i = 1; i <= string_length(a[k mod 2]); i += 1) walk += "
+                   "string_char_at(a[k mod 2], i);"
+                   "  if (walk != s) bad += 1;"
+                   "}"
+                   "u = s;");
+    ASSERT_TRUE(r.ok) << r.error;
+    CInstance* self = w.Throwaway();
+    EXPECT_EQ(w.Get(self, "bad").val, 0);
+    std::string expected = "--cdefghijo";
+    for (int k = 0; k < 4; ++k) expected += "abcdefghijo";
+    expected += "abcdefghij\xC3\xB6";
+    EXPECT_EQ(w.Get(self, "u").str, expected);
+}
+
 TEST(MathFromCode, ArgumentCountsAreChecked) {
     Function_Clear();
     Function_Math_Register();

@@ -20,6 +20,7 @@
 #include "core/Support_Various.h"
 #include "script/Code_Error.h"
 #include "script/Code_Function.h"
+#include "script/Code_Operator.h"
 #include "script/Code_Value.h"
 #include "tests/support/Test_Run.h"
 
@@ -52,6 +53,46 @@ protected:
         RValue r = Call(name, args);
         EXPECT_EQ(r.kind, 0) << name;
         return r.val;
+    }
+    // Calls a row with `kept` as argument `slot` the way the executor lends
+    // a variable: the value goes in and comes back with what the function
+    // noted beside its text.
+    RValue CallKept(const std::string& name, RValue& kept, int slot, std::initializer_list<RValue> rest) {
+        int id = -1;
+        EXPECT_TRUE(Function_Find(name, id)) << name;
+        if (id < 0) return {};
+        RValue a[kMaxFunctionArgs];
+        int argc = 0;
+        for (const RValue& v : rest) {
+            if (argc == slot) ++argc;
+            a[argc++] = v;
+        }
+        if (argc <= slot) argc = slot + 1;
+        a[slot] = std::move(kept);
+        RValue result;
+        Function_Get(id).f_routine(nullptr, nullptr, argc, a, result);
+        kept = std::move(a[slot]);
+        return result;
+    }
+    // What the probe of the edit table gives: the character count, the number
+    // of UTF-16 units, three positions, then every position's character from 0
+    // to one past the end.
+    std::string Probe(RValue& v) {
+        const int64_t n = Text_Utf16Length(v.str, v.facts);
+        std::string out = std::to_string(static_cast<int64_t>(CallKept("string_length", v, 0, {}).val));
+        out += ' ';
+        out += std::to_string(n);
+        for (const char* needle : {"b", "\xC3\xA9", "\xF0\x9F\x98\x80"}) {
+            out += ' ';
+            out +=
+                std::to_string(static_cast<int64_t>(CallKept("string_pos", v, 1, {RValue(std::string(needle))}).val));
+        }
+        out += "|";
+        for (int64_t i = 0; i <= n + 1; ++i) {
+            if (i > 0) out += "|";
+            out += CallKept("string_char_at", v, 0, {static_cast<double>(i)}).str;
+        }
+        return out;
     }
     std::string Str(const std::string& name, std::initializer_list<RValue> args) {
         RValue r = Call(name, args);
@@ -437,6 +478,52 @@ TEST_F(MathFunctions, StringPositionsMatchPythonUtf16) {
             EXPECT_EQ(r.val, c.number);
         }
     }
+}
+
+TEST_F(MathFunctions, ValueEditedStepByStepKeepsItsPositionsRight) {
+    // One value, kept from call to call as a variable keeps it, goes through
+    // edits that turn ASCII into other text and back, cut pairs in two and
+    // cross the length from which texts' position maps are kept; after each
+    // step its whole text is walked.
+    RValue v;
+    for (const REditCase& c : kEditCases) {
+        const std::string op = c.op;
+        const RValue a = S(c.a, c.na), b = S(c.b, c.nb);
+        if (op == "start") v = a;
+        else if (op == "append") ASSERT_TRUE(Operator_Binary(nullptr, 0, opPlus, a, v));
+        else if (op == "delete" || op == "copy") v = CallKept("string_" + op, v, 0, {c.x1, c.x2});
+        else if (op == "insert") v = CallKept("string_insert", v, 1, {a, c.x1});
+        else if (op == "replace" || op == "replace_all") v = CallKept("string_" + op, v, 0, {a, b});
+        else if (op == "repeat") v = CallKept("string_repeat", v, 0, {c.x1});
+        else v = CallKept("string_" + op, v, 0, {});  // upper, lower
+        ASSERT_EQ(v.kind, 1) << op;
+        EXPECT_EQ(Probe(v), std::string(c.probe, c.nprobe)) << op << " gives '" << v.str << "'";
+        // The same text without anything kept beside it agrees.
+        RValue fresh = S(v.str);
+        EXPECT_EQ(Probe(fresh), std::string(c.probe, c.nprobe)) << op;
+    }
+}
+
+TEST_F(MathFunctions, LongTextsWalkedInTurnKeepTheirOwnPositions) {
+    // More long texts than the kept position maps, each kept with its value
+    // and walked a step in turn: each gives what a text without kept facts
+    // gives.
+    std::vector<RValue> values;
+    for (int k = 0; k < 13; ++k) {
+        std::string t;
+        for (int i = 0; i < 90 + 7 * k; ++i)
+            t += (i * (k + 3)) % 5 == 0 ? "\xF0\x9F\x98\x80" : (i % (k + 2) == 0 ? "\xC3\xA9" : "q");
+        values.push_back(S(t));
+    }
+    for (int64_t i = 0; i < 260; i += 1)
+        for (RValue& v : values) {
+            SCOPED_TRACE(v.str + " at " + std::to_string(i));
+            const std::string alone = Text_Utf16Slice(v.str, i - 1, i);
+            EXPECT_EQ(CallKept("string_char_at", v, 0, {static_cast<double>(i)}).str, i < 1 ? "" : alone);
+            EXPECT_EQ(CallKept("string_copy", v, 0, {static_cast<double>(i), 3.0}).str,
+                      Text_Utf16Slice(v.str, std::max<int64_t>(i, 1) - 1, std::max<int64_t>(i, 1) + 2));
+            EXPECT_EQ(CallKept("string_length", v, 0, {}).val, String_Utf8Length(v.str));
+        }
 }
 
 TEST_F(MathFunctions, StringFunctions) {

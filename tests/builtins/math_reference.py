@@ -320,6 +320,100 @@ for piece in CASE.split(" ") + [CASE]:
                             c_bytes(simple(piece, str.upper).encode())))
 w("};")
 
+# --- one value edited step by step, its text walked after each step ---
+# The value is kept from step to step as a variable keeps it, so that what
+# the string functions keep beside a text must follow every change: ASCII
+# turning into other text and back, pairs cut in two, short and long texts.
+
+
+def char_count(b):
+    """Characters as the byte length each lead byte announces counts them."""
+    n, i = 0, 0
+    while i < len(b):
+        c = b[i]
+        i += 2 if 194 <= c <= 223 else 3 if 224 <= c <= 239 else 4 if 240 <= c <= 247 else \
+            5 if 248 <= c <= 251 else 6 if c in (252, 253) else 1
+        n += 1
+    return n
+
+
+def edit(t, op, a, b, x1, x2):
+    u = units(t)
+    n = len(u)
+    if op == "append":
+        return t + a
+    if op == "delete":
+        return text(u[:x1 - 1] + u[x1 - 1 + x2:]) if 1 <= x1 <= n and x2 > 0 else t
+    if op == "copy":
+        start = max(x1, 1) - 1
+        return text(u[start:start + x2]) if x2 > 0 else b""
+    if op == "insert":
+        starts, p = [], 0
+        while p < len(t):
+            starts.append(p)
+            p += next((k for k in (4, 3, 2) if p + k <= len(t) and ok_utf8(t[p:p + k])), 1)
+        at = min(max(x1, 1), len(t) + 1) - 1
+        at = max(s for s in starts + [len(t)] if s <= at)
+        return t[:at] + a + t[at:]
+    if op in ("replace", "replace_all"):
+        su = units(a)
+        res, p, last = [], find(u, su), 0
+        while p >= 0:
+            res += u[last:p] + units(b)
+            last = p + len(su)
+            p = find(u, su, last) if op == "replace_all" else -1
+        return text(res + u[last:])
+    if op == "repeat":
+        return t * max(x1, 0)
+    if op in ("upper", "lower"):
+        return simple(t.decode(), str.upper if op == "upper" else str.lower).encode()
+    raise ValueError(op)
+
+
+def probe(t):
+    u = units(t)
+    n = len(u)
+    walk = [text(u[i - 1:i]) if 1 <= i <= n else b"" for i in range(0, n + 2)]
+    pos = [find(u, units(x)) + 1 for x in (b"b", "\u00e9".encode(), "\U0001F600".encode())]
+    return b"%d %d %d %d %d|" % (char_count(t), n, *pos) + b"|".join(walk)
+
+
+E = "\u00e9".encode()
+P = "\U0001F600".encode()
+LONG = b"abcdefghijklmnopqrstuvwxyz" * 4
+EDITS = [
+    (LONG, [("append", E), ("delete", 105, 1), ("insert", P, 10), ("delete", 11, 1), ("delete", 10, 1),
+            ("append", P * 30), ("copy", 1, 104), ("replace_all", b"b", E), ("upper",),
+            ("replace_all", "\u00c9".encode(), b"B"), ("lower",), ("repeat", 3), ("copy", 200, 500),
+            ("replace", b"a", P), ("insert", b"zz", 1), ("delete", 3, 2), ("append", b"")]),
+    (b"h" + E + b"llo", [("append", b" world"), ("delete", 2, 1), ("insert", E, 2), ("copy", 2, 3), ("copy", 0, 99),
+                        ("repeat", 20), ("replace_all", E, b"e"), ("replace_all", b"e", P), ("delete", 1, 1)]),
+    (P * 40 + b"abc", [("delete", 1, 1), ("delete", 2, 1), ("copy", 2, 5), ("append", P), ("upper",),
+                       ("delete", 1, 99), ("append", b"b")]),
+    (b"ab\xffcd\xc3" * 20, [("delete", 3, 1), ("insert", E, 2), ("replace_all", b"cd", b""), ("append", b"\xc3\xa9"),
+                            ("copy", 50, 30)]),
+    (b"", [("append", b"b" * 70), ("append", E), ("insert", b"x", 200), ("copy", 70, 2), ("repeat", 0),
+           ("append", P)]),
+]
+w("struct REditCase { const char* op; const char* a; std::size_t na; const char* b; std::size_t nb; double x1;")
+w("                   double x2; const char* probe; std::size_t nprobe; };")
+w("// Each sequence begins with a \"start\" row whose a is the first text.")
+w("static const REditCase kEditCases[] = {")
+for start, steps in EDITS:
+    t = start
+    pr = probe(t)
+    w('    {"start", %s, %d, "", 0, 0, 0, %s, %d},' % (c_bytes(t), len(t), c_bytes(pr), len(pr)))
+    for step in steps:
+        op = step[0]
+        a = step[1] if len(step) > 1 and isinstance(step[1], bytes) else b""
+        nums = [x for x in step[1:] if not isinstance(x, bytes)] + [0, 0]
+        bb = step[2] if len(step) > 2 and isinstance(step[2], bytes) else b""
+        t = edit(t, op, a, bb, nums[0], nums[1])
+        pr = probe(t)
+        w('    {"%s", %s, %d, %s, %d, %s, %s, %s, %d},' % (op, c_bytes(a), len(a), c_bytes(bb), len(bb), float(nums[0]),
+                                                      float(nums[1]), c_bytes(pr), len(pr)))
+w("};")
+
 # --- code pages: every byte of every code page through Python's codecs ---
 # Two bytes are left out where the system converter keeps the Windows table's
 # character that Python's codec lacks: 0x80 of 936 (the euro sign) and of 950.
