@@ -135,6 +135,7 @@ public:
         }
         if (i_marks.empty()) i_marks.emplace_back(unit, p);
         i_length = unit;
+        i_last = i_marks.front();
     }
 
     int64_t Length() const { return i_length; }
@@ -143,18 +144,25 @@ public:
     // u is the second unit of its surrogate pair.
     std::pair<std::size_t, bool> Locate(std::string_view text, int64_t u) const {
         if (u <= static_cast<int64_t>(i_ascii)) return {static_cast<std::size_t>(u), false};
-        auto it =
-            std::upper_bound(i_marks.begin(), i_marks.end(), u, [](int64_t v, const RMark& m) { return v < m.first; });
-        --it;
+        // From the character found last when u lies a little past it (a
+        // walk position by position), else from the mark before u.
+        RMark from = i_last;
+        if (u < from.first || u - from.first >= static_cast<int64_t>(kStride)) {
+            from = *--std::upper_bound(i_marks.begin(), i_marks.end(), u,
+                                       [](int64_t v, const RMark& m) { return v < m.first; });
+        }
         const Byte* s = Bytes(text);
         std::size_t n = text.size();
-        int64_t k = it->first;
-        std::size_t p = it->second;
+        int64_t k = from.first;
+        std::size_t p = from.second;
         while (p < n) {
             std::size_t bytes;
             int units;
             CharAt(s, n, p, bytes, units);
-            if (u < k + units) return {p, u != k};
+            if (u < k + units) {
+                i_last = {k, p};
+                return {p, u != k};
+            }
             p += bytes;
             k += units;
         }
@@ -184,6 +192,7 @@ private:
     std::size_t i_ascii = 0;
     int64_t i_length = 0;
     std::vector<RMark> i_marks;
+    mutable RMark i_last;  // the start of the character Locate found last
 };
 
 // Facts: bit 31 clear, the number of leading bytes known to be ASCII (a
