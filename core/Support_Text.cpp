@@ -295,15 +295,20 @@ std::string MapCase(std::string_view text, bool upper) {
     std::string out;
     out.reserve(n);
     locale_t loc = CaseLocale();
+    // ASCII letters flip the case bit: a whole run of ASCII at a time.
+    const Byte first = upper ? 'a' : 'A';
     std::size_t p = 0;
     while (p < n) {
-        Byte b = s[p];
-        if (b < 0x80) {
-            if (upper && b >= 'a' && b <= 'z') b = static_cast<Byte>(b - 32);
-            if (!upper && b >= 'A' && b <= 'Z') b = static_cast<Byte>(b + 32);
-            out += static_cast<char>(b);
-            ++p;
-            continue;
+        if (const std::size_t run = AsciiPrefix(s + p, n - p)) {
+            const std::size_t at = out.size();
+            out.resize(at + run);
+            char* d = out.data() + at;
+            for (std::size_t i = 0; i < run; ++i) {
+                const Byte b = s[p + i];
+                d[i] = static_cast<char>(b ^ (static_cast<Byte>(b - first) < 26 ? 0x20 : 0));
+            }
+            p += run;
+            if (p >= n) break;
         }
         char32_t cp;
         int len = SequenceAt(s, n, p, cp);
