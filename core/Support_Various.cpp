@@ -228,6 +228,13 @@ std::string String_Utf16ToUtf8(std::u16string_view text) {
 int String_CompareUtf16(std::string_view a, std::string_view b) {
     std::size_t i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
+        // equal runs of ASCII, eight bytes at a time
+        for (uint64_t wa, wb; i + 8 <= a.size() && j + 8 <= b.size(); i += 8, j += 8) {
+            std::memcpy(&wa, a.data() + i, 8);
+            std::memcpy(&wb, b.data() + j, 8);
+            if (wa != wb || (wa & 0x8080808080808080ull)) break;
+        }
+        if (i >= a.size() || j >= b.size()) break;
         unsigned char ca = static_cast<unsigned char>(a[i]), cb = static_cast<unsigned char>(b[j]);
         if (ca < 0x80 && cb < 0x80) {
             if (ca != cb) return ca < cb ? -1 : 1;

@@ -32,16 +32,25 @@ void DropNegativeZero(std::string& s) {
     if (s.find_first_of("123456789") == std::string::npos) s.erase(0, 1);
 }
 
+// |x| rounded to `digits` significant digits in scientific notation, in buf;
+// the end of its digits (where "e" stands) and its decimal exponent.
+const char* Scientific(double x, int digits, char (&buf)[64], int& exponent) {
+    auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific, digits - 1);
+    const char* e = std::find(buf, r.ptr, 'e');
+    const char* p = e + 1;
+    if (p < r.ptr && *p == '+') ++p;
+    exponent = 0;
+    std::from_chars(p, r.ptr, exponent);
+    return e;
+}
+
 // The digits and the decimal exponent of |x| rounded to `digits` significant digits.
 void Significant(double x, int digits, std::string& mantissa, int& exponent) {
     char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific, digits - 1);
-    std::string s(buf, r.ptr);
-    std::size_t e = s.find('e');
+    const char* e = Scientific(x, digits, buf, exponent);
     mantissa.clear();
-    for (std::size_t i = 0; i < e; ++i)
-        if (s[i] != '.') mantissa += s[i];
-    exponent = std::stoi(s.substr(e + 1));
+    for (const char* p = buf; p < e; ++p)
+        if (*p != '.') mantissa += *p;
 }
 
 inline bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
@@ -96,9 +105,9 @@ std::string Value_FormatReal(double x, long long width, long long decimals) {
     } else {
         int intDigits = 0;
         if (std::fabs(x) >= 1.0) {
-            std::string m;
+            char buf[64];
             int e;
-            Significant(x, 17, m, e);
+            Scientific(x, 17, buf, e);
             intDigits = e + 1;
         }
         if (intDigits + dec <= 18) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+
 #include "core/Support_Various.h"
 #include "platform/Platform_System.h"
 
@@ -35,6 +38,27 @@ TEST(Text, Utf8LengthCountsByLeadBytes) {
         {"", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(String_Utf8Length(c.text), c.length) << c.text;
+}
+
+TEST(Text, Utf16ComparisonAgreesWithTheWholeConversion) {
+    // Random pairs of valid texts that share long beginnings (so that runs
+    // of ASCII are skipped a word at a time) against comparing their whole
+    // UTF-16 conversions.
+    std::mt19937 rng(1312);
+    const char* pieces[] = {"a", "b", "abcdefgh", "\xC3\xA9", "\xE6\x97\xA5", "\xEF\xBC\xA1", "\xF0\x9F\x98\x80", "z"};
+    auto piece = [&] { return std::string(pieces[rng() % 8]); };
+    auto sign = [](int v) { return (v > 0) - (v < 0); };
+    for (int round = 0; round < 3000; ++round) {
+        std::string common;
+        for (int k = static_cast<int>(rng() % 12); k > 0; --k) common += piece();
+        std::string a = common, b = common;
+        for (int k = static_cast<int>(rng() % 4); k > 0; --k) a += piece();
+        for (int k = static_cast<int>(rng() % 4); k > 0; --k) b += piece();
+        const std::u16string ua = String_Utf8ToUtf16(a), ub = String_Utf8ToUtf16(b);
+        const int expected = ua < ub ? -1 : ua == ub ? 0 : 1;
+        EXPECT_EQ(sign(String_CompareUtf16(a, b)), expected) << a << " / " << b;
+        EXPECT_EQ(sign(String_CompareUtf16(b, a)), -expected) << b << " / " << a;
+    }
 }
 
 TEST(Clock, WaitReturnsAtOnceForNothingAndWaitsAtLeastTheTime) {
