@@ -371,6 +371,12 @@ inline const RBytePos& PosOf(const RByteCode* P, const RByteIns* pc) {
     if (&d == l) {
         // in place: a string grows without a copy
         if (!Operator_Binary(code, pos.p2, op, *right, d)) return false;
+    } else if (op == opPlus && &d != right && l->kind == 1 && right->kind == 1 &&
+               Operator_StringResultBytes(op, *right, *l) <= Limit_String.most) {
+        // two texts joined in the destination's own buffer, sized once
+        d.str.reserve(l->str.size() + right->str.size());
+        Copy(d, *l);
+        if (!Operator_Binary(code, pos.p2, op, *right, d)) return false;
     } else {
         RValue t = *l;
         if (!Operator_Binary(code, pos.p2, op, *right, t)) return false;
