@@ -85,7 +85,9 @@ bool Operator_Binary(const CCode* code, int position, int op, const RValue& righ
             const std::size_t count = RepeatCount(left.val);
             if (count != 0 && right.str.size() > static_cast<std::size_t>(Limit_String.most) / count)
                 return Fail(code, position, Limit_RepetitionText);
+            const std::size_t ascii = Text_AsciiPrefix(right.str, right.facts);
             left.SetString(Value_Repeat(right.str, count));
+            left.facts = Text_AsciiFacts(count == 0 ? 0 : ascii == right.str.size() ? left.str.size() : ascii);
             return true;
         }
         return Fail(code, position, "Wrong type of arguments to *.");

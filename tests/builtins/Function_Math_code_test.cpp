@@ -41,9 +41,9 @@ TEST(MathFromCode, ProgramComputesWithTheFamily) {
 }
 
 TEST(MathFromCode, TextsWalkedAfterEachEditGiveThemselvesBack) {
-    // A local, an instance variable and array elements through edits that make their text
-    // ASCII, then not, then ASCII again; after each edit both are walked
-    // character by character (as long as the text is).
+    // A local, an instance variable and array elements through edits that
+    // make their text ASCII, then not, then ASCII again; after each edit each
+    // is walked character by character. Then texts repeated by "*".
     Function_Clear();
     Function_Math_Register();
     ScriptWorld w;
@@ -61,11 +61,17 @@ TEST(MathFromCode, TextsWalkedAfterEachEditGiveThemselvesBack) {
                    "  if (walk != s) bad += 1;"
                    "  t = s; walk = ''; for (i = string_length(t); i >= 1; i -= 1) walk = string_char_at(t, i) + walk;"
                    "  if (walk != t) bad += 1;"
-                   "  a[k mod 2] = s; walk = ''; for (i = 1; i <= string_length(a[k mod 2]); i += 1) walk += "
-                   "string_char_at(a[k mod 2], i);"
+                   "  a[k mod 2] = s; walk = '';"
+                   "  for (i = 1; i <= string_length(a[k mod 2]); i += 1) walk += string_char_at(a[k mod 2], i);"
                    "  if (walk != s) bad += 1;"
                    "}"
-                   "u = s;");
+                   "u = s;"
+                   "for (k = 0; k < 2; k += 1) {"
+                   "  s = 3 * string_copy('abcd\xC3\xA9', 1, 4 + k);"
+                   "  walk = ''; for (i = 1; i <= string_length(s); i += 1) walk += string_char_at(s, i);"
+                   "  if (walk != s || string_char_at(s, 9 + 2 * k) != 'a') bad += 1;"
+                   "}"
+                   "x = string_delete(s, 1, 10);");
     ASSERT_TRUE(r.ok) << r.error;
     CInstance* self = w.Throwaway();
     EXPECT_EQ(w.Get(self, "bad").val, 0);
@@ -73,6 +79,7 @@ TEST(MathFromCode, TextsWalkedAfterEachEditGiveThemselvesBack) {
     for (int k = 0; k < 4; ++k) expected += "abcdefghijo";
     expected += "abcdefghij\xC3\xB6";
     EXPECT_EQ(w.Get(self, "u").str, expected);
+    EXPECT_EQ(w.Get(self, "x").str, "abcd\xC3\xA9");
 }
 
 TEST(MathFromCode, ArgumentCountsAreChecked) {
