@@ -381,10 +381,6 @@ bool ConverterOk(iconv_t cd) { return cd != reinterpret_cast<iconv_t>(-1); }
 
 }  // namespace
 
-TTextFacts Text_AsciiFacts(std::size_t bytes) {
-    return static_cast<TTextFacts>(std::min<std::size_t>(bytes, kFactValue));
-}
-
 std::size_t Text_AsciiPrefix(std::string_view text, TTextFacts& facts, std::size_t upTo) {
     const std::size_t n = text.size();
     if (facts & kEntryFact) {
@@ -401,7 +397,7 @@ std::size_t Text_AsciiPrefix(std::string_view text, TTextFacts& facts, std::size
     return known;
 }
 
-TTextFacts Text_ConcatFacts(std::string_view a, TTextFacts fa, std::string_view b, TTextFacts fb) {
+TTextFacts Text_ConcatFactsOf(std::string_view a, TTextFacts fa, std::string_view b, TTextFacts fb) {
     std::size_t known = 0;
     if (fa & kEntryFact) {
         if (const TTextEntry* e = EntryOf(a, fa)) known = e->ascii;

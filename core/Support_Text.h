@@ -29,7 +29,9 @@
 using TTextFacts = uint32_t;
 
 // Facts saying that the first `bytes` bytes are ASCII.
-TTextFacts Text_AsciiFacts(std::size_t bytes);
+inline TTextFacts Text_AsciiFacts(std::size_t bytes) {
+    return static_cast<TTextFacts>(bytes < 0x7FFFFFFFu ? bytes : 0x7FFFFFFFu);
+}
 // The number of leading ASCII bytes of the text as far as they matter for
 // `upTo`: at least upTo when the first upTo bytes are ASCII, otherwise the
 // exact length of the leading ASCII run (the whole run when upTo is npos).
@@ -38,7 +40,17 @@ TTextFacts Text_AsciiFacts(std::size_t bytes);
 std::size_t Text_AsciiPrefix(std::string_view text, TTextFacts& facts, std::size_t upTo = std::string_view::npos);
 // The facts of a + b from those of a and b. Reads none of a, and of b at most
 // what its facts do not cover.
-TTextFacts Text_ConcatFacts(std::string_view a, TTextFacts fa, std::string_view b, TTextFacts fb);
+TTextFacts Text_ConcatFactsOf(std::string_view a, TTextFacts fa, std::string_view b, TTextFacts fb);
+inline TTextFacts Text_ConcatFacts(std::string_view a, TTextFacts fa, std::string_view b, TTextFacts fb) {
+    // The common case inline: a short piece appended to a text known to be
+    // all ASCII.
+    if (fa == a.size() && b.size() <= 16) {
+        unsigned char any = 0;
+        for (char c : b) any |= static_cast<unsigned char>(c);
+        if (any < 0x80) return Text_AsciiFacts(a.size() + b.size());
+    }
+    return Text_ConcatFactsOf(a, fa, b, fb);
+}
 
 // The functions below that take facts use and update them; the forms without
 // work alone.
