@@ -266,6 +266,26 @@ private:
     std::size_t size_ = 0;
 };
 
+// A growing array in blocks of a fixed number of entries: growing never
+// moves the entries already there.
+template <class T>
+class TDS_Blocks {
+public:
+    std::size_t size() const { return size_; }
+    T& operator[](std::size_t i) { return blocks_[i >> kBits][i & kMask]; }
+    const T& operator[](std::size_t i) const { return blocks_[i >> kBits][i & kMask]; }
+    void push_back(T&& v) {
+        if ((size_ & kMask) == 0) blocks_.emplace_back().reserve(kBlock);
+        blocks_.back().push_back(std::move(v));
+        ++size_;
+    }
+
+private:
+    static constexpr std::size_t kBits = 10, kBlock = std::size_t(1) << kBits, kMask = kBlock - 1;
+    std::vector<std::vector<T>> blocks_;
+    std::size_t size_ = 0;
+};
+
 // A hash table from numbers (by their bits) to entry numbers, with linear
 // probing; NaN is never a key.
 class TDS_NumberTable {
@@ -444,6 +464,17 @@ private:
     int FindIndexLast(const RValue& key, int lo, int hi) const;
     // The ordered index holding a key equal to key (the first of them), -1 when none.
     int FindOrdered(const RValue& key) const;
+    // Whether the real key is the one FindOrdered last sought (or the walk
+    // last returned), with nothing changed since.
+    bool Remembers(const RValue& key) const;
+    // Remembers a real: the index FindOrdered gives for it and the index
+    // FindIndexFirst gives.
+    void RememberReal(double number, int at, int first) const;
+    // The first and the last index of the run of equal numbers around p.
+    int RunStart(int p) const;
+    int RunEnd(int p) const;
+    // The key at ordered index p, remembered for the next step of a walk.
+    const RValue& WalkTo(int p) const;
     // The slot of the pair FindOrdered would find, -1 when none.
     int32_t FindOrderedSlot(const RValue& key) const;
     // Whether the hash table by number answers as the searches do.
@@ -489,7 +520,7 @@ private:
     int32_t i_numb = 0;
     // The ordered array, and the pairs by slot.
     TDS_Tiered<RSpot> i_spots;
-    std::vector<RPair> i_slots;
+    TDS_Blocks<RPair> i_slots;
     std::vector<int32_t> i_free;
     bool i_mixed = false;  // texts in the ordered array as well (a text form out of layout)
     // The numbers of the ordered array: in numeric order (and no NaN) until
@@ -513,11 +544,13 @@ private:
     mutable std::string i_lastText;                       // the text last looked up, and its entry
     mutable int32_t i_lastEntry = -1;
     // The real last looked up in the ordered array, the precision and the
-    // count then, and what FindOrdered found (kNoReal: nothing remembered).
+    // count then, what FindOrdered found (kNoReal: nothing remembered) and
+    // where FindIndexFirst landed.
     static constexpr int kNoReal = -2;
     mutable double i_lastReal = 0, i_lastRealPrecision = 0;
     mutable int32_t i_lastRealCount = 0;
     mutable int i_lastRealAt = kNoReal;
+    mutable int i_lastRealFirst = -1;
 };
 
 template <class F>
