@@ -18,6 +18,7 @@
 // cannot hold, negative counts, queue counters out of order, a value kind
 // other than 0 or 1).
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -344,12 +345,13 @@ private:
         std::memcpy(&bits, &n, sizeof bits);
         return bits;
     }
-    std::size_t Home(uint64_t key) const {
-        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> 32) & (slots_.size() - 1);
-    }
+    // The product's top bits, which every bit of the key reaches (whole
+    // numbers have their low bits all zero).
+    std::size_t Home(uint64_t key) const { return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> shift_); }
     void Grow() {
         std::vector<RSlot> old = std::move(slots_);
         slots_.assign(old.empty() ? 16 : 2 * old.size(), RSlot());
+        shift_ = 64 - std::countr_zero(slots_.size());
         count_ = 0;
         for (const RSlot& s : old)
             if (s.key != kEmpty) {
@@ -361,6 +363,7 @@ private:
     }
     std::vector<RSlot> slots_;
     std::size_t count_ = 0;
+    int shift_ = 64;
 };
 
 // --- map: keys to values, sorted by key, equal keys allowed ---
@@ -473,8 +476,9 @@ private:
     // The first and the last index of the run of equal numbers around p.
     int RunStart(int p) const;
     int RunEnd(int p) const;
-    // The key at ordered index p, remembered for the next step of a walk.
-    const RValue& WalkTo(int p) const;
+    // The key at ordered index p, remembered for the next step of a walk
+    // (towards p + step).
+    const RValue& WalkTo(int p, int step) const;
     // The slot of the pair FindOrdered would find, -1 when none.
     int32_t FindOrderedSlot(const RValue& key) const;
     // Whether the hash table by number answers as the searches do.

@@ -138,13 +138,16 @@ int CDS_Map::RunEnd(int p) const {
     return p;
 }
 
-const RValue& CDS_Map::WalkTo(int p) const {
+const RValue& CDS_Map::WalkTo(int p, int step) const {
     // Where every search agrees (no two different keys compare equal), the
     // first pair of a number is where FindIndexFirst lands for it.
     if (!i_mixed && NumbersAnswer()) {
         const int first = RunStart(p);
         RememberReal(i_spots[At(first)].number, first, first);
     }
+    // A walk mostly reads the value of the key, then takes the next step.
+    __builtin_prefetch(&OrderedPair(p).val);
+    if (p + step >= 0 && p + step < Ordered()) __builtin_prefetch(&OrderedKey(p + step));
     return OrderedKey(p);
 }
 
@@ -454,14 +457,14 @@ int32_t CDS_Map::LastText() const {
 }
 
 RValue CDS_Map::KeyAfterOrdered(int p) const {
-    if (p < Ordered()) return WalkTo(p);
+    if (p < Ordered()) return WalkTo(p, 1);
     const int32_t e = FirstText();
     return e >= 0 ? Remember(e, i_texts[At(e)].first.key) : RValue();
 }
 
 RValue CDS_Map::LastKey() const {
     if (const int32_t e = LastText(); e >= 0) return Remember(e, i_texts[At(e)].Last().key);
-    return Ordered() > 0 ? WalkTo(Ordered() - 1) : RValue();
+    return Ordered() > 0 ? WalkTo(Ordered() - 1, -1) : RValue();
 }
 
 // --- the operations ---
@@ -508,7 +511,12 @@ void CDS_Map::Delete(const RValue& key) {
 }
 
 bool CDS_Map::Exists(const RValue& key) const {
-    if (InOrdered(key)) return FindOrderedSlot(key) >= 0;
+    if (InOrdered(key)) {
+        // Scripts mostly read or change the value of a key they found.
+        const int32_t slot = FindOrderedSlot(key);
+        if (slot >= 0) __builtin_prefetch(&i_slots[At(slot)].val);
+        return slot >= 0;
+    }
     return LookText(key.str) >= 0;
 }
 
@@ -530,7 +538,7 @@ RValue CDS_Map::FindPrevious(const RValue& key) const {
     if (InOrdered(key)) {
         const int p = Remembers(key) ? i_lastRealFirst : FindIndexFirst(key, 0, i_numb - 1);
         if (p < 0) return LastKey();
-        return p == 0 ? RValue() : WalkTo(p - 1);
+        return p == 0 ? RValue() : WalkTo(p - 1, -1);
     }
     // The greatest text below the key, else the last real.
     SortTexts();
