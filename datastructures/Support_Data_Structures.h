@@ -220,9 +220,9 @@ public:
         const std::size_t count = std::min<std::size_t>(size_ - (target << kBits), kChunk - 1);
         if (in < count / 2) {
             c.head = (c.head - 1) & kMask;
-            for (std::size_t k = 0; k < in; ++k) c.items[(c.head + k) & kMask] = c.items[(c.head + k + 1) & kMask];
+            ShiftDown(c, 0, in);
         } else {
-            for (std::size_t k = count; k > in; --k) c.items[(c.head + k) & kMask] = c.items[(c.head + k - 1) & kMask];
+            ShiftUp(c, in, count);
         }
         c.items[(c.head + in) & kMask] = v;
         ++size_;
@@ -239,11 +239,10 @@ public:
         const std::size_t count = std::min<std::size_t>(size_ - (target << kBits), kChunk);
         // Closed from its shorter side; a full chunk then takes an entry at its end.
         if (in < count / 2) {
-            for (std::size_t k = in; k > 0; --k) c.items[(c.head + k) & kMask] = c.items[(c.head + k - 1) & kMask];
+            ShiftUp(c, 0, in);
             c.head = (c.head + 1) & kMask;
-        } else {
-            for (std::size_t k = in; k + 1 < count; ++k)
-                c.items[(c.head + k) & kMask] = c.items[(c.head + k + 1) & kMask];
+        } else if (in + 1 < count) {
+            ShiftDown(c, in, count - 1);
         }
         // Each later chunk gives its first entry to the end of the one before.
         for (std::size_t n = target + 1; n < chunks_.size(); ++n) {
@@ -261,6 +260,37 @@ private:
         std::vector<T> items;  // kChunk entries, but in a first chunk still filling
         std::size_t head = 0;
     };
+    // The entries at ring offsets lo .. hi - 1 of a chunk move one place up
+    // (ShiftUp), or those at lo + 1 .. hi one place down (ShiftDown), in
+    // runs that do not cross the end of the ring.
+    static void ShiftUp(RChunk& c, std::size_t lo, std::size_t hi) {
+        T* base = c.items.data();
+        for (std::size_t k = hi; k > lo;) {
+            const std::size_t d = (c.head + k) & kMask;
+            if (d == 0) {
+                base[0] = std::move(base[kMask]);
+                --k;
+                continue;
+            }
+            const std::size_t run = std::min(k - lo, d);
+            std::move_backward(base + d - run, base + d, base + d + 1);
+            k -= run;
+        }
+    }
+    static void ShiftDown(RChunk& c, std::size_t lo, std::size_t hi) {
+        T* base = c.items.data();
+        for (std::size_t k = lo; k < hi;) {
+            const std::size_t d = (c.head + k) & kMask;
+            if (d == kMask) {
+                base[kMask] = std::move(base[0]);
+                ++k;
+                continue;
+            }
+            const std::size_t run = std::min(hi - k, kMask - d);
+            std::move(base + d + 1, base + d + 1 + run, base + d);
+            k += run;
+        }
+    }
     // A first chunk still filling: a plain array, not yet a ring.
     bool Small() const { return chunks_.empty() || (chunks_.size() == 1 && chunks_[0].items.size() < kChunk); }
     std::vector<RChunk> chunks_;
