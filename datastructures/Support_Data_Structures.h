@@ -318,43 +318,54 @@ private:
 };
 
 // A hash table from numbers (by their bits) to entry numbers, with linear
-// probing; NaN is never a key.
+// probing; NaN is never a key. A slot holds 32 bits of the number's hash and
+// the entry, 8 bytes, so that a long table still stays in the nearer caches;
+// the number of an entry comes from its owner (keyOf(entry), a number equal
+// to the one the entry was set for), which settles a match of the hash.
 class TDS_NumberTable {
 public:
     // The entry of the number, -1 when none.
-    int32_t Find(double number) const {
+    template <class K>
+    int32_t Find(double number, const K& keyOf) const {
         if (slots_.empty()) return -1;
-        const uint64_t key = Bits(number);
-        for (std::size_t i = Home(key); slots_[i].key != kEmpty; i = (i + 1) & (slots_.size() - 1))
-            if (slots_[i].key == key) return slots_[i].entry;
+        const uint64_t bits = Bits(number);
+        const uint32_t tag = Tag(bits);
+        for (std::size_t i = Home(tag); slots_[i].entry >= 0; i = (i + 1) & (slots_.size() - 1))
+            if (slots_[i].tag == tag && Bits(keyOf(slots_[i].entry)) == bits) return slots_[i].entry;
         return -1;
     }
-    // Adds the number or changes its entry.
-    void Set(double number, int32_t entry) {
+    // Adds the number or changes its entry (keyOf still gives the number
+    // for the entry it had).
+    template <class K>
+    void Set(double number, int32_t entry, const K& keyOf) {
         if (4 * (count_ + 1) > 3 * slots_.size()) Grow();
-        const uint64_t key = Bits(number);
-        std::size_t i = Home(key);
-        while (slots_[i].key != kEmpty && slots_[i].key != key) i = (i + 1) & (slots_.size() - 1);
-        if (slots_[i].key == kEmpty) ++count_;
-        slots_[i] = {key, entry};
+        const uint64_t bits = Bits(number);
+        const uint32_t tag = Tag(bits);
+        std::size_t i = Home(tag);
+        while (slots_[i].entry >= 0 && !(slots_[i].tag == tag && Bits(keyOf(slots_[i].entry)) == bits))
+            i = (i + 1) & (slots_.size() - 1);
+        if (slots_[i].entry < 0) ++count_;
+        slots_[i] = {tag, entry};
     }
-    void Erase(double number) {
+    template <class K>
+    void Erase(double number, const K& keyOf) {
         if (slots_.empty()) return;
         const std::size_t mask = slots_.size() - 1;
-        const uint64_t key = Bits(number);
-        std::size_t i = Home(key);
-        while (slots_[i].key != key) {
-            if (slots_[i].key == kEmpty) return;
+        const uint64_t bits = Bits(number);
+        const uint32_t tag = Tag(bits);
+        std::size_t i = Home(tag);
+        while (!(slots_[i].tag == tag && slots_[i].entry >= 0 && Bits(keyOf(slots_[i].entry)) == bits)) {
+            if (slots_[i].entry < 0) return;
             i = (i + 1) & mask;
         }
         // Later keys of the same probe run move back into the gap.
-        for (std::size_t j = (i + 1) & mask; slots_[j].key != kEmpty; j = (j + 1) & mask) {
-            const std::size_t home = Home(slots_[j].key);
+        for (std::size_t j = (i + 1) & mask; slots_[j].entry >= 0; j = (j + 1) & mask) {
+            const std::size_t home = Home(slots_[j].tag);
             if (i <= j ? (home > i && home <= j) : (home > i || home <= j)) continue;
             slots_[i] = slots_[j];
             i = j;
         }
-        slots_[i].key = kEmpty;
+        slots_[i].entry = -1;
         --count_;
     }
     void Clear() {
@@ -363,10 +374,9 @@ public:
     }
 
 private:
-    static constexpr uint64_t kEmpty = 0x7FF8DEADBEEF0000u;  // a NaN
     struct RSlot {
-        uint64_t key = kEmpty;
-        int32_t entry = -1;
+        uint32_t tag = 0;
+        int32_t entry = -1;  // -1: empty
     };
     // -0 and 0 are one number.
     static uint64_t Bits(double number) {
@@ -375,25 +385,26 @@ private:
         std::memcpy(&bits, &n, sizeof bits);
         return bits;
     }
-    // The product's top bits, which every bit of the key reaches (whole
-    // numbers have their low bits all zero).
-    std::size_t Home(uint64_t key) const { return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> shift_); }
+    // The product's top bits, which every bit of the number reaches (whole
+    // numbers have their low bits all zero); the home slot is their top.
+    static uint32_t Tag(uint64_t bits) { return static_cast<uint32_t>((bits * 0x9E3779B97F4A7C15u) >> 32); }
+    std::size_t Home(uint32_t tag) const { return static_cast<std::size_t>(tag >> shift_); }
     void Grow() {
         std::vector<RSlot> old = std::move(slots_);
         slots_.assign(old.empty() ? 16 : 2 * old.size(), RSlot());
-        shift_ = 64 - std::countr_zero(slots_.size());
+        shift_ = 32 - std::countr_zero(slots_.size());
         count_ = 0;
         for (const RSlot& s : old)
-            if (s.key != kEmpty) {
-                std::size_t i = Home(s.key);
-                while (slots_[i].key != kEmpty) i = (i + 1) & (slots_.size() - 1);
+            if (s.entry >= 0) {
+                std::size_t i = Home(s.tag);
+                while (slots_[i].entry >= 0) i = (i + 1) & (slots_.size() - 1);
                 slots_[i] = s;
                 ++count_;
             }
     }
     std::vector<RSlot> slots_;
     std::size_t count_ = 0;
-    int shift_ = 64;
+    int shift_ = 32;
 };
 
 // --- map: keys to values, sorted by key, equal keys allowed ---
@@ -522,6 +533,8 @@ private:
     void NoteRemove(int at);
     // The numbers' state made anew from the ordered array.
     void RenewNumbers();
+    // The key number of the pair in a slot.
+    double SlotNumber(int32_t slot) const { return i_slots[static_cast<std::size_t>(slot)].key.val; }
     void InsertOrdered(int at, const RValue& key, const RValue& val);
     void RemoveOrdered(int at);
     // Whether a key is searched in the ordered array rather than the texts.

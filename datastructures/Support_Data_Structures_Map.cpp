@@ -162,8 +162,9 @@ int CDS_Map::FindOrdered(const RValue& key) const {
 }
 
 int32_t CDS_Map::FindOrderedSlot(const RValue& key) const {
+    const auto keyOf = [this](int32_t slot) { return SlotNumber(slot); };
     if (key.kind == 0 && !Remembers(key) && NumbersAnswer())
-        if (const int32_t slot = i_byNumber.Find(key.val); slot >= 0) return slot;
+        if (const int32_t slot = i_byNumber.Find(key.val, keyOf); slot >= 0) return slot;
     const int p = FindOrdered(key);
     return p >= 0 ? i_spots[At(p)].slot : -1;
 }
@@ -204,7 +205,7 @@ void CDS_Map::NoteInsert(int at, double v, int32_t slot) {
     if (i_closeKnown && SamePrecision(i_closePrecision))
         i_close += int(left && Close(l, v)) + int(right && Close(v, r)) - int(left && right && Close(l, r));
     else i_closeKnown = false;
-    if (!(left && l == v)) i_byNumber.Set(v, slot);
+    if (!(left && l == v)) i_byNumber.Set(v, slot, [this](int32_t s) { return SlotNumber(s); });
 }
 
 void CDS_Map::NoteRemove(int at) {
@@ -217,8 +218,9 @@ void CDS_Map::NoteRemove(int at) {
         i_close += int(left && right && Close(l, r)) - int(left && Close(l, v)) - int(right && Close(v, r));
     else i_closeKnown = false;
     if (left && l == v) return;
-    if (right && r == v) i_byNumber.Set(v, i_spots[At(at + 1)].slot);
-    else i_byNumber.Erase(v);
+    const auto keyOf = [this](int32_t slot) { return SlotNumber(slot); };
+    if (right && r == v) i_byNumber.Set(v, i_spots[At(at + 1)].slot, keyOf);
+    else i_byNumber.Erase(v, keyOf);
 }
 
 void CDS_Map::RenewNumbers() {
@@ -234,7 +236,7 @@ void CDS_Map::RenewNumbers() {
     if (!i_numeric) return;
     for (int i = 0; i < Ordered(); ++i)
         if (i == 0 || i_spots[At(i - 1)].number != i_spots[At(i)].number)
-            i_byNumber.Set(i_spots[At(i)].number, i_spots[At(i)].slot);
+            i_byNumber.Set(i_spots[At(i)].number, i_spots[At(i)].slot, [this](int32_t s) { return SlotNumber(s); });
 }
 
 void CDS_Map::InsertOrdered(int at, const RValue& key, const RValue& val) {

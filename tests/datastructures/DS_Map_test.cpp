@@ -119,7 +119,7 @@ RValue DrawKey(RDraw& d) {
                                         "k2"};
     const uint32_t pick = d.Below(10);
     if (pick < 4) {
-        RValue t(std::string(texts[d.Below(sizeof texts / sizeof texts[0])]));
+        RValue t{std::string(texts[d.Below(sizeof texts / sizeof texts[0])])};
         if (d.Below(4) == 0) t.val = double(d.Below(3));
         return t;
     }
