@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -360,6 +361,38 @@ TEST(DSMapModel, WalksInKeyOrderWhileKeysComeAndGo) {
         }
     }
     DS_Precision = saved;
+}
+
+TEST(DSMapModel, NumberTableFindsWhatWasSetAndNothingErased) {
+    // The table by number against std::map, entries naming their numbers
+    // through the owner, with whole numbers (whose low bits are zero),
+    // fractions, minus zero, infinities and many erasures in long runs.
+    TDS_NumberTable table;
+    std::map<double, int32_t> want;  // -0 and 0 one key, as in the table
+    std::vector<double> numberOf;    // the number of each entry
+    const auto keyOf = [&numberOf](int32_t e) { return numberOf[std::size_t(e)]; };
+    RDraw d{9};
+    auto draw = [&d]() {
+        const uint32_t pick = d.Below(8);
+        if (pick == 0) return d.Below(2) ? -0.0 : HUGE_VAL;
+        if (pick < 4) return double(d.Below(5000)) * 0.25;
+        return double(d.Below(5000));
+    };
+    for (int step = 0; step < 60000; ++step) {
+        const double n = draw();
+        if (d.Below(10) < ((step / 10000) % 2 == 0 ? 7u : 3u)) {
+            numberOf.push_back(n);
+            table.Set(n, int32_t(numberOf.size() - 1), keyOf);
+            want[n] = int32_t(numberOf.size() - 1);
+        } else {
+            table.Erase(n, keyOf);
+            want.erase(n);
+        }
+        const double q = draw();
+        const auto it = want.find(q);
+        ASSERT_EQ(table.Find(q, keyOf), it == want.end() ? -1 : it->second) << "step " << step << " " << q;
+    }
+    for (const auto& [n, e] : want) ASSERT_EQ(table.Find(n, keyOf), e);
 }
 
 TEST(DSMapModel, ChunkedArrayInsertsAndErasesAnywhere) {
