@@ -18,6 +18,7 @@
 // cannot hold, negative counts, queue counters out of order, a value kind
 // other than 0 or 1).
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -220,9 +221,9 @@ public:
         const std::size_t count = std::min<std::size_t>(size_ - (target << kBits), kChunk - 1);
         if (in < count / 2) {
             c.head = (c.head - 1) & kMask;
-            for (std::size_t k = 0; k < in; ++k) c.items[(c.head + k) & kMask] = c.items[(c.head + k + 1) & kMask];
+            ShiftDown(c, 0, in);
         } else {
-            for (std::size_t k = count; k > in; --k) c.items[(c.head + k) & kMask] = c.items[(c.head + k - 1) & kMask];
+            ShiftUp(c, in, count);
         }
         c.items[(c.head + in) & kMask] = v;
         ++size_;
@@ -239,11 +240,10 @@ public:
         const std::size_t count = std::min<std::size_t>(size_ - (target << kBits), kChunk);
         // Closed from its shorter side; a full chunk then takes an entry at its end.
         if (in < count / 2) {
-            for (std::size_t k = in; k > 0; --k) c.items[(c.head + k) & kMask] = c.items[(c.head + k - 1) & kMask];
+            ShiftUp(c, 0, in);
             c.head = (c.head + 1) & kMask;
-        } else {
-            for (std::size_t k = in; k + 1 < count; ++k)
-                c.items[(c.head + k) & kMask] = c.items[(c.head + k + 1) & kMask];
+        } else if (in + 1 < count) {
+            ShiftDown(c, in, count - 1);
         }
         // Each later chunk gives its first entry to the end of the one before.
         for (std::size_t n = target + 1; n < chunks_.size(); ++n) {
@@ -261,50 +261,112 @@ private:
         std::vector<T> items;  // kChunk entries, but in a first chunk still filling
         std::size_t head = 0;
     };
+    // The entries at ring offsets lo .. hi - 1 of a chunk move one place up
+    // (ShiftUp), or those at lo + 1 .. hi one place down (ShiftDown), in
+    // runs that do not cross the end of the ring.
+    static void ShiftUp(RChunk& c, std::size_t lo, std::size_t hi) {
+        T* base = c.items.data();
+        for (std::size_t k = hi; k > lo;) {
+            const std::size_t d = (c.head + k) & kMask;
+            if (d == 0) {
+                base[0] = std::move(base[kMask]);
+                --k;
+                continue;
+            }
+            const std::size_t run = std::min(k - lo, d);
+            std::move_backward(base + d - run, base + d, base + d + 1);
+            k -= run;
+        }
+    }
+    static void ShiftDown(RChunk& c, std::size_t lo, std::size_t hi) {
+        T* base = c.items.data();
+        for (std::size_t k = lo; k < hi;) {
+            const std::size_t d = (c.head + k) & kMask;
+            if (d == kMask) {
+                base[kMask] = std::move(base[0]);
+                ++k;
+                continue;
+            }
+            const std::size_t run = std::min(hi - k, kMask - d);
+            std::move(base + d + 1, base + d + 1 + run, base + d);
+            k += run;
+        }
+    }
     // A first chunk still filling: a plain array, not yet a ring.
     bool Small() const { return chunks_.empty() || (chunks_.size() == 1 && chunks_[0].items.size() < kChunk); }
     std::vector<RChunk> chunks_;
     std::size_t size_ = 0;
 };
 
+// A growing array in blocks of a fixed number of entries: growing never
+// moves the entries already there.
+template <class T>
+class TDS_Blocks {
+public:
+    std::size_t size() const { return size_; }
+    T& operator[](std::size_t i) { return blocks_[i >> kBits][i & kMask]; }
+    const T& operator[](std::size_t i) const { return blocks_[i >> kBits][i & kMask]; }
+    void push_back(T&& v) {
+        if ((size_ & kMask) == 0) blocks_.emplace_back().reserve(kBlock);
+        blocks_.back().push_back(std::move(v));
+        ++size_;
+    }
+
+private:
+    static constexpr std::size_t kBits = 10, kBlock = std::size_t(1) << kBits, kMask = kBlock - 1;
+    std::vector<std::vector<T>> blocks_;
+    std::size_t size_ = 0;
+};
+
 // A hash table from numbers (by their bits) to entry numbers, with linear
-// probing; NaN is never a key.
+// probing; NaN is never a key. A slot holds 32 bits of the number's hash and
+// the entry, 8 bytes, so that a long table still stays in the nearer caches;
+// the number of an entry comes from its owner (keyOf(entry), a number equal
+// to the one the entry was set for), which settles a match of the hash.
 class TDS_NumberTable {
 public:
     // The entry of the number, -1 when none.
-    int32_t Find(double number) const {
+    template <class K>
+    int32_t Find(double number, const K& keyOf) const {
         if (slots_.empty()) return -1;
-        const uint64_t key = Bits(number);
-        for (std::size_t i = Home(key); slots_[i].key != kEmpty; i = (i + 1) & (slots_.size() - 1))
-            if (slots_[i].key == key) return slots_[i].entry;
+        const uint64_t bits = Bits(number);
+        const uint32_t tag = Tag(bits);
+        for (std::size_t i = Home(tag); slots_[i].entry >= 0; i = (i + 1) & (slots_.size() - 1))
+            if (slots_[i].tag == tag && Bits(keyOf(slots_[i].entry)) == bits) return slots_[i].entry;
         return -1;
     }
-    // Adds the number or changes its entry.
-    void Set(double number, int32_t entry) {
+    // Adds the number or changes its entry (keyOf still gives the number
+    // for the entry it had).
+    template <class K>
+    void Set(double number, int32_t entry, const K& keyOf) {
         if (4 * (count_ + 1) > 3 * slots_.size()) Grow();
-        const uint64_t key = Bits(number);
-        std::size_t i = Home(key);
-        while (slots_[i].key != kEmpty && slots_[i].key != key) i = (i + 1) & (slots_.size() - 1);
-        if (slots_[i].key == kEmpty) ++count_;
-        slots_[i] = {key, entry};
+        const uint64_t bits = Bits(number);
+        const uint32_t tag = Tag(bits);
+        std::size_t i = Home(tag);
+        while (slots_[i].entry >= 0 && !(slots_[i].tag == tag && Bits(keyOf(slots_[i].entry)) == bits))
+            i = (i + 1) & (slots_.size() - 1);
+        if (slots_[i].entry < 0) ++count_;
+        slots_[i] = {tag, entry};
     }
-    void Erase(double number) {
+    template <class K>
+    void Erase(double number, const K& keyOf) {
         if (slots_.empty()) return;
         const std::size_t mask = slots_.size() - 1;
-        const uint64_t key = Bits(number);
-        std::size_t i = Home(key);
-        while (slots_[i].key != key) {
-            if (slots_[i].key == kEmpty) return;
+        const uint64_t bits = Bits(number);
+        const uint32_t tag = Tag(bits);
+        std::size_t i = Home(tag);
+        while (!(slots_[i].tag == tag && slots_[i].entry >= 0 && Bits(keyOf(slots_[i].entry)) == bits)) {
+            if (slots_[i].entry < 0) return;
             i = (i + 1) & mask;
         }
         // Later keys of the same probe run move back into the gap.
-        for (std::size_t j = (i + 1) & mask; slots_[j].key != kEmpty; j = (j + 1) & mask) {
-            const std::size_t home = Home(slots_[j].key);
+        for (std::size_t j = (i + 1) & mask; slots_[j].entry >= 0; j = (j + 1) & mask) {
+            const std::size_t home = Home(slots_[j].tag);
             if (i <= j ? (home > i && home <= j) : (home > i || home <= j)) continue;
             slots_[i] = slots_[j];
             i = j;
         }
-        slots_[i].key = kEmpty;
+        slots_[i].entry = -1;
         --count_;
     }
     void Clear() {
@@ -313,10 +375,9 @@ public:
     }
 
 private:
-    static constexpr uint64_t kEmpty = 0x7FF8DEADBEEF0000u;  // a NaN
     struct RSlot {
-        uint64_t key = kEmpty;
-        int32_t entry = -1;
+        uint32_t tag = 0;
+        int32_t entry = -1;  // -1: empty
     };
     // -0 and 0 are one number.
     static uint64_t Bits(double number) {
@@ -325,23 +386,26 @@ private:
         std::memcpy(&bits, &n, sizeof bits);
         return bits;
     }
-    std::size_t Home(uint64_t key) const {
-        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15u) >> 32) & (slots_.size() - 1);
-    }
+    // The product's top bits, which every bit of the number reaches (whole
+    // numbers have their low bits all zero); the home slot is their top.
+    static uint32_t Tag(uint64_t bits) { return static_cast<uint32_t>((bits * 0x9E3779B97F4A7C15u) >> 32); }
+    std::size_t Home(uint32_t tag) const { return static_cast<std::size_t>(tag >> shift_); }
     void Grow() {
         std::vector<RSlot> old = std::move(slots_);
         slots_.assign(old.empty() ? 16 : 2 * old.size(), RSlot());
+        shift_ = 32 - std::countr_zero(slots_.size());
         count_ = 0;
         for (const RSlot& s : old)
-            if (s.key != kEmpty) {
-                std::size_t i = Home(s.key);
-                while (slots_[i].key != kEmpty) i = (i + 1) & (slots_.size() - 1);
+            if (s.entry >= 0) {
+                std::size_t i = Home(s.tag);
+                while (slots_[i].entry >= 0) i = (i + 1) & (slots_.size() - 1);
                 slots_[i] = s;
                 ++count_;
             }
     }
     std::vector<RSlot> slots_;
     std::size_t count_ = 0;
+    int shift_ = 32;
 };
 
 // --- map: keys to values, sorted by key, equal keys allowed ---
@@ -445,6 +509,18 @@ private:
     int FindIndexLast(const RValue& key, int lo, int hi) const;
     // The ordered index holding a key equal to key (the first of them), -1 when none.
     int FindOrdered(const RValue& key) const;
+    // Whether the real key is the one FindOrdered last sought (or the walk
+    // last returned), with nothing changed since.
+    bool Remembers(const RValue& key) const;
+    // Remembers a real: the index FindOrdered gives for it and the index
+    // FindIndexFirst gives.
+    void RememberReal(double number, int at, int first) const;
+    // The first and the last index of the run of equal numbers around p.
+    int RunStart(int p) const;
+    int RunEnd(int p) const;
+    // The key at ordered index p, remembered for the next step of a walk
+    // (towards p + step).
+    const RValue& WalkTo(int p, int step) const;
     // The slot of the pair FindOrdered would find, -1 when none.
     int32_t FindOrderedSlot(const RValue& key) const;
     // Whether the hash table by number answers as the searches do.
@@ -458,6 +534,8 @@ private:
     void NoteRemove(int at);
     // The numbers' state made anew from the ordered array.
     void RenewNumbers();
+    // The key number of the pair in a slot.
+    double SlotNumber(int32_t slot) const { return i_slots[static_cast<std::size_t>(slot)].key.val; }
     void InsertOrdered(int at, const RValue& key, const RValue& val);
     void RemoveOrdered(int at);
     // Whether a key is searched in the ordered array rather than the texts.
@@ -490,7 +568,7 @@ private:
     int32_t i_numb = 0;
     // The ordered array, and the pairs by slot.
     TDS_Tiered<RSpot> i_spots;
-    std::vector<RPair> i_slots;
+    TDS_Blocks<RPair> i_slots;
     std::vector<int32_t> i_free;
     bool i_mixed = false;  // texts in the ordered array as well (a text form out of layout)
     // The numbers of the ordered array: in numeric order (and no NaN) until
@@ -514,11 +592,13 @@ private:
     mutable std::string i_lastText;                       // the text last looked up, and its entry
     mutable int32_t i_lastEntry = -1;
     // The real last looked up in the ordered array, the precision and the
-    // count then, and what FindOrdered found (kNoReal: nothing remembered).
+    // count then, what FindOrdered found (kNoReal: nothing remembered) and
+    // where FindIndexFirst landed.
     static constexpr int kNoReal = -2;
     mutable double i_lastReal = 0, i_lastRealPrecision = 0;
     mutable int32_t i_lastRealCount = 0;
     mutable int i_lastRealAt = kNoReal;
+    mutable int i_lastRealFirst = -1;
 };
 
 template <class F>

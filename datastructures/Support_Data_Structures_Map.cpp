@@ -114,27 +114,57 @@ int CDS_Map::FindIndexLast(const RValue& key, int lo, int hi) const {
     return -1;
 }
 
+bool CDS_Map::Remembers(const RValue& key) const {
+    return !i_mixed && key.kind == 0 && i_lastRealAt != kNoReal &&
+           std::memcmp(&key.val, &i_lastReal, sizeof(double)) == 0 && DS_Precision == i_lastRealPrecision &&
+           i_numb == i_lastRealCount;
+}
+
+void CDS_Map::RememberReal(double number, int at, int first) const {
+    i_lastReal = number;
+    i_lastRealPrecision = DS_Precision;
+    i_lastRealCount = i_numb;
+    i_lastRealAt = at;
+    i_lastRealFirst = first;
+}
+
+int CDS_Map::RunStart(int p) const {
+    while (p > 0 && i_spots[At(p - 1)].number == i_spots[At(p)].number) --p;
+    return p;
+}
+
+int CDS_Map::RunEnd(int p) const {
+    while (p + 1 < Ordered() && i_spots[At(p + 1)].number == i_spots[At(p)].number) ++p;
+    return p;
+}
+
+const RValue& CDS_Map::WalkTo(int p, int step) const {
+    // Where every search agrees (no two different keys compare equal), the
+    // first pair of a number is where FindIndexFirst lands for it.
+    if (!i_mixed && NumbersAnswer()) {
+        const int first = RunStart(p);
+        RememberReal(i_spots[At(first)].number, first, first);
+    }
+    // A walk mostly reads the value of the key, then takes the next step.
+    __builtin_prefetch(&OrderedPair(p).val);
+    if (p + step >= 0 && p + step < Ordered()) __builtin_prefetch(&OrderedKey(p + step));
+    return OrderedKey(p);
+}
+
 int CDS_Map::FindOrdered(const RValue& key) const {
     // The last real looked up, while the array, the count of pairs (the
     // range the search bisects) and the precision stay.
-    const bool real = !i_mixed && key.kind == 0;
-    if (real && i_lastRealAt != kNoReal && std::memcmp(&key.val, &i_lastReal, sizeof(double)) == 0 &&
-        DS_Precision == i_lastRealPrecision && i_numb == i_lastRealCount)
-        return i_lastRealAt;
+    if (Remembers(key)) return i_lastRealAt;
     const int p = FindIndexFirst(key, 0, i_numb - 1);
     const int at = p >= 0 && p < Ordered() && CompareAt(p, key) == 0 ? p : -1;
-    if (real) {
-        i_lastReal = key.val;
-        i_lastRealPrecision = DS_Precision;
-        i_lastRealCount = i_numb;
-        i_lastRealAt = at;
-    }
+    if (!i_mixed && key.kind == 0) RememberReal(key.val, at, p);
     return at;
 }
 
 int32_t CDS_Map::FindOrderedSlot(const RValue& key) const {
-    if (key.kind == 0 && NumbersAnswer())
-        if (const int32_t slot = i_byNumber.Find(key.val); slot >= 0) return slot;
+    const auto keyOf = [this](int32_t slot) { return SlotNumber(slot); };
+    if (key.kind == 0 && !Remembers(key) && NumbersAnswer())
+        if (const int32_t slot = i_byNumber.Find(key.val, keyOf); slot >= 0) return slot;
     const int p = FindOrdered(key);
     return p >= 0 ? i_spots[At(p)].slot : -1;
 }
@@ -175,7 +205,7 @@ void CDS_Map::NoteInsert(int at, double v, int32_t slot) {
     if (i_closeKnown && SamePrecision(i_closePrecision))
         i_close += int(left && Close(l, v)) + int(right && Close(v, r)) - int(left && right && Close(l, r));
     else i_closeKnown = false;
-    if (!(left && l == v)) i_byNumber.Set(v, slot);
+    if (!(left && l == v)) i_byNumber.Set(v, slot, [this](int32_t s) { return SlotNumber(s); });
 }
 
 void CDS_Map::NoteRemove(int at) {
@@ -188,8 +218,9 @@ void CDS_Map::NoteRemove(int at) {
         i_close += int(left && right && Close(l, r)) - int(left && Close(l, v)) - int(right && Close(v, r));
     else i_closeKnown = false;
     if (left && l == v) return;
-    if (right && r == v) i_byNumber.Set(v, i_spots[At(at + 1)].slot);
-    else i_byNumber.Erase(v);
+    const auto keyOf = [this](int32_t slot) { return SlotNumber(slot); };
+    if (right && r == v) i_byNumber.Set(v, i_spots[At(at + 1)].slot, keyOf);
+    else i_byNumber.Erase(v, keyOf);
 }
 
 void CDS_Map::RenewNumbers() {
@@ -205,7 +236,7 @@ void CDS_Map::RenewNumbers() {
     if (!i_numeric) return;
     for (int i = 0; i < Ordered(); ++i)
         if (i == 0 || i_spots[At(i - 1)].number != i_spots[At(i)].number)
-            i_byNumber.Set(i_spots[At(i)].number, i_spots[At(i)].slot);
+            i_byNumber.Set(i_spots[At(i)].number, i_spots[At(i)].slot, [this](int32_t s) { return SlotNumber(s); });
 }
 
 void CDS_Map::InsertOrdered(int at, const RValue& key, const RValue& val) {
@@ -428,20 +459,26 @@ int32_t CDS_Map::LastText() const {
 }
 
 RValue CDS_Map::KeyAfterOrdered(int p) const {
-    if (p < Ordered()) return OrderedKey(p);
+    if (p < Ordered()) return WalkTo(p, 1);
     const int32_t e = FirstText();
     return e >= 0 ? Remember(e, i_texts[At(e)].first.key) : RValue();
 }
 
 RValue CDS_Map::LastKey() const {
     if (const int32_t e = LastText(); e >= 0) return Remember(e, i_texts[At(e)].Last().key);
-    return Ordered() > 0 ? OrderedKey(Ordered() - 1) : RValue();
+    return Ordered() > 0 ? WalkTo(Ordered() - 1, -1) : RValue();
 }
 
 // --- the operations ---
 
 void CDS_Map::Add(const RValue& key, const RValue& val) {
-    if (InOrdered(key)) return InsertOrdered(FindIndexLast(key, 0, i_numb - 1) + 1, key, val);
+    if (InOrdered(key)) {
+        // A real just sought and missing in numeric order: every key below
+        // it stands before the place that search found, every other after.
+        if (i_numeric && Remembers(key) && i_lastRealAt == -1)
+            return InsertOrdered(i_lastRealFirst < 0 ? i_numb : i_lastRealFirst, key, val);
+        return InsertOrdered(FindIndexLast(key, 0, i_numb - 1) + 1, key, val);
+    }
     const RTextKey k(key.str);
     ++i_textPairs;
     ++i_numb;
@@ -476,7 +513,12 @@ void CDS_Map::Delete(const RValue& key) {
 }
 
 bool CDS_Map::Exists(const RValue& key) const {
-    if (InOrdered(key)) return FindOrderedSlot(key) >= 0;
+    if (InOrdered(key)) {
+        // Scripts mostly read or change the value of a key they found.
+        const int32_t slot = FindOrderedSlot(key);
+        if (slot >= 0) __builtin_prefetch(&i_slots[At(slot)].val);
+        return slot >= 0;
+    }
     return LookText(key.str) >= 0;
 }
 
@@ -496,9 +538,9 @@ RValue CDS_Map::Find(const RValue& key) const {
 
 RValue CDS_Map::FindPrevious(const RValue& key) const {
     if (InOrdered(key)) {
-        const int p = FindIndexFirst(key, 0, i_numb - 1);
+        const int p = Remembers(key) ? i_lastRealFirst : FindIndexFirst(key, 0, i_numb - 1);
         if (p < 0) return LastKey();
-        return p == 0 ? RValue() : OrderedKey(p - 1);
+        return p == 0 ? RValue() : WalkTo(p - 1, -1);
     }
     // The greatest text below the key, else the last real.
     SortTexts();
@@ -510,7 +552,12 @@ RValue CDS_Map::FindPrevious(const RValue& key) const {
 
 RValue CDS_Map::FindNext(const RValue& key) const {
     if (InOrdered(key)) {
-        const int p = FindIndexLast(key, 0, i_numb - 1) + 1;
+        // From the key last walked to (or sought), when it is a number of
+        // the map and every search agrees: past the pairs of that number.
+        const int p =
+            Remembers(key) && i_lastRealAt >= 0 && i_spots[At(i_lastRealAt)].number == key.val && NumbersAnswer()
+                ? RunEnd(i_lastRealAt) + 1
+                : FindIndexLast(key, 0, i_numb - 1) + 1;
         return p < i_numb ? KeyAfterOrdered(p) : RValue();
     }
     // The smallest text above the key.
@@ -549,7 +596,6 @@ void CDS_Map::TakePairs(std::vector<RValue>&& keys, std::vector<RValue>&& values
         layout = keys[i].kind != 0 && (i == reals || String_CompareUtf16(keys[i - 1].str, keys[i].str) <= 0);
     i_mixed = !layout;
     const std::size_t ordered = layout ? reals : n;
-    i_slots.reserve(ordered);
     for (std::size_t i = 0; i < ordered; ++i) {
         i_spots.PushBack(RSpot{keys[i].val, static_cast<int32_t>(i)});
         i_slots.push_back(RPair{std::move(keys[i]), std::move(values[i])});

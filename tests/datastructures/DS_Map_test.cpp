@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -119,7 +120,7 @@ RValue DrawKey(RDraw& d) {
                                         "k2"};
     const uint32_t pick = d.Below(10);
     if (pick < 4) {
-        RValue t(std::string(texts[d.Below(sizeof texts / sizeof texts[0])]));
+        RValue t{std::string(texts[d.Below(sizeof texts / sizeof texts[0])])};
         if (d.Below(4) == 0) t.val = double(d.Below(3));
         return t;
     }
@@ -301,6 +302,97 @@ TEST(DSMapModel, TextsAddedMoveWhereARealIsSought) {
         }
     }
     EXPECT_GT(changed, 0);  // the case arose
+}
+
+TEST(DSMapModel, WalksInKeyOrderWhileKeysComeAndGo) {
+    // Walks forward and backward, each step from the key the last step
+    // gave, with keys sought, counted, added and deleted on the way: whole
+    // numbers (at times with equal keys), whole numbers with a neighbour
+    // within the precision, and texts after them.
+    const double saved = DS_Precision;
+    RDraw d{77};
+    auto drawKey = [&d](uint32_t kinds) {
+        const uint32_t pick = d.Below(kinds);
+        if (pick == 0) return RValue(std::string("t") + std::to_string(d.Below(20)));
+        if (pick == 1) return RValue(double(d.Below(40)) + 0.6e-8 * double(d.Below(3)));
+        return RValue(double(d.Below(200)) - 50);
+    };
+    for (int round = 0; round < 40; ++round) {
+        DS_Precision = round % 8 == 7 ? 0.0 : 1e-8;
+        const uint32_t kinds = round % 4 == 0 ? 3 : round % 4 == 1 ? 2 : 8;  // near keys often, rarely
+        CDS_Map m;
+        RModel model;
+        for (int i = 0, n = int(d.Below(150)); i < n; ++i) {
+            const RValue k = drawKey(kinds);
+            m.Add(k, RValue(double(i)));
+            model.Add(k, RValue(double(i)));
+        }
+        for (int walk = 0; walk < 6; ++walk) {
+            const bool forward = walk % 2 == 0;
+            RValue k = forward ? m.FindFirst() : m.FindLast();
+            ASSERT_EQ(ShowAll(k), ShowAll(model.Size() ? (forward ? model.key.front() : model.key.back()) : RValue()));
+            for (int step = 0; step < model.Size() + 2 && !(k.kind == 0 && k.val == 0 && model.Found(k) < 0); ++step) {
+                const uint32_t what = d.Below(10);
+                const RValue v{double(step)};
+                if (what == 0) {
+                    const RValue other = drawKey(kinds);
+                    if (!m.Exists(other)) m.Add(other, v);
+                    else m.Replace(other, RValue(m.Find(other).val + 1));
+                    if (model.Found(other) < 0) model.Add(other, v);
+                    else model.Replace(other, RValue(model.Find(other).val + 1));
+                } else if (what == 1) {
+                    m.Delete(k);
+                    model.Delete(k);
+                } else if (what == 2) {
+                    m.Add(k, v);
+                    model.Add(k, v);
+                } else {
+                    ASSERT_EQ(m.Exists(k), model.Found(k) >= 0) << round << " " << ShowAll(k);
+                    ASSERT_EQ(ShowAll(m.Find(k)), ShowAll(model.Find(k))) << round << " " << ShowAll(k);
+                    m.Replace(k, v);
+                    model.Replace(k, v);
+                }
+                const RValue next = forward ? m.FindNext(k) : m.FindPrevious(k);
+                ASSERT_EQ(ShowAll(next), ShowAll(forward ? model.Next(k) : model.Previous(k)))
+                    << "round " << round << " step " << step << " from " << ShowAll(k);
+                k = next;
+            }
+            ASSERT_EQ(ShowMap(m), ShowModel(model)) << "round " << round;
+        }
+    }
+    DS_Precision = saved;
+}
+
+TEST(DSMapModel, NumberTableFindsWhatWasSetAndNothingErased) {
+    // The table by number against std::map, entries naming their numbers
+    // through the owner, with whole numbers (whose low bits are zero),
+    // fractions, minus zero, infinities and many erasures in long runs.
+    TDS_NumberTable table;
+    std::map<double, int32_t> want;  // -0 and 0 one key, as in the table
+    std::vector<double> numberOf;    // the number of each entry
+    const auto keyOf = [&numberOf](int32_t e) { return numberOf[std::size_t(e)]; };
+    RDraw d{9};
+    auto draw = [&d]() {
+        const uint32_t pick = d.Below(8);
+        if (pick == 0) return d.Below(2) ? -0.0 : HUGE_VAL;
+        if (pick < 4) return double(d.Below(5000)) * 0.25;
+        return double(d.Below(5000));
+    };
+    for (int step = 0; step < 60000; ++step) {
+        const double n = draw();
+        if (d.Below(10) < ((step / 10000) % 2 == 0 ? 7u : 3u)) {
+            numberOf.push_back(n);
+            table.Set(n, int32_t(numberOf.size() - 1), keyOf);
+            want[n] = int32_t(numberOf.size() - 1);
+        } else {
+            table.Erase(n, keyOf);
+            want.erase(n);
+        }
+        const double q = draw();
+        const auto it = want.find(q);
+        ASSERT_EQ(table.Find(q, keyOf), it == want.end() ? -1 : it->second) << "step " << step << " " << q;
+    }
+    for (const auto& [n, e] : want) ASSERT_EQ(table.Find(n, keyOf), e);
 }
 
 TEST(DSMapModel, ChunkedArrayInsertsAndErasesAnywhere) {
