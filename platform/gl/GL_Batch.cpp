@@ -21,25 +21,25 @@ bool SnapsOntoCentre(double v) {
 
 }  // namespace
 
-void TD3DDevice::OpenBatch(int kind, uint32_t stride) {
-    if (d_batchKept) {
+void TD3DDevice::OpenBatch(EBatchKind kind, uint32_t stride, bool exact) {
+    if (d_batch.kept) {
         // States changed since the batch began: it goes on when they are
         // back where they were.
-        if (BatchStateIsCurrent()) d_batchKept = false;
+        if (BatchStateIsCurrent()) d_batch.kept = false;
         else Flush();
     }
-    if (d_batchCount && (kind != d_batchKind || d_fvf != d_batchFvf || stride != d_batchStride)) Flush();
-    if (d_batchCount > (1u << 20)) Flush();
-    if (!d_batchCount) d_batchWhite = d_batchFlat = d_batchExact = true;
-    d_batchExact = d_batchExact && d_addingExact;
-    d_batchKind = kind;
-    d_batchFvf = d_fvf;
-    d_batchStride = stride;
+    if (d_batch.count && (kind != d_batch.kind || d_fvf != d_batch.fvf || stride != d_batch.stride)) Flush();
+    if (d_batch.count > (1u << 20)) Flush();
+    if (!d_batch.count) d_batch.traits = {true, true, true, false};
+    d_batch.traits.exact = d_batch.traits.exact && exact;
+    d_batch.kind = kind;
+    d_batch.fvf = d_fvf;
+    d_batch.stride = stride;
 }
 
-void TD3DDevice::NoteBatchColours(const uint8_t* bytes, uint32_t n, uint32_t stride, uint32_t group) {
-    if (!(d_batchFvf & D3DFVF_DIFFUSE) || (!d_batchWhite && !d_batchFlat)) return;  // without colours GL's is white
-    const uint8_t* c = bytes + ((d_batchFvf & D3DFVF_NORMAL) ? 24 : 12);
+void RBatch::NoteColours(const uint8_t* bytes, uint32_t n, uint32_t stride, uint32_t group) {
+    if (!(fvf & D3DFVF_DIFFUSE) || (!traits.white && !traits.flat)) return;  // without colours GL's is white
+    const uint8_t* c = bytes + ((fvf & D3DFVF_NORMAL) ? 24 : 12);
     uint32_t all = 0xFFFFFFFFu, first = 0;
     bool flat = true;
     for (uint32_t i = 0; i < n; ++i, c += stride) {
@@ -49,18 +49,22 @@ void TD3DDevice::NoteBatchColours(const uint8_t* bytes, uint32_t n, uint32_t str
         if (i % group == 0) first = v;
         flat &= v == first;
     }
-    d_batchWhite = d_batchWhite && all == 0xFFFFFFFFu;
-    d_batchFlat = d_batchFlat && flat;
+    traits.white = traits.white && all == 0xFFFFFFFFu;
+    traits.flat = traits.flat && flat;
 }
 
-HRESULT TD3DDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, uint32_t count, const void* data, uint32_t stride) {
-    if (!data || type < D3DPT_POINTLIST || type > D3DPT_TRIANGLEFAN) return D3DERR_INVALIDCALL;
-    if (!(d_fvf & D3DFVF_XYZ) || stride < FvfStride(d_fvf)) return D3DERR_INVALIDCALL;
-    if (count == 0) return D3D_OK;
-    if (count > d_caps.MaxPrimitiveCount) return D3DERR_INVALIDCALL;
-    const int kind = type == D3DPT_POINTLIST ? 1 : type <= D3DPT_LINESTRIP ? 2 : 3;
+void RBatch::Clear() {
+    verts.clear();
+    index.clear();
+    count = 0;
+    kind = EBatchKind::None;
+}
+
+void TD3DDevice::AddPrimitives(D3DPRIMITIVETYPE type, uint32_t count, const uint8_t* bytes, uint32_t stride) {
+    const EBatchKind kind = type == D3DPT_POINTLIST   ? EBatchKind::Points
+                            : type <= D3DPT_LINESTRIP ? EBatchKind::Lines
+                                                      : EBatchKind::Triangles;
     const uint32_t n = VertexCount(type, count);
-    const uint8_t* bytes = static_cast<const uint8_t*>(data);
     // Without perspective the device places the geometry (GL_Pixels.h).
     // Lit points and lines stay GL's: lighting each corner of their quads
     // where it lies would light them unlike their vertices.
@@ -68,25 +72,25 @@ HRESULT TD3DDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, uint32_t count, const
         const bool lit = d_rs[D3DRS_LIGHTING] != 0;
         if (type == D3DPT_POINTLIST && !lit) {
             DrawPointsAsQuads(bytes, count, stride);
-            return D3D_OK;
+            return;
         }
-        if (kind == 2 && !lit) {
+        if (kind == EBatchKind::Lines && !lit) {
             DrawLinesAsQuads(type, bytes, count, stride);
-            return D3D_OK;
+            return;
         }
-        if (kind == 3) bytes = PlaceTriangles(type, bytes, n, stride);
+        if (kind == EBatchKind::Triangles) bytes = PlaceTriangles(type, bytes, n, stride);
         if (bytes == d_placed.data() && n == 4 && type != D3DPT_TRIANGLELIST) {
             AddQuads(static_cast<uint32_t>(d_placed.size() / (4 * static_cast<std::size_t>(stride))), bytes, stride,
                      false);
-            return D3D_OK;
+            return;
         }
     }
-    OpenBatch(kind, stride);
-    const uint32_t base = d_batchCount;
-    d_batchVerts.insert(d_batchVerts.end(), bytes, bytes + static_cast<std::size_t>(n) * stride);
-    NoteBatchColours(bytes, n, stride, n);  // a call of one colour throughout
-    d_batchCount += n;
-    auto& ix = d_batchIndex;
+    OpenBatch(kind, stride, false);
+    const uint32_t base = d_batch.count;
+    d_batch.verts.insert(d_batch.verts.end(), bytes, bytes + static_cast<std::size_t>(n) * stride);
+    d_batch.NoteColours(bytes, n, stride, n);  // a call of one colour throughout
+    d_batch.count += n;
+    auto& ix = d_batch.index;
     const std::size_t i0 = ix.size();
     switch (type) {
     case D3DPT_POINTLIST:
@@ -129,37 +133,33 @@ HRESULT TD3DDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, uint32_t count, const
         break;
     }
     }
-    return D3D_OK;
 }
 
-HRESULT TD3DDevice::DrawQuadsUP(uint32_t quads, const void* data, uint32_t stride) {
-    if (!data || !(d_fvf & D3DFVF_XYZ) || stride < FvfStride(d_fvf)) return D3DERR_INVALIDCALL;
-    const uint8_t* bytes = PlaceQuads(static_cast<const uint8_t*>(data), quads, stride);
+void TD3DDevice::PlaceAndAddQuads(uint32_t quads, const uint8_t* data, uint32_t stride) {
+    const uint8_t* bytes = PlaceQuads(data, quads, stride);
     if (bytes == d_placed.data())
         quads = static_cast<uint32_t>(d_placed.size() / (4 * static_cast<std::size_t>(stride)));
     AddQuads(quads, bytes, stride, true);
-    return D3D_OK;
 }
 
 void TD3DDevice::AddQuads(uint32_t quads, const uint8_t* bytes, uint32_t stride, bool checkExact) {
     // Split as the batch would split that many separate fans.
     constexpr uint32_t kRun = 1u << 16;
     // Quads that may join an exact batch (or begin one) are checked.
-    const bool mayJoinExact = checkExact && (!d_batchCount || d_batchExact || d_batchKept || d_batchKind != 3 ||
-                                             d_batchStride != stride || d_batchFvf != d_fvf);
+    const bool mayJoinExact =
+        checkExact && (!d_batch.count || d_batch.traits.exact || d_batch.kept ||
+                       d_batch.kind != EBatchKind::Triangles || d_batch.stride != stride || d_batch.fvf != d_fvf);
     while (quads > 0) {
         const uint32_t run = std::min(quads, kRun);
-        d_addingExact = mayJoinExact && QuadsExact(bytes, run, stride);
-        OpenBatch(3, stride);
-        d_addingExact = false;
-        const uint32_t base = d_batchCount;
+        OpenBatch(EBatchKind::Triangles, stride, mayJoinExact && QuadsExact(bytes, run, stride));
+        const uint32_t base = d_batch.count;
         const std::size_t size = static_cast<std::size_t>(4 * run) * stride;
-        d_batchVerts.insert(d_batchVerts.end(), bytes, bytes + size);
-        NoteBatchColours(bytes, 4 * run, stride, 4);
-        d_batchCount += 4 * run;
-        const std::size_t i0 = d_batchIndex.size();
-        d_batchIndex.resize(i0 + 6 * static_cast<std::size_t>(run));
-        uint32_t* out = d_batchIndex.data() + i0;
+        d_batch.verts.insert(d_batch.verts.end(), bytes, bytes + size);
+        d_batch.NoteColours(bytes, 4 * run, stride, 4);
+        d_batch.count += 4 * run;
+        const std::size_t i0 = d_batch.index.size();
+        d_batch.index.resize(i0 + 6 * static_cast<std::size_t>(run));
+        uint32_t* out = d_batch.index.data() + i0;
         for (uint32_t q = 0; q < run; ++q) {
             const uint32_t b = base + 4 * q;
             out[0] = b + 1, out[1] = b + 2, out[2] = b;
@@ -452,7 +452,7 @@ bool TD3DDevice::PointsPossible(bool& unfiltered) {
     if (d_rs[D3DRS_CULLMODE] != D3DCULL_NONE) return false;
     unfiltered = FilterMode(d_tss[D3DTSS_MAGFILTER]) != GL_LINEAR || FilterMode(d_tss[D3DTSS_MINFILTER]) != GL_LINEAR;
     MakeCurrent();
-    return PlainProgram(false, true) != 0;
+    return PlainProgram({}, true) != 0;
 }
 
 const RPixelMap& TD3DDevice::PixelMap() {
@@ -514,23 +514,22 @@ void TD3DDevice::AddRectQuads(const TD3DRect* rects, uint32_t count) {
         q[2] = {r.x1, r.y1, r.z, r.color, r.u1, r.v1};
         q[3] = {r.x0, r.y1, r.z, r.color, r.u0, r.v1};
     }
-    DrawQuadsUP(count, d_rectQuads.data(), sizeof(RQuadVertex));
+    PlaceAndAddQuads(count, d_rectQuads.data(), sizeof(RQuadVertex));
 }
 
-HRESULT TD3DDevice::DrawRectsUP(uint32_t count, const TD3DRect* rects) {
-    if (!rects || d_fvf != (D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1)) return D3DERR_INVALIDCALL;
+void TD3DDevice::AddRects(uint32_t count, const TD3DRect* rects) {
     // Rectangles after quads that they could join go with them: drawing
     // turned and upright ones by turns costs no batch each. After points
     // under the same states nothing the choice rests on has changed (new
     // transforms or a new viewport end the batch).
-    const bool open = d_batchCount && d_batchFvf == d_fvf && (!d_batchKept || BatchStateIsCurrent());
-    const bool joinQuads = open && d_batchKind == 3 && d_batchStride == sizeof(RQuadVertex);
-    bool unfiltered = d_batchUnfiltered;
-    bool points = open && d_batchKind == 4;
+    const bool open = d_batch.count && d_batch.fvf == d_fvf && (!d_batch.kept || BatchStateIsCurrent());
+    const bool joinQuads = open && d_batch.kind == EBatchKind::Triangles && d_batch.stride == sizeof(RQuadVertex);
+    bool unfiltered = d_batch.unfiltered;
+    bool points = open && d_batch.kind == EBatchKind::RectPoints;
     if (!points && !joinQuads && PointsPossible(unfiltered)) points = PixelMap().square;
     if (!points) {
         AddRectQuads(rects, count);
-        return D3D_OK;
+        return;
     }
     const RPixelMap& m = d_pixelMap;
     const double texW = d_texture->Width(), texH = d_texture->Height();
@@ -574,7 +573,7 @@ HRESULT TD3DDevice::DrawRectsUP(uint32_t count, const TD3DRect* rects) {
     // Each rectangle left out, gathered into a run of quads, or added as a
     // point, in order.
     uint32_t quadsFrom = 0, quads = 0;
-    bool pointsOpen = open && d_batchKind == 4;
+    bool pointsOpen = open && d_batch.kind == EBatchKind::RectPoints;
     auto sendQuads = [&] {
         if (!quads) return;
         AddRectQuads(rects + quadsFrom, quads);
@@ -595,105 +594,104 @@ HRESULT TD3DDevice::DrawRectsUP(uint32_t count, const TD3DRect* rects) {
         }
         sendQuads();
         if (!pointsOpen) {
-            d_addingExact = d_gl.exactUnfiltered;
-            OpenBatch(4, sizeof(RPointVertex));
-            d_addingExact = false;
-            d_batchUnfiltered = unfiltered;
+            OpenBatch(EBatchKind::RectPoints, sizeof(RPointVertex), d_gl.exactUnfiltered);
+            d_batch.unfiltered = unfiltered;
             pointsOpen = true;
         }
-        if (d_batchExact) d_batchExact = !unfiltered && RectExact(r.x0, r.y0, r.x1, r.y1, r.u0, r.v0, r.u1, r.v1);
+        if (d_batch.traits.exact)
+            d_batch.traits.exact = !unfiltered && RectExact(r.x0, r.y0, r.x1, r.y1, r.u0, r.v0, r.u1, r.v1);
         const RPointVertex v{0.5f * (r.x0 + r.x1), 0.5f * (r.y0 + r.y1), r.z, r.color, r.u0, r.v0, r.u1, r.v1, size};
         const auto* bytes = reinterpret_cast<const uint8_t*>(&v);
-        d_batchVerts.insert(d_batchVerts.end(), bytes, bytes + sizeof v);
-        NoteBatchColours(bytes, 1, sizeof v, 1);
-        ++d_batchCount;
+        d_batch.verts.insert(d_batch.verts.end(), bytes, bytes + sizeof v);
+        d_batch.NoteColours(bytes, 1, sizeof v, 1);
+        ++d_batch.count;
     }
     sendQuads();
-    return D3D_OK;
 }
 
 void TD3DDevice::Flush() {
-    if (!d_batchCount) {
-        d_batchKept = false;
+    if (!d_batch.count) {
+        d_batch.kept = false;
         return;
     }
-    if (!d_batchKept) {
+    if (!d_batch.kept) {
         DrawBatch();
         return;
     }
     // The batch is drawn with the states it was made under, then the
     // current ones come back (to be sent to GL before the next draw).
     SwapBatchState();
-    d_dirtyStates = d_dirtyTexture = d_dirtyLights = true;
+    d_shadow.dirtyStates = d_shadow.dirtyTexture = d_shadow.dirtyLights = true;
     DrawBatch();
     SwapBatchState();
-    d_batchKept = false;
-    d_dirtyStates = d_dirtyTexture = d_dirtyLights = true;
+    d_batch.kept = false;
+    d_shadow.dirtyStates = d_shadow.dirtyTexture = d_shadow.dirtyLights = true;
 }
 
 void TD3DDevice::KeepBatchState() {
-    if (!d_batchCount || d_batchKept) return;
-    d_batchState.rs = d_rs;
-    d_batchState.tss = d_tss;
-    d_batchState.texture = d_texture;
-    d_batchState.fvf = d_fvf;
-    d_batchKept = true;
+    if (!d_batch.count || d_batch.kept) return;
+    d_batch.states.rs = d_rs;
+    d_batch.states.tss = d_tss;
+    d_batch.states.texture = d_texture;
+    d_batch.states.fvf = d_fvf;
+    d_batch.kept = true;
 }
 
 bool TD3DDevice::BatchStateIsCurrent() const {
-    return d_batchState.texture == d_texture && d_batchState.fvf == d_fvf && d_batchState.tss == d_tss &&
-           d_batchState.rs == d_rs;
+    return d_batch.states.texture == d_texture && d_batch.states.fvf == d_fvf && d_batch.states.tss == d_tss &&
+           d_batch.states.rs == d_rs;
 }
 
 void TD3DDevice::SwapBatchState() {
-    std::swap(d_batchState.rs, d_rs);
-    std::swap(d_batchState.tss, d_tss);
-    std::swap(d_batchState.texture, d_texture);
-    std::swap(d_batchState.fvf, d_fvf);
+    std::swap(d_batch.states.rs, d_rs);
+    std::swap(d_batch.states.tss, d_tss);
+    std::swap(d_batch.states.texture, d_texture);
+    std::swap(d_batch.states.fvf, d_fvf);
 }
 
 void TD3DDevice::DrawBatch() {
     BeforeWrite(d_rs[D3DRS_ZENABLE] != 0);
-    if (d_batchKind == 4) {
+    if (d_batch.kind == EBatchKind::RectPoints) {
         // Points that all show one part of the texture take it as a uniform.
-        const auto* pv = reinterpret_cast<const RPointVertex*>(d_batchVerts.data());
-        d_onePart = true;
-        for (uint32_t i = 1; i < d_batchCount && d_onePart; ++i)
-            d_onePart = pv[i].u0 == pv[0].u0 && pv[i].v0 == pv[0].v0 && pv[i].u1 == pv[0].u1 && pv[i].v1 == pv[0].v1;
+        const auto* pv = reinterpret_cast<const RPointVertex*>(d_batch.verts.data());
+        RBatchTraits traits = d_batch.traits;
+        traits.flat = true;  // a point has one colour
+        traits.onePart = true;
+        for (uint32_t i = 1; i < d_batch.count && traits.onePart; ++i)
+            traits.onePart =
+                pv[i].u0 == pv[0].u0 && pv[i].v0 == pv[0].v0 && pv[i].u1 == pv[0].u1 && pv[i].v1 == pv[0].v1;
         MakeCurrent();
-        if (d_onePart && !PlainProgram(d_batchWhite, true)) d_onePart = false;
-        ApplyState(d_batchWhite, true, true, d_batchExact);
-        if (d_onePart) {
+        if (traits.onePart && !PlainProgram(traits, true)) traits.onePart = false;
+        Apply(traits, true);
+        if (traits.onePart) {
             const float part[4] = {pv[0].u0, pv[0].v0, pv[0].u1, pv[0].v1};
-            d_plain.SetPart(d_glPlain, part);
+            d_plain.SetPart(d_shadow.plain, part);
         }
-        d_onePart = false;
         glBindBuffer(GL_ARRAY_BUFFER, 0);
-        SetupPointArrays(d_batchVerts.data());
+        SetupPointArrays(d_batch.verts.data());
         glEnable(GL_POINT_SPRITE);
         glEnable(GL_VERTEX_PROGRAM_POINT_SIZE);
         // The point's (0, 0) goes on the side of the target's first row:
         // the back buffer and surfaces keep their rows top first, and the
         // window has its origin put at the top.
         glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, ToWindow() ? GL_UPPER_LEFT : GL_LOWER_LEFT);
-        glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(d_batchCount));
+        glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(d_batch.count));
         glDisable(GL_VERTEX_PROGRAM_POINT_SIZE);
         glDisable(GL_POINT_SPRITE);
         glClientActiveTexture(GL_TEXTURE1);
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
         glClientActiveTexture(GL_TEXTURE0);
     } else {
-        ApplyState(d_batchWhite, d_batchFlat, false, d_batchExact);
+        Apply(d_batch.traits);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
-        SetupArrays(d_batchVerts.data(), d_batchFvf, d_batchStride);
-        GLenum mode = d_batchKind == 1 ? GL_POINTS : d_batchKind == 2 ? GL_LINES : GL_TRIANGLES;
+        SetupArrays(d_batch.verts.data(), d_batch.fvf, d_batch.stride);
+        const GLenum mode = d_batch.kind == EBatchKind::Points  ? GL_POINTS
+                            : d_batch.kind == EBatchKind::Lines ? GL_LINES
+                                                                : GL_TRIANGLES;
         // The range spares GL a pass over the indices to find it.
-        glDrawRangeElements(mode, 0, d_batchCount - 1, static_cast<GLsizei>(d_batchIndex.size()), GL_UNSIGNED_INT,
-                            d_batchIndex.data());
+        glDrawRangeElements(mode, 0, d_batch.count - 1, static_cast<GLsizei>(d_batch.index.size()), GL_UNSIGNED_INT,
+                            d_batch.index.data());
     }
     ++d_drawCalls;
-    d_batchVerts.clear();
-    d_batchIndex.clear();
-    d_batchCount = 0;
-    d_batchKind = 0;
+    d_batch.Clear();
 }

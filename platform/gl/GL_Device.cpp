@@ -100,7 +100,7 @@ HRESULT TD3DSurface::UnlockRect() {
             glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
             glTexSubImage2D(GL_TEXTURE_2D, 0, s_lockRect.left, s_lockRect.top, s_lockRect.right - s_lockRect.left,
                             s_lockRect.bottom - s_lockRect.top, GL_BGRA, GL_UNSIGNED_BYTE, s_pixels.data());
-            s_device->d_dirtyTexture = true;
+            s_device->d_shadow.dirtyTexture = true;
         }
         s_pixels.clear();
         s_pixels.shrink_to_fit();
@@ -206,17 +206,17 @@ void TD3DDevice::MakeCurrent() {
 }
 
 void TD3DDevice::ForgetTexture(TD3DTexture* t) {
-    if (d_batchKept && d_batchState.texture == t) Flush();
+    if (d_batch.kept && d_batch.states.texture == t) Flush();
     if (d_texture == t) {
         Flush();
         d_texture = nullptr;
-        d_dirtyTexture = true;
+        d_shadow.dirtyTexture = true;
     }
     if (d_target == t->t_level0.get()) {
         Flush();
         d_target = d_backBuffer.get();
         d_targetDepth = d_autoDepth.get();
-        d_dirtyTarget = true;
+        d_shadow.dirtyTarget = true;
     }
     d_textures.erase(std::remove(d_textures.begin(), d_textures.end(), t), d_textures.end());
 }
@@ -225,7 +225,7 @@ void TD3DDevice::ForgetSurface(TD3DSurface* s) {
     if (d_targetDepth == s) {
         Flush();
         d_targetDepth = nullptr;
-        d_dirtyTarget = true;
+        d_shadow.dirtyTarget = true;
     }
     d_surfaces.erase(std::remove(d_surfaces.begin(), d_surfaces.end(), s), d_surfaces.end());
 }
@@ -293,8 +293,7 @@ void TD3DDevice::DecideCaps() {
         c.windowKeepsPicture = ProbeWindowKeeps();
         GL_DecideCaps(c);
     }
-    d_glFirst = true;
-    d_dirtyTarget = d_dirtyStates = d_dirtyMatrices = d_dirtyTexture = d_dirtyLights = true;
+    d_shadow.Forget();
 }
 
 void TD3DDevice::SetDefaultStates() {
@@ -331,8 +330,7 @@ void TD3DDevice::SetDefaultStates() {
     d_stream = nullptr;
     d_target = d_backBuffer.get();
     d_targetDepth = d_autoDepth.get();
-    d_dirtyStates = d_dirtyMatrices = d_dirtyTarget = d_dirtyLights = d_dirtyTexture = true;
-    d_glFirst = true;
+    d_shadow.Forget();
     d_pixelMapKnown = false;
 }
 
@@ -386,7 +384,7 @@ void TD3DDevice::BindReadFramebuffer(TD3DSurface* s) {
             glDisable(GL_SCISSOR_TEST);  // the blit obeys the scissor
             glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
             glBindFramebuffer(GL_READ_FRAMEBUFFER, d_resolveFbo);
-            d_dirtyTarget = d_dirtyStates = true;
+            d_shadow.dirtyTarget = d_shadow.dirtyStates = true;
         } else {
             glBindFramebuffer(GL_READ_FRAMEBUFFER, d_fbo);
         }
@@ -421,8 +419,8 @@ HRESULT TD3DDevice::Clear(uint32_t count, const RECT* rects, uint32_t flags, D3D
         bits &= GL_COLOR_BUFFER_BIT;
     }
     if (bits) ClearRects(count, rects, bits, color, z, stencil, toWindow);
-    d_glRs[D3DRS_ZWRITEENABLE] = 1;  // the depth mask is on now
-    d_dirtyStates = true;            // scissor back to the viewport
+    d_shadow.rs[D3DRS_ZWRITEENABLE] = 1;  // the depth mask is on now
+    d_shadow.dirtyStates = true;          // scissor back to the viewport
     return D3D_OK;
 }
 
@@ -463,7 +461,7 @@ HRESULT TD3DDevice::SetViewport(const D3DVIEWPORT8* vp) {
         return D3DERR_INVALIDCALL;
     Flush();
     d_viewport = *vp;
-    d_dirtyMatrices = true;
+    d_shadow.dirtyMatrices = true;
     d_pixelMapKnown = false;
     return D3D_OK;
 }
@@ -484,9 +482,9 @@ HRESULT TD3DDevice::SetTransform(D3DTRANSFORMSTATETYPE which, const D3DMATRIX* m
     if (std::memcmp(slot, m, sizeof(D3DMATRIX)) == 0) return D3D_OK;
     Flush();
     *slot = *m;
-    d_dirtyMatrices = true;
+    d_shadow.dirtyMatrices = true;
     d_pixelMapKnown = false;
-    if (which == D3DTS_VIEW) d_dirtyLights = true;
+    if (which == D3DTS_VIEW) d_shadow.dirtyLights = true;
     return D3D_OK;
 }
 
@@ -504,8 +502,8 @@ HRESULT TD3DDevice::SetRenderState(D3DRENDERSTATETYPE state, uint32_t value) {
     if (d_rs[state] == value) return D3D_OK;
     KeepBatchState();
     d_rs[state] = value;
-    d_dirtyStates = true;
-    if (state == D3DRS_LIGHTING || state == D3DRS_AMBIENT) d_dirtyLights = true;
+    d_shadow.dirtyStates = true;
+    if (state == D3DRS_LIGHTING || state == D3DRS_AMBIENT) d_shadow.dirtyLights = true;
     return D3D_OK;
 }
 
@@ -521,7 +519,7 @@ HRESULT TD3DDevice::SetTextureStageState(uint32_t stage, D3DTEXTURESTAGESTATETYP
     if (d_tss[type] == value) return D3D_OK;
     KeepBatchState();
     d_tss[type] = value;
-    d_dirtyTexture = true;
+    d_shadow.dirtyTexture = true;
     return D3D_OK;
 }
 
@@ -537,7 +535,7 @@ HRESULT TD3DDevice::SetTexture(uint32_t stage, TD3DTexture* tex) {
     if (d_texture == tex) return D3D_OK;
     KeepBatchState();
     d_texture = tex;
-    d_dirtyTexture = true;
+    d_shadow.dirtyTexture = true;
     return D3D_OK;
 }
 
@@ -545,7 +543,7 @@ HRESULT TD3DDevice::SetVertexShader(uint32_t fvf) {
     if (d_fvf == fvf) return D3D_OK;
     KeepBatchState();
     d_fvf = fvf;
-    d_dirtyLights = true;  // colour material follows the diffuse component
+    d_shadow.dirtyLights = true;  // colour material follows the diffuse component
     return D3D_OK;
 }
 
@@ -554,7 +552,7 @@ HRESULT TD3DDevice::SetMaterial(const D3DMATERIAL8* m) {
     if (std::memcmp(m, &d_material, sizeof(D3DMATERIAL8)) == 0) return D3D_OK;
     Flush();
     d_material = *m;
-    d_dirtyLights = true;
+    d_shadow.dirtyLights = true;
     return D3D_OK;
 }
 
@@ -562,7 +560,7 @@ HRESULT TD3DDevice::SetLight(uint32_t index, const D3DLIGHT8* light) {
     if (!light) return D3DERR_INVALIDCALL;
     Flush();
     d_lights[index].light = *light;
-    d_dirtyLights = true;
+    d_shadow.dirtyLights = true;
     return D3D_OK;
 }
 
@@ -580,7 +578,7 @@ HRESULT TD3DDevice::LightEnable(uint32_t index, bool on) {
     if (it->second.on == on) return D3D_OK;
     Flush();
     it->second.on = on;
-    d_dirtyLights = true;
+    d_shadow.dirtyLights = true;
     return D3D_OK;
 }
 
@@ -589,7 +587,28 @@ void TD3DDevice::UseLightingProgram(bool on) {
     Flush();
     d_programOn = on;
     // Whichever path comes next starts from every state.
-    d_dirtyStates = d_dirtyTexture = d_dirtyLights = true;
+    d_shadow.dirtyStates = d_shadow.dirtyTexture = d_shadow.dirtyLights = true;
+}
+
+HRESULT TD3DDevice::DrawPrimitiveUP(D3DPRIMITIVETYPE type, uint32_t count, const void* data, uint32_t stride) {
+    if (!data || type < D3DPT_POINTLIST || type > D3DPT_TRIANGLEFAN) return D3DERR_INVALIDCALL;
+    if (!(d_fvf & D3DFVF_XYZ) || stride < FvfStride(d_fvf)) return D3DERR_INVALIDCALL;
+    if (count == 0) return D3D_OK;
+    if (count > d_caps.MaxPrimitiveCount) return D3DERR_INVALIDCALL;
+    AddPrimitives(type, count, static_cast<const uint8_t*>(data), stride);
+    return D3D_OK;
+}
+
+HRESULT TD3DDevice::DrawQuadsUP(uint32_t quads, const void* data, uint32_t stride) {
+    if (!data || !(d_fvf & D3DFVF_XYZ) || stride < FvfStride(d_fvf)) return D3DERR_INVALIDCALL;
+    PlaceAndAddQuads(quads, static_cast<const uint8_t*>(data), stride);
+    return D3D_OK;
+}
+
+HRESULT TD3DDevice::DrawRectsUP(uint32_t count, const TD3DRect* rects) {
+    if (!rects || d_fvf != (D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1)) return D3DERR_INVALIDCALL;
+    AddRects(count, rects);
+    return D3D_OK;
 }
 
 HRESULT TD3DDevice::SetStreamSource(uint32_t stream, TD3DVertexBuffer* vb, uint32_t stride) {
@@ -608,7 +627,7 @@ HRESULT TD3DDevice::DrawPrimitive(D3DPRIMITIVETYPE type, uint32_t start, uint32_
         return D3DERR_INVALIDCALL;
     Flush();
     BeforeWrite(d_rs[D3DRS_ZENABLE] != 0);
-    ApplyState();
+    Apply();
     glBindBuffer(GL_ARRAY_BUFFER, d_stream->v_name);
     SetupArrays(nullptr, d_fvf, d_streamStride);
     static const GLenum modes[] = {
@@ -635,7 +654,7 @@ HRESULT TD3DDevice::CreateTexture(uint32_t w, uint32_t h, uint32_t, uint32_t usa
     }
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(w), static_cast<GLsizei>(h), 0, GL_BGRA,
                  GL_UNSIGNED_BYTE, nullptr);
-    d_dirtyTexture = true;
+    d_shadow.dirtyTexture = true;
     if (glGetError() != GL_NO_ERROR) return D3DERR_OUTOFVIDEOMEMORY;
     *out = std::move(t);
     return D3D_OK;
@@ -694,9 +713,9 @@ HRESULT TD3DDevice::SetRenderTarget(TD3DSurface* color, TD3DSurface* depth) {
     if (c->s_kind == TD3DSurface::Kind::BackBuffer && depth == nullptr) depth = d_autoDepth.get();
     d_target = c;
     d_targetDepth = depth;
-    d_dirtyTarget = true;
+    d_shadow.dirtyTarget = true;
     d_viewport = {0, 0, static_cast<uint32_t>(c->s_width), static_cast<uint32_t>(c->s_height), 0.0f, 1.0f};
-    d_dirtyMatrices = true;
+    d_shadow.dirtyMatrices = true;
     d_pixelMapKnown = false;
     return D3D_OK;
 }
@@ -764,7 +783,7 @@ HRESULT TD3DDevice::CopyRects(TD3DSurface* src, const RECT* srcRects, uint32_t c
                 glBindTexture(GL_TEXTURE_2D, t->t_name);
                 glCopyTexSubImage2D(GL_TEXTURE_2D, 0, p.x, p.y, r.left, r.top, w, h);
             }
-            d_dirtyTexture = true;
+            d_shadow.dirtyTexture = true;
         }
     }
     return D3D_OK;

@@ -85,7 +85,7 @@ bool TD3DDevice::MakeBackBuffer(int samples) {
     d_autoDepth->s_renderbuffer = d_depthRb;
     d_target = d_backBuffer.get();
     d_targetDepth = d_autoDepth.get();
-    d_dirtyTarget = true;
+    d_shadow.dirtyTarget = true;
     // The first picture is black, as a new swap chain is.
     glDisable(GL_SCISSOR_TEST);
     glClearColor(0, 0, 0, 1);
@@ -93,7 +93,7 @@ bool TD3DDevice::MakeBackBuffer(int samples) {
     glClearStencil(0);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    d_glFirst = true;
+    d_shadow.first = true;
     return ok;
 }
 
@@ -167,8 +167,7 @@ void TD3DDevice::Compose(unsigned drawFbo, int ww, int wh) {
         glEnd();
     }
     // Every GL state the device keeps is sent again before the next draw.
-    d_glFirst = true;
-    d_dirtyTarget = d_dirtyStates = d_dirtyMatrices = d_dirtyTexture = d_dirtyLights = true;
+    d_shadow.Forget();
 }
 
 HRESULT TD3DDevice::Present(const RECT* src, const RECT* dst, D3DCOLOR marginColor) {
@@ -248,7 +247,7 @@ void TD3DDevice::BeforeWrite(bool depthTest) {
         d_directDecided = true;  // once a frame: no going back and forth
         if (!depthTest && CanDrawDirect()) {
             d_direct = true;
-            d_dirtyTarget = d_dirtyMatrices = true;
+            d_shadow.dirtyTarget = d_shadow.dirtyMatrices = true;
         }
     }
     if (!d_direct) {
@@ -275,7 +274,7 @@ void TD3DDevice::LeaveDirect() {
     if (!d_direct) return;
     CopyWindowToPicture();
     d_direct = d_backInWindow = false;
-    d_dirtyTarget = d_dirtyMatrices = true;
+    d_shadow.dirtyTarget = d_shadow.dirtyMatrices = true;
 }
 
 // The source rectangle between the window (rows bottom-up) and the back
@@ -288,7 +287,7 @@ void TD3DDevice::CopyWindowToPicture() {
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, d_fbo);
     glBlitFramebuffer(d.left, d_dirH - d.bottom, d.right, d_dirH - d.top, s.left, s.bottom, s.right, s.top,
                       GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    d_dirtyTarget = d_dirtyMatrices = true;
+    d_shadow.dirtyTarget = d_shadow.dirtyMatrices = true;
 }
 
 // Fills the window outside `dst` (top-down client coordinates).
@@ -305,7 +304,7 @@ void TD3DDevice::PaintMargins(const RECT& d, int ww, int wh, D3DCOLOR margin) {
             glScissor(r.left, wh - r.bottom, r.right - r.left, r.bottom - r.top);
             glClear(GL_COLOR_BUFFER_BIT);
         }
-    d_dirtyTarget = d_dirtyMatrices = true;
+    d_shadow.dirtyTarget = d_shadow.dirtyMatrices = true;
 }
 
 HRESULT TD3DDevice::GetFrontBuffer(TD3DSurface* image) {
@@ -333,6 +332,6 @@ HRESULT TD3DDevice::GetFrontBuffer(TD3DSurface* image) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteFramebuffers(1, &fbo);
     glDeleteRenderbuffers(1, &rb);
-    d_dirtyTarget = true;
+    d_shadow.dirtyTarget = true;
     return D3D_OK;
 }

@@ -107,8 +107,8 @@ void SetCombiner(bool alpha, uint32_t op, uint32_t arg1, uint32_t arg2) {
 }  // namespace
 
 void TD3DDevice::ApplyTarget() {
-    if (!d_dirtyTarget) return;
-    d_dirtyTarget = false;
+    if (!d_shadow.dirtyTarget) return;
+    d_shadow.dirtyTarget = false;
     // The window's rows run the other way: its origin is put at the top, so
     // that faces keep their turn and edges through pixel centres fill as in
     // the offscreen buffer.
@@ -208,7 +208,7 @@ void TD3DDevice::ApplyLights() {
         glEnable(L);
     }
     for (; lit < kLights; ++lit) glDisable(GL_LIGHT0 + static_cast<GLenum>(lit));
-    d_dirtyMatrices = true;  // the model-view matrix was borrowed
+    d_shadow.dirtyMatrices = true;  // the model-view matrix was borrowed
 }
 
 // The 3D program's inputs from the stored state; the lights are the first
@@ -248,7 +248,7 @@ static bool PlainSource(uint32_t op, uint32_t arg1, uint32_t arg2, EGLPlainSourc
     }
 }
 
-unsigned TD3DDevice::PlainProgram(bool white, bool points) {
+unsigned TD3DDevice::PlainProgram(const RBatchTraits& traits, bool points) {
     if (d_rs[D3DRS_LIGHTING]) return 0;
     const uint32_t fogMode = d_rs[D3DRS_FOGTABLEMODE] ? d_rs[D3DRS_FOGTABLEMODE] : d_rs[D3DRS_FOGVERTEXMODE];
     if (d_rs[D3DRS_FOGENABLE] && fogMode != D3DFOG_NONE) return 0;
@@ -257,38 +257,38 @@ unsigned TD3DDevice::PlainProgram(bool white, bool points) {
     if (!PlainSource(d_tss[D3DTSS_COLOROP], d_tss[D3DTSS_COLORARG1], d_tss[D3DTSS_COLORARG2], colour) ||
         !PlainSource(d_tss[D3DTSS_ALPHAOP], d_tss[D3DTSS_ALPHAARG1], d_tss[D3DTSS_ALPHAARG2], alpha))
         return 0;
-    if (white) {
+    if (traits.white) {
         // The texture times 1.0 is the texture, to the bit.
         if (colour == EGLPlainSource::Product) colour = EGLPlainSource::Texture;
         if (alpha == EGLPlainSource::Product) alpha = EGLPlainSource::Texture;
     }
-    return d_plain.Textured(colour, alpha, points, d_onePart);
+    return d_plain.Textured(colour, alpha, points, traits.onePart);
 }
 
 void TD3DDevice::UsePlain(unsigned program) {
-    if (program == d_glPlain) return;
+    if (program == d_shadow.plain) return;
     glUseProgram(program);
-    d_glPlain = program;
+    d_shadow.plain = program;
 }
 
-void TD3DDevice::ApplyState(bool white, bool flat, bool points, bool exact) {
+void TD3DDevice::Apply(const RBatchTraits& traits, bool points) {
     MakeCurrent();
     const bool program = d_programOn && d_program.Ready();
-    const bool programInputs =
-        program && (d_glFirst || d_dirtyStates || d_dirtyTexture || d_dirtyLights || d_dirtyMatrices);
+    const bool programInputs = program && (d_shadow.first || d_shadow.dirtyStates || d_shadow.dirtyTexture ||
+                                           d_shadow.dirtyLights || d_shadow.dirtyMatrices);
     if (!program) d_program.Leave();
-    else d_glPlain = 0;  // the 3D program replaces any plain one
-    if (d_glFirst) d_dirtyTarget = true;
+    else d_shadow.plain = 0;  // the 3D program replaces any plain one
+    if (d_shadow.first) d_shadow.dirtyTarget = true;
     ApplyTarget();
-    if (d_glFirst) {
+    if (d_shadow.first) {
         glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
         glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
         glFogi(GL_FOG_MODE, GL_LINEAR);
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     }
-    if (d_dirtyStates || d_glFirst) {
-        auto changed = [&](int s) { return d_glFirst || d_glRs[s] != d_rs[s]; };
+    if (d_shadow.dirtyStates || d_shadow.first) {
+        auto changed = [&](int s) { return d_shadow.first || d_shadow.rs[s] != d_rs[s]; };
         const auto& rs = d_rs;
         if (changed(D3DRS_ZENABLE)) rs[D3DRS_ZENABLE] ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
         if (changed(D3DRS_ZWRITEENABLE)) glDepthMask(rs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
@@ -332,33 +332,33 @@ void TD3DDevice::ApplyState(bool white, bool flat, bool points, bool exact) {
         if (changed(D3DRS_FOGSTART)) glFogf(GL_FOG_START, AsFloat(rs[D3DRS_FOGSTART]));
         if (changed(D3DRS_FOGEND)) glFogf(GL_FOG_END, AsFloat(rs[D3DRS_FOGEND]));
         if (changed(D3DRS_FOGDENSITY)) glFogf(GL_FOG_DENSITY, AsFloat(rs[D3DRS_FOGDENSITY]));
-        d_glRs = d_rs;
-        d_dirtyStates = false;
-        d_dirtyMatrices = true;  // scissor
+        d_shadow.rs = d_rs;
+        d_shadow.dirtyStates = false;
+        d_shadow.dirtyMatrices = true;  // scissor
     }
     const bool textured = d_texture && d_tss[D3DTSS_COLOROP] != D3DTOP_DISABLE;
-    if (d_dirtyTexture || d_glFirst) {
+    if (d_shadow.dirtyTexture || d_shadow.first) {
         if (textured) {
             glEnable(GL_TEXTURE_2D);
             glBindTexture(GL_TEXTURE_2D, d_texture->t_name);
-            ApplySampler(d_texture, exact);
-            if (d_glFirst || d_glTss != d_tss) {
+            ApplySampler(d_texture, traits.exact);
+            if (d_shadow.first || d_shadow.tss != d_tss) {
                 SetCombiner(false, d_tss[D3DTSS_COLOROP], d_tss[D3DTSS_COLORARG1], d_tss[D3DTSS_COLORARG2]);
                 SetCombiner(true, d_tss[D3DTSS_ALPHAOP], d_tss[D3DTSS_ALPHAARG1], d_tss[D3DTSS_ALPHAARG2]);
-                d_glTss = d_tss;
+                d_shadow.tss = d_tss;
             }
         } else {
             glDisable(GL_TEXTURE_2D);
         }
-        d_dirtyTexture = false;
+        d_shadow.dirtyTexture = false;
     } else if (textured) {
-        ApplySampler(d_texture, exact);  // the bound texture; a batch's exactness changes its sampling
+        ApplySampler(d_texture, traits.exact);  // the bound texture; a batch's exactness changes its sampling
     }
-    if ((d_dirtyLights || d_glFirst) && !program) {
+    if ((d_shadow.dirtyLights || d_shadow.first) && !program) {
         ApplyLights();
-        d_dirtyLights = false;
+        d_shadow.dirtyLights = false;
     }
-    if (d_dirtyMatrices || d_glFirst) {
+    if (d_shadow.dirtyMatrices || d_shadow.first) {
         const D3DVIEWPORT8& vp = d_viewport;
         GLsizei w = static_cast<GLsizei>(std::max<uint32_t>(vp.Width, 1));
         GLsizei h = static_cast<GLsizei>(std::max<uint32_t>(vp.Height, 1));
@@ -388,22 +388,22 @@ void TD3DDevice::ApplyState(bool white, bool flat, bool points, bool exact) {
         D3DMATRIX mv = GL_MatrixProduct(d_world, d_view);
         glMatrixMode(GL_MODELVIEW);
         glLoadMatrixf(&mv.m[0][0]);
-        d_dirtyMatrices = false;
+        d_shadow.dirtyMatrices = false;
     }
     if (programInputs) {
         ApplyProgram();
-        d_dirtyLights = false;
+        d_shadow.dirtyLights = false;
     }
-    if (!program) UsePlain(PlainProgram(white, points));
+    if (!program) UsePlain(PlainProgram(traits, points));
     // Primitives of one colour each look the same flat and smooth, and flat
     // spares the rasteriser the colour's slopes (with a plain program only,
     // whose colour is the vertex's as given).
-    const bool flatNow = d_rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT || (flat && d_glPlain != 0);
-    if (d_glFirst || flatNow != d_glFlat) {
+    const bool flatNow = d_rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT || (traits.flat && d_shadow.plain != 0);
+    if (d_shadow.first || flatNow != d_shadow.flat) {
         glShadeModel(flatNow ? GL_FLAT : GL_SMOOTH);
-        d_glFlat = flatNow;
+        d_shadow.flat = flatNow;
     }
-    d_glFirst = false;
+    d_shadow.first = false;
 }
 
 void TD3DDevice::SetupArrays(const uint8_t* base, uint32_t fvf, uint32_t stride) {
