@@ -463,16 +463,8 @@ const RPixelMap& TD3DDevice::PixelMap() {
     return d_pixelMap;
 }
 
-namespace {
-
-// A corner of a rectangle drawn as a quad (XYZ | DIFFUSE | TEX1).
-struct RQuadVertex {
-    float x, y, z;
-    uint32_t color;
-    float u, v;
-};
-
-}  // namespace
+// A corner of a rectangle drawn as a quad.
+using RQuadVertex = TD3DQuadVertex;
 
 // Whether the upright rectangle (x0, y0)..(x1, y1) showing texture
 // coordinates (u0, v0)..(u1, v1) of the filtered texture puts every pixel
@@ -694,4 +686,48 @@ void TD3DDevice::DrawBatch() {
     }
     ++d_drawCalls;
     d_batch.Clear();
+}
+
+void TD3DDevice::BeginQuadRun() {
+    SendRun();
+    d_run.open = true;
+}
+
+void TD3DDevice::EndQuadRun() {
+    SendRun();
+    d_run.open = false;
+}
+
+TD3DQuadVertex* TD3DDevice::RunQuad(TD3DTexture* tex) {
+    if (tex != d_run.texture || !d_run.rects.empty()) {
+        SendRun();
+        d_run.texture = tex;
+    }
+    if (d_run.used + 4 > d_run.quads.size()) d_run.quads.resize(std::max<std::size_t>(1024, 2 * d_run.quads.size()));
+    TD3DQuadVertex* q = &d_run.quads[d_run.used];
+    d_run.used += 4;
+    return q;
+}
+
+void TD3DDevice::RunRect(TD3DTexture* tex, const TD3DRect& rect) {
+    if (tex != d_run.texture || d_run.used > 0) {
+        SendRun();
+        d_run.texture = tex;
+    }
+    d_run.rects.push_back(rect);
+}
+
+void TD3DDevice::SendRun() {
+    if (d_run.used > 0 || !d_run.rects.empty()) {
+        SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+        SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
+        SetTexture(0, d_run.texture);
+        SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+        if (d_run.used > 0)
+            PlaceAndAddQuads(static_cast<uint32_t>(d_run.used / 4),
+                             reinterpret_cast<const uint8_t*>(d_run.quads.data()), sizeof(TD3DQuadVertex));
+        else AddRects(static_cast<uint32_t>(d_run.rects.size()), d_run.rects.data());
+    }
+    d_run.used = 0;
+    d_run.rects.clear();
 }

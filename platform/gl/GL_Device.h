@@ -83,6 +83,13 @@ struct TD3DRect {
     float u0, v0, u1, v1;
 };
 
+// A corner of a textured quad of one layout (XYZ | DIFFUSE | TEX1).
+struct TD3DQuadVertex {
+    float x, y, z;
+    uint32_t color;
+    float u, v;
+};
+
 // A two-dimensional pixel area: a texture level, the back buffer, a depth
 // buffer, or an image surface in main memory.
 class TD3DSurface {
@@ -229,6 +236,18 @@ public:
     // pixel centres goes to GL as one point: a binning software rasteriser
     // sets up and bins it once, not as two triangles.
     HRESULT DrawRectsUP(uint32_t count, const TD3DRect* rects);
+    // A run of quads on textures: between BeginQuadRun and EndQuadRun the
+    // quads and rectangles given to RunQuad and RunRect gather, and go into
+    // the batch per run of one texture and one of the two kinds (at a change
+    // of either, and at the end): each run as DrawQuadsUP or DrawRectsUP
+    // draws it, with its texture set, its addressing clamped and the vertex
+    // format XYZ | DIFFUSE | TEX1. The caller changes no state in between.
+    void BeginQuadRun();
+    void EndQuadRun();
+    bool QuadRunOpen() const { return d_run.open; }
+    // The four corners to fill, in order round the quad, of a quad on `tex`.
+    TD3DQuadVertex* RunQuad(TD3DTexture* tex);
+    void RunRect(TD3DTexture* tex, const TD3DRect& rect);
     HRESULT SetStreamSource(uint32_t stream, TD3DVertexBuffer* vb, uint32_t stride);
     HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, uint32_t start, uint32_t count);
 
@@ -390,6 +409,16 @@ private:
     bool d_inScene = false;
 
     RBatch d_batch;
+    // The open run of quads (BeginQuadRun).
+    struct RQuadRun {
+        bool open = false;
+        TD3DTexture* texture = nullptr;
+        std::vector<TD3DQuadVertex> quads;  // its first `used` vertices
+        std::size_t used = 0;
+        std::vector<TD3DRect> rects;  // or its rectangles (one kind at a time, in drawing order)
+    } d_run;
+    // Puts the open run's quads or rectangles into the batch.
+    void SendRun();
     // How vertices reach target pixels now (worked out when first needed
     // after the transforms or the viewport change).
     RPixelMap d_pixelMap;
