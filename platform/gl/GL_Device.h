@@ -49,6 +49,13 @@
 //   program is on (UseLightingProgram): then a shader pair does them and
 //   texture stage 0 the way Direct3D does (see GL_Lighting.h).
 //
+// The parts: this interface, its checks and resources (GL_Device.cpp); the
+// batch, with the runs of quads that feed it (GL_Batch.h, GL_Batch.cpp); the
+// shadow of GL's state and the Apply that sends the stored states to GL
+// (GL_State.h, GL_State.cpp); presenting, with the back buffer, compose,
+// margins, the throttle and drawing into the window (GL_Present.cpp); what
+// they share (GL_DeviceParts.h).
+//
 // Ownership: the caller owns textures, depth surfaces, image surfaces and
 // vertex buffers it creates (unique_ptr). Surfaces handed out by
 // GetSurfaceLevel, GetBackBuffer, GetRenderTarget and GetDepthStencilSurface
