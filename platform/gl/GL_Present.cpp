@@ -112,8 +112,6 @@ void TD3DDevice::SetSwapInterval(bool vsync) {
     SDL_GL_SetSwapInterval(vsync ? 1 : 0);
 }
 
-// Draws the window's picture into the bound draw framebuffer (GL rows
-// bottom-up): margins, then the region.
 // Draws the window's picture into a framebuffer of ww x wh (GL rows
 // bottom-up): the margins, then the region as one textured quad. Drawing
 // from the picture, rather than copying it, lets the rasteriser go on with
