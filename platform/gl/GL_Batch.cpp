@@ -698,24 +698,12 @@ void TD3DDevice::EndQuadRun() {
     d_run.open = false;
 }
 
-TD3DQuadVertex* TD3DDevice::RunQuad(TD3DTexture* tex) {
-    if (tex != d_run.texture || !d_run.rects.empty()) {
-        SendRun();
-        d_run.texture = tex;
-    }
-    if (d_run.used + 4 > d_run.quads.size()) d_run.quads.resize(std::max<std::size_t>(1024, 2 * d_run.quads.size()));
-    TD3DQuadVertex* q = &d_run.quads[d_run.used];
-    d_run.used += 4;
-    return q;
+void TD3DDevice::StartRun(TD3DTexture* tex) {
+    SendRun();
+    d_run.texture = tex;
 }
 
-void TD3DDevice::RunRect(TD3DTexture* tex, const TD3DRect& rect) {
-    if (tex != d_run.texture || d_run.used > 0) {
-        SendRun();
-        d_run.texture = tex;
-    }
-    d_run.rects.push_back(rect);
-}
+void TD3DDevice::GrowRun() { d_run.quads.resize(std::max<std::size_t>(1024, 2 * d_run.quads.size())); }
 
 void TD3DDevice::SendRun() {
     if (d_run.used > 0 || !d_run.rects.empty()) {

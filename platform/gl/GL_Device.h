@@ -253,8 +253,17 @@ public:
     void EndQuadRun();
     bool QuadRunOpen() const { return d_run.open; }
     // The four corners to fill, in order round the quad, of a quad on `tex`.
-    TD3DQuadVertex* RunQuad(TD3DTexture* tex);
-    void RunRect(TD3DTexture* tex, const TD3DRect& rect);
+    TD3DQuadVertex* RunQuad(TD3DTexture* tex) {
+        if (tex != d_run.texture || !d_run.rects.empty()) StartRun(tex);
+        if (d_run.used + 4 > d_run.quads.size()) GrowRun();
+        TD3DQuadVertex* q = &d_run.quads[d_run.used];
+        d_run.used += 4;
+        return q;
+    }
+    void RunRect(TD3DTexture* tex, const TD3DRect& rect) {
+        if (tex != d_run.texture || d_run.used > 0) StartRun(tex);
+        d_run.rects.push_back(rect);
+    }
     HRESULT SetStreamSource(uint32_t stream, TD3DVertexBuffer* vb, uint32_t stride);
     HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, uint32_t start, uint32_t count);
 
@@ -426,6 +435,10 @@ private:
     } d_run;
     // Puts the open run's quads or rectangles into the batch.
     void SendRun();
+    // Sends the open run and begins one on `tex`.
+    void StartRun(TD3DTexture* tex);
+    // Room for another quad in the run.
+    void GrowRun();
     // How vertices reach target pixels now (worked out when first needed
     // after the transforms or the viewport change).
     RPixelMap d_pixelMap;
