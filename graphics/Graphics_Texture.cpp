@@ -39,7 +39,8 @@ uint32_t ToARGB(uint32_t color, double alpha) {
     return (ab << 24) | ((color & 0xFF) << 16) | (color & 0xFF00) | ((color >> 16) & 0xFF);
 }
 
-void Vertex(GR_VertexTexture& v, double x, double y, uint32_t color, double u, double t) {
+template <class V>
+void Vertex(V& v, double x, double y, uint32_t color, double u, double t) {
     v.x = static_cast<float>(x);
     v.y = static_cast<float>(y);
     v.z = static_cast<float>(GR_3D_Depth);
@@ -57,25 +58,11 @@ void SetupQuad(TD3DTexture* tex) {
 
 void DrawQuadVertices() { GR_D3D_Device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, g_quad, sizeof(GR_VertexTexture)); }
 
-// An open run of quads (GR_Texture_BeginQuadRun): the quads of one texture
-// gather here and go to the device together.
-bool g_runOpen = false;
-bool g_runClear = false;  // GR_Texture_ClearShowsNothing as the run began
-TD3DTexture* g_runTex = nullptr;
-std::vector<GR_VertexTexture> g_run;  // its first g_runUsed vertices
-std::size_t g_runUsed = 0;
-std::vector<TD3DRect> g_runRects;  // or upright rectangles (one kind at a time, in drawing order)
+// GR_Texture_ClearShowsNothing as the device's open run of quads began
+// (GR_Texture_BeginQuadRun): the states stay as they are until its end.
+bool g_runClear = false;
 
-void SendRun() {
-    if ((g_runUsed > 0 || !g_runRects.empty()) && GR_D3D_Device) {
-        SetupQuad(g_runTex);
-        if (g_runUsed > 0)
-            GR_D3D_Device->DrawQuadsUP(static_cast<uint32_t>(g_runUsed / 4), g_run.data(), sizeof(GR_VertexTexture));
-        else GR_D3D_Device->DrawRectsUP(static_cast<uint32_t>(g_runRects.size()), g_runRects.data());
-    }
-    g_runUsed = 0;
-    g_runRects.clear();
-}
+bool RunOpen() { return GR_D3D_Device && GR_D3D_Device->QuadRunOpen(); }
 
 // A quad on a device texture: corners p (top-left, top-right, bottom-right,
 // bottom-left, x and y each) with colours c, u from u0 to u1 and v from v0
@@ -85,33 +72,25 @@ void Quad(TD3DTexture* tex, const double p[8], const uint32_t c[4], double u0, d
     if (c[0] == c[1] && c[0] == c[2] && c[0] == c[3] && p[1] == p[3] && p[5] == p[7] && p[0] == p[6] && p[2] == p[4]) {
         const auto f = [](double v) { return static_cast<float>(v); };
         const TD3DRect r{f(p[0]), f(p[1]), f(p[2]), f(p[5]), f(GR_3D_Depth), c[0], f(u0), f(v0), f(u1), f(v1)};
-        if (!g_runOpen) {
-            SetupQuad(tex);
-            GR_D3D_Device->DrawRectsUP(1, &r);
+        if (RunOpen()) {
+            GR_D3D_Device->RunRect(tex, r);
             return;
         }
-        if (tex != g_runTex || g_runUsed > 0) {
-            SendRun();
-            g_runTex = tex;
-        }
-        g_runRects.push_back(r);
+        SetupQuad(tex);
+        GR_D3D_Device->DrawRectsUP(1, &r);
         return;
     }
-    GR_VertexTexture* q = g_quad;
-    if (g_runOpen) {
-        if (tex != g_runTex || !g_runRects.empty()) {
-            SendRun();
-            g_runTex = tex;
-        }
-        if (g_runUsed + 4 > g_run.size()) g_run.resize(std::max<std::size_t>(1024, 2 * g_run.size()));
-        q = &g_run[g_runUsed];
-        g_runUsed += 4;
+    auto corners = [&](auto* q) {
+        Vertex(q[0], p[0], p[1], c[0], u0, v0);
+        Vertex(q[1], p[2], p[3], c[1], u1, v0);
+        Vertex(q[2], p[4], p[5], c[2], u1, v1);
+        Vertex(q[3], p[6], p[7], c[3], u0, v1);
+    };
+    if (RunOpen()) {
+        corners(GR_D3D_Device->RunQuad(tex));
+        return;
     }
-    Vertex(q[0], p[0], p[1], c[0], u0, v0);
-    Vertex(q[1], p[2], p[3], c[1], u1, v0);
-    Vertex(q[2], p[4], p[5], c[2], u1, v1);
-    Vertex(q[3], p[6], p[7], c[3], u0, v1);
-    if (g_runOpen) return;
+    corners(g_quad);
     SetupQuad(tex);
     DrawQuadVertices();
 }
@@ -574,8 +553,8 @@ int CreateImage(int w, int h, const uint32_t* pixels, std::vector<uint32_t>* own
 }  // namespace
 
 bool GR_Texture_ClearShowsNothing() {
-    if (g_runOpen) return g_runClear;
     if (!GR_D3D_Device) return false;
+    if (GR_D3D_Device->QuadRunOpen()) return g_runClear;
     TD3DDevice& d = *GR_D3D_Device;
     auto rs = [&](D3DRENDERSTATETYPE s) {
         uint32_t v = 0;
@@ -744,15 +723,14 @@ bool GR_Texture_PartCoords(int id, double l, double tp, double r, double b, TD3D
 uint32_t GR_Texture_VertexColor(uint32_t color, double alpha) { return ToARGB(color, alpha); }
 
 void GR_Texture_BeginQuadRun() {
-    SendRun();
-    g_runOpen = false;
-    g_runClear = GR_Texture_ClearShowsNothing();  // the states stay as they are until the end
-    g_runOpen = true;
+    if (!GR_D3D_Device) return;
+    GR_D3D_Device->EndQuadRun();
+    g_runClear = GR_Texture_ClearShowsNothing();
+    GR_D3D_Device->BeginQuadRun();
 }
 
 void GR_Texture_EndQuadRun() {
-    SendRun();
-    g_runOpen = false;
+    if (GR_D3D_Device) GR_D3D_Device->EndQuadRun();
 }
 
 void GR_Texture_SetupQuads(TD3DTexture* tex) {

@@ -160,9 +160,9 @@ bool GR_Texture_PartCoords(int id, double l, double t, double r, double b, TD3DT
 uint32_t GR_Texture_VertexColor(uint32_t color, double alpha);
 // Sets the device up for quads of GR_VertexTexture on tex.
 void GR_Texture_SetupQuads(TD3DTexture* tex);
-// Between these, the quads drawn here gather and go to the device per run of
-// one texture (at a change of texture and at the end), saving the device a
-// call per quad. The caller changes no device state in between.
+// Between these, the quads drawn here gather in the device's run of quads
+// (TD3DDevice::BeginQuadRun) and go into its batch per run of one texture,
+// saving a call per quad. The caller changes no device state in between.
 void GR_Texture_BeginQuadRun();
 void GR_Texture_EndQuadRun();
 

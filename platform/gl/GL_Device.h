@@ -49,6 +49,13 @@
 //   program is on (UseLightingProgram): then a shader pair does them and
 //   texture stage 0 the way Direct3D does (see GL_Lighting.h).
 //
+// The parts: this interface, its checks and resources (GL_Device.cpp); the
+// batch, with the runs of quads that feed it (GL_Batch.h, GL_Batch.cpp); the
+// shadow of GL's state and the Apply that sends the stored states to GL
+// (GL_State.h, GL_State.cpp); presenting, with the back buffer, compose,
+// margins, the throttle and drawing into the window (GL_Present.cpp); what
+// they share (GL_DeviceParts.h).
+//
 // Ownership: the caller owns textures, depth surfaces, image surfaces and
 // vertex buffers it creates (unique_ptr). Surfaces handed out by
 // GetSurfaceLevel, GetBackBuffer, GetRenderTarget and GetDepthStencilSurface
@@ -63,10 +70,12 @@
 #include <vector>
 
 #include "platform/gl/D3D_Types.h"
+#include "platform/gl/GL_Batch.h"
 #include "platform/gl/GL_Caps.h"
 #include "platform/gl/GL_Pixels.h"
 #include "platform/gl/GL_Lighting.h"
 #include "platform/gl/GL_Plain.h"
+#include "platform/gl/GL_State.h"
 
 class TGameWindow;
 class TD3DDevice;
@@ -79,6 +88,13 @@ struct TD3DRect {
     float x0, y0, x1, y1, z;
     uint32_t color;
     float u0, v0, u1, v1;
+};
+
+// A corner of a textured quad of one layout (XYZ | DIFFUSE | TEX1).
+struct TD3DQuadVertex {
+    float x, y, z;
+    uint32_t color;
+    float u, v;
 };
 
 // A two-dimensional pixel area: a texture level, the back buffer, a depth
@@ -227,6 +243,27 @@ public:
     // pixel centres goes to GL as one point: a binning software rasteriser
     // sets up and bins it once, not as two triangles.
     HRESULT DrawRectsUP(uint32_t count, const TD3DRect* rects);
+    // A run of quads on textures: between BeginQuadRun and EndQuadRun the
+    // quads and rectangles given to RunQuad and RunRect gather, and go into
+    // the batch per run of one texture and one of the two kinds (at a change
+    // of either, and at the end): each run as DrawQuadsUP or DrawRectsUP
+    // draws it, with its texture set, its addressing clamped and the vertex
+    // format XYZ | DIFFUSE | TEX1. The caller changes no state in between.
+    void BeginQuadRun();
+    void EndQuadRun();
+    bool QuadRunOpen() const { return d_run.open; }
+    // The four corners to fill, in order round the quad, of a quad on `tex`.
+    TD3DQuadVertex* RunQuad(TD3DTexture* tex) {
+        if (tex != d_run.texture || !d_run.rects.empty()) StartRun(tex);
+        if (d_run.used + 4 > d_run.quads.size()) GrowRun();
+        TD3DQuadVertex* q = &d_run.quads[d_run.used];
+        d_run.used += 4;
+        return q;
+    }
+    void RunRect(TD3DTexture* tex, const TD3DRect& rect) {
+        if (tex != d_run.texture || d_run.used > 0) StartRun(tex);
+        d_run.rects.push_back(rect);
+    }
     HRESULT SetStreamSource(uint32_t stream, TD3DVertexBuffer* vb, uint32_t stride);
     HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, uint32_t start, uint32_t count);
 
@@ -283,19 +320,19 @@ private:
     void FreeBackBuffer();
     void SetDefaultStates();
     void MakeCurrent();
-    // Brings GL in line with the stored state; `white` and `points` as for
-    // PlainProgram, `flat`: every primitive of the draw has one colour.
-    // `exact`: the batch puts each pixel centre on a texel centre (sampled unfiltered).
-    void ApplyState(bool white = false, bool flat = false, bool points = false, bool exact = false);
+    // Brings GL in line with the stored state for a draw of primitives
+    // that have `traits` in common; `points`: squares drawn as points. The
+    // parts below it: the target alone (for clearing), the sampler, the
+    // fixed-function lights and the 3D program's inputs.
+    void Apply(const RBatchTraits& traits = {}, bool points = false);
     void ApplyTarget();
     void ApplySampler(TD3DTexture* tex, bool exact);
     void ApplyLights();
     void ApplyProgram();
-    // The plain program for the stored states, 0 when fixed function must draw.
-    // `white`: every vertex colour of the draw is opaque white, so a product
-    // of texture and colour is the texture itself; `points`: the one for
-    // rectangles drawn as points.
-    unsigned PlainProgram(bool white, bool points = false);
+    // The plain program for the stored states and a draw with `traits`, 0
+    // when fixed function must draw; `points`: the one for squares drawn as
+    // points.
+    unsigned PlainProgram(const RBatchTraits& traits, bool points = false);
     void UsePlain(unsigned program);
     void BindReadFramebuffer(TD3DSurface* s);
     void ForgetTexture(TD3DTexture* t);
@@ -308,9 +345,10 @@ private:
     void SwapBatchState();
     void Compose(unsigned drawFbo, int windowW, int windowH);
     void SetupArrays(const uint8_t* base, uint32_t fvf, uint32_t stride);
-    // Readies the batch for more primitives of `kind` (as d_batchKind) with
-    // the current states, ending it first when they cannot join it.
-    void OpenBatch(int kind, uint32_t stride);
+    // Readies the batch for more primitives of `kind` with the current
+    // states, ending it first when they cannot join it; `exact`: they keep
+    // the batch exact (RBatchTraits).
+    void OpenBatch(EBatchKind kind, uint32_t stride, bool exact);
     // Drawing into the window (see the top of this file).
     bool CanDrawDirect();
     void BeforeWrite(bool depthTest);
@@ -375,64 +413,52 @@ private:
     // The 3D program and whether it is on.
     TGLLighting d_program;
     bool d_programOn = false;
-    // The plain programs, and the one GL has bound now (0: none of them).
+    // The plain programs.
     TGLPlain d_plain;
-    unsigned d_glPlain = 0;
     TD3DSurface* d_target = nullptr;
     TD3DSurface* d_targetDepth = nullptr;
     TD3DVertexBuffer* d_stream = nullptr;
     uint32_t d_streamStride = 0;
 
-    // What GL has now (a change marks it dirty; ApplyState sends it).
-    bool d_dirtyStates = true, d_dirtyMatrices = true, d_dirtyTarget = true, d_dirtyLights = true;
-    bool d_dirtyTexture = true;
-    std::array<uint32_t, D3DRS_COUNT> d_glRs{};
-    std::array<uint32_t, D3DTSS_COUNT> d_glTss{};
-    bool d_glFirst = true;
-    bool d_glFlat = false;  // GL's shade model is flat
+    // What GL has now (a change marks its group dirty; Apply sends it).
+    RGLShadow d_shadow;
     bool d_inScene = false;
 
-    // The batch: vertices as the caller laid them out, and indices that turn
-    // strips and fans into lists.
-    std::vector<uint8_t> d_batchVerts;
-    std::vector<uint32_t> d_batchIndex;
-    uint32_t d_batchFvf = 0, d_batchStride = 0, d_batchCount = 0;
-    int d_batchKind = 0;       // 0 none, 1 points, 2 lines, 3 triangles, 4 rectangles as points
-    bool d_batchWhite = true;  // every vertex colour in the batch is 0xFFFFFFFF
-    bool d_batchFlat = true;   // every primitive in the batch has one colour
-    // Adds the colours of `n` vertices at `bytes` to d_batchWhite and
-    // d_batchFlat, the vertices making primitives of `group` each.
-    void NoteBatchColours(const uint8_t* bytes, uint32_t n, uint32_t stride, uint32_t group);
-    // Rectangles drawn as points (DrawRectsUP): the vertex of one, and how
-    // the transforms map the target's pixels, worked out again when the
-    // transforms or the viewport change.
-    struct RPointVertex {
-        float x, y, z;
-        uint32_t color;
-        float u0, v0, u1, v1;  // the texture's part, top-left to bottom-right
-        float size;            // the side in target pixels
-    };
+    RBatch d_batch;
+    // The open run of quads (BeginQuadRun).
+    struct RQuadRun {
+        bool open = false;
+        TD3DTexture* texture = nullptr;
+        std::vector<TD3DQuadVertex> quads;  // its first `used` vertices
+        std::size_t used = 0;
+        std::vector<TD3DRect> rects;  // or its rectangles (one kind at a time, in drawing order)
+    } d_run;
+    // Puts the open run's quads or rectangles into the batch.
+    void SendRun();
+    // Sends the open run and begins one on `tex`.
+    void StartRun(TD3DTexture* tex);
+    // Room for another quad in the run.
+    void GrowRun();
     // How vertices reach target pixels now (worked out when first needed
     // after the transforms or the viewport change).
     RPixelMap d_pixelMap;
     bool d_pixelMapKnown = false;
     const RPixelMap& PixelMap();
-    bool d_batchUnfiltered = false;  // an open batch of points has an unfiltered texture
-    // Every quad and point of the open batch is an upright rectangle that
-    // puts each pixel centre on a texel centre, one texel to a pixel:
-    // filtering would give each pixel its own texel, so the batch samples
-    // without it (the cheaper way). OpenBatch starts it from d_addingExact,
-    // which DrawQuadsUP and DrawRectsUP set around their adds.
-    bool d_batchExact = false, d_addingExact = false;
     std::vector<uint8_t> d_rectQuads;  // rectangles drawn as quads
-    bool d_onePart = false;            // the point batch being drawn shows one part of its texture
-    // d_pixelMap is current.
+    // Whether the upright rectangle (x0, y0)..(x1, y1) showing texture
+    // coordinates (u0, v0)..(u1, v1) is exact (RBatchTraits); d_pixelMap is
+    // current.
     bool RectExact(double x0, double y0, double x1, double y1, double u0, double v0, double u1, double v1) const;
     // Whether every one of `quads` quads (XYZ | DIFFUSE | TEX1 corners) is
     // such a rectangle of a filtered texture.
     bool QuadsExact(const uint8_t* bytes, uint32_t quads, uint32_t stride);
     bool PointsPossible(bool& unfiltered);
     void AddRectQuads(const TD3DRect* rects, uint32_t count);
+    // The batch's sides of DrawPrimitiveUP, DrawQuadsUP and DrawRectsUP,
+    // their arguments checked.
+    void AddPrimitives(D3DPRIMITIVETYPE type, uint32_t count, const uint8_t* bytes, uint32_t stride);
+    void PlaceAndAddQuads(uint32_t quads, const uint8_t* bytes, uint32_t stride);
+    void AddRects(uint32_t count, const TD3DRect* rects);
     // Quads into the batch (as DrawQuadsUP), `exact` checked for them.
     void AddQuads(uint32_t quads, const uint8_t* bytes, uint32_t stride, bool checkExact);
     // Where the geometry goes to GL (see GL_Pixels.h). PlaceQuads and
@@ -446,15 +472,6 @@ private:
     std::vector<uint8_t> d_placed, d_made;
     std::vector<GLPixels::RPixelQuad> d_lineQuads;
     void SetupPointArrays(const uint8_t* base);
-    // The states the open batch was made under, kept (d_batchKept) when a
-    // setter changed the current ones since.
-    struct RBatchState {
-        std::array<uint32_t, D3DRS_COUNT> rs{};
-        std::array<uint32_t, D3DTSS_COUNT> tss{};
-        TD3DTexture* texture = nullptr;
-        uint32_t fvf = 0;
-    } d_batchState;
-    bool d_batchKept = false;
     uint64_t d_drawCalls = 0;
     uint64_t d_presents = 0;
 

@@ -633,4 +633,105 @@ TEST_F(DeviceStateTest, TextureStageOperationsGiveTheirColourAndAlpha) {
     GR_D3D_Set_Projection(0, 0, 640, 480, 0);
 }
 
+// A run of quads goes into the batch per stretch of one texture and one
+// kind, each stretch as one DrawRectsUP or DrawQuadsUP call would put it
+// there: the same pixels, and the same draws, as those calls.
+TEST_F(DeviceStateTest, QuadRunsDrawAsOneCallPerStretchOfATextureAndAKind) {
+    uint32_t texels[2][16];
+    for (int i = 0; i < 16; ++i) {
+        texels[0][i] = 0xFF000000u | static_cast<uint32_t>(i * 0x110F03);
+        texels[1][i] = 0xFF000000u | static_cast<uint32_t>((15 - i) * 0x0A1107);
+    }
+    const int ids[2] = {GR_Texture_CreateFromPixels(4, 4, texels[0]), GR_Texture_CreateFromPixels(4, 4, texels[1])};
+    ASSERT_GE(ids[0], 0);
+    ASSERT_GE(ids[1], 0);
+    TD3DDevice* dev = GR_D3D_Device.get();
+    TD3DTexture* const tex[2] = {GR_Texture_Get(ids[0]), GR_Texture_Get(ids[1])};
+    ASSERT_TRUE(tex[0] && tex[1]);
+    // Texture, upright rectangle or a turned quad, where.
+    struct RItem {
+        int tex;
+        bool rect;
+        float x, y;
+    };
+    const RItem items[] = {{0, true, 10, 10},   {0, true, 30, 10},  {0, false, 50, 10}, {1, false, 70, 10},
+                           {1, true, 90, 10},   {1, true, 110, 10}, {0, true, 130, 10}, {0, false, 150, 10},
+                           {0, false, 170, 10}, {1, true, 190, 10}};
+    auto rectOf = [](const RItem& it) {
+        return TD3DRect{it.x, it.y, it.x + 16, it.y + 16, 0, 0xFFFFFFFFu, 0, 0, 1, 1};
+    };
+    auto quadOf = [](const RItem& it, TD3DQuadVertex* q) {
+        const float cx[4] = {it.x + 2, it.x + 16, it.x + 14, it.x}, cy[4] = {it.y, it.y + 2, it.y + 16, it.y + 14};
+        const float u[4] = {0, 1, 1, 0}, v[4] = {0, 0, 1, 1};
+        for (int k = 0; k < 4; ++k) q[k] = {cx[k], cy[k], 0, 0xFFFFFFFFu, u[k], v[k]};
+    };
+    auto draw = [&](bool run, uint64_t& draws) {
+        GR_Draw_Clear(0);
+        dev->Flush();
+        const uint64_t before = dev->DrawCallCount();
+        if (run) {
+            dev->BeginQuadRun();
+            for (const RItem& it : items) {
+                if (it.rect) dev->RunRect(tex[it.tex], rectOf(it));
+                else quadOf(it, dev->RunQuad(tex[it.tex]));
+            }
+            dev->EndQuadRun();
+        } else {
+            const std::size_t n = std::size(items);
+            for (std::size_t i = 0; i < n;) {
+                std::size_t end = i;
+                std::vector<TD3DRect> rects;
+                std::vector<TD3DQuadVertex> quads;
+                for (; end < n && items[end].tex == items[i].tex && items[end].rect == items[i].rect; ++end) {
+                    if (items[end].rect) {
+                        rects.push_back(rectOf(items[end]));
+                    } else {
+                        quads.resize(quads.size() + 4);
+                        quadOf(items[end], &quads[quads.size() - 4]);
+                    }
+                }
+                dev->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+                dev->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
+                dev->SetTexture(0, tex[items[i].tex]);
+                dev->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+                if (items[i].rect) {
+                    EXPECT_EQ(dev->DrawRectsUP(static_cast<uint32_t>(rects.size()), rects.data()), D3D_OK);
+                } else {
+                    EXPECT_EQ(
+                        dev->DrawQuadsUP(static_cast<uint32_t>(quads.size() / 4), quads.data(), sizeof(TD3DQuadVertex)),
+                        D3D_OK);
+                }
+                i = end;
+            }
+        }
+        dev->Flush();
+        draws = dev->DrawCallCount() - before;
+        return GR_D3D_Capture_Screen();
+    };
+    uint64_t callDraws = 0, runDraws = 0;
+    auto calls = draw(false, callDraws);
+    EXPECT_FALSE(dev->QuadRunOpen());
+    auto run = draw(true, runDraws);
+    EXPECT_FALSE(dev->QuadRunOpen());
+    ASSERT_TRUE(calls && run);
+    EXPECT_TRUE(calls->pixels == run->pixels);
+    EXPECT_EQ(runDraws, callDraws);
+    for (const RItem& it : items)
+        EXPECT_NE(run->pixels[static_cast<std::size_t>(it.y + 8) * 640 + static_cast<std::size_t>(it.x + 8)], 0u)
+            << it.x;
+    // An empty run draws nothing and sets nothing.
+    dev->SetTexture(0, nullptr);
+    dev->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_WRAP);
+    const uint64_t before = dev->DrawCallCount();
+    dev->BeginQuadRun();
+    dev->EndQuadRun();
+    dev->Flush();
+    EXPECT_EQ(dev->DrawCallCount(), before);
+    uint32_t address = 0;
+    dev->GetTextureStageState(0, D3DTSS_ADDRESSU, &address);
+    EXPECT_EQ(address, static_cast<uint32_t>(D3DTADDRESS_WRAP));
+    GR_Texture_Free(ids[0]);
+    GR_Texture_Free(ids[1]);
+}
+
 }  // namespace
