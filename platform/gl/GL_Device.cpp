@@ -20,12 +20,6 @@ int g_maxSamples = 0;  // learnt when the first device is made
 // with the capability record.
 double g_subpixelStep = 1.0 / 16;
 
-// Whether an edge at v lies within the driver's own snapping step of a pixel
-// centre without lying on it: the driver may put it either side.
-bool SnapsOntoCentre(double v) {
-    const double d = std::abs(v - std::nearbyint(v));
-    return d >= GLPixels::kOnCentre && d <= g_subpixelStep;
-}
 PFNGLCLIPCONTROLPROC g_clipControl = nullptr;  // GL 4.5: where the window's origin is
 
 float AsFloat(uint32_t bits) {
@@ -1919,7 +1913,7 @@ HRESULT TD3DDevice::DrawRectsUP(uint32_t count, const TD3DRect* rects) {
         return std::max(x0, x1) < left - 1 || std::min(x0, x1) > right + 1 || std::max(y0, y1) < top - 1 ||
                std::min(y0, y1) > bottom + 1;
     };
-    auto asPoint = [&](const TD3DRect& r, float& size) {
+    auto asPoint = [&](const TD3DRect& r, float& size, double& sx, double& sy) {
         // Square to well below the rasteriser's 1/256 of a pixel (the
         // corners' own rounding differs from x to y).
         const double w = static_cast<double>(r.x1) - r.x0, h = static_cast<double>(r.y1) - r.y0;
@@ -1931,12 +1925,15 @@ HRESULT TD3DDevice::DrawRectsUP(uint32_t count, const TD3DRect* rects) {
         // ties on pixel centres by the top-left rule for points as for
         // triangles, and places other edges to its own step: a point gives
         // the pixels of the placed quad unless an edge lies within that step
-        // of a centre, off it (then a quad goes, placed by the device).
+        // of a centre, off it. Such a point moves clear of the centre, and
+        // the texture with it (filtered: the weights stay those of each
+        // pixel centre); where it cannot, a quad goes, placed by the device.
         const double ex0 = m.xx * r.x0 + m.x0, ey0 = m.yy * r.y0 + m.y0;
-        if (SnapsOntoCentre(ex0) || SnapsOntoCentre(ex0 + px) || SnapsOntoCentre(ey0) || SnapsOntoCentre(ey0 + px))
+        if (!GLPixels::ClearOfSnapping(ex0, ex0 + px, g_subpixelStep, sx) ||
+            !GLPixels::ClearOfSnapping(ey0, ey0 + px, g_subpixelStep, sy) || (unfiltered && (sx != 0 || sy != 0)))
             return false;
-        const double cx = m.xx * (0.5 * (static_cast<double>(r.x0) + r.x1)) + m.x0;
-        const double cy = m.yy * (0.5 * (static_cast<double>(r.y0) + r.y1)) + m.y0;
+        const double cx = m.xx * (0.5 * (static_cast<double>(r.x0) + r.x1)) + m.x0 + sx;
+        const double cy = m.yy * (0.5 * (static_cast<double>(r.y0) + r.y1)) + m.y0 + sy;
         if (!(cx > left + 1e-3 && cx < right - 1e-3 && cy > top + 1e-3 && cy < bottom - 1e-3)) return false;
         if (unfiltered && !(GLPixels::TexelEdgesOnPixelEdges(ex0, px, r.u0, r.u1, texW) &&
                             GLPixels::TexelEdgesOnPixelEdges(ey0, px, r.v0, r.v1, texH)))
@@ -1957,11 +1954,12 @@ HRESULT TD3DDevice::DrawRectsUP(uint32_t count, const TD3DRect* rects) {
     for (uint32_t i = 0; i < count; ++i) {
         const TD3DRect& r = rects[i];
         float size = 0;
+        double sx = 0, sy = 0;
         if (outside(r)) {
             sendQuads();
             continue;
         }
-        if (!asPoint(r, size)) {
+        if (!asPoint(r, size, sx, sy)) {
             if (!quads) quadsFrom = i;
             ++quads;
             continue;
@@ -1975,7 +1973,16 @@ HRESULT TD3DDevice::DrawRectsUP(uint32_t count, const TD3DRect* rects) {
             pointsOpen = true;
         }
         if (d_batchExact) d_batchExact = !unfiltered && RectExact(r.x0, r.y0, r.x1, r.y1, r.u0, r.v0, r.u1, r.v1);
-        const RPointVertex v{0.5f * (r.x0 + r.x1), 0.5f * (r.y0 + r.y1), r.z, r.color, r.u0, r.v0, r.u1, r.v1, size};
+        RPointVertex v{0.5f * (r.x0 + r.x1), 0.5f * (r.y0 + r.y1), r.z, r.color, r.u0, r.v0, r.u1, r.v1, size};
+        if (sx != 0 || sy != 0) {
+            // Moved clear of a pixel centre: the part of the texture moves by
+            // the same fraction of the side.
+            const double du = (static_cast<double>(r.u1) - r.u0) / size, dv = (static_cast<double>(r.v1) - r.v0) / size;
+            v.x = static_cast<float>(0.5 * (static_cast<double>(r.x0) + r.x1) + sx / m.xx);
+            v.y = static_cast<float>(0.5 * (static_cast<double>(r.y0) + r.y1) + sy / m.yy);
+            v.u0 = static_cast<float>(r.u0 + sx * du), v.u1 = static_cast<float>(r.u1 + sx * du);
+            v.v0 = static_cast<float>(r.v0 + sy * dv), v.v1 = static_cast<float>(r.v1 + sy * dv);
+        }
         const auto* bytes = reinterpret_cast<const uint8_t*>(&v);
         d_batchVerts.insert(d_batchVerts.end(), bytes, bytes + sizeof v);
         NoteBatchColours(bytes, 1, sizeof v, 1);

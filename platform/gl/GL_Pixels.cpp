@@ -74,6 +74,32 @@ void NudgeVertex(double& px, double& py) {
     if (onY) py = Nearest(py) - kNudgeY;
 }
 
+bool SnapsOntoCentre(double v, double step) {
+    if (!Finite(v)) return false;
+    const double d = std::abs(v - Nearest(v));
+    return d >= kOnCentre && d <= step;
+}
+
+bool ClearOfSnapping(double a, double b, double step, double& shift) {
+    shift = 0;
+    if (!Finite(a) || !Finite(b)) return false;
+    // Each edge near a centre goes a little further from it than `step`
+    // (by kOnCentre, which also covers the float rounding of the result).
+    auto away = [&](double e) {
+        const double d = e - Nearest(e), ad = std::abs(d);
+        if (ad < kOnCentre || ad > step) return 0.0;
+        return (d > 0 ? 1 : -1) * (step + kOnCentre - ad);
+    };
+    const double sa = away(a), sb = away(b);
+    if (sa == 0 && sb == 0) return true;
+    if ((sa > 0 && sb < 0) || (sa < 0 && sb > 0)) return false;
+    const double s = std::abs(sa) >= std::abs(sb) ? sa : sb;
+    for (double e : {a, b})
+        if (SnapsOntoCentre(e + s, step) || FirstCentre(e + s) != FirstCentre(e)) return false;
+    shift = s;
+    return true;
+}
+
 int AxisSpans(double pa, double pb, double spa, double spb, bool colours, RSpan out[3]) {
     const double dir = pb > pa ? 1 : -1, length = (spb - spa) * dir;
     auto at = [&](double u) { return spa + u * dir; };

@@ -77,6 +77,20 @@ double SafeEdge(double edge);
 // one in use here, places it right as it is).
 void NudgeVertex(double& px, double& py);
 
+// Whether an edge at `v` lies within `step` of a pixel centre without lying
+// on it: a rasteriser that snaps edges to `step` may put that centre on
+// either side of it.
+bool SnapsOntoCentre(double v, double step);
+// The shift along one axis that takes both edges of an upright span, at `a`
+// and `b` (target pixels), clear of the pixel centres a rasteriser snapping
+// edges to `step` may move across (SnapsOntoCentre), each edge away from the
+// centre it lies near, with the same centres inside the span as before:
+// into `shift` (0 where neither edge is near one). False where no one shift
+// does (edges near centres on opposite sides, or an edge on a centre that
+// the shift would move). A square keeps its size and pixels this way; what
+// it shows moves with it by the same amount.
+bool ClearOfSnapping(double a, double b, double step, double& shift);
+
 // The pixel of a point at (px, py): Direct3D draws a point as the one-pixel
 // square around it, so its pixel is the first centre of the square's span.
 inline double PointPixel(double p) { return FirstCentre(p - 0.5); }
