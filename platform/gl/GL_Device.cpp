@@ -1545,6 +1545,7 @@ namespace {
 constexpr uint32_t kNone = ~0u;
 struct RAttribs {
     uint32_t colour = kNone, tex = kNone;
+    bool depth = true;  // false: the corners share one depth, which Blend leaves as it is
 };
 RAttribs AttribsOf(uint32_t fvf) {
     RAttribs a;
@@ -1564,11 +1565,14 @@ void SetFloat(uint8_t* v, uint32_t off, float f) { std::memcpy(v + off, &f, 4); 
 // The depth, colour and texture coordinates of `out` from the corners `c`
 // of a quad at the fractions (s, t) across it: c[0] at (0, 0), c[1] at (1, 0),
 // c[2] at (1, 1), c[3] at (0, 1). Colour channels are kept to their range.
+// Attributes left out of `a` keep what `out` holds.
 void Blend(uint8_t* out, const uint8_t* const c[4], double s, double t, RAttribs a) {
     const double w[4] = {(1 - s) * (1 - t), s * (1 - t), s * t, (1 - s) * t};
-    double z = 0;
-    for (int i = 0; i < 4; ++i) z += w[i] * GetFloat(c[i], 8);
-    SetFloat(out, 8, static_cast<float>(z));
+    if (a.depth) {
+        double z = 0;
+        for (int i = 0; i < 4; ++i) z += w[i] * GetFloat(c[i], 8);
+        SetFloat(out, 8, static_cast<float>(z));
+    }
     if (a.colour != kNone) {
         for (uint32_t ch = 0; ch < 4; ++ch) {
             double v = 0;
@@ -1623,6 +1627,11 @@ static bool PlaceQuad(const RPixelMap& m, const uint8_t* const v[4], std::vector
         if (attribs.colour != kNone)
             for (int i = 1; i < 4; ++i)
                 colours = colours || std::memcmp(c[i] + attribs.colour, c[0] + attribs.colour, 4);
+        // A colour or depth the corners share is the one each piece's corner
+        // takes from v[0] (the weights sum to 1 to well within a rounding).
+        RAttribs blended = attribs;
+        if (!colours) blended.colour = kNone;
+        blended.depth = !(z[1] == z[0] && z[2] == z[0] && z[3] == z[0]);
         GLPixels::RSpan xs[3], ys[3];
         const int nx = GLPixels::AxisSpans(pa, pb, spa, spb, colours, xs),
                   ny = GLPixels::AxisSpans(qa, qb, sqa, sqb, colours, ys);
@@ -1644,7 +1653,7 @@ static bool PlaceQuad(const RPixelMap& m, const uint8_t* const v[4], std::vector
                     std::memcpy(o, v[0], stride);
                     SetFloat(o, 0, static_cast<float>(vx(toX[k] ? sx.to : sx.from)));
                     SetFloat(o, 4, static_cast<float>(vy(toY[k] ? sy.to : sy.from)));
-                    Blend(o, c, toX[k] ? sx.sTo : sx.sFrom, toY[k] ? sy.sTo : sy.sFrom, attribs);
+                    Blend(o, c, toX[k] ? sx.sTo : sx.sFrom, toY[k] ? sy.sTo : sy.sFrom, blended);
                 }
             }
         return true;

@@ -18,11 +18,8 @@ D3DMATRIX GL_MatrixProduct(const D3DMATRIX& a, const D3DMATRIX& b) {
 
 namespace {
 
-// The whole number nearest `v` (without a call into the maths library:
-// these run for every vertex drawn); `v` is finite and not huge.
-double Nearest(double v) { return static_cast<double>(static_cast<int64_t>(v < 0 ? v - 0.5 : v + 0.5)); }
-
-bool Finite(double v) { return std::abs(v) < 1e15; }
+using GLPixels::Finite;
+using GLPixels::Nearest;
 
 // Whether v lies within a thousandth of a whole number.
 bool NearWhole(double v) { return Finite(v) && std::abs(v - Nearest(v)) < 1e-3; }
@@ -52,18 +49,6 @@ bool RPixelMap::Invert(double px, double py, double z, double& x, double& y) con
 }
 
 namespace GLPixels {
-
-double FirstCentre(double edge) {
-    // ceil(edge - kOnCentre) without the maths library.
-    const double e = edge - kOnCentre;
-    if (!Finite(e)) return e;
-    const double n = static_cast<double>(static_cast<int64_t>(e));  // towards zero
-    return n < e ? n + 1 : n;
-}
-
-bool NearCentre(double v) { return Finite(v) && std::abs(v - Nearest(v)) < kSubpixelStep; }
-
-double SafeEdge(double edge) { return NearCentre(edge) ? FirstCentre(edge) - 0.5 : edge; }
 
 void NudgeVertex(double& px, double& py) {
     // A vertex on a centre in one axis only lies on a line of centres, which
