@@ -10,17 +10,6 @@
 
 using namespace GLDevice;
 
-namespace {
-
-// Whether an edge at v lies within the driver's own snapping step of a pixel
-// centre without lying on it: the driver may put it either side.
-bool SnapsOntoCentre(double v) {
-    const double d = std::abs(v - std::nearbyint(v));
-    return d >= GLPixels::kOnCentre && d <= g_subpixelStep;
-}
-
-}  // namespace
-
 void TD3DDevice::OpenBatch(EBatchKind kind, uint32_t stride, bool exact) {
     if (d_batch.kept) {
         // States changed since the batch began: it goes on when they are
@@ -178,6 +167,7 @@ namespace {
 constexpr uint32_t kNone = ~0u;
 struct RAttribs {
     uint32_t colour = kNone, tex = kNone;
+    bool depth = true;  // false: the corners share one depth, which Blend leaves as it is
 };
 RAttribs AttribsOf(uint32_t fvf) {
     RAttribs a;
@@ -197,11 +187,14 @@ void SetFloat(uint8_t* v, uint32_t off, float f) { std::memcpy(v + off, &f, 4); 
 // The depth, colour and texture coordinates of `out` from the corners `c`
 // of a quad at the fractions (s, t) across it: c[0] at (0, 0), c[1] at (1, 0),
 // c[2] at (1, 1), c[3] at (0, 1). Colour channels are kept to their range.
+// Attributes left out of `a` keep what `out` holds.
 void Blend(uint8_t* out, const uint8_t* const c[4], double s, double t, RAttribs a) {
     const double w[4] = {(1 - s) * (1 - t), s * (1 - t), s * t, (1 - s) * t};
-    double z = 0;
-    for (int i = 0; i < 4; ++i) z += w[i] * GetFloat(c[i], 8);
-    SetFloat(out, 8, static_cast<float>(z));
+    if (a.depth) {
+        double z = 0;
+        for (int i = 0; i < 4; ++i) z += w[i] * GetFloat(c[i], 8);
+        SetFloat(out, 8, static_cast<float>(z));
+    }
     if (a.colour != kNone) {
         for (uint32_t ch = 0; ch < 4; ++ch) {
             double v = 0;
@@ -256,6 +249,11 @@ static bool PlaceQuad(const RPixelMap& m, const uint8_t* const v[4], std::vector
         if (attribs.colour != kNone)
             for (int i = 1; i < 4; ++i)
                 colours = colours || std::memcmp(c[i] + attribs.colour, c[0] + attribs.colour, 4);
+        // A colour or depth the corners share is the one each piece's corner
+        // takes from v[0] (the weights sum to 1 to well within a rounding).
+        RAttribs blended = attribs;
+        if (!colours) blended.colour = kNone;
+        blended.depth = !(z[1] == z[0] && z[2] == z[0] && z[3] == z[0]);
         GLPixels::RSpan xs[3], ys[3];
         const int nx = GLPixels::AxisSpans(pa, pb, spa, spb, colours, xs),
                   ny = GLPixels::AxisSpans(qa, qb, sqa, sqb, colours, ys);
@@ -277,7 +275,7 @@ static bool PlaceQuad(const RPixelMap& m, const uint8_t* const v[4], std::vector
                     std::memcpy(o, v[0], stride);
                     SetFloat(o, 0, static_cast<float>(vx(toX[k] ? sx.to : sx.from)));
                     SetFloat(o, 4, static_cast<float>(vy(toY[k] ? sy.to : sy.from)));
-                    Blend(o, c, toX[k] ? sx.sTo : sx.sFrom, toY[k] ? sy.sTo : sy.sFrom, attribs);
+                    Blend(o, c, toX[k] ? sx.sTo : sx.sFrom, toY[k] ? sy.sTo : sy.sFrom, blended);
                 }
             }
         return true;
@@ -537,7 +535,7 @@ void TD3DDevice::AddRects(uint32_t count, const TD3DRect* rects) {
         return std::max(x0, x1) < left - 1 || std::min(x0, x1) > right + 1 || std::max(y0, y1) < top - 1 ||
                std::min(y0, y1) > bottom + 1;
     };
-    auto asPoint = [&](const TD3DRect& r, float& size) {
+    auto asPoint = [&](const TD3DRect& r, float& size, double& sx, double& sy) {
         // Square to well below the rasteriser's 1/256 of a pixel (the
         // corners' own rounding differs from x to y).
         const double w = static_cast<double>(r.x1) - r.x0, h = static_cast<double>(r.y1) - r.y0;
@@ -549,12 +547,15 @@ void TD3DDevice::AddRects(uint32_t count, const TD3DRect* rects) {
         // ties on pixel centres by the top-left rule for points as for
         // triangles, and places other edges to its own step: a point gives
         // the pixels of the placed quad unless an edge lies within that step
-        // of a centre, off it (then a quad goes, placed by the device).
+        // of a centre, off it. Such a point moves clear of the centre, and
+        // the texture with it (filtered: the weights stay those of each
+        // pixel centre); where it cannot, a quad goes, placed by the device.
         const double ex0 = m.xx * r.x0 + m.x0, ey0 = m.yy * r.y0 + m.y0;
-        if (SnapsOntoCentre(ex0) || SnapsOntoCentre(ex0 + px) || SnapsOntoCentre(ey0) || SnapsOntoCentre(ey0 + px))
+        if (!GLPixels::ClearOfSnapping(ex0, ex0 + px, g_subpixelStep, sx) ||
+            !GLPixels::ClearOfSnapping(ey0, ey0 + px, g_subpixelStep, sy) || (unfiltered && (sx != 0 || sy != 0)))
             return false;
-        const double cx = m.xx * (0.5 * (static_cast<double>(r.x0) + r.x1)) + m.x0;
-        const double cy = m.yy * (0.5 * (static_cast<double>(r.y0) + r.y1)) + m.y0;
+        const double cx = m.xx * (0.5 * (static_cast<double>(r.x0) + r.x1)) + m.x0 + sx;
+        const double cy = m.yy * (0.5 * (static_cast<double>(r.y0) + r.y1)) + m.y0 + sy;
         if (!(cx > left + 1e-3 && cx < right - 1e-3 && cy > top + 1e-3 && cy < bottom - 1e-3)) return false;
         if (unfiltered && !(GLPixels::TexelEdgesOnPixelEdges(ex0, px, r.u0, r.u1, texW) &&
                             GLPixels::TexelEdgesOnPixelEdges(ey0, px, r.v0, r.v1, texH)))
@@ -575,11 +576,12 @@ void TD3DDevice::AddRects(uint32_t count, const TD3DRect* rects) {
     for (uint32_t i = 0; i < count; ++i) {
         const TD3DRect& r = rects[i];
         float size = 0;
+        double sx = 0, sy = 0;
         if (outside(r)) {
             sendQuads();
             continue;
         }
-        if (!asPoint(r, size)) {
+        if (!asPoint(r, size, sx, sy)) {
             if (!quads) quadsFrom = i;
             ++quads;
             continue;
@@ -592,7 +594,16 @@ void TD3DDevice::AddRects(uint32_t count, const TD3DRect* rects) {
         }
         if (d_batch.traits.exact)
             d_batch.traits.exact = !unfiltered && RectExact(r.x0, r.y0, r.x1, r.y1, r.u0, r.v0, r.u1, r.v1);
-        const RPointVertex v{0.5f * (r.x0 + r.x1), 0.5f * (r.y0 + r.y1), r.z, r.color, r.u0, r.v0, r.u1, r.v1, size};
+        RPointVertex v{0.5f * (r.x0 + r.x1), 0.5f * (r.y0 + r.y1), r.z, r.color, r.u0, r.v0, r.u1, r.v1, size};
+        if (sx != 0 || sy != 0) {
+            // Moved clear of a pixel centre: the part of the texture moves by
+            // the same fraction of the side.
+            const double du = (static_cast<double>(r.u1) - r.u0) / size, dv = (static_cast<double>(r.v1) - r.v0) / size;
+            v.x = static_cast<float>(0.5 * (static_cast<double>(r.x0) + r.x1) + sx / m.xx);
+            v.y = static_cast<float>(0.5 * (static_cast<double>(r.y0) + r.y1) + sy / m.yy);
+            v.u0 = static_cast<float>(r.u0 + sx * du), v.u1 = static_cast<float>(r.u1 + sx * du);
+            v.v0 = static_cast<float>(r.v0 + sy * dv), v.v1 = static_cast<float>(r.v1 + sy * dv);
+        }
         const auto* bytes = reinterpret_cast<const uint8_t*>(&v);
         d_batch.verts.insert(d_batch.verts.end(), bytes, bytes + sizeof v);
         d_batch.NoteColours(bytes, 1, sizeof v, 1);

@@ -18,11 +18,8 @@ D3DMATRIX GL_MatrixProduct(const D3DMATRIX& a, const D3DMATRIX& b) {
 
 namespace {
 
-// The whole number nearest `v` (without a call into the maths library:
-// these run for every vertex drawn); `v` is finite and not huge.
-double Nearest(double v) { return static_cast<double>(static_cast<int64_t>(v < 0 ? v - 0.5 : v + 0.5)); }
-
-bool Finite(double v) { return std::abs(v) < 1e15; }
+using GLPixels::Finite;
+using GLPixels::Nearest;
 
 // Whether v lies within a thousandth of a whole number.
 bool NearWhole(double v) { return Finite(v) && std::abs(v - Nearest(v)) < 1e-3; }
@@ -53,18 +50,6 @@ bool RPixelMap::Invert(double px, double py, double z, double& x, double& y) con
 
 namespace GLPixels {
 
-double FirstCentre(double edge) {
-    // ceil(edge - kOnCentre) without the maths library.
-    const double e = edge - kOnCentre;
-    if (!Finite(e)) return e;
-    const double n = static_cast<double>(static_cast<int64_t>(e));  // towards zero
-    return n < e ? n + 1 : n;
-}
-
-bool NearCentre(double v) { return Finite(v) && std::abs(v - Nearest(v)) < kSubpixelStep; }
-
-double SafeEdge(double edge) { return NearCentre(edge) ? FirstCentre(edge) - 0.5 : edge; }
-
 void NudgeVertex(double& px, double& py) {
     // A vertex on a centre in one axis only lies on a line of centres, which
     // edges through it may meet there too.
@@ -72,6 +57,32 @@ void NudgeVertex(double& px, double& py) {
     const bool onY = Finite(py) && std::abs(py - Nearest(py)) < kOnCentre;
     if (onX) px = Nearest(px) - kNudgeX;
     if (onY) py = Nearest(py) - kNudgeY;
+}
+
+bool SnapsOntoCentre(double v, double step) {
+    if (!Finite(v)) return false;
+    const double d = std::abs(v - Nearest(v));
+    return d >= kOnCentre && d <= step;
+}
+
+bool ClearOfSnapping(double a, double b, double step, double& shift) {
+    shift = 0;
+    if (!Finite(a) || !Finite(b)) return false;
+    // Each edge near a centre goes a little further from it than `step`
+    // (by kOnCentre, which also covers the float rounding of the result).
+    auto away = [&](double e) {
+        const double d = e - Nearest(e), ad = std::abs(d);
+        if (ad < kOnCentre || ad > step) return 0.0;
+        return (d > 0 ? 1 : -1) * (step + kOnCentre - ad);
+    };
+    const double sa = away(a), sb = away(b);
+    if (sa == 0 && sb == 0) return true;
+    if ((sa > 0 && sb < 0) || (sa < 0 && sb > 0)) return false;
+    const double s = std::abs(sa) >= std::abs(sb) ? sa : sb;
+    for (double e : {a, b})
+        if (SnapsOntoCentre(e + s, step) || FirstCentre(e + s) != FirstCentre(e)) return false;
+    shift = s;
+    return true;
 }
 
 int AxisSpans(double pa, double pb, double spa, double spb, bool colours, RSpan out[3]) {

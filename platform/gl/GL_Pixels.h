@@ -59,16 +59,32 @@ constexpr double kSubpixelStep = 1.0 / 16;
 // it for every edge steeper than one in two.
 constexpr double kNudgeX = 2.0 / 16, kNudgeY = 1.0 / 16;
 
+// Whether `v` is finite and not huge: the checks below hold for it.
+inline bool Finite(double v) { return v < 1e15 && v > -1e15; }
+// The whole number nearest `v` (without a call into the maths library:
+// these run for every vertex drawn); `v` is Finite.
+inline double Nearest(double v) { return static_cast<double>(static_cast<int64_t>(v < 0 ? v - 0.5 : v + 0.5)); }
+
 // The first pixel centre at or after `edge` along its axis (a centre on the
 // edge counts).
-double FirstCentre(double edge);
+inline double FirstCentre(double edge) {
+    // ceil(edge - kOnCentre) without the maths library.
+    const double e = edge - kOnCentre;
+    if (!Finite(e)) return e;
+    const double n = static_cast<double>(static_cast<int64_t>(e));  // towards zero
+    return n < e ? n + 1 : n;
+}
 // Whether `v` lies within kSubpixelStep of a pixel centre.
-bool NearCentre(double v);
+inline bool NearCentre(double v) {
+    if (!Finite(v)) return false;
+    const double d = v - Nearest(v);
+    return d < kSubpixelStep && d > -kSubpixelStep;
+}
 // An upright edge at `edge` (target pixels), moved onto the pixel boundary
 // beside it when it lies near a centre, with that centre on the side the
 // top-left rule puts it: the same centres lie on each side of the result as
 // of the edge, and none near it. Elsewhere the edge stays.
-double SafeEdge(double edge);
+inline double SafeEdge(double edge) { return NearCentre(edge) ? FirstCentre(edge) - 0.5 : edge; }
 // A triangle vertex (target pixels) moved off a pixel centre it lies on in
 // either axis: left by kNudgeX and up by kNudgeY from it, so that a centre
 // on an edge through the vertex falls inside when the top-left rule says so.
@@ -76,6 +92,20 @@ double SafeEdge(double edge);
 // everything it maps (a rasteriser with finer steps than 4 bits, as every
 // one in use here, places it right as it is).
 void NudgeVertex(double& px, double& py);
+
+// Whether an edge at `v` lies within `step` of a pixel centre without lying
+// on it: a rasteriser that snaps edges to `step` may put that centre on
+// either side of it.
+bool SnapsOntoCentre(double v, double step);
+// The shift along one axis that takes both edges of an upright span, at `a`
+// and `b` (target pixels), clear of the pixel centres a rasteriser snapping
+// edges to `step` may move across (SnapsOntoCentre), each edge away from the
+// centre it lies near, with the same centres inside the span as before:
+// into `shift` (0 where neither edge is near one). False where no one shift
+// does (edges near centres on opposite sides, or an edge on a centre that
+// the shift would move). A square keeps its size and pixels this way; what
+// it shows moves with it by the same amount.
+bool ClearOfSnapping(double a, double b, double step, double& shift);
 
 // The pixel of a point at (px, py): Direct3D draws a point as the one-pixel
 // square around it, so its pixel is the first centre of the square's span.

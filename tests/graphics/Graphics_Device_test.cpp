@@ -311,8 +311,10 @@ TEST_F(DeviceStateTest, WhiteTintedAndShadedQuadsInOneBatchDrawAsEachAlone) {
 // and they can. Their pixels are those of the same quads: in the back
 // buffer, in the window after a frame, and in a surface, filtered and not,
 // for a part of the texture or all of it. A square whose centre lies outside
-// the viewport, a mirrored one, one with its edges just off pixel centres
-// (within the rasteriser's step) and an oblong one stay quads, splitting the batch; one wholly outside is left
+// the viewport, a mirrored one, one with edges just off pixel centres
+// (within the rasteriser's step) on opposite sides of them and an oblong one
+// stay quads, splitting the batch; one with its edges just off centres on
+// one side moves clear of them and stays a point; one wholly outside is left
 // out; unfiltered, only squares whose texel edges fall on pixel edges go as
 // points; after quads that they can join, squares join them. Where points
 // are off, every square is a quad of one batch.
@@ -333,8 +335,10 @@ TEST_F(DeviceStateTest, SquaresDrawnAsPointsMatchTheirQuads) {
         if (k == 5) rects.push_back({700, 20, 716, 36, 0, c, 0, 0, 1, 1});  // wholly outside: left out
         if (k == 7) {
             rects.push_back({60, 150, 40, 170, 0, c, 0, 0, 1, 1});  // mirrored
-            // Edges within the rasteriser's step of pixel centres, off them.
-            rects.push_back({300.003f, 150.003f, 310.003f, 160.003f, 0, c, 0, 0, 1, 1});
+            // Edges within the rasteriser's step of pixel centres, off them:
+            // on one side of them (a point), on opposite sides (a quad).
+            rects.push_back({282.003f, 150.003f, 292.003f, 160.003f, 0, c, 0, 0, 1, 1});
+            rects.push_back({300.003f, 150.003f, 309.997f, 159.997f, 0, c, 0, 0, 1, 1});
         }
     }
     rects.push_back({100, 150, 120, 160, 0, 0xFFFFFFFFu, 0, 0, 1, 1});  // oblong
@@ -353,7 +357,7 @@ TEST_F(DeviceStateTest, SquaresDrawnAsPointsMatchTheirQuads) {
     onePart.push_back({250.5f, 180.5f, 258.5f, 188.5f, 0, 0xFFFFFFFFu, 0.25f, 0.25f, 0.75f, 0.75f});
     onePart.push_back({270.5f, 180.5f, 276.5f, 186.5f, 0, 0xC08040FFu, 0.25f, 0.25f, 0.75f, 0.75f});
     const std::vector<TD3DRect>* set = &rects;
-    uint32_t filteredDraws = 7, unfilteredDraws = 2;
+    uint32_t filteredDraws = 9, unfilteredDraws = 2;
     TD3DDevice* dev = GR_D3D_Device.get();
     auto draw = [&](bool asRects, bool filter) {
         const std::vector<TD3DRect>& rects = *set;
@@ -385,7 +389,8 @@ TEST_F(DeviceStateTest, SquaresDrawnAsPointsMatchTheirQuads) {
             EXPECT_EQ(dev->DrawQuadsUP(static_cast<uint32_t>(rects.size()), quads.data(), sizeof(RV)), D3D_OK);
         }
         dev->Flush();
-        // Filtered: points, a quad, points, quads, points, a quad, points.
+        // Filtered: points, a quad, points, a quad, a point, a quad,
+        // points, a quad, points.
         // Unfiltered: quads, then the two points.
         const bool points = asRects && dev->Caps().squaresAsPoints;
         EXPECT_EQ(dev->DrawCallCount() - before, !points ? 1u : filter ? filteredDraws : unfilteredDraws);

@@ -98,6 +98,53 @@ TEST(GLPixels, RectanglesOfVaryingColoursKeepTheirEdgePixelsColoursInStrips) {
     }
 }
 
+TEST(GLPixels, SpansMoveClearOfCentresASnappingRasteriserMayCross) {
+    // A step of 8 bits and one of 4; edges clear of centres, on them (float
+    // remains too), within the step of one on either side, at both ends.
+    struct RCase {
+        double a, b, step;
+        bool ok;
+    } cases[] = {
+        {10.3, 22.6, 1.0 / 256, true},           {10, 20, 1.0 / 256, true},
+        {10 + 1e-4, 20 - 1e-4, 1.0 / 256, true}, {10.003, 22.6, 1.0 / 256, true},
+        {9.997, 22.6, 1.0 / 256, true},          {10.3, 22.003, 1.0 / 256, true},
+        {10.3, 21.998, 1.0 / 256, true},         {10.003, 22.002, 1.0 / 256, true},
+        {9.998, 21.999, 1.0 / 256, true},        {-3.002, 4.4, 1.0 / 256, true},
+        {10.02, 22.6, 1.0 / 16, true},           {10.003, 21.998, 1.0 / 256, false},
+        {9.997, 22.002, 1.0 / 256, false},       {10.003, 22, 1.0 / 256, false},
+        {10, 21.998, 1.0 / 256, false},          {10.02, 21.97, 1.0 / 16, false},
+        {10.3, 10.3 + 1e-3, 1.0 / 256, true},
+    };
+    // The centres strictly inside a span or on its first edge, counted one by one.
+    auto inside = [](double a, double b) {
+        std::vector<double> in;
+        for (double c = std::floor(a) - 1; c <= std::ceil(b) + 1; ++c)
+            if (c >= a - kOnCentre && c < b - kOnCentre) in.push_back(c);
+        return in;
+    };
+    for (const RCase& c : cases) {
+        double shift = 99;
+        ASSERT_EQ(ClearOfSnapping(c.a, c.b, c.step, shift), c.ok) << c.a << ".." << c.b;
+        if (!c.ok) continue;
+        const double a = c.a + shift, b = c.b + shift;
+        EXPECT_EQ(inside(a, b), inside(c.a, c.b)) << c.a << ".." << c.b << " + " << shift;
+        for (double e : {a, b}) {
+            // On a centre (as the rounding leaves it) or clear of the step.
+            EXPECT_TRUE(FromCentre(e) < kOnCentre || FromCentre(e) > c.step) << c.a << ".." << c.b << " + " << shift;
+            EXPECT_FALSE(SnapsOntoCentre(e, c.step));
+        }
+        EXPECT_LE(std::abs(shift), 2 * c.step) << c.a << ".." << c.b;
+        const bool clear = !SnapsOntoCentre(c.a, c.step) && !SnapsOntoCentre(c.b, c.step);
+        if (clear) {
+            EXPECT_EQ(shift, 0.0) << c.a << ".." << c.b;  // nothing to mend: stays
+        } else {
+            EXPECT_NE(shift, 0.0) << c.a << ".." << c.b;
+        }
+    }
+    double shift = 0;
+    EXPECT_FALSE(ClearOfSnapping(1e300, 1e300 + 1, 1.0 / 256, shift));
+}
+
 TEST(GLPixels, PointsTakeThePixelOfTheSquareAroundThem) {
     const std::pair<double, double> cases[] = {{5, 5},   {5.01, 5}, {5.49, 5},  {5.5, 5},   {5.51, 6},
                                                {4.5, 4}, {4.51, 5}, {-0.5, -1}, {-0.49, 0}, {4.999999, 5}};
