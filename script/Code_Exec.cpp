@@ -1307,8 +1307,9 @@ bool Machine(REntry& entry) {
     VM_CASE(CallB) {
         VM_POLL();
         VM_EXPOSE();
+        // A handler reads only the arguments it is given: the slots after
+        // them keep what they held.
         RValue* args = &Reg(R, pc->c);
-        ClearArguments(args, pc->x);
         RValue& d = Reg(R, pc->a);
         SetReal(d, 0);
         if (TRoutine routine = Function_Get(pc->b).f_routine) routine(self, other, pc->x, args, d);
@@ -1318,7 +1319,6 @@ bool Machine(REntry& entry) {
         VM_POLL();
         VM_EXPOSE();
         RValue* args = &Reg(R, pc->c);
-        ClearArguments(args, pc->x);
         if (!Code_ExtensionCall) goto error;
         VM_TRY(Code_ExtensionCall(pc->b, self, other, pc->x, args, Reg(R, pc->a)));
         VM_NEXT();
@@ -1335,8 +1335,8 @@ bool Machine(REntry& entry) {
             // the general way recurses on the machine's stack
             if (g_exec.callDepth >= kMaxCallDepth) goto deep;
             VM_EXPOSE();
+            // it copies the arguments given and clears the rest of its own
             RValue* args = &Reg(R, pc->c);
-            ClearArguments(args, argc);
             VM_TRY(CallScriptGeneral(site.ref, self, other, argc, args, Reg(R, pc->a)));
             VM_NEXT();
         }
