@@ -51,6 +51,10 @@ constexpr int32_t kSlotBytes = static_cast<int32_t>(sizeof(RValue));
     X(MulRK)  /* R[a] = R[b] * K[c] (+res) */                                                                          \
     X(DivRR)  /* R[a] = R[b] / R[c] (+res) */                                                                          \
     X(DivRK)  /* R[a] = R[b] / K[c] (+res) */                                                                          \
+    X(IDivRR) /* R[a] = R[b] div R[c] (+res) */                                                                        \
+    X(IDivRK) /* R[a] = R[b] div K[c] (+res) */                                                                        \
+    X(ModRR)  /* R[a] = R[b] mod R[c] (+res) */                                                                        \
+    X(ModRK)  /* R[a] = R[b] mod K[c] (+res) */                                                                        \
     X(AddAcc) /* R[a] += R[c], with b = a (+res) */                                                                    \
     X(SubAcc) /* R[a] -= R[c], with b = a (+res) */                                                                    \
     X(MulAcc) /* R[a] *= R[c], with b = a (+res) */                                                                    \
@@ -175,13 +179,14 @@ struct RByteScript {
     bool mismatch = false;                   // the site's argument count does not fit the script's
 };
 
-// An assignment whose target's qualifier and indexes are checked after its
-// value (a value that has no effect but its result): when an instruction in
-// [from, to) fails, the target's check runs first and its error, if any,
-// stands instead.
+// A variable site whose qualifier and indexes are checked after code that
+// has no effect but its value (an assignment's value, a later index): when
+// an instruction in [from, to) fails, the site's check runs first and its
+// error, if any, stands instead. Ranges nest; the outermost checks first.
 struct RByteDeferred {
     int32_t from = 0, to = 0;
     int32_t site = 0;
+    int32_t indexes = -1;  // the indexes checked (with the qualifier): the first ones evaluated; -1 all
 };
 
 struct RByteCode {

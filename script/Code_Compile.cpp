@@ -148,6 +148,8 @@ private:
         case opSubRK:
         case opMulRK:
         case opDivRK:
+        case opIDivRK:
+        case opModRK:
         case opBinRK:
         case opBinRS: return A | B;
         case opAddRR:
@@ -157,6 +159,8 @@ private:
         case opSubRR:
         case opMulRR:
         case opDivRR:
+        case opIDivRR:
+        case opModRR:
         case opBinRR:
         case opCheckIndex: return A | B | C;
         case opRepInit:
@@ -245,6 +249,68 @@ private:
             i.f = static_cast<uint8_t>(i.f & ~fResult);
             // A move only to the result still reads its operand (an unset local fails).
             if (i.op == opMove && i.a == kResultSlot) i.a = i.b;
+        }
+        DropIdleMoves();
+    }
+
+    // The instruction leaves a value in its register a whenever the next one
+    // runs after it.
+    static bool Defines(const RByteIns& i) {
+        if (i.op >= opLoadK && i.op <= opUnary) return i.op != opMove || i.a != i.b;
+        switch (i.op) {
+        case opGetSelf:
+        case opGetSelfA:
+        case opGetBuiltin:
+        case opGetField:
+        case opGetRoom:
+        case opGetVar:
+        case opCallB:
+        case opCallS: return true;
+        default: return false;
+        }
+    }
+    // A move of a register to itself only reads it, to fail on an unset
+    // local: right after the instruction that set it, and where no jump
+    // arrives, it does nothing and goes.
+    void DropIdleMoves() {
+        const std::size_t n = c_p.code.size();
+        std::vector<char> target(n + 1, 0);
+        for (std::size_t k = 0; k < n; ++k)
+            Successors(k, [&](std::size_t s) {
+                if (s != k + 1 && s <= n) target[s] = 1;
+            });
+        std::vector<int32_t> at(n + 1);  // the new index of each instruction
+        std::size_t kept = 0;
+        for (std::size_t k = 0; k < n; ++k) {
+            at[k] = static_cast<int32_t>(kept);
+            const RByteIns& i = c_p.code[k];
+            const bool idle = i.op == opMove && i.a == i.b && !(i.f & fResult) && k > 0 && !target[k] &&
+                              Defines(c_p.code[k - 1]) && c_p.code[k - 1].a == i.a;
+            if (!idle) ++kept;
+        }
+        at[n] = static_cast<int32_t>(kept);
+        if (kept == n) return;
+        std::vector<RByteIns> code;
+        std::vector<RBytePos> pos;
+        code.reserve(kept);
+        pos.reserve(kept);
+        for (std::size_t k = 0; k < n; ++k) {
+            if (at[k + 1] == at[k]) continue;  // dropped
+            RByteIns i = c_p.code[k];
+            bool jumps = false;
+            Successors(k, [&](std::size_t s) { jumps = jumps || s != k + 1; });
+            if (jumps) {
+                const std::size_t to = k + static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i.b));
+                i.b = at[to] - at[k];
+            }
+            code.push_back(i);
+            pos.push_back(c_p.pos[k]);
+        }
+        c_p.code = std::move(code);
+        c_p.pos = std::move(pos);
+        for (RByteDeferred& d : c_p.deferred) {
+            d.from = at[static_cast<std::size_t>(d.from)];
+            d.to = at[static_cast<std::size_t>(d.to)];
         }
     }
 
@@ -626,6 +692,10 @@ private:
             bool qualifier;
         };
         std::vector<Part> pending;  // evaluated, not yet checked
+        // A part without effects evaluated after unchecked ones: its failure
+        // checks them first (the site is known at the end).
+        std::vector<RByteDeferred> deferred;
+        int indexes = 0;  // the indexes evaluated so far
         auto check = [&] {
             for (std::size_t k = 0; k < pending.size(); ++k) {
                 const Part& p = pending[k];
@@ -650,9 +720,14 @@ private:
             pending.clear();
         };
         auto part = [&](const RToken& t, int* reg, int pos, bool qualifier) {
-            if (!Trivial(t)) check();
+            const bool trivial = Trivial(t);
+            const bool pure = trivial || Pure(t);
+            if (!pure) check();
+            const int from = Here();
             *reg = Expr(t, -1);
+            if (!trivial && !pending.empty() && Here() > from) deferred.push_back({from, Here(), 0, indexes});
             pending.push_back({reg, pos, qualifier});
+            if (!qualifier) ++indexes;
         };
         if (v.kind == tkFixedVar) {
             s.q = v.ind2;
@@ -685,7 +760,12 @@ private:
             if (s.field && s.setter) s.axis = Variable_PositionAxis(s.setter);
         }
         c_p.vars.push_back(s);
-        return static_cast<int>(c_p.vars.size()) - 1;
+        const int site = static_cast<int>(c_p.vars.size()) - 1;
+        for (RByteDeferred& d : deferred) {
+            d.site = site;
+            c_p.deferred.push_back(d);
+        }
+        return site;
     }
 
     int Variable(const RToken& v, int want) {
@@ -792,21 +872,25 @@ private:
         const RBytePos pos{leftPos, right.position, opPos};
         if (IsRealConst(right)) {
             const int k = Real(right.value.val);
-            TByteOp code = op == opPlus    ? opAddRK
-                           : op == opMinus ? opSubRK
-                           : op == opMul   ? opMulRK
-                           : op == opDiv   ? opDivRK
-                                           : opBinRK;
+            TByteOp code = op == opPlus     ? opAddRK
+                           : op == opMinus  ? opSubRK
+                           : op == opMul    ? opMulRK
+                           : op == opDiv    ? opDivRK
+                           : op == opIntDiv ? opIDivRK
+                           : op == opMod    ? opModRK
+                                            : opBinRK;
             Emit(code, f, op, dst, left, k, pos);
         } else if (right.kind == tkConst) {
             Emit(opBinRS, f, op, dst, left, Value(right.value), pos);
         } else {
             const int r = Expr(right, -1);
-            TByteOp code = op == opPlus    ? opAddRR
-                           : op == opMinus ? opSubRR
-                           : op == opMul   ? opMulRR
-                           : op == opDiv   ? opDivRR
-                                           : opBinRR;
+            TByteOp code = op == opPlus     ? opAddRR
+                           : op == opMinus  ? opSubRR
+                           : op == opMul    ? opMulRR
+                           : op == opDiv    ? opDivRR
+                           : op == opIntDiv ? opIDivRR
+                           : op == opMod    ? opModRR
+                                            : opBinRR;
             Emit(code, f, op, dst, left, r, pos);
         }
         c_top = saved;

@@ -460,8 +460,9 @@ bool IndexOf(const CCode* code, const RValue& v, int pos, int64_t& i) {
     return true;
 }
 
-// The qualifier and the combined array index of a site.
-bool Target(const RVarCtx& c, const RByteVar& s, int32_t& q, int32_t& arr) {
+// The qualifier and the combined array index of a site (of its first
+// `indexes` indexes; all when negative).
+bool Target(const RVarCtx& c, const RByteVar& s, int32_t& q, int32_t& arr, int indexes = -1) {
     q = s.q;
     if (q == kComputed) {
         const RValue* v = Operand(c.code, c.P, c.R, s.qreg, s.qpos);
@@ -470,7 +471,8 @@ bool Target(const RVarCtx& c, const RByteVar& s, int32_t& q, int32_t& arr) {
         q = Value_RoundInt32(v->val);
     }
     arr = 0;
-    for (int k = 0; k < s.nidx; ++k) {
+    const int n = indexes < 0 || indexes > s.nidx ? s.nidx : indexes;
+    for (int k = 0; k < n; ++k) {
         const RValue* v = Operand(c.code, c.P, c.R, s.idx[k], s.ipos[k]);
         if (!v) return false;
         int64_t i;
@@ -856,20 +858,20 @@ bool CallScriptGeneral(const RScriptRef& script, CInstance* self, CInstance* oth
     return true;
 }
 
-// An instruction failed: when it computes the value of an assignment whose
-// target is checked after it, the target's error comes first.
+// An instruction failed: when it computes a value that comes after a
+// variable site checked later (an assignment's target, the indexes before
+// it), the errors of those checks come first, the outermost site's first.
+// (Ranges are listed inner ones first: a site's after the sites inside it.)
 [[gnu::noinline]] void CheckDeferred(const RVarCtx& c, const RByteIns* pc) {
     const int32_t at = static_cast<int32_t>(pc - c.P->code.data());
-    for (const RByteDeferred& d : c.P->deferred) {
-        if (at < d.from || at >= d.to) continue;
+    for (auto d = c.P->deferred.rbegin(); d != c.P->deferred.rend(); ++d) {
+        if (at < d->from || at >= d->to) continue;
         std::string failure = std::move(ErrorText);
         ErrorPending = false;
         int32_t q, arr;
-        if (Target(c, c.P->vars[static_cast<std::size_t>(d.site)], q, arr)) {
-            ErrorText = std::move(failure);
-            ErrorPending = true;
-        }
-        return;
+        if (!Target(c, c.P->vars[static_cast<std::size_t>(d->site)], q, arr, d->indexes)) return;
+        ErrorText = std::move(failure);
+        ErrorPending = true;
     }
 }
 
@@ -1117,6 +1119,8 @@ bool Machine(REntry& entry) {
     VM_ARITH(Sub, a - b, true)
     VM_ARITH(Mul, a * b, true)
     VM_ARITH(Div, a / b, b != 0)
+    VM_ARITH(IDiv, Operator_IntDivQuotient(a, b), b != 0)
+    VM_ARITH(Mod, a - Operator_IntDivQuotient(a, b) * b, b != 0)
 #undef VM_ARITH
 
     // in place: the target is already a real

@@ -569,6 +569,17 @@ TEST(Executor, ArrayElementsAndTheOrderOfTheirChecks) {
         {"a[0, 2] = \"s\"; a[0, 2] = 3; r = a[0, 2] + a[0, 1]", "r", 3.0, nullptr},
         {"var t; t[2, 1] = \"p\"; t[2, 1] += \"q\"; r = t[2, 1]", "r", RValue(std::string("pq")), nullptr},
         {"global.g[3] = \"u\"; r = global.g[3] + global.g[3]", "r", RValue(std::string("uu")), nullptr},
+        // An index is checked before anything the next one does wrong, also
+        // inside another index and in an assignment's target.
+        {"var z, k; z = 0; k = 5; r = a[k - 6, k mod z]", nullptr, {}, "Negative array index"},
+        {"var z, k; z = 0; k = 5; r = a[k div 1 + 40000, k div z]", nullptr, {}, "Array index >= 32000"},
+        {"var z, k; z = 0; k = 5; a[1, 1] = 2; r = a[k div 5, k mod z]", nullptr, {}, "Modulo by 0."},
+        {"var z, k, s; z = 0; k = 5; s = \"s\"; r = a[k - 6, b[s + s, k mod z]]", nullptr, {}, "Negative array index"},
+        {"var z, k, s; z = 0; k = 5; s = \"s\"; r = a[1, b[s + s, k mod z]]", nullptr, {}, "Wrong type of array index"},
+        {"var z, k; z = 0; k = 5; a[k - 6, k mod z] = k + 1", nullptr, {}, "Negative array index"},
+        {"var z, k, s; z = 0; k = 5; s = \"s\"; a[s + s, k - 1] = k mod z", nullptr, {}, "Wrong type of array index"},
+        {"var z, k; z = 0; k = 5; q = \"z\"; r = q.a[k mod z]", nullptr, {}, "Wrong type of variable index"},
+        {"var k; k = 7; a[k div 2, k mod 2] = k; r = a[3, 1] + a[k div 2, k mod 2]", "r", 14.0, nullptr},
     };
     ExpectRunCases(cases);
     // A failed operator leaves the element as it was; the error points at the index.
@@ -578,6 +589,10 @@ TEST(Executor, ArrayElementsAndTheOrderOfTheirChecks) {
     EXPECT_EQ(w.Get(a, "a", 1).str, "x");
     EXPECT_EQ(w.Run("var i; i = \"x\";\r\na[1, i] = 1 - i", a).error,
               "Error in code at line 2:\r   \na[1, i] = 1 - i\r        ^\rat position 7: Wrong type of array index");
+    // the outer index's position, not the inner one's
+    const std::string nested = "var z, s; z = 0; s = \"s\"; r = a[z - 1, b[s + s, 1 mod z]]";
+    EXPECT_EQ(w.Run(nested, a).error, "Error in code at line 1:\r   " + nested + "\r" + std::string(34, ' ') +
+                                          "^\rat position 33: Negative array index");
 }
 
 }  // namespace
