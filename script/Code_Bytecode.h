@@ -38,29 +38,30 @@ constexpr int32_t kSlotBytes = static_cast<int32_t>(sizeof(RValue));
 // of variable sites.
 // Every instruction has three error positions (see RBytePos): p0 its first
 // operand, p1 its second operand, p2 the operation itself.
-// "(+res)": with f & fResult the stored value also becomes R[16].
+// "(+res)": with f & fResult the stored value also becomes R[16] (the
+// arithmetic never has it: a move after it stores the result).
 #define BYTECODE_OPS(X)                                                                                                \
     X(LoadK)  /* R[a] = K[b] */                                                                                        \
     X(LoadS)  /* R[a] = S[b] */                                                                                        \
     X(Move)   /* R[a] = R[b] (+res) */                                                                                 \
-    X(AddRR)  /* R[a] = R[b] + R[c] (+res) */                                                                          \
-    X(AddRK)  /* R[a] = R[b] + K[c] (+res) */                                                                          \
-    X(SubRR)  /* R[a] = R[b] - R[c] (+res) */                                                                          \
-    X(SubRK)  /* R[a] = R[b] - K[c] (+res) */                                                                          \
-    X(MulRR)  /* R[a] = R[b] * R[c] (+res) */                                                                          \
-    X(MulRK)  /* R[a] = R[b] * K[c] (+res) */                                                                          \
-    X(DivRR)  /* R[a] = R[b] / R[c] (+res) */                                                                          \
-    X(DivRK)  /* R[a] = R[b] / K[c] (+res) */                                                                          \
-    X(IDivRR) /* R[a] = R[b] div R[c] (+res) */                                                                        \
-    X(IDivRK) /* R[a] = R[b] div K[c] (+res) */                                                                        \
-    X(ModRR)  /* R[a] = R[b] mod R[c] (+res) */                                                                        \
-    X(ModRK)  /* R[a] = R[b] mod K[c] (+res) */                                                                        \
-    X(AddAcc) /* R[a] += R[c], with b = a (+res) */                                                                    \
-    X(SubAcc) /* R[a] -= R[c], with b = a (+res) */                                                                    \
-    X(MulAcc) /* R[a] *= R[c], with b = a (+res) */                                                                    \
-    X(BinRR)  /* R[a] = R[b] op R[c], x = the operator (+res) */                                                       \
-    X(BinRK)  /* R[a] = R[b] op K[c], x = the operator (+res) */                                                       \
-    X(BinRS)  /* R[a] = R[b] op S[c], x = the operator (+res) */                                                       \
+    X(AddRR)  /* R[a] = R[b] + R[c] */                                                                                 \
+    X(AddRK)  /* R[a] = R[b] + K[c] */                                                                                 \
+    X(SubRR)  /* R[a] = R[b] - R[c] */                                                                                 \
+    X(SubRK)  /* R[a] = R[b] - K[c] */                                                                                 \
+    X(MulRR)  /* R[a] = R[b] * R[c] */                                                                                 \
+    X(MulRK)  /* R[a] = R[b] * K[c] */                                                                                 \
+    X(DivRR)  /* R[a] = R[b] / R[c] */                                                                                 \
+    X(DivRK)  /* R[a] = R[b] / K[c] */                                                                                 \
+    X(IDivRR) /* R[a] = R[b] div R[c] */                                                                               \
+    X(IDivRK) /* R[a] = R[b] div K[c] */                                                                               \
+    X(ModRR)  /* R[a] = R[b] mod R[c] */                                                                               \
+    X(ModRK)  /* R[a] = R[b] mod K[c] */                                                                               \
+    X(AddAcc) /* R[a] += R[c], with b = a */                                                                           \
+    X(SubAcc) /* R[a] -= R[c], with b = a */                                                                           \
+    X(MulAcc) /* R[a] *= R[c], with b = a */                                                                           \
+    X(BinRR)  /* R[a] = R[b] op R[c], x = the operator */                                                              \
+    X(BinRK)  /* R[a] = R[b] op K[c], x = the operator */                                                              \
+    X(BinRS)  /* R[a] = R[b] op S[c], x = the operator */                                                              \
     X(Unary)  /* R[a] = op R[b], x = the operator */                                                                   \
     X(Jmp)    /* go to b */                                                                                            \
     X(JTrue)  /* go to b when R[a] is true; a string fails with message x */                                           \

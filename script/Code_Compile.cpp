@@ -642,7 +642,8 @@ private:
                 ExprTo(value, reg);
                 StoreResultOf(reg, start);
             } else {
-                BinaryStep(op, reg, target.position, value, reg, n.position, ResultFlag());
+                BinaryStep(op, reg, target.position, value, reg, n.position, 0);
+                if (c_result) Emit(opMove, fResult, 0, kResultSlot, reg, 0);
             }
             return;
         }
@@ -671,7 +672,8 @@ private:
         if (!c_result) return;
         if (c_p.code.size() > start) {
             RByteIns& last = c_p.code.back();
-            if (last.a == reg && last.op >= opLoadK && last.op <= opUnary) {
+            // (the arithmetic never stores it: a move does, dropped when nobody reads it)
+            if (last.a == reg && (last.op == opLoadK || last.op == opLoadS || last.op == opMove)) {
                 last.f |= fResult;
                 return;
             }

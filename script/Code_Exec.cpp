@@ -21,6 +21,7 @@
 #include "core/Room_Class.h"
 #include "core/Support_Limits.h"
 #include "core/Support_Numbers.h"
+#include "core/Support_Various.h"
 #include "script/Code_Bytecode.h"
 #include "script/Code_Error.h"
 #include "script/Code_Function.h"
@@ -367,6 +368,12 @@ inline const RBytePos& PosOf(const RByteCode* P, const RByteIns* pc) {
         if (!right) return false;
     }
     RValue& d = Reg(R, pc->a);
+    if (l->kind == 1 && right->kind == 1 && (op == tkAssign || (op >= opLess && op <= opGreater))) {
+        // two texts compare without a copy of either
+        SetReal(d, Operator_Compare(op, static_cast<double>(String_CompareUtf16(l->str, right->str))) ? 1.0 : 0.0);
+        if (pc->f & fResult) Copy(R[kResultSlot], d);
+        return true;
+    }
     if (&d == l) {
         // in place: a string grows without a copy
         if (!Operator_Binary(code, pos.p2, op, *right, d)) return false;
@@ -419,6 +426,11 @@ bool BinarySlowK(const CCode* code, const RByteCode* P, RValue* R, const RByteIn
     } else {
         r = Operand(code, P, R, Num(pc->c), pos.p1);
         if (!r) return false;
+    }
+    if (l->kind == 1 && r->kind == 1) {
+        // two texts compare in place
+        truth = Operator_Compare(op, static_cast<double>(String_CompareUtf16(l->str, r->str)));
+        return true;
     }
     RValue t = *l;
     if (!Operator_Binary(code, pos.p2, op, *r, t)) return false;
@@ -1094,7 +1106,6 @@ bool Machine(REntry& entry) {
             if (guard) {                                                                                               \
                 const double v = (expr);                                                                               \
                 SetReal(Reg(R, pc->a), v);                                                                             \
-                if (pc->f & fResult) SetReal(R[kResultSlot], v);                                                       \
                 VM_NEXT();                                                                                             \
             }                                                                                                          \
         }                                                                                                              \
@@ -1108,7 +1119,6 @@ bool Machine(REntry& entry) {
             if (guard) {                                                                                               \
                 const double v = (expr);                                                                               \
                 SetReal(Reg(R, pc->a), v);                                                                             \
-                if (pc->f & fResult) SetReal(R[kResultSlot], v);                                                       \
                 VM_NEXT();                                                                                             \
             }                                                                                                          \
         }                                                                                                              \
@@ -1132,7 +1142,6 @@ bool Machine(REntry& entry) {
             const double a = l.val, b = r.val;                                                                         \
             const double v = (expr);                                                                                   \
             l.val = v;                                                                                                 \
-            if (pc->f & fResult) SetReal(R[kResultSlot], v);                                                           \
             VM_NEXT();                                                                                                 \
         }                                                                                                              \
         VM_TRY(BinarySlow(code, P, R, pc, pc->x, nullptr));                                                            \
@@ -1149,7 +1158,6 @@ bool Machine(REntry& entry) {
         double v;
         if (l.kind == 0 && r.kind == 0 && ApplyReal(pc->x, l.val, r.val, v)) [[likely]] {
             SetReal(Reg(R, pc->a), v);
-            if (pc->f & fResult) SetReal(R[kResultSlot], v);
             VM_NEXT();
         }
         VM_TRY(BinarySlow(code, P, R, pc, pc->x, nullptr));
@@ -1160,7 +1168,6 @@ bool Machine(REntry& entry) {
         double v;
         if (l.kind == 0 && ApplyReal(pc->x, l.val, K[pc->c], v)) [[likely]] {
             SetReal(Reg(R, pc->a), v);
-            if (pc->f & fResult) SetReal(R[kResultSlot], v);
             VM_NEXT();
         }
         VM_TRY(BinarySlowK(code, P, R, pc, pc->x));
@@ -1184,7 +1191,6 @@ bool Machine(REntry& entry) {
             }
             if (known) {
                 SetReal(Reg(R, pc->a), d);
-                if (pc->f & fResult) SetReal(R[kResultSlot], d);
                 VM_NEXT();
             }
         }
