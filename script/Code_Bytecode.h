@@ -81,6 +81,7 @@ constexpr int32_t kSlotBytes = static_cast<int32_t>(sizeof(RValue));
     X(RepInit)    /* R[a] = R[c] rounded (a string fails); go to b when it is not positive */                          \
     X(RepLoop)    /* R[a] -= 1; go to b while it is positive */                                                        \
     X(JCase)      /* go to b when R[a] equals R[c] (x 0), K[c] (x 1) or S[c] (x 2) by kind and exactly */              \
+    X(JTable)     /* go by the entry of table b for R[a] (a whole real in its range), else go to c */                  \
     X(WithBegin)  /* the instances of R[a]: none, go to b; else self = the first, other = the old self */              \
     X(WithNext)   /* the next instance of the innermost with: go to b; none left: restore self and other */            \
     X(WithBreak)  /* leave the innermost with; go to b when it ran over several instances */                           \
@@ -190,6 +191,14 @@ struct RByteDeferred {
     int32_t indexes = -1;  // the indexes checked (with the qualifier): the first ones evaluated; -1 all
 };
 
+// The cases of a switch whose labels are whole reals close together: the
+// jump of each value from `lo` on (from the JTable), the jump past the
+// cases for a value that no case has.
+struct RByteTable {
+    int32_t lo = 0;
+    std::vector<int32_t> to;
+};
+
 struct RByteCode {
     std::vector<RByteIns> code;
     std::vector<RBytePos> pos;  // by instruction
@@ -199,11 +208,12 @@ struct RByteCode {
     mutable std::vector<RByteVar> vars;      // variable sites
     mutable std::vector<RByteScript> calls;  // script call sites
     std::vector<RByteDeferred> deferred;
-    std::vector<int32_t> localIds;  // the variable id of each local (register kLocalBase + k)
-    int32_t nregs = kLocalBase;     // the frame's size
-    int32_t nlocals = 0;            // localIds.size()
-    bool usesArgs = false;          // reads or writes argument slots directly
-    bool plainProgram = false;      // a program that does not use argument slots (the lean entry of an action)
+    std::vector<RByteTable> tables;  // JTable
+    std::vector<int32_t> localIds;   // the variable id of each local (register kLocalBase + k)
+    int32_t nregs = kLocalBase;      // the frame's size
+    int32_t nlocals = 0;             // localIds.size()
+    bool usesArgs = false;           // reads or writes argument slots directly
+    bool plainProgram = false;       // a program that does not use argument slots (the lean entry of an action)
 
     // The register of a local variable, -1 when it has none.
     int32_t LocalSlot(int id) const;

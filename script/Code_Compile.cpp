@@ -168,6 +168,7 @@ private:
         case opCallS:
         case opCallX: return A | C;
         case opJCase: return i.x == 0 ? A | C : A;
+        case opJTable: return A;
         case opOpSelf:
         case opOpBuiltin:
         case opOpVar: return C;
@@ -186,6 +187,11 @@ private:
         case opRet:
         case opFail: return;
         case opJmp: visit(target); return;
+        case opJTable:
+            for (int32_t to : c_p.tables[static_cast<std::size_t>(i.b)].to)
+                visit(k + static_cast<std::size_t>(static_cast<std::ptrdiff_t>(to)));
+            visit(k + static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i.c)));
+            return;
         case opJTrue:
         case opJFalse:
         case opRepInit:
@@ -297,6 +303,16 @@ private:
         for (std::size_t k = 0; k < n; ++k) {
             if (at[k + 1] == at[k]) continue;  // dropped
             RByteIns i = c_p.code[k];
+            auto moved = [&](int32_t by) {
+                return at[k + static_cast<std::size_t>(static_cast<std::ptrdiff_t>(by))] - at[k];
+            };
+            if (i.op == opJTable) {
+                for (int32_t& to : c_p.tables[static_cast<std::size_t>(i.b)].to) to = moved(to);
+                i.c = moved(i.c);
+                code.push_back(i);
+                pos.push_back(c_p.pos[k]);
+                continue;
+            }
             bool jumps = false;
             Successors(k, [&](std::size_t s) { jumps = jumps || s != k + 1; });
             if (jumps) {
@@ -587,9 +603,38 @@ private:
 
     // switch: the value; each case value in turn up to the first default
     // (jumping to its label on a match); the body with the labels skipped.
+    // The labels before the first default, when they are all whole reals
+    // close together (at least four): the lowest one and the table's size.
+    bool TableOf(const RToken& n, int32_t& lo, int32_t& size) const {
+        int count = 0;
+        double low = 0, high = 0;
+        for (int k = 1; k < n.itemnumb(); ++k) {
+            const RToken& c = n.items[static_cast<std::size_t>(k)];
+            if (c.kind == tkDefault) break;
+            if (c.kind != tkCase) continue;
+            const RToken& cv = c.items[0];
+            if (!IsRealConst(cv)) return false;
+            const double v = cv.value.val;
+            if (!(v >= -1e6 && v <= 1e6) || v != static_cast<double>(static_cast<int32_t>(v))) return false;
+            low = count == 0 || v < low ? v : low;
+            high = count == 0 || v > high ? v : high;
+            ++count;
+        }
+        const double span = high - low + 1;
+        if (count < 4 || span > 256 || span > 4.0 * count) return false;
+        lo = static_cast<int32_t>(low);
+        size = static_cast<int32_t>(span);
+        return true;
+    }
+
     void Switch(const RToken& n) {
         const int value = Temp();
         ExprTo(n.items[0], value);
+        int32_t lo = 0, size = 0;
+        if (TableOf(n, lo, size)) {
+            SwitchTable(n, value, lo, size);
+            return;
+        }
         std::vector<std::pair<int, int>> jumps;  // (instruction, child)
         bool defaulted = false;
         for (int k = 1; k < n.itemnumb() && !defaulted; ++k) {
@@ -628,6 +673,45 @@ private:
         c_ctx.pop_back();
         PatchAll(s.breaks, Here());
         if (none >= 0) PatchB(none, Here());
+    }
+
+    // A switch by a table of its labels: one jump, to the first case of the
+    // value (labels compare exactly, as JCase does), else to the default or
+    // past the cases.
+    void SwitchTable(const RToken& n, int value, int32_t lo, int32_t size) {
+        const int table = static_cast<int>(c_p.tables.size());
+        c_p.tables.push_back({lo, std::vector<int32_t>(static_cast<std::size_t>(size), -1)});
+        const int at = Emit(opJTable, 0, 0, value, table, 0);
+        std::vector<int> child(static_cast<std::size_t>(size), -1);  // the case each value goes to
+        int otherwise = -1;                                          // the default's child, when it has one
+        for (int k = 1; k < n.itemnumb(); ++k) {
+            const RToken& c = n.items[static_cast<std::size_t>(k)];
+            if (c.kind == tkDefault) {
+                otherwise = k;
+                break;
+            }
+            if (c.kind != tkCase) continue;
+            const auto slot = static_cast<std::size_t>(static_cast<int32_t>(c.items[0].value.val) - lo);
+            if (child[slot] < 0) child[slot] = k;
+        }
+        c_ctx.push_back({ctxSwitch, {}, {}});
+        std::vector<int> labels(static_cast<std::size_t>(n.itemnumb()), -1);
+        for (int k = 1; k < n.itemnumb(); ++k) {
+            const RToken& c = n.items[static_cast<std::size_t>(k)];
+            if (c.kind == tkCase || c.kind == tkDefault) labels[static_cast<std::size_t>(k)] = Here();
+            else Statement(c);
+        }
+        Ctx s = std::move(c_ctx.back());
+        c_ctx.pop_back();
+        const int end = Here();
+        PatchAll(s.breaks, end);
+        std::vector<int32_t>& to = c_p.tables[static_cast<std::size_t>(table)].to;
+        for (std::size_t v = 0; v < to.size(); ++v)
+            to[v] = (child[v] < 0 ? (otherwise < 0 ? end : labels[static_cast<std::size_t>(otherwise)])
+                                  : labels[static_cast<std::size_t>(child[v])]) -
+                    at;
+        c_p.code[static_cast<std::size_t>(at)].c =
+            (otherwise < 0 ? end : labels[static_cast<std::size_t>(otherwise)]) - at;
     }
 
     // --- assignments ---

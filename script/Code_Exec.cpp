@@ -1280,6 +1280,19 @@ bool Machine(REntry& entry) {
         VM_JUMP(match);
     }
 
+    VM_CASE(JTable) {
+        const RValue& v = Reg(R, pc->a);
+        const RByteTable& table = P->tables[static_cast<std::size_t>(pc->b)];
+        int32_t by = pc->c;
+        // only a whole real in the table's range has an entry
+        if (v.kind == 0 && v.val >= table.lo && v.val < static_cast<double>(table.lo) + table.to.size()) {
+            const auto i = static_cast<int32_t>(v.val);
+            if (static_cast<double>(i) == v.val) by = table.to[static_cast<std::size_t>(i - table.lo)];
+        }
+        pc += by;
+        VM_POLL();
+        VM_DISPATCH();
+    }
     VM_CASE(WithBegin) {
         const int r = WithBegin(code, P, R, pc, self, other);
         if (r < 0) goto error;

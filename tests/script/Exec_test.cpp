@@ -546,6 +546,39 @@ TEST(Executor, NumberFastPathsKeepTheGeneralResults) {
     EXPECT_EQ(w.Get(a, "q").val, 2);
 }
 
+// A switch whose labels are whole reals close together goes by a table: it
+// must take the case the tests one by one take (a string label among them
+// makes them tested in turn), for whole and other values, strings, -0,
+// repeated labels, fall-through, break, continue and a default in the middle.
+TEST(Executor, SwitchByTableTakesTheCaseOfTheTestsInTurn) {
+    const char* bodies[] = {
+        "case 0: r += 1; break; case 1: r += 10; case 2: r += 100; break; case 4: r += 1000; break; "
+        "case 1: r += 7; LAST default: r += 100000;",
+        "case -3: r += 1; case -2: r += 2; break; case 0: r += 4; case 5: r += 8; LAST",
+        "case 2: r += 1; break; case 3: r += 2; case 1: continue; case 6: r += 20; LAST default: r += 3; "
+        "case 9: r += 50; break;",
+        "case 1: case 2: case 3: r += 1; break; LAST case 4: r += 9;",
+    };
+    const char* values[] = {"0",   "-0",        "1", "2",    "3",        "4",     "5",    "-3",  "-2",
+                            "0.5", "1.0000001", "9", "1000", "-1000000", "\"1\"", "\"\"", "-2.5"};
+    for (const char* body : bodies)
+        for (const char* value : values) {
+            std::string r[2];
+            for (int tested = 0; tested < 2; ++tested) {
+                std::string code(body);
+                code.replace(code.find("LAST"), 4, tested ? "case \"no\":" : "");
+                code = "var k; r = 0; for (k = 0; k < 2; k += 1) { switch (" + std::string(value) + ") { " + code +
+                       " } r += 0.5; }";
+                ScriptWorld w;
+                CInstance* a = w.Add(0);
+                auto run = w.Run(code, a);
+                ASSERT_TRUE(run.ok) << code << "\n" << run.error;
+                r[tested] = std::to_string(w.Get(a, "r").val);
+            }
+            EXPECT_EQ(r[0], r[1]) << body << " with " << value;
+        }
+}
+
 TEST(Executor, ArrayElementsAndTheOrderOfTheirChecks) {
     // An assignment to an element reports a bad qualifier or index before
     // anything its value does wrong; elements hold strings as well as reals.
