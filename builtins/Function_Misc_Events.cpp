@@ -107,7 +107,8 @@ BUILTIN_ROUTINE(F_ExternalDefine) {
 
 BUILTIN_ROUTINE(F_ExternalCall) {
     if (Refused()) return;
-    Call(a[0], a + 1, argc - 1, r);
+    // Without arguments the id is real 0, as every missing argument.
+    Call(argc > 0 ? a[0] : RValue(), a + 1, argc - 1, r);
 }
 
 BUILTIN_ROUTINE(F_ExternalFree) {

@@ -29,7 +29,8 @@ BUILTIN_ROUTINE(FR_ScriptGetText) {
     r.SetString(script ? script->Text() : std::string());
 }
 BUILTIN_ROUTINE(FR_ScriptExecute) {
-    const int64_t ind = Id(a[0]);
+    // Without arguments the index is real 0, as every missing argument.
+    const int64_t ind = argc > 0 ? Id(a[0]) : 0;
     if (!Script_Exists(ind)) return Fail("Trying to execute non-existing script.");
     const int count = std::clamp(argc - 1, 0, kMaxFunctionArgs - 1);
     Script_Call(ind, self, other, count, a + 1, true, r);

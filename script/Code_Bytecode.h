@@ -38,25 +38,30 @@ constexpr int32_t kSlotBytes = static_cast<int32_t>(sizeof(RValue));
 // of variable sites.
 // Every instruction has three error positions (see RBytePos): p0 its first
 // operand, p1 its second operand, p2 the operation itself.
-// "(+res)": with f & fResult the stored value also becomes R[16].
+// "(+res)": with f & fResult the stored value also becomes R[16] (the
+// arithmetic never has it: a move after it stores the result).
 #define BYTECODE_OPS(X)                                                                                                \
     X(LoadK)  /* R[a] = K[b] */                                                                                        \
     X(LoadS)  /* R[a] = S[b] */                                                                                        \
     X(Move)   /* R[a] = R[b] (+res) */                                                                                 \
-    X(AddRR)  /* R[a] = R[b] + R[c] (+res) */                                                                          \
-    X(AddRK)  /* R[a] = R[b] + K[c] (+res) */                                                                          \
-    X(SubRR)  /* R[a] = R[b] - R[c] (+res) */                                                                          \
-    X(SubRK)  /* R[a] = R[b] - K[c] (+res) */                                                                          \
-    X(MulRR)  /* R[a] = R[b] * R[c] (+res) */                                                                          \
-    X(MulRK)  /* R[a] = R[b] * K[c] (+res) */                                                                          \
-    X(DivRR)  /* R[a] = R[b] / R[c] (+res) */                                                                          \
-    X(DivRK)  /* R[a] = R[b] / K[c] (+res) */                                                                          \
-    X(AddAcc) /* R[a] += R[c], with b = a (+res) */                                                                    \
-    X(SubAcc) /* R[a] -= R[c], with b = a (+res) */                                                                    \
-    X(MulAcc) /* R[a] *= R[c], with b = a (+res) */                                                                    \
-    X(BinRR)  /* R[a] = R[b] op R[c], x = the operator (+res) */                                                       \
-    X(BinRK)  /* R[a] = R[b] op K[c], x = the operator (+res) */                                                       \
-    X(BinRS)  /* R[a] = R[b] op S[c], x = the operator (+res) */                                                       \
+    X(AddRR)  /* R[a] = R[b] + R[c] */                                                                                 \
+    X(AddRK)  /* R[a] = R[b] + K[c] */                                                                                 \
+    X(SubRR)  /* R[a] = R[b] - R[c] */                                                                                 \
+    X(SubRK)  /* R[a] = R[b] - K[c] */                                                                                 \
+    X(MulRR)  /* R[a] = R[b] * R[c] */                                                                                 \
+    X(MulRK)  /* R[a] = R[b] * K[c] */                                                                                 \
+    X(DivRR)  /* R[a] = R[b] / R[c] */                                                                                 \
+    X(DivRK)  /* R[a] = R[b] / K[c] */                                                                                 \
+    X(IDivRR) /* R[a] = R[b] div R[c] */                                                                               \
+    X(IDivRK) /* R[a] = R[b] div K[c] */                                                                               \
+    X(ModRR)  /* R[a] = R[b] mod R[c] */                                                                               \
+    X(ModRK)  /* R[a] = R[b] mod K[c] */                                                                               \
+    X(AddAcc) /* R[a] += R[c], with b = a */                                                                           \
+    X(SubAcc) /* R[a] -= R[c], with b = a */                                                                           \
+    X(MulAcc) /* R[a] *= R[c], with b = a */                                                                           \
+    X(BinRR)  /* R[a] = R[b] op R[c], x = the operator */                                                              \
+    X(BinRK)  /* R[a] = R[b] op K[c], x = the operator */                                                              \
+    X(BinRS)  /* R[a] = R[b] op S[c], x = the operator */                                                              \
     X(Unary)  /* R[a] = op R[b], x = the operator */                                                                   \
     X(Jmp)    /* go to b */                                                                                            \
     X(JTrue)  /* go to b when R[a] is true; a string fails with message x */                                           \
@@ -76,6 +81,7 @@ constexpr int32_t kSlotBytes = static_cast<int32_t>(sizeof(RValue));
     X(RepInit)    /* R[a] = R[c] rounded (a string fails); go to b when it is not positive */                          \
     X(RepLoop)    /* R[a] -= 1; go to b while it is positive */                                                        \
     X(JCase)      /* go to b when R[a] equals R[c] (x 0), K[c] (x 1) or S[c] (x 2) by kind and exactly */              \
+    X(JTable)     /* go by the entry of table b for R[a] (a whole real in its range), else go to c */                  \
     X(WithBegin)  /* the instances of R[a]: none, go to b; else self = the first, other = the old self */              \
     X(WithNext)   /* the next instance of the innermost with: go to b; none left: restore self and other */            \
     X(WithBreak)  /* leave the innermost with; go to b when it ran over several instances */                           \
@@ -175,13 +181,22 @@ struct RByteScript {
     bool mismatch = false;                   // the site's argument count does not fit the script's
 };
 
-// An assignment whose target's qualifier and indexes are checked after its
-// value (a value that has no effect but its result): when an instruction in
-// [from, to) fails, the target's check runs first and its error, if any,
-// stands instead.
+// A variable site whose qualifier and indexes are checked after code that
+// has no effect but its value (an assignment's value, a later index): when
+// an instruction in [from, to) fails, the site's check runs first and its
+// error, if any, stands instead. Ranges nest; the outermost checks first.
 struct RByteDeferred {
     int32_t from = 0, to = 0;
     int32_t site = 0;
+    int32_t indexes = -1;  // the indexes checked (with the qualifier): the first ones evaluated; -1 all
+};
+
+// The cases of a switch whose labels are whole reals close together: the
+// jump of each value from `lo` on (from the JTable), the jump past the
+// cases for a value that no case has.
+struct RByteTable {
+    int32_t lo = 0;
+    std::vector<int32_t> to;
 };
 
 struct RByteCode {
@@ -193,11 +208,12 @@ struct RByteCode {
     mutable std::vector<RByteVar> vars;      // variable sites
     mutable std::vector<RByteScript> calls;  // script call sites
     std::vector<RByteDeferred> deferred;
-    std::vector<int32_t> localIds;  // the variable id of each local (register kLocalBase + k)
-    int32_t nregs = kLocalBase;     // the frame's size
-    int32_t nlocals = 0;            // localIds.size()
-    bool usesArgs = false;          // reads or writes argument slots directly
-    bool plainProgram = false;      // a program that does not use argument slots (the lean entry of an action)
+    std::vector<RByteTable> tables;  // JTable
+    std::vector<int32_t> localIds;   // the variable id of each local (register kLocalBase + k)
+    int32_t nregs = kLocalBase;      // the frame's size
+    int32_t nlocals = 0;             // localIds.size()
+    bool usesArgs = false;           // reads or writes argument slots directly
+    bool plainProgram = false;       // a program that does not use argument slots (the lean entry of an action)
 
     // The register of a local variable, -1 when it has none.
     int32_t LocalSlot(int id) const;

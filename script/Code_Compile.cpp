@@ -148,6 +148,8 @@ private:
         case opSubRK:
         case opMulRK:
         case opDivRK:
+        case opIDivRK:
+        case opModRK:
         case opBinRK:
         case opBinRS: return A | B;
         case opAddRR:
@@ -157,6 +159,8 @@ private:
         case opSubRR:
         case opMulRR:
         case opDivRR:
+        case opIDivRR:
+        case opModRR:
         case opBinRR:
         case opCheckIndex: return A | B | C;
         case opRepInit:
@@ -164,6 +168,7 @@ private:
         case opCallS:
         case opCallX: return A | C;
         case opJCase: return i.x == 0 ? A | C : A;
+        case opJTable: return A;
         case opOpSelf:
         case opOpBuiltin:
         case opOpVar: return C;
@@ -182,6 +187,11 @@ private:
         case opRet:
         case opFail: return;
         case opJmp: visit(target); return;
+        case opJTable:
+            for (int32_t to : c_p.tables[static_cast<std::size_t>(i.b)].to)
+                visit(k + static_cast<std::size_t>(static_cast<std::ptrdiff_t>(to)));
+            visit(k + static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i.c)));
+            return;
         case opJTrue:
         case opJFalse:
         case opRepInit:
@@ -245,6 +255,78 @@ private:
             i.f = static_cast<uint8_t>(i.f & ~fResult);
             // A move only to the result still reads its operand (an unset local fails).
             if (i.op == opMove && i.a == kResultSlot) i.a = i.b;
+        }
+        DropIdleMoves();
+    }
+
+    // The instruction leaves a value in its register a whenever the next one
+    // runs after it.
+    static bool Defines(const RByteIns& i) {
+        if (i.op >= opLoadK && i.op <= opUnary) return i.op != opMove || i.a != i.b;
+        switch (i.op) {
+        case opGetSelf:
+        case opGetSelfA:
+        case opGetBuiltin:
+        case opGetField:
+        case opGetRoom:
+        case opGetVar:
+        case opCallB:
+        case opCallS: return true;
+        default: return false;
+        }
+    }
+    // A move of a register to itself only reads it, to fail on an unset
+    // local: right after the instruction that set it, and where no jump
+    // arrives, it does nothing and goes.
+    void DropIdleMoves() {
+        const std::size_t n = c_p.code.size();
+        std::vector<char> target(n + 1, 0);
+        for (std::size_t k = 0; k < n; ++k)
+            Successors(k, [&](std::size_t s) {
+                if (s != k + 1 && s <= n) target[s] = 1;
+            });
+        std::vector<int32_t> at(n + 1);  // the new index of each instruction
+        std::size_t kept = 0;
+        for (std::size_t k = 0; k < n; ++k) {
+            at[k] = static_cast<int32_t>(kept);
+            const RByteIns& i = c_p.code[k];
+            const bool idle = i.op == opMove && i.a == i.b && !(i.f & fResult) && k > 0 && !target[k] &&
+                              Defines(c_p.code[k - 1]) && c_p.code[k - 1].a == i.a;
+            if (!idle) ++kept;
+        }
+        at[n] = static_cast<int32_t>(kept);
+        if (kept == n) return;
+        std::vector<RByteIns> code;
+        std::vector<RBytePos> pos;
+        code.reserve(kept);
+        pos.reserve(kept);
+        for (std::size_t k = 0; k < n; ++k) {
+            if (at[k + 1] == at[k]) continue;  // dropped
+            RByteIns i = c_p.code[k];
+            auto moved = [&](int32_t by) {
+                return at[k + static_cast<std::size_t>(static_cast<std::ptrdiff_t>(by))] - at[k];
+            };
+            if (i.op == opJTable) {
+                for (int32_t& to : c_p.tables[static_cast<std::size_t>(i.b)].to) to = moved(to);
+                i.c = moved(i.c);
+                code.push_back(i);
+                pos.push_back(c_p.pos[k]);
+                continue;
+            }
+            bool jumps = false;
+            Successors(k, [&](std::size_t s) { jumps = jumps || s != k + 1; });
+            if (jumps) {
+                const std::size_t to = k + static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i.b));
+                i.b = at[to] - at[k];
+            }
+            code.push_back(i);
+            pos.push_back(c_p.pos[k]);
+        }
+        c_p.code = std::move(code);
+        c_p.pos = std::move(pos);
+        for (RByteDeferred& d : c_p.deferred) {
+            d.from = at[static_cast<std::size_t>(d.from)];
+            d.to = at[static_cast<std::size_t>(d.to)];
         }
     }
 
@@ -521,9 +603,38 @@ private:
 
     // switch: the value; each case value in turn up to the first default
     // (jumping to its label on a match); the body with the labels skipped.
+    // The labels before the first default, when they are all whole reals
+    // close together (at least four): the lowest one and the table's size.
+    bool TableOf(const RToken& n, int32_t& lo, int32_t& size) const {
+        int count = 0;
+        double low = 0, high = 0;
+        for (int k = 1; k < n.itemnumb(); ++k) {
+            const RToken& c = n.items[static_cast<std::size_t>(k)];
+            if (c.kind == tkDefault) break;
+            if (c.kind != tkCase) continue;
+            const RToken& cv = c.items[0];
+            if (!IsRealConst(cv)) return false;
+            const double v = cv.value.val;
+            if (!(v >= -1e6 && v <= 1e6) || v != static_cast<double>(static_cast<int32_t>(v))) return false;
+            low = count == 0 || v < low ? v : low;
+            high = count == 0 || v > high ? v : high;
+            ++count;
+        }
+        const double span = high - low + 1;
+        if (count < 4 || span > 256 || span > 4.0 * count) return false;
+        lo = static_cast<int32_t>(low);
+        size = static_cast<int32_t>(span);
+        return true;
+    }
+
     void Switch(const RToken& n) {
         const int value = Temp();
         ExprTo(n.items[0], value);
+        int32_t lo = 0, size = 0;
+        if (TableOf(n, lo, size)) {
+            SwitchTable(n, value, lo, size);
+            return;
+        }
         std::vector<std::pair<int, int>> jumps;  // (instruction, child)
         bool defaulted = false;
         for (int k = 1; k < n.itemnumb() && !defaulted; ++k) {
@@ -564,6 +675,45 @@ private:
         if (none >= 0) PatchB(none, Here());
     }
 
+    // A switch by a table of its labels: one jump, to the first case of the
+    // value (labels compare exactly, as JCase does), else to the default or
+    // past the cases.
+    void SwitchTable(const RToken& n, int value, int32_t lo, int32_t size) {
+        const int table = static_cast<int>(c_p.tables.size());
+        c_p.tables.push_back({lo, std::vector<int32_t>(static_cast<std::size_t>(size), -1)});
+        const int at = Emit(opJTable, 0, 0, value, table, 0);
+        std::vector<int> child(static_cast<std::size_t>(size), -1);  // the case each value goes to
+        int otherwise = -1;                                          // the default's child, when it has one
+        for (int k = 1; k < n.itemnumb(); ++k) {
+            const RToken& c = n.items[static_cast<std::size_t>(k)];
+            if (c.kind == tkDefault) {
+                otherwise = k;
+                break;
+            }
+            if (c.kind != tkCase) continue;
+            const auto slot = static_cast<std::size_t>(static_cast<int32_t>(c.items[0].value.val) - lo);
+            if (child[slot] < 0) child[slot] = k;
+        }
+        c_ctx.push_back({ctxSwitch, {}, {}});
+        std::vector<int> labels(static_cast<std::size_t>(n.itemnumb()), -1);
+        for (int k = 1; k < n.itemnumb(); ++k) {
+            const RToken& c = n.items[static_cast<std::size_t>(k)];
+            if (c.kind == tkCase || c.kind == tkDefault) labels[static_cast<std::size_t>(k)] = Here();
+            else Statement(c);
+        }
+        Ctx s = std::move(c_ctx.back());
+        c_ctx.pop_back();
+        const int end = Here();
+        PatchAll(s.breaks, end);
+        std::vector<int32_t>& to = c_p.tables[static_cast<std::size_t>(table)].to;
+        for (std::size_t v = 0; v < to.size(); ++v)
+            to[v] = (child[v] < 0 ? (otherwise < 0 ? end : labels[static_cast<std::size_t>(otherwise)])
+                                  : labels[static_cast<std::size_t>(child[v])]) -
+                    at;
+        c_p.code[static_cast<std::size_t>(at)].c =
+            (otherwise < 0 ? end : labels[static_cast<std::size_t>(otherwise)]) - at;
+    }
+
     // --- assignments ---
     void Assign(const RToken& n) {
         const RToken& target = n.items[0];
@@ -576,7 +726,8 @@ private:
                 ExprTo(value, reg);
                 StoreResultOf(reg, start);
             } else {
-                BinaryStep(op, reg, target.position, value, reg, n.position, ResultFlag());
+                BinaryStep(op, reg, target.position, value, reg, n.position, 0);
+                if (c_result) Emit(opMove, fResult, 0, kResultSlot, reg, 0);
             }
             return;
         }
@@ -605,7 +756,8 @@ private:
         if (!c_result) return;
         if (c_p.code.size() > start) {
             RByteIns& last = c_p.code.back();
-            if (last.a == reg && last.op >= opLoadK && last.op <= opUnary) {
+            // (the arithmetic never stores it: a move does, dropped when nobody reads it)
+            if (last.a == reg && (last.op == opLoadK || last.op == opLoadS || last.op == opMove)) {
                 last.f |= fResult;
                 return;
             }
@@ -626,6 +778,10 @@ private:
             bool qualifier;
         };
         std::vector<Part> pending;  // evaluated, not yet checked
+        // A part without effects evaluated after unchecked ones: its failure
+        // checks them first (the site is known at the end).
+        std::vector<RByteDeferred> deferred;
+        int indexes = 0;  // the indexes evaluated so far
         auto check = [&] {
             for (std::size_t k = 0; k < pending.size(); ++k) {
                 const Part& p = pending[k];
@@ -650,9 +806,14 @@ private:
             pending.clear();
         };
         auto part = [&](const RToken& t, int* reg, int pos, bool qualifier) {
-            if (!Trivial(t)) check();
+            const bool trivial = Trivial(t);
+            const bool pure = trivial || Pure(t);
+            if (!pure) check();
+            const int from = Here();
             *reg = Expr(t, -1);
+            if (!trivial && !pending.empty() && Here() > from) deferred.push_back({from, Here(), 0, indexes});
             pending.push_back({reg, pos, qualifier});
+            if (!qualifier) ++indexes;
         };
         if (v.kind == tkFixedVar) {
             s.q = v.ind2;
@@ -685,7 +846,12 @@ private:
             if (s.field && s.setter) s.axis = Variable_PositionAxis(s.setter);
         }
         c_p.vars.push_back(s);
-        return static_cast<int>(c_p.vars.size()) - 1;
+        const int site = static_cast<int>(c_p.vars.size()) - 1;
+        for (RByteDeferred& d : deferred) {
+            d.site = site;
+            c_p.deferred.push_back(d);
+        }
+        return site;
     }
 
     int Variable(const RToken& v, int want) {
@@ -792,21 +958,25 @@ private:
         const RBytePos pos{leftPos, right.position, opPos};
         if (IsRealConst(right)) {
             const int k = Real(right.value.val);
-            TByteOp code = op == opPlus    ? opAddRK
-                           : op == opMinus ? opSubRK
-                           : op == opMul   ? opMulRK
-                           : op == opDiv   ? opDivRK
-                                           : opBinRK;
+            TByteOp code = op == opPlus     ? opAddRK
+                           : op == opMinus  ? opSubRK
+                           : op == opMul    ? opMulRK
+                           : op == opDiv    ? opDivRK
+                           : op == opIntDiv ? opIDivRK
+                           : op == opMod    ? opModRK
+                                            : opBinRK;
             Emit(code, f, op, dst, left, k, pos);
         } else if (right.kind == tkConst) {
             Emit(opBinRS, f, op, dst, left, Value(right.value), pos);
         } else {
             const int r = Expr(right, -1);
-            TByteOp code = op == opPlus    ? opAddRR
-                           : op == opMinus ? opSubRR
-                           : op == opMul   ? opMulRR
-                           : op == opDiv   ? opDivRR
-                                           : opBinRR;
+            TByteOp code = op == opPlus     ? opAddRR
+                           : op == opMinus  ? opSubRR
+                           : op == opMul    ? opMulRR
+                           : op == opDiv    ? opDivRR
+                           : op == opIntDiv ? opIDivRR
+                           : op == opMod    ? opModRR
+                                            : opBinRR;
             Emit(code, f, op, dst, left, r, pos);
         }
         c_top = saved;

@@ -21,6 +21,7 @@
 #include "core/Room_Class.h"
 #include "core/Support_Limits.h"
 #include "core/Support_Numbers.h"
+#include "core/Support_Various.h"
 #include "script/Code_Bytecode.h"
 #include "script/Code_Error.h"
 #include "script/Code_Function.h"
@@ -368,6 +369,12 @@ inline const RBytePos& PosOf(const RByteCode* P, const RByteIns* pc) {
         if (!right) return false;
     }
     RValue& d = Reg(R, pc->a);
+    if (l->kind == 1 && right->kind == 1 && (op == tkAssign || (op >= opLess && op <= opGreater))) {
+        // two texts compare without a copy of either
+        SetReal(d, Operator_Compare(op, static_cast<double>(String_CompareUtf16(l->str, right->str))) ? 1.0 : 0.0);
+        if (pc->f & fResult) Copy(R[kResultSlot], d);
+        return true;
+    }
     if (&d == l) {
         // in place: a string grows without a copy
         if (!Operator_Binary(code, pos.p2, op, *right, d)) return false;
@@ -427,6 +434,11 @@ bool BinarySlowK(const CCode* code, const RByteCode* P, RValue* R, const RByteIn
         r = Operand(code, P, R, Num(pc->c), pos.p1);
         if (!r) return false;
     }
+    if (l->kind == 1 && r->kind == 1) {
+        // two texts compare in place
+        truth = Operator_Compare(op, static_cast<double>(String_CompareUtf16(l->str, r->str)));
+        return true;
+    }
     RValue t = *l;
     if (!Operator_Binary(code, pos.p2, op, *r, t)) return false;
     truth = t.val >= 0.5;
@@ -467,8 +479,9 @@ bool IndexOf(const CCode* code, const RValue& v, int pos, int64_t& i) {
     return true;
 }
 
-// The qualifier and the combined array index of a site.
-bool Target(const RVarCtx& c, const RByteVar& s, int32_t& q, int32_t& arr) {
+// The qualifier and the combined array index of a site (of its first
+// `indexes` indexes; all when negative).
+bool Target(const RVarCtx& c, const RByteVar& s, int32_t& q, int32_t& arr, int indexes = -1) {
     q = s.q;
     if (q == kComputed) {
         const RValue* v = Operand(c.code, c.P, c.R, s.qreg, s.qpos);
@@ -477,7 +490,8 @@ bool Target(const RVarCtx& c, const RByteVar& s, int32_t& q, int32_t& arr) {
         q = Value_RoundInt32(v->val);
     }
     arr = 0;
-    for (int k = 0; k < s.nidx; ++k) {
+    const int n = indexes < 0 || indexes > s.nidx ? s.nidx : indexes;
+    for (int k = 0; k < n; ++k) {
         const RValue* v = Operand(c.code, c.P, c.R, s.idx[k], s.ipos[k]);
         if (!v) return false;
         int64_t i;
@@ -863,20 +877,20 @@ bool CallScriptGeneral(const RScriptRef& script, CInstance* self, CInstance* oth
     return true;
 }
 
-// An instruction failed: when it computes the value of an assignment whose
-// target is checked after it, the target's error comes first.
+// An instruction failed: when it computes a value that comes after a
+// variable site checked later (an assignment's target, the indexes before
+// it), the errors of those checks come first, the outermost site's first.
+// (Ranges are listed inner ones first: a site's after the sites inside it.)
 [[gnu::noinline]] void CheckDeferred(const RVarCtx& c, const RByteIns* pc) {
     const int32_t at = static_cast<int32_t>(pc - c.P->code.data());
-    for (const RByteDeferred& d : c.P->deferred) {
-        if (at < d.from || at >= d.to) continue;
+    for (auto d = c.P->deferred.rbegin(); d != c.P->deferred.rend(); ++d) {
+        if (at < d->from || at >= d->to) continue;
         std::string failure = std::move(ErrorText);
         ErrorPending = false;
         int32_t q, arr;
-        if (Target(c, c.P->vars[static_cast<std::size_t>(d.site)], q, arr)) {
-            ErrorText = std::move(failure);
-            ErrorPending = true;
-        }
-        return;
+        if (!Target(c, c.P->vars[static_cast<std::size_t>(d->site)], q, arr, d->indexes)) return;
+        ErrorText = std::move(failure);
+        ErrorPending = true;
     }
 }
 
@@ -1099,7 +1113,6 @@ bool Machine(REntry& entry) {
             if (guard) {                                                                                               \
                 const double v = (expr);                                                                               \
                 SetReal(Reg(R, pc->a), v);                                                                             \
-                if (pc->f & fResult) SetReal(R[kResultSlot], v);                                                       \
                 VM_NEXT();                                                                                             \
             }                                                                                                          \
         }                                                                                                              \
@@ -1113,7 +1126,6 @@ bool Machine(REntry& entry) {
             if (guard) {                                                                                               \
                 const double v = (expr);                                                                               \
                 SetReal(Reg(R, pc->a), v);                                                                             \
-                if (pc->f & fResult) SetReal(R[kResultSlot], v);                                                       \
                 VM_NEXT();                                                                                             \
             }                                                                                                          \
         }                                                                                                              \
@@ -1124,6 +1136,8 @@ bool Machine(REntry& entry) {
     VM_ARITH(Sub, a - b, true)
     VM_ARITH(Mul, a * b, true)
     VM_ARITH(Div, a / b, b != 0)
+    VM_ARITH(IDiv, Operator_IntDivQuotient(a, b), b != 0)
+    VM_ARITH(Mod, a - Operator_IntDivQuotient(a, b) * b, b != 0)
 #undef VM_ARITH
 
     // in place: the target is already a real
@@ -1135,7 +1149,6 @@ bool Machine(REntry& entry) {
             const double a = l.val, b = r.val;                                                                         \
             const double v = (expr);                                                                                   \
             l.val = v;                                                                                                 \
-            if (pc->f & fResult) SetReal(R[kResultSlot], v);                                                           \
             VM_NEXT();                                                                                                 \
         }                                                                                                              \
         VM_TRY(BinarySlow(code, P, R, pc, pc->x, nullptr));                                                            \
@@ -1152,7 +1165,6 @@ bool Machine(REntry& entry) {
         double v;
         if (l.kind == 0 && r.kind == 0 && ApplyReal(pc->x, l.val, r.val, v)) [[likely]] {
             SetReal(Reg(R, pc->a), v);
-            if (pc->f & fResult) SetReal(R[kResultSlot], v);
             VM_NEXT();
         }
         VM_TRY(BinarySlow(code, P, R, pc, pc->x, nullptr));
@@ -1163,7 +1175,6 @@ bool Machine(REntry& entry) {
         double v;
         if (l.kind == 0 && ApplyReal(pc->x, l.val, K[pc->c], v)) [[likely]] {
             SetReal(Reg(R, pc->a), v);
-            if (pc->f & fResult) SetReal(R[kResultSlot], v);
             VM_NEXT();
         }
         VM_TRY(BinarySlowK(code, P, R, pc, pc->x));
@@ -1187,7 +1198,6 @@ bool Machine(REntry& entry) {
             }
             if (known) {
                 SetReal(Reg(R, pc->a), d);
-                if (pc->f & fResult) SetReal(R[kResultSlot], d);
                 VM_NEXT();
             }
         }
@@ -1277,6 +1287,19 @@ bool Machine(REntry& entry) {
         VM_JUMP(match);
     }
 
+    VM_CASE(JTable) {
+        const RValue& v = Reg(R, pc->a);
+        const RByteTable& table = P->tables[static_cast<std::size_t>(pc->b)];
+        int32_t by = pc->c;
+        // only a whole real in the table's range has an entry
+        if (v.kind == 0 && v.val >= table.lo && v.val < static_cast<double>(table.lo) + table.to.size()) {
+            const auto i = static_cast<int32_t>(v.val);
+            if (static_cast<double>(i) == v.val) by = table.to[static_cast<std::size_t>(i - table.lo)];
+        }
+        pc += by;
+        VM_POLL();
+        VM_DISPATCH();
+    }
     VM_CASE(WithBegin) {
         const int r = WithBegin(code, P, R, pc, self, other);
         if (r < 0) goto error;
@@ -1314,8 +1337,9 @@ bool Machine(REntry& entry) {
     VM_CASE(CallB) {
         VM_POLL();
         VM_EXPOSE();
+        // A handler reads only the arguments it is given: the slots after
+        // them keep what they held.
         RValue* args = &Reg(R, pc->c);
-        ClearArguments(args, pc->x);
         RValue& d = Reg(R, pc->a);
         SetReal(d, 0);
         if (TRoutine routine = Function_Get(pc->b).f_routine) routine(self, other, pc->x, args, d);
@@ -1325,7 +1349,6 @@ bool Machine(REntry& entry) {
         VM_POLL();
         VM_EXPOSE();
         RValue* args = &Reg(R, pc->c);
-        ClearArguments(args, pc->x);
         if (!Code_ExtensionCall) goto error;
         VM_TRY(Code_ExtensionCall(pc->b, self, other, pc->x, args, Reg(R, pc->a)));
         VM_NEXT();
@@ -1342,8 +1365,8 @@ bool Machine(REntry& entry) {
             // the general way recurses on the machine's stack
             if (g_exec.callDepth >= kMaxCallDepth) goto deep;
             VM_EXPOSE();
+            // it copies the arguments given and clears the rest of its own
             RValue* args = &Reg(R, pc->c);
-            ClearArguments(args, argc);
             VM_TRY(CallScriptGeneral(site.ref, self, other, argc, args, Reg(R, pc->a)));
             VM_NEXT();
         }

@@ -13,8 +13,10 @@ class CInstance;
 constexpr int kMaxFunctionArgs = 16;
 
 // The one handler signature: the calling instance, the other instance, the
-// argument count (0..16), exactly 16 argument values (the unused ones real 0)
-// and the result, preset to real 0.
+// argument count (0..16), the argument values and the result, preset to real
+// 0. A handler reads only the first `argc` values (a row with a fixed count
+// always gets exactly that many; a missing one of a row of any number counts
+// as real 0): the slots after them may hold anything.
 using TRoutine = void (*)(CInstance* self, CInstance* other, int argc, RValue* args, RValue& result);
 
 struct RFunction {

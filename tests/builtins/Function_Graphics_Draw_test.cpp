@@ -210,6 +210,54 @@ TEST_F(GraphicsDraw, PrimitivesWithAndWithoutTexture) {
     Sprite_ClearAll();
 }
 
+// Each vertex routine takes exactly its own number of arguments and reads
+// nothing past them: before each vertex a longer call leaves its values in
+// the slots after them. A quad of each kind shows the colour it was given.
+TEST_F(GraphicsDraw, VertexRoutinesReadOnlyTheArgumentsGiven) {
+    int spr = Sprite_AddEmpty();
+    Sprite_Get(spr)->AppendFrame(TBitmap32(4, 4, 0xFF00FF00u));
+    Sprite_Get(spr)->InitTexture();
+    const std::string tex = "sprite_get_texture(" + std::to_string(spr) + ", 0)";
+    const struct {
+        const char* name;
+        int count;
+        const char* color;  // the draw colour
+        bool textured;
+        const char* after;  // the arguments after x, y (and u, v)
+        uint32_t expected;
+    } cases[] = {
+        {"draw_vertex", 2, "255", false, "", kRed},
+        {"draw_vertex_color", 4, "255", false, ", 16711680, 1", kBlue},
+        {"draw_vertex_texture", 4, "16777215", true, "", kGreen},
+        {"draw_vertex_texture_color", 6, "255", true, ", 16777215, 1", kGreen},
+    };
+    const int corners[6][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 0}, {1, 1}, {0, 1}};
+    int left = 20;
+    for (const auto& c : cases) {
+        std::string code = "draw_set_color(" + std::string(c.color) + ");" +
+                           (c.textured ? "draw_primitive_begin_texture(4, " + tex + ");" : "draw_primitive_begin(4);");
+        for (const auto& k : corners) {
+            code += "draw_rectangle_color(-50, -50, -40, -40, 7, 7, 7, 7, 1);";
+            code +=
+                std::string(c.name) + "(" + std::to_string(left + 40 * k[0]) + ", " + std::to_string(20 + 40 * k[1]);
+            if (c.textured) code += ", " + std::to_string(k[0]) + ", " + std::to_string(k[1]);
+            code += std::string(c.after) + ");";
+        }
+        Run(code + "draw_primitive_end();");
+        EXPECT_EQ(At(left + 20, 40), c.expected) << c.name;
+        // no other count compiles
+        for (int n : {c.count - 1, c.count + 1}) {
+            std::string call = std::string(c.name) + "(";
+            for (int k = 0; k < n; ++k) call += k ? ", 1" : "1";
+            auto res = world_->Run(call + ")");
+            EXPECT_FALSE(res.ok) << call;
+            EXPECT_NE(res.error.find("Wrong number of arguments to function or script."), std::string::npos) << call;
+        }
+        left += 60;
+    }
+    Sprite_ClearAll();
+}
+
 // The texture of an image by its number; a negative number takes the
 // calling instance's image_index rounded down, a number beyond the images
 // wraps as drawing does.

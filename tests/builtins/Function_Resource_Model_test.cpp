@@ -56,6 +56,9 @@ TEST_F(ResourceModel, AnswersForExistingAndMissingResources) {
         {"script_get_text(2)", S(""), ""},
         {"script_execute(0, 1, 2)", S("got 3"), ""},
         {"script_execute(1, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15)", 30, ""},
+        // without arguments script 0, not the one the call before named
+        {"script_execute()", S("got 0"),
+         "Illegal argument count calling script \"scr_text\".\rScript requires 2 arguments, 0 have been supplied."},
         {"script_execute(2, 1)", 0, "Trying to execute non-existing script."},
         {"path_exists(0)", 1, ""},
         {"path_name(0)", S("pth"), ""},

@@ -82,6 +82,11 @@ TEST_F(MiscEvents, DefineAndCallThroughTheBuiltIns) {
     EXPECT_TRUE(EndsWith(Reported("x = external_call(a, 1)"), "Calling DLL function with wrong number of arguments."));
     EXPECT_TRUE(EndsWith(Reported("x = external_call8(99999, 1, 2, 3, 4, 5, 6, 7, 8)"),
                          "Unable to find DLL function with id=99999"));
+    // Without arguments the id is real 0, not what that longer call left in
+    // the slot of its id.
+    const std::string none = Reported("x = external_call()");
+    EXPECT_FALSE(none.empty());
+    EXPECT_FALSE(EndsWith(none, "id=99999")) << none;
     // Freed: the rows stay but cannot be called.
     EXPECT_EQ(Reported("external_free('" + kLib + "')"), "");
     EXPECT_TRUE(EndsWith(Reported("x = external_call0(d)"), "Calling DLL function - unable to load DLL"));

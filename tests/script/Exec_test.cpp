@@ -546,6 +546,39 @@ TEST(Executor, NumberFastPathsKeepTheGeneralResults) {
     EXPECT_EQ(w.Get(a, "q").val, 2);
 }
 
+// A switch whose labels are whole reals close together goes by a table: it
+// must take the case the tests one by one take (a string label among them
+// makes them tested in turn), for whole and other values, strings, -0,
+// repeated labels, fall-through, break, continue and a default in the middle.
+TEST(Executor, SwitchByTableTakesTheCaseOfTheTestsInTurn) {
+    const char* bodies[] = {
+        "case 0: r += 1; break; case 1: r += 10; case 2: r += 100; break; case 4: r += 1000; break; "
+        "case 1: r += 7; LAST default: r += 100000;",
+        "case -3: r += 1; case -2: r += 2; break; case 0: r += 4; case 5: r += 8; LAST",
+        "case 2: r += 1; break; case 3: r += 2; case 1: continue; case 6: r += 20; LAST default: r += 3; "
+        "case 9: r += 50; break;",
+        "case 1: case 2: case 3: r += 1; break; LAST case 4: r += 9;",
+    };
+    const char* values[] = {"0",   "-0",        "1", "2",    "3",        "4",     "5",    "-3",  "-2",
+                            "0.5", "1.0000001", "9", "1000", "-1000000", "\"1\"", "\"\"", "-2.5"};
+    for (const char* body : bodies)
+        for (const char* value : values) {
+            std::string r[2];
+            for (int tested = 0; tested < 2; ++tested) {
+                std::string code(body);
+                code.replace(code.find("LAST"), 4, tested ? "case \"no\":" : "");
+                code = "var k; r = 0; for (k = 0; k < 2; k += 1) { switch (" + std::string(value) + ") { " + code +
+                       " } r += 0.5; }";
+                ScriptWorld w;
+                CInstance* a = w.Add(0);
+                auto run = w.Run(code, a);
+                ASSERT_TRUE(run.ok) << code << "\n" << run.error;
+                r[tested] = std::to_string(w.Get(a, "r").val);
+            }
+            EXPECT_EQ(r[0], r[1]) << body << " with " << value;
+        }
+}
+
 TEST(Executor, ArrayElementsAndTheOrderOfTheirChecks) {
     // An assignment to an element reports a bad qualifier or index before
     // anything its value does wrong; elements hold strings as well as reals.
@@ -569,6 +602,17 @@ TEST(Executor, ArrayElementsAndTheOrderOfTheirChecks) {
         {"a[0, 2] = \"s\"; a[0, 2] = 3; r = a[0, 2] + a[0, 1]", "r", 3.0, nullptr},
         {"var t; t[2, 1] = \"p\"; t[2, 1] += \"q\"; r = t[2, 1]", "r", RValue(std::string("pq")), nullptr},
         {"global.g[3] = \"u\"; r = global.g[3] + global.g[3]", "r", RValue(std::string("uu")), nullptr},
+        // An index is checked before anything the next one does wrong, also
+        // inside another index and in an assignment's target.
+        {"var z, k; z = 0; k = 5; r = a[k - 6, k mod z]", nullptr, {}, "Negative array index"},
+        {"var z, k; z = 0; k = 5; r = a[k div 1 + 40000, k div z]", nullptr, {}, "Array index >= 32000"},
+        {"var z, k; z = 0; k = 5; a[1, 1] = 2; r = a[k div 5, k mod z]", nullptr, {}, "Modulo by 0."},
+        {"var z, k, s; z = 0; k = 5; s = \"s\"; r = a[k - 6, b[s + s, k mod z]]", nullptr, {}, "Negative array index"},
+        {"var z, k, s; z = 0; k = 5; s = \"s\"; r = a[1, b[s + s, k mod z]]", nullptr, {}, "Wrong type of array index"},
+        {"var z, k; z = 0; k = 5; a[k - 6, k mod z] = k + 1", nullptr, {}, "Negative array index"},
+        {"var z, k, s; z = 0; k = 5; s = \"s\"; a[s + s, k - 1] = k mod z", nullptr, {}, "Wrong type of array index"},
+        {"var z, k; z = 0; k = 5; q = \"z\"; r = q.a[k mod z]", nullptr, {}, "Wrong type of variable index"},
+        {"var k; k = 7; a[k div 2, k mod 2] = k; r = a[3, 1] + a[k div 2, k mod 2]", "r", 14.0, nullptr},
     };
     ExpectRunCases(cases);
     // A failed operator leaves the element as it was; the error points at the index.
@@ -578,6 +622,10 @@ TEST(Executor, ArrayElementsAndTheOrderOfTheirChecks) {
     EXPECT_EQ(w.Get(a, "a", 1).str, "x");
     EXPECT_EQ(w.Run("var i; i = \"x\";\r\na[1, i] = 1 - i", a).error,
               "Error in code at line 2:\r   \na[1, i] = 1 - i\r        ^\rat position 7: Wrong type of array index");
+    // the outer index's position, not the inner one's
+    const std::string nested = "var z, s; z = 0; s = \"s\"; r = a[z - 1, b[s + s, 1 mod z]]";
+    EXPECT_EQ(w.Run(nested, a).error, "Error in code at line 1:\r   " + nested + "\r" + std::string(34, ' ') +
+                                          "^\rat position 33: Negative array index");
 }
 
 }  // namespace
