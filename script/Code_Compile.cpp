@@ -661,6 +661,14 @@ private:
             }
         }
         const int none = defaulted ? -1 : Emit(opJmp);
+        const std::vector<int> labels = SwitchBody(n);
+        for (auto [at, k] : jumps) PatchB(at, labels[static_cast<std::size_t>(k)]);
+        if (none >= 0) PatchB(none, Here());
+    }
+
+    // The statements of a switch's cases in order, its breaks sent past
+    // them: where each case and default begins, by child.
+    std::vector<int> SwitchBody(const RToken& n) {
         c_ctx.push_back({ctxSwitch, {}, {}});
         std::vector<int> labels(static_cast<std::size_t>(n.itemnumb()), -1);
         for (int k = 1; k < n.itemnumb(); ++k) {
@@ -668,11 +676,10 @@ private:
             if (c.kind == tkCase || c.kind == tkDefault) labels[static_cast<std::size_t>(k)] = Here();
             else Statement(c);
         }
-        for (auto [at, k] : jumps) PatchB(at, labels[static_cast<std::size_t>(k)]);
         Ctx s = std::move(c_ctx.back());
         c_ctx.pop_back();
         PatchAll(s.breaks, Here());
-        if (none >= 0) PatchB(none, Here());
+        return labels;
     }
 
     // A switch by a table of its labels: one jump, to the first case of the
@@ -694,17 +701,8 @@ private:
             const auto slot = static_cast<std::size_t>(static_cast<int32_t>(c.items[0].value.val) - lo);
             if (child[slot] < 0) child[slot] = k;
         }
-        c_ctx.push_back({ctxSwitch, {}, {}});
-        std::vector<int> labels(static_cast<std::size_t>(n.itemnumb()), -1);
-        for (int k = 1; k < n.itemnumb(); ++k) {
-            const RToken& c = n.items[static_cast<std::size_t>(k)];
-            if (c.kind == tkCase || c.kind == tkDefault) labels[static_cast<std::size_t>(k)] = Here();
-            else Statement(c);
-        }
-        Ctx s = std::move(c_ctx.back());
-        c_ctx.pop_back();
+        const std::vector<int> labels = SwitchBody(n);
         const int end = Here();
-        PatchAll(s.breaks, end);
         std::vector<int32_t>& to = c_p.tables[static_cast<std::size_t>(table)].to;
         for (std::size_t v = 0; v < to.size(); ++v)
             to[v] = (child[v] < 0 ? (otherwise < 0 ? end : labels[static_cast<std::size_t>(otherwise)])

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -19,16 +20,6 @@ PFNGLCLIPCONTROLPROC g_clipControl = nullptr;
 }  // namespace GLDevice
 
 using namespace GLDevice;
-
-namespace {
-
-uint32_t FloatBits(float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, 4);
-    return u;
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------- surfaces
 
@@ -307,9 +298,9 @@ void TD3DDevice::SetDefaultStates() {
     d_rs[D3DRS_CULLMODE] = D3DCULL_CCW;
     d_rs[D3DRS_SHADEMODE] = D3DSHADE_GOURAUD;
     d_rs[D3DRS_LIGHTING] = 1;
-    d_rs[D3DRS_FOGSTART] = FloatBits(0.0f);
-    d_rs[D3DRS_FOGEND] = FloatBits(1.0f);
-    d_rs[D3DRS_FOGDENSITY] = FloatBits(1.0f);
+    d_rs[D3DRS_FOGSTART] = std::bit_cast<uint32_t>(0.0f);
+    d_rs[D3DRS_FOGEND] = std::bit_cast<uint32_t>(1.0f);
+    d_rs[D3DRS_FOGDENSITY] = std::bit_cast<uint32_t>(1.0f);
     d_tss.fill(0);
     d_tss[D3DTSS_COLOROP] = D3DTOP_MODULATE;
     d_tss[D3DTSS_COLORARG1] = D3DTA_TEXTURE;

@@ -6,9 +6,9 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -149,13 +149,6 @@ void Copy(const D3DCOLORVALUE& c, float* out, int n) {
     for (int i = 0; i < n; ++i) out[i] = v[i];
 }
 
-float AsFloat(uint32_t bits) {
-    float f;
-    static_assert(sizeof f == sizeof bits);
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
-}
-
 // (x, y, z, w) x m, the row-vector product.
 void Transform(const D3DMATRIX& m, const float in[4], float out[4]) {
     for (int j = 0; j < 4; ++j) out[j] = in[0] * m.m[0][j] + in[1] * m.m[1][j] + in[2] * m.m[2][j] + in[3] * m.m[3][j];
@@ -214,9 +207,9 @@ RGLLightingInputs GL_LightingInputs(const uint32_t* rs, const uint32_t* tss, boo
             in.fogDepth = rs[D3DRS_RANGEFOGENABLE] ? 2 : 1;
         }
         ColorToFloats(rs[D3DRS_FOGCOLOR], in.fogColor, 3);
-        in.fogStart = AsFloat(rs[D3DRS_FOGSTART]);
-        in.fogEnd = AsFloat(rs[D3DRS_FOGEND]);
-        in.fogDensity = AsFloat(rs[D3DRS_FOGDENSITY]);
+        in.fogStart = std::bit_cast<float>(rs[D3DRS_FOGSTART]);
+        in.fogEnd = std::bit_cast<float>(rs[D3DRS_FOGEND]);
+        in.fogDensity = std::bit_cast<float>(rs[D3DRS_FOGDENSITY]);
     }
     return in;
 }

@@ -1,6 +1,6 @@
 #include <algorithm>
+#include <bit>
 #include <cstdint>
-#include <cstring>
 
 #include "platform/gl/GL_Device.h"
 #include "platform/gl/GL_DeviceParts.h"
@@ -8,12 +8,6 @@
 using namespace GLDevice;
 
 namespace {
-
-float AsFloat(uint32_t bits) {
-    float f;
-    std::memcpy(&f, &bits, 4);
-    return f;
-}
 
 GLenum BlendFactor(uint32_t b) {
     switch (b) {
@@ -329,9 +323,9 @@ void TD3DDevice::Apply(const RBatchTraits& traits, bool points) {
             ColorToFloats(rs[D3DRS_FOGCOLOR], c);
             glFogfv(GL_FOG_COLOR, c);
         }
-        if (changed(D3DRS_FOGSTART)) glFogf(GL_FOG_START, AsFloat(rs[D3DRS_FOGSTART]));
-        if (changed(D3DRS_FOGEND)) glFogf(GL_FOG_END, AsFloat(rs[D3DRS_FOGEND]));
-        if (changed(D3DRS_FOGDENSITY)) glFogf(GL_FOG_DENSITY, AsFloat(rs[D3DRS_FOGDENSITY]));
+        if (changed(D3DRS_FOGSTART)) glFogf(GL_FOG_START, std::bit_cast<float>(rs[D3DRS_FOGSTART]));
+        if (changed(D3DRS_FOGEND)) glFogf(GL_FOG_END, std::bit_cast<float>(rs[D3DRS_FOGEND]));
+        if (changed(D3DRS_FOGDENSITY)) glFogf(GL_FOG_DENSITY, std::bit_cast<float>(rs[D3DRS_FOGDENSITY]));
         d_shadow.rs = d_rs;
         d_shadow.dirtyStates = false;
         d_shadow.dirtyMatrices = true;  // scissor
