@@ -376,10 +376,7 @@ local programs = {
   {"flood_fill", flood_fill},
 }
 
-local function show(v)
-  if math.type(v) == "float" then return string.format("%.17g", v) end
-  return tostring(v)
-end
+local show = timing.show
 
 for _, p in ipairs(programs) do
   if not only or only == p[1] then

@@ -700,6 +700,18 @@ bool StoreIndirect(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr, 
     if (r >= var.value.size() || c >= var.value[r].size()) return nullptr;
     return &var.value[r][c];
 }
+// The value of a variable at row, column into out, when it is there.
+[[gnu::always_inline]] inline bool ReadHeld(const RVariable& var, int32_t row, int32_t col, RValue& out) {
+    if ((row | col) == 0) {
+        Copy(out, var.simplevalue);
+        return true;
+    }
+    if (const RElement* e = ElementIfAny(var, row, col)) [[likely]] {
+        Element_Get(*e, out);
+        return true;
+    }
+    return false;
+}
 // The element at row, column (not both 0), made when missing.
 [[gnu::always_inline]] inline RElement& Element(RVariable& var, int32_t row, int32_t col) {
     const std::size_t r = static_cast<std::size_t>(row), c = static_cast<std::size_t>(col);
@@ -1459,16 +1471,9 @@ bool Machine(REntry& entry) {
         const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
         int32_t row, col;
         if (ElementOf(R, s, row, col) && (!(pc->f & fUnqualified) || !Variable_IsGlobal(s.id))) [[likely]] {
-            if (const RVariable* var = self->i_vars.FindVar(s.id, s.cache)) [[likely]] {
-                if ((row | col) == 0) {
-                    Copy(Reg(R, pc->a), var->simplevalue);
-                    VM_NEXT();
-                }
-                if (const RElement* e = ElementIfAny(*var, row, col)) [[likely]] {
-                    Element_Get(*e, Reg(R, pc->a));
-                    VM_NEXT();
-                }
-            }
+            if (const RVariable* var = self->i_vars.FindVar(s.id, s.cache);
+                var && ReadHeld(*var, row, col, Reg(R, pc->a))) [[likely]]
+                VM_NEXT();
         }
         VM_EXPOSE();
         VM_TRY(GetVar(VM_CTX, pc));
@@ -1554,16 +1559,9 @@ bool Machine(REntry& entry) {
         int32_t row = 0, col = 0;
         if (CVariableList* list = FixedList(s, self, other, R, locals);
             list && (s.nidx == 0 || ElementOf(R, s, row, col)) && ((row | col) != 0 || s.q != kLocal)) [[likely]] {
-            if (const RVariable* var = list->FindVar(s.id, s.cache)) [[likely]] {
-                if ((row | col) == 0) {
-                    Copy(Reg(R, pc->a), var->simplevalue);
-                    VM_NEXT();
-                }
-                if (const RElement* e = ElementIfAny(*var, row, col)) [[likely]] {
-                    Element_Get(*e, Reg(R, pc->a));
-                    VM_NEXT();
-                }
-            }
+            if (const RVariable* var = list->FindVar(s.id, s.cache); var && ReadHeld(*var, row, col, Reg(R, pc->a)))
+                [[likely]]
+                VM_NEXT();
         }
         VM_EXPOSE();
         VM_TRY(GetVar(VM_CTX, pc));
