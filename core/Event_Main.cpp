@@ -12,6 +12,7 @@
 #include "core/TimeLine_Main.h"
 #include "script/Code_Error.h"
 #include "script/Code_Exec.h"
+#include "script/Code_Interrupt.h"
 
 int Event_Object = -1;
 int Event_Type = 0;
@@ -148,6 +149,12 @@ int ExecRepeat(CInstance* self, CInstance* other, const CEvent* event, const CAc
     for (int64_t i = 0; i < count; ++i) {
         int r = Event_ExecuteAction(self, other, event, index + 1);
         if (r == kEventStop || RoomPending()) return kEventStop;
+        // A repeat of actions that run no code would never reach the
+        // executor's check: a request to end the game from outside is
+        // looked at here too.
+        if (Code_Interrupt.load(std::memory_order_relaxed)) [[unlikely]] {
+            if (Code_Interrupted() || RoomPending()) return kEventStop;
+        }
     }
     return Event_SkipAction(event, index + 1);
 }

@@ -17,6 +17,7 @@
 #include "script/Code_Error.h"
 #include "script/Code_Exec.h"
 #include "script/Code_Function.h"
+#include "script/Code_Interrupt.h"
 #include "script/Code_Variable.h"
 #include "script/Constant_Main.h"
 #include "script/Variable_Instance.h"
@@ -166,6 +167,36 @@ const Row kRows[] = {
 
 INSTANTIATE_TEST_SUITE_P(Rows, ActionTable, ::testing::ValuesIn(kRows),
                          [](const auto& info) { return "row" + std::to_string(info.index); });
+
+// A repeat of actions that run no code still sees a request to end the game
+// from outside (a termination signal, the close button of a busy game): the
+// interrupt the executor looks at is looked at after each repetition too.
+TEST(ActionRepeat, EndsWhenTheInterruptStopsTheCode) {
+    SetUpTable();
+    Run_NewRoom = -1;
+    auto ev = Build("repeat:100000 a b");
+    int calls = 0;
+    static int* counter = nullptr;
+    counter = &calls;
+    Function_Add(
+        "act_interrupt",
+        [](CInstance*, CInstance*, int, RValue*, RValue&) {
+            if (++*counter == 10) Code_Interrupt.store(true);
+        },
+        0);
+    int id = -1;
+    ASSERT_TRUE(Function_Find("act_interrupt", id));
+    ev->e_actions[1]->act_functionid = id;
+    Code_InterruptHandler = [] { Code_Stop(); };
+    g_trace.clear();
+    CInstance self(0, 0, 100001, 0);
+    Event_PerformEvent(&self, &self, ev.get());
+    Code_InterruptHandler = nullptr;
+    Code_StopEnded();
+    ErrorPending = false;
+    EXPECT_EQ(calls, 10);
+    EXPECT_EQ(g_trace, "") << "the event ends: the action after the repeated one does not run";
+}
 
 // Applies to: self, other, and every instance of an object and its children.
 TEST(ActionApply, SelfOtherAndObjects) {

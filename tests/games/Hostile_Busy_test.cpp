@@ -186,3 +186,26 @@ TEST_P(HostileBusy, EndsThroughItsNormalEnd) {
 }
 INSTANTIATE_TEST_SUITE_P(Ways, HostileBusy, ::testing::ValuesIn(kBusy),
                          [](const ::testing::TestParamInfo<RBusy>& i) { return std::string(i.param.name); });
+
+// Actions busy for good without any code of their own: a repeat action of a
+// huge count controlling a function action. A termination signal still ends
+// the game through its normal end, and the actions after the repeat never run.
+TEST(HostileBusyActions, RepeatOfFunctionActionsEndsOnASignal) {
+    RWorld w("busy_repeat_action");
+    const std::string json = "{" + kSettings + R"(, "objects": [)" + kEnder +
+                             R"(, {"name": "obj_busy", "events": [{"type": "step", "actions": [
+    "var f; f = file_text_open_write('busy.txt'); file_text_close(f);",
+    {"kind": 5, "argtypes": [0], "args": ["1000000000000"], "argumentcount": 1},
+    {"kind": 0, "exetype": 1, "function": "action_set_score", "argtypes": [0], "args": ["1"], "argumentcount": 1, "userelative": true, "relative": true},
+    "var f; f = file_text_open_write('never.txt'); file_text_close(f);"]}]}],
+  "rooms": [{"name": "room0", "width": 32, "height": 32, "instances": [{"object": "obj_ender"}, {"object": "obj_busy"}]}]})";
+    ASSERT_NO_FATAL_FAILURE(Pack(w, json));
+    const auto begun = std::chrono::steady_clock::now();
+    const testrun::Result run = RunIn(w, {}, 500, w.game / "busy.txt");
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_LT(seconds, 30.0);
+    EXPECT_FALSE(fs::exists(w.game / "never.txt"));
+    EXPECT_EQ(testrun::ReadText(w.game / "ended.txt"), "room end|game end");
+    EXPECT_TRUE(fs::is_empty(w.root / "tmp"));
+}
