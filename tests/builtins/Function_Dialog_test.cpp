@@ -65,11 +65,12 @@ TEST_F(Dialogs, MessagesShowNumbersAndAnswerByDefault) {
     EXPECT_EQ(Eval("show_message(3)").val, 0);
     Eval("show_message(2.5)");
     Eval("show_message(-0.126)");
+    Eval("show_message(0 * -1)");
     Eval("show_message('a#b')");
     EXPECT_EQ(Eval("show_question('Sure?')").val, 1);
     EXPECT_EQ(Eval("show_message_ext('x', '', '', 'Right')").val, 3);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "runner: 3\nrunner: 2.50\nrunner: -0.13\nrunner: a | b\nrunner: Sure?\nrunner: x\n");
+              "runner: 3\nrunner: 2.50\nrunner: -0.13\nrunner: 0\nrunner: a | b\nrunner: Sure?\nrunner: x\n");
     ::setenv("RUNNER_DIALOG_ANSWERS", "no,1", 1);
     testing::internal::CaptureStderr();
     EXPECT_EQ(Eval("show_question('Sure?')").val, 0);
