@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 
+#include "core/Support_Text.h"
 #include "graphics/Graphics_Window.h"
 #include "platform/Platform_App.h"
 #include "platform/Platform_Desktop.h"
@@ -297,7 +298,7 @@ RSplashFit Splash_Fit(int pictureWidth, int pictureHeight, int areaWidth, int ar
 }
 
 bool Splash_ShowVideo(const std::string& file, bool loop) {
-    if (file.size() >= 127 || !FileExists(file)) return false;
+    if (Text_Utf16Length(file) >= 127 || !FileExists(file)) return false;
     Prepare();
     TSplashForm& f = Form();
     g_loop = loop;

@@ -155,6 +155,16 @@ TEST_F(Dialogs, ErrorsOfShowsAndStyles) {
     Error_Last.clear();
     EXPECT_TRUE(Splash_ShowVideo((dir_ / "clip.avi").string(), true));
     EXPECT_FALSE(Splash_ShowVideo(std::string(127, 'a'), false));
+    // Characters, not bytes: 40 two-byte letters in the name make its path
+    // longer than 127 bytes but not 127 characters.
+    std::string longName;
+    for (int i = 0; i < 40; ++i) longName += "\xc3\xa9";
+    longName += ".avi";
+    std::ofstream(dir_ / longName) << "x";
+    const std::string longPath = (dir_ / longName).string();
+    ASSERT_GE(longPath.size(), 127u);
+    ASSERT_LT(longPath.size() - 40, 127u);
+    EXPECT_TRUE(Splash_ShowVideo(longPath, false));
     EXPECT_EQ(Error_Last, "");
     EXPECT_EQ(Eval("load_info('nope.rtf')").val, 0);
     std::ofstream(dir_ / "info.rtf") << "{\\rtf1 Hello}";
