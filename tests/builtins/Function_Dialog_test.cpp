@@ -13,6 +13,8 @@
 #include "core/Run_Global.h"
 #include "core/Support_File.h"
 #include "core/Runner_Form.h"
+#include "platform/Platform_Desktop.h"
+#include "platform/Platform_Widgets.h"
 #include "script/Code_Function.h"
 #include "tests/support/Test_Reset.h"
 #include "tests/support/Test_Run.h"
@@ -198,6 +200,39 @@ TEST_F(Dialogs, HighScoreBuiltins) {
 
 // The splash and web-page actions: window modes, inverted stop flags, and
 // the secure-mode refusal of web pages.
+// A splash window is at most the screen's size, also when it adapts to a
+// picture scaled up past it.
+TEST_F(Dialogs, SplashWindowIsAtMostTheScreen) {
+    // A 2 x 2 picture file (BMP, 24-bit): 54 bytes of header, two rows of 8.
+    std::string bmp(54 + 16, '\0');
+    const uint32_t fields[][2] = {{2, 70}, {10, 54}, {14, 40}, {18, 2}, {22, 2}};
+    for (const auto& f : fields)
+        for (int i = 0; i < 4; ++i) bmp[f[0] + i] = static_cast<char>(f[1] >> (8 * i));
+    bmp[0] = 'B', bmp[1] = 'M', bmp[26] = 1, bmp[28] = 24;
+    std::ofstream(dir_ / "dot.bmp", std::ios::binary) << bmp;
+    const std::string file = (dir_ / "dot.bmp").string();
+    int sw = 0, sh = 0;
+    Screen_Size(sw, sh);
+    testing::internal::CaptureStderr();
+    SplashSettings.main = false;
+    SplashSettings.adapt = false;
+    SplashSettings.width = 100000;
+    SplashSettings.height = 50;
+    ASSERT_TRUE(Splash_ShowImage(file, 0));
+    EXPECT_EQ(Splash_Form().ClientWidth(), sw);
+    EXPECT_EQ(Splash_Form().ClientHeight(), 50);
+    SplashSettings.adapt = true;
+    SplashSettings.scale = 100000;
+    ASSERT_TRUE(Splash_ShowImage(file, 0));
+    EXPECT_EQ(Splash_Form().ClientWidth(), sw);
+    EXPECT_EQ(Splash_Form().ClientHeight(), sh);
+    SplashSettings.scale = 20;
+    ASSERT_TRUE(Splash_ShowImage(file, 0));
+    EXPECT_EQ(Splash_Form().ClientWidth(), 40);
+    EXPECT_EQ(Splash_Form().ClientHeight(), 40);
+    testing::internal::GetCapturedStderr();
+}
+
 TEST_F(Dialogs, SplashAndWebpageActions) {
     RValue args[5] = {RValue(std::string("Cap")), 1.0, 0.0, 1.0, 0.4};
     RValue r;
