@@ -400,7 +400,8 @@ std::string Dialog_ValueText(const RValue& v) {
     if (v.IsString()) return v.str;
     const double x = v.val;
     char buf[64];
-    if (std::isfinite(x) && x == std::floor(x)) std::snprintf(buf, sizeof buf, "%.0f", x);
+    // Negative zero is the integer 0.
+    if (std::isfinite(x) && x == std::floor(x)) std::snprintf(buf, sizeof buf, "%.0f", x == 0 ? 0.0 : x);
     else std::snprintf(buf, sizeof buf, "%.2f", x);
     return buf;
 }

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -238,39 +237,38 @@ bool ReadLn(std::FILE* f) {
 
 // A real from the current line: blanks and tabs before the digits are
 // skipped, each "-" before them makes the number negative, "," or "." starts
-// the fraction once; the first other character ends it and is consumed.
+// the fraction once; the first other character ends it and is consumed. The
+// digits are summed one by one (a fraction digit as digit / 10^k), so the
+// value is the one that sum gives, not the nearest real to the text.
 std::optional<double> ReadReal(std::FILE* f) {
-    std::string digits;
-    bool negative = false, fraction = false, digit = false;
+    double value = 0, sign = 1, d = 10;
+    bool fraction = false, digit = false;
     while (!AtEoln(f)) {
         int c = std::getc(f);
         if ((c == ' ' || c == '\t') && !digit) continue;
         if (c == '-' && !digit) {
-            negative = true;
+            sign = -1;
             continue;
         }
         if (c >= '0' && c <= '9') {
             digit = true;
-            digits += static_cast<char>(c);
+            if (fraction) {
+                value += (c - '0') / d;
+                d *= 10;
+            } else {
+                value = value * 10 + (c - '0');
+            }
             continue;
         }
         if ((c == ',' || c == '.') && !fraction) {
             fraction = true;
             digit = false;
-            digits += '.';
             continue;
         }
         break;
     }
     if (std::ferror(f)) return std::nullopt;
-    double value = 0;
-    if (digits.find_first_of("0123456789") != std::string::npos) {
-        if (digits.front() == '.') digits.insert(digits.begin(), '0');
-        auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-        (void)end;
-        if (ec == std::errc::result_out_of_range) value = HUGE_VAL;
-    }
-    return (negative && value != 0) ? -value : value;
+    return sign * value;
 }
 
 bool Write(std::FILE* f, std::string_view bytes) {
@@ -767,14 +765,16 @@ std::string File_RealText(double x) {
         out += '-';
         x = -x;
     }
-    // Rounded correctly to six decimals, so that the reader gets the value back.
+    // The whole part, then six decimals cut (not rounded) from the rest.
+    const double whole = std::floor(x);
     char buf[400];
-    std::snprintf(buf, sizeof buf, "%.6f", x);
-    std::string_view text(buf);
-    std::size_t dot = text.find('.');
-    if (dot == std::string_view::npos) return out + std::string(text);
-    out.append(text.substr(0, dot));
-    if (text.substr(dot + 1) != "000000") out.append(text.substr(dot));
+    std::snprintf(buf, sizeof buf, "%.0f", whole);
+    out += buf;
+    const double f = std::floor((x - whole) * 1000000);
+    if (f != 0 && std::isfinite(f)) {
+        std::snprintf(buf, sizeof buf, ".%06.0f", f);
+        out += buf;
+    }
     return out;
 }
 

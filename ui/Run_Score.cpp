@@ -218,9 +218,11 @@ struct TScoreForm {
         font.bold = s.fontStyle == 1 || s.fontStyle == 3;
         font.italic = s.fontStyle == 2 || s.fontStyle == 3;
         font.color = Text_SwapRB(s.otherColor);
-        TFontSpec hint = font;
+        // The close hint keeps its own font and takes only the colour.
+        TFontSpec hint;
         hint.size = 8;
         hint.family = "MS Sans Serif";
+        hint.color = font.color;
         closeLabel.SetFont(hint);
         closeLabel.SetText(s.escape);
         for (int r = 1; r <= kRanks; ++r) {
@@ -247,6 +249,10 @@ TScoreForm& Form() {
 TWindow& Score_Form() { return Form().form; }
 
 std::string Score_ShownName(int rank) { return rank >= 1 && rank <= kRanks ? Form().name[rank].Text() : ""; }
+
+TFontSpec Score_ShownFont(int rank) {
+    return rank >= 1 && rank <= kRanks ? Form().name[rank].Font() : Form().closeLabel.Font();
+}
 
 void Score_Show(int score) {
     TScoreForm& f = Form();

@@ -66,6 +66,9 @@ void Score_Show(int score);
 TWindow& Score_Form();
 // The text of a rank's name label as the form shows it now.
 std::string Score_ShownName(int rank);
+// The fonts the form shows now: of a rank's labels (1 to 10), and of the
+// close hint (any other rank).
+TFontSpec Score_ShownFont(int rank);
 // Applies a key to the name entry as the form does: Esc or Enter (13) close,
 // Backspace (8) removes the last typed character, characters from 32 upward
 // are appended. Returns false when the key closes the form.

@@ -1,5 +1,6 @@
 #include "ui/Runner_Splash.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -7,6 +8,7 @@
 #include <memory>
 #include <sstream>
 
+#include "core/Support_Text.h"
 #include "graphics/Graphics_Window.h"
 #include "platform/Platform_App.h"
 #include "platform/Platform_Desktop.h"
@@ -75,7 +77,11 @@ struct TSplashForm {
         closeTimer.oneShot = true;
         image.SetName("SplashImage");
         image.SetVisible(false);
-        image.OnPaint = [this](TBitmap& b) { Stretch(b, picture, 0, 0, b.width, b.height); };
+        // The image box fills the window; the picture lies in it where it fits.
+        image.OnPaint = [this](TBitmap& b) {
+            Text_FillRect(b, 0, 0, b.width, b.height, 0xFF000000u | Text_SwapRB(SplashSettings.color));
+            Stretch(b, picture, fit.left, fit.top, fit.width, fit.height);
+        };
         form.Place(image, 0, 0, 1, 1);
         text.SetName("SplashEdit");
         text.SetVisible(false);
@@ -148,6 +154,16 @@ bool FileExists(const std::string& file) {
     return !file.empty() && std::filesystem::is_regular_file(FS_MapPath(file), ec);
 }
 
+// A size of the splash window: at least 1 by 1 and at most the screen's (a
+// larger window could not be seen whole, and its pictures would take memory
+// without bound).
+void Bound(int& w, int& h) {
+    int sw = 1024, sh = 768;
+    Screen_Size(sw, sh);
+    w = std::clamp(w, 1, std::max(1, sw));
+    h = std::clamp(h, 1, std::max(1, sh));
+}
+
 // The panel's size: the game window's drawing region inside it, else the
 // splash window's client area.
 void PanelSize(int& w, int& h) {
@@ -157,8 +173,9 @@ void PanelSize(int& w, int& h) {
     } else if (s.fullScreen) {
         Screen_Size(w, h);
     } else {
-        w = std::max(1, s.width);
-        h = std::max(1, s.height);
+        w = s.width;
+        h = s.height;
+        Bound(w, h);
     }
 }
 
@@ -215,8 +232,10 @@ RSplashFit Place(int w, int h) {
     PanelSize(pw, ph);
     RSplashFit fit = Splash_Fit(w, h, pw, ph, s.scale);
     if (s.adapt && !s.main && !s.fullScreen) {
-        f.form.SetClientSize(std::max(1, fit.width), std::max(1, fit.height));
-        f.closeBtn.SetBounds(fit.width - kCloseSize, 0, kCloseSize, kCloseSize);
+        int cw = fit.width, ch = fit.height;
+        Bound(cw, ch);
+        f.form.SetClientSize(cw, ch);
+        f.closeBtn.SetBounds(cw - kCloseSize, 0, kCloseSize, kCloseSize);
         fit.left = fit.top = 0;
     }
     f.fit = fit;
@@ -297,7 +316,7 @@ RSplashFit Splash_Fit(int pictureWidth, int pictureHeight, int areaWidth, int ar
 }
 
 bool Splash_ShowVideo(const std::string& file, bool loop) {
-    if (file.size() >= 127 || !FileExists(file)) return false;
+    if (Text_Utf16Length(file) >= 127 || !FileExists(file)) return false;
     Prepare();
     TSplashForm& f = Form();
     g_loop = loop;
@@ -334,8 +353,8 @@ bool Splash_ShowImage(const std::string& file, int delayMs) {
     f.kind = TKind::Image;
     const int w = picture.width, h = picture.height;
     f.picture = std::move(picture);
-    const RSplashFit fit = Place(w, h);
-    f.image.SetBounds(fit.left, fit.top, std::max(1, fit.width), std::max(1, fit.height));
+    Place(w, h);
+    f.image.SetBounds(0, 0, f.form.ClientWidth(), f.form.ClientHeight());
     f.image.SetVisible(true);
     f.image.Invalidate();
     ShowAndWait(delayMs, false, file);
@@ -429,6 +448,8 @@ bool Splash_ShowWeb(const std::string& address, int delayMs) {
     ShowAndWait(delayMs, false, address);
     return true;
 }
+
+TWindow& Splash_Form() { return Form().form; }
 
 bool Splash_ShownInWindow() { return g_shown && g_inWindow; }
 

@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <string>
 
+class TWindow;
+
 struct RSplashSettings {
     bool main = true;    // inside the game window
     double scale = -1;   // 0 or below: fit the area
@@ -47,6 +49,8 @@ bool Splash_ShowWeb(const std::string& address, int delayMs);
 
 // Whether a splash is shown inside the game window.
 bool Splash_ShownInWindow();
+// The splash's own window, made on first use and kept for the run.
+TWindow& Splash_Form();
 // The game window's key-up and close handlers pass keys here while a splash
 // is inside it: key 0 (a close request) ends the splash, Esc ends it when
 // stopping by key is on.

@@ -281,8 +281,8 @@ struct TMessageForm {
     // The outline: the background except its see-through colour, and the
     // buttons, the text and the field over it.
     TBitmap ShapeMask(int w, int h) {
-        TBitmap mask(w, h, 0xFF000000u);
         if (!keyOn || backPicture.Empty()) return TBitmap();
+        TBitmap mask(w, h, 0xFF000000u);
         for (int y = 0; y < h; ++y) {
             const int sy = static_cast<int>(static_cast<long long>(y) * backPicture.height / h);
             for (int x = 0; x < w; ++x) {
@@ -306,7 +306,9 @@ struct TMessageForm {
         Screen_Size(sw, sh);
         RMessageLayoutIn in;
         in.fixedLeft = fixedleft, in.fixedTop = fixedtop;
-        in.fixedWidth = fixedwidth, in.fixedHeight = fixedheight;
+        // A fixed size is at most the screen's: a larger box could not be
+        // seen whole, and its pictures would take memory without bound.
+        in.fixedWidth = std::min(fixedwidth, std::max(1, sw)), in.fixedHeight = std::min(fixedheight, std::max(1, sh));
         in.backgroundWidth = backPicture.width;
         in.buttonWidth = buttons[0].box.Width(), in.buttonHeight = buttons[0].box.Height();
         in.editShown = editShown;

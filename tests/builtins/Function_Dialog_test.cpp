@@ -13,6 +13,8 @@
 #include "core/Run_Global.h"
 #include "core/Support_File.h"
 #include "core/Runner_Form.h"
+#include "platform/Platform_Desktop.h"
+#include "platform/Platform_Widgets.h"
 #include "script/Code_Function.h"
 #include "tests/support/Test_Reset.h"
 #include "tests/support/Test_Run.h"
@@ -65,11 +67,12 @@ TEST_F(Dialogs, MessagesShowNumbersAndAnswerByDefault) {
     EXPECT_EQ(Eval("show_message(3)").val, 0);
     Eval("show_message(2.5)");
     Eval("show_message(-0.126)");
+    Eval("show_message(0 * -1)");
     Eval("show_message('a#b')");
     EXPECT_EQ(Eval("show_question('Sure?')").val, 1);
     EXPECT_EQ(Eval("show_message_ext('x', '', '', 'Right')").val, 3);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "runner: 3\nrunner: 2.50\nrunner: -0.13\nrunner: a | b\nrunner: Sure?\nrunner: x\n");
+              "runner: 3\nrunner: 2.50\nrunner: -0.13\nrunner: 0\nrunner: a | b\nrunner: Sure?\nrunner: x\n");
     ::setenv("RUNNER_DIALOG_ANSWERS", "no,1", 1);
     testing::internal::CaptureStderr();
     EXPECT_EQ(Eval("show_question('Sure?')").val, 0);
@@ -154,6 +157,16 @@ TEST_F(Dialogs, ErrorsOfShowsAndStyles) {
     Error_Last.clear();
     EXPECT_TRUE(Splash_ShowVideo((dir_ / "clip.avi").string(), true));
     EXPECT_FALSE(Splash_ShowVideo(std::string(127, 'a'), false));
+    // Characters, not bytes: 40 two-byte letters in the name make its path
+    // longer than 127 bytes but not 127 characters.
+    std::string longName;
+    for (int i = 0; i < 40; ++i) longName += "\xc3\xa9";
+    longName += ".avi";
+    std::ofstream(dir_ / longName) << "x";
+    const std::string longPath = (dir_ / longName).string();
+    ASSERT_GE(longPath.size(), 127u);
+    ASSERT_LT(longPath.size() - 40, 127u);
+    EXPECT_TRUE(Splash_ShowVideo(longPath, false));
     EXPECT_EQ(Error_Last, "");
     EXPECT_EQ(Eval("load_info('nope.rtf')").val, 0);
     std::ofstream(dir_ / "info.rtf") << "{\\rtf1 Hello}";
@@ -187,6 +200,39 @@ TEST_F(Dialogs, HighScoreBuiltins) {
 
 // The splash and web-page actions: window modes, inverted stop flags, and
 // the secure-mode refusal of web pages.
+// A splash window is at most the screen's size, also when it adapts to a
+// picture scaled up past it.
+TEST_F(Dialogs, SplashWindowIsAtMostTheScreen) {
+    // A 2 x 2 picture file (BMP, 24-bit): 54 bytes of header, two rows of 8.
+    std::string bmp(54 + 16, '\0');
+    const uint32_t fields[][2] = {{2, 70}, {10, 54}, {14, 40}, {18, 2}, {22, 2}};
+    for (const auto& f : fields)
+        for (int i = 0; i < 4; ++i) bmp[f[0] + i] = static_cast<char>(f[1] >> (8 * i));
+    bmp[0] = 'B', bmp[1] = 'M', bmp[26] = 1, bmp[28] = 24;
+    std::ofstream(dir_ / "dot.bmp", std::ios::binary) << bmp;
+    const std::string file = (dir_ / "dot.bmp").string();
+    int sw = 0, sh = 0;
+    Screen_Size(sw, sh);
+    testing::internal::CaptureStderr();
+    SplashSettings.main = false;
+    SplashSettings.adapt = false;
+    SplashSettings.width = 100000;
+    SplashSettings.height = 50;
+    ASSERT_TRUE(Splash_ShowImage(file, 0));
+    EXPECT_EQ(Splash_Form().ClientWidth(), sw);
+    EXPECT_EQ(Splash_Form().ClientHeight(), 50);
+    SplashSettings.adapt = true;
+    SplashSettings.scale = 100000;
+    ASSERT_TRUE(Splash_ShowImage(file, 0));
+    EXPECT_EQ(Splash_Form().ClientWidth(), sw);
+    EXPECT_EQ(Splash_Form().ClientHeight(), sh);
+    SplashSettings.scale = 20;
+    ASSERT_TRUE(Splash_ShowImage(file, 0));
+    EXPECT_EQ(Splash_Form().ClientWidth(), 40);
+    EXPECT_EQ(Splash_Form().ClientHeight(), 40);
+    testing::internal::GetCapturedStderr();
+}
+
 TEST_F(Dialogs, SplashAndWebpageActions) {
     RValue args[5] = {RValue(std::string("Cap")), 1.0, 0.0, 1.0, 0.4};
     RValue r;

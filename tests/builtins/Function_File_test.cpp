@@ -117,7 +117,7 @@ TEST_F(FileBuiltins, TextWritersProduceExactBytes) {
         Call("file_text_write_real", {f, x});
     Call("file_text_writeln", {f});
     Call("file_text_close", {f});
-    EXPECT_EQ(Slurp("out.txt"), "h\xc3\xa9llo 3 2.500000 -2.500000 0 0.100000 7 2.300000 1 -0\r\n");
+    EXPECT_EQ(Slurp("out.txt"), "h\xc3\xa9llo 3 2.500000 -2.500000 0 0.100000 7 2.299999 0.999999 -0\r\n");
 
     RValue g = Call("file_text_open_append", {S("out.txt")});
     Call("file_text_write_string", {g, S("x")});
@@ -127,7 +127,8 @@ TEST_F(FileBuiltins, TextWritersProduceExactBytes) {
     Call("file_write_real", {12.5});
     Call("file_writeln");
     Call("file_close");
-    EXPECT_EQ(Slurp("out.txt"), "h\xc3\xa9llo 3 2.500000 -2.500000 0 0.100000 7 2.300000 1 -0\r\nx\r\n 12.500000\r\n");
+    EXPECT_EQ(Slurp("out.txt"),
+              "h\xc3\xa9llo 3 2.500000 -2.500000 0 0.100000 7 2.299999 0.999999 -0\r\nx\r\n 12.500000\r\n");
     Call("file_open_write", {S("out.txt")});
     Call("file_write_string", {S("a")});
     Call("file_close");
@@ -135,22 +136,41 @@ TEST_F(FileBuiltins, TextWritersProduceExactBytes) {
     EXPECT_EQ(Err(), "");
 }
 
-TEST_F(FileBuiltins, RealsWrittenReadBackEqualToSixDecimals) {
-    const double values[] = {2.3, 0.1, 1e6 + 0.5, 123.456789, -0.000001, 2147483647.25, 99.9999996, 1e-9};
+// Six decimals are cut, not rounded, from the real's own binary value; the
+// reader sums the digits one by one. Texts worked out with Python's floats.
+TEST_F(FileBuiltins, RealsWrittenWithSixDecimalsCutAndReadBackDigitByDigit) {
+    const struct {
+        double x;
+        const char* text;
+        double back;
+    } cases[] = {
+        {3.14159, " 3.141589", 3.141589},
+        {123.456789, " 123.456789", 123.456789},
+        {1e6 + 0.5, " 1000000.500000", 1000000.5},
+        {-0.000001, " -0.000001", -0.000001},
+        {2147483647.25, " 2147483647.250000", 2147483647.25},
+        {99.9999996, " 99.999999", 99.999999},
+        {1e-9, " 0", 0},
+    };
     RValue f = Call("file_text_open_write", {S("reals.txt")});
-    for (double x : values) {
-        Call("file_text_write_real", {f, x});
+    std::string expected;
+    for (const auto& c : cases) {
+        Call("file_text_write_real", {f, c.x});
         Call("file_text_writeln", {f});
+        expected += std::string(c.text) + "\r\n";
     }
     Call("file_text_close", {f});
+    EXPECT_EQ(Slurp("reals.txt"), expected);
     RValue r = Call("file_text_open_read", {S("reals.txt")});
-    for (double x : values) {
-        double back = Call("file_text_read_real", {r}).val;
-        EXPECT_LE(std::fabs(back - x), 5e-7) << x;
-        EXPECT_EQ(back, std::nearbyint(x * 1e6) / 1e6) << x;  // exactly the six-decimal text
+    for (const auto& c : cases) {
+        EXPECT_DOUBLE_EQ(Call("file_text_read_real", {r}).val, c.back) << c.text;
         Call("file_text_readln", {r});
     }
     EXPECT_EQ(Call("file_text_eof", {r}).val, 1);
+    // Digit by digit: 0.1 + 0.02 + 0.003 is not the real nearest to 0.123.
+    Put("sum.txt", "0.123\n");
+    RValue g = Call("file_text_open_read", {S("sum.txt")});
+    EXPECT_EQ(Call("file_text_read_real", {g}).val, 0.1 + 0.02 + 0.003);
 }
 
 TEST_F(FileBuiltins, TextReadersFollowLineAndCtrlZRules) {

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "platform/Platform_Desktop.h"
 #include "ui/Support_Message.h"
 
 namespace {
@@ -89,6 +90,23 @@ TEST_F(MessageBox, StylingKeepsFontsAndClampsAlpha) {
     EXPECT_EQ(key, 0xABCDEFu);
     Message_SetBackground(TBitmap(40, 20, 0xFF000000u));
     EXPECT_FALSE(Message_TransparentColor(key));
+}
+
+// A fixed size larger than the screen is the screen's size.
+TEST_F(MessageBox, FixedSizeIsAtMostTheScreen) {
+    int sw = 0, sh = 0;
+    Screen_Size(sw, sh);
+    testing::internal::CaptureStderr();
+    Message_SetSize(100000, 200);
+    Message_Show("wide", "", "OK", "");
+    EXPECT_EQ(Message_Form().ClientWidth(), sw);
+    EXPECT_EQ(Message_Form().ClientHeight(), 200);
+    Message_SetSize(300, 100000);
+    Message_Show("tall", "", "OK", "");
+    EXPECT_EQ(Message_Form().ClientWidth(), 300);
+    EXPECT_EQ(Message_Form().ClientHeight(), sh);
+    Message_SetSize(-1, -1);
+    testing::internal::GetCapturedStderr();
 }
 
 }  // namespace

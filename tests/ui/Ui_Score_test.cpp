@@ -104,6 +104,25 @@ TEST_F(Scores, NameEntryWithoutDisplay) {
     EXPECT_EQ(Score_GetValue(2), 30);
 }
 
+// The ranks take the table's font and style; the close hint only its colour.
+TEST_F(Scores, CloseHintKeepsItsOwnFont) {
+    ScoreSettings.fontName = "Courier New";
+    ScoreSettings.fontSize = 16;
+    ScoreSettings.fontStyle = 3;
+    ScoreSettings.otherColor = 0x0000FF;  // red, red in the lowest byte
+    testing::internal::CaptureStderr();
+    Score_Show(0);
+    testing::internal::GetCapturedStderr();
+    const TFontSpec rank = Score_ShownFont(4), hint = Score_ShownFont(0);
+    EXPECT_EQ(rank.family, "Courier New");
+    EXPECT_EQ(rank.size, 16);
+    EXPECT_TRUE(rank.bold && rank.italic);
+    EXPECT_EQ(hint.family, "MS Sans Serif");
+    EXPECT_EQ(hint.size, 8);
+    EXPECT_FALSE(hint.bold || hint.italic);
+    EXPECT_EQ(hint.color, rank.color);
+}
+
 TEST(ScoreTyping, EscEnterBackspaceAndCharacters) {
     std::string name;
     for (uint32_t c : {97u, 98u, 0xE9u, 8u, 8u, 3u, 99u}) EXPECT_TRUE(Score_TypeKey(name, c));

@@ -110,7 +110,10 @@ put("replace", "ab" * 3 + "|" + "a-b-c".replace("-", "+", 1) + "|" + "a-b-c".rep
     + string("aaaaa".count("aa")) + "|abc")
 put("filter", "abC 123 a1b2C3")
 
-put("textfile", fmt(2.3, 6) + " " + fmt(-0.5, 6) + " line two 1")
+# The file writes six decimals cut from the real (2.3 is 2.29999...), and
+# the reader sums the digits one by one.
+x = 2 + 2 / 10 + 9 / 100 + 9 / 1000 + 9 / 10000 + 9 / 100000 + 9 / 1000000
+put("textfile", fmt(x, 6) + " " + fmt(-0.5, 6) + " line two 1")
 put("binfile", "5 120 3")
 put("fileops", "011 bytes.bin,moved.bin,")
 put("deleted", "0")
