@@ -1277,8 +1277,8 @@ bool Machine(REntry& entry) {
             Fail(code, pos.p2, "Repeat count must be a number");
             goto error;
         }
-        // A count beyond 32 bits is the largest (or smallest) one.
-        const int32_t n = Value_RoundSaturateInt32(v->val);
+        // A count keeps the low 32 bits of its rounding, as every count does.
+        const int32_t n = Value_RoundInt32(v->val);
         SetReal(Reg(R, pc->a), n);
         VM_JUMP(n <= 0);
     }

@@ -95,10 +95,13 @@ TEST(Executor, StatementsAndResultCodes) {
         {"i = 0; do i += 1 until i >= 3", "i", 3.0, nullptr},
         {"i = 0; do { i += 1; if i > 100 break } until 0", "i", 101.0, nullptr},
         {"n = 0; repeat 5 { n += 1; if n == 2 break }", "n", 2.0, nullptr},
-        // a count beyond 32 bits saturates instead of wrapping
-        {"n = 0; repeat (1000000000000) { n += 1; if n == 7 break }", "n", 7.0, nullptr},
-        {"n = 0; repeat (4294967296 + 3) { n += 1; if n == 7 break }", "n", 7.0, nullptr},
-        {"n = 0; repeat (-1000000000000) n += 1", "n", 0.0, nullptr},
+        // the count keeps the low 32 bits of its rounding: 2^32 + 3 is 3,
+        // 2^31 and 10^12 are negative
+        {"n = 0; repeat (1000000000000) { n += 1; if n == 7 break }", "n", 0.0, nullptr},
+        {"n = 0; repeat (4294967296 + 3) { n += 1; if n == 7 break }", "n", 3.0, nullptr},
+        {"n = 0; repeat (2147483648) { n += 1; if n == 7 break }", "n", 0.0, nullptr},
+        {"n = 0; repeat (4294967296 * 3 + 2.5) n += 1", "n", 2.0, nullptr},
+        {"n = 0; repeat (-4294967295) { n += 1; if n == 7 break }", "n", 1.0, nullptr},
         {"if 0.5 a = 1 else a = 2", "a", 1.0, nullptr},
         {"n = 0; repeat 3 { n += 1; for (break; 1; i = 1) {} }", "n", 1.0, nullptr},  // the initial code passes out
         {"k = 0; repeat 3 { k += 1; with (self) continue; k += 10 }", "k", 33.0, nullptr},
