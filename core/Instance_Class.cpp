@@ -405,6 +405,7 @@ void CInstance::SaveToStream(CStream& s) const {
 bool CInstance::LoadFromStream(CStream& s) {
     CRecordReader io(s);
     if (!InstanceFields(io, *this)) return false;
-    // An instance of an object that does not exist is refused.
-    return Object_Exists(i_objectindex);
+    // The object index must be a slot of the object registry; the slot may
+    // be empty (an object the game deleted while its instances lived on).
+    return i_objectindex >= 0 && i_objectindex < Object_Count();
 }

@@ -48,8 +48,9 @@ public:
 
     // The saved-game instance record. Reading stores every field as stored
     // (the box too) and returns false on a wrong variables record or when the
-    // object index names no existing object; the stream's EReadError when the
-    // data end early.
+    // object index is no slot of the object registry (an empty slot, a
+    // deleted object, is taken); the stream's EReadError when the data end
+    // early.
     void SaveToStream(CStream& s) const;
     bool LoadFromStream(CStream& s);
 

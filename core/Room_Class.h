@@ -89,7 +89,7 @@ public:
     bool LoadFromStream(CStream& s);
     // The room record of a saved game (kVersionSavedRoom). Reading clears the
     // room first (and again on a failure); false on another version, more than 8 layers or views, or an
-    // instance that fails (an object that does not exist).
+    // instance that fails (an object index beyond the object registry).
     void SaveGameToStream(CStream& s) const;
     bool LoadGameFromStream(CStream& s);
 

@@ -154,7 +154,7 @@ bool InstanceFields(IO& io, Inst& i) {
 // header, layers (at most 8 stored, 8 written), views (the same), the
 // instances (the game data's placements in `parts`; the saved form's active
 // and deactivated instances, each through CInstance's own record, which
-// refuses an instance of an object that does not exist) and the tiles.
+// refuses an object index beyond the object registry) and the tiles.
 // `parts` serves only the game data's form. Reading appends to the room's
 // lists: readers clear the room first.
 template <class IO, class Room, class Parts>

@@ -427,13 +427,25 @@ TEST_F(Instance, SavedRecordRoundTripAndRefusal) {
     EXPECT_TRUE(b.i_vars.GetVar(100000, 0, v));
     EXPECT_EQ(v.val, 5);
     EXPECT_EQ(s.Remaining(), 0);
-    // An object that does not exist is refused.
-    CInstance c(0, 0, 1, 5);
+    // An object index beyond the registry is refused; an object deleted
+    // while its instance lived on is still a slot, and its instance loads.
+    for (int object : {5, -1}) {
+        CInstance c(0, 0, 1, object);
+        CStream t;
+        c.SaveToStream(t);
+        t.SetPosition(0);
+        CInstance d(0, 0, 0, -1);
+        EXPECT_FALSE(d.LoadFromStream(t)) << object;
+    }
+    Object_Delete(0);
     CStream t;
-    c.SaveToStream(t);
+    a.SaveToStream(t);
     t.SetPosition(0);
     CInstance d(0, 0, 0, -1);
-    EXPECT_FALSE(d.LoadFromStream(t));
+    ASSERT_TRUE(d.LoadFromStream(t));
+    EXPECT_EQ(d.i_objectindex, 0);
+    EXPECT_EQ(d.Obj(), nullptr);
+    EXPECT_EQ(d.i_spriteindex, spr);
 }
 
 }  // namespace

@@ -404,11 +404,19 @@ TEST_F(Room, SavedRecordRoundTrip) {
     EXPECT_EQ(b.GetTile(0).x, 1.5);
     EXPECT_EQ(b.GetTile(0).alpha, 0.25);
     EXPECT_EQ(b.Obj_Number(0), 1);
-    // A saved instance of an object that no longer exists refuses the load.
+    // The instances of a deleted object load (its slot remains); an object
+    // index beyond the registry refuses the load.
     Object_Delete(0);
     s.SetPosition(0);
     CRoom c;
-    EXPECT_FALSE(c.LoadGameFromStream(s));
+    ASSERT_TRUE(c.LoadGameFromStream(s));
+    EXPECT_EQ(c.Number(), 1);
+    EXPECT_EQ(c.Number_Deact(), 1);
+    a.AddInstance(5, 6, 1);
+    CStream beyond;
+    a.SaveGameToStream(beyond);
+    beyond.SetPosition(0);
+    EXPECT_FALSE(c.LoadGameFromStream(beyond));
     EXPECT_EQ(c.Number(), 0);
 }
 

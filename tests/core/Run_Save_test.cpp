@@ -390,6 +390,25 @@ TEST_F(SaveTest, MissingFileDoesNothingAndReportsNothing) {
     EXPECT_TRUE(Fingerprint() == before);
 }
 
+// An object deleted while its instances live on leaves them in the room; a
+// game saved then loads with them, still without their object.
+TEST_F(SaveTest, InstancesOfADeletedObjectAreSavedAndLoaded) {
+    Run_RoomChange(1);
+    ASSERT_EQ(Run_CurrentRoom->Number(), 1);
+    ASSERT_TRUE(Object_Delete(obj1));
+    Run_CurrentRoom->Instance(0)->SetPosition(12, 34);
+    Game_Save("deleted.sav");
+    Run_CurrentRoom->Instance(0)->SetPosition(1, 1);
+    Game_Load("deleted.sav");
+    EXPECT_EQ(Error_Last, "");
+    ASSERT_EQ(Run_CurrentRoom->Number(), 1);
+    const CInstance* inst = Run_CurrentRoom->Instance(0);
+    EXPECT_EQ(inst->i_objectindex, obj1);
+    EXPECT_EQ(inst->Obj(), nullptr);
+    EXPECT_EQ(inst->i_x, 12);
+    EXPECT_EQ(inst->i_y, 34);
+}
+
 TEST_F(SaveTest, FunctionKeysAndTheLoadRequestSaveAndLoadInPlace) {
     ASSERT_EQ(Game_SaveFileName(), "_save4711.sav");
     Run_Score = 10;
