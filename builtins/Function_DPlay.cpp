@@ -43,7 +43,7 @@ BUILTIN_ROUTINE(F_DataRead) {
     if (MPlay_InSession() && SharedValues_Read(MPlay_Object(), MPlay_LocalId, Int32(a[0]), v)) r = v;
 }
 BUILTIN_ROUTINE(F_DataMode) {
-    if (MPlay_InSession()) SharedValues_SetGuaranteed(Value_IsTrue(a[0]));
+    if (MPlay_InSession()) SharedValues_SetGuaranteed(Int32(a[0]) != 0);
 }
 
 // The player an argument names: a text is the first player of that name

@@ -128,7 +128,8 @@ void CExtensionFile::CreateScripts(const std::string& bytes) {
 
 std::string CExtensionPackage::FolderPath() const {
     const std::string temp = File_TempDirectory();
-    return temp.empty() ? std::string() : temp + "/" + Folder;
+    if (temp.empty()) return std::string();
+    return Folder.empty() ? temp : temp + "/" + Folder;
 }
 
 bool CExtensionPackage::LoadFromExeStream(CStream& s) {
@@ -149,7 +150,8 @@ bool CExtensionPackage::LoadFromExeStream(CStream& s) {
 
     // Extracted files stay inside the package folder, and the package folder
     // inside the temporary folder.
-    if (!Extension_SafeRelativeName(Folder)) return false;
+    // An empty folder name is the temporary folder itself.
+    if (!Folder.empty() && !Extension_SafeRelativeName(Folder)) return false;
     for (const CExtensionFile& file : Includes)
         if ((file.Kind == kExtFileDll || file.Kind == kExtFileOther) && !Extension_SafeRelativeName(file.FileName))
             return false;

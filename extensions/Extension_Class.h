@@ -83,7 +83,8 @@ public:
     // folder. False on a wrong version or a file name that would leave the
     // package folder; the stream's EReadError when the data ends early.
     bool LoadFromExeStream(CStream& s);
-    // The package folder: the temporary folder + "/" + Folder.
+    // The package folder: the temporary folder + "/" + Folder (the temporary
+    // folder itself for an empty Folder).
     std::string FolderPath() const;
     const CExtensionFunction* FunctionFindName(const std::string& name) const;
     const CExtensionFunction* FunctionFindId(int32_t id) const;

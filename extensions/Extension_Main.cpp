@@ -50,7 +50,7 @@ void Index() {
     for (const CExtensionPackage& p : Extension_Packages)
         for (const CExtensionFile& file : p.Includes)
             for (const CExtensionFunction& f : file.Functions) {
-                if (CallableId(f.Id)) g_byName.emplace(f.Name, f.Id);
+                g_byName.emplace(f.Name, f.Id);
                 g_firstById.emplace(f.Id, &f);
             }
     Function_FindExtension = FindHook;
@@ -140,7 +140,7 @@ bool Extension_Prepare() {
                     int types[kExtensionArgTypes];
                     for (int k = 0; k < kExtensionArgTypes; ++k)
                         types[k] = f.ArgType(k) == kExtensionString ? kDLLString : kDLLReal;
-                    const std::string path = File_TempDirectory() + "/" + p.Folder + "/" + file.FileName;
+                    const std::string path = p.FolderPath() + "/" + file.FileName;
                     slot = RPrepared();
                     slot.function = &f;
                     if (File_TempDirectory().empty()) continue;  // nothing was extracted
@@ -171,8 +171,10 @@ bool Extension_RunInit() { return RunAll(true); }
 bool Extension_RunFinal() { return RunAll(false); }
 
 int Extension_FindFunction(const std::string& name) {
+    // The first function of the name decides, also when its Id cannot be
+    // called.
     auto it = g_byName.find(name);
-    return it == g_byName.end() ? -1 : it->second;
+    return it == g_byName.end() || !CallableId(it->second) ? -1 : it->second;
 }
 
 int Extension_GetArgCount(int id) {

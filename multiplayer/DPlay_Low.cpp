@@ -85,9 +85,9 @@ bool MPlay_ReceiveAll(TNetPlay* object, uint32_t) {
     object->Service();
     uint32_t from = 0, to = 0;
     std::vector<uint8_t> data;
-    // With the queue full, what waits stays with the session (which then
-    // holds its senders back) rather than being dropped.
-    while (!MessageQueue_Full() && object->Receive(from, to, data)) {
+    // Everything that waits is taken: shared-data updates apply even while
+    // the queue is full, and messages that find it full are dropped.
+    while (object->Receive(from, to, data)) {
         if (from == 0) continue;
         TMess m;
         if (!MessagePacket_Decode(data.data(), data.size(), m)) continue;
@@ -111,12 +111,6 @@ int MPlay_CountQueued(TNetPlay* object, uint32_t localId, int64_t filter) {
 void MPlay_ClearQueued(TNetPlay* object, uint32_t localId, int64_t filter) {
     MPlay_ReceiveAll(object, localId);
     MessageQueue_Clear(filter);
-}
-
-bool MessageQueue_Full() {
-    TMessageQueue& q = Queue();
-    if (q.count == kMessageQueueSize) MessageQueue_Compact();
-    return q.count == kMessageQueueSize;
 }
 
 void MessageQueue_Add(const TMess& message) {

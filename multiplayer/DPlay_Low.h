@@ -28,9 +28,9 @@ std::vector<uint8_t> MessagePacket_Encode(const TMess& message);
 bool MessagePacket_Decode(const uint8_t* bytes, std::size_t length, TMess& message);
 
 bool MPlay_Send(TNetPlay* object, uint32_t from, const TMess& message, bool guaranteed);
-// Services the session once and drains what waits in it: messages to the
-// queue, updates to the shared values; while the queue is full, the rest
-// waits in the session. False only without an object.
+// Services the session once and drains everything that waits in it:
+// messages to the queue (dropped while it is full), updates to the shared
+// values. False only without an object.
 bool MPlay_ReceiveAll(TNetPlay* object, uint32_t localId);
 // A filter of 0 matches every sender, a positive one that sender, a negative
 // one nothing.
@@ -40,8 +40,6 @@ void MPlay_ClearQueued(TNetPlay* object, uint32_t localId, int64_t filter);
 
 // The queue of 4000 entries in arrival order; a full queue drops new messages.
 void MessageQueue_Add(const TMess& message);
-// True when all 4000 entries wait (after compacting).
-bool MessageQueue_Full();
 bool MessageQueue_Take(int64_t filter, TMess& message);
 int MessageQueue_Count(int64_t filter);
 void MessageQueue_Clear(int64_t filter);

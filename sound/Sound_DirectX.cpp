@@ -370,7 +370,8 @@ void Sound_SetSampleVolume(int id, int timeMs, double volume) {
     if (!EnsureDevice()) return;
     RSoundSample* s = GetOwn(id);
     if (!s) return;
-    const int32_t target = RoundInt(volume * 9600) - 9600;
+    // The device takes attenuations only: above full volume is full volume.
+    const int32_t target = std::clamp(RoundInt(volume * 9600) - 9600, -9600, 0);
     s->fadeFrom = Sound_CurrentVolume(id);
     s->volume = target;
     s->fadeMs = std::max(0, timeMs);

@@ -178,6 +178,23 @@ TEST_F(ExtensionTest, BadSectionsAndNamesThatLeaveTheFolder) {
     EXPECT_FALSE(fs::exists(fs::path(File_TempDirectory()).parent_path() / "escape.txt"));
 }
 
+// A package with an empty folder name extracts into the temporary folder
+// itself; the first function of a name decides, even when its Id cannot be
+// called.
+TEST_F(ExtensionTest, EmptyFolderAndFirstFunctionOfAName) {
+    RFile other{"plain.bin", 4, "", "", {}, {}, "abc"};
+    other.functions.push_back({"twice", "", 2, -5, 0, {}});
+    other.functions.push_back({"twice", "", 2, 9, 0, {}});
+    other.functions.push_back({"once", "", 2, 10, 0, {}});
+    ASSERT_TRUE(Load(Section({[&](CStream& s) { WritePackage(s, "p", "", {other}); }})));
+    EXPECT_EQ(testrun::ReadText(fs::path(File_TempDirectory()) / "plain.bin"), "abc");
+    struct RCase {
+        const char* name;
+        int id;
+    } cases[] = {{"twice", -1}, {"once", 10}, {"none", -1}};
+    for (const RCase& c : cases) EXPECT_EQ(Extension_FindFunction(c.name), c.id) << c.name;
+}
+
 TEST_F(ExtensionTest, ScriptAndLibraryFunctionsAreCalledByName) {
     RFile code{"funcs.txt",
                2,

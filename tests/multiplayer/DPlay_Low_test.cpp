@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "multiplayer/DPlay_Low.h"
+#include "multiplayer/DPlay_Shared.h"
 
 namespace {
 
@@ -140,4 +142,61 @@ TEST_F(MessageQueueTest, FullQueueDropsUntilOneIsTaken) {
     }
     ASSERT_TRUE(MessageQueue_Take(0, m));
     EXPECT_EQ(m.messid, 4001);
+}
+
+namespace {
+
+// An object whose inbox holds prepared packets; nothing else is used.
+class TInboxPlay : public TNetPlay {
+public:
+    struct RPacket {
+        uint32_t from;
+        std::vector<uint8_t> data;
+    };
+    std::vector<RPacket> inbox;
+    std::size_t next = 0;
+
+    bool InitializeConnection(const RNetAddress&) override { return true; }
+    bool EnumSessions(const TNetGuid&, const std::function<bool(const RNetSession*)>&) override { return false; }
+    bool Open(const RNetSession&, bool) override { return false; }
+    bool Close() override { return false; }
+    bool CreatePlayer(const std::string&, uint32_t&) override { return false; }
+    void EnumPlayers(const std::function<void(uint32_t, const std::string&)>&) override {}
+    bool Send(uint32_t, uint32_t, bool, const uint8_t*, std::size_t) override { return false; }
+    bool Receive(uint32_t& from, uint32_t& to, std::vector<uint8_t>& data) override {
+        if (next >= inbox.size()) return false;
+        from = inbox[next].from;
+        to = 1;
+        data = inbox[next].data;
+        ++next;
+        return true;
+    }
+    void Service() override {}
+};
+
+}  // namespace
+
+// A full queue drops the messages that arrive, yet shared-data updates that
+// come after them still apply.
+TEST_F(MessageQueueTest, ReceivingIntoAFullQueueDropsMessagesAndAppliesUpdates) {
+    TInboxPlay play;
+    for (int i = 0; i <= 4000; ++i) play.inbox.push_back({7, MessagePacket_Encode(From(0, i))});
+    play.inbox.push_back({7, MessagePacket_Encode(Message(3, RValue(42.0), false))});
+    ASSERT_TRUE(MPlay_ReceiveAll(&play, 1));
+    EXPECT_EQ(play.next, play.inbox.size());  // everything was taken
+    EXPECT_EQ(MessageQueue_Count(0), 4000);
+    RValue v;
+    ASSERT_TRUE(SharedValues_Read(&play, 1, 3, v));
+    EXPECT_EQ(v.val, 42.0);
+
+    // The 4001st was dropped: after one is taken, the next arrival is stored.
+    TMess m;
+    ASSERT_TRUE(MessageQueue_Take(0, m));
+    play.inbox.push_back({9, MessagePacket_Encode(From(0, 5000))});
+    EXPECT_EQ(MPlay_CountQueued(&play, 1, 9), 1);
+    EXPECT_EQ(MPlay_CountQueued(&play, 1, 0), 4000);
+    int last = -1;
+    while (MessageQueue_Take(7, m)) last = m.messid;
+    EXPECT_EQ(last, 3999);
+    SharedValues_Clear();
 }

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Net_TestSupport.h"
@@ -19,6 +20,7 @@
 #include "multiplayer/DPlay_Connect.h"
 #include "multiplayer/DPlay_Low.h"
 #include "multiplayer/DPlay_Main.h"
+#include "multiplayer/DPlay_Shared.h"
 #include "platform/Platform_Exception.h"
 #include "script/Code_Function.h"
 #include "tests/support/Test_Builtin.h"
@@ -179,6 +181,11 @@ TEST_F(DPlayFunctions, GameHostsAndTradesWithAPeer) {
     ASSERT_EQ(Real("mplay_session_create", {S("arena"), 0.0, S("alice")}), 1);
     EXPECT_EQ(Real("mplay_session_status"), 1);
     EXPECT_EQ(Real("mplay_session_create", {S("again"), 0.0, S("alice")}), 0);
+    // The send mode is the rounded argument, not 0.
+    for (const auto& [arg, guaranteed] : {std::pair{0.5, false}, {-0.7, true}, {0.0, false}, {1.0, true}}) {
+        Call("mplay_data_mode", {arg});
+        EXPECT_EQ(SharedValues_Guaranteed(), guaranteed) << arg;
+    }
 
     auto peer = Net_CreatePlay();
     ASSERT_TRUE(peer->InitializeConnection(Test_Address("127.0.0.1", port)));

@@ -123,7 +123,7 @@ TEST_F(SoundEngine, VolumeMasterAndTempoArithmetic) {
     struct {
         double volume;
         int32_t expected;
-    } volumes[] = {{0.5, -4800}, {1, 0}, {0, -9600}, {0.25, -7200}, {0.50005, -4800}};
+    } volumes[] = {{0.5, -4800}, {1, 0}, {0, -9600}, {0.25, -7200}, {0.50005, -4800}, {2, 0}, {-1, -9600}};
     for (const auto& v : volumes) {
         Sound_SetSampleVolume(id, 0, v.volume);
         EXPECT_EQ(Sound_GetSample(id)->volume, v.expected) << v.volume;
