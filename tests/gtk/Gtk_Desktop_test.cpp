@@ -1069,9 +1069,13 @@ TEST_P(DesktopUser, DebuggerShowsItsToolsBesideTheGameAndItsDialogsOnTop) {
     });
     ASSERT_NE(error, 0u) << game_.Err();
     EXPECT_TRUE(aboveAll(error));
+    // It belongs to the debugger, where the code was typed (not to the game
+    // window), and gives the keyboard back to it.
+    EXPECT_EQ(Cardinals(error, "WM_TRANSIENT_FOR", XA_WINDOW), std::vector<unsigned long>{debug});
     ASSERT_TRUE(Focus(error));
     Key(XK_Return);
     ASSERT_TRUE(GoneWithin(error, 5000));
+    EXPECT_TRUE(Until([&] { return HasKeyboard(debug); }, 5000)) << "the debugger has the keyboard again";
 
     // A watch, saved under a name typed into the save dialog (above the
     // debugger's windows, its name field taking what is typed).
