@@ -292,6 +292,18 @@ void Gtk_KeepAboveGame(GtkWindow* window) {
     if (const unsigned long xid = Gtk_GameWindowXid(*g_gameWindow)) Gtk_X11_SetTransientFor(window, xid);
 }
 
+namespace {
+// The window of ours the last dialog was kept above (a weak pointer).
+GtkWindow* g_lastOwner = nullptr;
+
+void SetLastOwner(GtkWindow* owner) {
+    if (g_lastOwner == owner) return;
+    if (g_lastOwner) g_object_remove_weak_pointer(G_OBJECT(g_lastOwner), reinterpret_cast<gpointer*>(&g_lastOwner));
+    g_lastOwner = owner;
+    if (g_lastOwner) g_object_add_weak_pointer(G_OBJECT(g_lastOwner), reinterpret_cast<gpointer*>(&g_lastOwner));
+}
+}  // namespace
+
 void Gtk_KeepAboveActive(GtkWindow* window) {
     // The window of ours the user works in (a debugger window, another
     // dialog): the window manager keeps a dialog of it above it.
@@ -302,6 +314,14 @@ void Gtk_KeepAboveActive(GtkWindow* window) {
         if (w != window && gtk_widget_get_visible(GTK_WIDGET(w)) && gtk_window_is_active(w)) active = w;
     }
     g_list_free(all);
+    // A dialog that follows one just closed (a message about the answer
+    // given) comes while the window manager has not yet given the keyboard
+    // back to the window the first one was above: it goes with that window
+    // too, unless the game window has the keyboard.
+    if (!active && g_lastOwner && g_lastOwner != window && gtk_widget_get_visible(GTK_WIDGET(g_lastOwner)) &&
+        !(g_gameWindow && g_gameWindow->Active()))
+        active = g_lastOwner;
+    SetLastOwner(active);
     if (active) gtk_window_set_transient_for(window, active);
     else Gtk_KeepAboveGame(window);
 }

@@ -334,6 +334,11 @@ void TWindow::Show() {
         return;
     }
     if (!gtk_window_get_transient_for(GTK_WINDOW(f_native))) Gtk_KeepAboveGame(GTK_WINDOW(f_native));
+    // The toolkit asks for a place only when it differs from the one it
+    // asked for before: a window the user moved elsewhere while it was
+    // shown would come back there, not at the place given.
+    if (f_positioned && !f_fullScreen && !gtk_widget_get_mapped(GW(f_native)))
+        if (GdkWindow* gw = gtk_widget_get_window(GW(f_native))) gdk_window_move(gw, f_left, f_top);
     gtk_widget_show(GW(f_native));
     askAgain();
     gtk_window_present(GTK_WINDOW(f_native));

@@ -685,6 +685,44 @@ TEST_P(DesktopUser, BoxesAreCentredSizedAndReadable) {
     ExpectCleanEnd();
 }
 
+// A box the user dragged away while it was shown comes back at its own place
+// the next time: the message box (with a caption to drag it by) and the
+// high-score table, centred again.
+TEST_P(DesktopUser, BoxesMovedByTheUserComeBackInTheirPlace) {
+    const std::string create = "message_caption(true, 'Moved'); show_message('first'); tell('shown0', '1');"
+                               " show_message('second'); tell('shown1', '1');"
+                               " highscore_show(0); tell('shown2', '1'); highscore_show(0); tell('shown3', '1');"
+                               " game_end();";
+    Play(GameOf(create));
+    ASSERT_NE(GameWindow(), 0u) << game_.Err();
+    const char* titles[] = {"Moved", "Moved", "Top Ten Players", "Top Ten Players"};
+    for (int i = 0; i < 4; ++i) {
+        const std::string told = "shown" + std::to_string(i);
+        const Window w = FindWindow([&](Window x) { return Title(x) == titles[i] && Viewable(x); });
+        ASSERT_NE(w, 0u) << told << " " << game_.Err();
+        ExpectCentred(w, told.c_str());
+        ASSERT_TRUE(Focus(w)) << told;
+        if (i % 2 == 0) {
+            // Dragged by its title bar to near the top-left corner (the
+            // window manager's move, as a user's drag asks for it).
+            XEvent e{};
+            e.xclient.type = ClientMessage;
+            e.xclient.window = w;
+            e.xclient.message_type = A("_NET_MOVERESIZE_WINDOW");
+            e.xclient.format = 32;
+            e.xclient.data.l[0] = (1 << 8) | (1 << 9) | (2 << 12);
+            e.xclient.data.l[1] = 20;
+            e.xclient.data.l[2] = 30;
+            XSendEvent(dpy_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+            XSync(dpy_, False);
+            ASSERT_TRUE(Until([&] { return Client(w).x < 100 && Client(w).y < 100; }, 5000)) << told << Client(w);
+        }
+        Key(XK_Return);
+        ASSERT_TRUE(WaitTold(told)) << told << " " << game_.Err();
+    }
+    ExpectCleanEnd();
+}
+
 // --- the standard dialogs: answered, cancelled, closed, destroyed ---
 
 TEST_P(DesktopUser, StandardDialogsCancelledOrClosedAnyWayReturn) {
@@ -1031,9 +1069,13 @@ TEST_P(DesktopUser, DebuggerShowsItsToolsBesideTheGameAndItsDialogsOnTop) {
     });
     ASSERT_NE(error, 0u) << game_.Err();
     EXPECT_TRUE(aboveAll(error));
+    // It belongs to the debugger, where the code was typed (not to the game
+    // window), and gives the keyboard back to it.
+    EXPECT_EQ(Cardinals(error, "WM_TRANSIENT_FOR", XA_WINDOW), std::vector<unsigned long>{debug});
     ASSERT_TRUE(Focus(error));
     Key(XK_Return);
     ASSERT_TRUE(GoneWithin(error, 5000));
+    EXPECT_TRUE(Until([&] { return HasKeyboard(debug); }, 5000)) << "the debugger has the keyboard again";
 
     // A watch, saved under a name typed into the save dialog (above the
     // debugger's windows, its name field taking what is typed).
