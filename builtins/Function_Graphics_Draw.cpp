@@ -181,24 +181,17 @@ BUILTIN_ROUTINE(F_VertexTextureColor) {
 
 // --- textures ---
 
-// A missing sprite or background gives -1, the id of no texture, so that the
-// failure is not taken for texture 0.
+// A missing sprite or background is reported and the result stays 0.
 BUILTIN_ROUTINE(F_SpriteGetTexture) {
     CSprite* spr = Sprite_Get(Int64(a[0]));
-    if (!spr) {
-        r.SetReal(-1);
-        return Error_Runtime("Trying to get texture from non-existing sprite.", false);
-    }
+    if (!spr) return Error_Runtime("Trying to get texture from non-existing sprite.", false);
     int64_t img = Int64(a[1]);
     if (img < 0) img = self ? Value_TruncInt64(std::floor(self->i_imageindex)) : 0;
     r.SetReal(spr->GetTexture(img));
 }
 BUILTIN_ROUTINE(F_BackgroundGetTexture) {
     CBackground* back = Background_Get(Int64(a[0]));
-    if (!back) {
-        r.SetReal(-1);
-        return Error_Runtime("Trying to get texture from non-existing background.", false);
-    }
+    if (!back) return Error_Runtime("Trying to get texture from non-existing background.", false);
     r.SetReal(back->GetTexture());
 }
 BUILTIN_ROUTINE(F_TextureExists) { r.SetReal(GR_Texture_Exists(Id(a[0])) ? 1 : 0); }

@@ -225,9 +225,10 @@ void GR_3D_SetProjectionOrtho(double x, double y, double w, double h, double ang
 void GR_3D_SetProjectionPerspective(double x, double y, double w, double h, double angle) {
     if (!GR_D3D_Device) return;
     D3DMATRIX proj;
-    // The height is negative, as in the flat view, so that room y grows
-    // downwards here too and depth 0 lands where the flat view puts it.
-    D3DXMatrixPerspectiveLH(&proj, 1.0f, F(-h / w), 1.0f, 32000.0f);
+    // A view volume 1 wide and h / w high at the near plane 1, the eye w
+    // away: depth 0 spans the rectangle. Unlike the flat view the height is
+    // not negated, so room y grows upwards on the screen here.
+    D3DXMatrixPerspectiveLH(&proj, 1.0f, F(h / w), 1.0f, 32000.0f);
     SetCamera(RoomView(x, y, w, h, angle, -w), &proj);
 }
 

@@ -428,15 +428,10 @@ void GR_D3D_Apply_States() {
 
 std::unique_ptr<TBitmap> GR_D3D_Capture_Screen_Part(int x, int y, int w, int h) {
     if (!GR_D3D_Device) return nullptr;
-    // A part reaching left of or above the region loses what lies outside.
-    if (x < 0) {
-        w += x;
-        x = 0;
-    }
-    if (y < 0) {
-        h += y;
-        y = 0;
-    }
+    // A part reaching left of or above the region starts at its edge with
+    // its size kept (then cut at the right and bottom), as surfaces do.
+    x = std::max(x, 0);
+    y = std::max(y, 0);
     w = std::min(w, GR_D3D_RegionWidth - x);
     h = std::min(h, GR_D3D_RegionHeight - y);
     if (w <= 0 || h <= 0) return nullptr;

@@ -831,7 +831,9 @@ void GR_Texture_DrawGeneral(int id, uint32_t c1, uint32_t c2, double left, doubl
     RTexture* t = Slot(id);
     if (!t || !GR_D3D_Device) return;
     double p[8];
-    Corners(x, y, -0.5, -0.5, width * xscale - 0.5, height * yscale - 0.5, angle, p);
+    const double right = width * xscale - 0.5, bottom = height * yscale - 0.5;
+    if (std::fabs(angle) < 0.001) AxisCorners(x - 0.5, y - 0.5, x + right, y + bottom, p);
+    else Corners(x, y, -0.5, -0.5, right, bottom, angle, p);
     const uint32_t c[4] = {ToARGB(c1, alpha), ToARGB(c2, alpha), ToARGB(c3, alpha), ToARGB(c4, alpha)};
     ShownQuad(*t, p, c, left, top, left + width, top + height);
 }

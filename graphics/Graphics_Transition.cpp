@@ -135,7 +135,8 @@ bool GR_Transition_Exists(int kind) { return GR_Transition_IsBuiltIn(kind) || GR
 bool GR_Transition_Define(int kind, const std::string& name) {
     int id = -1;
     if (!Function_Find(name, id)) return false;
-    if (kind < 1 || kind > 999999) return false;
+    // The answer tells whether the name was found; a number the table
+    // cannot hold is left undefined all the same.
     GR_Transition_Store(kind, name, id);
     return true;
 }

@@ -106,7 +106,7 @@ TEST(GraphicsColours, ArithmeticFromCode) {
     EXPECT_EQ(w.Get(w.Throwaway(), "d").val, 0.25);
 }
 
-TEST(GraphicsTextures, MissingResourcesReportAndGiveNoTexture) {
+TEST(GraphicsTextures, MissingResourcesReportAndTheResultStaysZero) {
     RegisterGraphicsFamily();
     Sprite_ClearAll();
     Background_ClearAll();
@@ -114,11 +114,13 @@ TEST(GraphicsTextures, MissingResourcesReportAndGiveNoTexture) {
     ClearReport();
     auto res = w.Eval("sprite_get_texture(3, 0)");
     ASSERT_TRUE(res.ok) << res.error;
-    EXPECT_EQ(res.value.val, -1);
+    EXPECT_EQ(res.value.kind, 0);
+    EXPECT_EQ(res.value.val, 0);
     EXPECT_NE(Error_Last.find("Trying to get texture from non-existing sprite."), std::string::npos);
     ClearReport();
     res = w.Eval("background_get_texture(0)");
-    EXPECT_EQ(res.value.val, -1);
+    EXPECT_EQ(res.value.kind, 0);
+    EXPECT_EQ(res.value.val, 0);
     EXPECT_NE(Error_Last.find("Trying to get texture from non-existing background."), std::string::npos);
     EXPECT_EQ(w.Eval("texture_exists(-1) + texture_exists(4294967296)").value.val, 0);
     EXPECT_EQ(w.Eval("texture_get_width(-1)").value.val, 1);

@@ -109,25 +109,32 @@ TEST_F(Graphics3D, CamerasProjectAsAPinholeDoes) {
     EXPECT_EQ(std::memcmp(&proj, &kept, sizeof proj), 0);
 }
 
-TEST_F(Graphics3D, PerspectiveRoomViewShowsDepthZeroAsTheFlatViewDoes) {
+TEST_F(Graphics3D, PerspectiveRoomViewShowsDepthZeroAtFullSizeWithRoomYUpwards) {
+    // The view volume is 1 wide and h / w high at the near plane 1, the eye
+    // w away: depth 0 spans the rectangle, and with the height not negated
+    // (unlike the flat view) room y grows upwards, so room y lands at 480 - y.
     GR_3D_SetMode(true);
     GR_3D_ClearDepthBuffer();
     GR_Draw_SetColor(kWhite);
     GR_3D_SetProjectionPerspective(0, 0, 640, 480, 0);
     GR_3D_SetDepth(0);
     GR_Draw_Rectangle(100, 100, 140, 140, false);
-    EXPECT_EQ(Px(102, 102), kWhite);
-    EXPECT_EQ(Px(98, 102), 0u);
+    EXPECT_EQ(Px(102, 378), kWhite);
+    EXPECT_EQ(Px(138, 342), kWhite);
+    EXPECT_EQ(Px(98, 378), 0u);
+    EXPECT_EQ(Px(102, 336), 0u);
+    EXPECT_EQ(Px(102, 102), 0u);  // not where the flat view puts it
     // Twice as far from the eye (at -640): half as large around the centre.
     GR_Draw_Clear(0);
     GR_3D_ClearDepthBuffer();
     GR_3D_SetDepth(640);
     GR_Draw_Rectangle(0, 0, 80, 80, false);
-    EXPECT_EQ(Px(162, 122), kWhite);
-    EXPECT_EQ(Px(158, 122), 0u);
-    EXPECT_EQ(Px(198, 158), kWhite);
-    EXPECT_EQ(Px(202, 158), 0u);
-    // The flat one ignores depth.
+    EXPECT_EQ(Px(162, 358), kWhite);
+    EXPECT_EQ(Px(158, 358), 0u);
+    EXPECT_EQ(Px(198, 322), kWhite);
+    EXPECT_EQ(Px(202, 322), 0u);
+    EXPECT_EQ(Px(180, 318), 0u);
+    // The flat one ignores depth and keeps room y downwards.
     GR_Draw_Clear(0);
     GR_3D_SetProjectionOrtho(0, 0, 640, 480, 0);
     GR_Draw_Rectangle(0, 0, 80, 80, false);

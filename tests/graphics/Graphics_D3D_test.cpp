@@ -272,18 +272,43 @@ TEST_F(DeviceTest, RegionScaledIntoALargerWindowWithMarginsInTheWindowColour) {
     GR_D3D_Start_Frame();
 }
 
-TEST_F(DeviceTest, CaptureCutsAtTheRegionEdgesInsteadOfShifting) {
+TEST_F(DeviceTest, CaptureMovesNegativeCornersToZeroAndCutsAtTheRightAndBottom) {
     GR_Draw_Clear(0);
     GR_Draw_SetColor(kWhite);
     GR_Draw_Point(0, 0);
+    GR_Draw_Point(639, 479);
+    struct RCase {
+        int x, y, w, h;
+        int width, height;  // 0: no capture
+        uint32_t topLeft;
+    };
+    const RCase cases[] = {
+        {-2, -3, 5, 5, 5, 5, 0xFFFFFFFFu},  // moved to (0, 0), size kept
+        {-5, 0, 5, 5, 5, 5, 0xFFFFFFFFu},
+        {636, 476, 10, 10, 4, 4, 0xFF000000u},
+        {639, 479, 1, 1, 1, 1, 0xFFFFFFFFu},
+        {640, 0, 5, 5, 0, 0, 0},
+        {0, 480, 5, 5, 0, 0, 0},
+        {3, 3, 0, 5, 0, 0, 0},
+        {3, 3, 5, -1, 0, 0, 0},
+    };
+    for (const RCase& c : cases) {
+        auto bmp = GR_D3D_Capture_Screen_Part(c.x, c.y, c.w, c.h);
+        if (c.width == 0) {
+            EXPECT_FALSE(bmp) << c.x << " " << c.y;
+            continue;
+        }
+        ASSERT_TRUE(bmp) << c.x << " " << c.y;
+        EXPECT_EQ(bmp->width, c.width) << c.x << " " << c.y;
+        EXPECT_EQ(bmp->height, c.height) << c.x << " " << c.y;
+        EXPECT_EQ(bmp->At(0, 0), c.topLeft) << c.x << " " << c.y;
+    }
     auto bmp = GR_D3D_Capture_Screen_Part(-2, -3, 5, 5);
     ASSERT_TRUE(bmp);
-    EXPECT_EQ(bmp->width, 3);
-    EXPECT_EQ(bmp->height, 2);
-    EXPECT_EQ(bmp->At(0, 0), 0xFFFFFFFFu);  // region (0, 0)
     EXPECT_EQ(bmp->At(1, 0), 0xFF000000u);
-    EXPECT_FALSE(GR_D3D_Capture_Screen_Part(640, 0, 5, 5));
-    EXPECT_FALSE(GR_D3D_Capture_Screen_Part(-5, 0, 5, 5));
+    auto corner = GR_D3D_Capture_Screen_Part(636, 476, 10, 10);
+    ASSERT_TRUE(corner);
+    EXPECT_EQ(corner->At(3, 3), 0xFFFFFFFFu);  // region (639, 479)
     EXPECT_EQ(GR_D3D_Get_Pixel(-1, 0), 0u);
     EXPECT_EQ(GR_D3D_Get_Pixel(640, 0), 0u);
     auto whole = GR_D3D_Capture_Screen();

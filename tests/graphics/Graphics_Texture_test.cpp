@@ -72,6 +72,41 @@ TEST_F(TextureTest, RotationIsCounterClockwiseAboutTheAnchor) {
     EXPECT_EQ(Px(200, 199), 0u);
 }
 
+TEST_F(TextureTest, AnglesBelowAThousandthDrawUprightInEveryVariant) {
+    // A 600 x 1 strip anchored at (20, 100): turned by 0.0011 its right end
+    // (599 pixels out) rises by 0.66 into row 99; below 0.001 it stays flat
+    // in row 100. The part drawers go by the same threshold as GR_Texture_Draw.
+    std::vector<uint32_t> px(600, 0xFFFF0000u);
+    const int id = GR_Texture_CreateFromPixels(600, 1, px.data());
+    ASSERT_GE(id, 0);
+    GR_D3D_Set_Interpolation(false);
+    struct RCase {
+        const char* name;
+        void (*draw)(int, double);
+    };
+    const RCase cases[] = {
+        {"Draw", [](int t, double a) { GR_Texture_Draw(t, 0xFFFFFF, 0, 0, 20, 100, 1, 1, a, 1); }},
+        {"DrawPart", [](int t, double a) { GR_Texture_DrawPart(t, 0xFFFFFF, 0, 0, 600, 1, 20, 100, 1, 1, a, 1); }},
+        {"DrawGeneral",
+         [](int t, double a) {
+             GR_Texture_DrawGeneral(t, 0xFFFFFF, 0xFFFFFF, 0, 0, 600, 1, 20, 100, 1, 1, a, 0xFFFFFF, 0xFFFFFF, 1);
+         }},
+    };
+    for (const RCase& c : cases) {
+        for (const double angle : {0.00099, -0.00099}) {
+            GR_Draw_Clear(0);
+            c.draw(id, angle);
+            EXPECT_EQ(Px(619, 100), kRed) << c.name << " " << angle;
+            EXPECT_EQ(Px(619, 99), 0u) << c.name << " " << angle;
+            EXPECT_EQ(Px(619, 101), 0u) << c.name << " " << angle;
+        }
+        GR_Draw_Clear(0);
+        c.draw(id, 0.0011);
+        EXPECT_EQ(Px(619, 99), kRed) << c.name;
+        EXPECT_EQ(Px(619, 100), 0u) << c.name;
+    }
+}
+
 TEST_F(TextureTest, BlendColourAndAlphaModulateTheTexels) {
     uint32_t white = 0xFFFFFFFFu;
     int id = GR_Texture_CreateFromPixels(1, 1, &white);

@@ -205,18 +205,22 @@ TEST_F(Transition, DefineResolvesAnyFunctionNameAndTheTableGrowsOnDemand) {
         "some_builtin", [](CInstance*, CInstance*, int, RValue*, RValue&) { g_builtinCalled = true; }, 0);
     AddScript("my_transition", "global.n += 1");
     EXPECT_FALSE(GR_Transition_Exists(22));
+    // The answer is whether the name was found; numbers outside 1..999999
+    // are not stored.
     struct RCase {
         int kind;
         const char* name;
-        bool defined;
+        bool found, defined;
     };
     const RCase cases[] = {
-        {22, "my_transition", true},   {5, "my_transition", true},   {23, "some_builtin", true},
-        {24, "no_such_name", false},   {0, "my_transition", false},  {1000000, "my_transition", false},
-        {1500, "my_transition", true}, {-3, "my_transition", false},
+        {22, "my_transition", true, true},      {5, "my_transition", true, true},
+        {23, "some_builtin", true, true},       {24, "no_such_name", false, false},
+        {0, "my_transition", true, false},      {1000000, "my_transition", true, false},
+        {1500, "my_transition", true, true},    {-3, "my_transition", true, false},
+        {999999, "no_such_name", false, false},
     };
     for (const RCase& c : cases) {
-        EXPECT_EQ(GR_Transition_Define(c.kind, c.name), c.defined) << c.kind << " " << c.name;
+        EXPECT_EQ(GR_Transition_Define(c.kind, c.name), c.found) << c.kind << " " << c.name;
         EXPECT_EQ(GR_Transition_IsDefined(c.kind), c.defined) << c.kind;
     }
     const int exists[][2] = {{1, 1}, {5, 1}, {21, 1}, {22, 1}, {23, 1}, {0, 0}, {1500, 1}, {2499, 0}, {1000000, 0}};
