@@ -285,9 +285,18 @@ static EPlaced PlaceQuad(const RPixelMap& m, const uint8_t* const v[4], std::vec
             }
         return EPlaced::Placed;
     }
+    // Few quads have a corner on a centre: one pass without branches finds
+    // out, and the rest go as they are.
+    double cx[4], cy[4];
+    bool onCentre = false;
+    for (int i = 0; i < 4; ++i) {
+        cx[i] = m.X(x[i], y[i], z[i]), cy[i] = m.Y(x[i], y[i], z[i]);
+        onCentre = onCentre | GLPixels::OnCentre(cx[i]) | GLPixels::OnCentre(cy[i]);
+    }
+    if (!onCentre) return EPlaced::Unchanged;
     bool moved = false;
     for (int i = 0; i < 4; ++i) {
-        double px = m.X(x[i], y[i], z[i]), py = m.Y(x[i], y[i], z[i]);
+        double px = cx[i], py = cy[i];
         const double ox = px, oy = py;
         GLPixels::NudgeVertex(px, py);
         double nx = x[i], ny = y[i];

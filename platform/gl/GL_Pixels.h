@@ -74,6 +74,12 @@ inline double FirstCentre(double edge) {
     const double n = static_cast<double>(static_cast<int64_t>(e));  // towards zero
     return n < e ? n + 1 : n;
 }
+// Whether `v` lies on a pixel centre (within kOnCentre of it).
+inline bool OnCentre(double v) {
+    if (!Finite(v)) return false;
+    const double d = v - Nearest(v);
+    return d < kOnCentre && d > -kOnCentre;
+}
 // Whether `v` lies within kSubpixelStep of a pixel centre.
 inline bool NearCentre(double v) {
     if (!Finite(v)) return false;
