@@ -228,10 +228,14 @@ int UprightOrder(const float x[4], const float y[4]) {
 // edges on pixel boundaries (in pieces where its colours need them, see
 // GLPixels::AxisSpans), each corner with the colour and texture coordinates the
 // rectangle has there; any other quad with its vertices off the pixel
-// centres they lie on. Corners go round each quad as in `v`. False, with
-// nothing appended, when the quad goes as it is.
-static bool PlaceQuad(const RPixelMap& m, const uint8_t* const v[4], std::vector<uint8_t>& dst, uint32_t stride,
-                      RAttribs attribs) {
+// centres they lie on. Corners go round each quad as in `v`. Unchanged,
+// with nothing appended, when the quad goes as it is; Empty, with nothing
+// appended, for an upright rectangle that holds no pixel centre once its
+// edges are clear of them: no driver draws anything of it, and it costs a
+// software rasteriser two set-ups.
+enum class EPlaced { Unchanged, Placed, Empty };
+static EPlaced PlaceQuad(const RPixelMap& m, const uint8_t* const v[4], std::vector<uint8_t>& dst, uint32_t stride,
+                         RAttribs attribs) {
     float x[4], y[4], z[4];
     for (int i = 0; i < 4; ++i) {
         x[i] = GetFloat(v[i], 0), y[i] = GetFloat(v[i], 4), z[i] = GetFloat(v[i], 8);
@@ -242,7 +246,8 @@ static bool PlaceQuad(const RPixelMap& m, const uint8_t* const v[4], std::vector
         const double pa = m.xx * xa + m.x0, pb = m.xx * xb + m.x0, qa = m.yy * ya + m.y0, qb = m.yy * yb + m.y0;
         const double spa = GLPixels::SafeEdge(pa), spb = GLPixels::SafeEdge(pb);
         const double sqa = GLPixels::SafeEdge(qa), sqb = GLPixels::SafeEdge(qb);
-        if (spa == pa && spb == pb && sqa == qa && sqb == qb) return false;
+        if (GLPixels::NoCentreBetween(spa, spb) || GLPixels::NoCentreBetween(sqa, sqb)) return EPlaced::Empty;
+        if (spa == pa && spb == pb && sqa == qa && sqb == qb) return EPlaced::Unchanged;
         // The corners as (0, 0), (1, 0), (1, 1), (0, 1) of the rectangle.
         const uint8_t* const c[4] = {v[0], order == 0 ? v[1] : v[3], v[2], order == 0 ? v[3] : v[1]};
         bool colours = false;
@@ -278,18 +283,27 @@ static bool PlaceQuad(const RPixelMap& m, const uint8_t* const v[4], std::vector
                     Blend(o, c, toX[k] ? sx.sTo : sx.sFrom, toY[k] ? sy.sTo : sy.sFrom, blended);
                 }
             }
-        return true;
+        return EPlaced::Placed;
     }
+    // Few quads have a corner on a centre: one pass without branches finds
+    // out, and the rest go as they are.
+    double cx[4], cy[4];
+    bool onCentre = false;
+    for (int i = 0; i < 4; ++i) {
+        cx[i] = m.X(x[i], y[i], z[i]), cy[i] = m.Y(x[i], y[i], z[i]);
+        onCentre = onCentre | GLPixels::OnCentre(cx[i]) | GLPixels::OnCentre(cy[i]);
+    }
+    if (!onCentre) return EPlaced::Unchanged;
     bool moved = false;
     for (int i = 0; i < 4; ++i) {
-        double px = m.X(x[i], y[i], z[i]), py = m.Y(x[i], y[i], z[i]);
+        double px = cx[i], py = cy[i];
         const double ox = px, oy = py;
         GLPixels::NudgeVertex(px, py);
         double nx = x[i], ny = y[i];
         if ((px != ox || py != oy) && m.Invert(px, py, z[i], nx, ny)) moved = true;
         x[i] = static_cast<float>(nx), y[i] = static_cast<float>(ny);
     }
-    if (!moved) return false;
+    if (!moved) return EPlaced::Unchanged;
     const std::size_t base = dst.size();
     dst.resize(base + 4 * static_cast<std::size_t>(stride));
     for (int i = 0; i < 4; ++i) {
@@ -298,7 +312,7 @@ static bool PlaceQuad(const RPixelMap& m, const uint8_t* const v[4], std::vector
         SetFloat(o, 0, x[i]);
         SetFloat(o, 4, y[i]);
     }
-    return true;
+    return EPlaced::Placed;
 }
 
 // The quads to draw: `bytes` itself, or d_placed (its size telling how many).
@@ -313,11 +327,11 @@ const uint8_t* TD3DDevice::PlaceQuads(const uint8_t* bytes, uint32_t quads, uint
         const uint8_t* const v[4] = {at, at + stride, at + 2 * stride, at + 3 * stride};
         if (!copied) {
             d_placed.clear();
-            if (!PlaceQuad(m, v, d_placed, stride, attribs)) continue;
+            if (PlaceQuad(m, v, d_placed, stride, attribs) == EPlaced::Unchanged) continue;
             // The quads before, then this one's.
             d_placed.insert(d_placed.begin(), bytes, at);
             copied = true;
-        } else if (!PlaceQuad(m, v, d_placed, stride, attribs)) {
+        } else if (PlaceQuad(m, v, d_placed, stride, attribs) == EPlaced::Unchanged) {
             d_placed.insert(d_placed.end(), at, at + quadBytes);
         }
     }
@@ -335,7 +349,7 @@ const uint8_t* TD3DDevice::PlaceTriangles(D3DPRIMITIVETYPE type, const uint8_t* 
         const uint8_t* const v[4] = {bytes, bytes + stride, bytes + (fan ? 2 : 3) * stride,
                                      bytes + (fan ? 3 : 2) * stride};
         d_placed.clear();
-        return PlaceQuad(m, v, d_placed, stride, AttribsOf(d_fvf)) ? d_placed.data() : bytes;
+        return PlaceQuad(m, v, d_placed, stride, AttribsOf(d_fvf)) != EPlaced::Unchanged ? d_placed.data() : bytes;
     }
     // The hub of a fan that closes round it lies inside the shape: every
     // driver covers a centre there once, by one of the triangles, and the

@@ -53,8 +53,7 @@ namespace GLPixels {
 void NudgeVertex(double& px, double& py) {
     // A vertex on a centre in one axis only lies on a line of centres, which
     // edges through it may meet there too.
-    const bool onX = Finite(px) && std::abs(px - Nearest(px)) < kOnCentre;
-    const bool onY = Finite(py) && std::abs(py - Nearest(py)) < kOnCentre;
+    const bool onX = OnCentre(px), onY = OnCentre(py);
     if (onX) px = Nearest(px) - kNudgeX;
     if (onY) py = Nearest(py) - kNudgeY;
 }

@@ -74,6 +74,12 @@ inline double FirstCentre(double edge) {
     const double n = static_cast<double>(static_cast<int64_t>(e));  // towards zero
     return n < e ? n + 1 : n;
 }
+// Whether `v` lies on a pixel centre (within kOnCentre of it).
+inline bool OnCentre(double v) {
+    if (!Finite(v)) return false;
+    const double d = v - Nearest(v);
+    return d < kOnCentre && d > -kOnCentre;
+}
 // Whether `v` lies within kSubpixelStep of a pixel centre.
 inline bool NearCentre(double v) {
     if (!Finite(v)) return false;
@@ -85,6 +91,13 @@ inline bool NearCentre(double v) {
 // top-left rule puts it: the same centres lie on each side of the result as
 // of the edge, and none near it. Elsewhere the edge stays.
 inline double SafeEdge(double edge) { return NearCentre(edge) ? FirstCentre(edge) - 0.5 : edge; }
+// Whether no pixel centre lies between the upright edges at `a` and `b`
+// (either way round), both clear of centres (SafeEdge): a rectangle between
+// them covers no pixel on any driver. False where either is not finite.
+inline bool NoCentreBetween(double a, double b) {
+    const double lo = a < b ? a : b, hi = a < b ? b : a;
+    return Finite(lo) && Finite(hi) && !(FirstCentre(lo) < hi);
+}
 // A triangle vertex (target pixels) moved off a pixel centre it lies on in
 // either axis: left by kNudgeX and up by kNudgeY from it, so that a centre
 // on an edge through the vertex falls inside when the top-left rule says so.

@@ -2,6 +2,7 @@
 // z-buffer, fog, lights, render-target textures and vertex buffers.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -247,6 +248,73 @@ TEST_F(DeviceStateTest, QuadsInOneCallDrawAsThatManyFans) {
     GR_D3D_Set_Shading(true);
     GR_D3D_Set_Culling(false);
     EXPECT_NE(GR_D3D_Device->DrawQuadsUP(1, nullptr, sizeof(RV)), D3D_OK);
+}
+
+TEST_F(DeviceStateTest, RectanglesSmallerThanAPixelCoverTheCentresInsideThem) {
+    // Upright quads from 0.2 to 1.3 pixels a side at fractions of a pixel,
+    // edges on centres and within a rasteriser's step of them included:
+    // each covers the centres from its left and top edges (a centre on
+    // them inside) up to its right and bottom ones (a centre on them
+    // outside), whether or not any lies inside.
+    struct RV {
+        float x, y, z;
+        uint32_t c;
+    };
+    const double sizes[] = {0.2, 0.5, 0.99, 1.0, 1.01, 1.3};
+    const double offsets[] = {0.0, 0.03, 0.25, 0.5, 0.7, 0.97, 0.999};
+    std::vector<RV> quads;
+    std::vector<uint32_t> want(640 * 480, 0);
+    auto first = [](double e) {  // the first centre at or after an edge
+        const double n = std::nearbyint(e);
+        return static_cast<int>(n >= e - 1.0 / 1024 ? n : n + 1);
+    };
+    int cell = 0;
+    for (double w : sizes)
+        for (double h : sizes)
+            for (double ox : offsets)
+                for (double oy : offsets) {
+                    const double x0 = 10 + 4 * (cell % 150) + ox, y0 = 10 + 4 * (cell / 150) + oy;
+                    ++cell;
+                    const float fx0 = static_cast<float>(x0), fy0 = static_cast<float>(y0);
+                    const float fx1 = static_cast<float>(x0 + w), fy1 = static_cast<float>(y0 + h);
+                    const uint32_t argb = 0xFF000000u | (cell * 2654435761u & 0xFFFFFFu);
+                    const float cx[4] = {fx0, fx1, fx1, fx0}, cy[4] = {fy0, fy0, fy1, fy1};
+                    for (int k = 0; k < 4; ++k) quads.push_back({cx[k], cy[k], 0, argb});
+                    for (int y = first(fy0); y < first(fy1); ++y)
+                        for (int x = first(fx0); x < first(fx1); ++x)
+                            want[static_cast<std::size_t>(y) * 640 + x] = argb & 0xFFFFFF;
+                }
+    ASSERT_LT(10 + 4 * (cell / 150) + 2, 480);
+    for (bool oneCall : {false, true}) {
+        GR_Draw_Clear(0);
+        GR_D3D_Device->SetTexture(0, nullptr);
+        GR_D3D_Device->SetVertexShader(0x42);  // XYZ | DIFFUSE
+        if (oneCall) {
+            ASSERT_EQ(GR_D3D_Device->DrawQuadsUP(static_cast<uint32_t>(quads.size() / 4), quads.data(), sizeof(RV)),
+                      D3D_OK);
+        } else {
+            for (std::size_t q = 0; q < quads.size(); q += 4)
+                GR_D3D_Device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, &quads[q], sizeof(RV));
+        }
+        auto got = GR_D3D_Capture_Screen();
+        ASSERT_TRUE(got);
+        int wrong = 0;
+        for (std::size_t i = 0; i < want.size(); ++i)
+            if ((got->pixels[i] & 0xFFFFFF) != want[i] && ++wrong <= 5)
+                ADD_FAILURE() << "one call " << oneCall << ": pixel (" << i % 640 << ", " << i / 640 << ") is "
+                              << std::hex << (got->pixels[i] & 0xFFFFFF) << ", not " << want[i];
+        EXPECT_EQ(wrong, 0);
+    }
+    // A batch of quads that cover nothing goes to GL as nothing.
+    const RV none[4] = {{20.2f, 20.2f, 0, 0xFFFFFFFFu},
+                        {20.7f, 20.2f, 0, 0xFFFFFFFFu},
+                        {20.7f, 30.0f, 0, 0xFFFFFFFFu},
+                        {20.2f, 30.0f, 0, 0xFFFFFFFFu}};
+    GR_D3D_Device->Flush();
+    const uint64_t before = GR_D3D_Device->DrawCallCount();
+    GR_D3D_Device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, none, sizeof(RV));
+    GR_D3D_Device->Flush();
+    EXPECT_EQ(GR_D3D_Device->DrawCallCount(), before);
 }
 
 // A textured batch in which only some vertices are white and one quad's
