@@ -319,49 +319,39 @@ private:
 };
 
 // A hash table from numbers (by their bits) to entry numbers, with linear
-// probing; NaN is never a key. A slot holds 32 bits of the number's hash and
-// the entry, 8 bytes, so that a long table still stays in the nearer caches;
-// the number of an entry comes from its owner (keyOf(entry), a number equal
-// to the one the entry was set for), which settles a match of the hash.
+// probing; NaN is never a key. A slot holds the number's bits and the entry,
+// so that a lookup reads nothing but the slots it probes.
 class TDS_NumberTable {
 public:
     // The entry of the number, -1 when none.
-    template <class K>
-    int32_t Find(double number, const K& keyOf) const {
+    int32_t Find(double number) const {
         if (slots_.empty()) return -1;
         const uint64_t bits = Bits(number);
-        const uint32_t tag = Tag(bits);
-        for (std::size_t i = Home(tag); slots_[i].entry >= 0; i = (i + 1) & (slots_.size() - 1))
-            if (slots_[i].tag == tag && Bits(keyOf(slots_[i].entry)) == bits) return slots_[i].entry;
+        for (std::size_t i = Home(bits); slots_[i].entry >= 0; i = (i + 1) & (slots_.size() - 1))
+            if (slots_[i].bits == bits) return slots_[i].entry;
         return -1;
     }
-    // Adds the number or changes its entry (keyOf still gives the number
-    // for the entry it had).
-    template <class K>
-    void Set(double number, int32_t entry, const K& keyOf) {
+    // Adds the number or changes its entry.
+    void Set(double number, int32_t entry) {
         if (4 * (count_ + 1) > 3 * slots_.size()) Grow();
         const uint64_t bits = Bits(number);
-        const uint32_t tag = Tag(bits);
-        std::size_t i = Home(tag);
-        while (slots_[i].entry >= 0 && !(slots_[i].tag == tag && Bits(keyOf(slots_[i].entry)) == bits))
-            i = (i + 1) & (slots_.size() - 1);
+        std::size_t i = Home(bits);
+        while (slots_[i].entry >= 0 && slots_[i].bits != bits) i = (i + 1) & (slots_.size() - 1);
         if (slots_[i].entry < 0) ++count_;
-        slots_[i] = {tag, entry};
+        slots_[i] = {bits, entry};
     }
-    template <class K>
-    void Erase(double number, const K& keyOf) {
+    void Erase(double number) {
         if (slots_.empty()) return;
         const std::size_t mask = slots_.size() - 1;
         const uint64_t bits = Bits(number);
-        const uint32_t tag = Tag(bits);
-        std::size_t i = Home(tag);
-        while (!(slots_[i].tag == tag && slots_[i].entry >= 0 && Bits(keyOf(slots_[i].entry)) == bits)) {
+        std::size_t i = Home(bits);
+        while (!(slots_[i].entry >= 0 && slots_[i].bits == bits)) {
             if (slots_[i].entry < 0) return;
             i = (i + 1) & mask;
         }
         // Later keys of the same probe run move back into the gap.
         for (std::size_t j = (i + 1) & mask; slots_[j].entry >= 0; j = (j + 1) & mask) {
-            const std::size_t home = Home(slots_[j].tag);
+            const std::size_t home = Home(slots_[j].bits);
             if (i <= j ? (home > i && home <= j) : (home > i || home <= j)) continue;
             slots_[i] = slots_[j];
             i = j;
@@ -373,10 +363,14 @@ public:
         slots_.clear();
         count_ = 0;
     }
+    // Reserves room for `count` numbers at once.
+    void Reserve(std::size_t count) {
+        while (4 * count > 3 * slots_.size()) Grow();
+    }
 
 private:
     struct RSlot {
-        uint32_t tag = 0;
+        uint64_t bits = 0;
         int32_t entry = -1;  // -1: empty
     };
     // -0 and 0 are one number.
@@ -387,17 +381,18 @@ private:
         return bits;
     }
     // The product's top bits, which every bit of the number reaches (whole
-    // numbers have their low bits all zero); the home slot is their top.
-    static uint32_t Tag(uint64_t bits) { return static_cast<uint32_t>((bits * 0x9E3779B97F4A7C15u) >> 32); }
-    std::size_t Home(uint32_t tag) const { return static_cast<std::size_t>(tag >> shift_); }
+    // numbers have their low bits all zero).
+    std::size_t Home(uint64_t bits) const {
+        return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15u) >> shift_) & (slots_.size() - 1);
+    }
     void Grow() {
         std::vector<RSlot> old = std::move(slots_);
         slots_.assign(old.empty() ? 16 : 2 * old.size(), RSlot());
-        shift_ = 32 - std::countr_zero(slots_.size());
+        shift_ = 64 - std::countr_zero(slots_.size());
         count_ = 0;
         for (const RSlot& s : old)
             if (s.entry >= 0) {
-                std::size_t i = Home(s.tag);
+                std::size_t i = Home(s.bits);
                 while (slots_[i].entry >= 0) i = (i + 1) & (slots_.size() - 1);
                 slots_[i] = s;
                 ++count_;
@@ -405,7 +400,7 @@ private:
     }
     std::vector<RSlot> slots_;
     std::size_t count_ = 0;
-    int shift_ = 32;
+    int shift_ = 60;
 };
 
 // --- map: keys to values, sorted by key, equal keys allowed ---
@@ -421,6 +416,11 @@ private:
 // within the precision of each other and not both infinities under
 // precision 0, every search finds the first pair of an exactly equal number
 // wherever it looks: then a hash table by number gives that pair at once.
+// While every real key is a whole number of at most 2^31 in size and the
+// precision is below 1, no two different keys compare equal: a whole number
+// is then found or missed by the hash table alone, and one added goes to a
+// list of pairs not yet placed, which are put in order (stably, by number:
+// where each one's search would have put it) when something needs the order.
 //
 // Texts compare exactly, so a search finds the same pair however it looks:
 // they sit in a hash table by text, one entry per key with the pairs of
@@ -496,6 +496,16 @@ private:
         int32_t slot = 0;
     };
     int Ordered() const { return static_cast<int>(i_spots.Size()); }
+    // Whether a number is whole and at most 2^31 in size.
+    static bool Whole(double v) {
+        return v >= -2147483648.0 && v <= 2147483648.0 && v == static_cast<double>(static_cast<int64_t>(v));
+    }
+    // Whether every real key is Whole, in numeric order, and the precision
+    // below 1: then no two different real keys compare equal, nor a Whole
+    // number and a different key.
+    bool Distinct() const { return !i_mixed && i_numeric && i_fractions == 0 && DS_Precision < 1; }
+    // Places the pairs not yet placed into the ordered array.
+    void Settle() const;
     const RPair& OrderedPair(int i) const { return i_slots[static_cast<std::size_t>(i_spots[std::size_t(i)].slot)]; }
     RPair& OrderedPair(int i) { return i_slots[static_cast<std::size_t>(i_spots[std::size_t(i)].slot)]; }
     const RValue& OrderedKey(int i) const { return OrderedPair(i).key; }
@@ -534,8 +544,8 @@ private:
     void NoteRemove(int at);
     // The numbers' state made anew from the ordered array.
     void RenewNumbers();
-    // The key number of the pair in a slot.
-    double SlotNumber(int32_t slot) const { return i_slots[static_cast<std::size_t>(slot)].key.val; }
+    // A slot holding the new pair, counted in i_numb.
+    int32_t NewSlot(const RValue& key, const RValue& val);
     void InsertOrdered(int at, const RValue& key, const RValue& val);
     void RemoveOrdered(int at);
     // Whether a key is searched in the ordered array rather than the texts.
@@ -567,7 +577,8 @@ private:
 
     int32_t i_numb = 0;
     // The ordered array, and the pairs by slot.
-    TDS_Tiered<RSpot> i_spots;
+    mutable TDS_Tiered<RSpot> i_spots;
+    mutable std::vector<RSpot> i_unplaced;  // real pairs not yet in i_spots, in the order added
     TDS_Blocks<RPair> i_slots;
     std::vector<int32_t> i_free;
     bool i_mixed = false;  // texts in the ordered array as well (a text form out of layout)
@@ -581,6 +592,7 @@ private:
     mutable bool i_closeKnown = false;
     mutable double i_closePrecision = 0;
     int32_t i_minusInf = 0, i_plusInf = 0;
+    int32_t i_fractions = 0;  // real keys that are not Whole
     // The texts.
     std::vector<RText> i_texts;
     std::vector<uint64_t> i_table;  // high half of the hash and entry + 1, linear probing; 0 empty
@@ -603,6 +615,7 @@ private:
 
 template <class F>
 void CDS_Map::ForEachPair(F fn) const {
+    Settle();
     for (int i = 0; i < Ordered(); ++i) fn(OrderedPair(i).key, OrderedPair(i).val);
     SortTexts();
     for (int32_t e : i_sorted) {
