@@ -60,10 +60,11 @@ inline int DS_CompareReals(double a, double b) {
 class RValueMatch {
 public:
     explicit RValueMatch(const RValue& want);
-    bool operator()(const RValue& v) const {
-        if ((v.kind == 0) != real_) return false;
-        if (real_) return DS_CompareReals(v.val, want_.val) == 0;
-        return ascii_ ? v.str == want_.str : TextsEqual(v.str);
+    bool operator()(const RValue& v) const { return operator()(v.kind, v.val, v.str); }
+    bool operator()(int32_t kind, double val, const std::string& str) const {
+        if ((kind == 0) != real_) return false;
+        if (real_) return DS_CompareReals(val, want_.val) == 0;
+        return ascii_ ? str == want_.str : TextsEqual(str);
     }
 
 private:
@@ -89,6 +90,7 @@ inline void DS_CopyValue(RValue& to, const RValue& from) {
 void DS_ApplyOperation(int op, RValue& cell, const RValue& value);
 // kind (Integer), val (Real), str (String), always all three.
 void DS_WriteValue(CStream& stream, const RValue& value);
+void DS_WriteValue(CStream& stream, int32_t kind, double val, const std::string& str);
 // The reverse; a kind other than 0 or 1 throws EReadError.
 RValue DS_ReadValue(CStream& stream);
 
@@ -712,6 +714,10 @@ private:
 // Cell (x, y) is column x, row y. Regions are two corners in any order,
 // clipped to the grid; disks a centre and a radius (cells whose centre lies
 // within the radius). Visits run column by column, x ascending, then y.
+//
+// A cell keeps its kind and number in 16 bytes, its text (with what is known
+// about it) aside among the grid's texts, so that the cells of a grid of
+// numbers lie close together.
 class CDS_Grid {
 public:
     // A negative size counts as 0. Every cell real 0.
@@ -733,10 +739,22 @@ public:
     // top-left corner at (xpos, ypos), cut to this grid.
     void Grid_Operation(int op, const CDS_Grid& source, int x1, int y1, int x2, int y2, int xpos, int ypos);
 
-    RValue Get_Cell(int x, int y) const;        // real 0 outside
-    const RValue* CellAt(int x, int y) const {  // null outside
-        if (x < 0 || x >= i_w || y < 0 || y >= i_h) return nullptr;
-        return &Cell(x, y);
+    RValue Get_Cell(int x, int y) const;  // real 0 outside
+    // out := cell (x, y), every field, when the cell lies inside; false outside.
+    bool CopyCell(int x, int y, RValue& out) const {
+        if (x < 0 || x >= i_w || y < 0 || y >= i_h) return false;
+        const RCell& c = At(x, y);
+        out.kind = c.kind;
+        out.val = c.val;
+        if (c.text == 0) {
+            out.facts = 0;
+            out.str.clear();
+        } else {
+            const RCellText& t = i_texts[c.text - 1];
+            out.facts = t.facts;
+            out.str = t.str;
+        }
+        return true;
     }
     // Statistics over the real cells (strings skipped). Max starts at
     // -100000000, min at 100000000, sum at 0; the mean of no reals is 0.
@@ -761,14 +779,52 @@ public:
     std::string WriteToString() const;
     bool ReadFromString(std::string_view str);
 
-    RValue& Cell(int x, int y) {
-        return i_val[static_cast<std::size_t>(x) * static_cast<std::size_t>(i_h) + static_cast<std::size_t>(y)];
+    // The value of cell (x, y), which lies inside the grid; and the cell
+    // := value, every field.
+    RValue Cell(int x, int y) const {
+        RValue v;
+        CopyCell(x, y, v);
+        return v;
     }
-    const RValue& Cell(int x, int y) const {
-        return i_val[static_cast<std::size_t>(x) * static_cast<std::size_t>(i_h) + static_cast<std::size_t>(y)];
-    }
+    void SetCell(int x, int y, const RValue& value) { SetValue(At(x, y), value); }
+
+    // A cell: kind, number, and its text: 0 for the empty text with nothing
+    // known about it, else 1 + its index in i_texts.
+    struct RCell {
+        double val = 0;
+        int32_t kind = 0;
+        uint32_t text = 0;
+    };
+    struct RCellText {
+        std::string str;
+        uint32_t facts = 0;
+    };
 
     int32_t i_w = 0;
     int32_t i_h = 0;
-    std::vector<RValue> i_val;  // column by column: cell (x, y) at x × i_h + y
+    std::vector<RCell> i_val;  // column by column: cell (x, y) at x × i_h + y
+    std::vector<RCellText> i_texts;
+    std::vector<uint32_t> i_freeTexts;  // indexes of unused entries of i_texts
+
+    // The cell (x, y), which lies inside the grid, and its text.
+    RCell& At(int x, int y) {
+        return i_val[static_cast<std::size_t>(x) * static_cast<std::size_t>(i_h) + static_cast<std::size_t>(y)];
+    }
+    const RCell& At(int x, int y) const {
+        return i_val[static_cast<std::size_t>(x) * static_cast<std::size_t>(i_h) + static_cast<std::size_t>(y)];
+    }
+    const std::string& TextOf(const RCell& c) const {
+        static const std::string empty;
+        return c.text == 0 ? empty : i_texts[c.text - 1].str;
+    }
+    // The cell := value, every field; DS_ApplyOperation on the cell.
+    void SetValue(RCell& c, const RValue& value);
+    void Apply(int op, RCell& c, const RValue& value);
+
+private:
+    // The cell's text and facts := these (its entry freed when they are the
+    // empty text with nothing known).
+    void SetText(RCell& c, const std::string& str, uint32_t facts);
+    // The texts made anew for the cells there are.
+    void PackTexts();
 };
