@@ -320,13 +320,18 @@ private:
     std::size_t size_ = 0;
 };
 
-// A hash table from numbers (by their bits) to entry numbers, with linear
-// probing; NaN is never a key. A slot holds the number's bits and the entry,
-// so that a lookup reads nothing but the slots it probes.
+// A table from numbers (by their bits) to entry numbers; NaN is never a key.
+// Whole numbers from 0 up to a bound sit in a direct array, at their own
+// index, while more than half of that array is in use; the other numbers in
+// a hash table with linear probing whose slots hold the number's bits and
+// the entry, so that a lookup reads nothing but the slots it probes. The
+// bound is chosen anew each time the hash table fills, and when a whole
+// number added to it makes the power of two above it more than half full.
 class TDS_NumberTable {
 public:
     // The entry of the number, -1 when none.
     int32_t Find(double number) const {
+        if (const std::size_t k = DirectIndex(number); k < direct_.size()) return direct_[k];
         if (slots_.empty()) return -1;
         const uint64_t bits = Bits(number);
         for (std::size_t i = Home(bits); slots_[i].entry >= 0; i = (i + 1) & (slots_.size() - 1))
@@ -335,14 +340,37 @@ public:
     }
     // Adds the number or changes its entry.
     void Set(double number, int32_t entry) {
-        if (4 * (count_ + 1) > 3 * slots_.size()) Grow();
+        std::size_t k = DirectIndex(number);
+        if (k >= direct_.size() && 4 * (count_ + 1) > 3 * slots_.size()) {
+            Rebuild(&number);
+            k = DirectIndex(number);
+        }
+        if (k < direct_.size()) {
+            directCount_ += direct_[k] < 0;
+            direct_[k] = entry;
+            return;
+        }
         const uint64_t bits = Bits(number);
         std::size_t i = Home(bits);
         while (slots_[i].entry >= 0 && slots_[i].bits != bits) i = (i + 1) & (slots_.size() - 1);
-        if (slots_[i].entry < 0) ++count_;
+        const bool added = slots_[i].entry < 0;
         slots_[i] = {bits, entry};
+        if (!added) return;
+        ++count_;
+        if (k == SIZE_MAX) return;
+        ++wholes_[Band(k)];
+        // The numbers below the power of two above k, were they direct.
+        const std::size_t span = std::max<std::size_t>(16, std::bit_ceil(k + 1));
+        std::size_t inside = directCount_;
+        for (std::size_t j = 0; j <= Band(span - 1); ++j) inside += wholes_[j];
+        if (2 * inside > span) Rebuild(nullptr);
     }
     void Erase(double number) {
+        if (const std::size_t k = DirectIndex(number); k < direct_.size()) {
+            directCount_ -= direct_[k] >= 0;
+            direct_[k] = -1;
+            return;
+        }
         if (slots_.empty()) return;
         const std::size_t mask = slots_.size() - 1;
         const uint64_t bits = Bits(number);
@@ -351,6 +379,7 @@ public:
             if (slots_[i].entry < 0) return;
             i = (i + 1) & mask;
         }
+        if (const std::size_t k = DirectIndex(number); k != SIZE_MAX) --wholes_[Band(k)];
         // Later keys of the same probe run move back into the gap.
         for (std::size_t j = (i + 1) & mask; slots_[j].entry >= 0; j = (j + 1) & mask) {
             const std::size_t home = Home(slots_[j].bits);
@@ -363,11 +392,9 @@ public:
     }
     void Clear() {
         slots_.clear();
-        count_ = 0;
-    }
-    // Reserves room for `count` numbers at once.
-    void Reserve(std::size_t count) {
-        while (4 * count > 3 * slots_.size()) Grow();
+        direct_.clear();
+        count_ = directCount_ = 0;
+        std::fill(std::begin(wholes_), std::end(wholes_), 0);
     }
 
 private:
@@ -375,6 +402,15 @@ private:
         uint64_t bits = 0;
         int32_t entry = -1;  // -1: empty
     };
+    // The index of a whole number from 0 below 2^31 (-0 is 0), else past
+    // every direct array.
+    static std::size_t DirectIndex(double number) {
+        if (!(number >= 0 && number < 2147483648.0)) return SIZE_MAX;
+        const auto k = static_cast<uint32_t>(number);
+        return static_cast<double>(k) == number ? k : SIZE_MAX;
+    }
+    // The band of a direct index: 0 for 0, j for [2^(j-1), 2^j).
+    static std::size_t Band(std::size_t k) { return static_cast<std::size_t>(std::bit_width(k)); }
     // -0 and 0 are one number.
     static uint64_t Bits(double number) {
         uint64_t bits;
@@ -387,21 +423,64 @@ private:
     std::size_t Home(uint64_t bits) const {
         return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15u) >> shift_) & (slots_.size() - 1);
     }
-    void Grow() {
-        std::vector<RSlot> old = std::move(slots_);
-        slots_.assign(old.empty() ? 16 : 2 * old.size(), RSlot());
+    // Every number anew, and `coming` (about to be set, unless null) counted
+    // with them: the direct array as long as the greatest power of two of
+    // which more than half would be in use, and the least hash table that
+    // holds the rest (and the one coming) within three quarters.
+    void Rebuild(const double* coming) {
+        std::vector<std::pair<double, int32_t>> all;
+        all.reserve(count_ + directCount_);
+        for (std::size_t k = 0; k < direct_.size(); ++k)
+            if (direct_[k] >= 0) all.emplace_back(double(k), direct_[k]);
+        for (const RSlot& s : slots_)
+            if (s.entry >= 0) {
+                double n;
+                std::memcpy(&n, &s.bits, sizeof n);
+                all.emplace_back(n, s.entry);
+            }
+        // below[j]: the whole numbers in band j.
+        std::size_t below[33] = {};
+        auto count = [&below](double n) {
+            if (const std::size_t k = DirectIndex(n); k != SIZE_MAX) ++below[Band(k)];
+        };
+        for (const auto& e : all) count(e.first);
+        if (coming) count(*coming);
+        std::size_t size = 0, inside = 0;
+        for (std::size_t j = 0, sum = 0; j < 32; ++j) {
+            sum += below[j];
+            const std::size_t span = std::size_t(1) << j;  // [0, span) holds sum numbers
+            if (2 * sum > span) size = span, inside = sum;
+        }
+        if (size < 16) size = inside = 0;
+        direct_.assign(size, -1);
+        directCount_ = 0;
+        std::size_t slots = 16;
+        while (3 * slots < 4 * (all.size() + 1 - inside)) slots *= 2;
+        slots_.assign(slots, RSlot());
         shift_ = 64 - std::countr_zero(slots_.size());
         count_ = 0;
-        for (const RSlot& s : old)
-            if (s.entry >= 0) {
-                std::size_t i = Home(s.bits);
-                while (slots_[i].entry >= 0) i = (i + 1) & (slots_.size() - 1);
-                slots_[i] = s;
-                ++count_;
-            }
+        std::fill(std::begin(wholes_), std::end(wholes_), 0);
+        for (const auto& [n, e] : all) Place(n, e);
+    }
+    // Set without rebuilding, where there is room.
+    void Place(double number, int32_t entry) {
+        if (const std::size_t k = DirectIndex(number); k < direct_.size()) {
+            ++directCount_;
+            direct_[k] = entry;
+            return;
+        } else if (k != SIZE_MAX) {
+            ++wholes_[Band(k)];
+        }
+        const uint64_t bits = Bits(number);
+        std::size_t i = Home(bits);
+        while (slots_[i].entry >= 0) i = (i + 1) & (slots_.size() - 1);
+        slots_[i] = {bits, entry};
+        ++count_;
     }
     std::vector<RSlot> slots_;
-    std::size_t count_ = 0;
+    std::vector<int32_t> direct_;
+    std::size_t count_ = 0, directCount_ = 0;
+    std::size_t wholes_[33] = {};  // the hash table's whole numbers below 2^31, by band
     int shift_ = 60;
 };
 
