@@ -3,10 +3,10 @@
 // and reading a list, inserting and deleting at its front, sorting, a map
 // with text keys, a queue, a priority queue emptied by its minimum, and a
 // grid by cells and by regions.
-// Prints each program's time on both sides and the ratio (ours / Lua).
+// Prints each program's best processor time on both sides and the ratio
+// (ours / Lua).
 //   bench_data_structures_vs_lua [runs] [program name]
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <malloc.h>
@@ -54,8 +54,6 @@ const Program kPrograms[] = {
                          "ds_grid_destroy(g); return s"},
 };
 
-double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -78,17 +76,13 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s: %s\n", prog.name, ErrorText.c_str());
             return 1;
         }
-        double best = 1e300;
+        // Processor time, as Lua's os.clock measures it, so that a busy
+        // machine stretches neither side.
         RValue result;
-        for (int r = 0; r < runs; ++r) {
-            auto start = std::chrono::steady_clock::now();
-            bool ok = Code_Execute(self, self, &code, result);
-            double t = Seconds(std::chrono::steady_clock::now() - start);
-            if (!ok) {
-                std::fprintf(stderr, "%s: %s\n", prog.name, ErrorText.c_str());
-                return 1;
-            }
-            best = std::min(best, t);
+        const double best = Bench_BestCpu(runs, [&] { return Code_Execute(self, self, &code, result); });
+        if (best < 0) {
+            std::fprintf(stderr, "%s: %s\n", prog.name, ErrorText.c_str());
+            return 1;
         }
         char check[64];
         std::snprintf(check, sizeof check, "%.17g", result.val);

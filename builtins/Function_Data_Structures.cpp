@@ -264,8 +264,7 @@ BUILTIN_ROUTINE(F_GridGridRegion) {
 }
 
 BUILTIN_ROUTINE(F_GridGet) {
-    if (CDS_Grid* c = Get(DS_Grids, a[0]))
-        if (const RValue* cell = c->CellAt(Int32(a[1]), Int32(a[2]))) DS_CopyValue(r, *cell);
+    if (CDS_Grid* c = Get(DS_Grids, a[0])) c->CopyCell(Int32(a[1]), Int32(a[2]), r);
 }
 
 // Region and disk queries: the method of the grid over the arguments.

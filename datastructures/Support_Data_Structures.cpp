@@ -61,10 +61,12 @@ void DS_ApplyOperation(int op, RValue& cell, const RValue& value) {
     }
 }
 
-void DS_WriteValue(CStream& stream, const RValue& value) {
-    stream.WriteInteger(value.kind);
-    stream.WriteReal(value.val);
-    stream.WriteString(value.str);
+void DS_WriteValue(CStream& stream, const RValue& value) { DS_WriteValue(stream, value.kind, value.val, value.str); }
+
+void DS_WriteValue(CStream& stream, int32_t kind, double val, const std::string& str) {
+    stream.WriteInteger(kind);
+    stream.WriteReal(val);
+    stream.WriteString(str);
 }
 
 RValue DS_ReadValue(CStream& stream) {

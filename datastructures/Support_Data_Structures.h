@@ -60,10 +60,11 @@ inline int DS_CompareReals(double a, double b) {
 class RValueMatch {
 public:
     explicit RValueMatch(const RValue& want);
-    bool operator()(const RValue& v) const {
-        if ((v.kind == 0) != real_) return false;
-        if (real_) return DS_CompareReals(v.val, want_.val) == 0;
-        return ascii_ ? v.str == want_.str : TextsEqual(v.str);
+    bool operator()(const RValue& v) const { return operator()(v.kind, v.val, v.str); }
+    bool operator()(int32_t kind, double val, const std::string& str) const {
+        if ((kind == 0) != real_) return false;
+        if (real_) return DS_CompareReals(val, want_.val) == 0;
+        return ascii_ ? str == want_.str : TextsEqual(str);
     }
 
 private:
@@ -89,6 +90,7 @@ inline void DS_CopyValue(RValue& to, const RValue& from) {
 void DS_ApplyOperation(int op, RValue& cell, const RValue& value);
 // kind (Integer), val (Real), str (String), always all three.
 void DS_WriteValue(CStream& stream, const RValue& value);
+void DS_WriteValue(CStream& stream, int32_t kind, double val, const std::string& str);
 // The reverse; a kind other than 0 or 1 throws EReadError.
 RValue DS_ReadValue(CStream& stream);
 
@@ -318,50 +320,69 @@ private:
     std::size_t size_ = 0;
 };
 
-// A hash table from numbers (by their bits) to entry numbers, with linear
-// probing; NaN is never a key. A slot holds 32 bits of the number's hash and
-// the entry, 8 bytes, so that a long table still stays in the nearer caches;
-// the number of an entry comes from its owner (keyOf(entry), a number equal
-// to the one the entry was set for), which settles a match of the hash.
+// A table from numbers (by their bits) to entry numbers; NaN is never a key.
+// Whole numbers from 0 up to a bound sit in a direct array, at their own
+// index, while more than half of that array is in use; the other numbers in
+// a hash table with linear probing whose slots hold the number's bits and
+// the entry, so that a lookup reads nothing but the slots it probes. The
+// bound is chosen anew each time the hash table fills, and when a whole
+// number added to it makes the power of two above it more than half full.
 class TDS_NumberTable {
 public:
     // The entry of the number, -1 when none.
-    template <class K>
-    int32_t Find(double number, const K& keyOf) const {
+    int32_t Find(double number) const {
+        if (const std::size_t k = DirectIndex(number); k < direct_.size()) return direct_[k];
         if (slots_.empty()) return -1;
         const uint64_t bits = Bits(number);
-        const uint32_t tag = Tag(bits);
-        for (std::size_t i = Home(tag); slots_[i].entry >= 0; i = (i + 1) & (slots_.size() - 1))
-            if (slots_[i].tag == tag && Bits(keyOf(slots_[i].entry)) == bits) return slots_[i].entry;
+        for (std::size_t i = Home(bits); slots_[i].entry >= 0; i = (i + 1) & (slots_.size() - 1))
+            if (slots_[i].bits == bits) return slots_[i].entry;
         return -1;
     }
-    // Adds the number or changes its entry (keyOf still gives the number
-    // for the entry it had).
-    template <class K>
-    void Set(double number, int32_t entry, const K& keyOf) {
-        if (4 * (count_ + 1) > 3 * slots_.size()) Grow();
+    // Adds the number or changes its entry.
+    void Set(double number, int32_t entry) {
+        std::size_t k = DirectIndex(number);
+        if (k >= direct_.size() && 4 * (count_ + 1) > 3 * slots_.size()) {
+            Rebuild(&number);
+            k = DirectIndex(number);
+        }
+        if (k < direct_.size()) {
+            directCount_ += direct_[k] < 0;
+            direct_[k] = entry;
+            return;
+        }
         const uint64_t bits = Bits(number);
-        const uint32_t tag = Tag(bits);
-        std::size_t i = Home(tag);
-        while (slots_[i].entry >= 0 && !(slots_[i].tag == tag && Bits(keyOf(slots_[i].entry)) == bits))
-            i = (i + 1) & (slots_.size() - 1);
-        if (slots_[i].entry < 0) ++count_;
-        slots_[i] = {tag, entry};
+        std::size_t i = Home(bits);
+        while (slots_[i].entry >= 0 && slots_[i].bits != bits) i = (i + 1) & (slots_.size() - 1);
+        const bool added = slots_[i].entry < 0;
+        slots_[i] = {bits, entry};
+        if (!added) return;
+        ++count_;
+        if (k == SIZE_MAX) return;
+        ++wholes_[Band(k)];
+        // The numbers below the power of two above k, were they direct.
+        const std::size_t span = std::max<std::size_t>(16, std::bit_ceil(k + 1));
+        std::size_t inside = directCount_;
+        for (std::size_t j = 0; j <= Band(span - 1); ++j) inside += wholes_[j];
+        if (2 * inside > span) Rebuild(nullptr);
     }
-    template <class K>
-    void Erase(double number, const K& keyOf) {
+    void Erase(double number) {
+        if (const std::size_t k = DirectIndex(number); k < direct_.size()) {
+            directCount_ -= direct_[k] >= 0;
+            direct_[k] = -1;
+            return;
+        }
         if (slots_.empty()) return;
         const std::size_t mask = slots_.size() - 1;
         const uint64_t bits = Bits(number);
-        const uint32_t tag = Tag(bits);
-        std::size_t i = Home(tag);
-        while (!(slots_[i].tag == tag && slots_[i].entry >= 0 && Bits(keyOf(slots_[i].entry)) == bits)) {
+        std::size_t i = Home(bits);
+        while (!(slots_[i].entry >= 0 && slots_[i].bits == bits)) {
             if (slots_[i].entry < 0) return;
             i = (i + 1) & mask;
         }
+        if (const std::size_t k = DirectIndex(number); k != SIZE_MAX) --wholes_[Band(k)];
         // Later keys of the same probe run move back into the gap.
         for (std::size_t j = (i + 1) & mask; slots_[j].entry >= 0; j = (j + 1) & mask) {
-            const std::size_t home = Home(slots_[j].tag);
+            const std::size_t home = Home(slots_[j].bits);
             if (i <= j ? (home > i && home <= j) : (home > i || home <= j)) continue;
             slots_[i] = slots_[j];
             i = j;
@@ -371,14 +392,25 @@ public:
     }
     void Clear() {
         slots_.clear();
-        count_ = 0;
+        direct_.clear();
+        count_ = directCount_ = 0;
+        std::fill(std::begin(wholes_), std::end(wholes_), 0);
     }
 
 private:
     struct RSlot {
-        uint32_t tag = 0;
+        uint64_t bits = 0;
         int32_t entry = -1;  // -1: empty
     };
+    // The index of a whole number from 0 below 2^31 (-0 is 0), else past
+    // every direct array.
+    static std::size_t DirectIndex(double number) {
+        if (!(number >= 0 && number < 2147483648.0)) return SIZE_MAX;
+        const auto k = static_cast<uint32_t>(number);
+        return static_cast<double>(k) == number ? k : SIZE_MAX;
+    }
+    // The band of a direct index: 0 for 0, j for [2^(j-1), 2^j).
+    static std::size_t Band(std::size_t k) { return static_cast<std::size_t>(std::bit_width(k)); }
     // -0 and 0 are one number.
     static uint64_t Bits(double number) {
         uint64_t bits;
@@ -387,25 +419,69 @@ private:
         return bits;
     }
     // The product's top bits, which every bit of the number reaches (whole
-    // numbers have their low bits all zero); the home slot is their top.
-    static uint32_t Tag(uint64_t bits) { return static_cast<uint32_t>((bits * 0x9E3779B97F4A7C15u) >> 32); }
-    std::size_t Home(uint32_t tag) const { return static_cast<std::size_t>(tag >> shift_); }
-    void Grow() {
-        std::vector<RSlot> old = std::move(slots_);
-        slots_.assign(old.empty() ? 16 : 2 * old.size(), RSlot());
-        shift_ = 32 - std::countr_zero(slots_.size());
-        count_ = 0;
-        for (const RSlot& s : old)
+    // numbers have their low bits all zero).
+    std::size_t Home(uint64_t bits) const {
+        return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15u) >> shift_) & (slots_.size() - 1);
+    }
+    // Every number anew, and `coming` (about to be set, unless null) counted
+    // with them: the direct array as long as the greatest power of two of
+    // which more than half would be in use, and the least hash table that
+    // holds the rest (and the one coming) within three quarters.
+    void Rebuild(const double* coming) {
+        std::vector<std::pair<double, int32_t>> all;
+        all.reserve(count_ + directCount_);
+        for (std::size_t k = 0; k < direct_.size(); ++k)
+            if (direct_[k] >= 0) all.emplace_back(double(k), direct_[k]);
+        for (const RSlot& s : slots_)
             if (s.entry >= 0) {
-                std::size_t i = Home(s.tag);
-                while (slots_[i].entry >= 0) i = (i + 1) & (slots_.size() - 1);
-                slots_[i] = s;
-                ++count_;
+                double n;
+                std::memcpy(&n, &s.bits, sizeof n);
+                all.emplace_back(n, s.entry);
             }
+        // below[j]: the whole numbers in band j.
+        std::size_t below[33] = {};
+        auto count = [&below](double n) {
+            if (const std::size_t k = DirectIndex(n); k != SIZE_MAX) ++below[Band(k)];
+        };
+        for (const auto& e : all) count(e.first);
+        if (coming) count(*coming);
+        std::size_t size = 0, inside = 0;
+        for (std::size_t j = 0, sum = 0; j < 32; ++j) {
+            sum += below[j];
+            const std::size_t span = std::size_t(1) << j;  // [0, span) holds sum numbers
+            if (2 * sum > span) size = span, inside = sum;
+        }
+        if (size < 16) size = inside = 0;
+        direct_.assign(size, -1);
+        directCount_ = 0;
+        std::size_t slots = 16;
+        while (3 * slots < 4 * (all.size() + 1 - inside)) slots *= 2;
+        slots_.assign(slots, RSlot());
+        shift_ = 64 - std::countr_zero(slots_.size());
+        count_ = 0;
+        std::fill(std::begin(wholes_), std::end(wholes_), 0);
+        for (const auto& [n, e] : all) Place(n, e);
+    }
+    // Set without rebuilding, where there is room.
+    void Place(double number, int32_t entry) {
+        if (const std::size_t k = DirectIndex(number); k < direct_.size()) {
+            ++directCount_;
+            direct_[k] = entry;
+            return;
+        } else if (k != SIZE_MAX) {
+            ++wholes_[Band(k)];
+        }
+        const uint64_t bits = Bits(number);
+        std::size_t i = Home(bits);
+        while (slots_[i].entry >= 0) i = (i + 1) & (slots_.size() - 1);
+        slots_[i] = {bits, entry};
+        ++count_;
     }
     std::vector<RSlot> slots_;
-    std::size_t count_ = 0;
-    int shift_ = 32;
+    std::vector<int32_t> direct_;
+    std::size_t count_ = 0, directCount_ = 0;
+    std::size_t wholes_[33] = {};  // the hash table's whole numbers below 2^31, by band
+    int shift_ = 60;
 };
 
 // --- map: keys to values, sorted by key, equal keys allowed ---
@@ -421,6 +497,11 @@ private:
 // within the precision of each other and not both infinities under
 // precision 0, every search finds the first pair of an exactly equal number
 // wherever it looks: then a hash table by number gives that pair at once.
+// While every real key is a whole number of at most 2^31 in size and the
+// precision is below 1, no two different keys compare equal: a whole number
+// is then found or missed by the hash table alone, and one added goes to a
+// list of pairs not yet placed, which are put in order (stably, by number:
+// where each one's search would have put it) when something needs the order.
 //
 // Texts compare exactly, so a search finds the same pair however it looks:
 // they sit in a hash table by text, one entry per key with the pairs of
@@ -496,6 +577,16 @@ private:
         int32_t slot = 0;
     };
     int Ordered() const { return static_cast<int>(i_spots.Size()); }
+    // Whether a number is whole and at most 2^31 in size.
+    static bool Whole(double v) {
+        return v >= -2147483648.0 && v <= 2147483648.0 && v == static_cast<double>(static_cast<int64_t>(v));
+    }
+    // Whether every real key is Whole, in numeric order, and the precision
+    // below 1: then no two different real keys compare equal, nor a Whole
+    // number and a different key.
+    bool Distinct() const { return !i_mixed && i_numeric && i_fractions == 0 && DS_Precision < 1; }
+    // Places the pairs not yet placed into the ordered array.
+    void Settle() const;
     const RPair& OrderedPair(int i) const { return i_slots[static_cast<std::size_t>(i_spots[std::size_t(i)].slot)]; }
     RPair& OrderedPair(int i) { return i_slots[static_cast<std::size_t>(i_spots[std::size_t(i)].slot)]; }
     const RValue& OrderedKey(int i) const { return OrderedPair(i).key; }
@@ -534,8 +625,8 @@ private:
     void NoteRemove(int at);
     // The numbers' state made anew from the ordered array.
     void RenewNumbers();
-    // The key number of the pair in a slot.
-    double SlotNumber(int32_t slot) const { return i_slots[static_cast<std::size_t>(slot)].key.val; }
+    // A slot holding the new pair, counted in i_numb.
+    int32_t NewSlot(const RValue& key, const RValue& val);
     void InsertOrdered(int at, const RValue& key, const RValue& val);
     void RemoveOrdered(int at);
     // Whether a key is searched in the ordered array rather than the texts.
@@ -567,7 +658,8 @@ private:
 
     int32_t i_numb = 0;
     // The ordered array, and the pairs by slot.
-    TDS_Tiered<RSpot> i_spots;
+    mutable TDS_Tiered<RSpot> i_spots;
+    mutable std::vector<RSpot> i_unplaced;  // real pairs not yet in i_spots, in the order added
     TDS_Blocks<RPair> i_slots;
     std::vector<int32_t> i_free;
     bool i_mixed = false;  // texts in the ordered array as well (a text form out of layout)
@@ -581,6 +673,7 @@ private:
     mutable bool i_closeKnown = false;
     mutable double i_closePrecision = 0;
     int32_t i_minusInf = 0, i_plusInf = 0;
+    int32_t i_fractions = 0;  // real keys that are not Whole
     // The texts.
     std::vector<RText> i_texts;
     std::vector<uint64_t> i_table;  // high half of the hash and entry + 1, linear probing; 0 empty
@@ -603,6 +696,7 @@ private:
 
 template <class F>
 void CDS_Map::ForEachPair(F fn) const {
+    Settle();
     for (int i = 0; i < Ordered(); ++i) fn(OrderedPair(i).key, OrderedPair(i).val);
     SortTexts();
     for (int32_t e : i_sorted) {
@@ -699,6 +793,10 @@ private:
 // Cell (x, y) is column x, row y. Regions are two corners in any order,
 // clipped to the grid; disks a centre and a radius (cells whose centre lies
 // within the radius). Visits run column by column, x ascending, then y.
+//
+// A cell keeps its kind and number in 16 bytes, its text (with what is known
+// about it) aside among the grid's texts, so that the cells of a grid of
+// numbers lie close together.
 class CDS_Grid {
 public:
     // A negative size counts as 0. Every cell real 0.
@@ -720,10 +818,22 @@ public:
     // top-left corner at (xpos, ypos), cut to this grid.
     void Grid_Operation(int op, const CDS_Grid& source, int x1, int y1, int x2, int y2, int xpos, int ypos);
 
-    RValue Get_Cell(int x, int y) const;        // real 0 outside
-    const RValue* CellAt(int x, int y) const {  // null outside
-        if (x < 0 || x >= i_w || y < 0 || y >= i_h) return nullptr;
-        return &Cell(x, y);
+    RValue Get_Cell(int x, int y) const;  // real 0 outside
+    // out := cell (x, y), every field, when the cell lies inside; false outside.
+    bool CopyCell(int x, int y, RValue& out) const {
+        if (x < 0 || x >= i_w || y < 0 || y >= i_h) return false;
+        const RCell& c = At(x, y);
+        out.kind = c.kind;
+        out.val = c.val;
+        if (c.text == 0) {
+            out.facts = 0;
+            out.str.clear();
+        } else {
+            const RCellText& t = i_texts[c.text - 1];
+            out.facts = t.facts;
+            out.str = t.str;
+        }
+        return true;
     }
     // Statistics over the real cells (strings skipped). Max starts at
     // -100000000, min at 100000000, sum at 0; the mean of no reals is 0.
@@ -748,14 +858,52 @@ public:
     std::string WriteToString() const;
     bool ReadFromString(std::string_view str);
 
-    RValue& Cell(int x, int y) {
-        return i_val[static_cast<std::size_t>(x) * static_cast<std::size_t>(i_h) + static_cast<std::size_t>(y)];
+    // The value of cell (x, y), which lies inside the grid; and the cell
+    // := value, every field.
+    RValue Cell(int x, int y) const {
+        RValue v;
+        CopyCell(x, y, v);
+        return v;
     }
-    const RValue& Cell(int x, int y) const {
-        return i_val[static_cast<std::size_t>(x) * static_cast<std::size_t>(i_h) + static_cast<std::size_t>(y)];
-    }
+    void SetCell(int x, int y, const RValue& value) { SetValue(At(x, y), value); }
+
+    // A cell: kind, number, and its text: 0 for the empty text with nothing
+    // known about it, else 1 + its index in i_texts.
+    struct RCell {
+        double val = 0;
+        int32_t kind = 0;
+        uint32_t text = 0;
+    };
+    struct RCellText {
+        std::string str;
+        uint32_t facts = 0;
+    };
 
     int32_t i_w = 0;
     int32_t i_h = 0;
-    std::vector<RValue> i_val;  // column by column: cell (x, y) at x × i_h + y
+    std::vector<RCell> i_val;  // column by column: cell (x, y) at x × i_h + y
+    std::vector<RCellText> i_texts;
+    std::vector<uint32_t> i_freeTexts;  // indexes of unused entries of i_texts
+
+    // The cell (x, y), which lies inside the grid, and its text.
+    RCell& At(int x, int y) {
+        return i_val[static_cast<std::size_t>(x) * static_cast<std::size_t>(i_h) + static_cast<std::size_t>(y)];
+    }
+    const RCell& At(int x, int y) const {
+        return i_val[static_cast<std::size_t>(x) * static_cast<std::size_t>(i_h) + static_cast<std::size_t>(y)];
+    }
+    const std::string& TextOf(const RCell& c) const {
+        static const std::string empty;
+        return c.text == 0 ? empty : i_texts[c.text - 1].str;
+    }
+    // The cell := value, every field; DS_ApplyOperation on the cell.
+    void SetValue(RCell& c, const RValue& value);
+    void Apply(int op, RCell& c, const RValue& value);
+
+private:
+    // The cell's text and facts := these (its entry freed when they are the
+    // empty text with nothing known).
+    void SetText(RCell& c, const std::string& str, uint32_t facts);
+    // The texts made anew for the cells there are.
+    void PackTexts();
 };

@@ -3,6 +3,8 @@
 #include <functional>
 #include <utility>
 
+#include "core/Support_Limits.h"
+#include "core/Support_Text.h"
 #include "core/Support_Various.h"
 #include "datastructures/Support_Data_Structures.h"
 
@@ -29,32 +31,116 @@ CDS_Grid::CDS_Grid(int w, int h) : i_w(std::max(0, w)), i_h(std::max(0, h)) {
 }
 
 void CDS_Grid::Assign(const CDS_Grid* data) {
+    if (data == this) return;
     if (!data) {
-        i_w = 0;
-        i_h = 0;
+        i_w = i_h = 0;
         i_val.clear();
+        i_texts.clear();
+        i_freeTexts.clear();
         return;
     }
     i_w = data->i_w;
     i_h = data->i_h;
     i_val = data->i_val;
+    i_texts = data->i_texts;
+    i_freeTexts = data->i_freeTexts;
 }
 
 void CDS_Grid::Resize(int w, int h) {
     w = std::max(0, w);
     h = std::max(0, h);
-    std::vector<RValue> cells(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    std::vector<RCell> cells(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
     const int keepW = std::min(w, i_w), keepH = std::min(h, i_h);
     for (int x = 0; keepH > 0 && x < keepW; ++x)
         for (int y = 0; y < keepH; ++y)
-            cells[static_cast<std::size_t>(x) * static_cast<std::size_t>(h) + static_cast<std::size_t>(y)] =
-                std::move(Cell(x, y));
+            cells[static_cast<std::size_t>(x) * static_cast<std::size_t>(h) + static_cast<std::size_t>(y)] = At(x, y);
     i_w = w;
     i_h = h;
     i_val = std::move(cells);
+    PackTexts();
 }
 
-void CDS_Grid::Clear(const RValue& val) { std::fill(i_val.begin(), i_val.end(), val); }
+void CDS_Grid::Clear(const RValue& val) {
+    i_texts.clear();
+    i_freeTexts.clear();
+    const bool text = !val.str.empty() || val.facts != 0;
+    if (text) i_texts.assign(i_val.size(), RCellText{val.str, val.facts});
+    for (std::size_t k = 0; k < i_val.size(); ++k)
+        i_val[k] = RCell{val.val, val.kind, text ? static_cast<uint32_t>(k + 1) : 0};
+}
+
+// --- cells ---
+
+void CDS_Grid::SetText(RCell& c, const std::string& str, uint32_t facts) {
+    if (str.empty() && facts == 0) {
+        if (c.text != 0) {
+            i_texts[c.text - 1] = RCellText();
+            i_freeTexts.push_back(c.text - 1);
+            c.text = 0;
+        }
+        return;
+    }
+    if (c.text == 0) {
+        if (!i_freeTexts.empty()) {
+            c.text = i_freeTexts.back() + 1;
+            i_freeTexts.pop_back();
+        } else {
+            i_texts.emplace_back();
+            c.text = static_cast<uint32_t>(i_texts.size());
+        }
+    }
+    RCellText& t = i_texts[c.text - 1];
+    t.str = str;
+    t.facts = facts;
+}
+
+void CDS_Grid::SetValue(RCell& c, const RValue& value) {
+    c.kind = value.kind;
+    c.val = value.val;
+    SetText(c, value.str, value.facts);
+}
+
+// DS_ApplyOperation, on a cell.
+void CDS_Grid::Apply(int op, RCell& c, const RValue& value) {
+    const auto set = [&] {
+        c.kind = value.kind;
+        if (value.kind == 0) c.val = value.val;
+        else SetText(c, value.str, value.facts);
+    };
+    switch (op) {
+    case 1: set(); break;
+    case 2:
+        if (c.kind == 0 && value.kind == 0) c.val += value.val;
+        else if (c.kind == 1 && value.kind == 1) {
+            const std::string& text = TextOf(c);
+            if (Limit_Check(Limit_String, static_cast<int64_t>(text.size() + value.str.size()))) {
+                if (c.text == 0) {
+                    SetText(c, value.str, Text_ConcatFacts(text, 0, value.str, value.facts));
+                } else {
+                    RCellText& t = i_texts[c.text - 1];
+                    t.facts = Text_ConcatFacts(t.str, t.facts, value.str, value.facts);
+                    t.str += value.str;
+                }
+            }
+        } else set();
+        break;
+    case 3:
+        if (c.kind == 0 && value.kind == 0) c.val *= value.val;
+        break;
+    default: break;
+    }
+}
+
+void CDS_Grid::PackTexts() {
+    std::vector<RCellText> texts;
+    for (RCell& c : i_val) {
+        if (c.text == 0) continue;
+        texts.push_back(std::move(i_texts[c.text - 1]));
+        c.text = static_cast<uint32_t>(texts.size());
+    }
+    i_texts = std::move(texts);
+    i_freeTexts.clear();
+}
 
 // --- visiting cells ---
 
@@ -68,7 +154,7 @@ void ForRegion(G& grid, int x1, int y1, int x2, int y2, F fn) {
     if (rows.hi < rows.lo) return;
     for (int64_t x = cols.lo; x <= cols.hi; ++x)
         for (int64_t y = rows.lo; y <= rows.hi; ++y)
-            if (fn(int(x), int(y), grid.Cell(int(x), int(y)))) return;
+            if (fn(int(x), int(y), grid.At(int(x), int(y)))) return;
 }
 
 template <class G, class F>
@@ -81,7 +167,7 @@ void ForDisk(G& grid, double xm, double ym, double r, F fn) {
         const double dx = double(x) - xm;
         for (int64_t y = rows.lo; y <= rows.hi; ++y) {
             const double dy = double(y) - ym;
-            if (dx * dx + dy * dy <= r2 && fn(int(x), int(y), grid.Cell(int(x), int(y)))) return;
+            if (dx * dx + dy * dy <= r2 && fn(int(x), int(y), grid.At(int(x), int(y)))) return;
         }
     }
 }
@@ -90,7 +176,7 @@ void ForDisk(G& grid, double xm, double ym, double r, F fn) {
 struct RStats {
     double sum = 0, max = -100000000, min = 100000000;
     int64_t count = 0;
-    bool operator()(int, int, const RValue& v) {
+    bool operator()(int, int, const CDS_Grid::RCell& v) {
         if (v.kind != 0) return false;
         sum += v.val;
         if (v.val >= max) max = v.val;
@@ -102,11 +188,12 @@ struct RStats {
 };
 
 struct RSearch {
+    const CDS_Grid& grid;
     RValueMatch match;
     bool found = false;
     int x = 0, y = 0;
-    bool operator()(int cx, int cy, const RValue& v) {
-        if (!match(v)) return false;
+    bool operator()(int cx, int cy, const CDS_Grid::RCell& v) {
+        if (!match(v.kind, v.val, grid.TextOf(v))) return false;
         found = true;
         x = cx;
         y = cy;
@@ -118,19 +205,19 @@ struct RSearch {
 
 void CDS_Grid::Cell_Operation(int op, int x, int y, const RValue& val) {
     if (x < 0 || x >= i_w || y < 0 || y >= i_h) return;
-    DS_ApplyOperation(op, Cell(x, y), val);
+    Apply(op, At(x, y), val);
 }
 
 void CDS_Grid::Region_Operation(int op, int x1, int y1, int x2, int y2, const RValue& val) {
-    ForRegion(*this, x1, y1, x2, y2, [&](int, int, RValue& cell) {
-        DS_ApplyOperation(op, cell, val);
+    ForRegion(*this, x1, y1, x2, y2, [&](int, int, RCell& cell) {
+        Apply(op, cell, val);
         return false;
     });
 }
 
 void CDS_Grid::Disk_Operation(int op, double x, double y, double r, const RValue& val) {
-    ForDisk(*this, x, y, r, [&](int, int, RValue& cell) {
-        DS_ApplyOperation(op, cell, val);
+    ForDisk(*this, x, y, r, [&](int, int, RCell& cell) {
+        Apply(op, cell, val);
         return false;
     });
 }
@@ -158,15 +245,16 @@ void CDS_Grid::Grid_Operation(int op, const CDS_Grid& source, int x1, int y1, in
         const int64_t i = colsDown ? b - k : a + k;
         for (int64_t m = 0; m <= d - c; ++m) {
             const int64_t j = rowsDown ? d - m : c + m;
-            value = source.Cell(int(i), int(j));
-            DS_ApplyOperation(op, Cell(int(px + i - a), int(py + j - c)), value);
+            source.CopyCell(int(i), int(j), value);
+            Apply(op, At(int(px + i - a), int(py + j - c)), value);
         }
     }
 }
 
 RValue CDS_Grid::Get_Cell(int x, int y) const {
-    const RValue* cell = CellAt(x, y);
-    return cell ? *cell : RValue();
+    RValue v;
+    CopyCell(x, y, v);
+    return v;
 }
 
 RValue CDS_Grid::Get_Sum(int x1, int y1, int x2, int y2) const {
@@ -218,37 +306,37 @@ RValue CDS_Grid::Get_Disk_Mean(double x, double y, double r) const {
 }
 
 RValue CDS_Grid::Value_Exists(int x1, int y1, int x2, int y2, const RValue& val) const {
-    RSearch s{RValueMatch(val)};
+    RSearch s{*this, RValueMatch(val)};
     ForRegion(*this, x1, y1, x2, y2, std::ref(s));
     return RValue(s.found ? 1.0 : 0.0);
 }
 
 RValue CDS_Grid::Value_X(int x1, int y1, int x2, int y2, const RValue& val) const {
-    RSearch s{RValueMatch(val)};
+    RSearch s{*this, RValueMatch(val)};
     ForRegion(*this, x1, y1, x2, y2, std::ref(s));
     return RValue(double(s.x));
 }
 
 RValue CDS_Grid::Value_Y(int x1, int y1, int x2, int y2, const RValue& val) const {
-    RSearch s{RValueMatch(val)};
+    RSearch s{*this, RValueMatch(val)};
     ForRegion(*this, x1, y1, x2, y2, std::ref(s));
     return RValue(double(s.y));
 }
 
 RValue CDS_Grid::Value_Disk_Exists(double x, double y, double r, const RValue& val) const {
-    RSearch s{RValueMatch(val)};
+    RSearch s{*this, RValueMatch(val)};
     ForDisk(*this, x, y, r, std::ref(s));
     return RValue(s.found ? 1.0 : 0.0);
 }
 
 RValue CDS_Grid::Value_Disk_X(double x, double y, double r, const RValue& val) const {
-    RSearch s{RValueMatch(val)};
+    RSearch s{*this, RValueMatch(val)};
     ForDisk(*this, x, y, r, std::ref(s));
     return RValue(double(s.x));
 }
 
 RValue CDS_Grid::Value_Disk_Y(double x, double y, double r, const RValue& val) const {
-    RSearch s{RValueMatch(val)};
+    RSearch s{*this, RValueMatch(val)};
     ForDisk(*this, x, y, r, std::ref(s));
     return RValue(double(s.y));
 }
@@ -261,6 +349,6 @@ void CDS_Grid::Shuffle() {
         uint32_t x2 = Random_Below(w);
         uint32_t y1 = Random_Below(h);
         uint32_t y2 = Random_Below(h);
-        std::swap(Cell(int(x1), int(y1)), Cell(int(x2), int(y2)));
+        std::swap(At(int(x1), int(y1)), At(int(x2), int(y2)));
     }
 }

@@ -162,9 +162,10 @@ int CDS_Map::FindOrdered(const RValue& key) const {
 }
 
 int32_t CDS_Map::FindOrderedSlot(const RValue& key) const {
-    const auto keyOf = [this](int32_t slot) { return SlotNumber(slot); };
+    if (key.kind == 0 && Whole(key.val) && Distinct()) return i_byNumber.Find(key.val);
+    Settle();
     if (key.kind == 0 && !Remembers(key) && NumbersAnswer())
-        if (const int32_t slot = i_byNumber.Find(key.val, keyOf); slot >= 0) return slot;
+        if (const int32_t slot = i_byNumber.Find(key.val); slot >= 0) return slot;
     const int p = FindOrdered(key);
     return p >= 0 ? i_spots[At(p)].slot : -1;
 }
@@ -194,6 +195,7 @@ void CDS_Map::CountInfinity(double number, int by) {
 
 void CDS_Map::NoteInsert(int at, double v, int32_t slot) {
     CountInfinity(v, 1);
+    i_fractions += int(!Whole(v));
     if (!i_numeric) return;
     const bool left = at > 0, right = at < Ordered();
     const double l = left ? i_spots[At(at - 1)].number : 0, r = right ? i_spots[At(at)].number : 0;
@@ -205,12 +207,13 @@ void CDS_Map::NoteInsert(int at, double v, int32_t slot) {
     if (i_closeKnown && SamePrecision(i_closePrecision))
         i_close += int(left && Close(l, v)) + int(right && Close(v, r)) - int(left && right && Close(l, r));
     else i_closeKnown = false;
-    if (!(left && l == v)) i_byNumber.Set(v, slot, [this](int32_t s) { return SlotNumber(s); });
+    if (!(left && l == v)) i_byNumber.Set(v, slot);
 }
 
 void CDS_Map::NoteRemove(int at) {
     const double v = i_spots[At(at)].number;
     CountInfinity(v, -1);
+    i_fractions -= int(!Whole(v));
     if (!i_numeric) return;
     const bool left = at > 0, right = at + 1 < Ordered();
     const double l = left ? i_spots[At(at - 1)].number : 0, r = right ? i_spots[At(at + 1)].number : 0;
@@ -218,41 +221,102 @@ void CDS_Map::NoteRemove(int at) {
         i_close += int(left && right && Close(l, r)) - int(left && Close(l, v)) - int(right && Close(v, r));
     else i_closeKnown = false;
     if (left && l == v) return;
-    const auto keyOf = [this](int32_t slot) { return SlotNumber(slot); };
-    if (right && r == v) i_byNumber.Set(v, i_spots[At(at + 1)].slot, keyOf);
-    else i_byNumber.Erase(v, keyOf);
+    if (right && r == v) i_byNumber.Set(v, i_spots[At(at + 1)].slot);
+    else i_byNumber.Erase(v);
 }
 
 void CDS_Map::RenewNumbers() {
     i_numeric = !i_mixed;
     i_byNumber.Clear();
-    i_minusInf = i_plusInf = 0;
+    i_minusInf = i_plusInf = i_fractions = 0;
     i_closeKnown = false;
     for (int i = 0; i < Ordered(); ++i) {
         const double v = i_spots[At(i)].number;
         CountInfinity(v, 1);
+        i_fractions += int(!Whole(v));
         i_numeric = i_numeric && !std::isnan(v) && (i == 0 || i_spots[At(i - 1)].number <= v);
     }
     if (!i_numeric) return;
     for (int i = 0; i < Ordered(); ++i)
         if (i == 0 || i_spots[At(i - 1)].number != i_spots[At(i)].number)
-            i_byNumber.Set(i_spots[At(i)].number, i_spots[At(i)].slot, [this](int32_t s) { return SlotNumber(s); });
+            i_byNumber.Set(i_spots[At(i)].number, i_spots[At(i)].slot);
+}
+
+int32_t CDS_Map::NewSlot(const RValue& key, const RValue& val) {
+    i_lastRealAt = kNoReal;
+    ++i_numb;
+    if (!i_free.empty()) {
+        const int32_t slot = i_free.back();
+        i_free.pop_back();
+        i_slots[At(slot)] = RPair{key, val};
+        return slot;
+    }
+    i_slots.push_back(RPair{key, val});
+    return static_cast<int32_t>(i_slots.size()) - 1;
 }
 
 void CDS_Map::InsertOrdered(int at, const RValue& key, const RValue& val) {
-    i_lastRealAt = kNoReal;
-    int32_t slot;
-    if (!i_free.empty()) {
-        slot = i_free.back();
-        i_free.pop_back();
-        i_slots[At(slot)] = RPair{key, val};
-    } else {
-        slot = static_cast<int32_t>(i_slots.size());
-        i_slots.push_back(RPair{key, val});
-    }
+    const int32_t slot = NewSlot(key, val);
     if (!i_mixed) NoteInsert(at, key.val, slot);
     i_spots.Insert(At(at), RSpot{key.val, slot});
-    ++i_numb;
+}
+
+namespace {
+
+// Sorts spots of Whole numbers by number, keeping equal ones in order: by
+// radix (three rounds of 11 bits of the number as a 33-bit count from
+// -2^31) when there are many.
+template <class S>
+void SortWhole(std::vector<S>& spots) {
+    auto digits = [](const S& s, int round) {
+        const uint64_t k = static_cast<uint64_t>(static_cast<int64_t>(s.number) + (int64_t(1) << 31));
+        return static_cast<std::size_t>((k >> (11 * round)) & 0x7FF);
+    };
+    if (spots.size() < 1024)
+        return std::stable_sort(spots.begin(), spots.end(), [](const S& a, const S& b) { return a.number < b.number; });
+    std::vector<S> other(spots.size());
+    for (int round = 0; round < 3; ++round) {
+        std::vector<std::size_t> start(2049, 0);
+        for (const S& s : spots) ++start[digits(s, round) + 1];
+        for (std::size_t d = 1; d < start.size(); ++d) start[d] += start[d - 1];
+        for (const S& s : spots) other[start[digits(s, round)]++] = s;
+        spots.swap(other);
+    }
+}
+
+}  // namespace
+
+void CDS_Map::Settle() const {
+    if (i_unplaced.empty()) return;
+    i_lastRealAt = kNoReal;
+    // Every key is Whole and in numeric order: each pair goes after every
+    // key not above its number, where its search would have put it.
+    if (i_unplaced.size() * 64 < i_spots.Size()) {
+        for (const RSpot& spot : i_unplaced) {
+            std::size_t lo = 0, hi = i_spots.Size();
+            while (lo < hi) {
+                const std::size_t mid = lo + (hi - lo) / 2;
+                if (i_spots[mid].number <= spot.number) lo = mid + 1;
+                else hi = mid;
+            }
+            i_spots.Insert(lo, spot);
+        }
+    } else {
+        SortWhole(i_unplaced);
+        TDS_Tiered<RSpot> merged;
+        std::size_t i = 0;
+        for (const RSpot& spot : i_unplaced) {
+            for (; i < i_spots.Size() && i_spots[i].number <= spot.number; ++i) merged.PushBack(i_spots[i]);
+            merged.PushBack(spot);
+        }
+        for (; i < i_spots.Size(); ++i) merged.PushBack(i_spots[i]);
+        i_spots = std::move(merged);
+    }
+    i_unplaced.clear();
+    // No two different Whole numbers lie within a precision below 1.
+    i_closeKnown = DS_Precision < 1;
+    i_close = 0;
+    i_closePrecision = DS_Precision;
 }
 
 void CDS_Map::RemoveOrdered(int at) {
@@ -472,7 +536,14 @@ RValue CDS_Map::LastKey() const {
 // --- the operations ---
 
 void CDS_Map::Add(const RValue& key, const RValue& val) {
+    if (key.kind == 0 && Whole(key.val) && Distinct()) {
+        const int32_t slot = NewSlot(key, val);
+        if (i_byNumber.Find(key.val) < 0) i_byNumber.Set(key.val, slot);
+        i_unplaced.push_back(RSpot{key.val, slot});
+        return;
+    }
     if (InOrdered(key)) {
+        Settle();
         // A real just sought and missing in numeric order: every key below
         // it stands before the place that search found, every other after.
         if (i_numeric && Remembers(key) && i_lastRealAt == -1)
@@ -506,6 +577,7 @@ void CDS_Map::Replace(const RValue& key, const RValue& val) {
 
 void CDS_Map::Delete(const RValue& key) {
     if (InOrdered(key)) {
+        Settle();
         if (const int p = FindOrdered(key); p >= 0) RemoveOrdered(p);
     } else if (const int32_t e = LookText(key.str); e >= 0) {
         RemoveFirstText(e);
@@ -514,10 +586,14 @@ void CDS_Map::Delete(const RValue& key) {
 
 bool CDS_Map::Exists(const RValue& key) const {
     if (InOrdered(key)) {
-        // Scripts mostly read or change the value of a key they found.
+        // Scripts mostly read or change the value of a key they found (its
+        // record may straddle two cache lines).
         const int32_t slot = FindOrderedSlot(key);
-        if (slot >= 0) __builtin_prefetch(&i_slots[At(slot)].val);
-        return slot >= 0;
+        if (slot < 0) return false;
+        const char* val = reinterpret_cast<const char*>(&i_slots[At(slot)].val);
+        __builtin_prefetch(val);
+        __builtin_prefetch(val + sizeof(RValue) - 1);
+        return true;
     }
     return LookText(key.str) >= 0;
 }
@@ -537,6 +613,7 @@ RValue CDS_Map::Find(const RValue& key) const {
 }
 
 RValue CDS_Map::FindPrevious(const RValue& key) const {
+    Settle();
     if (InOrdered(key)) {
         const int p = Remembers(key) ? i_lastRealFirst : FindIndexFirst(key, 0, i_numb - 1);
         if (p < 0) return LastKey();
@@ -551,6 +628,7 @@ RValue CDS_Map::FindPrevious(const RValue& key) const {
 }
 
 RValue CDS_Map::FindNext(const RValue& key) const {
+    Settle();
     if (InOrdered(key)) {
         // From the key last walked to (or sought), when it is a number of
         // the map and every search agrees: past the pairs of that number.
@@ -568,9 +646,15 @@ RValue CDS_Map::FindNext(const RValue& key) const {
     return Remember(i_sorted[At(p)], i_texts[At(i_sorted[At(p)])].first.key);
 }
 
-RValue CDS_Map::FindFirst() const { return i_numb > 0 ? KeyAfterOrdered(0) : RValue(); }
+RValue CDS_Map::FindFirst() const {
+    Settle();
+    return i_numb > 0 ? KeyAfterOrdered(0) : RValue();
+}
 
-RValue CDS_Map::FindLast() const { return LastKey(); }
+RValue CDS_Map::FindLast() const {
+    Settle();
+    return LastKey();
+}
 
 const RValue& CDS_Map::Remember(int32_t e, const RValue& key) const {
     i_lastText = key.str;

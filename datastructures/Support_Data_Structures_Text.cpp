@@ -196,7 +196,7 @@ std::string CDS_Grid::WriteToString() const {
     CStream s = StartWrite(kKindGrid);
     s.WriteInteger(i_w);
     s.WriteInteger(i_h);
-    WriteValues(s, i_val, static_cast<int64_t>(i_val.size()));
+    for (const RCell& c : i_val) DS_WriteValue(s, c.kind, c.val, TextOf(c));
     return Finish(s);
 }
 
@@ -207,10 +207,13 @@ bool CDS_Grid::ReadFromString(std::string_view str) {
         int32_t w = s.ReadInteger();
         int32_t h = s.ReadInteger();
         if (w < 0 || h < 0) throw EReadError();
-        std::vector<RValue> cells = ReadValues(s, int64_t(w) * int64_t(h));
+        const std::vector<RValue> cells = ReadValues(s, int64_t(w) * int64_t(h));
         i_w = w;
         i_h = h;
-        i_val = std::move(cells);
+        i_val.assign(cells.size(), RCell());
+        i_texts.clear();
+        i_freeTexts.clear();
+        for (std::size_t k = 0; k < cells.size(); ++k) SetValue(i_val[k], cells[k]);
         return true;
     });
 }

@@ -2,11 +2,14 @@
 // operations, resizing and shuffling.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
+#include <vector>
 
 #include "core/Support_Various.h"
 #include "datastructures/Support_Data_Structures.h"
+#include "tests/datastructures/DS_Test_Support.h"
 
 namespace {
 
@@ -36,7 +39,7 @@ std::string Picture(const CDS_Grid& g) {
 CDS_Grid Numbered(int w, int h) {
     CDS_Grid g(w, h);
     for (int x = 0; x < w; ++x)
-        for (int y = 0; y < h; ++y) g.Cell(x, y) = RValue(10.0 * x + y + 1);
+        for (int y = 0; y < h; ++y) g.SetCell(x, y, RValue(10.0 * x + y + 1));
     return g;
 }
 
@@ -89,12 +92,12 @@ TEST(DSGrid, DisksCoverCellsWithinTheRadius) {
 
 TEST(DSGrid, StatisticsSkipStrings) {
     CDS_Grid g(3, 2);
-    g.Cell(0, 0) = RValue(4.0);
-    g.Cell(1, 0) = S("x");
-    g.Cell(2, 0) = RValue(-2.0);
-    g.Cell(0, 1) = RValue(1.0);
-    g.Cell(1, 1) = S("y");
-    g.Cell(2, 1) = RValue(3.0);
+    g.SetCell(0, 0, RValue(4.0));
+    g.SetCell(1, 0, S("x"));
+    g.SetCell(2, 0, RValue(-2.0));
+    g.SetCell(0, 1, RValue(1.0));
+    g.SetCell(1, 1, S("y"));
+    g.SetCell(2, 1, RValue(3.0));
     struct Case {
         RValue got;
         double want;
@@ -123,17 +126,17 @@ TEST(DSGrid, StatisticsSkipStrings) {
     }
     // Reals beyond the start values are not taken.
     CDS_Grid big(2, 1);
-    big.Cell(0, 0) = RValue(-5e8);
-    big.Cell(1, 0) = RValue(-3e8);
+    big.SetCell(0, 0, RValue(-5e8));
+    big.SetCell(1, 0, RValue(-3e8));
     EXPECT_EQ(big.Get_Max(0, 0, 1, 0).val, -100000000);
     EXPECT_EQ(big.Get_Min(0, 0, 1, 0).val, -5e8);
 }
 
 TEST(DSGrid, SearchesReportTheFirstCellColumnByColumn) {
     CDS_Grid g(4, 4);
-    g.Cell(0, 3) = S("v");
-    g.Cell(2, 1) = S("v");
-    g.Cell(0, 0) = RValue(7.0);
+    g.SetCell(0, 3, S("v"));
+    g.SetCell(2, 1, S("v"));
+    g.SetCell(0, 0, RValue(7.0));
     struct Case {
         RValue got;
         double want;
@@ -216,7 +219,7 @@ TEST(DSGrid, OverlappingRegionsOfOneGridReadBeforeWriting) {
     }
     // Adding a string cell to itself doubles it.
     CDS_Grid t(1, 1);
-    t.Cell(0, 0) = S("ab");
+    t.SetCell(0, 0, S("ab"));
     t.Grid_Operation(2, t, 0, 0, 0, 0, 0, 0);
     EXPECT_EQ(Picture(t), "'abab'");
 }
@@ -256,7 +259,9 @@ TEST(DSGrid, ShuffleDrawsFourNumbersPerSwap) {
     Random_Seed = 1234;
     for (int k = 0; k < 3 * 2 * 8; ++k) {
         uint32_t x1 = Random_Below(3), x2 = Random_Below(3), y1 = Random_Below(2), y2 = Random_Below(2);
-        std::swap(want.Cell(int(x1), int(y1)), want.Cell(int(x2), int(y2)));
+        const RValue first = want.Cell(int(x1), int(y1));
+        want.SetCell(int(x1), int(y1), want.Cell(int(x2), int(y2)));
+        want.SetCell(int(x2), int(y2), first);
     }
     EXPECT_EQ(Picture(g), Picture(want));
     EXPECT_NE(Picture(g), Picture(Numbered(3, 2)));
@@ -265,3 +270,100 @@ TEST(DSGrid, ShuffleDrawsFourNumbersPerSwap) {
 }
 
 }  // namespace
+
+TEST(DSGrid, CellsAgreeWithPlainValuesThroughEveryOperation) {
+    // The grid against a plain array of values worked by DS_ApplyOperation:
+    // cells set, added to and multiplied, by cell, region and disk, with
+    // reals (some carrying a stale text), texts and empty texts; regions of
+    // the grid applied to itself, resizes, clears and a text form read back;
+    // every field of every cell compared, and the text forms.
+    struct RModel {
+        int w, h;
+        std::vector<RValue> cells;
+        RValue& At(int x, int y) { return cells[std::size_t(x) * std::size_t(h) + std::size_t(y)]; }
+    };
+    dstest::RDraw d{41};
+    auto draw = [&d]() {
+        static const char* const texts[] = {"", "a", "bc", "\xC3\xA9", "long text of some length"};
+        const uint32_t pick = d.Below(6);
+        if (pick < 3) {
+            RValue r(double(d.Below(7)) - 2);
+            if (pick == 2) r.str = texts[d.Below(5)];
+            return r;
+        }
+        return RValue(std::string(texts[d.Below(5)]));
+    };
+    for (int trial = 0; trial < 20; ++trial) {
+        int w = 1 + int(d.Below(6)), h = 1 + int(d.Below(6));
+        CDS_Grid g(w, h);
+        RModel m{w, h, std::vector<RValue>(std::size_t(w * h))};
+        for (int step = 0; step < 300; ++step) {
+            const int op = 1 + int(d.Below(3));
+            const RValue v = draw();
+            const int x1 = int(d.Below(8)) - 1, y1 = int(d.Below(8)) - 1, x2 = int(d.Below(8)) - 1,
+                      y2 = int(d.Below(8)) - 1;
+            switch (d.Below(20)) {
+            case 0: {
+                const int nw = int(d.Below(7)), nh = int(d.Below(7));
+                g.Resize(nw, nh);
+                RModel n{nw, nh, std::vector<RValue>(std::size_t(nw * nh))};
+                for (int x = 0; x < std::min(nw, m.w); ++x)
+                    for (int y = 0; y < std::min(nh, m.h); ++y) n.At(x, y) = m.At(x, y);
+                m = n;
+                break;
+            }
+            case 1:
+                g.Clear(v);
+                std::fill(m.cells.begin(), m.cells.end(), v);
+                break;
+            case 2: {
+                const int px = int(d.Below(5)) - 1, py = int(d.Below(5)) - 1;
+                g.Grid_Operation(op, g, x1, y1, x2, y2, px, py);
+                // Every source cell is read before it is written: as from a snapshot.
+                int a = std::max(0, std::min(x1, x2)), b = std::min(m.w - 1, std::max(x1, x2));
+                int c = std::max(0, std::min(y1, y2)), e = std::min(m.h - 1, std::max(y1, y2));
+                int tx = px, ty = py;
+                if (tx < 0) a -= tx, tx = 0;
+                if (ty < 0) c -= ty, ty = 0;
+                if (b + tx - a > m.w - 1) b = m.w + a - tx - 1;
+                if (e + ty - c > m.h - 1) e = m.h + c - ty - 1;
+                const RModel before = m;
+                for (int i = a; i <= b && c <= e; ++i)
+                    for (int j = c; j <= e; ++j)
+                        DS_ApplyOperation(op, m.At(tx + i - a, ty + j - c), before.cells[std::size_t(i * m.h + j)]);
+                CDS_Grid copy(0, 0);
+                copy.Assign(&g);
+                ASSERT_EQ(copy.WriteToString(), g.WriteToString());
+                break;
+            }
+            case 3: {
+                const std::string text = g.WriteToString();
+                CDS_Grid back(1, 1);
+                ASSERT_TRUE(back.ReadFromString(text));
+                g.Assign(&back);
+                break;
+            }
+            case 4:
+            case 5:
+                g.Region_Operation(op, x1, y1, x2, y2, v);
+                for (int x = std::max(0, std::min(x1, x2)); x <= std::min(m.w - 1, std::max(x1, x2)); ++x)
+                    for (int y = std::max(0, std::min(y1, y2)); y <= std::min(m.h - 1, std::max(y1, y2)); ++y)
+                        DS_ApplyOperation(op, m.At(x, y), v);
+                break;
+            default:
+                g.Cell_Operation(op, x1, y1, v);
+                if (x1 >= 0 && x1 < m.w && y1 >= 0 && y1 < m.h) DS_ApplyOperation(op, m.At(x1, y1), v);
+            }
+            ASSERT_EQ(g.Width(), m.w);
+            ASSERT_EQ(g.Height(), m.h);
+            for (int x = 0; x < m.w; ++x)
+                for (int y = 0; y < m.h; ++y)
+                    ASSERT_EQ(dstest::ShowAll(g.Get_Cell(x, y)), dstest::ShowAll(m.At(x, y)))
+                        << "trial " << trial << " step " << step << " cell " << x << "," << y;
+            CDS_Grid plain(m.w, m.h);
+            for (int x = 0; x < m.w; ++x)
+                for (int y = 0; y < m.h; ++y) plain.SetCell(x, y, m.At(x, y));
+            ASSERT_EQ(g.WriteToString(), plain.WriteToString()) << "trial " << trial << " step " << step;
+        }
+    }
+}

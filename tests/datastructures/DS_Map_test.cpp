@@ -363,14 +363,61 @@ TEST(DSMapModel, WalksInKeyOrderWhileKeysComeAndGo) {
     DS_Precision = saved;
 }
 
+TEST(DSMapModel, ManyWholeKeysPutInOrderWhenTheOrderIsAsked) {
+    // Thousands of whole numbers counted the way scripts count (exists,
+    // find, replace, else add), equal keys among them, minus zero, the ends
+    // of the 32-bit range (and past them, with a fraction, in one trial);
+    // then the order asked for: after the precision grows to 2 or with
+    // precision 0, or while keys are still being added one at a time.
+    const double saved = DS_Precision;
+    RDraw d{31};
+    const double edges[] = {-0.0, 0.0, 2147483648.0, -2147483648.0, 2147483647.0, 4294967296.0, -3e9};
+    for (int trial = 0; trial < 5; ++trial) {
+        DS_Precision = trial == 4 ? 0.0 : 1e-8;
+        CDS_Map m;
+        RModel model;
+        auto count = [&](const RValue& k, double by) {
+            if (m.Exists(k)) m.Replace(k, RValue(m.Find(k).val + by));
+            else m.Add(k, RValue(by));
+            if (model.Found(k) >= 0) model.Replace(k, RValue(model.Find(k).val + by));
+            else model.Add(k, RValue(by));
+        };
+        for (int i = 0; i < 4000; ++i) {
+            const uint32_t pick = d.Below(50);
+            RValue k(pick == 0 ? edges[d.Below(trial == 1 ? 7 : 5)] : double(int(d.Below(3000)) - 1000));
+            if (pick == 1) k.str = "stale";
+            if (pick == 2) {
+                m.Add(k, RValue(-1.0));  // an equal key after the first
+                model.Add(k, RValue(-1.0));
+            } else {
+                count(k, double(i));
+            }
+            if (trial == 1 && i == 2500) count(RValue(7.5), 1);
+            if (trial == 3 && i >= 3000) {
+                ASSERT_EQ(ShowAll(m.FindNext(k)), ShowAll(model.Next(k))) << "trial " << trial << " step " << i;
+                ASSERT_EQ(ShowAll(m.FindPrevious(k)), ShowAll(model.Previous(k))) << "trial " << trial;
+            }
+        }
+        if (trial == 2) DS_Precision = 2;
+        ASSERT_EQ(ShowMap(m), ShowModel(model)) << "trial " << trial;
+        for (int q = 0; q < 200; ++q) {
+            const RValue k(double(int(d.Below(3100)) - 1050) + (q % 5 == 0 ? 0.5 : 0.0));
+            ASSERT_EQ(ShowAll(m.Find(k)), ShowAll(model.Find(k))) << "trial " << trial << " " << k.val;
+            ASSERT_EQ(ShowAll(m.FindNext(k)), ShowAll(model.Next(k))) << "trial " << trial << " " << k.val;
+            m.Delete(k);
+            model.Delete(k);
+        }
+        ASSERT_EQ(ShowMap(m), ShowModel(model)) << "trial " << trial;
+    }
+    DS_Precision = saved;
+}
+
 TEST(DSMapModel, NumberTableFindsWhatWasSetAndNothingErased) {
-    // The table by number against std::map, entries naming their numbers
-    // through the owner, with whole numbers (whose low bits are zero),
+    // The table by number against std::map, with whole numbers (whose low bits are zero),
     // fractions, minus zero, infinities and many erasures in long runs.
     TDS_NumberTable table;
     std::map<double, int32_t> want;  // -0 and 0 one key, as in the table
     std::vector<double> numberOf;    // the number of each entry
-    const auto keyOf = [&numberOf](int32_t e) { return numberOf[std::size_t(e)]; };
     RDraw d{9};
     auto draw = [&d]() {
         const uint32_t pick = d.Below(8);
@@ -382,17 +429,17 @@ TEST(DSMapModel, NumberTableFindsWhatWasSetAndNothingErased) {
         const double n = draw();
         if (d.Below(10) < ((step / 10000) % 2 == 0 ? 7u : 3u)) {
             numberOf.push_back(n);
-            table.Set(n, int32_t(numberOf.size() - 1), keyOf);
+            table.Set(n, int32_t(numberOf.size() - 1));
             want[n] = int32_t(numberOf.size() - 1);
         } else {
-            table.Erase(n, keyOf);
+            table.Erase(n);
             want.erase(n);
         }
         const double q = draw();
         const auto it = want.find(q);
-        ASSERT_EQ(table.Find(q, keyOf), it == want.end() ? -1 : it->second) << "step " << step << " " << q;
+        ASSERT_EQ(table.Find(q), it == want.end() ? -1 : it->second) << "step " << step << " " << q;
     }
-    for (const auto& [n, e] : want) ASSERT_EQ(table.Find(n, keyOf), e);
+    for (const auto& [n, e] : want) ASSERT_EQ(table.Find(n), e);
 }
 
 TEST(DSMapModel, ChunkedArrayInsertsAndErasesAnywhere) {

@@ -67,9 +67,9 @@ struct Samples {
         map.Add(RValue(0.1), RValue(0.2));
         priority.Add(S("x"), RValue(2.0));
         priority.Add(S("y"), S("p"));
-        grid.Cell(1, 2) = S("corner");
-        grid.Cell(0, 1) = RValue(-0.0);
-        grid.Cell(1, 0) = staleText;
+        grid.SetCell(1, 2, S("corner"));
+        grid.SetCell(0, 1, RValue(-0.0));
+        grid.SetCell(1, 0, staleText);
     }
 
     std::vector<std::string> Texts() const {
@@ -81,6 +81,9 @@ struct Samples {
         std::vector<RValue> mapAll, prioAll = priority.i_priority;
         for (const auto& pair : map.Pairs()) mapAll.push_back(pair.first);
         for (const auto& pair : map.Pairs()) mapAll.push_back(pair.second);
+        std::vector<RValue> gridAll;
+        for (int x = 0; x < grid.Width(); ++x)
+            for (int y = 0; y < grid.Height(); ++y) gridAll.push_back(grid.Cell(x, y));
         prioAll.resize(priority.Size());
         prioAll.insert(prioAll.end(), priority.i_val.begin(), priority.i_val.begin() + priority.Size());
         return {
@@ -89,7 +92,7 @@ struct Samples {
             DescribeAll("list " + std::to_string(list.Size()), list.i_val, list.Size()),
             DescribeAll("map 3", mapAll, mapAll.size()),
             DescribeAll("priority 2", prioAll, prioAll.size()),
-            DescribeAll("grid 2 3", grid.i_val, grid.i_val.size()),
+            DescribeAll("grid 2 3", gridAll, gridAll.size()),
         };
     }
 };
