@@ -38,6 +38,7 @@ constexpr int32_t kSlotBytes = static_cast<int32_t>(sizeof(RValue));
 // of variable sites.
 // Every instruction has three error positions (see RBytePos): p0 its first
 // operand, p1 its second operand, p2 the operation itself.
+// The divisor of DivRK, IDivRK and ModRK is never 0 (BinRK takes that one).
 // "(+res)": with f & fResult the stored value also becomes R[16] (the
 // arithmetic never has it: a move after it stores the result).
 #define BYTECODE_OPS(X)                                                                                                \
@@ -52,8 +53,8 @@ constexpr int32_t kSlotBytes = static_cast<int32_t>(sizeof(RValue));
     X(MulRK)  /* R[a] = R[b] * K[c] */                                                                                 \
     X(DivRR)  /* R[a] = R[b] / R[c] */                                                                                 \
     X(DivRK)  /* R[a] = R[b] / K[c] */                                                                                 \
-    X(IDivRR) /* R[a] = R[b] div R[c] */                                                                               \
-    X(IDivRK) /* R[a] = R[b] div K[c] */                                                                               \
+    X(IDivRR) /* R[a] = R[b] div R[c] (f & fPair: also the ModRR after it) */                                          \
+    X(IDivRK) /* R[a] = R[b] div K[c] (f & fPair: also the ModRK after it) */                                          \
     X(ModRR)  /* R[a] = R[b] mod R[c] */                                                                               \
     X(ModRK)  /* R[a] = R[b] mod K[c] */                                                                               \
     X(AddAcc) /* R[a] += R[c], with b = a */                                                                           \
@@ -119,6 +120,9 @@ enum TByteOp : uint8_t {
 // Flags (f).
 constexpr uint8_t fResult = 1;       // the stored value also becomes the result
 constexpr uint8_t fUnqualified = 2;  // GetSelf/SetSelf/OpSelf: a global when declared by globalvar
+// IDivRR/IDivRK: the next instruction is the mod of the same operands, into
+// another register; both come from one quotient and the pair runs as one.
+constexpr uint8_t fPair = 4;
 
 struct RByteIns {
     uint8_t op;

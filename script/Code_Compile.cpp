@@ -2,6 +2,7 @@
 // Statements keep the tree's order of evaluation and of errors: a variable's
 // qualifier and indexes are checked as soon as something that may fail or
 // change state comes after them, and an assignment's target before its value.
+#include <bit>
 #include <unordered_map>
 
 #include "core/Support_Numbers.h"
@@ -954,7 +955,10 @@ private:
     void BinaryStep(int op, int left, int leftPos, const RToken& right, int dst, int opPos, uint8_t f) {
         const int saved = c_top;
         const RBytePos pos{leftPos, right.position, opPos};
-        if (IsRealConst(right)) {
+        // a divisor of 0 goes the general way, which reports it
+        const bool byZero =
+            IsRealConst(right) && right.value.val == 0 && (op == opDiv || op == opIntDiv || op == opMod);
+        if (IsRealConst(right) && !byZero) {
             const int k = Real(right.value.val);
             TByteOp code = op == opPlus     ? opAddRK
                            : op == opMinus  ? opSubRK
@@ -964,6 +968,8 @@ private:
                            : op == opMod    ? opModRK
                                             : opBinRK;
             Emit(code, f, op, dst, left, k, pos);
+        } else if (byZero) {
+            Emit(opBinRK, f, op, dst, left, Real(right.value.val), pos);
         } else if (right.kind == tkConst) {
             Emit(opBinRS, f, op, dst, left, Value(right.value), pos);
         } else {
@@ -1058,6 +1064,19 @@ std::unique_ptr<RByteCode> Code_CompileBytecode(const CCode* code, const RToken&
         if (i.op == opAddRR) i.op = opAddAcc;
         else if (i.op == opSubRR) i.op = opSubAcc;
         else if (i.op == opMulRR) i.op = opMulAcc;
+    }
+    // x div y right before x mod y (a cell's row and column from its
+    // number): the pair shares one quotient when the div leaves both
+    // operands as they were.
+    for (std::size_t k = 0; k + 1 < p->code.size(); ++k) {
+        RByteIns& d = p->code[k];
+        const RByteIns& m = p->code[k + 1];
+        if (d.b != m.b || d.a == d.b || d.a == m.a) continue;
+        if (d.op == opIDivRR && m.op == opModRR && m.c == d.c && d.a != d.c) d.f |= fPair;
+        else if (d.op == opIDivRK && m.op == opModRK &&
+                 std::bit_cast<uint64_t>(p->k[static_cast<std::size_t>(d.c)]) ==
+                     std::bit_cast<uint64_t>(p->k[static_cast<std::size_t>(m.c)]))
+            d.f |= fPair;
     }
     return p;
 }

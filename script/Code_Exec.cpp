@@ -1116,7 +1116,7 @@ bool Machine(REntry& entry) {
         VM_NEXT();
     }
 
-#define VM_ARITH(name, expr, guard)                                                                                    \
+#define VM_ARITH(name, expr, guard, guardK)                                                                            \
     VM_CASE(name##RR) {                                                                                                \
         const RValue& l = Reg(R, pc->b);                                                                               \
         const RValue& r = Reg(R, pc->c);                                                                               \
@@ -1135,7 +1135,7 @@ bool Machine(REntry& entry) {
         const RValue& l = Reg(R, pc->b);                                                                               \
         if (l.kind == 0) [[likely]] {                                                                                  \
             const double a = l.val, b = K[pc->c];                                                                      \
-            if (guard) {                                                                                               \
+            if (guardK) {                                                                                              \
                 const double v = (expr);                                                                               \
                 SetReal(Reg(R, pc->a), v);                                                                             \
                 VM_NEXT();                                                                                             \
@@ -1144,13 +1144,47 @@ bool Machine(REntry& entry) {
         VM_TRY(BinarySlowK(code, P, R, pc, pc->x));                                                                    \
         VM_NEXT();                                                                                                     \
     }
-    VM_ARITH(Add, a + b, true)
-    VM_ARITH(Sub, a - b, true)
-    VM_ARITH(Mul, a * b, true)
-    VM_ARITH(Div, a / b, b != 0)
-    VM_ARITH(IDiv, Operator_IntDivQuotient(a, b), b != 0)
-    VM_ARITH(Mod, a - Operator_IntDivQuotient(a, b) * b, b != 0)
+    VM_ARITH(Add, a + b, true, true)
+    VM_ARITH(Sub, a - b, true, true)
+    VM_ARITH(Mul, a * b, true, true)
+    VM_ARITH(Div, a / b, b != 0, true)
+    VM_ARITH(Mod, a - Operator_IntDivQuotient(a, b) * b, b != 0, true)
 #undef VM_ARITH
+
+    // div, and with fPair the mod after it from the same quotient
+    VM_CASE(IDivRR) {
+        const RValue& l = Reg(R, pc->b);
+        const RValue& r = Reg(R, pc->c);
+        if ((l.kind | r.kind) == 0 && r.val != 0) [[likely]] {
+            const double a = l.val, b = r.val;
+            const double q = Operator_IntDivQuotient(a, b);
+            SetReal(Reg(R, pc->a), q);
+            if (pc->f & fPair) {
+                SetReal(Reg(R, pc[1].a), a - q * b);
+                pc += 2;
+                VM_DISPATCH();
+            }
+            VM_NEXT();
+        }
+        VM_TRY(BinarySlow(code, P, R, pc, pc->x, nullptr));
+        VM_NEXT();
+    }
+    VM_CASE(IDivRK) {
+        const RValue& l = Reg(R, pc->b);
+        if (l.kind == 0) [[likely]] {
+            const double a = l.val, b = K[pc->c];
+            const double q = Operator_IntDivQuotient(a, b);
+            SetReal(Reg(R, pc->a), q);
+            if (pc->f & fPair) {
+                SetReal(Reg(R, pc[1].a), a - q * b);
+                pc += 2;
+                VM_DISPATCH();
+            }
+            VM_NEXT();
+        }
+        VM_TRY(BinarySlowK(code, P, R, pc, pc->x));
+        VM_NEXT();
+    }
 
     // in place: the target is already a real
 #define VM_ACC(name, expr)                                                                                             \
