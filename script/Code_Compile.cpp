@@ -138,6 +138,8 @@ private:
         case opGetField:
         case opGetRoom:
         case opSetBuiltin:
+        case opGetGlobalA:
+        case opSetGlobalA:
         case opGetVar:
         case opSetVar: return A;
         case opMove:
@@ -217,7 +219,7 @@ private:
     // things: the fused comparisons keep the truth they jump on there).
     static bool TakesResultFlag(uint8_t op) {
         return (op >= opLoadK && op <= opUnary) || op == opSetSelf || op == opOpSelf || op == opSetSelfA ||
-               op == opSetVar || op == opOpVar || op == opSetBuiltin || op == opOpBuiltin;
+               op == opSetGlobalA || op == opSetVar || op == opOpVar || op == opSetBuiltin || op == opOpBuiltin;
     }
     // The instruction writes the result (its flag, or the result register
     // as its destination).
@@ -226,7 +228,7 @@ private:
         if (i.a != kResultSlot) return false;
         return (i.op >= opLoadK && i.op <= opUnary) || (i.op >= opCallB && i.op <= opCallX) || i.op == opGetSelf ||
                i.op == opGetSelfA || i.op == opGetBuiltin || i.op == opGetField || i.op == opGetRoom ||
-               i.op == opGetVar;
+               i.op == opGetGlobalA || i.op == opGetVar;
     }
     // A result that every path writes again before the code ends is never
     // seen (an error ends the code without it): those instructions need not
@@ -270,6 +272,7 @@ private:
         case opGetBuiltin:
         case opGetField:
         case opGetRoom:
+        case opGetGlobalA:
         case opGetVar:
         case opCallB:
         case opCallS: return true;
@@ -745,6 +748,7 @@ private:
             c_p.deferred.push_back({from, Here(), site});
         const RBytePos pos{value.position, target.position, n.position};
         if (builtin) Emit(op == 0 ? opSetBuiltin : opOpBuiltin, f, op, op == 0 ? v : 0, site, op == 0 ? 0 : v, pos);
+        else if (op == 0 && s.q == kGlobal && s.nidx > 0) Emit(opSetGlobalA, f, 0, v, site, 0, pos);
         else if (op == 0) Emit(!self ? opSetVar : s.nidx == 0 ? opSetSelf : opSetSelfA, f, 0, v, site, 0, pos);
         else Emit(self && s.nidx == 0 ? opOpSelf : opOpVar, f, op, 0, site, v, pos);
     }
@@ -865,7 +869,7 @@ private:
         const int saved = c_top;
         const int site = Site(v, false);
         const RByteVar& s = c_p.vars[static_cast<std::size_t>(site)];
-        TByteOp op = opGetVar;
+        TByteOp op = s.q == kGlobal && s.nidx > 0 ? opGetGlobalA : opGetVar;
         uint8_t f = 0;
         if (s.q == kUnqualified || s.q == kSelf) {
             if (s.id >= kBuiltInVariableLimit) {

@@ -1586,6 +1586,36 @@ bool Machine(REntry& entry) {
         VM_TRY(OpBuiltinSlow(VM_CTX, pc));
         VM_NEXT();
     }
+    // An element of a global variable, its indexes whole reals in range,
+    // inline; everything else the general way.
+    VM_CASE(GetGlobalA) {
+        const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
+        int32_t row, col;
+        if (ElementOf(R, s, row, col)) [[likely]] {
+            if (const RVariable* var = GlobalVariables.FindVar(s.id, s.cache);
+                var && ReadHeld(*var, row, col, Reg(R, pc->a))) [[likely]]
+                VM_NEXT();
+        }
+        VM_EXPOSE();
+        VM_TRY(GetVar(VM_CTX, pc));
+        VM_NEXT();
+    }
+    VM_CASE(SetGlobalA) {
+        const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
+        const RValue& v = Reg(R, pc->a);
+        int32_t row, col;
+        if (v.kind != kUndefined && ElementOf(R, s, row, col)) [[likely]] {
+            if (pc->f & fResult) Copy(R[kResultSlot], v);
+            RVariable* var = GlobalVariables.FindVar(s.id, s.cache);
+            if (!var) var = &MakeVariable(GlobalVariables, s);
+            if ((row | col) == 0) Copy(var->simplevalue, v);
+            else Element_Set(Element(*var, row, col), v);
+            VM_NEXT();
+        }
+        VM_EXPOSE();
+        VM_TRY(SetVar(VM_CTX, pc));
+        VM_NEXT();
+    }
     // A global or user variable of self or other, its indexes whole reals
     // in range, inline; everything else the general way.
     VM_CASE(GetVar) {

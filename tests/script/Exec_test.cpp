@@ -605,6 +605,13 @@ TEST(Executor, ArrayElementsAndTheOrderOfTheirChecks) {
         {"a[0, 2] = \"s\"; a[0, 2] = 3; r = a[0, 2] + a[0, 1]", "r", 3.0, nullptr},
         {"var t; t[2, 1] = \"p\"; t[2, 1] += \"q\"; r = t[2, 1]", "r", RValue(std::string("pq")), nullptr},
         {"global.g[3] = \"u\"; r = global.g[3] + global.g[3]", "r", RValue(std::string("uu")), nullptr},
+        {"global.g[2, 7] = 5; global.g[2, 7] += 1; r = global.g[2, 7] * 10 + global.g[2, 6] + global.g", "r", 60.0,
+         nullptr},
+        {"global.g[2, 7] = 5; r = global.g[3, 0]", nullptr, {}, "Unknown variable g or array index out of bounds"},
+        {"var k; k = -1; global.g[k, 0] = 5", nullptr, {}, "Negative array index"},
+        {"var k; k = 1.5; r = global.g[0, k]", nullptr, {}, "Unknown variable g or array index out of bounds"},
+        {"var k; k = 32000; r = global.g[k]", nullptr, {}, "Array index >= 32000"},
+        {"var k; global.g[1, 1] = k", nullptr, {}, "Unknown variable k"},
         // An index is checked before anything the next one does wrong, also
         // inside another index and in an assignment's target.
         {"var z, k; z = 0; k = 5; r = a[k - 6, k mod z]", nullptr, {}, "Negative array index"},
