@@ -42,34 +42,36 @@ constexpr int32_t kSlotBytes = static_cast<int32_t>(sizeof(RValue));
 // "(+res)": with f & fResult the stored value also becomes R[16] (the
 // arithmetic never has it: a move after it stores the result).
 #define BYTECODE_OPS(X)                                                                                                \
-    X(LoadK)  /* R[a] = K[b] */                                                                                        \
-    X(LoadS)  /* R[a] = S[b] */                                                                                        \
-    X(Move)   /* R[a] = R[b] (+res) */                                                                                 \
-    X(AddRR)  /* R[a] = R[b] + R[c] */                                                                                 \
-    X(AddRK)  /* R[a] = R[b] + K[c] */                                                                                 \
-    X(SubRR)  /* R[a] = R[b] - R[c] */                                                                                 \
-    X(SubRK)  /* R[a] = R[b] - K[c] */                                                                                 \
-    X(MulRR)  /* R[a] = R[b] * R[c] */                                                                                 \
-    X(MulRK)  /* R[a] = R[b] * K[c] */                                                                                 \
-    X(DivRR)  /* R[a] = R[b] / R[c] */                                                                                 \
-    X(DivRK)  /* R[a] = R[b] / K[c] */                                                                                 \
-    X(IDivRR) /* R[a] = R[b] div R[c] (f & fPair: also the ModRR after it) */                                          \
-    X(IDivRK) /* R[a] = R[b] div K[c] (f & fPair: also the ModRK after it) */                                          \
-    X(ModRR)  /* R[a] = R[b] mod R[c] */                                                                               \
-    X(ModRK)  /* R[a] = R[b] mod K[c] */                                                                               \
-    X(AddAcc) /* R[a] += R[c], with b = a */                                                                           \
-    X(SubAcc) /* R[a] -= R[c], with b = a */                                                                           \
-    X(MulAcc) /* R[a] *= R[c], with b = a */                                                                           \
-    X(BinRR)  /* R[a] = R[b] op R[c], x = the operator */                                                              \
-    X(BinRK)  /* R[a] = R[b] op K[c], x = the operator */                                                              \
-    X(BinRS)  /* R[a] = R[b] op S[c], x = the operator */                                                              \
-    X(Unary)  /* R[a] = op R[b], x = the operator */                                                                   \
-    X(Jmp)    /* go to b */                                                                                            \
-    X(JTrue)  /* go to b when R[a] is true; a string fails with message x */                                           \
-    X(JFalse) /* go to b when R[a] is false; a string fails with message x */                                          \
-    X(JLtRR)  /* go to b when (R[a] < R[c]) == f */                                                                    \
-    X(JLtRK)  /* go to b when (R[a] < K[c]) == f */                                                                    \
-    X(JLeRR)  /* as JLtRR for <=, and JLeRK as JLtRK; the same for >, >=, == and != */                                 \
+    X(LoadK)   /* R[a] = K[b] */                                                                                       \
+    X(LoadS)   /* R[a] = S[b] */                                                                                       \
+    X(Move)    /* R[a] = R[b] (+res) */                                                                                \
+    X(AddRR)   /* R[a] = R[b] + R[c] */                                                                                \
+    X(AddRK)   /* R[a] = R[b] + K[c] */                                                                                \
+    X(SubRR)   /* R[a] = R[b] - R[c] */                                                                                \
+    X(SubRK)   /* R[a] = R[b] - K[c] */                                                                                \
+    X(MulRR)   /* R[a] = R[b] * R[c] */                                                                                \
+    X(MulRK)   /* R[a] = R[b] * K[c] */                                                                                \
+    X(DivRR)   /* R[a] = R[b] / R[c] */                                                                                \
+    X(DivRK)   /* R[a] = R[b] / K[c] */                                                                                \
+    X(IDivRR)  /* R[a] = R[b] div R[c] (f & fPair: also the ModRR after it) */                                         \
+    X(IDivRK)  /* R[a] = R[b] div K[c] (f & fPair: also the ModRK after it) */                                         \
+    X(ModRR)   /* R[a] = R[b] mod R[c] */                                                                              \
+    X(ModRK)   /* R[a] = R[b] mod K[c] */                                                                              \
+    X(AddAcc)  /* R[a] += R[c], with b = a */                                                                          \
+    X(SubAcc)  /* R[a] -= R[c], with b = a */                                                                          \
+    X(MulAcc)  /* R[a] *= R[c], with b = a */                                                                          \
+    X(AddAccK) /* R[a] += K[c], with b = a */                                                                          \
+    X(SubAccK) /* R[a] -= K[c], with b = a */                                                                          \
+    X(BinRR)   /* R[a] = R[b] op R[c], x = the operator */                                                             \
+    X(BinRK)   /* R[a] = R[b] op K[c], x = the operator */                                                             \
+    X(BinRS)   /* R[a] = R[b] op S[c], x = the operator */                                                             \
+    X(Unary)   /* R[a] = op R[b], x = the operator */                                                                  \
+    X(Jmp)     /* go to b */                                                                                           \
+    X(JTrue)   /* go to b when R[a] is true; a string fails with message x */                                          \
+    X(JFalse)  /* go to b when R[a] is false; a string fails with message x */                                         \
+    X(JLtRR)   /* go to b when (R[a] < R[c]) == f */                                                                   \
+    X(JLtRK)   /* go to b when (R[a] < K[c]) == f */                                                                   \
+    X(JLeRR)   /* as JLtRR for <=, and JLeRK as JLtRK; the same for >, >=, == and != */                                \
     X(JLeRK)                                                                                                           \
     X(JGtRR)                                                                                                           \
     X(JGtRK)                                                                                                           \

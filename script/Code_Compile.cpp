@@ -148,6 +148,8 @@ private:
         case opUnary:
         case opCheckQual:
         case opAddRK:
+        case opAddAccK:
+        case opSubAccK:
         case opSubRK:
         case opMulRK:
         case opDivRK:
@@ -1068,6 +1070,8 @@ std::unique_ptr<RByteCode> Code_CompileBytecode(const CCode* code, const RToken&
         if (i.op == opAddRR) i.op = opAddAcc;
         else if (i.op == opSubRR) i.op = opSubAcc;
         else if (i.op == opMulRR) i.op = opMulAcc;
+        else if (i.op == opAddRK) i.op = opAddAccK;
+        else if (i.op == opSubRK) i.op = opSubAccK;
     }
     // x div y right before x mod y (a cell's row and column from its
     // number): the pair shares one quotient when the div leaves both

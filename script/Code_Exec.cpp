@@ -1204,6 +1204,20 @@ bool Machine(REntry& entry) {
     VM_ACC(Sub, a - b)
     VM_ACC(Mul, a * b)
 #undef VM_ACC
+#define VM_ACCK(name, expr)                                                                                            \
+    VM_CASE(name##AccK) {                                                                                              \
+        RValue& l = Reg(R, pc->a);                                                                                     \
+        if (l.kind == 0) [[likely]] {                                                                                  \
+            const double a = l.val, b = K[pc->c];                                                                      \
+            l.val = (expr);                                                                                            \
+            VM_NEXT();                                                                                                 \
+        }                                                                                                              \
+        VM_TRY(BinarySlowK(code, P, R, pc, pc->x));                                                                    \
+        VM_NEXT();                                                                                                     \
+    }
+    VM_ACCK(Add, a + b)
+    VM_ACCK(Sub, a - b)
+#undef VM_ACCK
 
     VM_CASE(BinRR) {
         const RValue& l = Reg(R, pc->b);
