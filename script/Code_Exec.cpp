@@ -1293,7 +1293,8 @@ bool Machine(REntry& entry) {
         const RValue& r = Reg(R, pc->c);                                                                               \
         if ((l.kind | r.kind) == 0) [[likely]] {                                                                       \
             const double d = l.val - r.val;                                                                            \
-            VM_JUMP((test) == (pc->f != 0));                                                                           \
+            if (pc->f) VM_JUMP(test);                                                                                  \
+            VM_JUMP(!(test));                                                                                          \
         }                                                                                                              \
         const int t = Compare(code, P, R, pc, op, false);                                                              \
         if (t < 0) goto error;                                                                                         \
@@ -1303,7 +1304,8 @@ bool Machine(REntry& entry) {
         const RValue& l = Reg(R, pc->a);                                                                               \
         if (l.kind == 0) [[likely]] {                                                                                  \
             const double d = l.val - K[pc->c];                                                                         \
-            VM_JUMP((test) == (pc->f != 0));                                                                           \
+            if (pc->f) VM_JUMP(test);                                                                                  \
+            VM_JUMP(!(test));                                                                                          \
         }                                                                                                              \
         const int t = Compare(code, P, R, pc, op, true);                                                               \
         if (t < 0) goto error;                                                                                         \
