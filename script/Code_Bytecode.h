@@ -38,37 +38,40 @@ constexpr int32_t kSlotBytes = static_cast<int32_t>(sizeof(RValue));
 // of variable sites.
 // Every instruction has three error positions (see RBytePos): p0 its first
 // operand, p1 its second operand, p2 the operation itself.
+// The divisor of DivRK, IDivRK and ModRK is never 0 (BinRK takes that one).
 // "(+res)": with f & fResult the stored value also becomes R[16] (the
 // arithmetic never has it: a move after it stores the result).
 #define BYTECODE_OPS(X)                                                                                                \
-    X(LoadK)  /* R[a] = K[b] */                                                                                        \
-    X(LoadS)  /* R[a] = S[b] */                                                                                        \
-    X(Move)   /* R[a] = R[b] (+res) */                                                                                 \
-    X(AddRR)  /* R[a] = R[b] + R[c] */                                                                                 \
-    X(AddRK)  /* R[a] = R[b] + K[c] */                                                                                 \
-    X(SubRR)  /* R[a] = R[b] - R[c] */                                                                                 \
-    X(SubRK)  /* R[a] = R[b] - K[c] */                                                                                 \
-    X(MulRR)  /* R[a] = R[b] * R[c] */                                                                                 \
-    X(MulRK)  /* R[a] = R[b] * K[c] */                                                                                 \
-    X(DivRR)  /* R[a] = R[b] / R[c] */                                                                                 \
-    X(DivRK)  /* R[a] = R[b] / K[c] */                                                                                 \
-    X(IDivRR) /* R[a] = R[b] div R[c] */                                                                               \
-    X(IDivRK) /* R[a] = R[b] div K[c] */                                                                               \
-    X(ModRR)  /* R[a] = R[b] mod R[c] */                                                                               \
-    X(ModRK)  /* R[a] = R[b] mod K[c] */                                                                               \
-    X(AddAcc) /* R[a] += R[c], with b = a */                                                                           \
-    X(SubAcc) /* R[a] -= R[c], with b = a */                                                                           \
-    X(MulAcc) /* R[a] *= R[c], with b = a */                                                                           \
-    X(BinRR)  /* R[a] = R[b] op R[c], x = the operator */                                                              \
-    X(BinRK)  /* R[a] = R[b] op K[c], x = the operator */                                                              \
-    X(BinRS)  /* R[a] = R[b] op S[c], x = the operator */                                                              \
-    X(Unary)  /* R[a] = op R[b], x = the operator */                                                                   \
-    X(Jmp)    /* go to b */                                                                                            \
-    X(JTrue)  /* go to b when R[a] is true; a string fails with message x */                                           \
-    X(JFalse) /* go to b when R[a] is false; a string fails with message x */                                          \
-    X(JLtRR)  /* go to b when (R[a] < R[c]) == f */                                                                    \
-    X(JLtRK)  /* go to b when (R[a] < K[c]) == f */                                                                    \
-    X(JLeRR)  /* as JLtRR for <=, and JLeRK as JLtRK; the same for >, >=, == and != */                                 \
+    X(LoadK)   /* R[a] = K[b] */                                                                                       \
+    X(LoadS)   /* R[a] = S[b] */                                                                                       \
+    X(Move)    /* R[a] = R[b] (+res) */                                                                                \
+    X(AddRR)   /* R[a] = R[b] + R[c] */                                                                                \
+    X(AddRK)   /* R[a] = R[b] + K[c] */                                                                                \
+    X(SubRR)   /* R[a] = R[b] - R[c] */                                                                                \
+    X(SubRK)   /* R[a] = R[b] - K[c] */                                                                                \
+    X(MulRR)   /* R[a] = R[b] * R[c] */                                                                                \
+    X(MulRK)   /* R[a] = R[b] * K[c] */                                                                                \
+    X(DivRR)   /* R[a] = R[b] / R[c] */                                                                                \
+    X(DivRK)   /* R[a] = R[b] / K[c] */                                                                                \
+    X(IDivRR)  /* R[a] = R[b] div R[c] (f & fPair: also the ModRR after it) */                                         \
+    X(IDivRK)  /* R[a] = R[b] div K[c] (f & fPair: also the ModRK after it) */                                         \
+    X(ModRR)   /* R[a] = R[b] mod R[c] */                                                                              \
+    X(ModRK)   /* R[a] = R[b] mod K[c] */                                                                              \
+    X(AddAcc)  /* R[a] += R[c], with b = a */                                                                          \
+    X(SubAcc)  /* R[a] -= R[c], with b = a */                                                                          \
+    X(MulAcc)  /* R[a] *= R[c], with b = a */                                                                          \
+    X(AddAccK) /* R[a] += K[c], with b = a */                                                                          \
+    X(SubAccK) /* R[a] -= K[c], with b = a */                                                                          \
+    X(BinRR)   /* R[a] = R[b] op R[c], x = the operator */                                                             \
+    X(BinRK)   /* R[a] = R[b] op K[c], x = the operator */                                                             \
+    X(BinRS)   /* R[a] = R[b] op S[c], x = the operator */                                                             \
+    X(Unary)   /* R[a] = op R[b], x = the operator */                                                                  \
+    X(Jmp)     /* go to b */                                                                                           \
+    X(JTrue)   /* go to b when R[a] is true; a string fails with message x */                                          \
+    X(JFalse)  /* go to b when R[a] is false; a string fails with message x */                                         \
+    X(JLtRR)   /* go to b when (R[a] < R[c]) == f */                                                                   \
+    X(JLtRK)   /* go to b when (R[a] < K[c]) == f */                                                                   \
+    X(JLeRR)   /* as JLtRR for <=, and JLeRK as JLtRK; the same for >, >=, == and != */                                \
     X(JLeRK)                                                                                                           \
     X(JGtRR)                                                                                                           \
     X(JGtRK)                                                                                                           \
@@ -99,6 +102,8 @@ constexpr int32_t kSlotBytes = static_cast<int32_t>(sizeof(RValue));
     X(GetRoom)    /* R[a] = the current room's member of site b (0 without a room) */                                  \
     X(SetBuiltin) /* the built-in variable of site b of self = R[a] (+res) */                                          \
     X(OpBuiltin)  /* the built-in variable of site b of self op= R[c], x = the operator (+res) */                      \
+    X(GetGlobalA) /* R[a] = an element of the global variable of site b (its indexes in the site) */                   \
+    X(SetGlobalA) /* the element of site b = R[a] (+res) */                                                            \
     X(GetVar)     /* R[a] = the variable of site b (any qualifier, its indexes in registers) */                        \
     X(SetVar)     /* the variable of site b = R[a] (+res) */                                                           \
     X(OpVar)      /* the variable of site b op= R[c], x = the operator (+res) */                                       \
@@ -119,6 +124,9 @@ enum TByteOp : uint8_t {
 // Flags (f).
 constexpr uint8_t fResult = 1;       // the stored value also becomes the result
 constexpr uint8_t fUnqualified = 2;  // GetSelf/SetSelf/OpSelf: a global when declared by globalvar
+// IDivRR/IDivRK: the next instruction is the mod of the same operands, into
+// another register; both come from one quotient and the pair runs as one.
+constexpr uint8_t fPair = 4;
 
 struct RByteIns {
     uint8_t op;

@@ -2,6 +2,7 @@
 // Statements keep the tree's order of evaluation and of errors: a variable's
 // qualifier and indexes are checked as soon as something that may fail or
 // change state comes after them, and an assignment's target before its value.
+#include <bit>
 #include <unordered_map>
 
 #include "core/Support_Numbers.h"
@@ -137,6 +138,8 @@ private:
         case opGetField:
         case opGetRoom:
         case opSetBuiltin:
+        case opGetGlobalA:
+        case opSetGlobalA:
         case opGetVar:
         case opSetVar: return A;
         case opMove:
@@ -145,6 +148,8 @@ private:
         case opUnary:
         case opCheckQual:
         case opAddRK:
+        case opAddAccK:
+        case opSubAccK:
         case opSubRK:
         case opMulRK:
         case opDivRK:
@@ -216,7 +221,7 @@ private:
     // things: the fused comparisons keep the truth they jump on there).
     static bool TakesResultFlag(uint8_t op) {
         return (op >= opLoadK && op <= opUnary) || op == opSetSelf || op == opOpSelf || op == opSetSelfA ||
-               op == opSetVar || op == opOpVar || op == opSetBuiltin || op == opOpBuiltin;
+               op == opSetGlobalA || op == opSetVar || op == opOpVar || op == opSetBuiltin || op == opOpBuiltin;
     }
     // The instruction writes the result (its flag, or the result register
     // as its destination).
@@ -225,7 +230,7 @@ private:
         if (i.a != kResultSlot) return false;
         return (i.op >= opLoadK && i.op <= opUnary) || (i.op >= opCallB && i.op <= opCallX) || i.op == opGetSelf ||
                i.op == opGetSelfA || i.op == opGetBuiltin || i.op == opGetField || i.op == opGetRoom ||
-               i.op == opGetVar;
+               i.op == opGetGlobalA || i.op == opGetVar;
     }
     // A result that every path writes again before the code ends is never
     // seen (an error ends the code without it): those instructions need not
@@ -269,6 +274,7 @@ private:
         case opGetBuiltin:
         case opGetField:
         case opGetRoom:
+        case opGetGlobalA:
         case opGetVar:
         case opCallB:
         case opCallS: return true;
@@ -744,6 +750,7 @@ private:
             c_p.deferred.push_back({from, Here(), site});
         const RBytePos pos{value.position, target.position, n.position};
         if (builtin) Emit(op == 0 ? opSetBuiltin : opOpBuiltin, f, op, op == 0 ? v : 0, site, op == 0 ? 0 : v, pos);
+        else if (op == 0 && s.q == kGlobal && s.nidx > 0) Emit(opSetGlobalA, f, 0, v, site, 0, pos);
         else if (op == 0) Emit(!self ? opSetVar : s.nidx == 0 ? opSetSelf : opSetSelfA, f, 0, v, site, 0, pos);
         else Emit(self && s.nidx == 0 ? opOpSelf : opOpVar, f, op, 0, site, v, pos);
     }
@@ -864,7 +871,7 @@ private:
         const int saved = c_top;
         const int site = Site(v, false);
         const RByteVar& s = c_p.vars[static_cast<std::size_t>(site)];
-        TByteOp op = opGetVar;
+        TByteOp op = s.q == kGlobal && s.nidx > 0 ? opGetGlobalA : opGetVar;
         uint8_t f = 0;
         if (s.q == kUnqualified || s.q == kSelf) {
             if (s.id >= kBuiltInVariableLimit) {
@@ -954,7 +961,10 @@ private:
     void BinaryStep(int op, int left, int leftPos, const RToken& right, int dst, int opPos, uint8_t f) {
         const int saved = c_top;
         const RBytePos pos{leftPos, right.position, opPos};
-        if (IsRealConst(right)) {
+        // a divisor of 0 goes the general way, which reports it
+        const bool byZero =
+            IsRealConst(right) && right.value.val == 0 && (op == opDiv || op == opIntDiv || op == opMod);
+        if (IsRealConst(right) && !byZero) {
             const int k = Real(right.value.val);
             TByteOp code = op == opPlus     ? opAddRK
                            : op == opMinus  ? opSubRK
@@ -964,6 +974,8 @@ private:
                            : op == opMod    ? opModRK
                                             : opBinRK;
             Emit(code, f, op, dst, left, k, pos);
+        } else if (byZero) {
+            Emit(opBinRK, f, op, dst, left, Real(right.value.val), pos);
         } else if (right.kind == tkConst) {
             Emit(opBinRS, f, op, dst, left, Value(right.value), pos);
         } else {
@@ -1058,6 +1070,21 @@ std::unique_ptr<RByteCode> Code_CompileBytecode(const CCode* code, const RToken&
         if (i.op == opAddRR) i.op = opAddAcc;
         else if (i.op == opSubRR) i.op = opSubAcc;
         else if (i.op == opMulRR) i.op = opMulAcc;
+        else if (i.op == opAddRK) i.op = opAddAccK;
+        else if (i.op == opSubRK) i.op = opSubAccK;
+    }
+    // x div y right before x mod y (a cell's row and column from its
+    // number): the pair shares one quotient when the div leaves both
+    // operands as they were.
+    for (std::size_t k = 0; k + 1 < p->code.size(); ++k) {
+        RByteIns& d = p->code[k];
+        const RByteIns& m = p->code[k + 1];
+        if (d.b != m.b || d.a == d.b || d.a == m.a) continue;
+        if (d.op == opIDivRR && m.op == opModRR && m.c == d.c && d.a != d.c) d.f |= fPair;
+        else if (d.op == opIDivRK && m.op == opModRK &&
+                 std::bit_cast<uint64_t>(p->k[static_cast<std::size_t>(d.c)]) ==
+                     std::bit_cast<uint64_t>(p->k[static_cast<std::size_t>(m.c)]))
+            d.f |= fPair;
     }
     return p;
 }

@@ -1116,7 +1116,7 @@ bool Machine(REntry& entry) {
         VM_NEXT();
     }
 
-#define VM_ARITH(name, expr, guard)                                                                                    \
+#define VM_ARITH(name, expr, guard, guardK)                                                                            \
     VM_CASE(name##RR) {                                                                                                \
         const RValue& l = Reg(R, pc->b);                                                                               \
         const RValue& r = Reg(R, pc->c);                                                                               \
@@ -1135,7 +1135,7 @@ bool Machine(REntry& entry) {
         const RValue& l = Reg(R, pc->b);                                                                               \
         if (l.kind == 0) [[likely]] {                                                                                  \
             const double a = l.val, b = K[pc->c];                                                                      \
-            if (guard) {                                                                                               \
+            if (guardK) {                                                                                              \
                 const double v = (expr);                                                                               \
                 SetReal(Reg(R, pc->a), v);                                                                             \
                 VM_NEXT();                                                                                             \
@@ -1144,13 +1144,47 @@ bool Machine(REntry& entry) {
         VM_TRY(BinarySlowK(code, P, R, pc, pc->x));                                                                    \
         VM_NEXT();                                                                                                     \
     }
-    VM_ARITH(Add, a + b, true)
-    VM_ARITH(Sub, a - b, true)
-    VM_ARITH(Mul, a * b, true)
-    VM_ARITH(Div, a / b, b != 0)
-    VM_ARITH(IDiv, Operator_IntDivQuotient(a, b), b != 0)
-    VM_ARITH(Mod, a - Operator_IntDivQuotient(a, b) * b, b != 0)
+    VM_ARITH(Add, a + b, true, true)
+    VM_ARITH(Sub, a - b, true, true)
+    VM_ARITH(Mul, a * b, true, true)
+    VM_ARITH(Div, a / b, b != 0, true)
+    VM_ARITH(Mod, a - Operator_IntDivQuotient(a, b) * b, b != 0, true)
 #undef VM_ARITH
+
+    // div, and with fPair the mod after it from the same quotient
+    VM_CASE(IDivRR) {
+        const RValue& l = Reg(R, pc->b);
+        const RValue& r = Reg(R, pc->c);
+        if ((l.kind | r.kind) == 0 && r.val != 0) [[likely]] {
+            const double a = l.val, b = r.val;
+            const double q = Operator_IntDivQuotient(a, b);
+            SetReal(Reg(R, pc->a), q);
+            if (pc->f & fPair) {
+                SetReal(Reg(R, pc[1].a), a - q * b);
+                pc += 2;
+                VM_DISPATCH();
+            }
+            VM_NEXT();
+        }
+        VM_TRY(BinarySlow(code, P, R, pc, pc->x, nullptr));
+        VM_NEXT();
+    }
+    VM_CASE(IDivRK) {
+        const RValue& l = Reg(R, pc->b);
+        if (l.kind == 0) [[likely]] {
+            const double a = l.val, b = K[pc->c];
+            const double q = Operator_IntDivQuotient(a, b);
+            SetReal(Reg(R, pc->a), q);
+            if (pc->f & fPair) {
+                SetReal(Reg(R, pc[1].a), a - q * b);
+                pc += 2;
+                VM_DISPATCH();
+            }
+            VM_NEXT();
+        }
+        VM_TRY(BinarySlowK(code, P, R, pc, pc->x));
+        VM_NEXT();
+    }
 
     // in place: the target is already a real
 #define VM_ACC(name, expr)                                                                                             \
@@ -1170,6 +1204,20 @@ bool Machine(REntry& entry) {
     VM_ACC(Sub, a - b)
     VM_ACC(Mul, a * b)
 #undef VM_ACC
+#define VM_ACCK(name, expr)                                                                                            \
+    VM_CASE(name##AccK) {                                                                                              \
+        RValue& l = Reg(R, pc->a);                                                                                     \
+        if (l.kind == 0) [[likely]] {                                                                                  \
+            const double a = l.val, b = K[pc->c];                                                                      \
+            l.val = (expr);                                                                                            \
+            VM_NEXT();                                                                                                 \
+        }                                                                                                              \
+        VM_TRY(BinarySlowK(code, P, R, pc, pc->x));                                                                    \
+        VM_NEXT();                                                                                                     \
+    }
+    VM_ACCK(Add, a + b)
+    VM_ACCK(Sub, a - b)
+#undef VM_ACCK
 
     VM_CASE(BinRR) {
         const RValue& l = Reg(R, pc->b);
@@ -1245,7 +1293,8 @@ bool Machine(REntry& entry) {
         const RValue& r = Reg(R, pc->c);                                                                               \
         if ((l.kind | r.kind) == 0) [[likely]] {                                                                       \
             const double d = l.val - r.val;                                                                            \
-            VM_JUMP((test) == (pc->f != 0));                                                                           \
+            if (pc->f) VM_JUMP(test);                                                                                  \
+            VM_JUMP(!(test));                                                                                          \
         }                                                                                                              \
         const int t = Compare(code, P, R, pc, op, false);                                                              \
         if (t < 0) goto error;                                                                                         \
@@ -1255,7 +1304,8 @@ bool Machine(REntry& entry) {
         const RValue& l = Reg(R, pc->a);                                                                               \
         if (l.kind == 0) [[likely]] {                                                                                  \
             const double d = l.val - K[pc->c];                                                                         \
-            VM_JUMP((test) == (pc->f != 0));                                                                           \
+            if (pc->f) VM_JUMP(test);                                                                                  \
+            VM_JUMP(!(test));                                                                                          \
         }                                                                                                              \
         const int t = Compare(code, P, R, pc, op, true);                                                               \
         if (t < 0) goto error;                                                                                         \
@@ -1550,6 +1600,36 @@ bool Machine(REntry& entry) {
         }
         VM_EXPOSE();
         VM_TRY(OpBuiltinSlow(VM_CTX, pc));
+        VM_NEXT();
+    }
+    // An element of a global variable, its indexes whole reals in range,
+    // inline; everything else the general way.
+    VM_CASE(GetGlobalA) {
+        const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
+        int32_t row, col;
+        if (ElementOf(R, s, row, col)) [[likely]] {
+            if (const RVariable* var = GlobalVariables.FindVar(s.id, s.cache);
+                var && ReadHeld(*var, row, col, Reg(R, pc->a))) [[likely]]
+                VM_NEXT();
+        }
+        VM_EXPOSE();
+        VM_TRY(GetVar(VM_CTX, pc));
+        VM_NEXT();
+    }
+    VM_CASE(SetGlobalA) {
+        const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
+        const RValue& v = Reg(R, pc->a);
+        int32_t row, col;
+        if (v.kind != kUndefined && ElementOf(R, s, row, col)) [[likely]] {
+            if (pc->f & fResult) Copy(R[kResultSlot], v);
+            RVariable* var = GlobalVariables.FindVar(s.id, s.cache);
+            if (!var) var = &MakeVariable(GlobalVariables, s);
+            if ((row | col) == 0) Copy(var->simplevalue, v);
+            else Element_Set(Element(*var, row, col), v);
+            VM_NEXT();
+        }
+        VM_EXPOSE();
+        VM_TRY(SetVar(VM_CTX, pc));
         VM_NEXT();
     }
     // A global or user variable of self or other, its indexes whole reals

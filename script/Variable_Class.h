@@ -4,6 +4,7 @@
 // rows; the combined array index k (0 the plain value, i for a[i],
 // i * 32000 + j for a[i, j]) addresses row k div 32000, column k mod 32000.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -123,8 +124,14 @@ public:
     // The variable, trying the remembered position inline first; nullptr
     // when missing.
     [[gnu::always_inline]] const RVariable* FindVar(int var_ind, int& cache) const {
-        const std::size_t k = static_cast<std::size_t>(cache);
-        if (k < v_vars.size() && v_vars[k].ind == var_ind) return &v_vars[k];
+        // the remembered position checked in bytes (no division by the size of a variable)
+        const std::size_t at = static_cast<std::size_t>(cache) * sizeof(RVariable);
+        const char* first = reinterpret_cast<const char*>(v_vars.data());
+        const char* last = reinterpret_cast<const char*>(std::to_address(v_vars.end()));
+        if (at < static_cast<std::size_t>(last - first)) {
+            const RVariable* v = reinterpret_cast<const RVariable*>(first + at);
+            if (v->ind == var_ind) return v;
+        }
         const int i = Find(var_ind, cache);
         return i < 0 ? nullptr : &v_vars[static_cast<std::size_t>(i)];
     }

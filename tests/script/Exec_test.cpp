@@ -605,6 +605,13 @@ TEST(Executor, ArrayElementsAndTheOrderOfTheirChecks) {
         {"a[0, 2] = \"s\"; a[0, 2] = 3; r = a[0, 2] + a[0, 1]", "r", 3.0, nullptr},
         {"var t; t[2, 1] = \"p\"; t[2, 1] += \"q\"; r = t[2, 1]", "r", RValue(std::string("pq")), nullptr},
         {"global.g[3] = \"u\"; r = global.g[3] + global.g[3]", "r", RValue(std::string("uu")), nullptr},
+        {"global.g[2, 7] = 5; global.g[2, 7] += 1; r = global.g[2, 7] * 10 + global.g[2, 6] + global.g", "r", 60.0,
+         nullptr},
+        {"global.g[2, 7] = 5; r = global.g[3, 0]", nullptr, {}, "Unknown variable g or array index out of bounds"},
+        {"var k; k = -1; global.g[k, 0] = 5", nullptr, {}, "Negative array index"},
+        {"var k; k = 1.5; r = global.g[0, k]", nullptr, {}, "Unknown variable g or array index out of bounds"},
+        {"var k; k = 32000; r = global.g[k]", nullptr, {}, "Array index >= 32000"},
+        {"var k; global.g[1, 1] = k", nullptr, {}, "Unknown variable k"},
         // An index is checked before anything the next one does wrong, also
         // inside another index and in an assignment's target.
         {"var z, k; z = 0; k = 5; r = a[k - 6, k mod z]", nullptr, {}, "Negative array index"},
@@ -618,6 +625,26 @@ TEST(Executor, ArrayElementsAndTheOrderOfTheirChecks) {
         {"var k; k = 7; a[k div 2, k mod 2] = k; r = a[3, 1] + a[k div 2, k mod 2]", "r", 14.0, nullptr},
     };
     ExpectRunCases(cases);
+    // x div y right before x mod y share one quotient: the same values and
+    // errors as each alone (also where the div writes an operand, so that
+    // the pair cannot share it).
+    const RunCase pairs[] = {
+        {"var k, a, b; k = -7.5; a = k div 2; b = k mod 2; r = a * 1000 + b", "r", -3001.5, nullptr},
+        {"var k, a, b; k = 7; a = k div 2.5; b = k mod 2.5; r = a * 1000 + b", "r", 2002.0, nullptr},
+        {"var k, d, a, b; k = 17; d = -5; a = k div d; b = k mod d; r = a * 1000 + b", "r", -2998.0, nullptr},
+        {"var k, d, b; k = 17; d = -5; d = k div d; b = k mod d; r = d * 1000 + b", "r", -2998.0, nullptr},
+        {"var k, b; k = 17; k = k div 5; b = k mod 5; r = k * 1000 + b", "r", 3003.0, nullptr},
+        {"var k, a, b; k = 9000000000; a = k div 3; b = k mod 3; r = a * 10 + b", "r", -64771072.0, nullptr},
+        {"var k, d, a, b; k = \"s\"; d = 5; a = k div d; b = k mod d", nullptr, {}, "Wrong type of arguments to div."},
+        {"var k, d, a, b; k = 5; d = 0; a = k div d; b = k mod d", nullptr, {}, "Division by 0."},
+        {"var k, a; k = 5; a = k div 0", nullptr, {}, "Division by 0."},
+        {"var k, a; k = 5; a = k mod 0", nullptr, {}, "Modulo by 0."},
+        {"var k, a; k = 5; a = k / 0", nullptr, {}, "Division by 0."},
+        {"var k, a; k = 5; a = k / -0", nullptr, {}, "Division by 0."},
+        {"var k; k = 70001; g[k div 32000, k mod 32000] = 4; r = g[2, 6001] + g[k div 32000, k mod 32000]", "r", 8.0,
+         nullptr},
+    };
+    ExpectRunCases(pairs);
     // A failed operator leaves the element as it was; the error points at the index.
     ScriptWorld w;
     CInstance* a = w.Add(0);
