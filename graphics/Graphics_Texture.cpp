@@ -846,6 +846,13 @@ void GR_Texture_DrawPos(int id, double x1, double y1, double x2, double y2, doub
     ImageQuad(*t, p, c, 0, 0, t->w, t->h);
 }
 
+namespace {
+// Copies of one image drawn tiled over an area (a tiled background of a view
+// or of the room, draw_sprite_tiled and its kin): those past it are left out.
+// A tile of one pixel still covers an area of 2048 x 2048.
+constexpr int64_t kMaxTiledCopies = int64_t(1) << 22;
+}  // namespace
+
 void GR_Texture_DrawTiled(int id, bool htiled, bool vtiled, double xorig, double yorig, double x, double y,
                           double xscale, double yscale, double areaLeft, double areaTop, double areaWidth,
                           double areaHeight, uint32_t color, double alpha) {
@@ -871,8 +878,13 @@ void GR_Texture_DrawTiled(int id, bool htiled, bool vtiled, double xorig, double
     const uint32_t c[4] = {argb, argb, argb, argb};
     const double right = areaLeft + areaWidth, bottom = areaTop + areaHeight;
     double p[8];
+    // The copies are counted: past the limit (tiles far below a pixel over a
+    // huge view, or positions so large that a step no longer moves) the rest
+    // is left out, rather than the frame never ending.
+    int64_t copies = 0;
     for (double col = startX; col < right; col += twd) {
         for (double row = startY; row < bottom; row += thd) {
+            if (++copies > kMaxTiledCopies) return;
             AxisCorners(col - xscale * xorig - 0.5, row - yscale * yorig - 0.5, col + (t->w - xorig) * xscale - 0.5,
                         row + (t->h - yorig) * yscale - 0.5, p);
             ImageQuad(*t, p, c, 0, 0, t->w, t->h);
