@@ -848,8 +848,9 @@ void GR_Texture_DrawPos(int id, double x1, double y1, double x2, double y2, doub
 
 namespace {
 // Copies of one image drawn tiled over an area (a tiled background of a view
-// or of the room, draw_sprite_tiled and its kin): those past it are left out.
-// A tile of one pixel still covers an area of 2048 x 2048.
+// or of the room, draw_sprite_tiled and its kin): a tiling that needs more
+// (tiles far below a pixel over a huge view) is not drawn. A tile of one
+// pixel still covers an area of 2048 x 2048.
 constexpr int64_t kMaxTiledCopies = int64_t(1) << 22;
 }  // namespace
 
@@ -877,10 +878,12 @@ void GR_Texture_DrawTiled(int id, bool htiled, bool vtiled, double xorig, double
     const uint32_t argb = ToARGB(color, alpha);
     const uint32_t c[4] = {argb, argb, argb, argb};
     const double right = areaLeft + areaWidth, bottom = areaTop + areaHeight;
+    const double cols = htiled ? std::ceil((right - startX) / twd) : 1;
+    const double rows = vtiled ? std::ceil((bottom - startY) / thd) : 1;
+    if (!(cols * rows <= double(kMaxTiledCopies))) return;
     double p[8];
-    // The copies are counted: past the limit (tiles far below a pixel over a
-    // huge view, or positions so large that a step no longer moves) the rest
-    // is left out, rather than the frame never ending.
+    // Positions so large that a step no longer moves would not end either:
+    // the copies are counted as well.
     int64_t copies = 0;
     for (double col = startX; col < right; col += twd) {
         for (double row = startY; row < bottom; row += thd) {
