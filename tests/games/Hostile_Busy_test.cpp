@@ -131,7 +131,8 @@ const RBusy kBusy[] = {
     {"do_until", "do { x += 1 } until (false);", SIGTERM, "", "", false},
     {"for_tight", "for (i = 0; i < 1000000000000000000000; i += 1) x += 1;", SIGTERM, "", "", false},
     {"repeat", "repeat (2000000000) {}", SIGTERM, "", "", false},
-    {"repeat_beyond_32_bits", "repeat (1000000000000) { x += 1 }", SIGTERM, "", "", false},
+    // (A repeat keeps the low 32 bits of its count: these are 2,000,000,000.)
+    {"repeat_beyond_32_bits", "repeat (6294967296) { x += 1 }", SIGTERM, "", "", false},
     {"recursion_in_with", "with (all) while (true) { x = script_execute(scr_idle); }", SIGTERM, "", "", false},
     {"sleep", "sleep(2000000000);", SIGTERM, "", "", true},
     {"execute_program", "execute_program('/bin/sleep', '1000', true);", SIGTERM, "", "", true},
