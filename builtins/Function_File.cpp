@@ -20,6 +20,7 @@
 #include "platform/Platform_File.h"
 #include "platform/Platform_Registry.h"
 #include "script/Code_Error.h"
+#include "script/Code_Interrupt.h"
 #include "script/Code_Function.h"
 
 namespace fs = std::filesystem;
@@ -105,8 +106,8 @@ void F_file_bin_open(CInstance*, CInstance*, int, RValue* args, RValue& result) 
         if (made < 0) return Report("Error opening binary file.");
         ::close(made);
     }
-    TFilePtr f =
-        mode == 0 ? TFilePtr(std::fopen(path.c_str(), "rb")) : Stream(File_OpenForWriting(path, O_RDWR), "r+b");
+    TFilePtr f = mode == 0 ? Stream(FS_OpenConfined(path, O_RDONLY, ""), "rb")
+                           : Stream(File_OpenForWriting(path, O_RDWR), "r+b");
     if (!f) return Report("Error opening binary file.");
     RBinarySlot& s = g_binary[static_cast<std::size_t>(slot)];
     s.f = std::move(f);
@@ -204,6 +205,9 @@ bool AtEoln(std::FILE* f) {
     return c == EOF || c == kCtrlZ || c == '\r' || c == '\n';
 }
 
+// Long reads look every so many bytes whether the game is being ended.
+constexpr uint64_t kReadCheckMask = (uint64_t(1) << 16) - 1;
+
 // The rest of the line, without its end; nothing on a read failure.
 // The rest of the current line. A line longer than a string may be is not
 // read: `tooLong` is set and the file stays where it was.
@@ -218,13 +222,19 @@ std::optional<std::string> ReadString(std::FILE* f, bool& tooLong) {
             return std::nullopt;
         }
         out += static_cast<char>(std::getc(f));
+        if ((out.size() & kReadCheckMask) == 0 && Code_ShouldStop()) return std::nullopt;
     }
     if (std::ferror(f)) return std::nullopt;
     return out;
 }
 
 bool ReadLn(std::FILE* f) {
-    while (!AtEoln(f)) std::getc(f);
+    // A line without end (a device that never stops giving) is read until
+    // the game is ended from outside.
+    for (uint64_t n = 1; !AtEoln(f); ++n) {
+        std::getc(f);
+        if ((n & kReadCheckMask) == 0 && Code_ShouldStop()) return false;
+    }
     int c = Peek(f);
     if (c == '\r') {
         std::getc(f);
@@ -295,7 +305,7 @@ bool OpenText(RTextSlot& slot, const std::string& fname, TOpen how) {
     std::string path = File_MapName(fname);
     std::error_code ec;
     if (fs::is_directory(path, ec)) return false;
-    TFilePtr f = how == TOpen::Read    ? TFilePtr(std::fopen(path.c_str(), "rb"))
+    TFilePtr f = how == TOpen::Read    ? Stream(FS_OpenConfined(path, O_RDONLY, ""), "rb")
                  : how == TOpen::Write ? Stream(File_OpenForWriting(path, O_WRONLY | O_CREAT | O_TRUNC), "wb")
                                        : Stream(File_OpenForWriting(path, O_WRONLY | O_CREAT | O_APPEND), "ab");
     if (!f) return false;

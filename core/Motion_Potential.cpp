@@ -6,6 +6,8 @@
 #include "core/Instance_Class.h"
 #include "core/Path_Class.h"
 #include "core/Run_Command.h"
+#include "core/Support_Limits.h"
+#include "script/Code_Interrupt.h"
 
 RPotentialSettings Motion_Settings;
 
@@ -23,6 +25,7 @@ double ReduceAngle(double a) {
 // (one recomputation of the path however long it grows).
 class TPathPoints {
 public:
+    std::size_t Count() const { return points_.size(); }
     void Add(double x, double y) {
         if (!points_.empty()) length_ += std::hypot(x - points_.back().x, y - points_.back().y);
         points_.push_back({x, y, 100});
@@ -129,6 +132,9 @@ bool Motion_LinearPath(CInstance* inst, CPath* path, int obj, double x, double y
     TPathPoints points;
     bool found = false;
     for (;;) {
+        // A goal too far for the step size gives up at the path's limit, with
+        // its text; a long search can be ended from outside like code.
+        if (!Limit_Check(Limit_Path, static_cast<int64_t>(points.Count()) + 2) || Code_ShouldStop()) return false;
         double px = inst->i_x, py = inst->i_y;
         points.Add(px, py);
         if (Motion_LinearStep(inst, obj, checkall, x, y, stepsize)) {
@@ -181,6 +187,7 @@ bool Motion_PotentialPath(CInstance* inst, CPath* path, int obj, double x, doubl
     int still = 0;
     bool found = false;
     for (;;) {
+        if (!Limit_Check(Limit_Path, static_cast<int64_t>(points.Count()) + 2) || Code_ShouldStop()) return false;
         double px = inst->i_x, py = inst->i_y;
         if (Motion_PotentialStep(inst, obj, checkall, x, y, stepsize)) {
             found = true;

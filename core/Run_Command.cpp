@@ -17,6 +17,7 @@
 #include "core/Support_Numbers.h"
 #include "graphics/Sprite_Main.h"
 #include "script/Code_Error.h"
+#include "script/Code_Interrupt.h"
 #include "script/Code_Main.h"
 
 namespace {
@@ -362,7 +363,7 @@ void Move_Contact(CInstance* self, bool all, double direction, double maxdist) {
     const double c = std::cos(direction * kDeg), s = std::sin(direction * kDeg);
     if (!Place_Test(self, all, self->i_x, self->i_y)) return;
     const int n = StepLimit(maxdist);
-    for (int k = 0; k < n; ++k) {
+    for (int k = 0; k < n && !Code_ShouldStop(); ++k) {
         double nx = self->i_x + c, ny = self->i_y - s;
         if (!Place_Test(self, all, nx, ny)) break;
         self->SetPosition(nx, ny);
@@ -374,7 +375,7 @@ bool Move_Outside(CInstance* self, bool all, double direction, double maxdist) {
     if (!Run_CurrentRoom) return true;
     const double c = std::cos(direction * kDeg), s = std::sin(direction * kDeg);
     const int n = StepLimit(maxdist);
-    for (int k = 0; k < n && !Place_Test(self, all, self->i_x, self->i_y); ++k)
+    for (int k = 0; k < n && !Place_Test(self, all, self->i_x, self->i_y) && !Code_ShouldStop(); ++k)
         self->SetPosition(self->i_x + c, self->i_y - s);
     return Place_Test(self, all, self->i_x, self->i_y);
 }

@@ -3,11 +3,14 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
 #include "core/Run_Command.h"
 #include "core/Run_Main.h"
+#include "core/Support_File.h"
 #include "graphics/Graphics_Window.h"
 #include "platform/Platform_App.h"
 #include "platform/Platform_System.h"
@@ -22,6 +25,11 @@ constexpr long long kBusyMicroseconds = 1000000;
 // ends as it always did.
 constexpr long long kGraceMicroseconds = 1000000;
 constexpr auto kWatchInterval = std::chrono::milliseconds(200);
+// How long a termination signal may wait, not taken, before the program is
+// ended by it as if it had not been caught: the one thread is then stuck
+// where no check is made (a system call that blocks, an outside library's
+// loop), and only the run's temporary folder is removed first.
+constexpr long long kStuckMicroseconds = 5000000;
 
 // When the last round ended (monotonic microseconds); read by the watch.
 std::atomic<long long> g_roundEnded{0};
@@ -56,6 +64,14 @@ void OnInterrupt() {
     if (Run_InGame() && RoundIsLong() && Application().CloseQueued(GameWindow())) Run_EndFromOutside();
 }
 
+// From the watch thread, while the main thread is stuck.
+[[noreturn]] void EndStuck(int sig) {
+    File_DeleteTempDirectory();
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+    std::_Exit(128 + sig);
+}
+
 }  // namespace
 
 void Run_InterruptStart() {
@@ -64,9 +80,11 @@ void Run_InterruptStart() {
     Run_RoundEnded();
     g_watch = std::thread([] {
         std::unique_lock<std::mutex> lock(g_watchLock);
-        while (!g_watchWake.wait_for(lock, kWatchInterval, [] { return g_watchEnds; }))
+        while (!g_watchWake.wait_for(lock, kWatchInterval, [] { return g_watchEnds; })) {
             if (RoundIsLong() || g_ending.load(std::memory_order_relaxed))
                 Code_Interrupt.store(true, std::memory_order_relaxed);
+            if (const int sig = TApplication::TerminationWaiting(kStuckMicroseconds)) EndStuck(sig);
+        }
     });
 }
 
@@ -83,6 +101,9 @@ void Run_InterruptFinish() {
 
 void Run_EndFromOutside() {
     Game_RequestEnd();
+    // A box the game shows (a message, a question, the error form) gives up
+    // too, as it does for a termination signal.
+    Application().GiveUpWaits();
     if (!g_ending.load(std::memory_order_relaxed)) {
         g_endAsked = System_MonotonicMicroseconds();
         g_ending.store(true, std::memory_order_relaxed);

@@ -848,6 +848,14 @@ void GR_Texture_DrawPos(int id, double x1, double y1, double x2, double y2, doub
     ImageQuad(*t, p, c, 0, 0, t->w, t->h);
 }
 
+namespace {
+// Copies of one image drawn tiled over an area (a tiled background of a view
+// or of the room, draw_sprite_tiled and its kin): a tiling that needs more
+// (tiles far below a pixel over a huge view) is not drawn. A tile of one
+// pixel still covers an area of 2048 x 2048.
+constexpr int64_t kMaxTiledCopies = int64_t(1) << 22;
+}  // namespace
+
 void GR_Texture_DrawTiled(int id, bool htiled, bool vtiled, double xorig, double yorig, double x, double y,
                           double xscale, double yscale, double areaLeft, double areaTop, double areaWidth,
                           double areaHeight, uint32_t color, double alpha) {
@@ -872,9 +880,16 @@ void GR_Texture_DrawTiled(int id, bool htiled, bool vtiled, double xorig, double
     const uint32_t argb = ToARGB(color, alpha);
     const uint32_t c[4] = {argb, argb, argb, argb};
     const double right = areaLeft + areaWidth, bottom = areaTop + areaHeight;
+    const double cols = htiled ? std::ceil((right - startX) / twd) : 1;
+    const double rows = vtiled ? std::ceil((bottom - startY) / thd) : 1;
+    if (!(cols * rows <= double(kMaxTiledCopies))) return;
     double p[8];
+    // Positions so large that a step no longer moves would not end either:
+    // the copies are counted as well.
+    int64_t copies = 0;
     for (double col = startX; col < right; col += twd) {
         for (double row = startY; row < bottom; row += thd) {
+            if (++copies > kMaxTiledCopies) return;
             AxisCorners(col - xscale * xorig - 0.5, row - yscale * yorig - 0.5, col + (t->w - xorig) * xscale - 0.5,
                         row + (t->h - yorig) * yscale - 0.5, p);
             ImageQuad(*t, p, c, 0, 0, t->w, t->h);

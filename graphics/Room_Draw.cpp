@@ -27,6 +27,10 @@ int Room_ViewCurrent = 0;
 
 namespace {
 
+// a + b for view and port extents a game may set to anything: saturating
+// rather than overflowing.
+int Extent(int64_t a, int64_t b) { return static_cast<int>(std::clamp<int64_t>(a + b, INT32_MIN, INT32_MAX)); }
+
 // The depth of the 2D drawing that follows: 0 outside 3D mode, clamped in it.
 void SetDepth(double d) { GR_3D_SetDepth(d); }
 
@@ -72,8 +76,8 @@ void DrawBackgrounds(CRoom* room, bool foreground, int left, int top, int right,
         if (!b.visible || b.foreground != foreground) continue;
         const CBackground* bg = Background_Get(b.index);
         if (!bg) continue;
-        bg->DrawTiled(b.x, b.y, b.xscale, b.yscale, b.htiled, b.vtiled, left, top, right - left, bottom - top,
-                      static_cast<TColor>(b.blend), b.alpha);
+        bg->DrawTiled(b.x, b.y, b.xscale, b.yscale, b.htiled, b.vtiled, left, top, double(right) - left,
+                      double(bottom) - top, static_cast<TColor>(b.blend), b.alpha);
     }
 }
 
@@ -204,10 +208,11 @@ void Room_DrawAll() {
             GR_D3D_Set_Viewport(view.xport, view.yport, view.wport, view.hport);
             GR_D3D_Set_Projection(view.xview, view.yview, view.wview, view.hview, view.angle);
             if (std::fabs(view.angle) < 0.01)
-                Room_DrawView(view.xview, view.yview, view.xview + view.wview, view.yview + view.hview);
+                Room_DrawView(view.xview, view.yview, Extent(view.xview, view.wview), Extent(view.yview, view.hview));
             else
-                Room_DrawView(view.xview - view.hview / 2, view.yview - view.wview / 2,
-                              view.xview + view.wview + view.hview / 2, view.yview + view.hview + view.wview / 2);
+                Room_DrawView(Extent(view.xview, -(view.hview / 2)), Extent(view.yview, -(view.wview / 2)),
+                              Extent(int64_t{view.xview} + view.wview, view.hview / 2),
+                              Extent(int64_t{view.yview} + view.hview, view.wview / 2));
         }
         int w = 0, h = 0;
         GR_D3D_Get_Region_Size(w, h);
@@ -231,8 +236,8 @@ void Room_UpdateWindowSize() {
         w = h = 8;
         for (const CView& view : room->r_view) {
             if (!view.visible) continue;
-            w = std::max(w, view.xport + view.wport);
-            h = std::max(h, view.yport + view.hport);
+            w = std::max(w, Extent(view.xport, view.wport));
+            h = std::max(h, Extent(view.yport, view.hport));
         }
     }
     w = std::min(w, Display_GetWidth());

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <signal.h>
+#include <time.h>
 
 #include <algorithm>
 
@@ -28,12 +29,34 @@ namespace {
 std::atomic<int> g_signals{0};
 std::atomic<bool>* g_signalRaises = nullptr;
 static_assert(std::atomic<int>::is_always_lock_free);
+// The first signal not yet passed on: its number and when it came
+// (monotonic microseconds); 0 when none waits.
+std::atomic<int> g_waitingSignal{0};
+std::atomic<long long> g_waitingSince{0};
+static_assert(std::atomic<long long>::is_always_lock_free);
 
-extern "C" void OnTerminationSignal(int) {
+extern "C" void OnTerminationSignal(int sig) {
     g_signals.fetch_add(1, std::memory_order_relaxed);
+    if (g_waitingSignal.load(std::memory_order_relaxed) == 0) {
+        // clock_gettime is safe in a signal handler.
+        timespec ts{};
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        g_waitingSince.store(static_cast<long long>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000,
+                             std::memory_order_relaxed);
+        g_waitingSignal.store(sig, std::memory_order_release);
+    }
     if (std::atomic<bool>* raise = g_signalRaises) raise->store(true, std::memory_order_relaxed);
 }
 }  // namespace
+
+int TApplication::TerminationWaiting(long long waitUs) {
+    const int sig = g_waitingSignal.load(std::memory_order_acquire);
+    if (sig == 0) return 0;
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    const long long now = static_cast<long long>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+    return now - g_waitingSince.load(std::memory_order_relaxed) > waitUs ? sig : 0;
+}
 
 TApplication::TApplication() = default;
 
@@ -51,6 +74,7 @@ void TApplication::DeliverTermination() {
     const int caught = g_signals.load(std::memory_order_relaxed);
     if (caught == a_signalsSeen) return;
     a_signalsSeen = caught;
+    g_waitingSignal.store(0, std::memory_order_relaxed);
     a_quitRequested = true;
     if (OnQuitRequest) OnQuitRequest();
 }

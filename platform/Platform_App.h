@@ -87,6 +87,10 @@ public:
     // The system has asked the program to stop: modal waits give up, so
     // that the game can end.
     bool QuitRequested() const { return a_quitRequested; }
+    // The program is being ended some other way (the close button of a game
+    // busy in its code, or in a box it shows): modal waits give up from now
+    // on as for a termination signal.
+    void GiveUpWaits() { a_quitRequested = true; }
     // Termination signals (SIGTERM, SIGINT) are caught from now on: each is
     // a request to stop, passed to OnQuitRequest by the next processing of
     // messages (or DeliverTermination), and raises `raise` at once for code
@@ -94,6 +98,11 @@ public:
     void CatchTermination(std::atomic<bool>* raise);
     // Passes a termination signal not yet passed on to OnQuitRequest.
     void DeliverTermination();
+    // The signal caught longest ago that has waited for more than `waitUs`
+    // microseconds without being passed on (the program is stuck where
+    // nothing looks: a blocked system call, a loop in an outside library),
+    // or 0. Safe to ask from any thread.
+    static int TerminationWaiting(long long waitUs);
     // A close of window `windowId` or a request to stop waits in the system's
     // queue, not yet dispatched (it stays there).
     bool CloseQueued(unsigned windowId);

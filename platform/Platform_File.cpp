@@ -200,8 +200,26 @@ bool FS_Rename(const std::string& from, const std::string& to) {
     return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
+namespace {
+// Opens without waiting: a FIFO (or socket) that would block the open until
+// someone is at its other end is refused, as are folders.
+int OpenNoWait(const std::string& path, int flags, mode_t mode) {
+    int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode);
+    if (fd < 0) return -1;
+    struct stat st;
+    const int fl = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &st) != 0 || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || S_ISDIR(st.st_mode) || fl < 0 ||
+        ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        errno = EACCES;
+        return -1;
+    }
+    return fd;
+}
+}  // namespace
+
 bool FS_CopyFile(const std::string& from, const std::string& to, const std::string& root) {
-    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    int in = OpenNoWait(from, O_RDONLY, 0);
     if (in < 0) return false;
     struct stat src;
     if (::fstat(in, &src) != 0 || !S_ISREG(src.st_mode)) {
@@ -250,10 +268,11 @@ std::optional<RDirEntry> FS_Stat(const std::string& path) {
 }
 
 std::optional<std::vector<uint8_t>> FS_ReadFile(const std::string& path, uint64_t maxBytes) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = OpenNoWait(path, O_RDONLY, 0);
     if (fd < 0) return std::nullopt;
+    // A device has no whole content to read (one may give bytes for ever).
     struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return std::nullopt;
     }
@@ -304,7 +323,7 @@ bool FS_WriteFile(const std::string& path, const void* data, std::size_t size, b
 }
 
 int FS_OpenConfined(const std::string& path, int flags, const std::string& root, unsigned mode) {
-    if (root.empty()) return ::open(path.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode));
+    if (root.empty()) return OpenNoWait(path, flags, static_cast<mode_t>(mode));
     std::string base;
     int dir = OpenFolder(path, root, base);
     if (dir < 0) return -1;

@@ -46,7 +46,8 @@ bool FS_CopyFile(const std::string& from, const std::string& to, const std::stri
 // component is not followed; and only a regular file without other hard links
 // is opened (a FIFO, device or second name of a file elsewhere is refused).
 // O_TRUNC empties the file only after those checks. With an empty `root` it
-// is a plain open. The descriptor (close-on-exec), or -1 with errno set
+// is a plain open, but for a folder, FIFO or socket (whose open could wait
+// for ever for its other end), which is refused. The descriptor (close-on-exec), or -1 with errno set
 // (EACCES for a refused path).
 int FS_OpenConfined(const std::string& path, int flags, const std::string& root, unsigned mode = 0666);
 
@@ -65,7 +66,8 @@ std::vector<RDirEntry> FS_List(const std::string& dir);
 // The same entry for one path, or nothing when it does not exist.
 std::optional<RDirEntry> FS_Stat(const std::string& path);
 
-// The whole file, or nothing when it cannot be read or is larger than maxBytes.
+// The whole file, or nothing when it cannot be read, is not a regular file (a
+// device may never end) or is larger than maxBytes.
 std::optional<std::vector<uint8_t>> FS_ReadFile(const std::string& path, uint64_t maxBytes = uint64_t(1) << 31);
 // Writes the bytes as the whole file. With `atomic`, writes a temporary file
 // beside it and renames it over the target, so readers see the old or the new

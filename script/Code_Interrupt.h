@@ -19,6 +19,12 @@ extern void (*Code_InterruptHandler)();
 // reported.
 bool Code_Interrupted();
 
+// For built-in work whose length only a count or distance of the game bounds
+// (moving step by step, searching a path): asked at each round, true when it
+// is to stop as running code would, its call then answering as if it had
+// done nothing more.
+inline bool Code_ShouldStop() { return Code_Interrupt.load(std::memory_order_relaxed) && Code_Interrupted(); }
+
 // Stops all code until Code_StopEnded: running code ends at its next check
 // (and so does any code started meanwhile), waits inside code give up and
 // errors are not reported.

@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cstdio>
 #include <memory>
-#include <thread>
 #include <vector>
 
+#include "platform/Platform_App.h"
 #include "platform/Platform_File.h"
 #include "platform/audio/Audio.h"
 #include "platform/audio/Audio_CD.h"
@@ -560,9 +559,14 @@ int Interpret(const std::string& command, std::string& reply) {
     const bool cd = d->type == "cdaudio";
     const int rc = cd ? CDCommand(*d, verb, a, reply) : FileCommand(*d, verb, a, reply);
     // A play with "wait" returns when it has ended; a repeating play never
-    // ends, so it returns at once rather than hold the game for ever.
-    if (rc == 0 && verb == "play" && a.Has("wait") && !a.Has("repeat"))
-        while (Playing(*d)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // ends, so it returns at once rather than hold the game for ever. The
+    // wait goes on serving the windows and gives up when the program is
+    // asked to end (a termination signal, the window's close button), as
+    // the game's other waits do; the play itself goes on.
+    if (rc == 0 && verb == "play" && a.Has("wait") && !a.Has("repeat")) {
+        TApplication& app = Application();
+        while (Playing(*d) && !app.Terminated() && !app.QuitRequested()) app.WaitMessages(10);
+    }
     return rc;
 }
 

@@ -82,6 +82,9 @@ constexpr std::size_t kEntryBytes = 64;       // what an inbox entry takes besid
 constexpr int kServiceBudgetUs = 2000;        // how long one servicing handles what arrived
 constexpr std::size_t kHeldBytes = 4u << 20;  // sends kept while the session changes host
 constexpr int kPumpIntervalMs = 15;
+// Players one session knows at most (its news counts them in 16 bits): a host
+// makes no more, and a joiner believes no more of what its host says.
+constexpr uint32_t kPlayerLimit = 0xFFFF;
 
 using Clock = std::chrono::steady_clock;
 
@@ -644,7 +647,7 @@ void TNetSession::HostReceive(TNetLink link, bool reliable, const std::vector<ui
         if (!r.ok || !remote.hello) return;
         TNetWriter answer;
         Header(answer, kPlayerId);
-        if (remote.id || !Available() || PlayerCount() >= 0xFFFF) {
+        if (remote.id || !Available() || PlayerCount() >= kPlayerLimit) {
             answer.U32(0);
             n_net->Send(link, true, answer.bytes);
             return;
@@ -745,6 +748,7 @@ void TNetSession::JoinerReceive(const std::vector<uint8_t>& data, bool reliable)
         if (!r.ok || !id || id == n_localId) return;
         bool known = n_players.count(id) != 0;
         if (kind == kPlayerUpdate && !known) return;
+        if (!known && PlayerCount() >= kPlayerLimit) return;
         n_players[id] = std::move(p);
         if (isHost) n_hostId = id;
         n_nextId = std::max(n_nextId, id + 1);

@@ -10,6 +10,7 @@
 #include "core/Motion_Potential.h"
 #include "core/Object_Main.h"
 #include "core/Path_Main.h"
+#include "core/Support_Limits.h"
 #include "graphics/Sprite_Main.h"
 #include "script/Code_Error.h"
 #include "script/Code_Function.h"
@@ -151,6 +152,28 @@ TEST_F(PlanningCode, StepsAndPathsMoveTheCallingInstance) {
     EXPECT_EQ(Var(self, "d"), 0);  // factor 1 and no turn: blocked
     EXPECT_EQ(Var(self, "e"), 1);  // only movers block: onto the goal
     EXPECT_EQ(self->i_x, 60);
+}
+
+TEST_F(PlanningCode, SearchesLongerThanAPathGiveUpAtThePathLimit) {
+    // Goals a billion pixels away in steps of a thousandth: both searches
+    // stop at the path's limit with its text, leave the path as it was and
+    // put the instance back; a reachable goal still plans.
+    CInstance* self = w.Add(kMover, 0, 0);
+    for (const char* call : {"mp_linear_path(pth, 1000000000, 0, 0.001, false)",
+                             "mp_potential_path(pth, 1000000000, 0, 0.001, 2, false)"}) {
+        Error_Reset(false);
+        Path_Get(path)->Clear();
+        Path_Get(path)->AddPoint(1, 2, 100);
+        Ok("r = " + std::string(call), self);
+        EXPECT_EQ(Var(self, "r"), 0) << call;
+        EXPECT_NE(Error_Last.find(Limit_Path.text), std::string::npos) << call << ": " << Error_Last;
+        EXPECT_EQ(Path_Get(path)->Count(), 1) << call;
+        EXPECT_EQ(self->i_x, 0) << call;
+    }
+    Error_Reset(false);
+    Ok("r = mp_linear_path(pth, 5000, 0, 0.01, false)", self);
+    EXPECT_EQ(Var(self, "r"), 1);
+    EXPECT_EQ(Error_Last, "");
 }
 
 }  // namespace

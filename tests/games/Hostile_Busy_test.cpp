@@ -6,6 +6,7 @@
 // status 0, its temporary folder gone.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -138,6 +139,12 @@ const RBusy kBusy[] = {
     {"keyboard_wait", "keyboard_wait();", SIGTERM, "", "", true},
     {"mouse_wait", "mouse_wait();", SIGTERM, "", "", true},
     {"sleep_in_execute_string", "execute_string('sleep(2000000000);');", SIGTERM, "", "", true},
+    // Built-in work that only the game's count bounds: moving step by step
+    // over two billion pixels, a line of a device that never ends.
+    {"move_contact", "move_contact_all(0, 1000000000000);", SIGTERM, "", "", false},
+    {"readln_endless", "var z; z = file_text_open_read('/dev/zero'); file_text_readln(z);", SIGTERM, "", "", false},
+    {"read_string_endless", "var z; z = file_text_open_read('/dev/zero'); file_text_read_string(z);", SIGTERM, "", "",
+     false},
     // The close button in a wait that has lasted over a second: the
     // wait pushes a scripted step every 50 ms, so after 30 steps of
     // mouse moves the close comes at about 1.5 s. (Not busy, it would
@@ -208,5 +215,96 @@ TEST(HostileBusyActions, RepeatOfFunctionActionsEndsOnASignal) {
     EXPECT_LT(seconds, 30.0);
     EXPECT_FALSE(fs::exists(w.game / "never.txt"));
     EXPECT_EQ(testrun::ReadText(w.game / "ended.txt"), "room end|game end");
+    EXPECT_TRUE(fs::is_empty(w.root / "tmp"));
+}
+
+// Hostile games that are never busy in code: a tiled background over a view
+// of a billion pixels (each frame's copies are cut at a limit) ends its three
+// steps; files that are FIFOs are refused at once rather than waited on.
+TEST(HostileBusyOther, HugeTilingsAndFifosDoNotHoldTheGame) {
+    RWorld w("busy_tiles_fifo");
+    ASSERT_EQ(::mkfifo((w.game / "fifo").c_str(), 0600), 0);
+    const std::string create =
+        "global.n = 0; b = background_create_color(1, 1, c_red); background_index[0] = b; "
+        "background_visible[0] = 1; background_htiled[0] = 1; background_vtiled[0] = 1; view_enabled = 1; "
+        "view_visible[0] = 1; view_wview[0] = 1000000000; view_hview[0] = 1000000000; view_xview[0] = "
+        "100000000000000000; view_wport[0] = 32; view_hport[0] = 32; "
+        "var s; s = ''; s += string(file_text_open_read('fifo')); s += string(file_bin_open('fifo', 0)); "
+        "s += string(file_text_open_write('fifo')); s += string(file_text_open_append('fifo')); "
+        "s += string(file_bin_open('fifo', 1)); var m; m = d3d_model_create(); s += string(d3d_model_load(m, "
+        "'fifo')); s += string(file_copy('fifo', 'copy.txt')); var f; f = file_text_open_write('seen.txt'); "
+        "file_text_write_string(f, s); file_text_close(f);";
+    const std::string json = "{" + kSettings + R"(, "objects": [)" + kEnder +
+                             R"(, {"name": "obj_view", "events": [{"type": "create", "actions": [)" + Json(create) +
+                             R"(]}, {"type": "step", "actions": ["global.n += 1; if (global.n == 3) game_end();"]}]}],
+  "rooms": [{"name": "room0", "width": 32, "height": 32, "instances": [{"object": "obj_ender"}, {"object": "obj_view"}]}]})";
+    ASSERT_NO_FATAL_FAILURE(Pack(w, json));
+    const auto begun = std::chrono::steady_clock::now();
+    const testrun::Result run = RunIn(w);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_LT(seconds, 30.0);
+    // Every open of the FIFO failed (-1, or 0 for the model and the copy).
+    EXPECT_EQ(testrun::ReadText(w.game / "seen.txt"), "-1-1-1-1-100");
+    EXPECT_EQ(testrun::ReadText(w.game / "ended.txt"), "room end|game end");
+    EXPECT_TRUE(fs::is_empty(w.root / "tmp"));
+}
+
+// A play with "wait" of a minute of sound gives up on a termination signal,
+// and the game ends through its normal end.
+TEST(HostileBusyOther, AMediaPlayThatWaitsGivesUpOnASignal) {
+    RWorld w("busy_mci_wait");
+    {
+        // 60 s of silence, 8 kHz mono 8-bit.
+        const uint32_t frames = 8000 * 60;
+        std::ofstream f(w.game / "long.wav", std::ios::binary);
+        auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+        auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+        f << "RIFF";
+        u32(36 + frames);
+        f << "WAVEfmt ";
+        u32(16), u16(1), u16(1), u32(8000), u32(8000), u16(1), u16(8);
+        f << "data";
+        u32(frames);
+        f << std::string(frames, '\x80');
+    }
+    const std::string step = "if (global.started) exit; global.started = true; var f; f = "
+                             "file_text_open_write('busy.txt'); file_text_close(f); "
+                             "MCI_command('open long.wav type waveaudio alias a'); MCI_command('play a wait'); "
+                             "f = file_text_open_write('after.txt'); file_text_close(f);";
+    const std::string json =
+        "{" + kSettings + R"(, "objects": [)" + kEnder +
+        R"(, {"name": "obj_busy", "events": [{"type": "create", "actions": ["global.started = false;"]}, {"type": "step", "actions": [)" +
+        Json(step) + R"(]}]}],
+  "rooms": [{"name": "room0", "width": 32, "height": 32, "instances": [{"object": "obj_ender"}, {"object": "obj_busy"}]}]})";
+    ASSERT_NO_FATAL_FAILURE(Pack(w, json));
+    const auto begun = std::chrono::steady_clock::now();
+    const testrun::Result run = RunIn(w, {}, 500, w.game / "busy.txt");
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_LT(seconds, 30.0);
+    EXPECT_TRUE(fs::exists(w.game / "after.txt"));
+    EXPECT_EQ(testrun::ReadText(w.game / "ended.txt"), "room end|game end");
+    EXPECT_TRUE(fs::is_empty(w.root / "tmp"));
+}
+
+// The one thread stuck where nothing looks (here an open of a FIFO by a
+// reader that does not wait-proof its open: the game information file):
+// a termination signal not taken within seconds ends the program as an
+// uncaught one would, its temporary folder removed.
+TEST(HostileBusyOther, ASignalNotTakenForSecondsEndsTheProgram) {
+    RWorld w("busy_stuck");
+    ASSERT_EQ(::mkfifo((w.game / "fifo").c_str(), 0600), 0);
+    const std::string create = "var f; f = file_text_open_write('busy.txt'); file_text_close(f); load_info('fifo');";
+    const std::string json = "{" + kSettings + R"(, "objects": [)" + kEnder +
+                             R"(, {"name": "obj_stuck", "events": [{"type": "create", "actions": [)" + Json(create) +
+                             R"(]}]}],
+  "rooms": [{"name": "room0", "width": 32, "height": 32, "instances": [{"object": "obj_ender"}, {"object": "obj_stuck"}]}]})";
+    ASSERT_NO_FATAL_FAILURE(Pack(w, json));
+    const auto begun = std::chrono::steady_clock::now();
+    const testrun::Result run = RunIn(w, {}, 500, w.game / "busy.txt");
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+    EXPECT_EQ(run.exitStatus, 128 + SIGTERM) << run.err;
+    EXPECT_LT(seconds, 30.0);
     EXPECT_TRUE(fs::is_empty(w.root / "tmp"));
 }

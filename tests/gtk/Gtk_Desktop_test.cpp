@@ -1170,6 +1170,28 @@ TEST_P(DesktopUser, TheCloseButtonEndsAGameBusyInItsCode) {
     ExpectNoWarnings();
 }
 
+// The close button of the game window while a message box has waited for
+// over a second: the box gives up unanswered, the code after it goes on and
+// the game ends through its game end event.
+TEST_P(DesktopUser, TheCloseButtonEndsAGameWhileAMessageBoxWaits) {
+    std::string json = GameOf("tell('shown', '1'); show_message('waiting'); tell('after', 'the box returned');", "",
+                              R"("showerrors": false, "logerrors": true, "closeasesc": false)");
+    const std::string step = R"({"type": "step")";
+    json.insert(json.find(step),
+                R"({"type": "other", "number": "ev_game_end", "actions": ["tell('ended', 'game end');"]}, )");
+    Play(json);
+    const Window game = GameWindow();
+    ASSERT_NE(game, 0u) << game_.Err();
+    ASSERT_TRUE(WaitTold("shown")) << game_.Err();
+    ASSERT_NE(FindNew({game}), 0u) << game_.Err();
+    Pause(1500);
+    CloseByWindowManager(game);
+    EXPECT_EQ(game_.Wait(15000), 0) << game_.Err();
+    EXPECT_EQ(game_.Told("after"), "the box returned");
+    EXPECT_EQ(game_.Told("ended"), "game end");
+    ExpectNoWarnings();
+}
+
 INSTANTIATE_TEST_SUITE_P(Scale, DesktopUser, ::testing::Values(1, 2),
                          [](const ::testing::TestParamInfo<int>& i) { return "x" + std::to_string(i.param); });
 

@@ -358,7 +358,8 @@ struct TFakeHost {
         w.bytes.resize(w.bytes.size() + 32 + 6, 0);
         return w.bytes;
     }
-    TFakeHost() {
+    int flood = 0;  // player announcements sent after the scripted packets
+    explicit TFakeHost(int floodPlayers = 0) : flood(floodPlayers) {
         thread = std::thread([this] {
             ENetAddress bind{};
             bind.port = port;
@@ -391,6 +392,10 @@ struct TFakeHost {
                     send(ev.peer, Cat(Bytes({2, 12}), Entry(79, "new")));             // an update for nobody known
                     send(ev.peer, {3, 9, 77, 0, 0, 0, 3});                            // another version
                     send(ev.peer, {2, 9, 77, 0, 0, 0, 4});
+                    for (int i = 0; i < flood; ++i) {
+                        send(ev.peer, Cat(Bytes({2, 6}), Cat(Entry(1000 + i, "p"), {0})));
+                        if (i % 256 == 255) enet_host_service(h, nullptr, 0);
+                    }
                 }
                 enet_host_flush(h);
             }
@@ -430,6 +435,35 @@ TEST(NetPlay, JoinerIgnoresMalformedTrafficFromItsHost) {
     EXPECT_EQ(got[0].from, 77u);
     EXPECT_EQ(got[0].data, Bytes({4}));
     EXPECT_EQ(Players(*joiner), (std::map<uint32_t, std::string>{{77, "eve"}}));
+}
+
+// A host that announces more players than a session holds: the joiner
+// believes no more than that many (itself included).
+TEST(NetPlay, JoinerKnowsNoMorePlayersThanASessionHolds) {
+    TFakeHost fake(70000);
+    auto joiner = Net_CreatePlay();
+    ASSERT_TRUE(joiner->InitializeConnection(Test_Address("127.0.0.1", fake.port)));
+    std::vector<RNetSession> found;
+    Net_SetFindWait(100);
+    for (int tries = 0; tries < 50 && found.empty(); ++tries) found = Find(*joiner);
+    Net_SetFindWait(1000);
+    ASSERT_EQ(found.size(), 1u);
+    ASSERT_TRUE(joiner->Open(found[0], false));
+    uint32_t id = 0;
+    ASSERT_TRUE(joiner->CreatePlayer("me", id));
+    // The last announcement is player 70999; the count stops at the limit
+    // long before it comes.
+    int rounds = 0;
+    EXPECT_TRUE(Test_PumpUntil(
+        {joiner.get()},
+        [&] {
+            Drain(*joiner);
+            return ++rounds % 200 == 0 && Players(*joiner).size() >= 65534;
+        },
+        120));
+    Test_Pump({joiner.get()}, 2000);
+    Drain(*joiner);
+    EXPECT_EQ(Players(*joiner).size(), 65534u);
 }
 
 TEST(NetPlay, SessionOutlivesItsHostWhenItMigrates) {
