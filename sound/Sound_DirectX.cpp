@@ -184,6 +184,15 @@ void PlayerRelease() {
 }  // namespace
 
 void Sound_Init(int deviceFlag) {
+    // A play that waits goes on serving the windows and gives up when the
+    // program is asked to end (a termination signal, the window's close
+    // button), as the game's other waits do.
+    MCI_SetWaitStep([] {
+        TApplication& app = Application();
+        if (app.Terminated() || app.QuitRequested()) return false;
+        app.WaitMessages(10);
+        return true;
+    });
     if (deviceFlag > 0 && Sound_CreateDevice()) Sound_SetGlobalVolume(1);
 }
 

@@ -1,12 +1,13 @@
 #include "platform/audio/Platform_MCI.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cstdio>
 #include <memory>
+#include <thread>
 #include <vector>
 
-#include "platform/Platform_App.h"
 #include "platform/Platform_File.h"
 #include "platform/audio/Audio.h"
 #include "platform/audio/Audio_CD.h"
@@ -24,6 +25,7 @@ constexpr int kErrRange = 296;        // a position outside the media
 constexpr int kErrUnsupported = 276;  // the device cannot do that
 
 TMCISender g_sender;
+TMCIWaitStep g_waitStep = nullptr;
 std::string g_cdSource;  // "" the first drive, else an image
 
 enum class EFormat { Msf, Tmsf, Ms };
@@ -564,8 +566,10 @@ int Interpret(const std::string& command, std::string& reply) {
     // asked to end (a termination signal, the window's close button), as
     // the game's other waits do; the play itself goes on.
     if (rc == 0 && verb == "play" && a.Has("wait") && !a.Has("repeat")) {
-        TApplication& app = Application();
-        while (Playing(*d) && !app.Terminated() && !app.QuitRequested()) app.WaitMessages(10);
+        while (Playing(*d)) {
+            if (!g_waitStep) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            else if (!g_waitStep()) break;
+        }
     }
     return rc;
 }
@@ -582,6 +586,8 @@ int MCI_SendString(const std::string& command, std::string& reply, std::size_t r
 }
 
 void MCI_SetSender(TMCISender sender) { g_sender = std::move(sender); }
+
+void MCI_SetWaitStep(TMCIWaitStep step) { g_waitStep = step; }
 
 void MCI_SetCDSource(const std::string& source) {
     g_cdSource = source;

@@ -32,3 +32,7 @@ void MCI_SetSender(TMCISender sender);
 void MCI_SetCDSource(const std::string& source);
 // Closes every device (their voices go before the audio device does).
 void MCI_CloseAll();
+// One step of a play's "wait", of about 10 ms; false when the wait should
+// give up (the program is asked to end). Without one the wait sleeps.
+using TMCIWaitStep = bool (*)();
+void MCI_SetWaitStep(TMCIWaitStep step);
