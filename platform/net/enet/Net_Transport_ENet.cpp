@@ -11,6 +11,16 @@
 // source address and a bounded number in all are unfinished at once (the
 // newest takes the place of the oldest from the busiest socket), and an
 // unfinished one ends after a few seconds.
+//
+// Flow: a receiver that keeps what it was sent (the game takes nothing) must
+// hold its sender back without ENet taking that for loss: refused packets are
+// sent again later and later, the sender's throttle falls, and once the
+// receiver takes again the link stays slow for a long time or is given up.
+// So each side tells the other, on a channel of the transport's own, how many
+// reliable bytes it may have sent in all (what was taken from the link plus a
+// window, less what is kept above). A sender keeps what would pass that bound
+// in a queue of its own until it is told more. ENet's own bound (twice the
+// window) then only meets a sender that does not keep to it.
 #include <arpa/inet.h>
 #include <enet/enet.h>
 
@@ -30,6 +40,15 @@ namespace {
 
 constexpr uint8_t kChannelReliable = 0;
 constexpr uint8_t kChannelPlain = 1;
+constexpr uint8_t kChannelRoom = 2;  // the transport's own: how far the other side may send
+constexpr std::size_t kChannels = 3;
+constexpr std::size_t kWindow = kNetLinkRoom / 2;  // reliable bytes on the way or kept, at most
+constexpr std::size_t kTellStep = kWindow / 8;     // a bound that moved this far is told at once
+constexpr int kTellSoonMs = 20;                    // ... and one that moved less, this soon
+constexpr int kRepeatMs = 250;                     // a new bound is said again twice this often,
+constexpr int kRefreshMs = 2000;                   // and then this often (plain packets may be lost)
+// What a link's sender keeps waiting for room: past it, a reliable send fails.
+constexpr std::size_t kWaitingLimit = std::size_t(64) << 20;
 constexpr std::size_t kPacketLimit = kNetMaxMessage + 64;  // larger packets are refused by ENet
 constexpr std::size_t kPeers = 255;
 constexpr std::size_t kPendingPerAddress = 4;  // unfinished handshakes from one address
@@ -82,7 +101,7 @@ public:
         bind.host = ENET_HOST_ANY;
         bind.port = mode == TNetTransportMode::kHost ? SessionPort() : 0;
         std::size_t peers = mode == TNetTransportMode::kOutgoing ? 1 : kPeers;
-        u_host = enet_host_create(&bind, peers, 2, 0, 0);
+        u_host = enet_host_create(&bind, peers, kChannels, 0, 0);
         if (!u_host) return false;
         // Keeps what one peer can make us buffer small.
         u_host->maximumPacketSize = kPacketLimit;
@@ -162,33 +181,40 @@ public:
     TNetLink Connect(const RNetEndpoint& to) override {
         if (!u_host) return 0;
         ENetAddress a = ToENet(to);
-        ENetPeer* peer = enet_host_connect(u_host, &a, 2, 0);
+        ENetPeer* peer = enet_host_connect(u_host, &a, kChannels, 0);
         if (!peer) return 0;
         enet_peer_timeout(peer, 0, kConnectTimeoutMs, kConnectTimeoutMs);
         return Adopt(peer);
     }
 
     bool Send(TNetLink link, bool reliable, const std::vector<uint8_t>& bytes) override {
-        ENetPeer* peer = PeerOf(link);
-        if (!peer || peer->state != ENET_PEER_STATE_CONNECTED) return false;
-        ENetPacket* p = enet_packet_create(bytes.data(), bytes.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
-        if (!p) return false;
-        if (enet_peer_send(peer, reliable ? kChannelReliable : kChannelPlain, p) < 0) {
-            enet_packet_destroy(p);
-            return false;
+        RLinkState* l = StateOf(link);
+        if (!l || l->peer->state != ENET_PEER_STATE_CONNECTED || l->closing) return false;
+        if (!reliable) return Put(l->peer, kChannelPlain, bytes.data(), bytes.size(), 0);
+        if (!l->waiting.empty() || !l->Fits(bytes.size())) {
+            if (l->waitingBytes + bytes.size() > kWaitingLimit) return false;
+            l->waitingBytes += bytes.size();
+            l->waiting.push_back(bytes);
+            return true;
         }
+        if (!Put(l->peer, kChannelReliable, bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE)) return false;
+        l->sent += bytes.size();
         return true;
     }
 
+    // What waits for room goes first.
     void Disconnect(TNetLink link) override {
-        if (ENetPeer* peer = PeerOf(link)) enet_peer_disconnect_later(peer, 0);
+        RLinkState* l = StateOf(link);
+        if (!l) return;
+        l->closing = true;
+        if (l->waiting.empty()) enet_peer_disconnect_later(l->peer, 0);
     }
 
     void Drop(TNetLink link) override {
         auto it = u_links.find(link);
         if (it == u_links.end()) return;
-        it->second->data = nullptr;
-        enet_peer_disconnect_now(it->second, 0);
+        it->second.peer->data = nullptr;
+        enet_peer_disconnect_now(it->second.peer, 0);
         u_links.erase(it);
     }
 
@@ -197,18 +223,24 @@ public:
     // so that the sender keeps them and sends them again later. What is kept
     // above counts as waiting. (Trickle lets one in now and then.)
     void Keep(TNetLink link, long bytes) override {
-        ENetPeer* peer = PeerOf(link);
-        if (!peer) return;
+        RLinkState* l = StateOf(link);
+        if (!l) return;
+        ENetPeer* peer = l->peer;
         const std::size_t n = static_cast<std::size_t>(bytes < 0 ? -bytes : bytes);
-        if (bytes >= 0) peer->totalWaitingData += n;
-        else peer->totalWaitingData -= std::min(peer->totalWaitingData, n);
+        if (bytes >= 0) {
+            peer->totalWaitingData += n;
+            l->kept += n;
+        } else {
+            peer->totalWaitingData -= std::min(peer->totalWaitingData, n);
+            l->kept -= std::min(l->kept, n);
+        }
     }
 
     bool Linked() const override { return !u_links.empty(); }
 
     RNetEndpoint EndpointOf(TNetLink link) const override {
         auto it = u_links.find(link);
-        return it == u_links.end() ? RNetEndpoint{} : FromENet(it->second->address);
+        return it == u_links.end() ? RNetEndpoint{} : FromENet(it->second.peer->address);
     }
 
     uint16_t LinkPort() const override { return u_host ? BoundPort(u_host->socket) : 0; }
@@ -216,7 +248,10 @@ public:
     bool Poll(RNetEvent& ev) override;
 
     void Flush() override {
-        if (u_host) enet_host_flush(u_host);
+        if (!u_host) return;
+        const auto now = Clock::now();
+        for (auto& [link, l] : u_links) Tell(l, now);
+        enet_host_flush(u_host);
     }
 
     ENetHost* Host() const { return u_host; }
@@ -224,6 +259,77 @@ public:
     int Take(ENetHost* host);
 
 private:
+    struct RLinkState {
+        ENetPeer* peer = nullptr;
+        // Sending: reliable bytes given to ENet, the bound the other side told
+        // (none from a peer without our channel), what waits for room.
+        uint64_t sent = 0, bound = kWindow;
+        bool bounded = true;
+        std::deque<std::vector<uint8_t>> waiting;
+        std::size_t waitingBytes = 0;
+        bool closing = false;  // Disconnect once what waits has gone
+        // Receiving: reliable bytes taken from ENet, what is kept above of
+        // what came, the bound told last, when, and how often since it moved.
+        uint64_t received = 0, told = kWindow;
+        std::size_t kept = 0;
+        Clock::time_point toldAt{};
+        int repeats = 0;
+
+        bool Fits(std::size_t size) const { return !bounded || sent + size <= bound; }
+        uint64_t Bound() const { return received + (kept < kWindow ? kWindow - kept : 0); }
+    };
+
+    static bool Put(ENetPeer* peer, uint8_t channel, const uint8_t* data, std::size_t size, uint32_t flags) {
+        ENetPacket* p = enet_packet_create(data, size, flags);
+        if (!p) return false;
+        if (enet_peer_send(peer, channel, p) < 0) {
+            enet_packet_destroy(p);
+            return false;
+        }
+        return true;
+    }
+    // The link's first packets, when the other side is one that tells no
+    // bound, are not held back.
+    static void Opened(RLinkState& l) {
+        if (l.peer->channelCount <= kChannelRoom) l.bounded = false;
+    }
+    // Sends what waits while it fits.
+    static void Drain(RLinkState& l) {
+        while (!l.waiting.empty() && l.Fits(l.waiting.front().size())) {
+            const std::vector<uint8_t>& b = l.waiting.front();
+            if (!Put(l.peer, kChannelReliable, b.data(), b.size(), ENET_PACKET_FLAG_RELIABLE)) break;
+            l.sent += b.size();
+            l.waitingBytes -= b.size();
+            l.waiting.pop_front();
+        }
+        if (l.closing && l.waiting.empty()) enet_peer_disconnect_later(l.peer, 0);
+    }
+    // Tells the other side how far it may send, when that moved or is due again.
+    static void Tell(RLinkState& l, Clock::time_point now) {
+        if (l.peer->state != ENET_PEER_STATE_CONNECTED || l.peer->channelCount <= kChannelRoom) return;
+        const uint64_t bound = std::max(l.Bound(), l.told);
+        const auto since = now - l.toldAt;
+        bool due;
+        if (bound != l.told) due = bound - l.told >= kTellStep || since >= std::chrono::milliseconds(kTellSoonMs);
+        else if (l.repeats < 2) due = since >= std::chrono::milliseconds(kRepeatMs);
+        else due = since >= std::chrono::milliseconds(kRefreshMs);
+        if (!due) return;
+        uint8_t b[8];
+        for (int i = 0; i < 8; ++i) b[i] = static_cast<uint8_t>(bound >> (8 * i));
+        if (!Put(l.peer, kChannelRoom, b, sizeof b, 0)) return;
+        l.repeats = bound != l.told ? 0 : l.repeats + 1;
+        l.told = bound;
+        l.toldAt = now;
+    }
+    // The other side's bound, as it told it.
+    static void Told(RLinkState& l, const ENetPacket* p) {
+        if (p->dataLength != 8) return;
+        uint64_t bound = 0;
+        for (int i = 0; i < 8; ++i) bound |= static_cast<uint64_t>(p->data[i]) << (8 * i);
+        l.bound = std::max(l.bound, bound);
+        Drain(l);
+    }
+
     uint16_t SessionPort() const { return u_address.port ? u_address.port : kNetDefaultPort; }
     static void SendOn(ENetSocket s, const ENetAddress& to, const std::vector<uint8_t>& bytes) {
         ENetBuffer b;
@@ -231,14 +337,14 @@ private:
         b.dataLength = bytes.size();
         enet_socket_send(s, &to, &b, 1);
     }
-    ENetPeer* PeerOf(TNetLink link) const {
+    RLinkState* StateOf(TNetLink link) {
         auto it = u_links.find(link);
-        return it == u_links.end() ? nullptr : it->second;
+        return it == u_links.end() ? nullptr : &it->second;
     }
     TNetLink Adopt(ENetPeer* peer) {
         TNetLink link = ++u_nextLink;
         peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(link));
-        u_links[link] = peer;
+        u_links[link].peer = peer;
         return link;
     }
     static TNetLink LinkIn(const ENetPeer* peer) {
@@ -254,8 +360,8 @@ private:
         const auto t = Clock::now();
         if (t - u_lastTrickle < std::chrono::milliseconds(kTrickleMs)) return;
         u_lastTrickle = t;
-        for (const auto& [link, peer] : u_links)
-            if (peer->totalWaitingData >= u_host->maximumWaitingData)
+        for (const auto& [link, l] : u_links)
+            if (ENetPeer* peer = l.peer; peer->totalWaitingData >= u_host->maximumWaitingData)
                 peer->totalWaitingData = u_host->maximumWaitingData - kTrickleBytes;
     }
 
@@ -264,7 +370,7 @@ private:
     bool u_answering = false;
     ENetSocket u_finders = ENET_SOCKET_NULL;  // a new host's finding socket at the session port
     ENetSocket u_find = ENET_SOCKET_NULL;     // our own finding, while it lasts
-    std::unordered_map<TNetLink, ENetPeer*> u_links;
+    std::unordered_map<TNetLink, RLinkState> u_links;
     TNetLink u_nextLink = 0;
     std::deque<RNetEvent> u_datagrams;                           // taken by the intercept, not yet polled
     std::unordered_map<ENetPeer*, Clock::time_point> u_pending;  // unfinished handshakes and since when
@@ -394,12 +500,20 @@ bool TNetTransportUdp::Poll(RNetEvent& ev) {
             TNetLink link = LinkIn(e.peer);
             if (link) enet_peer_timeout(e.peer, 0, 0, 0);  // ours: back to the usual timeouts
             else link = Adopt(e.peer);
+            Opened(u_links[link]);
             ev.kind = RNetEvent::kConnected;
             ev.link = link;
             return true;
         }
         case ENET_EVENT_TYPE_RECEIVE: {
             TNetLink link = LinkIn(e.peer);
+            RLinkState* l = link ? StateOf(link) : nullptr;
+            if (l && e.channelID == kChannelRoom) {
+                Told(*l, e.packet);
+                link = 0;
+            } else if (l && e.channelID == kChannelReliable) {
+                l->received += e.packet->dataLength;
+            }
             if (link) {
                 ev.kind = RNetEvent::kReceived;
                 ev.link = link;
