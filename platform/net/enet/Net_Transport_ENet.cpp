@@ -47,8 +47,10 @@ constexpr std::size_t kTellStep = kWindow / 8;     // a bound that moved this fa
 constexpr int kTellSoonMs = 20;                    // ... and one that moved less, this soon
 constexpr int kRepeatMs = 250;                     // a new bound is said again twice this often,
 constexpr int kRefreshMs = 2000;                   // and then this often (plain packets may be lost)
-// What a link's sender keeps waiting for room: past it, a reliable send fails.
+// What a link's sender keeps waiting for room, and all its links together (a
+// host passing on to players that take nothing): past it, a reliable send fails.
 constexpr std::size_t kWaitingLimit = std::size_t(64) << 20;
+constexpr std::size_t kWaitingTotal = std::size_t(256) << 20;
 constexpr std::size_t kPacketLimit = kNetMaxMessage + 64;  // larger packets are refused by ENet
 constexpr std::size_t kPeers = 255;
 constexpr std::size_t kPendingPerAddress = 4;  // unfinished handshakes from one address
@@ -117,6 +119,7 @@ public:
         if (u_finders != ENET_SOCKET_NULL) enet_socket_destroy(u_finders);
         u_finders = ENET_SOCKET_NULL;
         u_links.clear();
+        u_waiting = 0;
         u_pending.clear();
         u_datagrams.clear();
         u_answering = false;
@@ -192,8 +195,10 @@ public:
         if (!l || l->peer->state != ENET_PEER_STATE_CONNECTED || l->closing) return false;
         if (!reliable) return Put(l->peer, kChannelPlain, bytes.data(), bytes.size(), 0);
         if (!l->waiting.empty() || !l->Fits(bytes.size())) {
-            if (l->waitingBytes + bytes.size() > kWaitingLimit) return false;
+            if (l->waitingBytes + bytes.size() > kWaitingLimit || u_waiting + bytes.size() > kWaitingTotal)
+                return false;
             l->waitingBytes += bytes.size();
+            u_waiting += bytes.size();
             l->waiting.push_back(bytes);
             return true;
         }
@@ -215,7 +220,7 @@ public:
         if (it == u_links.end()) return;
         it->second.peer->data = nullptr;
         enet_peer_disconnect_now(it->second.peer, 0);
-        u_links.erase(it);
+        Forget(it);
     }
 
     // ENet takes no more from a peer whose packets waiting to be received
@@ -294,12 +299,13 @@ private:
         if (l.peer->channelCount <= kChannelRoom) l.bounded = false;
     }
     // Sends what waits while it fits.
-    static void Drain(RLinkState& l) {
+    void Drain(RLinkState& l) {
         while (!l.waiting.empty() && l.Fits(l.waiting.front().size())) {
             const std::vector<uint8_t>& b = l.waiting.front();
             if (!Put(l.peer, kChannelReliable, b.data(), b.size(), ENET_PACKET_FLAG_RELIABLE)) break;
             l.sent += b.size();
             l.waitingBytes -= b.size();
+            u_waiting -= b.size();
             l.waiting.pop_front();
         }
         if (l.closing && l.waiting.empty()) enet_peer_disconnect_later(l.peer, 0);
@@ -322,7 +328,7 @@ private:
         l.toldAt = now;
     }
     // The other side's bound, as it told it.
-    static void Told(RLinkState& l, const ENetPacket* p) {
+    void Told(RLinkState& l, const ENetPacket* p) {
         if (p->dataLength != 8) return;
         uint64_t bound = 0;
         for (int i = 0; i < 8; ++i) bound |= static_cast<uint64_t>(p->data[i]) << (8 * i);
@@ -336,6 +342,10 @@ private:
         b.data = const_cast<uint8_t*>(bytes.data());
         b.dataLength = bytes.size();
         enet_socket_send(s, &to, &b, 1);
+    }
+    void Forget(std::unordered_map<TNetLink, RLinkState>::iterator it) {
+        u_waiting -= it->second.waitingBytes;
+        u_links.erase(it);
     }
     RLinkState* StateOf(TNetLink link) {
         auto it = u_links.find(link);
@@ -372,6 +382,7 @@ private:
     ENetSocket u_find = ENET_SOCKET_NULL;     // our own finding, while it lasts
     std::unordered_map<TNetLink, RLinkState> u_links;
     TNetLink u_nextLink = 0;
+    std::size_t u_waiting = 0;                                   // what waits for room on every link
     std::deque<RNetEvent> u_datagrams;                           // taken by the intercept, not yet polled
     std::unordered_map<ENetPeer*, Clock::time_point> u_pending;  // unfinished handshakes and since when
     Clock::time_point u_lastScan, u_lastTrickle;
@@ -527,7 +538,9 @@ bool TNetTransportUdp::Poll(RNetEvent& ev) {
         case ENET_EVENT_TYPE_DISCONNECT: {
             TNetLink link = LinkIn(e.peer);
             e.peer->data = nullptr;
-            if (!link || !u_links.erase(link)) continue;
+            auto it = link ? u_links.find(link) : u_links.end();
+            if (it == u_links.end()) continue;
+            Forget(it);
             ev.kind = RNetEvent::kLost;
             ev.link = link;
             return true;
