@@ -78,6 +78,29 @@ RValue DS_ReadValue(CStream& stream) {
     return v;
 }
 
+void TDS_Values::SetText(RCell& c, const std::string& str, uint32_t facts) {
+    if (str.empty() && facts == 0) {
+        if (c.text != 0) {
+            texts_[c.text - 1] = RText();
+            free_.push_back(c.text - 1);
+            c.text = 0;
+        }
+        return;
+    }
+    if (c.text == 0) {
+        if (!free_.empty()) {
+            c.text = free_.back() + 1;
+            free_.pop_back();
+        } else {
+            texts_.emplace_back();
+            c.text = static_cast<uint32_t>(texts_.size());
+        }
+    }
+    RText& t = texts_[c.text - 1];
+    t.str = str;
+    t.facts = facts;
+}
+
 namespace {
 
 // Makes room for an entry at index n: the array grows to n + 16 entries when

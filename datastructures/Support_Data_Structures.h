@@ -320,6 +320,61 @@ private:
     std::size_t size_ = 0;
 };
 
+// Values by index, each kept in 16 bytes (kind and number) with its text,
+// and what is known about it, aside: a table of reals reads nothing but its
+// cells. Every field of a value comes back as it was set.
+class TDS_Values {
+public:
+    std::size_t size() const { return cells_.size(); }
+    void push_back(const RValue& v) {
+        cells_.emplace_back();
+        Set(cells_.size() - 1, v);
+    }
+    void Set(std::size_t i, const RValue& v) {
+        RCell& c = cells_[i];
+        c.kind = v.kind;
+        c.val = v.val;
+        if (c.text != 0 || !v.str.empty() || v.facts != 0) SetText(c, v.str, v.facts);
+    }
+    // out := value i, every field.
+    void CopyTo(std::size_t i, RValue& out) const {
+        const RCell& c = cells_[i];
+        out.kind = c.kind;
+        out.val = c.val;
+        if (c.text == 0) {
+            out.facts = 0;
+            out.str.clear();
+        } else {
+            const RText& t = texts_[c.text - 1];
+            out.facts = t.facts;
+            out.str = t.str;
+        }
+    }
+    RValue Get(std::size_t i) const {
+        RValue v;
+        CopyTo(i, v);
+        return v;
+    }
+    const void* Address(std::size_t i) const { return &cells_[i]; }
+
+private:
+    // text: 0 for the empty text with nothing known about it, else 1 + its
+    // index in texts_.
+    struct alignas(16) RCell {
+        double val = 0;
+        int32_t kind = 0;
+        uint32_t text = 0;
+    };
+    struct RText {
+        std::string str;
+        uint32_t facts = 0;
+    };
+    void SetText(RCell& c, const std::string& str, uint32_t facts);
+    std::vector<RCell> cells_;
+    std::vector<RText> texts_;
+    std::vector<uint32_t> free_;  // indexes of unused entries of texts_
+};
+
 // A table from numbers (by their bits) to entry numbers; NaN is never a key.
 // Whole numbers from 0 up to a bound sit in a direct array, at their own
 // index, while more than half of that array is in use; the other numbers in
@@ -330,8 +385,12 @@ private:
 class TDS_NumberTable {
 public:
     // The entry of the number, -1 when none.
-    int32_t Find(double number) const {
+    [[gnu::always_inline]] int32_t Find(double number) const {
         if (const std::size_t k = DirectIndex(number); k < direct_.size()) return direct_[k];
+        return FindHashed(number);
+    }
+    // Find for a number outside the direct array.
+    [[gnu::noinline]] int32_t FindHashed(double number) const {
         if (slots_.empty()) return -1;
         const uint64_t bits = Bits(number);
         for (std::size_t i = Home(bits); slots_[i].entry >= 0; i = (i + 1) & (slots_.size() - 1))
@@ -346,7 +405,7 @@ public:
             k = DirectIndex(number);
         }
         if (k < direct_.size()) {
-            directCount_ += direct_[k] < 0;
+            if (direct_[k] < 0) ++directCount_, ++directBands_[Band(k)];
             direct_[k] = entry;
             return;
         }
@@ -367,10 +426,27 @@ public:
     }
     void Erase(double number) {
         if (const std::size_t k = DirectIndex(number); k < direct_.size()) {
-            directCount_ -= direct_[k] >= 0;
+            if (direct_[k] >= 0) --directCount_, --directBands_[Band(k)];
             direct_[k] = -1;
             return;
         }
+        EraseHashed(number);
+    }
+    void Clear() {
+        slots_.clear();
+        direct_.clear();
+        count_ = directCount_ = 0;
+        std::fill(std::begin(wholes_), std::end(wholes_), 0);
+        std::fill(std::begin(directBands_), std::end(directBands_), 0);
+    }
+
+private:
+    struct RSlot {
+        uint64_t bits = 0;
+        int32_t entry = -1;  // -1: empty
+    };
+    // Erase for a number of the hash table.
+    void EraseHashed(double number) {
         if (slots_.empty()) return;
         const std::size_t mask = slots_.size() - 1;
         const uint64_t bits = Bits(number);
@@ -390,18 +466,6 @@ public:
         slots_[i].entry = -1;
         --count_;
     }
-    void Clear() {
-        slots_.clear();
-        direct_.clear();
-        count_ = directCount_ = 0;
-        std::fill(std::begin(wholes_), std::end(wholes_), 0);
-    }
-
-private:
-    struct RSlot {
-        uint64_t bits = 0;
-        int32_t entry = -1;  // -1: empty
-    };
     // The index of a whole number from 0 below 2^31 (-0 is 0), else past
     // every direct array.
     static std::size_t DirectIndex(double number) {
@@ -418,6 +482,11 @@ private:
         std::memcpy(&bits, &n, sizeof bits);
         return bits;
     }
+    static double Number(uint64_t bits) {
+        double n;
+        std::memcpy(&n, &bits, sizeof n);
+        return n;
+    }
     // The product's top bits, which every bit of the number reaches (whole
     // numbers have their low bits all zero).
     std::size_t Home(uint64_t bits) const {
@@ -426,25 +495,14 @@ private:
     // Every number anew, and `coming` (about to be set, unless null) counted
     // with them: the direct array as long as the greatest power of two of
     // which more than half would be in use, and the least hash table that
-    // holds the rest (and the one coming) within three quarters.
+    // holds the rest (and the one coming) within three quarters. Entries of
+    // the direct array that stay inside it are not moved.
     void Rebuild(const double* coming) {
-        std::vector<std::pair<double, int32_t>> all;
-        all.reserve(count_ + directCount_);
-        for (std::size_t k = 0; k < direct_.size(); ++k)
-            if (direct_[k] >= 0) all.emplace_back(double(k), direct_[k]);
-        for (const RSlot& s : slots_)
-            if (s.entry >= 0) {
-                double n;
-                std::memcpy(&n, &s.bits, sizeof n);
-                all.emplace_back(n, s.entry);
-            }
         // below[j]: the whole numbers in band j.
-        std::size_t below[33] = {};
-        auto count = [&below](double n) {
-            if (const std::size_t k = DirectIndex(n); k != SIZE_MAX) ++below[Band(k)];
-        };
-        for (const auto& e : all) count(e.first);
-        if (coming) count(*coming);
+        std::size_t below[33];
+        for (std::size_t j = 0; j < 33; ++j) below[j] = directBands_[j] + wholes_[j];
+        if (coming)
+            if (const std::size_t k = DirectIndex(*coming); k != SIZE_MAX) ++below[Band(k)];
         std::size_t size = 0, inside = 0;
         for (std::size_t j = 0, sum = 0; j < 32; ++j) {
             sum += below[j];
@@ -452,20 +510,44 @@ private:
             if (2 * sum > span) size = span, inside = sum;
         }
         if (size < 16) size = inside = 0;
-        direct_.assign(size, -1);
-        directCount_ = 0;
+        const std::size_t total = count_ + directCount_;
         std::size_t slots = 16;
-        while (3 * slots < 4 * (all.size() + 1 - inside)) slots *= 2;
+        while (3 * slots < 4 * (total + 1 - inside)) slots *= 2;
+        // A direct array that grows over numbers of a hash table large
+        // enough (and not four times too large) takes just those numbers.
+        if (size >= direct_.size() && slots <= slots_.size() && 4 * slots > slots_.size()) {
+            direct_.resize(size, -1);
+            std::vector<RSlot> moving;
+            for (const RSlot& s : slots_)
+                if (s.entry >= 0 && DirectIndex(Number(s.bits)) < size) moving.push_back(s);
+            for (const RSlot& s : moving) {
+                EraseHashed(Number(s.bits));
+                Place(Number(s.bits), s.entry);
+            }
+            return;
+        }
+        std::vector<RSlot> hashed;
+        hashed.reserve(count_);
+        for (const RSlot& s : slots_)
+            if (s.entry >= 0) hashed.push_back(s);
+        for (std::size_t k = size; k < direct_.size(); ++k)
+            if (direct_[k] >= 0) {
+                hashed.push_back({Bits(static_cast<double>(k)), direct_[k]});
+                --directCount_;
+                --directBands_[Band(k)];
+            }
+        direct_.resize(size, -1);
         slots_.assign(slots, RSlot());
         shift_ = 64 - std::countr_zero(slots_.size());
         count_ = 0;
         std::fill(std::begin(wholes_), std::end(wholes_), 0);
-        for (const auto& [n, e] : all) Place(n, e);
+        for (const RSlot& e : hashed) Place(Number(e.bits), e.entry);
     }
     // Set without rebuilding, where there is room.
     void Place(double number, int32_t entry) {
         if (const std::size_t k = DirectIndex(number); k < direct_.size()) {
             ++directCount_;
+            ++directBands_[Band(k)];
             direct_[k] = entry;
             return;
         } else if (k != SIZE_MAX) {
@@ -480,7 +562,8 @@ private:
     std::vector<RSlot> slots_;
     std::vector<int32_t> direct_;
     std::size_t count_ = 0, directCount_ = 0;
-    std::size_t wholes_[33] = {};  // the hash table's whole numbers below 2^31, by band
+    std::size_t wholes_[33] = {};       // the hash table's whole numbers below 2^31, by band
+    std::size_t directBands_[33] = {};  // the direct array's numbers, by band
     int shift_ = 60;
 };
 
@@ -527,10 +610,11 @@ public:
     void Replace(const RValue& key, const RValue& val);
     void Delete(const RValue& key);
     bool Exists(const RValue& key) const;
-    RValue Find(const RValue& key) const;              // the value, real 0 when missing
-    const RValue* FindValue(const RValue& key) const;  // the value, null when missing
-    RValue FindPrevious(const RValue& key) const;      // greatest key below key
-    RValue FindNext(const RValue& key) const;          // smallest key above key
+    RValue Find(const RValue& key) const;  // the value, real 0 when missing
+    // out := the value, every field; false (out unchanged) when missing.
+    bool CopyValue(const RValue& key, RValue& out) const;
+    RValue FindPrevious(const RValue& key) const;  // greatest key below key
+    RValue FindNext(const RValue& key) const;      // smallest key above key
     RValue FindFirst() const;
     RValue FindLast() const;
     std::string WriteToString() const;
@@ -571,10 +655,16 @@ private:
         RTextKey& operator=(const RTextKey&) = delete;
     };
 
-    // A place of the ordered array: the key's number and the pair's slot.
+    // A place of the ordered array: the key's number and the pair's slot;
+    // plain when the key is a real and nothing else (no text, nothing known),
+    // so that the number alone gives it.
     struct RSpot {
         double number = 0;
         int32_t slot = 0;
+        bool plain = false;
+        static RSpot Of(const RValue& key, int32_t slot) {
+            return {key.val, slot, key.kind == 0 && key.facts == 0 && key.str.empty()};
+        }
     };
     int Ordered() const { return static_cast<int>(i_spots.Size()); }
     // Whether a number is whole and at most 2^31 in size.
@@ -587,9 +677,13 @@ private:
     bool Distinct() const { return !i_mixed && i_numeric && i_fractions == 0 && DS_Precision < 1; }
     // Places the pairs not yet placed into the ordered array.
     void Settle() const;
-    const RPair& OrderedPair(int i) const { return i_slots[static_cast<std::size_t>(i_spots[std::size_t(i)].slot)]; }
-    RPair& OrderedPair(int i) { return i_slots[static_cast<std::size_t>(i_spots[std::size_t(i)].slot)]; }
-    const RValue& OrderedKey(int i) const { return OrderedPair(i).key; }
+    std::size_t OrderedSlot(int i) const { return static_cast<std::size_t>(i_spots[std::size_t(i)].slot); }
+    const RValue& OrderedKey(int i) const { return i_keys[OrderedSlot(i)]; }
+    // The same, read from the ordered array alone where the key is plain.
+    RValue KeyAt(int i) const {
+        const RSpot& s = i_spots[std::size_t(i)];
+        return s.plain ? RValue(s.number) : i_keys[static_cast<std::size_t>(s.slot)];
+    }
     // key at ordered index i against key; an index past the ordered array
     // is a text, above every real.
     int CompareAt(int i, const RValue& key) const;
@@ -611,9 +705,10 @@ private:
     int RunEnd(int p) const;
     // The key at ordered index p, remembered for the next step of a walk
     // (towards p + step).
-    const RValue& WalkTo(int p, int step) const;
+    RValue WalkTo(int p, int step) const;
     // The slot of the pair FindOrdered would find, -1 when none.
     int32_t FindOrderedSlot(const RValue& key) const;
+    int32_t SearchOrderedSlot(const RValue& key) const;  // FindOrderedSlot but for a whole number of Distinct
     // Whether the hash table by number answers as the searches do.
     bool NumbersAnswer() const;
     // Whether a and b are different numbers that compare equal.
@@ -657,10 +752,11 @@ private:
     RValue LastKey() const;
 
     int32_t i_numb = 0;
-    // The ordered array, and the pairs by slot.
+    // The ordered array, and the keys and the values of its pairs by slot.
     mutable TDS_Tiered<RSpot> i_spots;
     mutable std::vector<RSpot> i_unplaced;  // real pairs not yet in i_spots, in the order added
-    TDS_Blocks<RPair> i_slots;
+    TDS_Blocks<RValue> i_keys;
+    TDS_Values i_vals;
     std::vector<int32_t> i_free;
     bool i_mixed = false;  // texts in the ordered array as well (a text form out of layout)
     // The numbers of the ordered array: in numeric order (and no NaN) until
@@ -697,7 +793,7 @@ private:
 template <class F>
 void CDS_Map::ForEachPair(F fn) const {
     Settle();
-    for (int i = 0; i < Ordered(); ++i) fn(OrderedPair(i).key, OrderedPair(i).val);
+    for (int i = 0; i < Ordered(); ++i) fn(OrderedKey(i), i_vals.Get(OrderedSlot(i)));
     SortTexts();
     for (int32_t e : i_sorted) {
         const RText& t = i_texts[static_cast<std::size_t>(e)];
