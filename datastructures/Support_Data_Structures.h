@@ -4,10 +4,11 @@
 // (comparison within a settable precision, cell arithmetic, one value in a
 // stream) and their text form.
 //
-// Every container stores values by copy. Each class keeps its values in
-// arrays that grow in steps of 16 entries; entries beyond the used count may
-// hold stale values that nothing reads (the queue's text form is the one
-// place where the whole slot array shows).
+// Every container stores values by copy. The stack, the queue and the
+// priority queue keep their values in arrays that grow in steps of 16
+// entries; entries beyond the used count may hold stale values that nothing
+// reads (the queue's text form is the one place where the whole slot array
+// shows). The list holds just its values.
 //
 // Text form: the upper-case hexadecimal spelling of a CStream that holds the
 // container's kind number (101 stack, 201 queue, 301 list, 401 map, 501
@@ -94,6 +95,92 @@ void DS_WriteValue(CStream& stream, int32_t kind, double val, const std::string&
 // The reverse; a kind other than 0 or 1 throws EReadError.
 RValue DS_ReadValue(CStream& stream);
 
+// Values by index, each kept in 16 bytes (kind and number) with its text,
+// and what is known about it, aside: a table of reals reads nothing but its
+// cells. Every field of a value comes back as it was set.
+class TDS_Values {
+public:
+    std::size_t size() const { return cells_.size(); }
+    void push_back(const RValue& v) {
+        cells_.emplace_back();
+        Set(cells_.size() - 1, v);
+    }
+    void Set(std::size_t i, const RValue& v) {
+        RCell& c = cells_[i];
+        c.kind = v.kind;
+        c.val = v.val;
+        if (c.text != 0 || !v.str.empty() || v.facts != 0) SetText(c, v.str, v.facts);
+    }
+    // out := value i, every field.
+    void CopyTo(std::size_t i, RValue& out) const {
+        const RCell& c = cells_[i];
+        out.kind = c.kind;
+        out.val = c.val;
+        if (c.text == 0) {
+            out.facts = 0;
+            out.str.clear();
+        } else {
+            const RText& t = texts_[c.text - 1];
+            out.facts = t.facts;
+            out.str = t.str;
+        }
+    }
+    RValue Get(std::size_t i) const {
+        RValue v;
+        CopyTo(i, v);
+        return v;
+    }
+    const void* Address(std::size_t i) const { return &cells_[i]; }
+    int32_t Kind(std::size_t i) const { return cells_[i].kind; }
+    double Number(std::size_t i) const { return cells_[i].val; }
+    const std::string& Text(std::size_t i) const {
+        static const std::string empty;
+        return cells_[i].text == 0 ? empty : texts_[cells_[i].text - 1].str;
+    }
+    bool Matches(std::size_t i, const RValueMatch& match) const {
+        return match(cells_[i].kind, cells_[i].val, Text(i));
+    }
+    // A value at i, the later ones moving up; the value at i gone, the later
+    // ones moving down.
+    void Insert(std::size_t i, const RValue& v) {
+        cells_.insert(cells_.begin() + std::ptrdiff_t(i), RCell());
+        Set(i, v);
+    }
+    void Erase(std::size_t i) {
+        Set(i, RValue());
+        cells_.erase(cells_.begin() + std::ptrdiff_t(i));
+    }
+    void Swap(std::size_t i, std::size_t j) { std::swap(cells_[i], cells_[j]); }
+    // Value k := the value that was at order[k], for a permutation order.
+    void Permute(const std::vector<int32_t>& order) {
+        std::vector<RCell> cells(cells_.size());
+        for (std::size_t k = 0; k < order.size(); ++k) cells[k] = cells_[static_cast<std::size_t>(order[k])];
+        cells_ = std::move(cells);
+    }
+    void clear() {
+        cells_.clear();
+        texts_.clear();
+        free_.clear();
+    }
+
+private:
+    // text: 0 for the empty text with nothing known about it, else 1 + its
+    // index in texts_.
+    struct alignas(16) RCell {
+        double val = 0;
+        int32_t kind = 0;
+        uint32_t text = 0;
+    };
+    struct RText {
+        std::string str;
+        uint32_t facts = 0;
+    };
+    void SetText(RCell& c, const std::string& str, uint32_t facts);
+    std::vector<RCell> cells_;
+    std::vector<RText> texts_;
+    std::vector<uint32_t> free_;  // indexes of unused entries of texts_
+};
+
 // --- stack: last in, first out ---
 class CDS_Stack {
 public:
@@ -166,8 +253,11 @@ public:
     void Delete(int ind);                      // 0 <= ind < Size, else nothing
     int Find(const RValue& val) const;         // lowest equal index, -1 when none
     RValue GetValue(int ind) const;            // real 0 outside
-    const RValue* ValueAt(int ind) const {     // null outside
-        return ind < 0 || ind >= i_numb ? nullptr : &i_val[static_cast<std::size_t>(ind)];
+    // out := the value at ind, every field; false (out unchanged) outside.
+    bool CopyValue(int ind, RValue& out) const {
+        if (ind < 0 || ind >= i_numb) return false;
+        i_val.CopyTo(static_cast<std::size_t>(ind), out);
+        return true;
     }
     // The order of an insertion sort (each entry moves down while its left
     // neighbour compares greater, descending: does not compare greater), in
@@ -179,8 +269,8 @@ public:
     std::string WriteToString() const;
     bool ReadFromString(std::string_view str);
 
-    int32_t i_numb = 0;
-    std::vector<RValue> i_val;
+    int32_t i_numb = 0;  // the count of values, the size of i_val
+    TDS_Values i_val;
 };
 
 // An array whose insertions and deletions anywhere cost O(sqrt n): the
@@ -318,61 +408,6 @@ private:
     static constexpr std::size_t kBits = 10, kBlock = std::size_t(1) << kBits, kMask = kBlock - 1;
     std::vector<std::vector<T>> blocks_;
     std::size_t size_ = 0;
-};
-
-// Values by index, each kept in 16 bytes (kind and number) with its text,
-// and what is known about it, aside: a table of reals reads nothing but its
-// cells. Every field of a value comes back as it was set.
-class TDS_Values {
-public:
-    std::size_t size() const { return cells_.size(); }
-    void push_back(const RValue& v) {
-        cells_.emplace_back();
-        Set(cells_.size() - 1, v);
-    }
-    void Set(std::size_t i, const RValue& v) {
-        RCell& c = cells_[i];
-        c.kind = v.kind;
-        c.val = v.val;
-        if (c.text != 0 || !v.str.empty() || v.facts != 0) SetText(c, v.str, v.facts);
-    }
-    // out := value i, every field.
-    void CopyTo(std::size_t i, RValue& out) const {
-        const RCell& c = cells_[i];
-        out.kind = c.kind;
-        out.val = c.val;
-        if (c.text == 0) {
-            out.facts = 0;
-            out.str.clear();
-        } else {
-            const RText& t = texts_[c.text - 1];
-            out.facts = t.facts;
-            out.str = t.str;
-        }
-    }
-    RValue Get(std::size_t i) const {
-        RValue v;
-        CopyTo(i, v);
-        return v;
-    }
-    const void* Address(std::size_t i) const { return &cells_[i]; }
-
-private:
-    // text: 0 for the empty text with nothing known about it, else 1 + its
-    // index in texts_.
-    struct alignas(16) RCell {
-        double val = 0;
-        int32_t kind = 0;
-        uint32_t text = 0;
-    };
-    struct RText {
-        std::string str;
-        uint32_t facts = 0;
-    };
-    void SetText(RCell& c, const std::string& str, uint32_t facts);
-    std::vector<RCell> cells_;
-    std::vector<RText> texts_;
-    std::vector<uint32_t> free_;  // indexes of unused entries of texts_
 };
 
 // A table from numbers (by their bits) to entry numbers; NaN is never a key.
