@@ -551,10 +551,19 @@ private:
         // A direct array that grows over numbers of a hash table large
         // enough (and not four times too large) takes just those numbers.
         if (size >= direct_.size() && slots <= slots_.size() && 4 * slots > slots_.size()) {
+            const std::size_t old = direct_.size();
             direct_.resize(size, -1);
+            // The numbers the array now covers: each sought, or the table
+            // scanned when it is the shorter.
             std::vector<RSlot> moving;
-            for (const RSlot& s : slots_)
-                if (s.entry >= 0 && DirectIndex(Number(s.bits)) < size) moving.push_back(s);
+            if (size - old < slots_.size()) {
+                for (std::size_t k = old; k < size; ++k)
+                    if (const int32_t e = FindHashed(static_cast<double>(k)); e >= 0)
+                        moving.push_back({Bits(static_cast<double>(k)), e});
+            } else {
+                for (const RSlot& s : slots_)
+                    if (s.entry >= 0 && DirectIndex(Number(s.bits)) < size) moving.push_back(s);
+            }
             for (const RSlot& s : moving) {
                 EraseHashed(Number(s.bits));
                 Place(Number(s.bits), s.entry);
