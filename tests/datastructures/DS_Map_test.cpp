@@ -488,6 +488,40 @@ TEST(DSMapModel, NumberTableFindsWhatWasSetAndNothingErased) {
     for (const auto& [n, e] : want) ASSERT_EQ(table.Find(n), e);
 }
 
+TEST(DSMapModel, NumberTableKeepsWholeNumbersAsItsDirectArrayGrows) {
+    // Whole numbers that fill a range in a random order (the direct array
+    // then grows over the hash table in many steps), in a scattered order
+    // with far numbers among them, and descending; every number set so far
+    // found after each growth, then half of them erased.
+    const struct {
+        const char* order;
+        uint32_t count;
+    } cases[] = {{"random", 40000}, {"scattered", 30000}, {"descending", 20000}};
+    for (const auto& c : cases) {
+        TDS_NumberTable table;
+        std::vector<double> numbers;  // by entry
+        std::map<double, int32_t> entryOf;
+        RDraw d{5};
+        std::vector<uint32_t> order(c.count);
+        for (uint32_t i = 0; i < c.count; ++i) order[i] = i;
+        for (uint32_t i = c.count; i > 1; --i) std::swap(order[i - 1], order[d.Below(i)]);
+        for (uint32_t i = 0; i < c.count; ++i) {
+            double n = double(order[i]);
+            if (std::string(c.order) == "scattered") n = i % 3 == 0 ? 1e6 + double(i) : double(order[i] / 2);
+            if (std::string(c.order) == "descending") n = double(c.count - i);
+            const auto [it, added] = entryOf.emplace(n, int32_t(numbers.size()));
+            if (added) numbers.push_back(n);
+            table.Set(n, it->second);
+            if ((i & (i + 1)) == 0 || i + 1 == c.count)  // at each power of two
+                for (std::size_t e = 0; e < numbers.size(); ++e)
+                    ASSERT_EQ(table.Find(numbers[e]), int32_t(e)) << c.order << " step " << i << " " << numbers[e];
+        }
+        for (std::size_t e = 0; e < numbers.size(); e += 2) table.Erase(numbers[e]);
+        for (std::size_t e = 0; e < numbers.size(); ++e)
+            ASSERT_EQ(table.Find(numbers[e]), e % 2 ? int32_t(e) : -1) << c.order << " " << numbers[e];
+    }
+}
+
 TEST(DSMapModel, ChunkedArrayInsertsAndErasesAnywhere) {
     // The store of the ordered array against a plain vector, across many
     // chunks, with runs at the front, the back and in between.
