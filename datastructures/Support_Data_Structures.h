@@ -619,7 +619,8 @@ private:
 // equal to it without being equal to its neighbours, so the array need not
 // be in numeric order and what a search finds depends on where it looks.
 // The array holds key numbers and slot numbers (the pairs stay in their
-// slots), in chunks, so that an insertion or a deletion moves few of them.
+// slots: the keys in records, the values in 16-byte cells), in chunks, so
+// that an insertion or a deletion moves few of them.
 // While the array is in numeric order, holds no two different numbers
 // within the precision of each other and not both infinities under
 // precision 0, every search finds the first pair of an exactly equal number
