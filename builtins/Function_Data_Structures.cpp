@@ -146,8 +146,7 @@ BUILTIN_ROUTINE(F_ListFindIndex) {
     if (CDS_List* c = Get(DS_Lists, a[0])) r.SetReal(c->Find(a[1]));
 }
 BUILTIN_ROUTINE(F_ListFindValue) {
-    if (CDS_List* c = Get(DS_Lists, a[0]))
-        if (const RValue* v = c->ValueAt(Int32(a[1]))) DS_CopyValue(r, *v);
+    if (CDS_List* c = Get(DS_Lists, a[0])) c->CopyValue(Int32(a[1]), r);
 }
 BUILTIN_ROUTINE(F_ListSort) {
     if (CDS_List* c = Get(DS_Lists, a[0])) c->Sort(Value_IsTrue(a[1]));
@@ -174,8 +173,7 @@ BUILTIN_ROUTINE(F_MapExists) {
     if (CDS_Map* c = Get(DS_Maps, a[0])) r.SetReal(c->Exists(a[1]) ? 1.0 : 0.0);
 }
 BUILTIN_ROUTINE(F_MapFindValue) {
-    if (CDS_Map* c = Get(DS_Maps, a[0]))
-        if (const RValue* v = c->FindValue(a[1])) DS_CopyValue(r, *v);
+    if (CDS_Map* c = Get(DS_Maps, a[0])) c->CopyValue(a[1], r);
 }
 BUILTIN_ROUTINE(F_MapFindPrevious) {
     if (CDS_Map* c = Get(DS_Maps, a[0])) r = c->FindPrevious(a[1]);

@@ -78,6 +78,29 @@ RValue DS_ReadValue(CStream& stream) {
     return v;
 }
 
+void TDS_Values::SetText(RCell& c, const std::string& str, uint32_t facts) {
+    if (str.empty() && facts == 0) {
+        if (c.text != 0) {
+            texts_[c.text - 1] = RText();
+            free_.push_back(c.text - 1);
+            c.text = 0;
+        }
+        return;
+    }
+    if (c.text == 0) {
+        if (!free_.empty()) {
+            c.text = free_.back() + 1;
+            free_.pop_back();
+        } else {
+            texts_.emplace_back();
+            c.text = static_cast<uint32_t>(texts_.size());
+        }
+    }
+    RText& t = texts_[c.text - 1];
+    t.str = str;
+    t.facts = facts;
+}
+
 namespace {
 
 // Makes room for an entry at index n: the array grows to n + 16 entries when
@@ -186,40 +209,38 @@ void CDS_List::Clear() {
 }
 
 void CDS_List::Add(const RValue& val) {
-    Grow(i_val, i_numb);
-    DS_CopyValue(i_val[At(i_numb)], val);
+    i_val.push_back(val);
     ++i_numb;
 }
 
 void CDS_List::Insert(int ind, const RValue& val) {
     if (ind < 0 || ind > i_numb) return;
-    Grow(i_val, i_numb);
-    std::move_backward(i_val.begin() + ind, i_val.begin() + i_numb, i_val.begin() + i_numb + 1);
-    i_val[At(ind)] = val;
+    i_val.Insert(At(ind), val);
     ++i_numb;
 }
 
 void CDS_List::Replace(int ind, const RValue& val) {
     if (ind < 0 || ind >= i_numb) return;
-    i_val[At(ind)] = val;
+    i_val.Set(At(ind), val);
 }
 
 void CDS_List::Delete(int ind) {
     if (ind < 0 || ind >= i_numb) return;
-    std::move(i_val.begin() + ind + 1, i_val.begin() + i_numb, i_val.begin() + ind);
+    i_val.Erase(At(ind));
     --i_numb;
 }
 
 int CDS_List::Find(const RValue& val) const {
     const RValueMatch match(val);
     for (int32_t i = 0; i < i_numb; ++i)
-        if (match(i_val[At(i)])) return i;
+        if (i_val.Matches(At(i), match)) return i;
     return -1;
 }
 
 RValue CDS_List::GetValue(int ind) const {
-    const RValue* v = ValueAt(ind);
-    return v ? *v : RValue();
+    RValue v;
+    CopyValue(ind, v);
+    return v;
 }
 
 // CDS_List::Sort: Support_Data_Structures_Sort.cpp.
@@ -229,7 +250,7 @@ void CDS_List::Shuffle() {
     for (int64_t k = 0; k < int64_t(i_numb) * 8; ++k) {
         uint32_t a = Random_Below(n);
         uint32_t b = Random_Below(n);
-        std::swap(i_val[a], i_val[b]);
+        i_val.Swap(a, b);
     }
 }
 

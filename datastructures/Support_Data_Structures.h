@@ -4,10 +4,11 @@
 // (comparison within a settable precision, cell arithmetic, one value in a
 // stream) and their text form.
 //
-// Every container stores values by copy. Each class keeps its values in
-// arrays that grow in steps of 16 entries; entries beyond the used count may
-// hold stale values that nothing reads (the queue's text form is the one
-// place where the whole slot array shows).
+// Every container stores values by copy. The stack, the queue and the
+// priority queue keep their values in arrays that grow in steps of 16
+// entries; entries beyond the used count may hold stale values that nothing
+// reads (the queue's text form is the one place where the whole slot array
+// shows). The list holds just its values.
 //
 // Text form: the upper-case hexadecimal spelling of a CStream that holds the
 // container's kind number (101 stack, 201 queue, 301 list, 401 map, 501
@@ -94,6 +95,92 @@ void DS_WriteValue(CStream& stream, int32_t kind, double val, const std::string&
 // The reverse; a kind other than 0 or 1 throws EReadError.
 RValue DS_ReadValue(CStream& stream);
 
+// Values by index, each kept in 16 bytes (kind and number) with its text,
+// and what is known about it, aside: a table of reals reads nothing but its
+// cells. Every field of a value comes back as it was set.
+class TDS_Values {
+public:
+    std::size_t size() const { return cells_.size(); }
+    void push_back(const RValue& v) {
+        cells_.emplace_back();
+        Set(cells_.size() - 1, v);
+    }
+    void Set(std::size_t i, const RValue& v) {
+        RCell& c = cells_[i];
+        c.kind = v.kind;
+        c.val = v.val;
+        if (c.text != 0 || !v.str.empty() || v.facts != 0) SetText(c, v.str, v.facts);
+    }
+    // out := value i, every field.
+    void CopyTo(std::size_t i, RValue& out) const {
+        const RCell& c = cells_[i];
+        out.kind = c.kind;
+        out.val = c.val;
+        if (c.text == 0) {
+            out.facts = 0;
+            out.str.clear();
+        } else {
+            const RText& t = texts_[c.text - 1];
+            out.facts = t.facts;
+            out.str = t.str;
+        }
+    }
+    RValue Get(std::size_t i) const {
+        RValue v;
+        CopyTo(i, v);
+        return v;
+    }
+    const void* Address(std::size_t i) const { return &cells_[i]; }
+    int32_t Kind(std::size_t i) const { return cells_[i].kind; }
+    double Number(std::size_t i) const { return cells_[i].val; }
+    const std::string& Text(std::size_t i) const {
+        static const std::string empty;
+        return cells_[i].text == 0 ? empty : texts_[cells_[i].text - 1].str;
+    }
+    bool Matches(std::size_t i, const RValueMatch& match) const {
+        return match(cells_[i].kind, cells_[i].val, Text(i));
+    }
+    // A value at i, the later ones moving up; the value at i gone, the later
+    // ones moving down.
+    void Insert(std::size_t i, const RValue& v) {
+        cells_.insert(cells_.begin() + std::ptrdiff_t(i), RCell());
+        Set(i, v);
+    }
+    void Erase(std::size_t i) {
+        Set(i, RValue());
+        cells_.erase(cells_.begin() + std::ptrdiff_t(i));
+    }
+    void Swap(std::size_t i, std::size_t j) { std::swap(cells_[i], cells_[j]); }
+    // Value k := the value that was at order[k], for a permutation order.
+    void Permute(const std::vector<int32_t>& order) {
+        std::vector<RCell> cells(cells_.size());
+        for (std::size_t k = 0; k < order.size(); ++k) cells[k] = cells_[static_cast<std::size_t>(order[k])];
+        cells_ = std::move(cells);
+    }
+    void clear() {
+        cells_.clear();
+        texts_.clear();
+        free_.clear();
+    }
+
+private:
+    // text: 0 for the empty text with nothing known about it, else 1 + its
+    // index in texts_.
+    struct alignas(16) RCell {
+        double val = 0;
+        int32_t kind = 0;
+        uint32_t text = 0;
+    };
+    struct RText {
+        std::string str;
+        uint32_t facts = 0;
+    };
+    void SetText(RCell& c, const std::string& str, uint32_t facts);
+    std::vector<RCell> cells_;
+    std::vector<RText> texts_;
+    std::vector<uint32_t> free_;  // indexes of unused entries of texts_
+};
+
 // --- stack: last in, first out ---
 class CDS_Stack {
 public:
@@ -166,8 +253,11 @@ public:
     void Delete(int ind);                      // 0 <= ind < Size, else nothing
     int Find(const RValue& val) const;         // lowest equal index, -1 when none
     RValue GetValue(int ind) const;            // real 0 outside
-    const RValue* ValueAt(int ind) const {     // null outside
-        return ind < 0 || ind >= i_numb ? nullptr : &i_val[static_cast<std::size_t>(ind)];
+    // out := the value at ind, every field; false (out unchanged) outside.
+    bool CopyValue(int ind, RValue& out) const {
+        if (ind < 0 || ind >= i_numb) return false;
+        i_val.CopyTo(static_cast<std::size_t>(ind), out);
+        return true;
     }
     // The order of an insertion sort (each entry moves down while its left
     // neighbour compares greater, descending: does not compare greater), in
@@ -179,8 +269,8 @@ public:
     std::string WriteToString() const;
     bool ReadFromString(std::string_view str);
 
-    int32_t i_numb = 0;
-    std::vector<RValue> i_val;
+    int32_t i_numb = 0;  // the count of values, the size of i_val
+    TDS_Values i_val;
 };
 
 // An array whose insertions and deletions anywhere cost O(sqrt n): the
@@ -330,8 +420,12 @@ private:
 class TDS_NumberTable {
 public:
     // The entry of the number, -1 when none.
-    int32_t Find(double number) const {
+    [[gnu::always_inline]] int32_t Find(double number) const {
         if (const std::size_t k = DirectIndex(number); k < direct_.size()) return direct_[k];
+        return FindHashed(number);
+    }
+    // Find for a number outside the direct array.
+    [[gnu::noinline]] int32_t FindHashed(double number) const {
         if (slots_.empty()) return -1;
         const uint64_t bits = Bits(number);
         for (std::size_t i = Home(bits); slots_[i].entry >= 0; i = (i + 1) & (slots_.size() - 1))
@@ -346,7 +440,7 @@ public:
             k = DirectIndex(number);
         }
         if (k < direct_.size()) {
-            directCount_ += direct_[k] < 0;
+            if (direct_[k] < 0) ++directCount_, ++directBands_[Band(k)];
             direct_[k] = entry;
             return;
         }
@@ -367,10 +461,27 @@ public:
     }
     void Erase(double number) {
         if (const std::size_t k = DirectIndex(number); k < direct_.size()) {
-            directCount_ -= direct_[k] >= 0;
+            if (direct_[k] >= 0) --directCount_, --directBands_[Band(k)];
             direct_[k] = -1;
             return;
         }
+        EraseHashed(number);
+    }
+    void Clear() {
+        slots_.clear();
+        direct_.clear();
+        count_ = directCount_ = 0;
+        std::fill(std::begin(wholes_), std::end(wholes_), 0);
+        std::fill(std::begin(directBands_), std::end(directBands_), 0);
+    }
+
+private:
+    struct RSlot {
+        uint64_t bits = 0;
+        int32_t entry = -1;  // -1: empty
+    };
+    // Erase for a number of the hash table.
+    void EraseHashed(double number) {
         if (slots_.empty()) return;
         const std::size_t mask = slots_.size() - 1;
         const uint64_t bits = Bits(number);
@@ -390,18 +501,6 @@ public:
         slots_[i].entry = -1;
         --count_;
     }
-    void Clear() {
-        slots_.clear();
-        direct_.clear();
-        count_ = directCount_ = 0;
-        std::fill(std::begin(wholes_), std::end(wholes_), 0);
-    }
-
-private:
-    struct RSlot {
-        uint64_t bits = 0;
-        int32_t entry = -1;  // -1: empty
-    };
     // The index of a whole number from 0 below 2^31 (-0 is 0), else past
     // every direct array.
     static std::size_t DirectIndex(double number) {
@@ -418,6 +517,11 @@ private:
         std::memcpy(&bits, &n, sizeof bits);
         return bits;
     }
+    static double Number(uint64_t bits) {
+        double n;
+        std::memcpy(&n, &bits, sizeof n);
+        return n;
+    }
     // The product's top bits, which every bit of the number reaches (whole
     // numbers have their low bits all zero).
     std::size_t Home(uint64_t bits) const {
@@ -426,25 +530,14 @@ private:
     // Every number anew, and `coming` (about to be set, unless null) counted
     // with them: the direct array as long as the greatest power of two of
     // which more than half would be in use, and the least hash table that
-    // holds the rest (and the one coming) within three quarters.
+    // holds the rest (and the one coming) within three quarters. Entries of
+    // the direct array that stay inside it are not moved.
     void Rebuild(const double* coming) {
-        std::vector<std::pair<double, int32_t>> all;
-        all.reserve(count_ + directCount_);
-        for (std::size_t k = 0; k < direct_.size(); ++k)
-            if (direct_[k] >= 0) all.emplace_back(double(k), direct_[k]);
-        for (const RSlot& s : slots_)
-            if (s.entry >= 0) {
-                double n;
-                std::memcpy(&n, &s.bits, sizeof n);
-                all.emplace_back(n, s.entry);
-            }
         // below[j]: the whole numbers in band j.
-        std::size_t below[33] = {};
-        auto count = [&below](double n) {
-            if (const std::size_t k = DirectIndex(n); k != SIZE_MAX) ++below[Band(k)];
-        };
-        for (const auto& e : all) count(e.first);
-        if (coming) count(*coming);
+        std::size_t below[33];
+        for (std::size_t j = 0; j < 33; ++j) below[j] = directBands_[j] + wholes_[j];
+        if (coming)
+            if (const std::size_t k = DirectIndex(*coming); k != SIZE_MAX) ++below[Band(k)];
         std::size_t size = 0, inside = 0;
         for (std::size_t j = 0, sum = 0; j < 32; ++j) {
             sum += below[j];
@@ -452,20 +545,53 @@ private:
             if (2 * sum > span) size = span, inside = sum;
         }
         if (size < 16) size = inside = 0;
-        direct_.assign(size, -1);
-        directCount_ = 0;
+        const std::size_t total = count_ + directCount_;
         std::size_t slots = 16;
-        while (3 * slots < 4 * (all.size() + 1 - inside)) slots *= 2;
+        while (3 * slots < 4 * (total + 1 - inside)) slots *= 2;
+        // A direct array that grows over numbers of a hash table large
+        // enough (and not four times too large) takes just those numbers.
+        if (size >= direct_.size() && slots <= slots_.size() && 4 * slots > slots_.size()) {
+            const std::size_t old = direct_.size();
+            direct_.resize(size, -1);
+            // The numbers the array now covers: each sought, or the table
+            // scanned when it is the shorter.
+            std::vector<RSlot> moving;
+            if (size - old < slots_.size()) {
+                for (std::size_t k = old; k < size; ++k)
+                    if (const int32_t e = FindHashed(static_cast<double>(k)); e >= 0)
+                        moving.push_back({Bits(static_cast<double>(k)), e});
+            } else {
+                for (const RSlot& s : slots_)
+                    if (s.entry >= 0 && DirectIndex(Number(s.bits)) < size) moving.push_back(s);
+            }
+            for (const RSlot& s : moving) {
+                EraseHashed(Number(s.bits));
+                Place(Number(s.bits), s.entry);
+            }
+            return;
+        }
+        std::vector<RSlot> hashed;
+        hashed.reserve(count_);
+        for (const RSlot& s : slots_)
+            if (s.entry >= 0) hashed.push_back(s);
+        for (std::size_t k = size; k < direct_.size(); ++k)
+            if (direct_[k] >= 0) {
+                hashed.push_back({Bits(static_cast<double>(k)), direct_[k]});
+                --directCount_;
+                --directBands_[Band(k)];
+            }
+        direct_.resize(size, -1);
         slots_.assign(slots, RSlot());
         shift_ = 64 - std::countr_zero(slots_.size());
         count_ = 0;
         std::fill(std::begin(wholes_), std::end(wholes_), 0);
-        for (const auto& [n, e] : all) Place(n, e);
+        for (const RSlot& e : hashed) Place(Number(e.bits), e.entry);
     }
     // Set without rebuilding, where there is room.
     void Place(double number, int32_t entry) {
         if (const std::size_t k = DirectIndex(number); k < direct_.size()) {
             ++directCount_;
+            ++directBands_[Band(k)];
             direct_[k] = entry;
             return;
         } else if (k != SIZE_MAX) {
@@ -480,7 +606,8 @@ private:
     std::vector<RSlot> slots_;
     std::vector<int32_t> direct_;
     std::size_t count_ = 0, directCount_ = 0;
-    std::size_t wholes_[33] = {};  // the hash table's whole numbers below 2^31, by band
+    std::size_t wholes_[33] = {};       // the hash table's whole numbers below 2^31, by band
+    std::size_t directBands_[33] = {};  // the direct array's numbers, by band
     int shift_ = 60;
 };
 
@@ -492,7 +619,8 @@ private:
 // equal to it without being equal to its neighbours, so the array need not
 // be in numeric order and what a search finds depends on where it looks.
 // The array holds key numbers and slot numbers (the pairs stay in their
-// slots), in chunks, so that an insertion or a deletion moves few of them.
+// slots: the keys in records, the values in 16-byte cells), in chunks, so
+// that an insertion or a deletion moves few of them.
 // While the array is in numeric order, holds no two different numbers
 // within the precision of each other and not both infinities under
 // precision 0, every search finds the first pair of an exactly equal number
@@ -527,10 +655,11 @@ public:
     void Replace(const RValue& key, const RValue& val);
     void Delete(const RValue& key);
     bool Exists(const RValue& key) const;
-    RValue Find(const RValue& key) const;              // the value, real 0 when missing
-    const RValue* FindValue(const RValue& key) const;  // the value, null when missing
-    RValue FindPrevious(const RValue& key) const;      // greatest key below key
-    RValue FindNext(const RValue& key) const;          // smallest key above key
+    RValue Find(const RValue& key) const;  // the value, real 0 when missing
+    // out := the value, every field; false (out unchanged) when missing.
+    bool CopyValue(const RValue& key, RValue& out) const;
+    RValue FindPrevious(const RValue& key) const;  // greatest key below key
+    RValue FindNext(const RValue& key) const;      // smallest key above key
     RValue FindFirst() const;
     RValue FindLast() const;
     std::string WriteToString() const;
@@ -571,10 +700,16 @@ private:
         RTextKey& operator=(const RTextKey&) = delete;
     };
 
-    // A place of the ordered array: the key's number and the pair's slot.
+    // A place of the ordered array: the key's number and the pair's slot;
+    // plain when the key is a real and nothing else (no text, nothing known),
+    // so that the number alone gives it.
     struct RSpot {
         double number = 0;
         int32_t slot = 0;
+        bool plain = false;
+        static RSpot Of(const RValue& key, int32_t slot) {
+            return {key.val, slot, key.kind == 0 && key.facts == 0 && key.str.empty()};
+        }
     };
     int Ordered() const { return static_cast<int>(i_spots.Size()); }
     // Whether a number is whole and at most 2^31 in size.
@@ -587,9 +722,13 @@ private:
     bool Distinct() const { return !i_mixed && i_numeric && i_fractions == 0 && DS_Precision < 1; }
     // Places the pairs not yet placed into the ordered array.
     void Settle() const;
-    const RPair& OrderedPair(int i) const { return i_slots[static_cast<std::size_t>(i_spots[std::size_t(i)].slot)]; }
-    RPair& OrderedPair(int i) { return i_slots[static_cast<std::size_t>(i_spots[std::size_t(i)].slot)]; }
-    const RValue& OrderedKey(int i) const { return OrderedPair(i).key; }
+    std::size_t OrderedSlot(int i) const { return static_cast<std::size_t>(i_spots[std::size_t(i)].slot); }
+    const RValue& OrderedKey(int i) const { return i_keys[OrderedSlot(i)]; }
+    // The same, read from the ordered array alone where the key is plain.
+    RValue KeyAt(int i) const {
+        const RSpot& s = i_spots[std::size_t(i)];
+        return s.plain ? RValue(s.number) : i_keys[static_cast<std::size_t>(s.slot)];
+    }
     // key at ordered index i against key; an index past the ordered array
     // is a text, above every real.
     int CompareAt(int i, const RValue& key) const;
@@ -611,9 +750,10 @@ private:
     int RunEnd(int p) const;
     // The key at ordered index p, remembered for the next step of a walk
     // (towards p + step).
-    const RValue& WalkTo(int p, int step) const;
+    RValue WalkTo(int p, int step) const;
     // The slot of the pair FindOrdered would find, -1 when none.
     int32_t FindOrderedSlot(const RValue& key) const;
+    int32_t SearchOrderedSlot(const RValue& key) const;  // FindOrderedSlot but for a whole number of Distinct
     // Whether the hash table by number answers as the searches do.
     bool NumbersAnswer() const;
     // Whether a and b are different numbers that compare equal.
@@ -657,10 +797,11 @@ private:
     RValue LastKey() const;
 
     int32_t i_numb = 0;
-    // The ordered array, and the pairs by slot.
+    // The ordered array, and the keys and the values of its pairs by slot.
     mutable TDS_Tiered<RSpot> i_spots;
     mutable std::vector<RSpot> i_unplaced;  // real pairs not yet in i_spots, in the order added
-    TDS_Blocks<RPair> i_slots;
+    TDS_Blocks<RValue> i_keys;
+    TDS_Values i_vals;
     std::vector<int32_t> i_free;
     bool i_mixed = false;  // texts in the ordered array as well (a text form out of layout)
     // The numbers of the ordered array: in numeric order (and no NaN) until
@@ -697,7 +838,7 @@ private:
 template <class F>
 void CDS_Map::ForEachPair(F fn) const {
     Settle();
-    for (int i = 0; i < Ordered(); ++i) fn(OrderedPair(i).key, OrderedPair(i).val);
+    for (int i = 0; i < Ordered(); ++i) fn(OrderedKey(i), i_vals.Get(OrderedSlot(i)));
     SortTexts();
     for (int32_t e : i_sorted) {
         const RText& t = i_texts[static_cast<std::size_t>(e)];

@@ -138,7 +138,7 @@ int CDS_Map::RunEnd(int p) const {
     return p;
 }
 
-const RValue& CDS_Map::WalkTo(int p, int step) const {
+RValue CDS_Map::WalkTo(int p, int step) const {
     // Where every search agrees (no two different keys compare equal), the
     // first pair of a number is where FindIndexFirst lands for it.
     if (!i_mixed && NumbersAnswer()) {
@@ -146,9 +146,10 @@ const RValue& CDS_Map::WalkTo(int p, int step) const {
         RememberReal(i_spots[At(first)].number, first, first);
     }
     // A walk mostly reads the value of the key, then takes the next step.
-    __builtin_prefetch(&OrderedPair(p).val);
-    if (p + step >= 0 && p + step < Ordered()) __builtin_prefetch(&OrderedKey(p + step));
-    return OrderedKey(p);
+    __builtin_prefetch(i_vals.Address(OrderedSlot(p)));
+    if (p + step >= 0 && p + step < Ordered() && !i_spots[At(p + step)].plain)
+        __builtin_prefetch(&OrderedKey(p + step));
+    return KeyAt(p);
 }
 
 int CDS_Map::FindOrdered(const RValue& key) const {
@@ -161,8 +162,14 @@ int CDS_Map::FindOrdered(const RValue& key) const {
     return at;
 }
 
-int32_t CDS_Map::FindOrderedSlot(const RValue& key) const {
-    if (key.kind == 0 && Whole(key.val) && Distinct()) return i_byNumber.Find(key.val);
+// Mostly a whole number of a map of whole numbers: a look at the table.
+inline int32_t CDS_Map::FindOrderedSlot(const RValue& key) const {
+    if (key.kind == 0 && Whole(key.val) && Distinct()) [[likely]]
+        return i_byNumber.Find(key.val);
+    return SearchOrderedSlot(key);
+}
+
+int32_t CDS_Map::SearchOrderedSlot(const RValue& key) const {
     Settle();
     if (key.kind == 0 && !Remembers(key) && NumbersAnswer())
         if (const int32_t slot = i_byNumber.Find(key.val); slot >= 0) return slot;
@@ -248,17 +255,19 @@ int32_t CDS_Map::NewSlot(const RValue& key, const RValue& val) {
     if (!i_free.empty()) {
         const int32_t slot = i_free.back();
         i_free.pop_back();
-        i_slots[At(slot)] = RPair{key, val};
+        i_keys[At(slot)] = key;
+        i_vals.Set(At(slot), val);
         return slot;
     }
-    i_slots.push_back(RPair{key, val});
-    return static_cast<int32_t>(i_slots.size()) - 1;
+    i_keys.push_back(RValue(key));
+    i_vals.push_back(val);
+    return static_cast<int32_t>(i_keys.size()) - 1;
 }
 
 void CDS_Map::InsertOrdered(int at, const RValue& key, const RValue& val) {
     const int32_t slot = NewSlot(key, val);
     if (!i_mixed) NoteInsert(at, key.val, slot);
-    i_spots.Insert(At(at), RSpot{key.val, slot});
+    i_spots.Insert(At(at), RSpot::Of(key, slot));
 }
 
 namespace {
@@ -323,7 +332,8 @@ void CDS_Map::RemoveOrdered(int at) {
     i_lastRealAt = kNoReal;
     if (!i_mixed) NoteRemove(at);
     const int32_t slot = i_spots[At(at)].slot;
-    i_slots[At(slot)] = RPair();
+    i_keys[At(slot)] = RValue();
+    i_vals.Set(At(slot), RValue());
     i_free.push_back(slot);
     i_spots.Erase(At(at));
     if (--i_numb == 0) Clear();
@@ -539,7 +549,7 @@ void CDS_Map::Add(const RValue& key, const RValue& val) {
     if (key.kind == 0 && Whole(key.val) && Distinct()) {
         const int32_t slot = NewSlot(key, val);
         if (i_byNumber.Find(key.val) < 0) i_byNumber.Set(key.val, slot);
-        i_unplaced.push_back(RSpot{key.val, slot});
+        i_unplaced.push_back(RSpot::Of(key, slot));
         return;
     }
     if (InOrdered(key)) {
@@ -569,7 +579,7 @@ void CDS_Map::Add(const RValue& key, const RValue& val) {
 
 void CDS_Map::Replace(const RValue& key, const RValue& val) {
     if (InOrdered(key)) {
-        if (const int32_t slot = FindOrderedSlot(key); slot >= 0) i_slots[At(slot)].val = val;
+        if (const int32_t slot = FindOrderedSlot(key); slot >= 0) i_vals.Set(At(slot), val);
     } else if (const int32_t e = LookText(key.str); e >= 0) {
         i_texts[At(e)].first.val = val;
     }
@@ -586,30 +596,32 @@ void CDS_Map::Delete(const RValue& key) {
 
 bool CDS_Map::Exists(const RValue& key) const {
     if (InOrdered(key)) {
-        // Scripts mostly read or change the value of a key they found (its
-        // record may straddle two cache lines).
+        // Scripts mostly read or change the value of a key they found.
         const int32_t slot = FindOrderedSlot(key);
         if (slot < 0) return false;
-        const char* val = reinterpret_cast<const char*>(&i_slots[At(slot)].val);
-        __builtin_prefetch(val);
-        __builtin_prefetch(val + sizeof(RValue) - 1);
+        __builtin_prefetch(i_vals.Address(At(slot)));
         return true;
     }
     return LookText(key.str) >= 0;
 }
 
-const RValue* CDS_Map::FindValue(const RValue& key) const {
+bool CDS_Map::CopyValue(const RValue& key, RValue& out) const {
     if (InOrdered(key)) {
         const int32_t slot = FindOrderedSlot(key);
-        return slot >= 0 ? &i_slots[At(slot)].val : nullptr;
+        if (slot < 0) return false;
+        i_vals.CopyTo(At(slot), out);
+        return true;
     }
     const int32_t e = LookText(key.str);
-    return e >= 0 ? &i_texts[At(e)].first.val : nullptr;
+    if (e < 0) return false;
+    DS_CopyValue(out, i_texts[At(e)].first.val);
+    return true;
 }
 
 RValue CDS_Map::Find(const RValue& key) const {
-    const RValue* v = FindValue(key);
-    return v ? *v : RValue();
+    RValue v;
+    CopyValue(key, v);
+    return v;
 }
 
 RValue CDS_Map::FindPrevious(const RValue& key) const {
@@ -624,7 +636,7 @@ RValue CDS_Map::FindPrevious(const RValue& key) const {
     const int32_t e = LookText(key.str);
     const int p = PrevLive((e >= 0 ? i_texts[At(e)].pos : TextPlace(RTextKey(key.str), false)) - 1);
     if (p >= 0) return Remember(i_sorted[At(p)], i_texts[At(i_sorted[At(p)])].Last().key);
-    return Ordered() > 0 ? OrderedKey(Ordered() - 1) : RValue();
+    return Ordered() > 0 ? KeyAt(Ordered() - 1) : RValue();
 }
 
 RValue CDS_Map::FindNext(const RValue& key) const {
@@ -681,8 +693,9 @@ void CDS_Map::TakePairs(std::vector<RValue>&& keys, std::vector<RValue>&& values
     i_mixed = !layout;
     const std::size_t ordered = layout ? reals : n;
     for (std::size_t i = 0; i < ordered; ++i) {
-        i_spots.PushBack(RSpot{keys[i].val, static_cast<int32_t>(i)});
-        i_slots.push_back(RPair{std::move(keys[i]), std::move(values[i])});
+        i_spots.PushBack(RSpot::Of(keys[i], static_cast<int32_t>(i)));
+        i_keys.push_back(std::move(keys[i]));
+        i_vals.push_back(values[i]);
     }
     for (std::size_t i = ordered; i < n; ++i) {
         RPair pair{std::move(keys[i]), std::move(values[i])};

@@ -237,43 +237,18 @@ void CDS_List::Sort(bool ascend) {
     if (n < 2) return;
     RIndexes reals, strings;
     std::vector<double> vals(n);
-    // Reals whose text field is empty are made anew from their number
-    // rather than gathered from all over the array.
-    bool plain = true;
     for (std::size_t i = 0; i < n; ++i) {
-        const RValue& v = i_val[i];
-        vals[i] = v.val;
-        if (v.kind == 0) {
-            reals.push_back(static_cast<int32_t>(i));
-            plain &= v.str.empty();
-        } else {
-            strings.push_back(static_cast<int32_t>(i));
-        }
+        vals[i] = i_val.Number(i);
+        (i_val.Kind(i) == 0 ? reals : strings).push_back(static_cast<int32_t>(i));
     }
     SortReals(reals, vals, ascend);
-    std::stable_sort(strings.begin(), strings.end(),
-                     [&](int32_t a, int32_t b) { return String_CompareUtf16(i_val[a].str, i_val[b].str) < 0; });
+    std::stable_sort(strings.begin(), strings.end(), [&](int32_t a, int32_t b) {
+        return String_CompareUtf16(i_val.Text(std::size_t(a)), i_val.Text(std::size_t(b))) < 0;
+    });
     if (!ascend) std::reverse(strings.begin(), strings.end());
-
-    // The new array keeps the length of the old one (its spare entries too).
-    std::vector<RValue> sorted;
-    sorted.reserve(i_val.size());
-    auto addReals = [&] {
-        for (int32_t i : reals) {
-            if (plain) sorted.emplace_back(vals[static_cast<std::size_t>(i)]);
-            else sorted.push_back(std::move(i_val[static_cast<std::size_t>(i)]));
-        }
-    };
-    auto addStrings = [&] {
-        for (int32_t i : strings) sorted.push_back(std::move(i_val[static_cast<std::size_t>(i)]));
-    };
-    if (ascend) {
-        addReals();
-        addStrings();
-    } else {
-        addStrings();
-        addReals();
-    }
-    std::move(i_val.begin() + i_numb, i_val.end(), std::back_inserter(sorted));
-    i_val = std::move(sorted);
+    // Ascending the reals come first, descending the strings.
+    RIndexes order = ascend ? std::move(reals) : std::move(strings);
+    const RIndexes& rest = ascend ? strings : reals;
+    order.insert(order.end(), rest.begin(), rest.end());
+    i_val.Permute(order);
 }

@@ -126,7 +126,10 @@ bool CDS_Queue::ReadFromString(std::string_view str) {
 std::string CDS_List::WriteToString() const {
     CStream s = StartWrite(kKindList);
     s.WriteInteger(i_numb);
-    WriteValues(s, i_val, i_numb);
+    for (int32_t i = 0; i < i_numb; ++i) {
+        const std::size_t k = static_cast<std::size_t>(i);
+        DS_WriteValue(s, i_val.Kind(k), i_val.Number(k), i_val.Text(k));
+    }
     return Finish(s);
 }
 
@@ -136,8 +139,9 @@ bool CDS_List::ReadFromString(std::string_view str) {
         if (!StartRead(s, str, kKindList)) return false;
         int32_t n = ReadCount(s);
         std::vector<RValue> values = ReadValues(s, n);
+        i_val.clear();
+        for (const RValue& v : values) i_val.push_back(v);
         i_numb = n;
-        i_val = std::move(values);
         return true;
     });
 }

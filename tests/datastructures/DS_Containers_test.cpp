@@ -173,7 +173,7 @@ TEST(DSList, ShuffleDrawsEightSwapsPerValue) {
     Random_Seed = 77;
     for (int k = 0; k < 40; ++k) {
         uint32_t a = Random_Below(5), b = Random_Below(5);
-        std::swap(want.i_val[a], want.i_val[b]);
+        want.i_val.Swap(a, b);
     }
     EXPECT_EQ(Show(l), Show(want));
 }

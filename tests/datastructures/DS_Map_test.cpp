@@ -412,6 +412,52 @@ TEST(DSMapModel, ManyWholeKeysPutInOrderWhenTheOrderIsAsked) {
     DS_Precision = saved;
 }
 
+TEST(DSMapModel, ValuesOfRealKeysComeBackWithEveryField) {
+    // Values kept apart from their texts: a text, a real with a stale text,
+    // known facts on an empty text, then plain reals over them, through
+    // replacement, deletion and slots taken again; and keys with a stale text.
+    auto make = [](int32_t kind, double val, const char* str, uint32_t facts) {
+        RValue v;
+        v.kind = kind;
+        v.val = val;
+        v.str = str;
+        v.facts = facts;
+        return v;
+    };
+    const RValue values[] = {make(1, 0, "text", 3), make(0, 2.5, "stale", 0), make(0, 4, "", 5), RValue(7.0),
+                             make(1, 9, "", 0)};
+    auto show = [](const RValue& v) { return ShowAll(v) + "/" + std::to_string(v.facts); };
+    CDS_Map m;
+    const int n = int(sizeof values / sizeof values[0]);
+    for (int round = 0; round < 3; ++round) {
+        for (int k = 0; k < 40; ++k) {
+            RValue key(double(k * 3 % 40));
+            if (k % 7 == 0) key.str = "old";
+            const RValue& v = values[(k + round) % n];
+            if (round == 0) m.Add(key, v);
+            else m.Replace(key, v);
+        }
+        for (int k = 0; k < 40; ++k) {
+            const RValue& want = values[((k * 27 % 40) + round) % n];  // the k whose key was k * 3 % 40
+            RValue got(123.0);
+            got.str = "before";
+            ASSERT_TRUE(m.CopyValue(RValue(double(k)), got));
+            ASSERT_EQ(show(got), show(want)) << "round " << round << " key " << k;
+        }
+        if (round == 1)
+            for (int k = 0; k < 40; k += 2) m.Delete(RValue(double(k)));
+        if (round == 1)
+            for (int k = 0; k < 40; k += 2) m.Add(RValue(double(k)), values[((k * 27 % 40) + 2) % n]);
+    }
+    RValue untouched(5.0);
+    EXPECT_FALSE(m.CopyValue(RValue(40.0), untouched));
+    EXPECT_EQ(untouched.val, 5.0);
+    const auto pairs = m.Pairs();
+    ASSERT_EQ(pairs.size(), 40u);
+    EXPECT_EQ(ShowAll(pairs[21].first), ShowAll(m.FindNext(RValue(20.0))));
+    EXPECT_EQ(pairs[21].first.str, "old");  // 21 = 7 * 3: a key with a stale text
+}
+
 TEST(DSMapModel, NumberTableFindsWhatWasSetAndNothingErased) {
     // The table by number against std::map, with whole numbers (whose low bits are zero),
     // fractions, minus zero, infinities and many erasures in long runs.
@@ -440,6 +486,40 @@ TEST(DSMapModel, NumberTableFindsWhatWasSetAndNothingErased) {
         ASSERT_EQ(table.Find(q), it == want.end() ? -1 : it->second) << "step " << step << " " << q;
     }
     for (const auto& [n, e] : want) ASSERT_EQ(table.Find(n), e);
+}
+
+TEST(DSMapModel, NumberTableKeepsWholeNumbersAsItsDirectArrayGrows) {
+    // Whole numbers that fill a range in a random order (the direct array
+    // then grows over the hash table in many steps), in a scattered order
+    // with far numbers among them, and descending; every number set so far
+    // found after each growth, then half of them erased.
+    const struct {
+        const char* order;
+        uint32_t count;
+    } cases[] = {{"random", 40000}, {"scattered", 30000}, {"descending", 20000}};
+    for (const auto& c : cases) {
+        TDS_NumberTable table;
+        std::vector<double> numbers;  // by entry
+        std::map<double, int32_t> entryOf;
+        RDraw d{5};
+        std::vector<uint32_t> order(c.count);
+        for (uint32_t i = 0; i < c.count; ++i) order[i] = i;
+        for (uint32_t i = c.count; i > 1; --i) std::swap(order[i - 1], order[d.Below(i)]);
+        for (uint32_t i = 0; i < c.count; ++i) {
+            double n = double(order[i]);
+            if (std::string(c.order) == "scattered") n = i % 3 == 0 ? 1e6 + double(i) : double(order[i] / 2);
+            if (std::string(c.order) == "descending") n = double(c.count - i);
+            const auto [it, added] = entryOf.emplace(n, int32_t(numbers.size()));
+            if (added) numbers.push_back(n);
+            table.Set(n, it->second);
+            if ((i & (i + 1)) == 0 || i + 1 == c.count)  // at each power of two
+                for (std::size_t e = 0; e < numbers.size(); ++e)
+                    ASSERT_EQ(table.Find(numbers[e]), int32_t(e)) << c.order << " step " << i << " " << numbers[e];
+        }
+        for (std::size_t e = 0; e < numbers.size(); e += 2) table.Erase(numbers[e]);
+        for (std::size_t e = 0; e < numbers.size(); ++e)
+            ASSERT_EQ(table.Find(numbers[e]), e % 2 ? int32_t(e) : -1) << c.order << " " << numbers[e];
+    }
 }
 
 TEST(DSMapModel, ChunkedArrayInsertsAndErasesAnywhere) {

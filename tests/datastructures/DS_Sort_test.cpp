@@ -80,7 +80,7 @@ std::vector<int> SortedPositions(const RCase& c) {
     DS_Precision = saved;
     std::vector<int> out;
     for (int i = 0; i < l.Size(); ++i) {
-        const RValue& v = l.i_val[static_cast<std::size_t>(i)];
+        const RValue v = l.GetValue(i);
         out.push_back(v.kind == 0 ? std::stoi(v.str) : int(v.val));
     }
     return out;
@@ -189,20 +189,19 @@ TEST(DSSort, ManyDistinctAndEqualValues) {
     c.ascend = false;
     EXPECT_EQ(Join(SortedPositions(c)), Join(InsertionPositions(c)));
 
-    // Reals without a text (made anew by the sort) among texts, and the
-    // spare entries of the array kept.
-    CDS_List plain, want;
+    // Reals without a text among texts.
+    CDS_List plain;
+    std::vector<RValue> want;
     for (int i = 0; i < 40; ++i) {
         const RValue v = i % 5 == 0 ? RValue(std::string(1, char('a' + i % 3))) : RValue(double((i * 7) % 11));
         plain.Add(v);
-        want.Add(v);
+        want.push_back(v);
     }
-    const std::size_t length = plain.i_val.size();
     plain.Sort(true);
-    std::stable_sort(want.i_val.begin(), want.i_val.begin() + want.Size(),
+    std::stable_sort(want.begin(), want.end(),
                      [](const RValue& a, const RValue& b) { return DS_CompareValues(a, b) < 0; });
-    ASSERT_EQ(plain.i_val.size(), length);
-    for (int i = 0; i < plain.Size(); ++i) EXPECT_EQ(ShowAll(plain.i_val[i]), ShowAll(want.i_val[i])) << i;
+    ASSERT_EQ(plain.Size(), int(want.size()));
+    for (int i = 0; i < plain.Size(); ++i) EXPECT_EQ(ShowAll(plain.GetValue(i)), ShowAll(want[std::size_t(i)])) << i;
 }
 
 }  // namespace

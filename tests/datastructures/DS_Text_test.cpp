@@ -84,12 +84,14 @@ struct Samples {
         std::vector<RValue> gridAll;
         for (int x = 0; x < grid.Width(); ++x)
             for (int y = 0; y < grid.Height(); ++y) gridAll.push_back(grid.Cell(x, y));
+        std::vector<RValue> listAll;
+        for (int i = 0; i < list.Size(); ++i) listAll.push_back(list.GetValue(i));
         prioAll.resize(priority.Size());
         prioAll.insert(prioAll.end(), priority.i_val.begin(), priority.i_val.begin() + priority.Size());
         return {
             DescribeAll("stack " + std::to_string(stack.Size()), stack.i_val, stack.Size()),
             DescribeAll("queue 3 1 16", queue.i_val, queue.i_val.size()),
-            DescribeAll("list " + std::to_string(list.Size()), list.i_val, list.Size()),
+            DescribeAll("list " + std::to_string(list.Size()), listAll, listAll.size()),
             DescribeAll("map 3", mapAll, mapAll.size()),
             DescribeAll("priority 2", prioAll, prioAll.size()),
             DescribeAll("grid 2 3", gridAll, gridAll.size()),
