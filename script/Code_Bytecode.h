@@ -216,12 +216,13 @@ struct RByteCode {
     mutable std::vector<RByteVar> vars;      // variable sites
     mutable std::vector<RByteScript> calls;  // script call sites
     std::vector<RByteDeferred> deferred;
-    std::vector<RByteTable> tables;  // JTable
-    std::vector<int32_t> localIds;   // the variable id of each local (register kLocalBase + k)
-    int32_t nregs = kLocalBase;      // the frame's size
-    int32_t nlocals = 0;             // localIds.size()
-    bool usesArgs = false;           // reads or writes argument slots directly
-    bool plainProgram = false;       // a program that does not use argument slots (the lean entry of an action)
+    std::vector<RByteTable> tables;                        // JTable
+    std::vector<int32_t> localIds;                         // the variable id of each local (register kLocalBase + k)
+    int32_t nregs = kLocalBase;                            // the frame's size
+    std::size_t frameBytes = kLocalBase * sizeof(RValue);  // nregs * sizeof(RValue)
+    int32_t nlocals = 0;                                   // localIds.size()
+    bool usesArgs = false;                                 // reads or writes argument slots directly
+    bool plainProgram = false;  // a program that does not use argument slots (the lean entry of an action)
 
     // The register of a local variable, -1 when it has none.
     int32_t LocalSlot(int id) const;

@@ -110,6 +110,7 @@ private:
         c_p.nlocals = static_cast<int32_t>(c_p.localIds.size());
         for (const RByteIns& i : c_p.code)
             if (i.op >= opCallB && i.op <= opCallX && i.c + kCallWindow > c_p.nregs) c_p.nregs = i.c + kCallWindow;
+        c_p.frameBytes = static_cast<std::size_t>(c_p.nregs) * sizeof(RValue);
         DropDeadResults();
         for (RByteIns& i : c_p.code) {
             const unsigned fields = RegisterFields(i);
