@@ -668,20 +668,10 @@ bool StoreIndirect(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr, 
     return static_cast<uint32_t>(i) < static_cast<uint32_t>(kArrayDim) ? i : -1;
 }
 
-// The row and column of a site's element when its indexes are whole reals
-// in range (else the general routine checks them and reports).
+// The row and column of a site's element when its indexes are reals in
+// range (else the general routine checks them and reports). Indexes checked
+// before (CheckIndex) are whole reals in range and pass as they are.
 [[gnu::always_inline]] inline bool ElementOf(const RValue* R, const RByteVar& s, int32_t& row, int32_t& col) {
-    if (s.checked) {
-        const int32_t a = static_cast<int32_t>(R[s.idx[0]].val);
-        if (s.nidx == 1) {
-            row = 0;
-            col = a;
-        } else {
-            row = a;
-            col = static_cast<int32_t>(R[s.idx[1]].val);
-        }
-        return true;
-    }
     const RValue& i = R[s.idx[0]];
     const int32_t a = SmallIndex(i.val);  // a string's val is never read as its index
     if ((i.kind != 0) | (a < 0)) return false;
@@ -709,9 +699,13 @@ bool StoreIndirect(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr, 
         Copy(out, var.simplevalue);
         return true;
     }
-    if (const RElement* e = ElementIfAny(var, row, col)) [[likely]] {
-        Element_Get(*e, out);
-        return true;
+    const std::size_t r = static_cast<std::size_t>(row), c = static_cast<std::size_t>(col);
+    if (r < var.value.size()) [[likely]] {
+        const CArrayRow& line = var.value[r];
+        if (c < line.size()) [[likely]] {
+            Element_Get(line[c], out);
+            return true;
+        }
     }
     return false;
 }
