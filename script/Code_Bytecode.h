@@ -36,6 +36,8 @@ constexpr int32_t kSlotBytes = static_cast<int32_t>(sizeof(RValue));
 // "go to b" jumps by b instructions from the one that jumps. Register fields
 // hold byte offsets into the frame (n * kSlotBytes), but for the registers
 // of variable sites.
+// The variable site b of GetSelf .. OpVar is held as the site's offset in
+// bytes into the sites (the executor adds it to their start).
 // Every instruction has three error positions (see RBytePos): p0 its first
 // operand, p1 its second operand, p2 the operation itself.
 // The divisor of DivRK, IDivRK and ModRK is never 0 (BinRK takes that one).

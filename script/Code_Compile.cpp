@@ -117,6 +117,7 @@ private:
             if (fields & 1) i.a *= kSlotBytes;
             if (fields & 2) i.b *= kSlotBytes;
             if (fields & 4) i.c *= kSlotBytes;
+            if (i.op >= opGetSelf && i.op <= opOpVar) i.b *= static_cast<int32_t>(sizeof(RByteVar));
         }
     }
 

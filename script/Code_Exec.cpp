@@ -357,6 +357,12 @@ bool ScriptEnds(const std::string& name, int need, bool array, bool check, int a
     }
 }
 
+// The variable site of an instruction that names one (its b: the site's
+// offset in bytes).
+[[gnu::always_inline]] inline const RByteVar& SiteOf(const RByteCode* P, const RByteIns* pc) {
+    return *reinterpret_cast<const RByteVar*>(reinterpret_cast<const char*>(P->vars.data()) + pc->b);
+}
+
 inline const RBytePos& PosOf(const RByteCode* P, const RByteIns* pc) {
     return P->pos[static_cast<std::size_t>(pc - P->code.data())];
 }
@@ -746,7 +752,7 @@ bool StoreIndirect(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr, 
 
 // R[a] = the variable of site b.
 [[gnu::noinline]] bool GetVar(const RVarCtx& c, const RByteIns* pc) {
-    const RByteVar& s = c.P->vars[static_cast<std::size_t>(pc->b)];
+    const RByteVar& s = SiteOf(c.P, pc);
     int32_t q, arr;
     if (!Target(c, s, q, arr)) return false;
     return ReadOrReport(c, s, q, arr, Reg(c.R, pc->a));
@@ -754,7 +760,7 @@ bool StoreIndirect(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr, 
 
 // The variable of site b = R[a].
 [[gnu::noinline]] bool SetVar(const RVarCtx& c, const RByteIns* pc) {
-    const RByteVar& s = c.P->vars[static_cast<std::size_t>(pc->b)];
+    const RByteVar& s = SiteOf(c.P, pc);
     const RBytePos& pos = PosOf(c.P, pc);
     int32_t q, arr;
     if (!Target(c, s, q, arr)) return false;
@@ -771,7 +777,7 @@ bool StoreIndirect(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr, 
 
 // The variable of site b op= R[c].
 [[gnu::noinline]] bool OpVar(const RVarCtx& c, const RByteIns* pc) {
-    const RByteVar& s = c.P->vars[static_cast<std::size_t>(pc->b)];
+    const RByteVar& s = SiteOf(c.P, pc);
     const RBytePos& pos = PosOf(c.P, pc);
     int32_t q, arr;
     if (!Target(c, s, q, arr)) return false;
@@ -825,7 +831,7 @@ bool StoreIndirect(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr, 
 }
 // The built-in variable of site b of self op= R[c], past the inline case.
 [[gnu::noinline]] bool OpBuiltinSlow(const RVarCtx& c, const RByteIns* pc) {
-    const RByteVar& s = c.P->vars[static_cast<std::size_t>(pc->b)];
+    const RByteVar& s = SiteOf(c.P, pc);
     const RValue& r = Reg(c.R, pc->c);
     RValue scratch;  // the variable's value between its getter and setter
     double d;
@@ -1502,7 +1508,7 @@ bool Machine(REntry& entry) {
     }
 
     VM_CASE(GetSelf) {
-        const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
+        const RByteVar& s = SiteOf(P, pc);
         if (!(pc->f & fUnqualified) || !Variable_IsGlobal(s.id)) [[likely]] {
             if (const RVariable* v = self->i_vars.FindVar(s.id, s.cache)) [[likely]] {
                 Copy(Reg(R, pc->a), v->simplevalue);
@@ -1514,7 +1520,7 @@ bool Machine(REntry& entry) {
         VM_NEXT();
     }
     VM_CASE(SetSelf) {
-        const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
+        const RByteVar& s = SiteOf(P, pc);
         const RValue& v = Reg(R, pc->a);
         if (v.kind != kUndefined && (!(pc->f & fUnqualified) || !Variable_IsGlobal(s.id))) [[likely]] {
             RVariable* var = self->i_vars.FindVar(s.id, s.cache);
@@ -1527,7 +1533,7 @@ bool Machine(REntry& entry) {
         VM_NEXT();
     }
     VM_CASE(OpSelf) {
-        const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
+        const RByteVar& s = SiteOf(P, pc);
         const RValue& r = Reg(R, pc->c);
         if (r.kind == 0 && (!(pc->f & fUnqualified) || !Variable_IsGlobal(s.id))) [[likely]] {
             RVariable* var = self->i_vars.FindVar(s.id, s.cache);
@@ -1543,7 +1549,7 @@ bool Machine(REntry& entry) {
         VM_NEXT();
     }
     VM_CASE(GetSelfA) {
-        const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
+        const RByteVar& s = SiteOf(P, pc);
         int32_t row, col;
         if (ElementOf(R, s, row, col) && (!(pc->f & fUnqualified) || !Variable_IsGlobal(s.id))) [[likely]] {
             if (const RVariable* var = self->i_vars.FindVar(s.id, s.cache);
@@ -1555,7 +1561,7 @@ bool Machine(REntry& entry) {
         VM_NEXT();
     }
     VM_CASE(SetSelfA) {
-        const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
+        const RByteVar& s = SiteOf(P, pc);
         const RValue& v = Reg(R, pc->a);
         int32_t row, col;
         if (v.kind != kUndefined && ElementOf(R, s, row, col) && (!(pc->f & fUnqualified) || !Variable_IsGlobal(s.id)))
@@ -1572,7 +1578,7 @@ bool Machine(REntry& entry) {
         VM_NEXT();
     }
     VM_CASE(GetBuiltin) {
-        const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
+        const RByteVar& s = SiteOf(P, pc);
         if (s.field) {
             SetReal(Reg(R, pc->a), self->*s.field);
             VM_NEXT();
@@ -1592,13 +1598,13 @@ bool Machine(REntry& entry) {
         VM_NEXT();
     }
     VM_CASE(GetRoom) {
-        const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
+        const RByteVar& s = SiteOf(P, pc);
         const CRoom* room = Run_CurrentRoom;
         SetReal(Reg(R, pc->a), room ? static_cast<double>(room->*s.room) : 0.0);
         VM_NEXT();
     }
     VM_CASE(SetBuiltin) {
-        const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
+        const RByteVar& s = SiteOf(P, pc);
         const RValue& v = Reg(R, pc->a);
         if (s.axis && v.kind == 0) [[likely]] {
             if (pc->f & fResult) SetReal(R[kResultSlot], v.val);
@@ -1615,7 +1621,7 @@ bool Machine(REntry& entry) {
         VM_NEXT();
     }
     VM_CASE(OpBuiltin) {
-        const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
+        const RByteVar& s = SiteOf(P, pc);
         const RValue& r = Reg(R, pc->c);
         double d;
         if (s.axis && r.kind == 0 && ApplyReal(pc->x, self->*s.field, r.val, d)) [[likely]] {
@@ -1630,7 +1636,7 @@ bool Machine(REntry& entry) {
     // An element of a global variable, its indexes whole reals in range,
     // inline; everything else the general way.
     VM_CASE(GetGlobalA) {
-        const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
+        const RByteVar& s = SiteOf(P, pc);
         int32_t row, col;
         if (ElementOf(R, s, row, col)) [[likely]] {
             if (const RVariable* var = GlobalVariables.FindVar(s.id, s.cache);
@@ -1642,7 +1648,7 @@ bool Machine(REntry& entry) {
         VM_NEXT();
     }
     VM_CASE(SetGlobalA) {
-        const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
+        const RByteVar& s = SiteOf(P, pc);
         const RValue& v = Reg(R, pc->a);
         int32_t row, col;
         if (v.kind != kUndefined && ElementOf(R, s, row, col)) [[likely]] {
@@ -1660,7 +1666,7 @@ bool Machine(REntry& entry) {
     // A global or user variable of self or other, its indexes whole reals
     // in range, inline; everything else the general way.
     VM_CASE(GetVar) {
-        const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
+        const RByteVar& s = SiteOf(P, pc);
         int32_t row = 0, col = 0;
         if (CVariableList* list = FixedList(s, self, other, R, locals);
             list && (s.nidx == 0 || ElementOf(R, s, row, col)) && ((row | col) != 0 || s.q != kLocal)) [[likely]] {
@@ -1673,7 +1679,7 @@ bool Machine(REntry& entry) {
         VM_NEXT();
     }
     VM_CASE(SetVar) {
-        const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
+        const RByteVar& s = SiteOf(P, pc);
         const RValue& v = Reg(R, pc->a);
         int32_t row = 0, col = 0;
         if (CVariableList* list = FixedList(s, self, other, R, locals);
@@ -1691,7 +1697,7 @@ bool Machine(REntry& entry) {
         VM_NEXT();
     }
     VM_CASE(OpVar) {
-        const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
+        const RByteVar& s = SiteOf(P, pc);
         const RValue& r = Reg(R, pc->c);
         int32_t row = 0, col = 0;
         if (CVariableList* list = FixedList(s, self, other, R, locals);
