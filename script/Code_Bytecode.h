@@ -189,6 +189,7 @@ struct RByteScript {
     int32_t named = 0;                       // the argument slots its code may read (cleared at the call)
     bool array = false;                      // it reads `argument` by index
     bool mismatch = false;                   // the site's argument count does not fit the script's
+    bool bare = false;                       // nothing to clear at the call (no slot past those given, no locals)
 };
 
 // A variable site whose qualifier and indexes are checked after code that

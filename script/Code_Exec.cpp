@@ -888,6 +888,7 @@ bool CallScriptGeneral(const RScriptRef& script, CInstance* self, CInstance* oth
         site.array = code->ArgsArray();
         site.named = site.array ? kArgSlots : site.need > argc ? site.need : argc;
         site.mismatch = site.array ? argc < site.need : argc != site.need;
+        site.bare = site.named <= argc && site.prog->nlocals == 0;
     }
     return true;
 }
@@ -1491,10 +1492,12 @@ bool Machine(REntry& entry) {
         f.argc = static_cast<int16_t>(argc);
         f.dirty = static_cast<int16_t>(dirty);
         // Only the slots the script's code names are cleared now.
-        ClearArguments(nb, argc, site.named);
+        if (!site.bare) {
+            ClearArguments(nb, argc, site.named);
+            UnsetLocals(nb, Q);
+        }
         dirty = site.named;
         SetReal(nb[kResultSlot], 0);
-        UnsetLocals(nb, Q);
         g_exec.top = reinterpret_cast<RValue*>(reinterpret_cast<char*>(nb) + Q->frameBytes);
         g_exec.stale = true;
         ErrorPending = false;
