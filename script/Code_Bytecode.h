@@ -36,6 +36,8 @@ constexpr int32_t kSlotBytes = static_cast<int32_t>(sizeof(RValue));
 // "go to b" jumps by b instructions from the one that jumps. Register fields
 // hold byte offsets into the frame (n * kSlotBytes), but for the registers
 // of variable sites.
+// The variable site b of GetSelf .. OpVar is held as the site's offset in
+// bytes into the sites (the executor adds it to their start).
 // Every instruction has three error positions (see RBytePos): p0 its first
 // operand, p1 its second operand, p2 the operation itself.
 // The divisor of DivRK, IDivRK and ModRK is never 0 (BinRK takes that one).
@@ -187,6 +189,7 @@ struct RByteScript {
     int32_t named = 0;                       // the argument slots its code may read (cleared at the call)
     bool array = false;                      // it reads `argument` by index
     bool mismatch = false;                   // the site's argument count does not fit the script's
+    bool bare = false;                       // nothing to clear at the call (no slot past those given, no locals)
 };
 
 // A variable site whose qualifier and indexes are checked after code that
@@ -216,12 +219,13 @@ struct RByteCode {
     mutable std::vector<RByteVar> vars;      // variable sites
     mutable std::vector<RByteScript> calls;  // script call sites
     std::vector<RByteDeferred> deferred;
-    std::vector<RByteTable> tables;  // JTable
-    std::vector<int32_t> localIds;   // the variable id of each local (register kLocalBase + k)
-    int32_t nregs = kLocalBase;      // the frame's size
-    int32_t nlocals = 0;             // localIds.size()
-    bool usesArgs = false;           // reads or writes argument slots directly
-    bool plainProgram = false;       // a program that does not use argument slots (the lean entry of an action)
+    std::vector<RByteTable> tables;                        // JTable
+    std::vector<int32_t> localIds;                         // the variable id of each local (register kLocalBase + k)
+    int32_t nregs = kLocalBase;                            // the frame's size
+    std::size_t frameBytes = kLocalBase * sizeof(RValue);  // nregs * sizeof(RValue)
+    int32_t nlocals = 0;                                   // localIds.size()
+    bool usesArgs = false;                                 // reads or writes argument slots directly
+    bool plainProgram = false;  // a program that does not use argument slots (the lean entry of an action)
 
     // The register of a local variable, -1 when it has none.
     int32_t LocalSlot(int id) const;

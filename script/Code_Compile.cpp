@@ -110,12 +110,14 @@ private:
         c_p.nlocals = static_cast<int32_t>(c_p.localIds.size());
         for (const RByteIns& i : c_p.code)
             if (i.op >= opCallB && i.op <= opCallX && i.c + kCallWindow > c_p.nregs) c_p.nregs = i.c + kCallWindow;
+        c_p.frameBytes = static_cast<std::size_t>(c_p.nregs) * sizeof(RValue);
         DropDeadResults();
         for (RByteIns& i : c_p.code) {
             const unsigned fields = RegisterFields(i);
             if (fields & 1) i.a *= kSlotBytes;
             if (fields & 2) i.b *= kSlotBytes;
             if (fields & 4) i.c *= kSlotBytes;
+            if (i.op >= opGetSelf && i.op <= opOpVar) i.b *= static_cast<int32_t>(sizeof(RByteVar));
         }
     }
 

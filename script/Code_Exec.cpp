@@ -158,6 +158,9 @@ struct RExecutor {
     RValue* argumentValues = g_noArguments.data();
     int argumentCount = 0;
     const std::string* scriptName = &kUnknownScript;
+    // The loop running left those three as they were before its last script
+    // call or return (they are set where code outside the loop could read them).
+    bool stale = false;
     int callDepth = 0;
 };
 RExecutor g_exec;
@@ -268,7 +271,7 @@ inline void DropLocals(CVariableList* l) {
 
 // The stack as it was before a frame's call: its caller's registers end it.
 [[gnu::always_inline]] inline void RestoreStack(const RFrame& f) {
-    g_exec.top = f.R + f.P->nregs;
+    g_exec.top = reinterpret_cast<RValue*>(reinterpret_cast<char*>(f.R) + f.P->frameBytes);
     if (g_exec.chunk != f.chunk) [[unlikely]] {
         g_exec.chunk = f.chunk;
         g_exec.end = g_exec.chunks[f.chunk].slots.get() + g_exec.chunks[f.chunk].size;
@@ -352,6 +355,12 @@ bool ScriptEnds(const std::string& name, int need, bool array, bool check, int a
     case opGreater: out = Operator_Compare(op, a - b) ? 1.0 : 0.0; return true;
     default: return false;
     }
+}
+
+// The variable site of an instruction that names one (its b: the site's
+// offset in bytes).
+[[gnu::always_inline]] inline const RByteVar& SiteOf(const RByteCode* P, const RByteIns* pc) {
+    return *reinterpret_cast<const RByteVar*>(reinterpret_cast<const char*>(P->vars.data()) + pc->b);
 }
 
 inline const RBytePos& PosOf(const RByteCode* P, const RByteIns* pc) {
@@ -651,36 +660,26 @@ bool StoreIndirect(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr, 
     }
 }
 
-// The array index a real stands for when it is a whole number from 0 to
-// kArrayDim - 1, else -1: one truncation, one compare of the integer and one
-// of the real it gives back (-0 gives 0).
-[[gnu::always_inline]] inline int32_t SmallWhole(double d) {
+// The array index a real stands for (rounded to the nearest whole number as
+// every index is, in the rounding mode the general way's rounding follows)
+// when it is from 0 to kArrayDim - 1, else -1: one conversion and one
+// compare of the integer (-0 gives 0).
+[[gnu::always_inline]] inline int32_t SmallIndex(double d) {
 #if defined(__SSE2__)
-    const int32_t i = _mm_cvttsd_si32(_mm_set_sd(d));  // NaN and reals out of range give INT32_MIN
+    const int32_t i = _mm_cvtsd_si32(_mm_set_sd(d));  // NaN and reals out of range give INT32_MIN
 #else
-    const int32_t i = d > -1 && d < kArrayDim ? static_cast<int32_t>(d) : -1;
+    const int64_t r = d > -1 && d < kArrayDim ? Value_RoundInt64(d) : -1;
+    const int32_t i = static_cast<int32_t>(r);
 #endif
-    return static_cast<uint32_t>(i) < static_cast<uint32_t>(kArrayDim) && static_cast<double>(i) == d ? i : -1;
+    return static_cast<uint32_t>(i) < static_cast<uint32_t>(kArrayDim) ? i : -1;
 }
-// A whole real in the range of an array index.
-[[gnu::always_inline]] inline bool WholeIndex(const RValue& v) { return v.kind == 0 && SmallWhole(v.val) >= 0; }
 
-// The row and column of a site's element when its indexes are whole reals
-// in range (else the general routine checks them and reports).
+// The row and column of a site's element when its indexes are reals in
+// range (else the general routine checks them and reports). Indexes checked
+// before (CheckIndex) are whole reals in range and pass as they are.
 [[gnu::always_inline]] inline bool ElementOf(const RValue* R, const RByteVar& s, int32_t& row, int32_t& col) {
-    if (s.checked) {
-        const int32_t a = static_cast<int32_t>(R[s.idx[0]].val);
-        if (s.nidx == 1) {
-            row = 0;
-            col = a;
-        } else {
-            row = a;
-            col = static_cast<int32_t>(R[s.idx[1]].val);
-        }
-        return true;
-    }
     const RValue& i = R[s.idx[0]];
-    const int32_t a = SmallWhole(i.val);  // a string's val is never read as its index
+    const int32_t a = SmallIndex(i.val);  // a string's val is never read as its index
     if ((i.kind != 0) | (a < 0)) return false;
     if (s.nidx == 1) {
         row = 0;
@@ -688,7 +687,7 @@ bool StoreIndirect(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr, 
         return true;
     }
     const RValue& j = R[s.idx[1]];
-    const int32_t b = SmallWhole(j.val);
+    const int32_t b = SmallIndex(j.val);
     if ((j.kind != 0) | (b < 0)) return false;
     row = a;
     col = b;
@@ -706,9 +705,13 @@ bool StoreIndirect(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr, 
         Copy(out, var.simplevalue);
         return true;
     }
-    if (const RElement* e = ElementIfAny(var, row, col)) [[likely]] {
-        Element_Get(*e, out);
-        return true;
+    const std::size_t r = static_cast<std::size_t>(row), c = static_cast<std::size_t>(col);
+    if (r < var.value.size()) [[likely]] {
+        const CArrayRow& line = var.value[r];
+        if (c < line.size()) [[likely]] {
+            Element_Get(line[c], out);
+            return true;
+        }
     }
     return false;
 }
@@ -749,7 +752,7 @@ bool StoreIndirect(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr, 
 
 // R[a] = the variable of site b.
 [[gnu::noinline]] bool GetVar(const RVarCtx& c, const RByteIns* pc) {
-    const RByteVar& s = c.P->vars[static_cast<std::size_t>(pc->b)];
+    const RByteVar& s = SiteOf(c.P, pc);
     int32_t q, arr;
     if (!Target(c, s, q, arr)) return false;
     return ReadOrReport(c, s, q, arr, Reg(c.R, pc->a));
@@ -757,7 +760,7 @@ bool StoreIndirect(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr, 
 
 // The variable of site b = R[a].
 [[gnu::noinline]] bool SetVar(const RVarCtx& c, const RByteIns* pc) {
-    const RByteVar& s = c.P->vars[static_cast<std::size_t>(pc->b)];
+    const RByteVar& s = SiteOf(c.P, pc);
     const RBytePos& pos = PosOf(c.P, pc);
     int32_t q, arr;
     if (!Target(c, s, q, arr)) return false;
@@ -774,7 +777,7 @@ bool StoreIndirect(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr, 
 
 // The variable of site b op= R[c].
 [[gnu::noinline]] bool OpVar(const RVarCtx& c, const RByteIns* pc) {
-    const RByteVar& s = c.P->vars[static_cast<std::size_t>(pc->b)];
+    const RByteVar& s = SiteOf(c.P, pc);
     const RBytePos& pos = PosOf(c.P, pc);
     int32_t q, arr;
     if (!Target(c, s, q, arr)) return false;
@@ -828,7 +831,7 @@ bool StoreIndirect(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr, 
 }
 // The built-in variable of site b of self op= R[c], past the inline case.
 [[gnu::noinline]] bool OpBuiltinSlow(const RVarCtx& c, const RByteIns* pc) {
-    const RByteVar& s = c.P->vars[static_cast<std::size_t>(pc->b)];
+    const RByteVar& s = SiteOf(c.P, pc);
     const RValue& r = Reg(c.R, pc->c);
     RValue scratch;  // the variable's value between its getter and setter
     double d;
@@ -885,6 +888,7 @@ bool CallScriptGeneral(const RScriptRef& script, CInstance* self, CInstance* oth
         site.array = code->ArgsArray();
         site.named = site.array ? kArgSlots : site.need > argc ? site.need : argc;
         site.mismatch = site.array ? argc < site.need : argc != site.need;
+        site.bare = site.named <= argc && site.prog->nlocals == 0;
     }
     return true;
 }
@@ -970,6 +974,24 @@ bool CallScriptGeneral(const RScriptRef& script, CInstance* self, CInstance* oth
     return 1;
 }
 
+// The call state of the code running in a loop whose script frames start
+// at `base`: the script of the innermost frame above it, in its slots R; else
+// the state the loop began with.
+[[gnu::noinline]] void CallState(std::size_t base, RValue* R, RValue* entryValues, int entryCount,
+                                 const std::string* entryName) {
+    if (g_exec.frameTop != g_exec.frames.get() + base) {
+        const RFrame& f = g_exec.frameTop[-1];
+        g_exec.argumentValues = R;
+        g_exec.argumentCount = f.argc;
+        g_exec.scriptName = f.site->ref.name;
+    } else {
+        g_exec.argumentValues = entryValues;
+        g_exec.argumentCount = entryCount;
+        g_exec.scriptName = entryName;
+    }
+    g_exec.stale = false;
+}
+
 // An error unwinds every script frame above `base` (locals that of the
 // innermost): each call's result becomes "ERROR" and each script adds
 // its "In script" line in front of the message (or, called with the wrong
@@ -1048,6 +1070,8 @@ bool Machine(REntry& entry) {
     RValue* const entryValues = g_exec.argumentValues;
     const int entryCount = g_exec.argumentCount;
     const std::string* const entryName = g_exec.scriptName;
+    const bool entryStale = g_exec.stale;  // a loop below left it stale (nothing reads it before that loop sets it)
+    g_exec.stale = false;
     // Scripts called in the loop take no stack of their own: the stack is
     // as low at every call as it is here.
     const bool stackLow = StackLow();
@@ -1075,21 +1099,32 @@ bool Machine(REntry& entry) {
 #define VM_POLL()                                                                                                      \
     do {                                                                                                               \
         if (Code_Interrupt.load(std::memory_order_relaxed)) [[unlikely]] {                                             \
+            VM_STATE();                                                                                                \
             if (Code_Interrupted()) goto unwind;                                                                       \
         }                                                                                                              \
     } while (0)
+// (going on to the next instruction is no jump: only a jump taken looks)
 #define VM_JUMP(cond)                                                                                                  \
     do {                                                                                                               \
-        pc += (cond) ? pc->b : 1;                                                                                      \
-        VM_POLL();                                                                                                     \
-        VM_DISPATCH();                                                                                                 \
+        if (cond) {                                                                                                    \
+            pc += pc->b;                                                                                               \
+            VM_POLL();                                                                                                 \
+            VM_DISPATCH();                                                                                             \
+        }                                                                                                              \
+        VM_NEXT();                                                                                                     \
     } while (0)
 #define VM_TRY(call)                                                                                                   \
     do {                                                                                                               \
         if (!(call)) goto error;                                                                                       \
     } while (0)
+#define VM_STATE()                                                                                                     \
+    do {                                                                                                               \
+        if (g_exec.stale) [[unlikely]]                                                                                 \
+            CallState(base, R, entryValues, entryCount, entryName);                                                    \
+    } while (0)
 #define VM_EXPOSE()                                                                                                    \
     do {                                                                                                               \
+        VM_STATE();                                                                                                    \
         if (dirty < kArgSlots) [[unlikely]] {                                                                          \
             ClearArguments(R, dirty);                                                                                  \
             dirty = kArgSlots;                                                                                         \
@@ -1315,8 +1350,8 @@ bool Machine(REntry& entry) {
     VM_COMPARE(JLe, opLessEqual, d <= kEps)
     VM_COMPARE(JGt, opGreater, d > kEps)
     VM_COMPARE(JGe, opGreaterEqual, d >= -kEps)
-    VM_COMPARE(JEq, opEqual, -kEps < d && d < kEps)
-    VM_COMPARE(JNe, opNotEqual, d < -kEps || d > kEps)
+    VM_COMPARE(JEq, opEqual, std::fabs(d) < kEps)  // NaN is neither equal nor not equal
+    VM_COMPARE(JNe, opNotEqual, std::fabs(d) > kEps)
 #undef VM_COMPARE
 
     VM_CASE(RepInit) {
@@ -1438,8 +1473,7 @@ bool Machine(REntry& entry) {
         const RByteCode* Q = site.prog;
         RValue* nb = &Reg(R, pc->c);
         const auto chunk = static_cast<uint32_t>(g_exec.chunk);
-        if (reinterpret_cast<uintptr_t>(g_exec.end) - reinterpret_cast<uintptr_t>(nb) <
-            static_cast<std::size_t>(Q->nregs) * sizeof(RValue)) [[unlikely]] {
+        if (reinterpret_cast<uintptr_t>(g_exec.end) - reinterpret_cast<uintptr_t>(nb) < Q->frameBytes) [[unlikely]] {
             RValue* placed = CallChunk(static_cast<std::size_t>(Q->nregs));
             if (!placed) goto deep;
             for (int k = 0; k < argc; ++k) placed[k] = std::move(nb[k]);
@@ -1458,14 +1492,14 @@ bool Machine(REntry& entry) {
         f.argc = static_cast<int16_t>(argc);
         f.dirty = static_cast<int16_t>(dirty);
         // Only the slots the script's code names are cleared now.
-        ClearArguments(nb, argc, site.named);
+        if (!site.bare) {
+            ClearArguments(nb, argc, site.named);
+            UnsetLocals(nb, Q);
+        }
         dirty = site.named;
         SetReal(nb[kResultSlot], 0);
-        UnsetLocals(nb, Q);
-        g_exec.top = nb + Q->nregs;
-        g_exec.argumentValues = nb;
-        g_exec.argumentCount = argc;
-        g_exec.scriptName = site.ref.name;
+        g_exec.top = reinterpret_cast<RValue*>(reinterpret_cast<char*>(nb) + Q->frameBytes);
+        g_exec.stale = true;
         ErrorPending = false;
         R = nb;
         P = Q;
@@ -1477,7 +1511,7 @@ bool Machine(REntry& entry) {
     }
 
     VM_CASE(GetSelf) {
-        const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
+        const RByteVar& s = SiteOf(P, pc);
         if (!(pc->f & fUnqualified) || !Variable_IsGlobal(s.id)) [[likely]] {
             if (const RVariable* v = self->i_vars.FindVar(s.id, s.cache)) [[likely]] {
                 Copy(Reg(R, pc->a), v->simplevalue);
@@ -1489,7 +1523,7 @@ bool Machine(REntry& entry) {
         VM_NEXT();
     }
     VM_CASE(SetSelf) {
-        const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
+        const RByteVar& s = SiteOf(P, pc);
         const RValue& v = Reg(R, pc->a);
         if (v.kind != kUndefined && (!(pc->f & fUnqualified) || !Variable_IsGlobal(s.id))) [[likely]] {
             RVariable* var = self->i_vars.FindVar(s.id, s.cache);
@@ -1502,7 +1536,7 @@ bool Machine(REntry& entry) {
         VM_NEXT();
     }
     VM_CASE(OpSelf) {
-        const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
+        const RByteVar& s = SiteOf(P, pc);
         const RValue& r = Reg(R, pc->c);
         if (r.kind == 0 && (!(pc->f & fUnqualified) || !Variable_IsGlobal(s.id))) [[likely]] {
             RVariable* var = self->i_vars.FindVar(s.id, s.cache);
@@ -1518,7 +1552,7 @@ bool Machine(REntry& entry) {
         VM_NEXT();
     }
     VM_CASE(GetSelfA) {
-        const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
+        const RByteVar& s = SiteOf(P, pc);
         int32_t row, col;
         if (ElementOf(R, s, row, col) && (!(pc->f & fUnqualified) || !Variable_IsGlobal(s.id))) [[likely]] {
             if (const RVariable* var = self->i_vars.FindVar(s.id, s.cache);
@@ -1530,7 +1564,7 @@ bool Machine(REntry& entry) {
         VM_NEXT();
     }
     VM_CASE(SetSelfA) {
-        const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
+        const RByteVar& s = SiteOf(P, pc);
         const RValue& v = Reg(R, pc->a);
         int32_t row, col;
         if (v.kind != kUndefined && ElementOf(R, s, row, col) && (!(pc->f & fUnqualified) || !Variable_IsGlobal(s.id)))
@@ -1547,7 +1581,7 @@ bool Machine(REntry& entry) {
         VM_NEXT();
     }
     VM_CASE(GetBuiltin) {
-        const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
+        const RByteVar& s = SiteOf(P, pc);
         if (s.field) {
             SetReal(Reg(R, pc->a), self->*s.field);
             VM_NEXT();
@@ -1567,13 +1601,13 @@ bool Machine(REntry& entry) {
         VM_NEXT();
     }
     VM_CASE(GetRoom) {
-        const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
+        const RByteVar& s = SiteOf(P, pc);
         const CRoom* room = Run_CurrentRoom;
         SetReal(Reg(R, pc->a), room ? static_cast<double>(room->*s.room) : 0.0);
         VM_NEXT();
     }
     VM_CASE(SetBuiltin) {
-        const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
+        const RByteVar& s = SiteOf(P, pc);
         const RValue& v = Reg(R, pc->a);
         if (s.axis && v.kind == 0) [[likely]] {
             if (pc->f & fResult) SetReal(R[kResultSlot], v.val);
@@ -1590,7 +1624,7 @@ bool Machine(REntry& entry) {
         VM_NEXT();
     }
     VM_CASE(OpBuiltin) {
-        const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
+        const RByteVar& s = SiteOf(P, pc);
         const RValue& r = Reg(R, pc->c);
         double d;
         if (s.axis && r.kind == 0 && ApplyReal(pc->x, self->*s.field, r.val, d)) [[likely]] {
@@ -1605,7 +1639,7 @@ bool Machine(REntry& entry) {
     // An element of a global variable, its indexes whole reals in range,
     // inline; everything else the general way.
     VM_CASE(GetGlobalA) {
-        const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
+        const RByteVar& s = SiteOf(P, pc);
         int32_t row, col;
         if (ElementOf(R, s, row, col)) [[likely]] {
             if (const RVariable* var = GlobalVariables.FindVar(s.id, s.cache);
@@ -1617,7 +1651,7 @@ bool Machine(REntry& entry) {
         VM_NEXT();
     }
     VM_CASE(SetGlobalA) {
-        const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
+        const RByteVar& s = SiteOf(P, pc);
         const RValue& v = Reg(R, pc->a);
         int32_t row, col;
         if (v.kind != kUndefined && ElementOf(R, s, row, col)) [[likely]] {
@@ -1635,7 +1669,7 @@ bool Machine(REntry& entry) {
     // A global or user variable of self or other, its indexes whole reals
     // in range, inline; everything else the general way.
     VM_CASE(GetVar) {
-        const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
+        const RByteVar& s = SiteOf(P, pc);
         int32_t row = 0, col = 0;
         if (CVariableList* list = FixedList(s, self, other, R, locals);
             list && (s.nidx == 0 || ElementOf(R, s, row, col)) && ((row | col) != 0 || s.q != kLocal)) [[likely]] {
@@ -1648,7 +1682,7 @@ bool Machine(REntry& entry) {
         VM_NEXT();
     }
     VM_CASE(SetVar) {
-        const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
+        const RByteVar& s = SiteOf(P, pc);
         const RValue& v = Reg(R, pc->a);
         int32_t row = 0, col = 0;
         if (CVariableList* list = FixedList(s, self, other, R, locals);
@@ -1666,7 +1700,7 @@ bool Machine(REntry& entry) {
         VM_NEXT();
     }
     VM_CASE(OpVar) {
-        const RByteVar& s = P->vars[static_cast<std::size_t>(pc->b)];
+        const RByteVar& s = SiteOf(P, pc);
         const RValue& r = Reg(R, pc->c);
         int32_t row = 0, col = 0;
         if (CVariableList* list = FixedList(s, self, other, R, locals);
@@ -1697,17 +1731,19 @@ bool Machine(REntry& entry) {
         VM_NEXT();
     }
     VM_CASE(CheckIndex) {
-        // whole reals in range stand as they are
+        // reals in range stand as the indexes they round to
         const RValue& i = Reg(R, pc->b);
-        if (WholeIndex(i)) [[likely]] {
-            const double a = static_cast<int32_t>(i.val);  // -0 as 0, as the general way gives
+        const int32_t ia = SmallIndex(i.val);
+        if (i.kind == 0 && ia >= 0) [[likely]] {
+            const double a = ia;  // -0 as 0, as the general way gives
             if (pc->x == 1) {
                 SetReal(Reg(R, pc->a), a);
                 VM_NEXT();
             }
             const RValue& j = Reg(R, pc->c);
-            if (WholeIndex(j)) [[likely]] {
-                const double b = static_cast<int32_t>(j.val);
+            const int32_t jb = SmallIndex(j.val);
+            if (j.kind == 0 && jb >= 0) [[likely]] {
+                const double b = jb;
                 SetReal(Reg(R, pc->a), a);
                 SetReal(Reg(R, pc->a + kSlotBytes), b);
                 VM_NEXT();
@@ -1752,7 +1788,9 @@ bool Machine(REntry& entry) {
     }
 
     VM_CASE(Ret) {
-        if (g_exec.frameTop == g_exec.frames.get() + base) {
+        RFrame* const bottom = g_exec.frames.get() + base;
+        if (g_exec.frameTop == bottom) {
+            VM_STATE();
             if (entry.each) [[unlikely]] {
                 // the next instance of the sequence, in the same frame
                 PopWithsTo(entry.withs);
@@ -1764,6 +1802,7 @@ bool Machine(REntry& entry) {
                     if (code->Bytecode() != P || !code->Compiled()) [[unlikely]] {
                         entry.pending = next;
                         entry.locals = nullptr;
+                        g_exec.stale = entryStale;
                         return true;
                     }
                     self = other = next;
@@ -1775,6 +1814,7 @@ bool Machine(REntry& entry) {
                 }
             }
             entry.locals = locals;
+            g_exec.stale = entryStale;
             return true;
         }
         // a script called from this loop returns to its caller
@@ -1794,17 +1834,7 @@ bool Machine(REntry& entry) {
         bool ok = true;
         if (site.mismatch && GameSettings.argumenterrors) [[unlikely]]
             ok = ArgumentCountError(*site.ref.name, site.need, site.array, f.argc);
-        if (g_exec.frameTop != g_exec.frames.get() + base) {
-            // back in a script: its own slots, count and name
-            const RFrame& below = g_exec.frameTop[-1];
-            g_exec.argumentValues = f.R;
-            g_exec.argumentCount = below.argc;
-            g_exec.scriptName = below.site->ref.name;
-        } else {
-            g_exec.argumentValues = entryValues;
-            g_exec.argumentCount = entryCount;
-            g_exec.scriptName = entryName;
-        }
+        g_exec.stale = true;
         if (locals) [[unlikely]]
             DropLocals(locals);
         RestoreStack(f);
@@ -1825,12 +1855,11 @@ default: goto error;
 
 deep : Fail(code, PosOf(P, pc).p0, "Script calls nested too deeply.");
 error : if (!P->deferred.empty()) [[unlikely]] CheckDeferred(VM_CTX, pc);
-unwind : if (g_exec.frameTop > g_exec.frames.get() + base) [[unlikely]] {
-    locals = Unwind(base, locals);
-    g_exec.argumentValues = entryValues;
-    g_exec.argumentCount = entryCount;
-    g_exec.scriptName = entryName;
-}
+unwind : if (g_exec.frameTop > g_exec.frames.get() + base) [[unlikely]] locals = Unwind(base, locals);
+g_exec.argumentValues = entryValues;
+g_exec.argumentCount = entryCount;
+g_exec.scriptName = entryName;
+g_exec.stale = entryStale;
 entry.locals = locals;
 return false;
 #undef VM_CTX

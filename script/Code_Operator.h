@@ -2,7 +2,11 @@
 // The language's unary and binary operators on values, shared by constant
 // folding and the executor so that both give the same results and texts.
 #include <cstddef>
+#include <cmath>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "script/Code_Main.h"
 
@@ -28,8 +32,15 @@ double Operator_IntDivQuotientWide(double quotient);
 inline double Operator_IntDivQuotient(double left, double right) {
     const double q = left / right;
     // in range the truncation is the integer conversion itself
+#if defined(__SSE2__)
+    // the conversion gives INT32_MIN for NaN and reals out of range (and for -2^31 itself)
+    const int32_t t = _mm_cvttsd_si32(_mm_set_sd(q));
+    if (t != INT32_MIN) [[likely]]
+        return static_cast<double>(t);
+#else
     if (q > -2147483648.0 && q < 2147483648.0) [[likely]]
         return static_cast<double>(static_cast<int32_t>(q));
+#endif
     return Operator_IntDivQuotientWide(q);
 }
 // The test of a comparison on the difference d (tolerance 1e-13).
@@ -39,8 +50,8 @@ inline double Operator_IntDivQuotient(double left, double right) {
     case opLess: return d < -e;
     case opLessEqual: return d <= e;
     case tkAssign:
-    case opEqual: return -e < d && d < e;
-    case opNotEqual: return d < -e || d > e;
+    case opEqual: return std::fabs(d) < e;  // NaN is neither equal nor not equal
+    case opNotEqual: return std::fabs(d) > e;
     case opGreaterEqual: return d >= -e;
     case opGreater: return d > e;
     default: return false;

@@ -139,11 +139,23 @@ int CVariableList::Find(int var_ind) const {
     return -1;
 }
 
+namespace {
+// The remembered position of variable i, when its offset fits the cache.
+constexpr std::size_t kCachedVariables = static_cast<std::size_t>(INT32_MAX) / sizeof(RVariable);
+void Remember(int& cache, int i) {
+    const auto k = static_cast<std::size_t>(i);
+    cache = k < kCachedVariables ? static_cast<int>(k * sizeof(RVariable)) : -1;
+}
+}  // namespace
+
 int CVariableList::Find(int var_ind, int& cache) const {
-    if (cache >= 0 && cache < static_cast<int>(v_vars.size()) && v_vars[static_cast<std::size_t>(cache)].ind == var_ind)
-        return cache;
+    const std::size_t at = static_cast<std::size_t>(cache);
+    if (at < v_vars.size() * sizeof(RVariable) && at % sizeof(RVariable) == 0) {
+        const std::size_t k = at / sizeof(RVariable);
+        if (v_vars[k].ind == var_ind) return static_cast<int>(k);
+    }
     int i = Find(var_ind);
-    if (i >= 0) cache = i;
+    if (i >= 0) Remember(cache, i);
     return i;
 }
 
@@ -154,7 +166,7 @@ RVariable& CVariableList::Make(int var_ind, int& cache) {
         v.ind = var_ind;
         v_vars.push_back(std::move(v));
         i = static_cast<int>(v_vars.size()) - 1;
-        cache = i;
+        Remember(cache, i);
     }
     return v_vars[static_cast<std::size_t>(i)];
 }

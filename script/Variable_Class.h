@@ -24,7 +24,7 @@ struct RElement {
 static_assert(sizeof(RElement) == 16);
 
 // The value of an element, and an element set to a value.
-inline void Element_Get(const RElement& e, RValue& out) {
+[[gnu::always_inline]] inline void Element_Get(const RElement& e, RValue& out) {
     if (!e.str) {
         out.kind = 0;
         out.val = e.val;
@@ -118,14 +118,15 @@ public:
 
     // Position of the variable in the list (searching from the last one
     // backwards), -1 when missing. `cache` is a remembered position tried
-    // first; it is updated on a hit.
+    // first, kept as the variable's offset in bytes from the first one (no
+    // multiplication by the size of a variable where it is tried; -1 none);
+    // it is updated on a hit.
     int Find(int var_ind) const;
     int Find(int var_ind, int& cache) const;
     // The variable, trying the remembered position inline first; nullptr
     // when missing.
     [[gnu::always_inline]] const RVariable* FindVar(int var_ind, int& cache) const {
-        // the remembered position checked in bytes (no division by the size of a variable)
-        const std::size_t at = static_cast<std::size_t>(cache) * sizeof(RVariable);
+        const std::size_t at = static_cast<std::size_t>(cache);  // -1 is past every end
         const char* first = reinterpret_cast<const char*>(v_vars.data());
         const char* last = reinterpret_cast<const char*>(std::to_address(v_vars.end()));
         if (at < static_cast<std::size_t>(last - first)) {

@@ -343,7 +343,13 @@ TEST(Scripts, CallsArgumentsAndChecks) {
     ASSERT_GE(w.AddScript("outer", "a = add(argument0, 1); return argument0 * 100 + argument_count * 10 + a"), 0);
     ASSERT_GE(w.AddScript("fib", "if (argument0 < 2) return argument0; return fib(argument0 - 1) + fib(argument0 - 2)"),
               0);
+    // after calls that returned, the argument variables read through the
+    // call state are the caller's again
+    ASSERT_GE(w.AddScript("after", "var t; t = add(argument0, argument1) + outer(1); "
+                                   "return t * 1000 + argument_count * 100 + argument[2] * 10 + argument[0]"),
+              0);
     CInstance* a = w.Add(0);
+    EXPECT_EQ(w.Eval("after(1, 2, 3) + add(0, argument_count)", a).value.val, 115331);
     EXPECT_EQ(w.Eval("five()", a).value.val, 5);
     EXPECT_EQ(w.Eval("empty()", a).value.val, 0);
     EXPECT_EQ(w.Eval("add(2, 3)", a).value.val, 5);
@@ -645,6 +651,27 @@ TEST(Executor, ArrayElementsAndTheOrderOfTheirChecks) {
          nullptr},
     };
     ExpectRunCases(pairs);
+    // An index that is not whole stands for the element it rounds to (ties
+    // to even) in every kind of array, read, written and operated on; the
+    // quotient of div where the integer conversion runs out of range.
+    const RunCase rounded[] = {
+        {"a[2] = 20; a[3] = 30; a[4] = 40; a[0] = 5; r = a[2.5] * 1000000 + a[3.5] * 10000 + a[2.4999] * 100 + a[-0.4]",
+         "r", 20402005.0, nullptr},
+        {"global.g[2, 2] = 22; global.g[2, 3] = 23; r = global.g[1.5, 2.4] * 100 + global.g[0.5 + 1, 2.5 + 0.5]", "r",
+         2223.0, nullptr},
+        {"var t; t[3] = 33; t[1, 4] = 14; r = t[2.5 + 0.6] * 100 + t[0.6, 3.5]", "r", 3314.0, nullptr},
+        {"var k; k = 2.5; a[k] = 9; k = 3; a[k - 0.5] += 1; k = 1.5; global.g[k, k] = 7; r = a[2] * 10 + global.g[2, "
+         "2]",
+         "r", 107.0, nullptr},
+        {"var k; k = -0.5; a[k] = 3; r = a[0]", "r", 3.0, nullptr},
+        {"var k; k = 31999.5; r = a[k]", nullptr, {}, "Array index >= 32000"},
+        {"var k; k = -0.6; r = a[1, k]", nullptr, {}, "Negative array index"},
+        {"var k; k = -2147483648; r = k div 1", "r", -2147483648.0, nullptr},
+        {"var k; k = -2147483648.5; r = k div 1", "r", -2147483648.0, nullptr},
+        {"var k; k = 2147483647.5; r = k div 1", "r", 2147483647.0, nullptr},
+        {"var k; k = 4294967296 * 3 + 7; r = k div 2", "r", -2147483645.0, nullptr},
+    };
+    ExpectRunCases(rounded);
     // A failed operator leaves the element as it was; the error points at the index.
     ScriptWorld w;
     CInstance* a = w.Add(0);
