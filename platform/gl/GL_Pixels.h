@@ -202,8 +202,18 @@ void LinePixels(double x1, double y1, double x2, double y2, std::vector<RPixelQu
 // pixels to each texel.
 bool TexelEdgesOnPixelEdges(double edge, double pixels, double t0, double t1, double size);
 // The same with one pixel to each texel: every pixel centre on a texel
-// centre.
-bool PixelCentresOnTexelCentres(double edge, double pixels, double t0, double t1, double size);
+// centre. Inline: it runs for every rectangle that may be sampled unfiltered.
+inline bool PixelCentresOnTexelCentres(double edge, double pixels, double t0, double t1, double size) {
+    // Whether v lies within a thousandth of a whole number.
+    auto nearWhole = [](double v) {
+        if (!Finite(v)) return false;
+        const double d = v - Nearest(v);
+        return d < 1e-3 && d > -1e-3;
+    };
+    const double texels = (t1 - t0) * size, off = pixels - texels;
+    return texels >= 1 && off < 1e-3 && off > -1e-3 && nearWhole(texels) && nearWhole(t0 * size) &&
+           nearWhole(edge + 0.5);
+}
 // Whether drawing at (x, y) under `map` moves by whole pixels only, one
 // target pixel to a unit both ways: each pixel then shows what it shows at
 // the origin of the target.
