@@ -31,12 +31,13 @@ void RBatch::NoteColours(const uint8_t* bytes, uint32_t n, uint32_t stride, uint
     const uint8_t* c = bytes + ((fvf & D3DFVF_NORMAL) ? 24 : 12);
     uint32_t all = 0xFFFFFFFFu, first = 0;
     bool flat = true;
-    for (uint32_t i = 0; i < n; ++i, c += stride) {
+    for (uint32_t i = 0, k = 0; i < n; ++i, c += stride) {
         uint32_t v;
         std::memcpy(&v, c, 4);
         all &= v;
-        if (i % group == 0) first = v;
+        if (k == 0) first = v;  // the first vertex of a primitive
         flat &= v == first;
+        if (++k == group) k = 0;
     }
     traits.white = traits.white && all == 0xFFFFFFFFu;
     traits.flat = traits.flat && flat;
@@ -244,6 +245,12 @@ static EPlaced PlaceQuad(const RPixelMap& m, const uint8_t* const v[4], std::vec
     if (order >= 0) {
         const double xa = x[0], xb = x[2], ya = y[0], yb = y[2];
         const double pa = m.xx * xa + m.x0, pb = m.xx * xb + m.x0, qa = m.yy * ya + m.y0, qb = m.yy * yb + m.y0;
+        // Most rectangles have no edge near a centre: one pass finds out.
+        const double edges[4] = {pa, pb, qa, qb};
+        if (!GLPixels::AnyWithin(edges, GLPixels::kSubpixelStep)) {
+            if (GLPixels::NoCentreBetween(pa, pb) || GLPixels::NoCentreBetween(qa, qb)) return EPlaced::Empty;
+            if (pa == pa && pb == pb && qa == qa && qb == qb) return EPlaced::Unchanged;  // not a NaN among them
+        }
         const double spa = GLPixels::SafeEdge(pa), spb = GLPixels::SafeEdge(pb);
         const double sqa = GLPixels::SafeEdge(qa), sqb = GLPixels::SafeEdge(qb);
         if (GLPixels::NoCentreBetween(spa, spb) || GLPixels::NoCentreBetween(sqa, sqb)) return EPlaced::Empty;
@@ -287,13 +294,11 @@ static EPlaced PlaceQuad(const RPixelMap& m, const uint8_t* const v[4], std::vec
     }
     // Few quads have a corner on a centre: one pass without branches finds
     // out, and the rest go as they are.
-    double cx[4], cy[4];
-    bool onCentre = false;
-    for (int i = 0; i < 4; ++i) {
-        cx[i] = m.X(x[i], y[i], z[i]), cy[i] = m.Y(x[i], y[i], z[i]);
-        onCentre = onCentre | GLPixels::OnCentre(cx[i]) | GLPixels::OnCentre(cy[i]);
-    }
-    if (!onCentre) return EPlaced::Unchanged;
+    double c[8];  // x then y of each corner in target pixels
+    for (int i = 0; i < 4; ++i) c[i] = m.X(x[i], y[i], z[i]), c[4 + i] = m.Y(x[i], y[i], z[i]);
+    if (!GLPixels::AnyWithin(c, GLPixels::kOnCentre)) return EPlaced::Unchanged;
+    const double* cx = c;
+    const double* cy = c + 4;
     bool moved = false;
     for (int i = 0; i < 4; ++i) {
         double px = cx[i], py = cy[i];
@@ -565,9 +570,14 @@ void TD3DDevice::AddRects(uint32_t count, const TD3DRect* rects) {
         // the texture with it (filtered: the weights stay those of each
         // pixel centre); where it cannot, a quad goes, placed by the device.
         const double ex0 = m.xx * r.x0 + m.x0, ey0 = m.yy * r.y0 + m.y0;
-        if (!GLPixels::ClearOfSnapping(ex0, ex0 + px, g_subpixelStep, sx) ||
-            !GLPixels::ClearOfSnapping(ey0, ey0 + px, g_subpixelStep, sy) || (unfiltered && (sx != 0 || sy != 0)))
+        const double edges[4] = {ex0, ex0 + px, ey0, ey0 + px};
+        if (GLPixels::AllClearOfSnapping(edges, g_subpixelStep)) {
+            sx = sy = 0;  // the common case, in one pass
+        } else if (!GLPixels::ClearOfSnapping(edges[0], edges[1], g_subpixelStep, sx) ||
+                   !GLPixels::ClearOfSnapping(edges[2], edges[3], g_subpixelStep, sy) ||
+                   (unfiltered && (sx != 0 || sy != 0))) {
             return false;
+        }
         const double cx = m.xx * (0.5 * (static_cast<double>(r.x0) + r.x1)) + m.x0 + sx;
         const double cy = m.yy * (0.5 * (static_cast<double>(r.y0) + r.y1)) + m.y0 + sy;
         if (!(cx > left + 1e-3 && cx < right - 1e-3 && cy > top + 1e-3 && cy < bottom - 1e-3)) return false;
@@ -581,8 +591,21 @@ void TD3DDevice::AddRects(uint32_t count, const TD3DRect* rects) {
     // point, in order.
     uint32_t quadsFrom = 0, quads = 0;
     bool pointsOpen = open && d_batch.kind == EBatchKind::RectPoints;
+    // Points gather in d_pointStage and join the batch together, before
+    // any quads that follow them.
+    d_pointStage.clear();
+    auto sendPoints = [&] {
+        if (d_pointStage.empty()) return;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(d_pointStage.data());
+        const auto n = static_cast<uint32_t>(d_pointStage.size());
+        d_batch.verts.insert(d_batch.verts.end(), bytes, bytes + n * sizeof(RPointVertex));
+        d_batch.NoteColours(bytes, n, sizeof(RPointVertex), 1);
+        d_batch.count += n;
+        d_pointStage.clear();
+    };
     auto sendQuads = [&] {
         if (!quads) return;
+        sendPoints();
         AddRectQuads(rects + quadsFrom, quads);
         quads = 0;
         pointsOpen = false;
@@ -618,11 +641,9 @@ void TD3DDevice::AddRects(uint32_t count, const TD3DRect* rects) {
             v.u0 = static_cast<float>(r.u0 + sx * du), v.u1 = static_cast<float>(r.u1 + sx * du);
             v.v0 = static_cast<float>(r.v0 + sy * dv), v.v1 = static_cast<float>(r.v1 + sy * dv);
         }
-        const auto* bytes = reinterpret_cast<const uint8_t*>(&v);
-        d_batch.verts.insert(d_batch.verts.end(), bytes, bytes + sizeof v);
-        d_batch.NoteColours(bytes, 1, sizeof v, 1);
-        ++d_batch.count;
+        d_pointStage.push_back(v);
     }
+    sendPoints();
     sendQuads();
 }
 

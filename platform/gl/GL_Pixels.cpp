@@ -153,12 +153,6 @@ bool TexelEdgesOnPixelEdges(double edge, double pixels, double t0, double t1, do
     return NearWhole(edge + 0.5) && per >= 1 - 1e-3 && NearWhole(per);
 }
 
-bool PixelCentresOnTexelCentres(double edge, double pixels, double t0, double t1, double size) {
-    const double texels = (t1 - t0) * size;
-    return texels >= 1 && std::abs(pixels - texels) < 1e-3 && NearWhole(texels) && NearWhole(t0 * size) &&
-           NearWhole(edge + 0.5);
-}
-
 bool WholePixelMove(const RPixelMap& m, double x, double y) {
     if (!m.upright || x != Nearest(x) || y != Nearest(y)) return false;
     if (std::abs(m.xx - 1) > 1e-6 || std::abs(m.yy - 1) > 1e-6) return false;

@@ -65,6 +65,35 @@ inline bool Finite(double v) { return v < 1e15 && v > -1e15; }
 // these run for every vertex drawn); `v` is Finite.
 inline double Nearest(double v) { return static_cast<double>(static_cast<int64_t>(v < 0 ? v - 0.5 : v + 0.5)); }
 
+// Two coordinates at a time, for the checks below that run on every corner
+// or edge drawn.
+using RTwo = double __attribute__((vector_size(16)));
+using RTwoMask = long long __attribute__((vector_size(16)));
+inline RTwo TwoOf(double v) { return RTwo{v, v}; }
+inline RTwo TwoAbs(RTwo v) { return reinterpret_cast<RTwo>(reinterpret_cast<RTwoMask>(v) & 0x7FFFFFFFFFFFFFFFLL); }
+// For each of two coordinates, whether it is Finite, and how far it lies
+// from the nearest pixel centre: adding and taking away 1.5 * 2^52 rounds a
+// coordinate below 2^51 to a whole number (ties to even, where Nearest takes
+// them away from zero: a fraction of exactly one half lies far from every
+// test here), with no conversion and no branch.
+inline RTwoMask TwoFinite(RTwo v) { return TwoAbs(v) < TwoOf(1e15); }
+inline RTwo TwoFromCentre(RTwo v) { return TwoAbs(v - ((v + TwoOf(6755399441055744.0)) - TwoOf(6755399441055744.0))); }
+
+// Whether one of the N coordinates at `v` (N even) is Finite and lies within
+// `within` of a pixel centre (`within` at most 1/4): OnCentre for kOnCentre,
+// NearCentre for kSubpixelStep.
+template <int N>
+inline bool AnyWithin(const double (&v)[N], double within) {
+    static_assert(N % 2 == 0);
+    RTwoMask any{0, 0};
+    for (int i = 0; i < N; i += 2) {
+        RTwo t;
+        __builtin_memcpy(&t, v + i, sizeof t);
+        any |= TwoFinite(t) & (TwoFromCentre(t) < TwoOf(within));
+    }
+    return (any[0] | any[1]) != 0;
+}
+
 // The first pixel centre at or after `edge` along its axis (a centre on the
 // edge counts).
 inline double FirstCentre(double edge) {
@@ -119,6 +148,20 @@ bool SnapsOntoCentre(double v, double step);
 // the shift would move). A square keeps its size and pixels this way; what
 // it shows moves with it by the same amount.
 bool ClearOfSnapping(double a, double b, double step, double& shift);
+// Whether the N edges at `v` (N even) are all Finite and further than
+// `step` from every pixel centre: ClearOfSnapping then keeps a span between
+// two of them where it is.
+template <int N>
+inline bool AllClearOfSnapping(const double (&v)[N], double step) {
+    static_assert(N % 2 == 0);
+    RTwoMask all{-1, -1};
+    for (int i = 0; i < N; i += 2) {
+        RTwo t;
+        __builtin_memcpy(&t, v + i, sizeof t);
+        all &= TwoFinite(t) & (TwoFromCentre(t) > TwoOf(step));
+    }
+    return (all[0] & all[1]) != 0;
+}
 
 // The pixel of a point at (px, py): Direct3D draws a point as the one-pixel
 // square around it, so its pixel is the first centre of the square's span.
@@ -159,8 +202,18 @@ void LinePixels(double x1, double y1, double x2, double y2, std::vector<RPixelQu
 // pixels to each texel.
 bool TexelEdgesOnPixelEdges(double edge, double pixels, double t0, double t1, double size);
 // The same with one pixel to each texel: every pixel centre on a texel
-// centre.
-bool PixelCentresOnTexelCentres(double edge, double pixels, double t0, double t1, double size);
+// centre. Inline: it runs for every rectangle that may be sampled unfiltered.
+inline bool PixelCentresOnTexelCentres(double edge, double pixels, double t0, double t1, double size) {
+    // Whether v lies within a thousandth of a whole number.
+    auto nearWhole = [](double v) {
+        if (!Finite(v)) return false;
+        const double d = v - Nearest(v);
+        return d < 1e-3 && d > -1e-3;
+    };
+    const double texels = (t1 - t0) * size, off = pixels - texels;
+    return texels >= 1 && off < 1e-3 && off > -1e-3 && nearWhole(texels) && nearWhole(t0 * size) &&
+           nearWhole(edge + 0.5);
+}
 // Whether drawing at (x, y) under `map` moves by whole pixels only, one
 // target pixel to a unit both ways: each pixel then shows what it shows at
 // the origin of the target.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <set>
 #include <utility>
 #include <vector>
@@ -143,6 +144,58 @@ TEST(GLPixels, SpansMoveClearOfCentresASnappingRasteriserMayCross) {
     }
     double shift = 0;
     EXPECT_FALSE(ClearOfSnapping(1e300, 1e300 + 1, 1.0 / 256, shift));
+}
+
+TEST(GLPixels, OnePassChecksAgreeWithTheChecksOfEachCoordinate) {
+    // Centres, just inside and outside each bound, halves (where the two
+    // ways of rounding differ), negatives, the limits of Finite, numbers past
+    // 2^51 and 2^52, and what is not finite.
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<double> values = {0,
+                                  -0.0,
+                                  3,
+                                  -7,
+                                  2 + 0.9 / 1024,
+                                  2 + 1.0 / 1024,
+                                  2 - 1.1 / 1024,
+                                  -5 + 0.5 / 1024,
+                                  4 + 1.0 / 16,
+                                  4 - 0.99 / 16,
+                                  4 + 1.01 / 16,
+                                  6 + 1.0 / 256,
+                                  6 - 1.01 / 256,
+                                  0.5,
+                                  -0.5,
+                                  7.5,
+                                  -8.5,
+                                  123456.0625,
+                                  1e15 - 0.125,
+                                  -1e15 + 0.125,
+                                  1e15,
+                                  -1e15,
+                                  0x1p51 + 0.5,
+                                  0x1p52,
+                                  3e15,
+                                  1e300,
+                                  -1e300,
+                                  inf,
+                                  -inf,
+                                  nan};
+    for (int i = 0; i < 200; ++i) values.push_back(std::ldexp(std::sin(i * 12.9898) * 43758.5453, i % 7 - 3));
+    for (double v : values)
+        for (int at = 0; at < 4; ++at) {
+            // v among coordinates far from every centre, in each place of the pass.
+            double four[4] = {0.5, 10.25, -3.75, 8.5};
+            four[at] = v;
+            EXPECT_EQ(AnyWithin(four, kOnCentre), OnCentre(v)) << v;
+            EXPECT_EQ(AnyWithin(four, kSubpixelStep), NearCentre(v)) << v;
+            for (double step : {1.0 / 256, 1.0 / 16}) {
+                const bool clear = Finite(v) && std::abs(v - Nearest(v)) > step;
+                EXPECT_EQ(AllClearOfSnapping(four, step), clear) << v;
+                double shift = 99;
+                if (clear) EXPECT_TRUE(ClearOfSnapping(v, v, step, shift) && shift == 0) << v;
+            }
+        }
 }
 
 TEST(GLPixels, PointsTakeThePixelOfTheSquareAroundThem) {
