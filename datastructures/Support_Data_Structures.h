@@ -422,11 +422,13 @@ private:
 
 // A table from numbers (by their bits) to entry numbers; NaN is never a key.
 // Whole numbers from 0 up to a bound sit in a direct array, at their own
-// index, while more than half of that array is in use; the other numbers in
-// a hash table with linear probing whose slots hold the number's bits and
-// the entry, so that a lookup reads nothing but the slots it probes. The
-// bound is chosen anew each time the hash table fills, and when a whole
-// number added to it makes the power of two above it more than half full.
+// index, while more than a quarter of that array is in use (4 bytes an
+// index, so at most 16 a number, less than a hashed number takes); the
+// other numbers in a hash table with linear probing whose slots hold the
+// number's bits and the entry, so that a lookup reads nothing but the slots
+// it probes. The bound is chosen anew each time the hash table fills, and
+// when a whole number added to it makes the power of two above it more than
+// a quarter full.
 class TDS_NumberTable {
 public:
     // The entry of the number, -1 when none.
@@ -467,7 +469,7 @@ public:
         const std::size_t span = std::max<std::size_t>(16, std::bit_ceil(k + 1));
         std::size_t inside = directCount_;
         for (std::size_t j = 0; j <= Band(span - 1); ++j) inside += wholes_[j];
-        if (2 * inside > span) Rebuild(nullptr);
+        if (4 * inside > span) Rebuild(nullptr);
     }
     void Erase(double number) {
         if (const std::size_t k = DirectIndex(number); k < direct_.size()) {
@@ -539,7 +541,7 @@ private:
     }
     // Every number anew, and `coming` (about to be set, unless null) counted
     // with them: the direct array as long as the greatest power of two of
-    // which more than half would be in use, and the least hash table that
+    // which more than a quarter would be in use, and the least hash table that
     // holds the rest (and the one coming) within three quarters. Entries of
     // the direct array that stay inside it are not moved.
     void Rebuild(const double* coming) {
@@ -552,7 +554,7 @@ private:
         for (std::size_t j = 0, sum = 0; j < 32; ++j) {
             sum += below[j];
             const std::size_t span = std::size_t(1) << j;  // [0, span) holds sum numbers
-            if (2 * sum > span) size = span, inside = sum;
+            if (4 * sum > span) size = span, inside = sum;
         }
         if (size < 16) size = inside = 0;
         const std::size_t total = count_ + directCount_;
