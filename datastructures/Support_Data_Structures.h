@@ -436,6 +436,13 @@ public:
         if (const std::size_t k = DirectIndex(number); k < direct_.size()) return direct_[k];
         return FindHashed(number);
     }
+    // Whether the number lies within the direct array, entry := its entry then.
+    [[gnu::always_inline]] bool FindDirect(double number, int32_t& entry) const {
+        const std::size_t k = DirectIndex(number);
+        if (k >= direct_.size()) return false;
+        entry = direct_[k];
+        return true;
+    }
     // Find for a number outside the direct array.
     [[gnu::noinline]] int32_t FindHashed(double number) const {
         if (slots_.empty()) return -1;
