@@ -78,27 +78,38 @@ RValue DS_ReadValue(CStream& stream) {
     return v;
 }
 
-void TDS_Values::SetText(RCell& c, const std::string& str, uint32_t facts) {
-    if (str.empty() && facts == 0) {
-        if (c.text != 0) {
-            texts_[c.text - 1] = RText();
-            free_.push_back(c.text - 1);
-            c.text = 0;
+void TDS_Values::SetAside(uint64_t& c, const RValue& v) {
+    const bool plain = v.kind == 0 && v.facts == 0 && v.str.empty() && !std::isnan(v.val);
+    if (Boxed(c)) {
+        const std::size_t at = Index(c);
+        if (!plain) {
+            RAside& a = aside_[at];
+            a.kind = v.kind;
+            a.facts = v.facts;
+            a.val = v.val;
+            a.str = v.str;
+            return;
         }
-        return;
-    }
-    if (c.text == 0) {
+        aside_[at] = RAside();
+        free_.push_back(static_cast<uint32_t>(at));
+    } else if (!plain) {
+        std::size_t at;
         if (!free_.empty()) {
-            c.text = free_.back() + 1;
+            at = free_.back();
             free_.pop_back();
         } else {
-            texts_.emplace_back();
-            c.text = static_cast<uint32_t>(texts_.size());
+            at = aside_.size();
+            aside_.emplace_back();
         }
+        RAside& a = aside_[at];
+        a.kind = v.kind;
+        a.facts = v.facts;
+        a.val = v.val;
+        a.str = v.str;
+        c = kAside | at;
+        return;
     }
-    RText& t = texts_[c.text - 1];
-    t.str = str;
-    t.facts = facts;
+    std::memcpy(&c, &v.val, sizeof c);
 }
 
 namespace {

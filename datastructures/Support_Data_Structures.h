@@ -95,35 +95,38 @@ void DS_WriteValue(CStream& stream, int32_t kind, double val, const std::string&
 // The reverse; a kind other than 0 or 1 throws EReadError.
 RValue DS_ReadValue(CStream& stream);
 
-// Values by index, each kept in 16 bytes (kind and number) with its text,
-// and what is known about it, aside: a table of reals reads nothing but its
-// cells. Every field of a value comes back as it was set.
+// Values by index. A real with nothing else to it (no text, nothing known,
+// not NaN) is kept as its 8 bytes alone; any other value lies aside in full,
+// its cell a NaN that holds the index of that record. A table of reals thus
+// reads nothing but its cells. Every field of a value comes back as it was
+// set.
 class TDS_Values {
 public:
     std::size_t size() const { return cells_.size(); }
     void push_back(const RValue& v) {
-        cells_.emplace_back();
+        cells_.push_back(0);
         Set(cells_.size() - 1, v);
     }
     void Set(std::size_t i, const RValue& v) {
-        RCell& c = cells_[i];
-        c.kind = v.kind;
-        c.val = v.val;
-        if (c.text != 0 || !v.str.empty() || v.facts != 0) SetText(c, v.str, v.facts);
+        uint64_t& c = cells_[i];
+        if (Boxed(c) || v.kind != 0 || v.facts != 0 || !v.str.empty() || std::isnan(v.val)) return SetAside(c, v);
+        std::memcpy(&c, &v.val, sizeof c);
     }
     // out := value i, every field.
     void CopyTo(std::size_t i, RValue& out) const {
-        const RCell& c = cells_[i];
-        out.kind = c.kind;
-        out.val = c.val;
-        if (c.text == 0) {
+        const uint64_t c = cells_[i];
+        if (!Boxed(c)) [[likely]] {
+            out.kind = 0;
+            std::memcpy(&out.val, &c, sizeof c);
             out.facts = 0;
             out.str.clear();
-        } else {
-            const RText& t = texts_[c.text - 1];
-            out.facts = t.facts;
-            out.str = t.str;
+            return;
         }
+        const RAside& a = aside_[Index(c)];
+        out.kind = a.kind;
+        out.val = a.val;
+        out.facts = a.facts;
+        out.str = a.str;
     }
     RValue Get(std::size_t i) const {
         RValue v;
@@ -131,19 +134,23 @@ public:
         return v;
     }
     const void* Address(std::size_t i) const { return &cells_[i]; }
-    int32_t Kind(std::size_t i) const { return cells_[i].kind; }
-    double Number(std::size_t i) const { return cells_[i].val; }
+    int32_t Kind(std::size_t i) const { return Boxed(cells_[i]) ? aside_[Index(cells_[i])].kind : 0; }
+    double Number(std::size_t i) const {
+        const uint64_t c = cells_[i];
+        if (Boxed(c)) return aside_[Index(c)].val;
+        double v;
+        std::memcpy(&v, &c, sizeof v);
+        return v;
+    }
     const std::string& Text(std::size_t i) const {
         static const std::string empty;
-        return cells_[i].text == 0 ? empty : texts_[cells_[i].text - 1].str;
+        return Boxed(cells_[i]) ? aside_[Index(cells_[i])].str : empty;
     }
-    bool Matches(std::size_t i, const RValueMatch& match) const {
-        return match(cells_[i].kind, cells_[i].val, Text(i));
-    }
+    bool Matches(std::size_t i, const RValueMatch& match) const { return match(Kind(i), Number(i), Text(i)); }
     // A value at i, the later ones moving up; the value at i gone, the later
     // ones moving down.
     void Insert(std::size_t i, const RValue& v) {
-        cells_.insert(cells_.begin() + std::ptrdiff_t(i), RCell());
+        cells_.insert(cells_.begin() + std::ptrdiff_t(i), 0);
         Set(i, v);
     }
     void Erase(std::size_t i) {
@@ -153,32 +160,35 @@ public:
     void Swap(std::size_t i, std::size_t j) { std::swap(cells_[i], cells_[j]); }
     // Value k := the value that was at order[k], for a permutation order.
     void Permute(const std::vector<int32_t>& order) {
-        std::vector<RCell> cells(cells_.size());
+        std::vector<uint64_t> cells(cells_.size());
         for (std::size_t k = 0; k < order.size(); ++k) cells[k] = cells_[static_cast<std::size_t>(order[k])];
         cells_ = std::move(cells);
     }
     void clear() {
         cells_.clear();
-        texts_.clear();
+        aside_.clear();
         free_.clear();
     }
 
 private:
-    // text: 0 for the empty text with nothing known about it, else 1 + its
-    // index in texts_.
-    struct alignas(16) RCell {
-        double val = 0;
+    // A value kept aside, every field.
+    struct RAside {
         int32_t kind = 0;
-        uint32_t text = 0;
-    };
-    struct RText {
-        std::string str;
         uint32_t facts = 0;
+        double val = 0;
+        std::string str;
     };
-    void SetText(RCell& c, const std::string& str, uint32_t facts);
-    std::vector<RCell> cells_;
-    std::vector<RText> texts_;
-    std::vector<uint32_t> free_;  // indexes of unused entries of texts_
+    // A cell aside: the quiet NaN with the index of its record in the low
+    // bits (a plain real is never NaN).
+    static constexpr uint64_t kAside = 0x7FF8000000000000u;
+    static bool Boxed(uint64_t c) { return (c & 0x7FFFFFFFFFFFFFFFu) > 0x7FF0000000000000u; }
+    static std::size_t Index(uint64_t c) { return static_cast<std::size_t>(c & 0x0007FFFFFFFFFFFFu); }
+    // The cell := v, through a record aside unless v is a plain real (the
+    // cell's record freed then).
+    void SetAside(uint64_t& c, const RValue& v);
+    std::vector<uint64_t> cells_;
+    std::vector<RAside> aside_;
+    std::vector<uint32_t> free_;  // indexes of unused entries of aside_
 };
 
 // --- stack: last in, first out ---
@@ -412,17 +422,26 @@ private:
 
 // A table from numbers (by their bits) to entry numbers; NaN is never a key.
 // Whole numbers from 0 up to a bound sit in a direct array, at their own
-// index, while more than half of that array is in use; the other numbers in
-// a hash table with linear probing whose slots hold the number's bits and
-// the entry, so that a lookup reads nothing but the slots it probes. The
-// bound is chosen anew each time the hash table fills, and when a whole
-// number added to it makes the power of two above it more than half full.
+// index, while more than a quarter of that array is in use (4 bytes an
+// index, so at most 16 a number, less than a hashed number takes); the
+// other numbers in a hash table with linear probing whose slots hold the
+// number's bits and the entry, so that a lookup reads nothing but the slots
+// it probes. The bound is chosen anew each time the hash table fills, and
+// when a whole number added to it makes the power of two above it more than
+// a quarter full.
 class TDS_NumberTable {
 public:
     // The entry of the number, -1 when none.
     [[gnu::always_inline]] int32_t Find(double number) const {
         if (const std::size_t k = DirectIndex(number); k < direct_.size()) return direct_[k];
         return FindHashed(number);
+    }
+    // Whether the number lies within the direct array, entry := its entry then.
+    [[gnu::always_inline]] bool FindDirect(double number, int32_t& entry) const {
+        const std::size_t k = DirectIndex(number);
+        if (k >= direct_.size()) return false;
+        entry = direct_[k];
+        return true;
     }
     // Find for a number outside the direct array.
     [[gnu::noinline]] int32_t FindHashed(double number) const {
@@ -457,7 +476,7 @@ public:
         const std::size_t span = std::max<std::size_t>(16, std::bit_ceil(k + 1));
         std::size_t inside = directCount_;
         for (std::size_t j = 0; j <= Band(span - 1); ++j) inside += wholes_[j];
-        if (2 * inside > span) Rebuild(nullptr);
+        if (4 * inside > span) Rebuild(nullptr);
     }
     void Erase(double number) {
         if (const std::size_t k = DirectIndex(number); k < direct_.size()) {
@@ -529,7 +548,7 @@ private:
     }
     // Every number anew, and `coming` (about to be set, unless null) counted
     // with them: the direct array as long as the greatest power of two of
-    // which more than half would be in use, and the least hash table that
+    // which more than a quarter would be in use, and the least hash table that
     // holds the rest (and the one coming) within three quarters. Entries of
     // the direct array that stay inside it are not moved.
     void Rebuild(const double* coming) {
@@ -542,7 +561,7 @@ private:
         for (std::size_t j = 0, sum = 0; j < 32; ++j) {
             sum += below[j];
             const std::size_t span = std::size_t(1) << j;  // [0, span) holds sum numbers
-            if (2 * sum > span) size = span, inside = sum;
+            if (4 * sum > span) size = span, inside = sum;
         }
         if (size < 16) size = inside = 0;
         const std::size_t total = count_ + directCount_;
@@ -619,7 +638,7 @@ private:
 // equal to it without being equal to its neighbours, so the array need not
 // be in numeric order and what a search finds depends on where it looks.
 // The array holds key numbers and slot numbers (the pairs stay in their
-// slots: the keys in records, the values in 16-byte cells), in chunks, so
+// slots: the keys in records, the values in TDS_Values cells), in chunks, so
 // that an insertion or a deletion moves few of them.
 // While the array is in numeric order, holds no two different numbers
 // within the precision of each other and not both infinities under

@@ -164,8 +164,10 @@ int CDS_Map::FindOrdered(const RValue& key) const {
 
 // Mostly a whole number of a map of whole numbers: a look at the table.
 inline int32_t CDS_Map::FindOrderedSlot(const RValue& key) const {
-    if (key.kind == 0 && Whole(key.val) && Distinct()) [[likely]]
-        return i_byNumber.Find(key.val);
+    if (key.kind == 0 && Distinct()) [[likely]] {
+        if (int32_t slot; i_byNumber.FindDirect(key.val, slot)) return slot;
+        if (Whole(key.val)) return i_byNumber.FindHashed(key.val);
+    }
     return SearchOrderedSlot(key);
 }
 

@@ -2,8 +2,11 @@
 // cell operations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 #include "datastructures/Support_Data_Structures.h"
 
@@ -97,6 +100,67 @@ TEST(DSValues, CellOperations) {
         EXPECT_EQ(cell.val, c.val) << "op " << c.op;
         EXPECT_EQ(cell.str, c.str) << "op " << c.op;
     }
+}
+
+// Every field of a value, the number by its bits.
+std::string Fields(const RValue& v) {
+    uint64_t bits;
+    std::memcpy(&bits, &v.val, sizeof bits);
+    return std::to_string(v.kind) + "/" + std::to_string(bits) + "/" + v.str + "/" + std::to_string(v.facts);
+}
+
+RValue Make(int32_t kind, double val, const char* str, uint32_t facts) {
+    RValue v;
+    v.kind = kind;
+    v.val = val;
+    v.str = str;
+    v.facts = facts;
+    return v;
+}
+
+TEST(DSValues, TableOfValuesKeepsEveryFieldAndEveryNumberBitForBit) {
+    // Plain reals, minus zero, infinities, NaNs of either sign with any
+    // payload, and values with a text or facts, each set over every other
+    // and moved about.
+    uint64_t payloadBits = 0xFFF0000000000123u;
+    double payloadNan;
+    std::memcpy(&payloadNan, &payloadBits, sizeof payloadNan);
+    const RValue values[] = {RValue(1.5),
+                             RValue(-0.0),
+                             RValue(HUGE_VAL),
+                             RValue(std::numeric_limits<double>::quiet_NaN()),
+                             RValue(-std::numeric_limits<double>::quiet_NaN()),
+                             RValue(payloadNan),
+                             Make(1, 0, "text", 3),
+                             Make(1, payloadNan, "", 0),
+                             Make(0, 2.5, "stale", 0),
+                             Make(0, 4, "", 5)};
+    const std::size_t n = sizeof values / sizeof values[0];
+    TDS_Values table;
+    std::vector<RValue> want;
+    for (std::size_t i = 0; i < n; ++i) table.push_back(values[i]), want.push_back(values[i]);
+    for (std::size_t round = 1; round <= n; ++round)
+        for (std::size_t i = 0; i < n; ++i) {
+            table.Set(i, values[(i + round) % n]);
+            want[i] = values[(i + round) % n];
+            for (std::size_t j = 0; j < n; ++j) {
+                RValue got = Make(1, 7, "before", 9);
+                table.CopyTo(j, got);
+                ASSERT_EQ(Fields(got), Fields(want[j])) << round << " " << i << " " << j;
+                ASSERT_EQ(table.Kind(j), want[j].kind);
+                ASSERT_EQ(table.Text(j), want[j].str);
+            }
+        }
+    table.Insert(3, values[6]), want.insert(want.begin() + 3, values[6]);
+    table.Erase(0), want.erase(want.begin());
+    table.Swap(1, 5), std::swap(want[1], want[5]);
+    std::vector<int32_t> order;
+    for (std::size_t i = want.size(); i-- > 0;) order.push_back(int32_t(i));
+    table.Permute(order), std::reverse(want.begin(), want.end());
+    table.Set(2, RValue(8.0)), want[2] = RValue(8.0);
+    table.push_back(values[9]), want.push_back(values[9]);
+    ASSERT_EQ(table.size(), want.size());
+    for (std::size_t j = 0; j < want.size(); ++j) EXPECT_EQ(Fields(table.Get(j)), Fields(want[j])) << j;
 }
 
 }  // namespace
