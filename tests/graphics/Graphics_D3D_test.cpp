@@ -2,6 +2,7 @@
 // drawing region is read back through the capture and compared exactly (no
 // filtering is involved in these cases).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -67,8 +68,12 @@ TEST_F(DeviceTest, ClearCoversOnlyTheViewport) {
 // rasteriser are off on any other (softpipe among them), and drawing into
 // the window is off while RUNNER_OFFSCREEN_ONLY is set.
 TEST_F(DeviceTest, CapabilitiesAreDecidedAgainAfterAResetAndAFullScreenSwitch) {
-    const std::filesystem::path trace = std::filesystem::temp_directory_path() / "runner-gl-caps-trace.log";
-    std::filesystem::remove(trace);
+    // A folder of this process's own: the copy of this test on the other
+    // rasteriser may run at the same time.
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("runner-gl-caps-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path trace = folder / "trace.log";
     const std::string oldPath = Trace_FilePath();
     const bool oldEnabled = Trace_Enabled;
     Trace_SetFilePath(trace.string());
@@ -117,8 +122,7 @@ TEST_F(DeviceTest, CapabilitiesAreDecidedAgainAfterAResetAndAFullScreenSwitch) {
     EXPECT_EQ(lines("D3D Create Device :: Clear", trace).size(), 0u);  // a reset writes none of creation's
     Trace_Enabled = oldEnabled;
     Trace_SetFilePath(oldPath);
-    std::filesystem::remove(trace);
-    std::filesystem::remove(glTrace);
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(DeviceTest, FilledRectangleIncludesTheWholeNumberRightAndBottomEdges) {
