@@ -164,6 +164,12 @@ void TCallback::FormKeyDown(int key, unsigned) {
     if (Game_DebugMode) DebuggerShortcut(key);
     int code = IO_KeyboardGetMap(key);
     if (!IsKey(code)) return;
+    // A game busy in its code (a wait inside it) is ended by Esc when Esc
+    // ends the game.
+    if (code == 27 && GameSettings.keyesc && Run_Busy()) {
+        Run_EndFromOutside();
+        return;
+    }
     g_io.currentKey = g_io.lastKey = code;
     if (!g_io.keyHeld[K(code)]) g_io.keyPressed[K(code)] = true;
     g_io.keyHeld[K(code)] = true;

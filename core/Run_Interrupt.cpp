@@ -8,6 +8,8 @@
 #include <mutex>
 #include <thread>
 
+#include "core/IO_Main.h"
+#include "core/Option_Main.h"
 #include "core/Run_Command.h"
 #include "core/Run_Main.h"
 #include "core/Support_File.h"
@@ -52,8 +54,12 @@ unsigned GameWindow() {
     return window && window->Valid() ? window->WindowId() : 0;
 }
 
+// Esc, as the game's key map makes it.
+bool EndsTheGame(int key) { return IO_KeyboardGetMap(key) == 27; }
+
 // The executor found its interrupt raised: a signal not yet passed on ends
-// the game; so does a close of the window queued while the round is long.
+// the game; so does a close of the window queued while the round is long,
+// or Esc pressed in it meanwhile when Esc ends the game.
 void OnInterrupt() {
     Application().DeliverTermination();
     if (Code_Stopping()) return;
@@ -61,7 +67,10 @@ void OnInterrupt() {
         if (System_MonotonicMicroseconds() - g_endAsked >= kGraceMicroseconds) Code_Stop();
         return;
     }
-    if (Run_InGame() && RoundIsLong() && Application().CloseQueued(GameWindow())) Run_EndFromOutside();
+    if (!Run_InGame() || !RoundIsLong()) return;
+    const unsigned window = GameWindow();
+    if (Application().CloseQueued(window) || (GameSettings.keyesc && Application().KeyQueued(window, EndsTheGame)))
+        Run_EndFromOutside();
 }
 
 // From the watch thread, while the main thread is stuck.

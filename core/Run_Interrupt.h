@@ -1,7 +1,8 @@
 #pragma once
 // A game busy in its code (a loop without end, a wait of hours) can always
-// be ended: a termination signal, or the window's close button while a round
-// of the main loop has lasted over a second, ends the game as game_end does.
+// be ended: a termination signal, or the window's close button (or Esc, where
+// the game's settings let Esc end it) while a round of the main loop has
+// lasted over a second, ends the game as game_end does.
 // Waits inside code give up at once; code that goes on running still a
 // second after the request is stopped (Code_Stop). The game then ends
 // through its room end and game end events, which run as usual.

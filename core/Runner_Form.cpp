@@ -275,6 +275,7 @@ void TRunnerForm::EndTimerTimer() {
 
 int Runner_Main(int argc, char** argv) {
     Memory_KeepHeap();
+    Memory_BoundProcess();
     Limit_KeepReserve();
     System_SetArgs(argc, argv);
     Trace_Enabled = Runner_TraceSwitch();

@@ -5,10 +5,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <cstring>
 #include <optional>
 #include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 #include "core/Run_Interrupt.h"
 #include "core/Support_Various.h"
@@ -82,9 +83,19 @@ std::string File_TempDirectory() { return g_runFolder; }
 std::string File_TempBase() { return g_base; }
 
 static std::string FirstLine(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
     std::string line;
-    std::getline(in, line);
+    const int fd = FS_OpenForReading(path);
+    if (fd < 0) return line;
+    char buf[4096];
+    for (bool more = true; more;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        const char* end = static_cast<const char*>(std::memchr(buf, '\n', static_cast<std::size_t>(n)));
+        more = end == nullptr;
+        line.append(buf, static_cast<std::size_t>((more ? buf + n : end) - buf));
+    }
+    ::close(fd);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return line;
 }

@@ -6,7 +6,9 @@
 // code with it as with their other errors. The limits sit far above what a
 // game needs, so that a runaway count or a crafted file is stopped before it
 // costs gigabytes or minutes, and memory that still runs out below them ends
-// the game through its normal end (Limit_OutOfMemory).
+// the game through its normal end (Limit_OutOfMemory). The whole run's memory
+// is bounded as well (Memory_BoundProcess), so that many things each within
+// its limit run out of it before the machine does.
 //
 // The image readers of the platform layer, the stream reader and the particle
 // systems keep their own bounds (Bitmap_MaxPixels, CStream::kMaxInflatedSize,

@@ -16,6 +16,7 @@
 #include "core/Support_Scramble.h"
 
 #include "platform/Platform_Bitmap.h"
+#include "platform/Platform_File.h"
 #include "platform/Platform_Memory.h"
 
 bool CStream::PlainSubstreams = false;
@@ -54,16 +55,38 @@ void CStream::ReleaseRead() {
     s_released = end - base;
 }
 
+namespace {
+
+// Reads count bytes at offset; false on an error or an early end of file.
+bool ReadAt(int fd, uint8_t* dst, std::size_t count, uint64_t offset) {
+    while (count > 0) {
+        const ssize_t got = pread(fd, dst, count, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        dst += got;
+        count -= static_cast<std::size_t>(got);
+        offset += static_cast<uint64_t>(got);
+    }
+    return true;
+}
+
+struct RFileCloser {
+    int fd;
+    ~RFileCloser() { close(fd); }
+};
+
+}  // namespace
+
 void CStream::LoadFromFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw EInOutError("Cannot open file \"" + path + "\"");
-    in.seekg(0, std::ios::end);
-    std::streamoff len = in.tellg();
-    if (len < 0) throw EInOutError("Cannot read file \"" + path + "\"");
-    in.seekg(0, std::ios::beg);
-    std::vector<uint8_t> data(static_cast<std::size_t>(len));
-    if (len > 0 && !in.read(reinterpret_cast<char*>(data.data()), len))
-        throw EInOutError("Cannot read file \"" + path + "\"");
+    // A regular file only: the open of a FIFO would wait for a writer, and
+    // a device has no end to read to.
+    const int fd = FS_OpenForReading(path);
+    if (fd < 0) throw EInOutError("Cannot open file \"" + path + "\"");
+    RFileCloser closer{fd};
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || st.st_size < 0) throw EInOutError("Cannot read file \"" + path + "\"");
+    std::vector<uint8_t> data(static_cast<std::size_t>(st.st_size));
+    if (!ReadAt(fd, data.data(), data.size(), 0)) throw EInOutError("Cannot read file \"" + path + "\"");
     s_data = std::move(data);
     s_pos = 0;
     s_released = 0;
@@ -367,31 +390,9 @@ void CStream::UnscrambleBlock(int64_t blockStart) {
     s_pos = start;
 }
 
-namespace {
-
-// Reads count bytes at offset; false on an error or an early end of file.
-bool ReadAt(int fd, uint8_t* dst, std::size_t count, uint64_t offset) {
-    while (count > 0) {
-        const ssize_t got = pread(fd, dst, count, static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        dst += got;
-        count -= static_cast<std::size_t>(got);
-        offset += static_cast<uint64_t>(got);
-    }
-    return true;
-}
-
-struct RFileCloser {
-    int fd;
-    ~RFileCloser() { close(fd); }
-};
-
-}  // namespace
-
 CStream::TBlockLoad CStream::LoadGameBlock(const std::string& path) {
     Clear();
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = FS_OpenForReading(path);
     if (fd < 0) return TBlockLoad::Unreadable;
     RFileCloser closer{fd};
     struct stat st {};

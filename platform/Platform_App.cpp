@@ -9,6 +9,7 @@
 #include "platform/Platform_Desktop.h"
 #include "platform/Platform_Dialog.h"
 #include "platform/Platform_Exception.h"
+#include "platform/Platform_Keys.h"
 #include "platform/Platform_System.h"
 
 TTimer::TTimer(int intervalMs, std::function<void()> handler, bool enabled)
@@ -89,6 +90,20 @@ bool TApplication::CloseQueued(unsigned windowId) {
         if (evs[k].type == SDL_WINDOWEVENT && evs[k].window.event == SDL_WINDOWEVENT_CLOSE &&
             evs[k].window.windowID == windowId)
             return true;
+    }
+    return false;
+}
+
+bool TApplication::KeyQueued(unsigned windowId, bool (*wanted)(int virtualKey)) {
+    if (!a_video) return false;
+    SDL_PumpEvents();
+    SDL_Event evs[256];
+    const int n = SDL_PeepEvents(evs, 256, SDL_PEEKEVENT, SDL_KEYDOWN, SDL_KEYDOWN);
+    for (int k = 0; k < n; ++k) {
+        const SDL_KeyboardEvent& key = evs[k].key;
+        unsigned mods = 0;
+        if (key.keysym.mod & KMOD_NUM) mods |= kKeysNumLock;
+        if (key.windowID == windowId && wanted(Keys_VirtualKey(key.keysym.scancode, key.keysym.sym, mods))) return true;
     }
     return false;
 }

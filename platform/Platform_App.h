@@ -106,6 +106,9 @@ public:
     // A close of window `windowId` or a request to stop waits in the system's
     // queue, not yet dispatched (it stays there).
     bool CloseQueued(unsigned windowId);
+    // A press of a key for window `windowId` whose virtual-key code `wanted`
+    // accepts waits in the system's queue, not yet dispatched (it stays).
+    bool KeyQueued(unsigned windowId, bool (*wanted)(int virtualKey));
 
     // While a modal sink is set (a window beside the game shown modally),
     // keyboard and mouse events of every other sink are dropped; window

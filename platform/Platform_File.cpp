@@ -218,11 +218,23 @@ int OpenNoWait(const std::string& path, int flags, mode_t mode) {
 }
 }  // namespace
 
+int FS_OpenForReading(const std::string& path) {
+    int fd = OpenNoWait(path, O_RDONLY, 0);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EACCES;
+        return -1;
+    }
+    return fd;
+}
+
 bool FS_CopyFile(const std::string& from, const std::string& to, const std::string& root) {
-    int in = OpenNoWait(from, O_RDONLY, 0);
+    int in = FS_OpenForReading(from);
     if (in < 0) return false;
     struct stat src;
-    if (::fstat(in, &src) != 0 || !S_ISREG(src.st_mode)) {
+    if (::fstat(in, &src) != 0) {
         ::close(in);
         return false;
     }
@@ -268,17 +280,16 @@ std::optional<RDirEntry> FS_Stat(const std::string& path) {
 }
 
 std::optional<std::vector<uint8_t>> FS_ReadFile(const std::string& path, uint64_t maxBytes) {
-    int fd = OpenNoWait(path, O_RDONLY, 0);
-    if (fd < 0) return std::nullopt;
     // A device has no whole content to read (one may give bytes for ever).
+    int fd = FS_OpenForReading(path);
+    if (fd < 0) return std::nullopt;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
         ::close(fd);
         return std::nullopt;
     }
     std::vector<uint8_t> out;
-    if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) <= maxBytes)
-        out.reserve(static_cast<std::size_t>(st.st_size));
+    if (static_cast<uint64_t>(st.st_size) <= maxBytes) out.reserve(static_cast<std::size_t>(st.st_size));
     uint8_t buf[65536];
     while (true) {
         ssize_t n = ::read(fd, buf, sizeof buf);

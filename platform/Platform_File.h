@@ -51,6 +51,14 @@ bool FS_CopyFile(const std::string& from, const std::string& to, const std::stri
 // (EACCES for a refused path).
 int FS_OpenConfined(const std::string& path, int flags, const std::string& root, unsigned mode = 0666);
 
+// Opens a file to read without waiting for another end: the open does not
+// block (a FIFO's open would wait for a writer, a device's for its line), and
+// only a regular file is kept; anything else is closed again unread. The
+// descriptor (close-on-exec, blocking again), or -1 with errno set (EACCES
+// for a file that is not regular). Every reader of a name that a game or a
+// game's file gives opens through this, or through FS_ReadFile.
+int FS_OpenForReading(const std::string& path);
+
 // One entry of a directory listing.
 struct RDirEntry {
     std::string name;  // no folder part; "." and ".." are never listed

@@ -8,8 +8,9 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iterator>
+
+#include "platform/Platform_File.h"
 
 namespace {
 
@@ -41,14 +42,9 @@ bool SizeAcceptable(long long w, long long h) {
 }
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return false;
-    f.seekg(0, std::ios::end);
-    const std::streamoff size = f.tellg();
-    if (size < 0) return false;
-    f.seekg(0, std::ios::beg);
-    bytes.resize(static_cast<std::size_t>(size));
-    if (size > 0 && !f.read(reinterpret_cast<char*>(bytes.data()), size)) return false;
+    auto whole = FS_ReadFile(path);
+    if (!whole) return false;
+    bytes = std::move(*whole);
     return true;
 }
 

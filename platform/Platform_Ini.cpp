@@ -4,7 +4,8 @@
 #include <locale.h>
 
 #include <fstream>
-#include <sstream>
+
+#include "platform/Platform_File.h"
 
 namespace {
 
@@ -72,12 +73,9 @@ std::string TIniFile::Text() const {
 
 bool TIniFile::LoadFromFile(const std::string& path) {
     i_lines.clear();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (in.bad()) return false;
-    SetText(content.str());
+    const auto bytes = FS_ReadFile(path);
+    if (!bytes) return false;
+    SetText(std::string(bytes->begin(), bytes->end()));
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -75,4 +76,49 @@ void Memory_PrepareHeap(std::size_t bytes) {
     // Freed from the top down, the blocks join the heap's free top again.
     for (auto it = blocks.rbegin(); it != blocks.rend(); ++it) std::free(*it);
     mallopt(M_TOP_PAD, kTopPad);
+}
+
+namespace {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(__SANITIZE_MEMORY__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// The soft limit the process started with, and the one it keeps; equal
+// when nothing was bounded.
+rlim_t g_startLimit = RLIM_INFINITY, g_bound = RLIM_INFINITY;
+bool g_bounded = false;
+
+void SetSoftLimit(rlim_t soft) {
+    struct rlimit r;
+    if (::getrlimit(RLIMIT_DATA, &r) != 0) return;
+    r.rlim_cur = soft;
+    ::setrlimit(RLIMIT_DATA, &r);
+}
+}  // namespace
+
+void Memory_BoundProcess() {
+    if (kSanitized || g_bounded) return;
+    const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGESIZE);
+    struct rlimit r;
+    if (pages <= 0 || pageSize <= 0 || ::getrlimit(RLIMIT_DATA, &r) != 0) return;
+    const uint64_t physical = static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize);
+    const rlim_t bound = static_cast<rlim_t>(physical / 4 * 3);
+    g_startLimit = r.rlim_cur;
+    if (r.rlim_cur != RLIM_INFINITY && r.rlim_cur <= bound) return;
+    r.rlim_cur = bound;
+    if (::setrlimit(RLIMIT_DATA, &r) != 0) return;
+    g_bound = bound;
+    g_bounded = true;
+}
+
+void Memory_BoundForChild(bool starting) {
+    if (g_bounded) SetSoftLimit(starting ? g_startLimit : g_bound);
 }

@@ -27,3 +27,16 @@ void Memory_PrepareHeap(std::size_t bytes);
 // buffer that has been read and is never read again, so that the memory can
 // be taken up again by what is built from it. A hint: failures are ignored.
 void Memory_ReleaseLargePages(void* data, std::size_t size);
+
+// Bounds the memory the whole process may take for its data (RLIMIT_DATA:
+// its heap and its private writable mappings) to three quarters of the
+// machine's physical memory, or the bound it already had when that is lower,
+// so that a game that makes many large things, each within its own limit,
+// runs out of memory itself (and ends as memory that runs out does) before
+// the machine does. Left out in builds with a sanitizer, whose shadow memory
+// is private and writable. Called once, at start.
+void Memory_BoundProcess();
+// Lifts the bound while a program is started (`starting`), so that the
+// program gets the limit the process started with, and sets it again
+// afterwards.
+void Memory_BoundForChild(bool starting);

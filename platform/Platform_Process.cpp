@@ -11,6 +11,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "platform/Platform_Memory.h"
+
 extern char** environ;
 
 std::vector<std::string> Process_SplitCommandLine(std::string_view s) {
@@ -84,9 +86,12 @@ bool Process_Spawn(const std::vector<std::string>& argv, const std::string& fold
         return false;
     }
     pid_t child = 0;
+    // The program gets the memory limit the runner started with.
+    Memory_BoundForChild(true);
     int rc = argv[0].find('/') == std::string::npos
                  ? posix_spawnp(&child, argv[0].c_str(), &actions, nullptr, cargv.data(), environ)
                  : posix_spawn(&child, argv[0].c_str(), &actions, nullptr, cargv.data(), environ);
+    Memory_BoundForChild(false);
     posix_spawn_file_actions_destroy(&actions);
     // glibc reports a failed exec (missing program, bad folder) here.
     if (rc != 0) return false;

@@ -17,6 +17,8 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/Platform_File.h"
+
 namespace {
 
 // The store file, one line each:
@@ -161,7 +163,9 @@ struct RDamage {
 class TStoreFile {
 public:
     explicit TStoreFile(const std::string& path) {
-        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        // Not waiting on a FIFO put in its place; anything but a regular file
+        // is refused as unreadable.
+        int fd = FS_OpenForReading(path);
         if (fd < 0) {
             if (errno == ENOENT) return;
             throw ERegistryError("Cannot read the registry store " + path + ": " + std::strerror(errno));

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <memory>
 
 #include "core/Support_Text.h"
 #include "platform/Platform_App.h"
+#include "platform/Platform_File.h"
 #include "platform/Platform_Dialog.h"
 #include "platform/Platform_System.h"
 #include "platform/audio/Platform_MCI.h"
@@ -59,10 +59,10 @@ bool EnsureDevice() {
 }
 
 bool ReadFile(const std::string& fname, std::vector<uint8_t>& out) {
-    std::ifstream f(fname, std::ios::binary);
-    if (!f) return false;
-    out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-    return !f.bad();
+    auto bytes = FS_ReadFile(fname);
+    if (!bytes) return false;
+    out = std::move(*bytes);
+    return true;
 }
 
 // Prepares what the engine itself plays: WAV on a buffer of the device (one

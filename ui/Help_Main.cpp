@@ -1,7 +1,6 @@
 #include "ui/Help_Main.h"
 
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <utility>
@@ -106,12 +105,9 @@ bool Help_LoadFromStream(CStream& s) {
 }
 
 bool Help_LoadFromFile(const std::string& fname) {
-    std::ifstream in(FS_MapPath(fname), std::ios::binary);
-    if (!in) return false;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) return false;
-    Form().SetDocument(RichText_Parse(ss.str(), Help_BaseStyle()));
+    const auto bytes = FS_ReadFile(FS_MapPath(fname));
+    if (!bytes) return false;
+    Form().SetDocument(RichText_Parse(std::string(bytes->begin(), bytes->end()), Help_BaseStyle()));
     return true;
 }
 

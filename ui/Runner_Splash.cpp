@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <sstream>
 
@@ -363,13 +362,12 @@ bool Splash_ShowImage(const std::string& file, int delayMs) {
 
 bool Splash_ShowText(const std::string& file, int delayMs) {
     if (!FileExists(file)) return false;
-    std::ifstream in(FS_MapPath(file), std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
+    const auto bytes = FS_ReadFile(FS_MapPath(file));
+    if (!bytes) return false;
     Prepare();
     TSplashForm& f = Form();
     f.kind = TKind::Text;
-    RRichDocument doc = RichText_Parse(ss.str(), Help_BaseStyle());
+    RRichDocument doc = RichText_Parse(std::string(bytes->begin(), bytes->end()), Help_BaseStyle());
     f.view = TRichView();
     f.view.color = 0xFFFFFF;
     f.view.scrollBar = false;

@@ -10,6 +10,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 static char g_text[4096];
 
@@ -30,6 +31,11 @@ static void add_real(double v) {
 static void add_text(const char* s) {
     size_t n = strlen(g_text);
     snprintf(g_text + n, sizeof g_text - n, "s%s;", s ? s : "(null)");
+}
+
+// Never returns, whatever signals arrive: a library stuck in a loop of its own.
+double t_stuck(void) {
+    for (;;) pause();
 }
 
 double t_counter_value = 0;

@@ -291,6 +291,13 @@ TEST(GamepackCode, FromAFileAsInlineEverywhere) {
     EXPECT_EQ(BuildError(make(cases[3].json, R"("code_file": "missing.txt")", ""), dir.string()),
               "objects[0].events[0].actions[0].code_file: cannot read the file \"" + (dir / "missing.txt").string() +
                   "\": No such file or directory");
+    // A FIFO or device the description names is refused at once: its open
+    // would wait for a writer, its read might never end.
+    ASSERT_EQ(::mkfifo((dir / "fifo.txt").c_str(), 0600), 0);
+    for (const std::string& name : {(dir / "fifo.txt").string(), std::string("/dev/zero")})
+        EXPECT_EQ(BuildError(make(cases[3].json, R"("code_file": ")" + name + "\"", ""), dir.string()),
+                  "objects[0].events[0].actions[0].code_file: cannot read the file \"" + name +
+                      "\": not a regular file");
 }
 
 // Event numbers and types by the names of the built-in constants (values as

@@ -250,6 +250,40 @@ TEST(HostileBusyOther, HugeTilingsAndFifosDoNotHoldTheGame) {
     EXPECT_TRUE(fs::is_empty(w.root / "tmp"));
 }
 
+// Every reader of a file a game names (game information, images, sounds,
+// splash texts and images, code files, ini files) takes a FIFO in the game's
+// folder, or a FIFO as the registry store, for a missing file at once
+// instead of waiting for a writer.
+TEST(HostileBusyOther, ReadersTakeAFifoForAMissingFile) {
+    const std::string create =
+        "var s, n, i; s = ''; n[0] = 'fifo'; n[1] = 'missing'; for (i = 0; i < 2; i += 1) { "
+        "s += string(load_info(n[i])) + ','; s += string(background_add(n[i], 0, 0)) + ','; "
+        "s += string(sprite_add(n[i], 1, 0, 0, 0, 0)) + ','; s += string(sound_add(n[i], 0, 0)) + ','; "
+        "splash_show_text(n[i], 0); splash_show_image(n[i], 0); execute_file(n[i]); "
+        "ini_open(n[i]); s += ini_read_string('s', 'k', 'none') + '|'; ini_close(); } "
+        "var f; f = file_text_open_write('seen.txt'); file_text_write_string(f, s); file_text_close(f); "
+        "game_end();";
+    for (const bool store : {false, true}) {
+        SCOPED_TRACE(store ? "registry store" : "game's folder");
+        RWorld w(store ? "fifo_store" : "fifo_readers");
+        const fs::path storeFile = w.root / "config/vantrel/registry/HKEY_CURRENT_USER";
+        ASSERT_EQ(::mkfifo((w.game / "fifo").c_str(), 0600), 0);
+        if (store) ASSERT_EQ(::mkfifo(storeFile.c_str(), 0600), 0);
+        const std::string json = "{" + kSettings + R"(, "objects": [)" + kEnder +
+                                 R"(, {"name": "obj_reader", "events": [{"type": "create", "actions": [)" +
+                                 Json(create) + R"(]}]}],
+  "rooms": [{"name": "room0", "width": 32, "height": 32, "instances": [{"object": "obj_ender"}, {"object": "obj_reader"}]}]})";
+        ASSERT_NO_FATAL_FAILURE(Pack(w, json));
+        // Still running after 20 s, it is sent SIGTERM (a reader waits).
+        const testrun::Result run = RunIn(w, {}, 20000);
+        EXPECT_EQ(run.exitStatus, 0) << run.err;
+        EXPECT_EQ(testrun::ReadText(w.game / "seen.txt"), "0,-1,-1,-1,none|0,-1,-1,-1,none|");
+        EXPECT_EQ(testrun::ReadText(w.game / "ended.txt"), "room end|game end");
+        EXPECT_EQ(fs::status(w.game / "fifo").type(), fs::file_type::fifo);
+        EXPECT_TRUE(fs::is_empty(w.root / "tmp"));
+    }
+}
+
 // A play with "wait" of a minute of sound gives up on a termination signal,
 // and the game ends through its normal end.
 TEST(HostileBusyOther, AMediaPlayThatWaitsGivesUpOnASignal) {
@@ -288,14 +322,13 @@ TEST(HostileBusyOther, AMediaPlayThatWaitsGivesUpOnASignal) {
     EXPECT_TRUE(fs::is_empty(w.root / "tmp"));
 }
 
-// The one thread stuck where nothing looks (here an open of a FIFO by a
-// reader that does not wait-proof its open: the game information file):
-// a termination signal not taken within seconds ends the program as an
-// uncaught one would, its temporary folder removed.
+// The one thread stuck where nothing looks (here a library function that
+// never returns): a termination signal not taken within seconds ends the
+// program as an uncaught one would, its temporary folder removed.
 TEST(HostileBusyOther, ASignalNotTakenForSecondsEndsTheProgram) {
     RWorld w("busy_stuck");
-    ASSERT_EQ(::mkfifo((w.game / "fifo").c_str(), 0600), 0);
-    const std::string create = "var f; f = file_text_open_write('busy.txt'); file_text_close(f); load_info('fifo');";
+    const std::string create = "var f; f = file_text_open_write('busy.txt'); file_text_close(f); "
+                               "external_call(external_define('" TEST_EXTLIB_PATH "', 't_stuck', 0, 0, 0));";
     const std::string json = "{" + kSettings + R"(, "objects": [)" + kEnder +
                              R"(, {"name": "obj_stuck", "events": [{"type": "create", "actions": [)" + Json(create) +
                              R"(]}]}],

@@ -5,11 +5,14 @@
 // end by itself, with the bound's message where there is one, its world
 // outside the game's folder as it was and its temporary folder gone.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
+#include "core/Support_Limits.h"
 #include "platform/Platform_Registry.h"
 #include "tests/games/Hostile_World.h"
 #include "tests/support/Test_Run.h"
@@ -117,4 +120,79 @@ TEST(HostileGame, ManyEventsAddedAndSystemsMadeOneByOne) {
     EXPECT_FALSE(fs::exists(w.game / "game_errors.log")) << testrun::ReadText(w.game / "game_errors.log");
     EXPECT_EQ(w.Outside(), before);
     EXPECT_TRUE(fs::is_empty(w.root / "tmp"));
+}
+
+namespace {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(__SANITIZE_MEMORY__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// The "Max data size" line of /proc/self/limits: its soft limit.
+std::string SoftDataLimit(const std::string& limits) {
+    for (const std::string& line : testrun::Lines(limits))
+        if (line.rfind("Max data size", 0) == 0) {
+            std::istringstream in(line.substr(13));
+            std::string soft;
+            in >> soft;
+            return soft;
+        }
+    return "";
+}
+}  // namespace
+
+// The whole run's memory is bounded (three quarters of the machine's, or a
+// lower bound it was started with), a program it starts gets the bound it
+// was started with, and many grids each within their own limit end the game
+// as memory that runs out does (status 4). Sanitizer builds leave the bound
+// out (their shadow memory is counted).
+TEST(HostileGame, TheRunsMemoryIsBounded) {
+    if (kSanitized) GTEST_SKIP() << "no memory bound in sanitizer builds";
+    RWorld w("memory_bound");
+    std::ofstream(w.game / "limits.sh") << "#!/bin/sh\ncat /proc/self/limits > child.txt\n";
+    fs::permissions(w.game / "limits.sh", fs::perms::owner_all);
+    const std::string code =
+        "var f, g, s; f = file_text_open_read('/proc/self/limits'); s = ''; while (!file_text_eof(f)) { s += "
+        "file_text_read_string(f) + chr(10); file_text_readln(f); } file_text_close(f); g = "
+        "file_text_open_write('own.txt'); file_text_write_string(g, s); file_text_close(g); "
+        "execute_program('./limits.sh', '', true); "
+        "if (file_exists('grids.txt')) repeat (1000) ds_grid_clear(ds_grid_create(4096, 4096), 1);";
+    ASSERT_NO_FATAL_FAILURE(Pack(w, Game(code, "'made'")));
+    const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGESIZE);
+    const std::string bound = std::to_string(static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize) / 4 * 3);
+    struct RCase {
+        const char* start;  // ulimit -d, in KiB
+        bool grids;
+        std::string own, child;
+        int status;
+    } cases[] = {
+        {"unlimited", false, bound, "unlimited", 0},
+        {"2000000", false, "2048000000", "2048000000", 0},
+        {"2000000", true, "2048000000", "2048000000", 4},
+    };
+    for (const RCase& c : cases) {
+        SCOPED_TRACE(std::string(c.start) + (c.grids ? " grids" : ""));
+        for (const char* name : {"game_errors.log", "seen.txt", "own.txt", "child.txt"}) fs::remove(w.game / name);
+        if (c.grids) std::ofstream(w.game / "grids.txt") << "1";
+        const testrun::Result run =
+            testrun::Run({"/bin/sh", "-c", std::string("ulimit -d ") + c.start + " && exec ./game"}, w.game,
+                         {{"HOME", (w.root / "home").string()},
+                          {"XDG_CONFIG_HOME", (w.root / "config").string()},
+                          {"TMPDIR", (w.root / "tmp").string()}});
+        EXPECT_EQ(run.exitStatus, c.status) << run.err;
+        EXPECT_EQ(SoftDataLimit(testrun::ReadText(w.game / "own.txt")), c.own);
+        EXPECT_EQ(SoftDataLimit(testrun::ReadText(w.game / "child.txt")), c.child);
+        if (c.grids) {
+            EXPECT_NE(testrun::ReadText(w.game / "game_errors.log").find(Limit_OutOfMemoryText), std::string::npos);
+            EXPECT_FALSE(fs::exists(w.game / "seen.txt"));
+        }
+        EXPECT_TRUE(fs::is_empty(w.root / "tmp"));
+    }
 }

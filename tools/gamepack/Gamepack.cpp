@@ -13,6 +13,7 @@
 #include "core/Support_Scramble.h"
 #include "core/Support_Stream.h"
 #include "platform/Platform_Bitmap.h"
+#include "platform/Platform_File.h"
 #include "platform/Platform_Image.h"
 #include "platform/Platform_System.h"
 
@@ -124,11 +125,20 @@ int32_t RPackContext::ResolveIndex(std::string_view kindKey, const JValue& v, co
     throw EGamepack(path, "no resource in " + std::string(kindKey) + " is named \"" + v.text + "\"");
 }
 
-// A whole file, or the system's reason why it cannot be read.
-static bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes, std::string& reason) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// A whole file, or the system's reason why it cannot be read. With
+// `regularOnly` (a file a game description names) anything but a regular
+// file is refused without waiting on it: a FIFO would hold the open, a
+// device may never end.
+static bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes, std::string& reason,
+                          bool regularOnly = false) {
+    const int fd = regularOnly ? FS_OpenForReading(path) : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        reason = std::strerror(errno);
+        const int err = errno;
+        std::error_code ec;
+        const bool other = regularOnly && err == EACCES && fs::exists(path, ec) && !fs::is_regular_file(path, ec);
+        reason = !other                       ? std::strerror(err)
+                 : fs::is_directory(path, ec) ? std::strerror(EISDIR)
+                                              : "not a regular file";
         return false;
     }
     struct stat st {};
@@ -158,7 +168,8 @@ std::vector<uint8_t> RPackContext::ReadAsset(const std::string& file, const std:
     const std::string full = (fs::path(file).is_absolute() ? fs::path(file) : fs::path(baseDir) / file).string();
     std::vector<uint8_t> bytes;
     std::string reason;
-    if (!ReadFileBytes(full, bytes, reason)) throw EGamepack(path, "cannot read the file \"" + full + "\": " + reason);
+    if (!ReadFileBytes(full, bytes, reason, true))
+        throw EGamepack(path, "cannot read the file \"" + full + "\": " + reason);
     return bytes;
 }
 
