@@ -66,6 +66,7 @@ bool ReadGlobals(CStream& s, RSavedGame& g) {
         ~TSetAside() {
             std::swap(GlobalVariables, list);
             std::swap(DeclaredGlobal, flags);
+            Variable_GlobalsChanged();
         }
     } aside;
     GlobalVariables = CVariableList();
@@ -116,6 +117,7 @@ void Commit(RSavedGame& g) {
     Run_AutomaticDraw = g.automaticDraw;
     GlobalVariables = std::move(g.globals);
     DeclaredGlobal = std::move(g.declaredGlobal);
+    Variable_GlobalsChanged();
     // The old rooms, the one being played included, are freed here.
     Run_Rooms = std::move(g.rooms);
     Run_CurrentRoom = Run_Rooms[static_cast<std::size_t>(g.roomIndex)].get();

@@ -44,21 +44,35 @@ constexpr int32_t kSlotBytes = static_cast<int32_t>(sizeof(RValue));
 // "(+res)": with f & fResult the stored value also becomes R[16] (the
 // arithmetic never has it: a move after it stores the result).
 #define BYTECODE_OPS(X)                                                                                                \
-    X(LoadK)   /* R[a] = K[b] */                                                                                       \
-    X(LoadS)   /* R[a] = S[b] */                                                                                       \
-    X(Move)    /* R[a] = R[b] (+res) */                                                                                \
-    X(AddRR)   /* R[a] = R[b] + R[c] */                                                                                \
-    X(AddRK)   /* R[a] = R[b] + K[c] */                                                                                \
-    X(SubRR)   /* R[a] = R[b] - R[c] */                                                                                \
-    X(SubRK)   /* R[a] = R[b] - K[c] */                                                                                \
-    X(MulRR)   /* R[a] = R[b] * R[c] */                                                                                \
-    X(MulRK)   /* R[a] = R[b] * K[c] */                                                                                \
-    X(DivRR)   /* R[a] = R[b] / R[c] */                                                                                \
-    X(DivRK)   /* R[a] = R[b] / K[c] */                                                                                \
-    X(IDivRR)  /* R[a] = R[b] div R[c] (f & fPair: also the ModRR after it) */                                         \
-    X(IDivRK)  /* R[a] = R[b] div K[c] (f & fPair: also the ModRK after it) */                                         \
-    X(ModRR)   /* R[a] = R[b] mod R[c] */                                                                              \
-    X(ModRK)   /* R[a] = R[b] mod K[c] */                                                                              \
+    X(LoadK)  /* R[a] = K[b] */                                                                                        \
+    X(LoadS)  /* R[a] = S[b] */                                                                                        \
+    X(Move)   /* R[a] = R[b] (+res) */                                                                                 \
+    X(AddRR)  /* R[a] = R[b] + R[c] */                                                                                 \
+    X(AddRK)  /* R[a] = R[b] + K[c] */                                                                                 \
+    X(SubRR)  /* R[a] = R[b] - R[c] */                                                                                 \
+    X(SubRK)  /* R[a] = R[b] - K[c] */                                                                                 \
+    X(MulRR)  /* R[a] = R[b] * R[c] */                                                                                 \
+    X(MulRK)  /* R[a] = R[b] * K[c] */                                                                                 \
+    X(DivRR)  /* R[a] = R[b] / R[c] */                                                                                 \
+    X(DivRK)  /* R[a] = R[b] / K[c] */                                                                                 \
+    X(IDivRR) /* R[a] = R[b] div R[c] (f & fPair: also the ModRR after it) */                                          \
+    X(IDivRK) /* R[a] = R[b] div K[c] (f & fPair: also the ModRK after it) */                                          \
+    X(ModRR)  /* R[a] = R[b] mod R[c] */                                                                               \
+    X(ModRK)  /* R[a] = R[b] mod K[c] */                                                                               \
+    X(LtRR)   /* R[a] = R[b] < R[c] (1 or 0), x = the operator; the same for <=, >, >=, == and != */                   \
+    X(LtRK)   /* R[a] = R[b] < K[c], x = the operator */                                                               \
+    X(LeRR)                                                                                                            \
+    X(LeRK)                                                                                                            \
+    X(GtRR)                                                                                                            \
+    X(GtRK)                                                                                                            \
+    X(GeRR)                                                                                                            \
+    X(GeRK)                                                                                                            \
+    X(EqRR)                                                                                                            \
+    X(EqRK)                                                                                                            \
+    X(NeRR)                                                                                                            \
+    X(NeRK)                                                                                                            \
+    X(AndRR)   /* R[a] = R[b] and R[c], x = the operator */                                                            \
+    X(OrRR)    /* R[a] = R[b] or R[c], x = the operator */                                                             \
     X(AddAcc)  /* R[a] += R[c], with b = a */                                                                          \
     X(SubAcc)  /* R[a] -= R[c], with b = a */                                                                          \
     X(MulAcc)  /* R[a] *= R[c], with b = a */                                                                          \
@@ -174,6 +188,7 @@ struct RByteVar {
     int32_t CRoom::*room = nullptr;      // GetRoom: the member of the current room the getter reads
     int32_t axis = 0;                    // SetBuiltin, OpBuiltin: 1 the setter moves x, 2 y (see Variable_PositionAxis)
     mutable int32_t cache = -1;
+    mutable uint32_t notGlobal = 0;  // an unqualified variable: the DeclaredGlobalGen it was found not global under
 };
 
 // What a script call site found, kept until the scripts change (see

@@ -158,6 +158,12 @@ private:
         case opIDivRK:
         case opModRK:
         case opBinRK:
+        case opLtRK:
+        case opLeRK:
+        case opGtRK:
+        case opGeRK:
+        case opEqRK:
+        case opNeRK:
         case opBinRS: return A | B;
         case opAddRR:
         case opAddAcc:
@@ -169,6 +175,14 @@ private:
         case opIDivRR:
         case opModRR:
         case opBinRR:
+        case opLtRR:
+        case opLeRR:
+        case opGtRR:
+        case opGeRR:
+        case opEqRR:
+        case opNeRR:
+        case opAndRR:
+        case opOrRR:
         case opCheckIndex: return A | B | C;
         case opRepInit:
         case opCallB:
@@ -494,6 +508,18 @@ private:
         case opGreaterEqual: return k ? opJGeRK : opJGeRR;
         case opNotEqual: return k ? opJNeRK : opJNeRR;
         default: return k ? opJEqRK : opJEqRR;
+        }
+    }
+
+    // The comparison's value (1 or 0) into a register.
+    static TByteOp CompareValue(int op, bool k) {
+        switch (op) {
+        case opLess: return k ? opLtRK : opLtRR;
+        case opLessEqual: return k ? opLeRK : opLeRR;
+        case opGreater: return k ? opGtRK : opGtRR;
+        case opGreaterEqual: return k ? opGeRK : opGeRR;
+        case opNotEqual: return k ? opNeRK : opNeRR;
+        default: return k ? opEqRK : opEqRR;
         }
     }
 
@@ -968,13 +994,14 @@ private:
             IsRealConst(right) && right.value.val == 0 && (op == opDiv || op == opIntDiv || op == opMod);
         if (IsRealConst(right) && !byZero) {
             const int k = Real(right.value.val);
-            TByteOp code = op == opPlus     ? opAddRK
-                           : op == opMinus  ? opSubRK
-                           : op == opMul    ? opMulRK
-                           : op == opDiv    ? opDivRK
-                           : op == opIntDiv ? opIDivRK
-                           : op == opMod    ? opModRK
-                                            : opBinRK;
+            TByteOp code = op == opPlus       ? opAddRK
+                           : op == opMinus    ? opSubRK
+                           : op == opMul      ? opMulRK
+                           : op == opDiv      ? opDivRK
+                           : op == opIntDiv   ? opIDivRK
+                           : op == opMod      ? opModRK
+                           : IsComparison(op) ? CompareValue(op, true)
+                                              : opBinRK;
             Emit(code, f, op, dst, left, k, pos);
         } else if (byZero) {
             Emit(opBinRK, f, op, dst, left, Real(right.value.val), pos);
@@ -982,13 +1009,16 @@ private:
             Emit(opBinRS, f, op, dst, left, Value(right.value), pos);
         } else {
             const int r = Expr(right, -1);
-            TByteOp code = op == opPlus     ? opAddRR
-                           : op == opMinus  ? opSubRR
-                           : op == opMul    ? opMulRR
-                           : op == opDiv    ? opDivRR
-                           : op == opIntDiv ? opIDivRR
-                           : op == opMod    ? opModRR
-                                            : opBinRR;
+            TByteOp code = op == opPlus       ? opAddRR
+                           : op == opMinus    ? opSubRR
+                           : op == opMul      ? opMulRR
+                           : op == opDiv      ? opDivRR
+                           : op == opIntDiv   ? opIDivRR
+                           : op == opMod      ? opModRR
+                           : IsComparison(op) ? CompareValue(op, false)
+                           : op == opAnd      ? opAndRR
+                           : op == opOr       ? opOrRR
+                                              : opBinRR;
             Emit(code, f, op, dst, left, r, pos);
         }
         c_top = saved;

@@ -357,6 +357,29 @@ bool ScriptEnds(const std::string& name, int need, bool array, bool check, int a
     }
 }
 
+// An unqualified variable is not declared global: one compare while no
+// flag was set since the site last looked.
+[[gnu::always_inline]] inline bool NotGlobal(const RByteVar& s) {
+    if (s.notGlobal == DeclaredGlobalGen) [[likely]]
+        return true;
+    if (Variable_IsGlobal(s.id)) return false;
+    s.notGlobal = DeclaredGlobalGen;
+    return true;
+}
+
+// x op= y: += and -= (most of them) before the switch of the others.
+[[gnu::always_inline]] inline bool ApplyAssign(int op, double a, double b, double& out) {
+    if (op == opPlus) [[likely]] {
+        out = a + b;
+        return true;
+    }
+    if (op == opMinus) {
+        out = a - b;
+        return true;
+    }
+    return ApplyReal(op, a, b, out);
+}
+
 // The variable site of an instruction that names one (its b: the site's
 // offset in bytes).
 [[gnu::always_inline]] inline const RByteVar& SiteOf(const RByteCode* P, const RByteIns* pc) {
@@ -836,7 +859,7 @@ bool StoreIndirect(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr, 
     RValue scratch;  // the variable's value between its getter and setter
     double d;
     if (r.kind == 0 && (s.field || (s.getter(c.self, 0, scratch) && scratch.kind == 0)) &&
-        ApplyReal(pc->x, s.field ? c.self->*s.field : scratch.val, r.val, d)) [[likely]] {
+        ApplyAssign(pc->x, s.field ? c.self->*s.field : scratch.val, r.val, d)) [[likely]] {
         SetReal(scratch, d);
         if (pc->f & fResult) SetReal(c.R[kResultSlot], d);
         return StoreBuiltin(c.code, c.P, pc, s, c.self, scratch);
@@ -1221,6 +1244,52 @@ bool Machine(REntry& entry) {
         VM_NEXT();
     }
 
+    // a comparison's value: 1 or 0
+#define VM_CMPV(name, test)                                                                                            \
+    VM_CASE(name##RR) {                                                                                                \
+        const RValue& l = Reg(R, pc->b);                                                                               \
+        const RValue& r = Reg(R, pc->c);                                                                               \
+        if ((l.kind | r.kind) == 0) [[likely]] {                                                                       \
+            const double d = l.val - r.val;                                                                            \
+            SetReal(Reg(R, pc->a), (test) ? 1.0 : 0.0);                                                                \
+            VM_NEXT();                                                                                                 \
+        }                                                                                                              \
+        VM_TRY(BinarySlow(code, P, R, pc, pc->x, nullptr));                                                            \
+        VM_NEXT();                                                                                                     \
+    }                                                                                                                  \
+    VM_CASE(name##RK) {                                                                                                \
+        const RValue& l = Reg(R, pc->b);                                                                               \
+        if (l.kind == 0) [[likely]] {                                                                                  \
+            const double d = l.val - K[pc->c];                                                                         \
+            SetReal(Reg(R, pc->a), (test) ? 1.0 : 0.0);                                                                \
+            VM_NEXT();                                                                                                 \
+        }                                                                                                              \
+        VM_TRY(BinarySlowK(code, P, R, pc, pc->x));                                                                    \
+        VM_NEXT();                                                                                                     \
+    }
+    VM_CMPV(Lt, d < -kEps)
+    VM_CMPV(Le, d <= kEps)
+    VM_CMPV(Gt, d > kEps)
+    VM_CMPV(Ge, d >= -kEps)
+    VM_CMPV(Eq, std::fabs(d) < kEps)  // NaN is neither equal nor not equal
+    VM_CMPV(Ne, std::fabs(d) > kEps)
+#undef VM_CMPV
+#define VM_LOGIC(name, test)                                                                                           \
+    VM_CASE(name##RR) {                                                                                                \
+        const RValue& l = Reg(R, pc->b);                                                                               \
+        const RValue& r = Reg(R, pc->c);                                                                               \
+        if ((l.kind | r.kind) == 0) [[likely]] {                                                                       \
+            const double a = l.val, b = r.val;                                                                         \
+            SetReal(Reg(R, pc->a), (test) ? 1.0 : 0.0);                                                                \
+            VM_NEXT();                                                                                                 \
+        }                                                                                                              \
+        VM_TRY(BinarySlow(code, P, R, pc, pc->x, nullptr));                                                            \
+        VM_NEXT();                                                                                                     \
+    }
+    VM_LOGIC(And, a >= 0.5 && b >= 0.5)
+    VM_LOGIC(Or, a >= 0.5 || b >= 0.5)
+#undef VM_LOGIC
+
     // in place: the target is already a real
 #define VM_ACC(name, expr)                                                                                             \
     VM_CASE(name##Acc) {                                                                                               \
@@ -1512,7 +1581,7 @@ bool Machine(REntry& entry) {
 
     VM_CASE(GetSelf) {
         const RByteVar& s = SiteOf(P, pc);
-        if (!(pc->f & fUnqualified) || !Variable_IsGlobal(s.id)) [[likely]] {
+        if (!(pc->f & fUnqualified) || NotGlobal(s)) [[likely]] {
             if (const RVariable* v = self->i_vars.FindVar(s.id, s.cache)) [[likely]] {
                 Copy(Reg(R, pc->a), v->simplevalue);
                 VM_NEXT();
@@ -1525,7 +1594,7 @@ bool Machine(REntry& entry) {
     VM_CASE(SetSelf) {
         const RByteVar& s = SiteOf(P, pc);
         const RValue& v = Reg(R, pc->a);
-        if (v.kind != kUndefined && (!(pc->f & fUnqualified) || !Variable_IsGlobal(s.id))) [[likely]] {
+        if (v.kind != kUndefined && (!(pc->f & fUnqualified) || NotGlobal(s))) [[likely]] {
             RVariable* var = self->i_vars.FindVar(s.id, s.cache);
             Copy(var ? var->simplevalue : MakeVariable(self->i_vars, s).simplevalue, v);
             if (pc->f & fResult) Copy(R[kResultSlot], v);
@@ -1538,10 +1607,10 @@ bool Machine(REntry& entry) {
     VM_CASE(OpSelf) {
         const RByteVar& s = SiteOf(P, pc);
         const RValue& r = Reg(R, pc->c);
-        if (r.kind == 0 && (!(pc->f & fUnqualified) || !Variable_IsGlobal(s.id))) [[likely]] {
+        if (r.kind == 0 && (!(pc->f & fUnqualified) || NotGlobal(s))) [[likely]] {
             RVariable* var = self->i_vars.FindVar(s.id, s.cache);
             double v;
-            if (var && var->simplevalue.kind == 0 && ApplyReal(pc->x, var->simplevalue.val, r.val, v)) {
+            if (var && var->simplevalue.kind == 0 && ApplyAssign(pc->x, var->simplevalue.val, r.val, v)) {
                 var->simplevalue.val = v;
                 if (pc->f & fResult) SetReal(R[kResultSlot], v);
                 VM_NEXT();
@@ -1554,7 +1623,7 @@ bool Machine(REntry& entry) {
     VM_CASE(GetSelfA) {
         const RByteVar& s = SiteOf(P, pc);
         int32_t row, col;
-        if (ElementOf(R, s, row, col) && (!(pc->f & fUnqualified) || !Variable_IsGlobal(s.id))) [[likely]] {
+        if (ElementOf(R, s, row, col) && (!(pc->f & fUnqualified) || NotGlobal(s))) [[likely]] {
             if (const RVariable* var = self->i_vars.FindVar(s.id, s.cache);
                 var && ReadHeld(*var, row, col, Reg(R, pc->a))) [[likely]]
                 VM_NEXT();
@@ -1567,8 +1636,7 @@ bool Machine(REntry& entry) {
         const RByteVar& s = SiteOf(P, pc);
         const RValue& v = Reg(R, pc->a);
         int32_t row, col;
-        if (v.kind != kUndefined && ElementOf(R, s, row, col) && (!(pc->f & fUnqualified) || !Variable_IsGlobal(s.id)))
-            [[likely]] {
+        if (v.kind != kUndefined && ElementOf(R, s, row, col) && (!(pc->f & fUnqualified) || NotGlobal(s))) [[likely]] {
             RVariable* var = self->i_vars.FindVar(s.id, s.cache);
             if (!var) var = &MakeVariable(self->i_vars, s);
             if ((row | col) == 0) Copy(var->simplevalue, v);
@@ -1627,7 +1695,7 @@ bool Machine(REntry& entry) {
         const RByteVar& s = SiteOf(P, pc);
         const RValue& r = Reg(R, pc->c);
         double d;
-        if (s.axis && r.kind == 0 && ApplyReal(pc->x, self->*s.field, r.val, d)) [[likely]] {
+        if (s.axis && r.kind == 0 && ApplyAssign(pc->x, self->*s.field, r.val, d)) [[likely]] {
             if (pc->f & fResult) SetReal(R[kResultSlot], d);
             MoveAxis(self, s.axis, d);
             VM_NEXT();
@@ -1709,13 +1777,13 @@ bool Machine(REntry& entry) {
             if (RVariable* var = list->FindVar(s.id, s.cache)) [[likely]] {
                 double d;
                 if ((row | col) == 0) {
-                    if (var->simplevalue.kind == 0 && ApplyReal(pc->x, var->simplevalue.val, r.val, d)) {
+                    if (var->simplevalue.kind == 0 && ApplyAssign(pc->x, var->simplevalue.val, r.val, d)) {
                         var->simplevalue.val = d;
                         if (pc->f & fResult) SetReal(R[kResultSlot], d);
                         VM_NEXT();
                     }
                 } else if (RElement* e = const_cast<RElement*>(ElementIfAny(*var, row, col));
-                           e && !e->str && ApplyReal(pc->x, e->val, r.val, d)) {
+                           e && !e->str && ApplyAssign(pc->x, e->val, r.val, d)) {
                     e->val = d;
                     if (pc->f & fResult) SetReal(R[kResultSlot], d);
                     VM_NEXT();

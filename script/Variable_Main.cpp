@@ -9,6 +9,7 @@
 
 CVariableList GlobalVariables;
 std::vector<uint8_t> DeclaredGlobal(10000, 0);
+uint32_t DeclaredGlobalGen = 1;
 
 namespace {
 std::vector<RBuiltInVariable> g_builtins;
@@ -19,13 +20,17 @@ int g_remembered[2] = {-1, -1};
 void Variable_ResetGlobals() {
     GlobalVariables.Clear();
     DeclaredGlobal.assign(10000, 0);
+    Variable_GlobalsChanged();
 }
 
 void Variable_DeclareGlobal(int id) {
     if (id < kUserVariableBase) return;
     std::size_t k = static_cast<std::size_t>(id - kUserVariableBase);
     if (k >= DeclaredGlobal.size()) DeclaredGlobal.resize(static_cast<std::size_t>(id - kUserVariableBase + 1000), 0);
-    DeclaredGlobal[k] = 1;
+    if (!DeclaredGlobal[k]) {
+        DeclaredGlobal[k] = 1;
+        Variable_GlobalsChanged();
+    }
     GlobalVariables.Init(id);
 }
 
@@ -201,5 +206,6 @@ bool Variable_LoadGlobals(CStream& s) {
     for (int32_t i = 0; i < n; ++i) flags[static_cast<std::size_t>(i)] = s.ReadBoolean() ? 1 : 0;
     GlobalVariables = std::move(list);
     DeclaredGlobal = std::move(flags);
+    Variable_GlobalsChanged();
     return true;
 }

@@ -39,6 +39,11 @@ extern CVariableList GlobalVariables;
 // One byte per user variable id - 100000, nonzero when declared global (a
 // byte, not a bit, so the executor's check is a single load).
 extern std::vector<uint8_t> DeclaredGlobal;
+// Moves on whenever a flag of DeclaredGlobal may have been set: whoever
+// rewrites DeclaredGlobal directly calls Variable_GlobalsChanged. A place
+// that found a variable not global keeps the value it found that under.
+extern uint32_t DeclaredGlobalGen;
+inline void Variable_GlobalsChanged() { ++DeclaredGlobalGen; }
 
 void Variable_ResetGlobals();
 void Variable_DeclareGlobal(int id);

@@ -5,8 +5,10 @@
 #include <functional>
 #include <memory>
 
+#include "core/Support_Stream.h"
 #include "script/Code_Function.h"
 #include "script/Script_Main.h"
+#include "script/Variable_Main.h"
 #include "tests/script/ScriptWorld.h"
 
 namespace {
@@ -807,6 +809,74 @@ TEST(Scripts, CallSitesFollowAnotherWorld) {
     RValue r;
     ASSERT_TRUE(Code_Execute(w2.Throwaway(), w2.Throwaway(), code.get(), r));
     EXPECT_EQ(r.val, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// A comparison or and/or kept as a value answers as the same test in a
+// condition does (which jumps on it without a value), with the rounding
+// allowance, for texts, and with the general errors for mixed kinds.
+TEST(Executor, ComparisonsAsValuesAgreeWithConditions) {
+    const char* const pairs[][2] = {
+        {"1", "2"},  {"2", "1"},         {"1", "1"},         {"1", "1.00000000000001"}, {"0.1 + 0.2", "0.3"},
+        {"-0", "0"}, {"\"a\"", "\"b\""}, {"\"b\"", "\"a\""}, {"\"a\"", "\"a\""},
+    };
+    const char* const ops[] = {"<", "<=", ">", ">=", "==", "!=", "=", "&&", "||"};
+    for (const auto& p : pairs) {
+        const bool texts = p[0][0] == '"';
+        for (const char* op : ops) {
+            const bool logic = op[0] == '&' || op[0] == '|';
+            if (texts && logic) continue;
+            // the right operand in a local (two registers) and as a literal
+            const std::string text = std::string("var a, b; a = ") + p[0] + "; b = " + p[1] + "; r = a " + op +
+                                     " b; k = a " + op + " " + p[1] + "; if a " + op + " b t = 1 else t = 0; if a " +
+                                     op + " " + p[1] + " u = 1 else u = 0";
+            ScriptWorld w;
+            CInstance* a = w.Add(0);
+            auto run = w.Run(text, a);
+            ASSERT_TRUE(run.ok) << text << "\n" << run.error;
+            EXPECT_EQ(w.Get(a, "r").val, w.Get(a, "t").val) << text;
+            EXPECT_EQ(w.Get(a, "k").val, w.Get(a, "u").val) << text;
+            EXPECT_EQ(w.Get(a, "r").val, w.Get(a, "k").val) << text;
+        }
+    }
+    const RunCase cases[] = {
+        {"var a, b; a = 1; b = 1.00000000000001; r = (a == b) * 10 + (a < b) + (a <= b) * 100", "r", 110.0, nullptr},
+        {"var a, b, c; a = 0.4; b = 0.6; c = 2; r = (a && b) + (a || b) * 10 + (b && c) * 100", "r", 110.0, nullptr},
+        {"var a, b; a = 3; b = 2; r = a > b && b > 1", "r", 1.0, nullptr},
+        {"var a, b; a = \"x\"; b = 1; r = a < b", nullptr, {}, "Cannot compare arguments."},
+        {"var a; a = 1; r = a == \"x\"", nullptr, {}, "Cannot compare arguments."},
+        {"var a, b; a = \"x\"; b = 1; r = b && a", nullptr, {}, "Wrong type of arguments for &&."},
+        {"var a, b; a = 1; r = a < b", nullptr, {}, "Unknown variable b"},
+        {"var a, b; b = 1; r = a || b", nullptr, {}, "Unknown variable a"},
+    };
+    ExpectRunCases(cases);
+}
+
+// A script's unqualified variable that it found on the instance is the
+// global one once declared, by any code or by globals read back.
+TEST(Executor, UnqualifiedVariablesFollowGlobalDeclarations) {
+    ScriptWorld w;
+    CInstance* a = w.Add(0);
+    ASSERT_GE(w.AddScript("get_g", "return g"), 0);
+    ASSERT_GE(w.AddScript("set_g", "g = argument0"), 0);
+    ASSERT_TRUE(w.Run("g = 1; r = get_g(); set_g(3); q = g", a).ok);
+    EXPECT_EQ(w.Get(a, "r").val, 1);
+    EXPECT_EQ(w.Get(a, "q").val, 3);
+    ASSERT_TRUE(w.Run("globalvar g; g = 2; r = get_g(); set_g(4); q = global.g", a).ok);
+    EXPECT_EQ(w.Get(a, "r").val, 2);
+    EXPECT_EQ(w.Get(a, "q").val, 4);
+    CStream s;
+    Variable_SaveGlobals(s);
+    Variable_ResetGlobals();
+    ASSERT_TRUE(w.Run("r = get_g()", a).ok);  // the instance's again
+    EXPECT_EQ(w.Get(a, "r").val, 3);
+    s.SetPosition(0);
+    ASSERT_TRUE(Variable_LoadGlobals(s));
+    ASSERT_TRUE(w.Run("r = get_g()", a).ok);
+    EXPECT_EQ(w.Get(a, "r").val, 4);
 }
 
 }  // namespace
