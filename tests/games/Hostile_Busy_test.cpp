@@ -135,7 +135,8 @@ const RBusy kBusy[] = {
     {"repeat_beyond_32_bits", "repeat (4294967296 * 2 + 2147483647) { x += 1 }", SIGTERM, "", "", false},
     {"recursion_in_with", "with (all) while (true) { x = script_execute(scr_idle); }", SIGTERM, "", "", false},
     {"sleep", "sleep(2000000000);", SIGTERM, "", "", true},
-    {"execute_program", "execute_program('/bin/sleep', '1000', true);", SIGTERM, "", "", true},
+    // the program started outlives the game: a minute is long enough here
+    {"execute_program", "execute_program('/bin/sleep', '60', true);", SIGTERM, "", "", true},
     {"keyboard_wait", "keyboard_wait();", SIGTERM, "", "", true},
     {"mouse_wait", "mouse_wait();", SIGTERM, "", "", true},
     {"sleep_in_execute_string", "execute_string('sleep(2000000000);');", SIGTERM, "", "", true},
