@@ -79,17 +79,6 @@ void Memory_PrepareHeap(std::size_t bytes) {
 }
 
 namespace {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(__SANITIZE_MEMORY__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 // The soft limit the process started with, and the one it keeps; equal
 // when nothing was bounded.
@@ -105,7 +94,7 @@ void SetSoftLimit(rlim_t soft) {
 }  // namespace
 
 void Memory_BoundProcess() {
-    if (kSanitized || g_bounded) return;
+    if (kMemorySanitized || g_bounded) return;
     const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGESIZE);
     struct rlimit r;
     if (pages <= 0 || pageSize <= 0 || ::getrlimit(RLIMIT_DATA, &r) != 0) return;

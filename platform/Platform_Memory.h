@@ -28,6 +28,20 @@ void Memory_PrepareHeap(std::size_t bytes);
 // be taken up again by what is built from it. A hint: failures are ignored.
 void Memory_ReleaseLargePages(void* data, std::size_t size);
 
+// Whether this is a build with a sanitizer, whose shadow memory is private
+// and writable (the process-wide bound is left out there).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(__SANITIZE_MEMORY__)
+constexpr bool kMemorySanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+constexpr bool kMemorySanitized = true;
+#else
+constexpr bool kMemorySanitized = false;
+#endif
+#else
+constexpr bool kMemorySanitized = false;
+#endif
+
 // Bounds the memory the whole process may take for its data (RLIMIT_DATA:
 // its heap and its private writable mappings) to three quarters of the
 // machine's physical memory, or the bound it already had when that is lower,

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/Support_Limits.h"
+#include "platform/Platform_Memory.h"
 #include "platform/Platform_Registry.h"
 #include "tests/games/Hostile_World.h"
 #include "tests/support/Test_Run.h"
@@ -123,17 +124,6 @@ TEST(HostileGame, ManyEventsAddedAndSystemsMadeOneByOne) {
 }
 
 namespace {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(__SANITIZE_MEMORY__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
 
 // The "Max data size" line of /proc/self/limits: its soft limit.
 std::string SoftDataLimit(const std::string& limits) {
@@ -154,7 +144,7 @@ std::string SoftDataLimit(const std::string& limits) {
 // as memory that runs out does (status 4). Sanitizer builds leave the bound
 // out (their shadow memory is counted).
 TEST(HostileGame, TheRunsMemoryIsBounded) {
-    if (kSanitized) GTEST_SKIP() << "no memory bound in sanitizer builds";
+    if (kMemorySanitized) GTEST_SKIP() << "no memory bound in sanitizer builds";
     RWorld w("memory_bound");
     std::ofstream(w.game / "limits.sh") << "#!/bin/sh\ncat /proc/self/limits > child.txt\n";
     fs::permissions(w.game / "limits.sh", fs::perms::owner_all);
