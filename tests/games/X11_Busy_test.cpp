@@ -14,16 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Missing(std::initializer_list<const char*> programs) {
-    std::string missing;
-    for (const char* p : programs) {
-        bool found = false;
-        for (const char* dir : {"/usr/bin", "/bin", "/usr/local/bin"}) found = found || fs::exists(fs::path(dir) / p);
-        if (!found) missing += std::string(missing.empty() ? "" : ", ") + p;
-    }
-    return missing;
-}
-
 // Runs inside xvfb-run: the game on that display; once it has been busy for
 // over a second (before that a key is the game's own), its window gets the
 // keyboard focus and Esc is typed. The game is given `2` seconds to end by
@@ -52,7 +42,8 @@ struct RCase {
 }  // namespace
 
 TEST(X11Busy, EscEndsABusyGameWhereTheSettingsSaySo) {
-    if (const std::string missing = Missing({"xvfb-run", "Xvfb", "xauth", "xdotool"}); !missing.empty())
+    if (const std::string missing = testrun::MissingPrograms({"xvfb-run", "Xvfb", "xauth", "xdotool"});
+        !missing.empty())
         GTEST_SKIP() << "needs Xvfb and xdotool; missing: " << missing;
     const RCase cases[] = {
         {"loop", "while (true) {}", "", true, false},

@@ -12,16 +12,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Missing(std::initializer_list<const char*> programs) {
-    std::string missing;
-    for (const char* p : programs) {
-        bool found = false;
-        for (const char* dir : {"/usr/bin", "/bin", "/usr/local/bin"}) found = found || fs::exists(fs::path(dir) / p);
-        if (!found) missing += std::string(missing.empty() ? "" : ", ") + p;
-    }
-    return missing;
-}
-
 // The game tells its client area's place on the screen, then waits for the
 // pointer at (200, 100) of it and then at (30, 40), telling each; it gives up
 // after about 15 seconds with where it last saw the pointer.
@@ -59,7 +49,8 @@ wait $game
 )";
 
 TEST(X11Mouse, FollowsThePointerMovedByAnotherProgram) {
-    if (const std::string missing = Missing({"xvfb-run", "Xvfb", "xauth", "xdotool"}); !missing.empty())
+    if (const std::string missing = testrun::MissingPrograms({"xvfb-run", "Xvfb", "xauth", "xdotool"});
+        !missing.empty())
         GTEST_SKIP() << "needs Xvfb and xdotool; missing: " << missing;
     const fs::path dir = testrun::ScratchDir();
     testrun::Result pack = testrun::Pack(dir, Game());

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <sstream>
 #include <string>
@@ -260,6 +261,19 @@ inline Result Pack(const std::filesystem::path& folder, const std::string& json,
         TEST_RUNNER_PATH};
     args.insert(args.end(), options.begin(), options.end());
     return Run(args, folder);
+}
+
+// Which of `programs` the usual program folders lack, in a list for a
+// skip message ("" when none is missing).
+inline std::string MissingPrograms(std::initializer_list<const char*> programs) {
+    std::string missing;
+    for (const char* p : programs) {
+        bool found = false;
+        for (const char* dir : {"/usr/bin", "/bin", "/usr/local/bin"})
+            found = found || std::filesystem::exists(std::filesystem::path(dir) / p);
+        if (!found) missing += std::string(missing.empty() ? "" : ", ") + p;
+    }
+    return missing;
 }
 
 }  // namespace testrun
