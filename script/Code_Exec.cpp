@@ -721,47 +721,33 @@ bool StoreIndirect(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr, 
     col = b;
     return true;
 }
-// Row `row` (0 .. kArrayDim - 1) of a variable when it has one: the row's
-// offset in bytes compared with the rows' extent in bytes (no division by
-// the size of a row).
-[[gnu::always_inline]] inline const CArrayRow* RowIfAny(const RVariable& var, int32_t row) {
-    const char* first = reinterpret_cast<const char*>(var.value.data());
-    const char* last = reinterpret_cast<const char*>(std::to_address(var.value.end()));
-    const std::size_t at = static_cast<std::size_t>(static_cast<uint32_t>(row)) * sizeof(CArrayRow);
-    return at < static_cast<std::size_t>(last - first) ? reinterpret_cast<const CArrayRow*>(first + at) : nullptr;
-}
-[[gnu::always_inline]] inline CArrayRow* RowIfAny(RVariable& var, int32_t row) {
-    return const_cast<CArrayRow*>(RowIfAny(static_cast<const RVariable&>(var), row));
-}
 // The element at row, column (not both 0) of a variable when it exists.
 [[gnu::always_inline]] inline const RElement* ElementIfAny(const RVariable& var, int32_t row, int32_t col) {
-    const CArrayRow* line = RowIfAny(var, row);
-    const std::size_t c = static_cast<uint32_t>(col);
-    if (!line || c >= line->size()) return nullptr;
-    return &(*line)[c];
+    const std::size_t r = static_cast<std::size_t>(row), c = static_cast<std::size_t>(col);
+    if (r >= var.value.size() || c >= var.value[r].size()) return nullptr;
+    return &var.value[r][c];
 }
-// The value of a variable at row, column (both 0 .. kArrayDim - 1) into
-// out, when it is there.
+// The value of a variable at row, column into out, when it is there.
 [[gnu::always_inline]] inline bool ReadHeld(const RVariable& var, int32_t row, int32_t col, RValue& out) {
     if ((row | col) == 0) {
         Copy(out, var.simplevalue);
         return true;
     }
-    if (const CArrayRow* line = RowIfAny(var, row)) [[likely]] {
-        const std::size_t c = static_cast<uint32_t>(col);
-        if (c < line->size()) [[likely]] {
-            Element_Get((*line)[c], out);
+    const std::size_t r = static_cast<std::size_t>(row), c = static_cast<std::size_t>(col);
+    if (r < var.value.size()) [[likely]] {
+        const CArrayRow& line = var.value[r];
+        if (c < line.size()) [[likely]] {
+            Element_Get(line[c], out);
             return true;
         }
     }
     return false;
 }
-// The element at row, column (not both 0, both 0 .. kArrayDim - 1), made
-// when missing.
+// The element at row, column (not both 0), made when missing.
 [[gnu::always_inline]] inline RElement& Element(RVariable& var, int32_t row, int32_t col) {
-    if (CArrayRow* found = RowIfAny(var, row)) [[likely]] {
-        const std::size_t c = static_cast<uint32_t>(col);
-        CArrayRow& line = *found;
+    const std::size_t r = static_cast<std::size_t>(row), c = static_cast<std::size_t>(col);
+    if (r < var.value.size()) [[likely]] {
+        CArrayRow& line = var.value[r];
         if (c < line.size()) [[likely]]
             return line[c];
         // the next element of a row that has room for it, within the limit
