@@ -36,8 +36,9 @@ constexpr int32_t kSlotBytes = static_cast<int32_t>(sizeof(RValue));
 // "go to b" jumps by b instructions from the one that jumps. Register fields
 // hold byte offsets into the frame (n * kSlotBytes), but for the registers
 // of variable sites.
-// The variable site b of GetSelf .. OpVar is held as the site's offset in
-// bytes into the sites (the executor adds it to their start).
+// The variable site b of GetSelf .. OpVar and the call site b of CallS are
+// held as the site's offset in bytes into the sites (the executor adds it to
+// their start).
 // Every instruction has three error positions (see RBytePos): p0 its first
 // operand, p1 its second operand, p2 the operation itself.
 // The divisor of DivRK, IDivRK and ModRK is never 0 (BinRK takes that one).
@@ -177,10 +178,12 @@ struct RByteVar {
     int32_t qreg = -1;
     int32_t nidx = 0;  // 0, 1 or 2 indexes, in R[idx[k]]
     int32_t idx[2] = {-1, -1};
-    bool checked = false;  // the indexes were checked into R[idx[k]] (whole reals in range)
-    int32_t slot = -1;     // the register of a local variable (q local), else -1
-    int32_t pos = 0;       // the variable's position
-    int32_t qpos = 0;      // the qualifier's
+    int32_t ioff[2] = {0, 0};  // idx[k] as byte offsets into the frame (set when the code is finished)
+    bool checked = false;      // the indexes were checked into R[idx[k]] (whole reals in range)
+    int32_t slot = -1;         // the register of a local variable (q local), else -1
+    int32_t soff = 0;          // slot as a byte offset into the frame (set when the code is finished)
+    int32_t pos = 0;           // the variable's position
+    int32_t qpos = 0;          // the qualifier's
     int32_t ipos[2] = {0, 0};
     TVariableGetter getter = nullptr;    // GetBuiltin, OpBuiltin
     TVariableSetter setter = nullptr;    // SetBuiltin, OpBuiltin (a settable row)
@@ -197,7 +200,6 @@ struct RByteScript {
     int32_t index = 0;  // the script index
     int32_t pos = 0;
     uint64_t gen = 0;  // the scripts' generation when found; 0 never found
-    ScriptLookup lookup = nullptr;
     RScriptRef ref;
     const struct RByteCode* prog = nullptr;  // nullptr: the call goes the general way
     int32_t need = 0;                        // the script's argument count

@@ -118,6 +118,11 @@ private:
             if (fields & 2) i.b *= kSlotBytes;
             if (fields & 4) i.c *= kSlotBytes;
             if (i.op >= opGetSelf && i.op <= opOpVar) i.b *= static_cast<int32_t>(sizeof(RByteVar));
+            if (i.op == opCallS) i.b *= static_cast<int32_t>(sizeof(RByteScript));
+        }
+        for (RByteVar& v : c_p.vars) {
+            for (int k = 0; k < v.nidx && k < 2; ++k) v.ioff[k] = v.idx[k] * kSlotBytes;
+            if (v.slot >= 0) v.soff = v.slot * kSlotBytes;
         }
     }
 

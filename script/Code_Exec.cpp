@@ -30,13 +30,18 @@
 #include "script/Code_Variable.h"
 #include "script/Variable_Main.h"
 
-ScriptLookup Code_ScriptLookup = nullptr;
 namespace {
 const uint64_t kNoStamp = 0;
 uint64_t g_scriptGeneration = 1;  // what script call sites found is valid while this stays
+ScriptLookup g_scriptLookup = nullptr;
 }  // namespace
+const ScriptLookup& Code_ScriptLookup = g_scriptLookup;
 const uint64_t* Code_ScriptStamp = &kNoStamp;
 void Code_ScriptsChanged() { ++g_scriptGeneration; }
+void Code_SetScriptLookup(ScriptLookup lookup) {
+    g_scriptLookup = lookup;
+    ++g_scriptGeneration;
+}
 ExtensionCaller Code_ExtensionCall = nullptr;
 
 namespace {
@@ -119,6 +124,8 @@ struct RWith {
 // (argument values, count, name) is that of the frame below it (or of the
 // loop's entry). The caller's self and other are those the script began
 // with (a with it leaves by returning kept them).
+// The call instruction (ret[-1]) holds the rest: the caller's register for
+// the result (a, a byte offset) and the number of arguments given (x).
 struct RFrame {
     const RByteIns* ret;  // the caller's next instruction
     RValue* R;
@@ -126,11 +133,9 @@ struct RFrame {
     const CCode* code;
     CVariableList* locals;
     const RByteScript* site;
-    int32_t dst;     // the caller's register for the result (a byte offset)
     uint32_t withs;  // the with stack's height at the call
     uint32_t chunk;  // the chunk in use before the call
-    int16_t argc;    // the number of arguments given
-    int16_t dirty;   // the caller's first argument slot not yet cleared
+    int32_t dirty;   // the caller's first argument slot not yet cleared
 };
 
 // Everything the executor keeps between instructions: the slots of frames,
@@ -701,7 +706,7 @@ bool StoreIndirect(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr, 
 // range (else the general routine checks them and reports). Indexes checked
 // before (CheckIndex) are whole reals in range and pass as they are.
 [[gnu::always_inline]] inline bool ElementOf(const RValue* R, const RByteVar& s, int32_t& row, int32_t& col) {
-    const RValue& i = R[s.idx[0]];
+    const RValue& i = *reinterpret_cast<const RValue*>(reinterpret_cast<const char*>(R) + s.ioff[0]);
     const int32_t a = SmallIndex(i.val);  // a string's val is never read as its index
     if ((i.kind != 0) | (a < 0)) return false;
     if (s.nidx == 1) {
@@ -709,7 +714,7 @@ bool StoreIndirect(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr, 
         col = a;
         return true;
     }
-    const RValue& j = R[s.idx[1]];
+    const RValue& j = *reinterpret_cast<const RValue*>(reinterpret_cast<const char*>(R) + s.ioff[1]);
     const int32_t b = SmallIndex(j.val);
     if ((j.kind != 0) | (b < 0)) return false;
     row = a;
@@ -763,7 +768,8 @@ bool StoreIndirect(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr, 
 [[gnu::always_inline]] inline CVariableList* FixedList(const RByteVar& s, CInstance* self, CInstance* other,
                                                        const RValue* R, CVariableList* locals) {
     if (s.q == kGlobal) return &GlobalVariables;
-    if (s.q == kLocal) return s.nidx > 0 && s.slot >= 0 && locals && R[s.slot].kind != kUndefined ? locals : nullptr;
+    if (s.q == kLocal)
+        return s.nidx > 0 && s.slot >= 0 && locals && Reg(R, s.soff).kind != kUndefined ? locals : nullptr;
     if (s.id < kBuiltInVariableLimit) return nullptr;
     switch (s.q) {
     case kUnqualified: return Variable_IsGlobal(s.id) ? &GlobalVariables : &self->i_vars;
@@ -901,9 +907,8 @@ bool CallScriptGeneral(const RScriptRef& script, CInstance* self, CInstance* oth
     site = RByteScript();
     site.index = index;
     site.pos = pos;
-    if (!Code_ScriptLookup || !Code_ScriptLookup(index, site.ref)) return false;
+    if (!g_scriptLookup || !g_scriptLookup(index, site.ref)) return false;
     site.gen = ScriptGeneration();
-    site.lookup = Code_ScriptLookup;
     const CCode* code = site.ref.code;
     if (code->Compiled() && code->Kind() == 1 && code->Bytecode()) {
         site.prog = code->Bytecode();
@@ -1005,7 +1010,7 @@ bool CallScriptGeneral(const RScriptRef& script, CInstance* self, CInstance* oth
     if (g_exec.frameTop != g_exec.frames.get() + base) {
         const RFrame& f = g_exec.frameTop[-1];
         g_exec.argumentValues = R;
-        g_exec.argumentCount = f.argc;
+        g_exec.argumentCount = f.ret[-1].x;
         g_exec.scriptName = f.site->ref.name;
     } else {
         g_exec.argumentValues = entryValues;
@@ -1028,11 +1033,11 @@ bool CallScriptGeneral(const RScriptRef& script, CInstance* self, CInstance* oth
         const RFrame& f = *--g_exec.frameTop;
         PopWithsTo(f.withs);
         const RByteScript& site = *f.site;
-        Reg(f.R, f.dst).SetString("ERROR");
+        Reg(f.R, f.ret[-1].a).SetString("ERROR");
         if (site.mismatch && GameSettings.argumenterrors) {
             names.clear();
             bytes = 0;
-            ArgumentCountError(*site.ref.name, site.need, site.array, f.argc);
+            ArgumentCountError(*site.ref.name, site.need, site.array, f.ret[-1].x);
         } else {
             names.push_back(site.ref.name);
             bytes += site.ref.name->size() + 12;
@@ -1521,8 +1526,8 @@ bool Machine(REntry& entry) {
     }
     VM_CASE(CallS) {
         VM_POLL();
-        RByteScript& site = P->calls[static_cast<std::size_t>(pc->b)];
-        if (site.gen != ScriptGeneration() || site.lookup != Code_ScriptLookup) [[unlikely]]
+        RByteScript& site = *reinterpret_cast<RByteScript*>(reinterpret_cast<char*>(P->calls.data()) + pc->b);
+        if (site.gen != ScriptGeneration()) [[unlikely]]
             VM_TRY(FindScript(site, pc->x));
         if (stackLow) [[unlikely]]
             goto deep;
@@ -1555,11 +1560,9 @@ bool Machine(REntry& entry) {
         f.code = code;
         f.locals = locals;
         f.site = &site;
-        f.dst = pc->a;
         f.withs = g_exec.withCount;
         f.chunk = chunk;
-        f.argc = static_cast<int16_t>(argc);
-        f.dirty = static_cast<int16_t>(dirty);
+        f.dirty = dirty;
         // Only the slots the script's code names are cleared now.
         if (!site.bare) {
             ClearArguments(nb, argc, site.named);
@@ -1895,13 +1898,13 @@ bool Machine(REntry& entry) {
             PopWithsTo(height);
         }
         RValue& value = R[kResultSlot];
-        RValue& d = Reg(f.R, f.dst);
+        RValue& d = Reg(f.R, f.ret[-1].a);
         if (value.kind == 0) SetReal(d, value.val);
         else d = std::move(value);
         const RByteScript& site = *f.site;
         bool ok = true;
         if (site.mismatch && GameSettings.argumenterrors) [[unlikely]]
-            ok = ArgumentCountError(*site.ref.name, site.need, site.array, f.argc);
+            ok = ArgumentCountError(*site.ref.name, site.need, site.array, f.ret[-1].x);
         g_exec.stale = true;
         if (locals) [[unlikely]]
             DropLocals(locals);

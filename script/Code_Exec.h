@@ -83,13 +83,18 @@ struct RScriptRef {
     const std::string* name = nullptr;
 };
 // The script registry answers for an index (false for a bad index or an
-// empty slot). Installed by the script registry; the test world installs its own.
+// empty slot). Installed by the script registry (Code_SetScriptLookup); the
+// test world installs its own. Read-only here: installing goes through the
+// setter.
 using ScriptLookup = bool (*)(int index, RScriptRef& out);
-extern ScriptLookup Code_ScriptLookup;
+extern const ScriptLookup& Code_ScriptLookup;
+// Installs the lookup (nullptr: none); counts as Code_ScriptsChanged.
+void Code_SetScriptLookup(ScriptLookup lookup);
 // Call sites remember what the lookup found for them. Whoever changes what it
 // answers for an index it answered before (a script replaced, recompiled or
 // removed, the registry cleared or grown) calls Code_ScriptsChanged; the
-// sites look again on their next call. Installing another lookup needs no call.
+// sites look again on their next call. Installing another lookup counts as a
+// change by itself.
 void Code_ScriptsChanged();
 // A counter of changes the lookup's provider keeps (its registry's), read
 // with every call: a change to it counts as Code_ScriptsChanged. Points at a

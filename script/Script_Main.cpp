@@ -24,13 +24,13 @@ void Script_InstallHooks() {
     Code_ScriptStamp = &Script_Registry.Generation();
     // The compiler asks the registry for script names before built-in ones.
     Function_FindScript = [](std::string_view name) { return Script_Find(name); };
-    Code_ScriptLookup = [](int index, RScriptRef& out) {
+    Code_SetScriptLookup([](int index, RScriptRef& out) {
         const CCode* code = ScriptCode(Script_Get(index));
         if (!code) return false;
         out.code = code;
         out.name = &Script_Registry.NameRef(index);
         return true;
-    };
+    });
 }
 
 bool Script_LoadAll(CStream& s) {

@@ -710,6 +710,30 @@ TEST(Scripts, ArgumentsWrittenByAScriptDoNotLeakIntoTheNextCall) {
     EXPECT_EQ(out.val, 1);
 }
 
+// A call site remembers what the lookup found; installing another lookup
+// (with no Code_ScriptsChanged) makes it look again, and so does putting the
+// first one back.
+TEST(Scripts, InstallingAnotherLookupMakesCallSitesLookAgain) {
+    ScriptWorld w;
+    const int one = w.AddScript("one", "return 1");
+    const int two = w.AddScript("two", "return 2");
+    ASSERT_GE(one, 0);
+    ASSERT_GE(two, 0);
+    ASSERT_GE(w.AddScript("caller", "return one() * 10 + two()"), 0);
+    EXPECT_EQ(w.Eval("caller()").value.val, 12);
+    static ScriptLookup original;
+    static int swapA, swapB;
+    original = Code_ScriptLookup;
+    swapA = one;
+    swapB = two;
+    Code_SetScriptLookup([](int index, RScriptRef& out) {
+        return original(index == swapA ? swapB : index == swapB ? swapA : index, out);
+    });
+    EXPECT_EQ(w.Eval("caller()").value.val, 21);
+    Code_SetScriptLookup(original);
+    EXPECT_EQ(w.Eval("caller()").value.val, 12);
+}
+
 }  // namespace
 
 namespace {

@@ -50,14 +50,14 @@ public:
         Run_CurrentRoom = room_.get();
         throwaway_ = std::make_unique<CInstance>(0, 0, 0, 0);
         Code_FindConstant = &FindConstant;
-        Code_ScriptLookup = &LookupScript;
+        Code_SetScriptLookup(&LookupScript);
         Function_FindScript = &FindScript;
         Code_ScriptsChanged();
     }
     ~ScriptWorld() {
         Run_CurrentRoom = nullptr;
         Code_FindConstant = nullptr;
-        Code_ScriptLookup = nullptr;
+        Code_SetScriptLookup(nullptr);
         Function_FindScript = nullptr;
         Current() = nullptr;
         Code_ScriptsChanged();
