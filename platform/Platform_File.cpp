@@ -202,14 +202,17 @@ bool FS_Rename(const std::string& from, const std::string& to) {
 
 namespace {
 // Opens without waiting: a FIFO (or socket) that would block the open until
-// someone is at its other end is refused, as are folders.
-int OpenNoWait(const std::string& path, int flags, mode_t mode) {
+// someone is at its other end is refused, as are folders, and with
+// `regularOnly` anything but a regular file.
+int OpenNoWait(const std::string& path, int flags, mode_t mode, bool regularOnly) {
     int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode);
     if (fd < 0) return -1;
     struct stat st;
     const int fl = ::fcntl(fd, F_GETFL);
-    if (::fstat(fd, &st) != 0 || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || S_ISDIR(st.st_mode) || fl < 0 ||
-        ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
+    const bool refused =
+        ::fstat(fd, &st) != 0 ||
+        (regularOnly ? !S_ISREG(st.st_mode) : S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || S_ISDIR(st.st_mode));
+    if (refused || fl < 0 || ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK) != 0) {
         ::close(fd);
         errno = EACCES;
         return -1;
@@ -218,17 +221,7 @@ int OpenNoWait(const std::string& path, int flags, mode_t mode) {
 }
 }  // namespace
 
-int FS_OpenForReading(const std::string& path) {
-    int fd = OpenNoWait(path, O_RDONLY, 0);
-    if (fd < 0) return -1;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        errno = EACCES;
-        return -1;
-    }
-    return fd;
-}
+int FS_OpenForReading(const std::string& path) { return OpenNoWait(path, O_RDONLY, 0, true); }
 
 bool FS_CopyFile(const std::string& from, const std::string& to, const std::string& root) {
     int in = FS_OpenForReading(from);
@@ -334,7 +327,7 @@ bool FS_WriteFile(const std::string& path, const void* data, std::size_t size, b
 }
 
 int FS_OpenConfined(const std::string& path, int flags, const std::string& root, unsigned mode) {
-    if (root.empty()) return OpenNoWait(path, flags, static_cast<mode_t>(mode));
+    if (root.empty()) return OpenNoWait(path, flags, static_cast<mode_t>(mode), false);
     std::string base;
     int dir = OpenFolder(path, root, base);
     if (dir < 0) return -1;

@@ -43,6 +43,19 @@ testrun::Result RunIn(const RWorld& w, const std::map<std::string, std::string>&
     return testrun::Run({(w.game / "game").string()}, w.game, env, terminateAfterMs, once, sig);
 }
 
+// A run as RunIn gives it, and how long it took.
+struct RTimed {
+    testrun::Result run;
+    double seconds = 0;
+};
+RTimed RunTimed(const RWorld& w, const std::map<std::string, std::string>& more = {}, int terminateAfterMs = 0,
+                const fs::path& once = {}, int sig = SIGTERM) {
+    const auto begun = std::chrono::steady_clock::now();
+    RTimed t{RunIn(w, more, terminateAfterMs, once, sig)};
+    t.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+    return t;
+}
+
 std::string CloseAfterMoves(int moves) {
     std::string script;
     for (int k = 0; k < moves; ++k) script += std::to_string(k + 2) + " mouse_move 1 1\n";
@@ -177,12 +190,10 @@ TEST_P(HostileBusy, EndsThroughItsNormalEnd) {
         std::ofstream(w.game / "input.txt") << c.input;
         env["RUNNER_INPUT_SCRIPT"] = "input.txt";
     }
-    const auto begun = std::chrono::steady_clock::now();
     // Without a signal of its own, a run still busy after 20 s is sent
     // SIGTERM (and then shows what it did instead).
-    const testrun::Result run =
-        c.sig ? RunIn(w, env, 500, w.game / "busy.txt", c.sig) : RunIn(w, env, 20000, w.game / "busy.txt");
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+    const auto [run, seconds] =
+        c.sig ? RunTimed(w, env, 500, w.game / "busy.txt", c.sig) : RunTimed(w, env, 20000, w.game / "busy.txt");
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     // Ended by the request, not by the guard that kills a run after a minute.
     EXPECT_LT(seconds, 30.0);
@@ -209,9 +220,7 @@ TEST(HostileBusyActions, RepeatOfFunctionActionsEndsOnASignal) {
     "var f; f = file_text_open_write('never.txt'); file_text_close(f);"]}]}],
   "rooms": [{"name": "room0", "width": 32, "height": 32, "instances": [{"object": "obj_ender"}, {"object": "obj_busy"}]}]})";
     ASSERT_NO_FATAL_FAILURE(Pack(w, json));
-    const auto begun = std::chrono::steady_clock::now();
-    const testrun::Result run = RunIn(w, {}, 500, w.game / "busy.txt");
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+    const auto [run, seconds] = RunTimed(w, {}, 500, w.game / "busy.txt");
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_LT(seconds, 30.0);
     EXPECT_FALSE(fs::exists(w.game / "never.txt"));
@@ -240,9 +249,7 @@ TEST(HostileBusyOther, HugeTilingsAndFifosDoNotHoldTheGame) {
                              R"(]}, {"type": "step", "actions": ["global.n += 1; if (global.n == 3) game_end();"]}]}],
   "rooms": [{"name": "room0", "width": 32, "height": 32, "instances": [{"object": "obj_ender"}, {"object": "obj_view"}]}]})";
     ASSERT_NO_FATAL_FAILURE(Pack(w, json));
-    const auto begun = std::chrono::steady_clock::now();
-    const testrun::Result run = RunIn(w);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+    const auto [run, seconds] = RunTimed(w);
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_LT(seconds, 30.0);
     // Every open of the FIFO failed (-1, or 0 for the model and the copy).
@@ -313,9 +320,7 @@ TEST(HostileBusyOther, AMediaPlayThatWaitsGivesUpOnASignal) {
         Json(step) + R"(]}]}],
   "rooms": [{"name": "room0", "width": 32, "height": 32, "instances": [{"object": "obj_ender"}, {"object": "obj_busy"}]}]})";
     ASSERT_NO_FATAL_FAILURE(Pack(w, json));
-    const auto begun = std::chrono::steady_clock::now();
-    const testrun::Result run = RunIn(w, {}, 500, w.game / "busy.txt");
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+    const auto [run, seconds] = RunTimed(w, {}, 500, w.game / "busy.txt");
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_LT(seconds, 30.0);
     EXPECT_TRUE(fs::exists(w.game / "after.txt"));
@@ -335,9 +340,7 @@ TEST(HostileBusyOther, ASignalNotTakenForSecondsEndsTheProgram) {
                              R"(]}]}],
   "rooms": [{"name": "room0", "width": 32, "height": 32, "instances": [{"object": "obj_ender"}, {"object": "obj_stuck"}]}]})";
     ASSERT_NO_FATAL_FAILURE(Pack(w, json));
-    const auto begun = std::chrono::steady_clock::now();
-    const testrun::Result run = RunIn(w, {}, 500, w.game / "busy.txt");
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+    const auto [run, seconds] = RunTimed(w, {}, 500, w.game / "busy.txt");
     EXPECT_EQ(run.exitStatus, 128 + SIGTERM) << run.err;
     EXPECT_LT(seconds, 30.0);
     EXPECT_TRUE(fs::is_empty(w.root / "tmp"));

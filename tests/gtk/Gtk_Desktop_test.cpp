@@ -581,6 +581,15 @@ std::string GameOf(const std::string& create, const std::string& more = "",
            caption + R"(", "instances": [{"object": 0}]}])" + more + "}";
 }
 
+// GameOf(create) whose close button does not act as Esc and whose game end event
+// tells "ended".
+std::string EndingGameOf(const std::string& create) {
+    std::string json = GameOf(create, "", R"("showerrors": false, "logerrors": true, "closeasesc": false)");
+    json.insert(json.find(R"({"type": "step")"),
+                R"({"type": "other", "number": "ev_game_end", "actions": ["tell('ended', 'game end');"]}, )");
+    return json;
+}
+
 // A 24-bit picture file of one colour (BMP), w x h.
 void WriteBmp(const fs::path& p, int w, int h, uint32_t rgb) {
     const int row = (w * 3 + 3) & ~3;
@@ -1153,12 +1162,7 @@ TEST_P(DesktopUser, ErrorFormFrameAndSizeAndTheEndOnASignal) {
 // its code (once the round has lasted over a second): the loop stops and the
 // game end event runs.
 TEST_P(DesktopUser, TheCloseButtonEndsAGameBusyInItsCode) {
-    std::string json = GameOf("tell('busy', '1'); while (true) {} tell('after', 'ran');", "",
-                              R"("showerrors": false, "logerrors": true, "closeasesc": false)");
-    const std::string step = R"({"type": "step")";
-    json.insert(json.find(step),
-                R"({"type": "other", "number": "ev_game_end", "actions": ["tell('ended', 'game end');"]}, )");
-    Play(json);
+    Play(EndingGameOf("tell('busy', '1'); while (true) {} tell('after', 'ran');"));
     const Window game = GameWindow();
     ASSERT_NE(game, 0u) << game_.Err();
     ASSERT_TRUE(WaitTold("busy")) << game_.Err();
@@ -1174,12 +1178,7 @@ TEST_P(DesktopUser, TheCloseButtonEndsAGameBusyInItsCode) {
 // over a second: the box gives up unanswered, the code after it goes on and
 // the game ends through its game end event.
 TEST_P(DesktopUser, TheCloseButtonEndsAGameWhileAMessageBoxWaits) {
-    std::string json = GameOf("tell('shown', '1'); show_message('waiting'); tell('after', 'the box returned');", "",
-                              R"("showerrors": false, "logerrors": true, "closeasesc": false)");
-    const std::string step = R"({"type": "step")";
-    json.insert(json.find(step),
-                R"({"type": "other", "number": "ev_game_end", "actions": ["tell('ended', 'game end');"]}, )");
-    Play(json);
+    Play(EndingGameOf("tell('shown', '1'); show_message('waiting'); tell('after', 'the box returned');"));
     const Window game = GameWindow();
     ASSERT_NE(game, 0u) << game_.Err();
     ASSERT_TRUE(WaitTold("shown")) << game_.Err();
