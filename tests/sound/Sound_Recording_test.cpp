@@ -156,8 +156,10 @@ out.write('%f %f %f\n' % (variation(5, 45), variation(chorus + 5, chorus + 120),
 TEST_F(SoundRecording, TempoChangeHalfwayShortensTheRestOfTheMidiMusic) {
     if (Audio_SoundFont().empty()) GTEST_SKIP() << "no GM soundfont installed";
     // 24 quarter notes at 120 bpm, 0.5 s apart (twelve seconds); the tempo
-    // doubles after 1.5 s (later under load), and the notes after that come
-    // twice as often.
+    // doubles after 2 s of steps, and the notes after that come twice as
+    // often. (Under load the music may start a little after the first step,
+    // so the change can fall somewhat early in it: the first three gaps end
+    // at 1.5 s.)
     const char* script = R"PY(
 import sys, struct
 ev = bytes([0x00, 0xC0, 0x00])
@@ -170,7 +172,7 @@ open(sys.argv[1], 'wb').write(b'MThd' + struct.pack('>IHHH', 6, 0, 1, 480) + b'M
     ASSERT_TRUE(soundtest::Python(script, (dir / "tune.mid").string()));
     const auto rec =
         Record(dir, GameWith(R"({"name": "snd_tune", "file": "tune.mid", "kind": 1})", "t = 0; sound_play(snd_tune);",
-                             "t += 1; if (t == 45) sound_background_tempo(2); if (t >= 150) game_end();"));
+                             "t += 1; if (t == 60) sound_background_tempo(2); if (t >= 150) game_end();"));
     ASSERT_FALSE(rec.empty());
     const auto v = Analyse(rec, R"PY(
 # note onsets: the level rises to three times what it was 30 ms before
