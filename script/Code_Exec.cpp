@@ -1513,7 +1513,7 @@ bool Machine(REntry& entry) {
         RValue* args = &Reg(R, pc->c);
         RValue& d = Reg(R, pc->a);
         SetReal(d, 0);
-        if (TRoutine routine = Function_Get(pc->b).f_routine) routine(self, other, pc->x, args, d);
+        if (TRoutine routine = Function_Routine(pc->b)) routine(self, other, pc->x, args, d);
         VM_NEXT();
     }
     VM_CASE(CallX) {

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <string>
 #include <vector>
 
@@ -44,21 +47,41 @@ inline bool Value_IsTrue(const RValue& v) { return v.kind == 0 && v.val >= 0.5; 
 
 // Rounds to the nearest integer, ties to even, into a signed 64-bit integer.
 // NaN gives 0; infinities and out-of-range values saturate.
-inline int64_t Value_RoundInt64(double v) {
-    // Whole numbers in the 32-bit range (the common case) need no rounding.
-    if (v >= -2147483648.0 && v <= 2147483647.0) {
-        int64_t t = static_cast<int64_t>(v);
-        if (static_cast<double>(t) == v) return t;
-    }
+// Any real but a whole number in the 64-bit range (that is the fast path's).
+inline int64_t Value_RoundInt64Slow(double v) {
     if (std::isnan(v)) return 0;
     double r = std::nearbyint(v);
     if (r >= 9223372036854775807.0) return INT64_MAX;
     if (r <= -9223372036854775808.0) return INT64_MIN;
     return static_cast<int64_t>(r);
 }
+inline int64_t Value_RoundInt64(double v) {
+    // Whole numbers (the common case) need no rounding: truncating gives
+    // them back. The truncation answers INT64_MIN for NaN and for reals out
+    // of range, which matches only -2^63 itself (whose answer it is).
+#if defined(__SSE2__) && defined(__x86_64__)
+    const int64_t t = _mm_cvttsd_si64(_mm_set_sd(v));
+    if (static_cast<double>(t) == v) [[likely]]
+        return t;
+#else
+    if (v >= -2147483648.0 && v <= 2147483647.0) {
+        int64_t t = static_cast<int64_t>(v);
+        if (static_cast<double>(t) == v) return t;
+    }
+#endif
+    return Value_RoundInt64Slow(v);
+}
 
 // The low 32 bits of the rounded 64-bit integer: for indexes, ids and counts.
 inline int32_t Value_RoundInt32(double v) {
+#if defined(__SSE2__)
+    // A whole number in the 32-bit range truncates to itself; anything else
+    // (INT32_MIN for NaN and reals out of range, matching only -2^31) takes
+    // the 64-bit way.
+    const int32_t t = _mm_cvttsd_si32(_mm_set_sd(v));
+    if (static_cast<double>(t) == v) [[likely]]
+        return t;
+#endif
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(Value_RoundInt64(v))));
 }
 
