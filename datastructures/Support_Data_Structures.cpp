@@ -112,6 +112,28 @@ void TDS_Values::SetAside(uint64_t& c, const RValue& v) {
     std::memcpy(&c, &v.val, sizeof c);
 }
 
+void TDS_Values::ApplyAside(uint64_t& c, int op, const RValue& v) {
+    RValue cell;
+    if (Boxed(c)) {
+        // the record changes where it lies: a text grows in place
+        RAside& a = aside_[Index(c)];
+        cell.kind = a.kind;
+        cell.facts = a.facts;
+        cell.val = a.val;
+        cell.str.swap(a.str);
+        DS_ApplyOperation(op, cell, v);
+        a.kind = cell.kind;
+        a.facts = cell.facts;
+        a.val = cell.val;
+        a.str.swap(cell.str);
+        if (a.kind == 0 && a.facts == 0 && a.str.empty() && !std::isnan(a.val)) SetAside(c, RValue(a.val));
+        return;
+    }
+    std::memcpy(&cell.val, &c, sizeof c);
+    DS_ApplyOperation(op, cell, v);
+    SetAside(c, cell);
+}
+
 namespace {
 
 // Makes room for an entry at index n: the array grows to n + 16 entries when

@@ -158,6 +158,27 @@ public:
         cells_.erase(cells_.begin() + std::ptrdiff_t(i));
     }
     void Swap(std::size_t i, std::size_t j) { std::swap(cells_[i], cells_[j]); }
+    // n values, each := v (the values there were gone).
+    void Fill(std::size_t n, const RValue& v) {
+        clear();
+        cells_.assign(n, 0);
+        for (std::size_t k = 0; k < n; ++k) Set(k, v);
+    }
+    // DS_ApplyOperation(op, value i, v). A real of nothing else changed by a
+    // real stays in its cell.
+    void Apply(std::size_t i, int op, const RValue& v) {
+        uint64_t& c = cells_[i];
+        if (!Boxed(c) && v.kind == 0 && op >= 1 && op <= 3) [[likely]] {
+            double x;
+            std::memcpy(&x, &c, sizeof x);
+            x = op == 1 ? v.val : op == 2 ? x + v.val : x * v.val;
+            if (!std::isnan(x)) [[likely]] {
+                std::memcpy(&c, &x, sizeof c);
+                return;
+            }
+        }
+        ApplyAside(c, op, v);
+    }
     // Value k := the value that was at order[k], for a permutation order.
     void Permute(const std::vector<int32_t>& order) {
         std::vector<uint64_t> cells(cells_.size());
@@ -186,6 +207,7 @@ private:
     // The cell := v, through a record aside unless v is a plain real (the
     // cell's record freed then).
     void SetAside(uint64_t& c, const RValue& v);
+    void ApplyAside(uint64_t& c, int op, const RValue& v);
     std::vector<uint64_t> cells_;
     std::vector<RAside> aside_;
     std::vector<uint32_t> free_;  // indexes of unused entries of aside_
@@ -954,9 +976,9 @@ private:
 // clipped to the grid; disks a centre and a radius (cells whose centre lies
 // within the radius). Visits run column by column, x ascending, then y.
 //
-// A cell keeps its kind and number in 16 bytes, its text (with what is known
-// about it) aside among the grid's texts, so that the cells of a grid of
-// numbers lie close together.
+// A cell of a real with nothing else to it is 8 bytes; any other value lies
+// aside (TDS_Values), so that the cells of a grid of numbers lie close
+// together.
 class CDS_Grid {
 public:
     // A negative size counts as 0. Every cell real 0.
@@ -982,17 +1004,7 @@ public:
     // out := cell (x, y), every field, when the cell lies inside; false outside.
     bool CopyCell(int x, int y, RValue& out) const {
         if (x < 0 || x >= i_w || y < 0 || y >= i_h) return false;
-        const RCell& c = At(x, y);
-        out.kind = c.kind;
-        out.val = c.val;
-        if (c.text == 0) {
-            out.facts = 0;
-            out.str.clear();
-        } else {
-            const RCellText& t = i_texts[c.text - 1];
-            out.facts = t.facts;
-            out.str = t.str;
-        }
+        i_val.CopyTo(At(x, y), out);
         return true;
     }
     // Statistics over the real cells (strings skipped). Max starts at
@@ -1025,45 +1037,14 @@ public:
         CopyCell(x, y, v);
         return v;
     }
-    void SetCell(int x, int y, const RValue& value) { SetValue(At(x, y), value); }
-
-    // A cell: kind, number, and its text: 0 for the empty text with nothing
-    // known about it, else 1 + its index in i_texts.
-    struct RCell {
-        double val = 0;
-        int32_t kind = 0;
-        uint32_t text = 0;
-    };
-    struct RCellText {
-        std::string str;
-        uint32_t facts = 0;
-    };
+    void SetCell(int x, int y, const RValue& value) { i_val.Set(At(x, y), value); }
 
     int32_t i_w = 0;
     int32_t i_h = 0;
-    std::vector<RCell> i_val;  // column by column: cell (x, y) at x × i_h + y
-    std::vector<RCellText> i_texts;
-    std::vector<uint32_t> i_freeTexts;  // indexes of unused entries of i_texts
+    TDS_Values i_val;  // column by column: cell (x, y) at x × i_h + y
 
-    // The cell (x, y), which lies inside the grid, and its text.
-    RCell& At(int x, int y) {
-        return i_val[static_cast<std::size_t>(x) * static_cast<std::size_t>(i_h) + static_cast<std::size_t>(y)];
+    // The index of cell (x, y), which lies inside the grid.
+    std::size_t At(int x, int y) const {
+        return static_cast<std::size_t>(x) * static_cast<std::size_t>(i_h) + static_cast<std::size_t>(y);
     }
-    const RCell& At(int x, int y) const {
-        return i_val[static_cast<std::size_t>(x) * static_cast<std::size_t>(i_h) + static_cast<std::size_t>(y)];
-    }
-    const std::string& TextOf(const RCell& c) const {
-        static const std::string empty;
-        return c.text == 0 ? empty : i_texts[c.text - 1].str;
-    }
-    // The cell := value, every field; DS_ApplyOperation on the cell.
-    void SetValue(RCell& c, const RValue& value);
-    void Apply(int op, RCell& c, const RValue& value);
-
-private:
-    // The cell's text and facts := these (its entry freed when they are the
-    // empty text with nothing known).
-    void SetText(RCell& c, const std::string& str, uint32_t facts);
-    // The texts made anew for the cells there are.
-    void PackTexts();
 };
