@@ -29,6 +29,9 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "script/Code_Main.h"
 
@@ -545,9 +548,14 @@ private:
     // The index of a whole number from 0 below 2^31 (-0 is 0), else past
     // every direct array.
     static std::size_t DirectIndex(double number) {
-        if (!(number >= 0 && number < 2147483648.0)) return SIZE_MAX;
-        const auto k = static_cast<uint32_t>(number);
-        return static_cast<double>(k) == number ? k : SIZE_MAX;
+        // A whole number truncates to itself (NaN and reals out of range to
+        // INT32_MIN, which is negative).
+#if defined(__SSE2__)
+        const int32_t k = _mm_cvttsd_si32(_mm_set_sd(number));
+#else
+        const int32_t k = number > -2147483649.0 && number < 2147483648.0 ? static_cast<int32_t>(number) : INT32_MIN;
+#endif
+        return k >= 0 && static_cast<double>(k) == number ? static_cast<std::size_t>(k) : SIZE_MAX;
     }
     // The band of a direct index: 0 for 0, j for [2^(j-1), 2^j).
     static std::size_t Band(std::size_t k) { return static_cast<std::size_t>(std::bit_width(k)); }
