@@ -966,14 +966,15 @@ private:
     int Extreme(bool greatest) const;
     void RemoveAt(int index);
     void Count(const RValue& priority, int by);  // NaN and infinities, and the index's reals
-    // Whether entry a goes above entry b in the heap.
-    bool Above(const RHeap& heap, int32_t a, int32_t b) const;
     void Up(RHeap& heap, std::size_t at) const;
     void Down(RHeap& heap, std::size_t at) const;
     void Push(RHeap& heap, int32_t entry) const;
     void Pull(RHeap& heap, int32_t entry) const;
     void Unindex(int32_t entry) const;  // before its priority changes or it goes
     void Reindex(int32_t entry) const;  // after
+    // Entry `from` is entry `to` from now on (to < from, not in the heaps):
+    // its priority stays, so it can only rise, past equal ones.
+    void Renumber(int32_t from, int32_t to) const;
 
     int32_t i_nan = 0, i_minusInf = 0, i_plusInf = 0;
     mutable RIndexHolder i_index;
