@@ -112,6 +112,14 @@ void TDS_Values::SetAside(uint64_t& c, const RValue& v) {
     std::memcpy(&c, &v.val, sizeof c);
 }
 
+void TDS_Values::CopyAside(uint64_t c, RValue& out) const {
+    const RAside& a = aside_[Index(c)];
+    out.kind = a.kind;
+    out.val = a.val;
+    out.facts = a.facts;
+    out.str = a.str;
+}
+
 void TDS_Values::ApplyAside(uint64_t& c, int op, const RValue& v) {
     RValue cell;
     if (Boxed(c)) {

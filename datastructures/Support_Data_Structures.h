@@ -125,11 +125,7 @@ public:
             out.str.clear();
             return;
         }
-        const RAside& a = aside_[Index(c)];
-        out.kind = a.kind;
-        out.val = a.val;
-        out.facts = a.facts;
-        out.str = a.str;
+        CopyAside(c, out);
     }
     RValue Get(std::size_t i) const {
         RValue v;
@@ -211,6 +207,8 @@ private:
     // cell's record freed then).
     void SetAside(uint64_t& c, const RValue& v);
     void ApplyAside(uint64_t& c, int op, const RValue& v);
+    // CopyTo of a cell aside (out of line: it copies a text).
+    [[gnu::noinline]] void CopyAside(uint64_t c, RValue& out) const;
     std::vector<uint64_t> cells_;
     std::vector<RAside> aside_;
     std::vector<uint32_t> free_;  // indexes of unused entries of aside_
