@@ -160,6 +160,12 @@ public:
     // n values, each := v (the values there were gone).
     void Fill(std::size_t n, const RValue& v) {
         clear();
+        if (v.kind == 0 && v.facts == 0 && v.str.empty() && !std::isnan(v.val)) {
+            uint64_t bits;
+            std::memcpy(&bits, &v.val, sizeof bits);
+            cells_.assign(n, bits);
+            return;
+        }
         cells_.assign(n, 0);
         for (std::size_t k = 0; k < n; ++k) Set(k, v);
     }

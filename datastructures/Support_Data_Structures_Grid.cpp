@@ -3,8 +3,6 @@
 #include <functional>
 #include <utility>
 
-#include "core/Support_Limits.h"
-#include "core/Support_Text.h"
 #include "core/Support_Various.h"
 #include "datastructures/Support_Data_Structures.h"
 
