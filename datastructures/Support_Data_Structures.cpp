@@ -112,6 +112,36 @@ void TDS_Values::SetAside(uint64_t& c, const RValue& v) {
     std::memcpy(&c, &v.val, sizeof c);
 }
 
+void TDS_Values::CopyAside(uint64_t c, RValue& out) const {
+    const RAside& a = aside_[Index(c)];
+    out.kind = a.kind;
+    out.val = a.val;
+    out.facts = a.facts;
+    out.str = a.str;
+}
+
+void TDS_Values::ApplyAside(uint64_t& c, int op, const RValue& v) {
+    RValue cell;
+    if (Boxed(c)) {
+        // the record changes where it lies: a text grows in place
+        RAside& a = aside_[Index(c)];
+        cell.kind = a.kind;
+        cell.facts = a.facts;
+        cell.val = a.val;
+        cell.str.swap(a.str);
+        DS_ApplyOperation(op, cell, v);
+        a.kind = cell.kind;
+        a.facts = cell.facts;
+        a.val = cell.val;
+        a.str.swap(cell.str);
+        if (a.kind == 0 && a.facts == 0 && a.str.empty() && !std::isnan(a.val)) SetAside(c, RValue(a.val));
+        return;
+    }
+    std::memcpy(&cell.val, &c, sizeof c);
+    DS_ApplyOperation(op, cell, v);
+    SetAside(c, cell);
+}
+
 namespace {
 
 // Makes room for an entry at index n: the array grows to n + 16 entries when
@@ -285,23 +315,36 @@ int ExactOrder(const RValue& a, const RValue& b) {
 
 }  // namespace
 
-inline bool CDS_Priority::Above(const RHeap& heap, int32_t a, int32_t b) const {
-    const RValue &pa = i_priority[At(a)], &pb = i_priority[At(b)];
-    int c;
-    if (pa.kind == 0 && pb.kind == 0 && pa.val != pb.val && !std::isnan(pa.val) && !std::isnan(pb.val))
-        c = pa.val < pb.val ? -1 : 1;
-    else c = ExactOrder(pa, pb);
-    if (c != 0) return heap.greatest ? c > 0 : c < 0;
+namespace {
+
+// Whether priority pa of entry a goes above priority pb of entry b in a heap
+// of the least (greatest) on top.
+[[gnu::always_inline]] inline bool HeapAbove(bool greatest, const RValue& pa, int32_t a, const RValue& pb, int32_t b) {
+    if (pa.kind == 0 && pb.kind == 0) [[likely]] {
+        // ExactOrder of two reals but NaN, in three compares
+        const double x = pa.val, y = pb.val;
+        if (x < y) return !greatest;
+        if (x > y) return greatest;
+        if (x == y) return a < b;
+    }
+    const int c = ExactOrder(pa, pb);
+    if (c != 0) return greatest ? c > 0 : c < 0;
     return a < b;
 }
 
+}  // namespace
+
+// The entry that moves keeps its priority: it is read once.
 void CDS_Priority::Up(RHeap& heap, std::size_t at) const {
     const int32_t entry = heap.order[at];
+    const RValue& pe = i_priority[At(entry)];
+    const bool greatest = heap.greatest;
     while (at > 0) {
         const std::size_t parent = (at - 1) / 2;
-        if (!Above(heap, entry, heap.order[parent])) break;
-        heap.order[at] = heap.order[parent];
-        heap.place[At(heap.order[at])] = static_cast<int32_t>(at);
+        const int32_t p = heap.order[parent];
+        if (!HeapAbove(greatest, pe, entry, i_priority[At(p)], p)) break;
+        heap.order[at] = p;
+        heap.place[At(p)] = static_cast<int32_t>(at);
         at = parent;
     }
     heap.order[at] = entry;
@@ -310,14 +353,20 @@ void CDS_Priority::Up(RHeap& heap, std::size_t at) const {
 
 void CDS_Priority::Down(RHeap& heap, std::size_t at) const {
     const int32_t entry = heap.order[at];
+    const RValue& pe = i_priority[At(entry)];
+    const bool greatest = heap.greatest;
     const std::size_t n = heap.order.size();
     for (;;) {
         std::size_t child = 2 * at + 1;
         if (child >= n) break;
-        if (child + 1 < n && Above(heap, heap.order[child + 1], heap.order[child])) ++child;
-        if (!Above(heap, heap.order[child], entry)) break;
-        heap.order[at] = heap.order[child];
-        heap.place[At(heap.order[at])] = static_cast<int32_t>(at);
+        int32_t c = heap.order[child];
+        if (child + 1 < n) {
+            const int32_t d = heap.order[child + 1];
+            if (HeapAbove(greatest, i_priority[At(d)], d, i_priority[At(c)], c)) ++child, c = d;
+        }
+        if (!HeapAbove(greatest, i_priority[At(c)], c, pe, entry)) break;
+        heap.order[at] = c;
+        heap.place[At(c)] = static_cast<int32_t>(at);
         at = child;
     }
     heap.order[at] = entry;
@@ -375,6 +424,18 @@ void CDS_Priority::Reindex(int32_t entry) const {
         if (heap->built) Push(*heap, entry);
 }
 
+void CDS_Priority::Renumber(int32_t from, int32_t to) const {
+    if (!i_index.index) return;
+    for (RHeap* heap : {&i_index.index->least, &i_index.index->greatest}) {
+        if (!heap->built) continue;
+        const int32_t at = heap->place[At(from)];
+        heap->place[At(from)] = -1;
+        heap->place[At(to)] = at;
+        heap->order[At(at)] = to;
+        Up(*heap, At(at));
+    }
+}
+
 void CDS_Priority::Add(const RValue& val, const RValue& priority) {
     Grow(i_val, i_numb);
     Grow(i_priority, i_numb);
@@ -408,10 +469,9 @@ void CDS_Priority::RemoveAt(int index) {
     Unindex(index);
     Count(i_priority[At(index)], -1);
     if (index != last) {
-        Unindex(last);
         i_val[At(index)] = std::move(i_val[At(last)]);
         i_priority[At(index)] = std::move(i_priority[At(last)]);
-        Reindex(index);
+        Renumber(last, index);
     }
     --i_numb;
     if (i_numb < kIndexBelow) i_index.index.reset();

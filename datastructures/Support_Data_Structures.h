@@ -29,6 +29,9 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "script/Code_Main.h"
 
@@ -122,11 +125,7 @@ public:
             out.str.clear();
             return;
         }
-        const RAside& a = aside_[Index(c)];
-        out.kind = a.kind;
-        out.val = a.val;
-        out.facts = a.facts;
-        out.str = a.str;
+        CopyAside(c, out);
     }
     RValue Get(std::size_t i) const {
         RValue v;
@@ -158,6 +157,33 @@ public:
         cells_.erase(cells_.begin() + std::ptrdiff_t(i));
     }
     void Swap(std::size_t i, std::size_t j) { std::swap(cells_[i], cells_[j]); }
+    // n values, each := v (the values there were gone).
+    void Fill(std::size_t n, const RValue& v) {
+        clear();
+        if (v.kind == 0 && v.facts == 0 && v.str.empty() && !std::isnan(v.val)) {
+            uint64_t bits;
+            std::memcpy(&bits, &v.val, sizeof bits);
+            cells_.assign(n, bits);
+            return;
+        }
+        cells_.assign(n, 0);
+        for (std::size_t k = 0; k < n; ++k) Set(k, v);
+    }
+    // DS_ApplyOperation(op, value i, v). A real of nothing else changed by a
+    // real stays in its cell.
+    void Apply(std::size_t i, int op, const RValue& v) {
+        uint64_t& c = cells_[i];
+        if (!Boxed(c) && v.kind == 0 && op >= 1 && op <= 3) [[likely]] {
+            double x;
+            std::memcpy(&x, &c, sizeof x);
+            x = op == 1 ? v.val : op == 2 ? x + v.val : x * v.val;
+            if (!std::isnan(x)) [[likely]] {
+                std::memcpy(&c, &x, sizeof c);
+                return;
+            }
+        }
+        ApplyAside(c, op, v);
+    }
     // Value k := the value that was at order[k], for a permutation order.
     void Permute(const std::vector<int32_t>& order) {
         std::vector<uint64_t> cells(cells_.size());
@@ -186,6 +212,9 @@ private:
     // The cell := v, through a record aside unless v is a plain real (the
     // cell's record freed then).
     void SetAside(uint64_t& c, const RValue& v);
+    void ApplyAside(uint64_t& c, int op, const RValue& v);
+    // CopyTo of a cell aside (out of line: it copies a text).
+    [[gnu::noinline]] void CopyAside(uint64_t c, RValue& out) const;
     std::vector<uint64_t> cells_;
     std::vector<RAside> aside_;
     std::vector<uint32_t> free_;  // indexes of unused entries of aside_
@@ -523,9 +552,14 @@ private:
     // The index of a whole number from 0 below 2^31 (-0 is 0), else past
     // every direct array.
     static std::size_t DirectIndex(double number) {
-        if (!(number >= 0 && number < 2147483648.0)) return SIZE_MAX;
-        const auto k = static_cast<uint32_t>(number);
-        return static_cast<double>(k) == number ? k : SIZE_MAX;
+        // A whole number truncates to itself (NaN and reals out of range to
+        // INT32_MIN, which is negative).
+#if defined(__SSE2__)
+        const int32_t k = _mm_cvttsd_si32(_mm_set_sd(number));
+#else
+        const int32_t k = number > -2147483649.0 && number < 2147483648.0 ? static_cast<int32_t>(number) : INT32_MIN;
+#endif
+        return k >= 0 && static_cast<double>(k) == number ? static_cast<std::size_t>(k) : SIZE_MAX;
     }
     // The band of a direct index: 0 for 0, j for [2^(j-1), 2^j).
     static std::size_t Band(std::size_t k) { return static_cast<std::size_t>(std::bit_width(k)); }
@@ -936,14 +970,15 @@ private:
     int Extreme(bool greatest) const;
     void RemoveAt(int index);
     void Count(const RValue& priority, int by);  // NaN and infinities, and the index's reals
-    // Whether entry a goes above entry b in the heap.
-    bool Above(const RHeap& heap, int32_t a, int32_t b) const;
     void Up(RHeap& heap, std::size_t at) const;
     void Down(RHeap& heap, std::size_t at) const;
     void Push(RHeap& heap, int32_t entry) const;
     void Pull(RHeap& heap, int32_t entry) const;
     void Unindex(int32_t entry) const;  // before its priority changes or it goes
     void Reindex(int32_t entry) const;  // after
+    // Entry `from` is entry `to` from now on (to < from, not in the heaps):
+    // its priority stays, so it can only rise, past equal ones.
+    void Renumber(int32_t from, int32_t to) const;
 
     int32_t i_nan = 0, i_minusInf = 0, i_plusInf = 0;
     mutable RIndexHolder i_index;
@@ -954,9 +989,9 @@ private:
 // clipped to the grid; disks a centre and a radius (cells whose centre lies
 // within the radius). Visits run column by column, x ascending, then y.
 //
-// A cell keeps its kind and number in 16 bytes, its text (with what is known
-// about it) aside among the grid's texts, so that the cells of a grid of
-// numbers lie close together.
+// A cell of a real with nothing else to it is 8 bytes; any other value lies
+// aside (TDS_Values), so that the cells of a grid of numbers lie close
+// together.
 class CDS_Grid {
 public:
     // A negative size counts as 0. Every cell real 0.
@@ -982,17 +1017,7 @@ public:
     // out := cell (x, y), every field, when the cell lies inside; false outside.
     bool CopyCell(int x, int y, RValue& out) const {
         if (x < 0 || x >= i_w || y < 0 || y >= i_h) return false;
-        const RCell& c = At(x, y);
-        out.kind = c.kind;
-        out.val = c.val;
-        if (c.text == 0) {
-            out.facts = 0;
-            out.str.clear();
-        } else {
-            const RCellText& t = i_texts[c.text - 1];
-            out.facts = t.facts;
-            out.str = t.str;
-        }
+        i_val.CopyTo(At(x, y), out);
         return true;
     }
     // Statistics over the real cells (strings skipped). Max starts at
@@ -1025,45 +1050,14 @@ public:
         CopyCell(x, y, v);
         return v;
     }
-    void SetCell(int x, int y, const RValue& value) { SetValue(At(x, y), value); }
-
-    // A cell: kind, number, and its text: 0 for the empty text with nothing
-    // known about it, else 1 + its index in i_texts.
-    struct RCell {
-        double val = 0;
-        int32_t kind = 0;
-        uint32_t text = 0;
-    };
-    struct RCellText {
-        std::string str;
-        uint32_t facts = 0;
-    };
+    void SetCell(int x, int y, const RValue& value) { i_val.Set(At(x, y), value); }
 
     int32_t i_w = 0;
     int32_t i_h = 0;
-    std::vector<RCell> i_val;  // column by column: cell (x, y) at x × i_h + y
-    std::vector<RCellText> i_texts;
-    std::vector<uint32_t> i_freeTexts;  // indexes of unused entries of i_texts
+    TDS_Values i_val;  // column by column: cell (x, y) at x × i_h + y
 
-    // The cell (x, y), which lies inside the grid, and its text.
-    RCell& At(int x, int y) {
-        return i_val[static_cast<std::size_t>(x) * static_cast<std::size_t>(i_h) + static_cast<std::size_t>(y)];
+    // The index of cell (x, y), which lies inside the grid.
+    std::size_t At(int x, int y) const {
+        return static_cast<std::size_t>(x) * static_cast<std::size_t>(i_h) + static_cast<std::size_t>(y);
     }
-    const RCell& At(int x, int y) const {
-        return i_val[static_cast<std::size_t>(x) * static_cast<std::size_t>(i_h) + static_cast<std::size_t>(y)];
-    }
-    const std::string& TextOf(const RCell& c) const {
-        static const std::string empty;
-        return c.text == 0 ? empty : i_texts[c.text - 1].str;
-    }
-    // The cell := value, every field; DS_ApplyOperation on the cell.
-    void SetValue(RCell& c, const RValue& value);
-    void Apply(int op, RCell& c, const RValue& value);
-
-private:
-    // The cell's text and facts := these (its entry freed when they are the
-    // empty text with nothing known).
-    void SetText(RCell& c, const std::string& str, uint32_t facts);
-    // The texts made anew for the cells there are.
-    void PackTexts();
 };

@@ -3,8 +3,6 @@
 #include <functional>
 #include <utility>
 
-#include "core/Support_Limits.h"
-#include "core/Support_Text.h"
 #include "core/Support_Various.h"
 #include "datastructures/Support_Data_Structures.h"
 
@@ -27,7 +25,7 @@ int64_t Ceil64(double v) { return Value_TruncInt64(std::ceil(v)); }
 }  // namespace
 
 CDS_Grid::CDS_Grid(int w, int h) : i_w(std::max(0, w)), i_h(std::max(0, h)) {
-    i_val.resize(static_cast<std::size_t>(i_w) * static_cast<std::size_t>(i_h));
+    i_val.Fill(static_cast<std::size_t>(i_w) * static_cast<std::size_t>(i_h), RValue());
 }
 
 void CDS_Grid::Assign(const CDS_Grid* data) {
@@ -35,112 +33,31 @@ void CDS_Grid::Assign(const CDS_Grid* data) {
     if (!data) {
         i_w = i_h = 0;
         i_val.clear();
-        i_texts.clear();
-        i_freeTexts.clear();
         return;
     }
     i_w = data->i_w;
     i_h = data->i_h;
     i_val = data->i_val;
-    i_texts = data->i_texts;
-    i_freeTexts = data->i_freeTexts;
 }
 
 void CDS_Grid::Resize(int w, int h) {
     w = std::max(0, w);
     h = std::max(0, h);
-    std::vector<RCell> cells(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    TDS_Values cells;
+    cells.Fill(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), RValue());
     const int keepW = std::min(w, i_w), keepH = std::min(h, i_h);
+    RValue v;
     for (int x = 0; keepH > 0 && x < keepW; ++x)
-        for (int y = 0; y < keepH; ++y)
-            cells[static_cast<std::size_t>(x) * static_cast<std::size_t>(h) + static_cast<std::size_t>(y)] = At(x, y);
+        for (int y = 0; y < keepH; ++y) {
+            i_val.CopyTo(At(x, y), v);
+            cells.Set(static_cast<std::size_t>(x) * static_cast<std::size_t>(h) + static_cast<std::size_t>(y), v);
+        }
     i_w = w;
     i_h = h;
     i_val = std::move(cells);
-    PackTexts();
 }
 
-void CDS_Grid::Clear(const RValue& val) {
-    i_texts.clear();
-    i_freeTexts.clear();
-    const bool text = !val.str.empty() || val.facts != 0;
-    if (text) i_texts.assign(i_val.size(), RCellText{val.str, val.facts});
-    for (std::size_t k = 0; k < i_val.size(); ++k)
-        i_val[k] = RCell{val.val, val.kind, text ? static_cast<uint32_t>(k + 1) : 0};
-}
-
-// --- cells ---
-
-void CDS_Grid::SetText(RCell& c, const std::string& str, uint32_t facts) {
-    if (str.empty() && facts == 0) {
-        if (c.text != 0) {
-            i_texts[c.text - 1] = RCellText();
-            i_freeTexts.push_back(c.text - 1);
-            c.text = 0;
-        }
-        return;
-    }
-    if (c.text == 0) {
-        if (!i_freeTexts.empty()) {
-            c.text = i_freeTexts.back() + 1;
-            i_freeTexts.pop_back();
-        } else {
-            i_texts.emplace_back();
-            c.text = static_cast<uint32_t>(i_texts.size());
-        }
-    }
-    RCellText& t = i_texts[c.text - 1];
-    t.str = str;
-    t.facts = facts;
-}
-
-void CDS_Grid::SetValue(RCell& c, const RValue& value) {
-    c.kind = value.kind;
-    c.val = value.val;
-    SetText(c, value.str, value.facts);
-}
-
-// DS_ApplyOperation, on a cell.
-void CDS_Grid::Apply(int op, RCell& c, const RValue& value) {
-    const auto set = [&] {
-        c.kind = value.kind;
-        if (value.kind == 0) c.val = value.val;
-        else SetText(c, value.str, value.facts);
-    };
-    switch (op) {
-    case 1: set(); break;
-    case 2:
-        if (c.kind == 0 && value.kind == 0) c.val += value.val;
-        else if (c.kind == 1 && value.kind == 1) {
-            const std::string& text = TextOf(c);
-            if (Limit_Check(Limit_String, static_cast<int64_t>(text.size() + value.str.size()))) {
-                if (c.text == 0) {
-                    SetText(c, value.str, Text_ConcatFacts(text, 0, value.str, value.facts));
-                } else {
-                    RCellText& t = i_texts[c.text - 1];
-                    t.facts = Text_ConcatFacts(t.str, t.facts, value.str, value.facts);
-                    t.str += value.str;
-                }
-            }
-        } else set();
-        break;
-    case 3:
-        if (c.kind == 0 && value.kind == 0) c.val *= value.val;
-        break;
-    default: break;
-    }
-}
-
-void CDS_Grid::PackTexts() {
-    std::vector<RCellText> texts;
-    for (RCell& c : i_val) {
-        if (c.text == 0) continue;
-        texts.push_back(std::move(i_texts[c.text - 1]));
-        c.text = static_cast<uint32_t>(texts.size());
-    }
-    i_texts = std::move(texts);
-    i_freeTexts.clear();
-}
+void CDS_Grid::Clear(const RValue& val) { i_val.Fill(i_val.size(), val); }
 
 // --- visiting cells ---
 
@@ -174,13 +91,15 @@ void ForDisk(G& grid, double xm, double ym, double r, F fn) {
 
 // Statistics: which = 0 sum, 1 max, 2 min, 3 mean.
 struct RStats {
+    const TDS_Values& cells;
     double sum = 0, max = -100000000, min = 100000000;
     int64_t count = 0;
-    bool operator()(int, int, const CDS_Grid::RCell& v) {
-        if (v.kind != 0) return false;
-        sum += v.val;
-        if (v.val >= max) max = v.val;
-        if (v.val <= min) min = v.val;
+    bool operator()(int, int, std::size_t k) {
+        if (cells.Kind(k) != 0) return false;
+        const double v = cells.Number(k);
+        sum += v;
+        if (v >= max) max = v;
+        if (v <= min) min = v;
         ++count;
         return false;
     }
@@ -188,12 +107,12 @@ struct RStats {
 };
 
 struct RSearch {
-    const CDS_Grid& grid;
+    const TDS_Values& cells;
     RValueMatch match;
     bool found = false;
     int x = 0, y = 0;
-    bool operator()(int cx, int cy, const CDS_Grid::RCell& v) {
-        if (!match(v.kind, v.val, grid.TextOf(v))) return false;
+    bool operator()(int cx, int cy, std::size_t k) {
+        if (!cells.Matches(k, match)) return false;
         found = true;
         x = cx;
         y = cy;
@@ -205,19 +124,19 @@ struct RSearch {
 
 void CDS_Grid::Cell_Operation(int op, int x, int y, const RValue& val) {
     if (x < 0 || x >= i_w || y < 0 || y >= i_h) return;
-    Apply(op, At(x, y), val);
+    i_val.Apply(At(x, y), op, val);
 }
 
 void CDS_Grid::Region_Operation(int op, int x1, int y1, int x2, int y2, const RValue& val) {
-    ForRegion(*this, x1, y1, x2, y2, [&](int, int, RCell& cell) {
-        Apply(op, cell, val);
+    ForRegion(*this, x1, y1, x2, y2, [&](int, int, std::size_t k) {
+        i_val.Apply(k, op, val);
         return false;
     });
 }
 
 void CDS_Grid::Disk_Operation(int op, double x, double y, double r, const RValue& val) {
-    ForDisk(*this, x, y, r, [&](int, int, RCell& cell) {
-        Apply(op, cell, val);
+    ForDisk(*this, x, y, r, [&](int, int, std::size_t k) {
+        i_val.Apply(k, op, val);
         return false;
     });
 }
@@ -246,7 +165,7 @@ void CDS_Grid::Grid_Operation(int op, const CDS_Grid& source, int x1, int y1, in
         for (int64_t m = 0; m <= d - c; ++m) {
             const int64_t j = rowsDown ? d - m : c + m;
             source.CopyCell(int(i), int(j), value);
-            Apply(op, At(int(px + i - a), int(py + j - c)), value);
+            i_val.Apply(At(int(px + i - a), int(py + j - c)), op, value);
         }
     }
 }
@@ -258,85 +177,85 @@ RValue CDS_Grid::Get_Cell(int x, int y) const {
 }
 
 RValue CDS_Grid::Get_Sum(int x1, int y1, int x2, int y2) const {
-    RStats s;
+    RStats s{i_val};
     ForRegion(*this, x1, y1, x2, y2, std::ref(s));
     return RValue(s.sum);
 }
 
 RValue CDS_Grid::Get_Max(int x1, int y1, int x2, int y2) const {
-    RStats s;
+    RStats s{i_val};
     ForRegion(*this, x1, y1, x2, y2, std::ref(s));
     return RValue(s.max);
 }
 
 RValue CDS_Grid::Get_Min(int x1, int y1, int x2, int y2) const {
-    RStats s;
+    RStats s{i_val};
     ForRegion(*this, x1, y1, x2, y2, std::ref(s));
     return RValue(s.min);
 }
 
 RValue CDS_Grid::Get_Mean(int x1, int y1, int x2, int y2) const {
-    RStats s;
+    RStats s{i_val};
     ForRegion(*this, x1, y1, x2, y2, std::ref(s));
     return s.Mean();
 }
 
 RValue CDS_Grid::Get_Disk_Sum(double x, double y, double r) const {
-    RStats s;
+    RStats s{i_val};
     ForDisk(*this, x, y, r, std::ref(s));
     return RValue(s.sum);
 }
 
 RValue CDS_Grid::Get_Disk_Max(double x, double y, double r) const {
-    RStats s;
+    RStats s{i_val};
     ForDisk(*this, x, y, r, std::ref(s));
     return RValue(s.max);
 }
 
 RValue CDS_Grid::Get_Disk_Min(double x, double y, double r) const {
-    RStats s;
+    RStats s{i_val};
     ForDisk(*this, x, y, r, std::ref(s));
     return RValue(s.min);
 }
 
 RValue CDS_Grid::Get_Disk_Mean(double x, double y, double r) const {
-    RStats s;
+    RStats s{i_val};
     ForDisk(*this, x, y, r, std::ref(s));
     return s.Mean();
 }
 
 RValue CDS_Grid::Value_Exists(int x1, int y1, int x2, int y2, const RValue& val) const {
-    RSearch s{*this, RValueMatch(val)};
+    RSearch s{i_val, RValueMatch(val)};
     ForRegion(*this, x1, y1, x2, y2, std::ref(s));
     return RValue(s.found ? 1.0 : 0.0);
 }
 
 RValue CDS_Grid::Value_X(int x1, int y1, int x2, int y2, const RValue& val) const {
-    RSearch s{*this, RValueMatch(val)};
+    RSearch s{i_val, RValueMatch(val)};
     ForRegion(*this, x1, y1, x2, y2, std::ref(s));
     return RValue(double(s.x));
 }
 
 RValue CDS_Grid::Value_Y(int x1, int y1, int x2, int y2, const RValue& val) const {
-    RSearch s{*this, RValueMatch(val)};
+    RSearch s{i_val, RValueMatch(val)};
     ForRegion(*this, x1, y1, x2, y2, std::ref(s));
     return RValue(double(s.y));
 }
 
 RValue CDS_Grid::Value_Disk_Exists(double x, double y, double r, const RValue& val) const {
-    RSearch s{*this, RValueMatch(val)};
+    RSearch s{i_val, RValueMatch(val)};
     ForDisk(*this, x, y, r, std::ref(s));
     return RValue(s.found ? 1.0 : 0.0);
 }
 
 RValue CDS_Grid::Value_Disk_X(double x, double y, double r, const RValue& val) const {
-    RSearch s{*this, RValueMatch(val)};
+    RSearch s{i_val, RValueMatch(val)};
     ForDisk(*this, x, y, r, std::ref(s));
     return RValue(double(s.x));
 }
 
 RValue CDS_Grid::Value_Disk_Y(double x, double y, double r, const RValue& val) const {
-    RSearch s{*this, RValueMatch(val)};
+    RSearch s{i_val, RValueMatch(val)};
     ForDisk(*this, x, y, r, std::ref(s));
     return RValue(double(s.y));
 }
@@ -349,6 +268,6 @@ void CDS_Grid::Shuffle() {
         uint32_t x2 = Random_Below(w);
         uint32_t y1 = Random_Below(h);
         uint32_t y2 = Random_Below(h);
-        std::swap(At(int(x1), int(y1)), At(int(x2), int(y2)));
+        i_val.Swap(At(int(x1), int(y1)), At(int(x2), int(y2)));
     }
 }

@@ -583,7 +583,7 @@ void CDS_Map::Replace(const RValue& key, const RValue& val) {
     if (InOrdered(key)) {
         if (const int32_t slot = FindOrderedSlot(key); slot >= 0) i_vals.Set(At(slot), val);
     } else if (const int32_t e = LookText(key.str); e >= 0) {
-        i_texts[At(e)].first.val = val;
+        DS_CopyValue(i_texts[At(e)].first.val, val);
     }
 }
 

@@ -200,7 +200,7 @@ std::string CDS_Grid::WriteToString() const {
     CStream s = StartWrite(kKindGrid);
     s.WriteInteger(i_w);
     s.WriteInteger(i_h);
-    for (const RCell& c : i_val) DS_WriteValue(s, c.kind, c.val, TextOf(c));
+    for (std::size_t k = 0; k < i_val.size(); ++k) DS_WriteValue(s, i_val.Kind(k), i_val.Number(k), i_val.Text(k));
     return Finish(s);
 }
 
@@ -214,10 +214,8 @@ bool CDS_Grid::ReadFromString(std::string_view str) {
         const std::vector<RValue> cells = ReadValues(s, int64_t(w) * int64_t(h));
         i_w = w;
         i_h = h;
-        i_val.assign(cells.size(), RCell());
-        i_texts.clear();
-        i_freeTexts.clear();
-        for (std::size_t k = 0; k < cells.size(); ++k) SetValue(i_val[k], cells[k]);
+        i_val.Fill(cells.size(), RValue());
+        for (std::size_t k = 0; k < cells.size(); ++k) i_val.Set(k, cells[k]);
         return true;
     });
 }

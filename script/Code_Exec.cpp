@@ -1513,7 +1513,7 @@ bool Machine(REntry& entry) {
         RValue* args = &Reg(R, pc->c);
         RValue& d = Reg(R, pc->a);
         SetReal(d, 0);
-        if (TRoutine routine = Function_Get(pc->b).f_routine) routine(self, other, pc->x, args, d);
+        if (TRoutine routine = Function_Routine(pc->b)) routine(self, other, pc->x, args, d);
         VM_NEXT();
     }
     VM_CASE(CallX) {
@@ -1839,7 +1839,7 @@ bool Machine(REntry& entry) {
                 d.str.clear();
         } else {
             d.facts = v.facts;
-            d.str.swap(v.str);
+            d.str = std::move(v.str);
         }
         VM_NEXT();
     }
@@ -1849,7 +1849,7 @@ bool Machine(REntry& entry) {
             // the text comes back with what the function found out about it
             RValue& v = Reg(R, pc->b);
             v.facts = d.facts;
-            v.str.swap(d.str);
+            v.str = std::move(d.str);
         }
         VM_NEXT();
     }

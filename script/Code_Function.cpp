@@ -9,7 +9,10 @@
 namespace {
 std::vector<RFunction> g_rows;
 std::unordered_map<std::string, int> g_byName;  // first row of each name
+std::vector<TRoutine> g_routines;               // f_routine of each row
 }  // namespace
+
+TRoutine const* Function_Routines = nullptr;
 
 FunctionScriptFinder Function_FindScript = nullptr;
 FunctionExtensionFinder Function_FindExtension = nullptr;
@@ -22,6 +25,8 @@ void Function_Add(std::string_view name, TRoutine routine, int argnumb) {
     row.f_argnumb = argnumb;
     g_byName.emplace(row.f_name, static_cast<int>(g_rows.size()));
     g_rows.push_back(std::move(row));
+    g_routines.push_back(routine);
+    Function_Routines = g_routines.data();
 }
 
 void Function_AddRows(std::span<const RFunctionRow> rows) {
@@ -68,4 +73,5 @@ const RFunction& Function_Get(int id) { return g_rows[static_cast<std::size_t>(i
 void Function_Clear() {
     g_rows.clear();
     g_byName.clear();
+    g_routines.clear();
 }

@@ -43,6 +43,10 @@ bool Function_Find(std::string_view name, int& id);
 int Function_ArgCount(int id);
 int Function_Count();
 const RFunction& Function_Get(int id);  // id must be a valid row
+// The handlers of the rows by id, side by side for the executor's calls.
+extern TRoutine const* Function_Routines;
+// The handler of a row (id must be a valid row); the same as Function_Get's.
+inline TRoutine Function_Routine(int id) { return Function_Routines[id]; }
 void Function_Clear();
 
 // Registers every function family in the system's order. Called once from

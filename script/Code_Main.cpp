@@ -6,6 +6,18 @@
 #include "script/Code_Error.h"
 #include "script/Code_Phases.h"
 
+int64_t Value_RoundInt64Slow(double v) {
+    if (std::isnan(v)) return 0;
+    double r = std::nearbyint(v);
+    if (r >= 9223372036854775807.0) return INT64_MAX;
+    if (r <= -9223372036854775808.0) return INT64_MIN;
+    return static_cast<int64_t>(r);
+}
+
+int32_t Value_RoundInt32Slow(double v) {
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(Value_RoundInt64(v))));
+}
+
 int Code_HighestArgument = -1;
 bool Code_ArgumentArray = false;
 

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <string>
 #include <vector>
 
@@ -42,24 +45,44 @@ static_assert(sizeof(RValue) == 16 + sizeof(std::string), "the text's facts fill
 inline bool Value_IsTrue(double v) { return v >= 0.5; }
 inline bool Value_IsTrue(const RValue& v) { return v.kind == 0 && v.val >= 0.5; }
 
+// Value_RoundInt64 of any real but a whole number in the 64-bit range, and
+// Value_RoundInt32 of any real but a whole number in the 32-bit range: out of
+// line, so that the whole-number path of their callers stays small.
+[[gnu::noinline]] int64_t Value_RoundInt64Slow(double v);
+[[gnu::noinline]] int32_t Value_RoundInt32Slow(double v);
+
 // Rounds to the nearest integer, ties to even, into a signed 64-bit integer.
 // NaN gives 0; infinities and out-of-range values saturate.
 inline int64_t Value_RoundInt64(double v) {
-    // Whole numbers in the 32-bit range (the common case) need no rounding.
+    // Whole numbers (the common case) need no rounding: truncating gives
+    // them back. The truncation answers INT64_MIN for NaN and for reals out
+    // of range, which matches only -2^63 itself (whose answer it is).
+#if defined(__SSE2__) && defined(__x86_64__)
+    const int64_t t = _mm_cvttsd_si64(_mm_set_sd(v));
+    if (static_cast<double>(t) == v) [[likely]]
+        return t;
+#else
     if (v >= -2147483648.0 && v <= 2147483647.0) {
         int64_t t = static_cast<int64_t>(v);
         if (static_cast<double>(t) == v) return t;
     }
-    if (std::isnan(v)) return 0;
-    double r = std::nearbyint(v);
-    if (r >= 9223372036854775807.0) return INT64_MAX;
-    if (r <= -9223372036854775808.0) return INT64_MIN;
-    return static_cast<int64_t>(r);
+#endif
+    return Value_RoundInt64Slow(v);
 }
 
 // The low 32 bits of the rounded 64-bit integer: for indexes, ids and counts.
 inline int32_t Value_RoundInt32(double v) {
+#if defined(__SSE2__)
+    // A whole number in the 32-bit range truncates to itself; anything else
+    // (INT32_MIN for NaN and reals out of range, matching only -2^31) takes
+    // the 64-bit way.
+    const int32_t t = _mm_cvttsd_si32(_mm_set_sd(v));
+    if (static_cast<double>(t) == v) [[likely]]
+        return t;
+    return Value_RoundInt32Slow(v);
+#else
     return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(Value_RoundInt64(v))));
+#endif
 }
 
 // Rounds ties-to-even into the 32-bit range, saturating (NaN gives 0): for

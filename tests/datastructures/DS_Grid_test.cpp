@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -364,6 +366,145 @@ TEST(DSGrid, CellsAgreeWithPlainValuesThroughEveryOperation) {
             for (int x = 0; x < m.w; ++x)
                 for (int y = 0; y < m.h; ++y) plain.SetCell(x, y, m.At(x, y));
             ASSERT_EQ(g.WriteToString(), plain.WriteToString()) << "trial " << trial << " step " << step;
+        }
+    }
+}
+
+TEST(DSGrid, CellsKeepEveryFieldAndEveryNumberBitForBit) {
+    // Values of every sort (minus zero, infinities, NaNs with a payload,
+    // reals with a stale text or facts, texts with a NaN number) through cell,
+    // region, disk and grid-to-grid operations, resizes, clears, shuffles and
+    // text forms, against plain values worked by DS_ApplyOperation; every
+    // field compared, the numbers by their bits.
+    uint64_t payloadBits = 0xFFF0000000000123u;
+    double payloadNan;
+    std::memcpy(&payloadNan, &payloadBits, sizeof payloadNan);
+    auto make = [](int32_t kind, double val, const char* str, uint32_t facts) {
+        RValue v;
+        v.kind = kind;
+        v.val = val;
+        v.str = str;
+        v.facts = facts;
+        return v;
+    };
+    const RValue values[] = {RValue(1.0),
+                             RValue(-0.0),
+                             RValue(1e308),
+                             RValue(HUGE_VAL),
+                             RValue(-HUGE_VAL),
+                             RValue(0.0),
+                             RValue(payloadNan),
+                             make(0, 3.0, "stale", 0),
+                             make(0, 2.0, "", 6),
+                             make(1, payloadNan, "", 0),
+                             make(1, 1.0, "t\xC3\xA9", 2),
+                             S("x")};
+    const uint32_t n = sizeof values / sizeof values[0];
+    auto fields = [](const RValue& v) {
+        uint64_t bits;
+        std::memcpy(&bits, &v.val, sizeof bits);
+        return std::to_string(v.kind) + "/" + std::to_string(bits) + "/" + v.str + "/" + std::to_string(v.facts);
+    };
+    struct RModel {
+        int w, h;
+        std::vector<RValue> cells;
+        RValue& At(int x, int y) { return cells[std::size_t(x) * std::size_t(h) + std::size_t(y)]; }
+    };
+    dstest::RDraw d{7};
+    for (int trial = 0; trial < 12; ++trial) {
+        CDS_Grid g(4, 3);
+        RModel m{4, 3, std::vector<RValue>(12)};
+        for (int step = 0; step < 200; ++step) {
+            const int op = int(d.Below(5));  // 0 and 4 change nothing
+            const RValue& v = values[d.Below(n)];
+            const int x1 = int(d.Below(7)) - 1, y1 = int(d.Below(6)) - 1, x2 = int(d.Below(7)) - 1,
+                      y2 = int(d.Below(6)) - 1;
+            switch (d.Below(16)) {
+            case 0: {
+                const int nw = int(d.Below(6)), nh = int(d.Below(5));
+                g.Resize(nw, nh);
+                RModel r{nw, nh, std::vector<RValue>(std::size_t(nw * nh))};
+                for (int x = 0; x < std::min(nw, m.w); ++x)
+                    for (int y = 0; y < std::min(nh, m.h); ++y) r.At(x, y) = m.At(x, y);
+                m = r;
+                break;
+            }
+            case 1:
+                g.Clear(v);
+                std::fill(m.cells.begin(), m.cells.end(), v);
+                break;
+            case 2: {
+                // the text form holds no facts
+                CDS_Grid back(1, 1);
+                ASSERT_TRUE(back.ReadFromString(g.WriteToString()));
+                g.Assign(&back);
+                for (RValue& c : m.cells) c.facts = 0;
+                break;
+            }
+            case 3: {
+                CDS_Grid other(0, 0);
+                other.Assign(&g);
+                std::vector<std::string> before, after;
+                other.Shuffle();
+                for (int x = 0; x < m.w; ++x)
+                    for (int y = 0; y < m.h; ++y) {
+                        before.push_back(fields(g.Get_Cell(x, y)));
+                        after.push_back(fields(other.Get_Cell(x, y)));
+                    }
+                std::sort(before.begin(), before.end());
+                std::sort(after.begin(), after.end());
+                ASSERT_EQ(after, before);
+                break;
+            }
+            case 4: {
+                CDS_Grid source(0, 0);
+                source.Assign(&g);
+                const int px = int(d.Below(4)) - 1, py = int(d.Below(4)) - 1;
+                g.Grid_Operation(op, source, x1, y1, x2, y2, px, py);
+                const RModel before = m;
+                for (int i = std::max(0, std::min(x1, x2)); i <= std::min(m.w - 1, std::max(x1, x2)); ++i)
+                    for (int j = std::max(0, std::min(y1, y2)); j <= std::min(m.h - 1, std::max(y1, y2)); ++j) {
+                        const int tx = px + i - std::max(0, std::min(x1, x2)),
+                                  ty = py + j - std::max(0, std::min(y1, y2));
+                        if (tx >= 0 && tx < m.w && ty >= 0 && ty < m.h)
+                            DS_ApplyOperation(op, m.At(tx, ty), before.cells[std::size_t(i * m.h + j)]);
+                    }
+                break;
+            }
+            case 5: {
+                const double cx = double(d.Below(5)), cy = double(d.Below(4)), r = double(d.Below(3));
+                g.Disk_Operation(op, cx, cy, r, v);
+                for (int x = 0; x < m.w; ++x)
+                    for (int y = 0; y < m.h; ++y)
+                        if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r) DS_ApplyOperation(op, m.At(x, y), v);
+                break;
+            }
+            case 6:
+            case 7:
+                g.Region_Operation(op, x1, y1, x2, y2, v);
+                for (int x = std::max(0, std::min(x1, x2)); x <= std::min(m.w - 1, std::max(x1, x2)); ++x)
+                    for (int y = std::max(0, std::min(y1, y2)); y <= std::min(m.h - 1, std::max(y1, y2)); ++y)
+                        DS_ApplyOperation(op, m.At(x, y), v);
+                break;
+            case 8:
+                if (x1 >= 0 && x1 < m.w && y1 >= 0 && y1 < m.h) {
+                    g.SetCell(x1, y1, v);
+                    m.At(x1, y1) = v;
+                }
+                break;
+            default:
+                g.Cell_Operation(op, x1, y1, v);
+                if (x1 >= 0 && x1 < m.w && y1 >= 0 && y1 < m.h) DS_ApplyOperation(op, m.At(x1, y1), v);
+            }
+            ASSERT_EQ(g.Width(), m.w);
+            ASSERT_EQ(g.Height(), m.h);
+            for (int x = 0; x < m.w; ++x)
+                for (int y = 0; y < m.h; ++y) {
+                    RValue got = S("before");
+                    ASSERT_TRUE(g.CopyCell(x, y, got));
+                    ASSERT_EQ(fields(got), fields(m.At(x, y)))
+                        << "trial " << trial << " step " << step << " cell " << x << "," << y;
+                }
         }
     }
 }

@@ -163,4 +163,49 @@ TEST(DSValues, TableOfValuesKeepsEveryFieldAndEveryNumberBitForBit) {
     for (std::size_t j = 0; j < want.size(); ++j) EXPECT_EQ(Fields(table.Get(j)), Fields(want[j])) << j;
 }
 
+// Apply in place on a table agrees with DS_ApplyOperation on a value for
+// every value against every value, every operation (and unknown ones), bit
+// for bit: sums and products that come out NaN or infinite, texts grown in
+// their records, values leaving and entering their records.
+TEST(DSValues, OperationsInPlaceAgreeWithOperationsOnAValue) {
+    uint64_t payloadBits = 0x7FF0000000000456u;
+    double payloadNan;
+    std::memcpy(&payloadNan, &payloadBits, sizeof payloadNan);
+    const double inf = HUGE_VAL;
+    const RValue values[] = {RValue(0.0),           RValue(-0.0),
+                             RValue(2.5),           RValue(-3.0),
+                             RValue(1e308),         RValue(inf),
+                             RValue(-inf),          RValue(std::numeric_limits<double>::quiet_NaN()),
+                             RValue(payloadNan),    Make(0, 2.0, "stale", 0),
+                             Make(0, 4.0, "", 5),   Make(1, 0, "", 0),
+                             Make(1, 7.0, "ab", 3), Make(1, payloadNan, "\xC3\xA9", 0)};
+    const std::size_t n = sizeof values / sizeof values[0];
+    for (int op = 0; op <= 4; ++op) {
+        TDS_Values table;
+        std::vector<RValue> want;
+        for (std::size_t i = 0; i < n; ++i)
+            for (std::size_t j = 0; j < n; ++j) {
+                table.push_back(values[i]);
+                want.push_back(values[i]);
+                table.Apply(table.size() - 1, op, values[j]);
+                DS_ApplyOperation(op, want.back(), values[j]);
+            }
+        // once more over the results, and each must read back as it is
+        for (std::size_t k = 0; k < want.size(); ++k) {
+            table.Apply(k, op, values[k % n]);
+            DS_ApplyOperation(op, want[k], values[k % n]);
+        }
+        for (std::size_t k = 0; k < want.size(); ++k) {
+            ASSERT_EQ(Fields(table.Get(k)), Fields(want[k])) << "op " << op << " at " << k;
+            ASSERT_EQ(table.Kind(k), want[k].kind);
+        }
+        table.Fill(3, values[12]);
+        ASSERT_EQ(table.size(), 3u);
+        for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(Fields(table.Get(k)), Fields(values[12]));
+        table.Apply(1, 1, RValue(5.0));
+        EXPECT_EQ(Fields(table.Get(1)), Fields(Make(0, 5.0, "ab", 3)));
+        EXPECT_EQ(Fields(table.Get(2)), Fields(values[12]));
+    }
+}
+
 }  // namespace

@@ -74,6 +74,15 @@ TEST(Executor, LocalsGivenToBuiltInFunctionsKeepTheirValues) {
          RValue(std::string("abababdab")), nullptr},
         {"var t; t = 5; r = join_texts(t, t, t, t)", "r", RValue(std::string("5555")), nullptr},
         {"var t; r = text_of(t)", nullptr, {}, "Unknown variable t"},
+        // a text past the short form and a short one, lent again and again
+        // through the same argument slots
+        {"var t, u, i; t = \"a text longer than the short form\"; u = \"ab\"; r = \"\";"
+         "for (i = 0; i < 3; i += 1) r += text_of(t) + text_of(u) + t + u",
+         "r", RValue([] {
+             const std::string piece = "a text longer than the short formaba text longer than the short formab";
+             return piece + piece + piece;
+         }()),
+         nullptr},
     };
     ExpectRunCases(cases);
 }

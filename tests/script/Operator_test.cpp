@@ -213,4 +213,54 @@ TEST(Operators, IntegerConversionsSaturate) {
     EXPECT_EQ(w.Eval("$FFFFFFFFFFFFFFFFFF | 0").value.val, 9223372036854775807.0);
 }
 
+// The whole-number shortcut of the conversions must answer as rounding does,
+// at the edges of both integer ranges too: libc's llrint (ties to even) is
+// the reference wherever the value fits, saturation beyond.
+TEST(Operators, IntegerConversionsAgreeWithRoundingAtEveryEdge) {
+    const double two31 = 2147483648.0, two63 = 9223372036854775808.0;
+    const double cases[] = {0.0,
+                            -0.0,
+                            0.5,
+                            -0.5,
+                            1.5,
+                            -1.5,
+                            2.5,
+                            0.49999999999999994,
+                            1e-310,
+                            -1e-310,
+                            7.0,
+                            -7.0,
+                            two31 - 1,
+                            two31 - 0.5,
+                            two31,
+                            two31 + 1,
+                            -two31,
+                            -two31 - 0.5,
+                            -two31 - 1,
+                            -two31 + 0.5,
+                            4294967296.0 + 5,
+                            -4294967296.0 - 5,
+                            4503599627370495.5,
+                            9007199254740993.0,
+                            two63 - 1024,
+                            -two63,
+                            two63,
+                            -two63 - 2048,
+                            1e300,
+                            -1e300,
+                            INFINITY,
+                            -INFINITY,
+                            NAN,
+                            -NAN};
+    for (const double v : cases) {
+        int64_t want;
+        if (std::isnan(v)) want = 0;
+        else if (v >= two63) want = INT64_MAX;
+        else if (v < -two63) want = INT64_MIN;
+        else want = std::llrint(v);
+        EXPECT_EQ(Value_RoundInt64(v), want) << v;
+        EXPECT_EQ(Value_RoundInt32(v), static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(want)))) << v;
+    }
+}
+
 }  // namespace
