@@ -429,6 +429,16 @@ inline const RBytePos& PosOf(const RByteCode* P, const RByteIns* pc) {
     if (pc->f & fResult) Copy(R[kResultSlot], d);
     return true;
 }
+// R[a] = K[c] op R[b], the general way.
+[[gnu::noinline]] bool BinarySlowKL(const CCode* code, const RByteCode* P, RValue* R, const RByteIns* pc, int op) {
+    const RBytePos& pos = PosOf(P, pc);
+    const RValue* right = Operand(code, P, R, Num(pc->b), pos.p1);
+    if (!right) return false;
+    RValue t(P->k[static_cast<std::size_t>(pc->c)]);
+    if (!Operator_Binary(code, pos.p2, op, *right, t)) return false;
+    Reg(R, pc->a) = std::move(t);
+    return true;
+}
 bool BinarySlowK(const CCode* code, const RByteCode* P, RValue* R, const RByteIns* pc, int op) {
     const RValue right(P->k[static_cast<std::size_t>(pc->c)]);
     return BinarySlow(code, P, R, pc, op, &right);
@@ -1169,6 +1179,12 @@ bool Machine(REntry& entry) {
         VM_NEXT();
     }
     VM_CASE(Move) {
+        if (const RValue& r = Reg(R, pc->b); r.kind == 0) [[likely]] {
+            const double d = r.val;
+            SetReal(Reg(R, pc->a), d);
+            if (pc->f & fResult) SetReal(R[kResultSlot], d);
+            VM_NEXT();
+        }
         const RValue* v = &Reg(R, pc->b);
         if (v->kind == kUndefined) [[unlikely]] {
             v = Unset(code, P, Num(pc->b), PosOf(P, pc).p0);
@@ -1213,6 +1229,26 @@ bool Machine(REntry& entry) {
     VM_ARITH(Div, a / b, b != 0, true)
     VM_ARITH(Mod, a - Operator_IntDivQuotient(a, b) * b, b != 0, true)
 #undef VM_ARITH
+
+    // a constant minus or divided by a register
+    VM_CASE(SubKR) {
+        const RValue& r = Reg(R, pc->b);
+        if (r.kind == 0) [[likely]] {
+            SetReal(Reg(R, pc->a), K[pc->c] - r.val);
+            VM_NEXT();
+        }
+        VM_TRY(BinarySlowKL(code, P, R, pc, pc->x));
+        VM_NEXT();
+    }
+    VM_CASE(DivKR) {
+        const RValue& r = Reg(R, pc->b);
+        if (r.kind == 0 && r.val != 0) [[likely]] {
+            SetReal(Reg(R, pc->a), K[pc->c] / r.val);
+            VM_NEXT();
+        }
+        VM_TRY(BinarySlowKL(code, P, R, pc, pc->x));
+        VM_NEXT();
+    }
 
     // div, and with fPair the mod after it from the same quotient
     VM_CASE(IDivRR) {
@@ -1901,10 +1937,6 @@ bool Machine(REntry& entry) {
         RValue& d = Reg(f.R, f.ret[-1].a);
         if (value.kind == 0) SetReal(d, value.val);
         else d = std::move(value);
-        const RByteScript& site = *f.site;
-        bool ok = true;
-        if (site.mismatch && GameSettings.argumenterrors) [[unlikely]]
-            ok = ArgumentCountError(*site.ref.name, site.need, site.array, f.ret[-1].x);
         g_exec.stale = true;
         if (locals) [[unlikely]]
             DropLocals(locals);
@@ -1916,7 +1948,11 @@ bool Machine(REntry& entry) {
         dirty = f.dirty;
         K = P->k.data();
         pc = f.ret;
-        if (!ok) goto unwind;  // the call failed, not the instruction after it
+        // (the frame just left stays as it was until the next call)
+        if (const RByteScript& site = *f.site; site.mismatch && GameSettings.argumenterrors) [[unlikely]] {
+            ArgumentCountError(*site.ref.name, site.need, site.array, f.ret[-1].x);
+            goto unwind;  // the call failed, not the instruction after it
+        }
         VM_DISPATCH();
     }
 #if !VM_GOTO
