@@ -162,7 +162,9 @@ private:
         case opDivRK:
         case opIDivRK:
         case opModRK:
+        case opAddKR:
         case opSubKR:
+        case opMulKR:
         case opDivKR:
         case opBinRK:
         case opLtRK:
@@ -974,15 +976,20 @@ private:
         const int saved = c_top;
         int acc, accPos, temp;
         if (const RToken* first = spine.back();
-            IsRealConst(*t) && (first->ind == opMinus || first->ind == opDiv) && first->items[1].kind != tkConst) {
-            // a real constant minus or divided by an expression: one instruction
-            // with the constant in it (the constant needs no evaluation of its own)
+            IsRealConst(*t) &&
+            (first->ind == opPlus || first->ind == opMinus || first->ind == opMul || first->ind == opDiv) &&
+            first->items[1].kind != tkConst) {
+            // a real constant and an expression: one instruction with the
+            // constant in it (the constant needs no evaluation of its own)
             const RToken& right = first->items[1];
             temp = spine.size() == 1 && want >= 0 ? -1 : Temp();
             const int dst = temp < 0 ? want : temp;
             const int r = Expr(right, -1);
-            Emit(first->ind == opMinus ? opSubKR : opDivKR, 0, first->ind, dst, r, Real(t->value.val),
-                 {t->position, right.position, right.position});
+            const TByteOp code = first->ind == opPlus    ? opAddKR
+                                 : first->ind == opMinus ? opSubKR
+                                 : first->ind == opMul   ? opMulKR
+                                                         : opDivKR;
+            Emit(code, 0, first->ind, dst, r, Real(t->value.val), {t->position, right.position, right.position});
             c_top = temp < 0 ? saved : temp + 1;
             spine.pop_back();
             acc = dst;

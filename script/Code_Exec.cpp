@@ -1230,16 +1230,21 @@ bool Machine(REntry& entry) {
     VM_ARITH(Mod, a - Operator_IntDivQuotient(a, b) * b, b != 0, true)
 #undef VM_ARITH
 
-    // a constant minus or divided by a register
-    VM_CASE(SubKR) {
-        const RValue& r = Reg(R, pc->b);
-        if (r.kind == 0) [[likely]] {
-            SetReal(Reg(R, pc->a), K[pc->c] - r.val);
-            VM_NEXT();
-        }
-        VM_TRY(BinarySlowKL(code, P, R, pc, pc->x));
-        VM_NEXT();
+    // a constant and a register
+#define VM_ARITH_K(name, op)                                                                                           \
+    VM_CASE(name##KR) {                                                                                                \
+        const RValue& r = Reg(R, pc->b);                                                                               \
+        if (r.kind == 0) [[likely]] {                                                                                  \
+            SetReal(Reg(R, pc->a), K[pc->c] op r.val);                                                                 \
+            VM_NEXT();                                                                                                 \
+        }                                                                                                              \
+        VM_TRY(BinarySlowKL(code, P, R, pc, pc->x));                                                                   \
+        VM_NEXT();                                                                                                     \
     }
+    VM_ARITH_K(Add, +)
+    VM_ARITH_K(Sub, -)
+    VM_ARITH_K(Mul, *)
+#undef VM_ARITH_K
     VM_CASE(DivKR) {
         const RValue& r = Reg(R, pc->b);
         if (r.kind == 0 && r.val != 0) [[likely]] {

@@ -881,8 +881,8 @@ TEST(Executor, ComparisonsAsValuesAgreeWithConditions) {
     ExpectRunCases(cases);
 }
 
-// A real constant minus or divided by an expression is one instruction with
-// the constant in it: it must agree with the same operation on a local that
+// A real constant plus, minus, times or divided by an expression is one
+// instruction with the constant in it: it must agree with the same operation on a local that
 // holds the constant (value and its sign, error message and position, which
 // the one-character names keep in place), for reals, -0, a divisor of 0,
 // strings, unset locals, chains of operators and a destination that is the
@@ -893,7 +893,7 @@ TEST(Executor, AConstantOnTheLeftAgreesWithTheSameValueInALocal) {
     const char* const forms[] = {"r = K @ v",       "r = K @ v @ 2",     "r = K @ v + 1",   "v = K @ v; r = v",
                                  "r = K @ (K @ v)", "r = K @ v + \"t\"", "r = (K @ u) * 0", "r = K @ w"};
     for (const char* c : constants)
-        for (const char* op : {"-", "/"})
+        for (const char* op : {"+", "-", "*", "/"})
             for (const char* right : rights)
                 for (const char* form : forms) {
                     std::string body = form, local;
@@ -926,6 +926,9 @@ TEST(Executor, AConstantOnTheLeftAgreesWithTheSameValueInALocal) {
     const RunCase cases[] = {
         {"var v; v = 4; r = 1 - v", "r", -3.0, nullptr},
         {"var v; v = 4; r = 1 / v", "r", 0.25, nullptr},
+        {"var v; v = \"s\"; r = 2 + v", nullptr, {}, "Wrong type of arguments to +."},
+        {"var v; v = \"s\"; r = 2 * v", "r", RValue(std::string("ss")), nullptr},
+        {"var v; v = 0.1; r = 0.2 + v * 3", "r", 0.2 + 0.1 * 3, nullptr},
         {"var v; v = 4; r = 10 - v - 3 / v * 2", "r", 4.5, nullptr},
         {"var v; v = 0; r = 1 / v", nullptr, {}, "Division by 0."},
         {"var v; v = \"s\"; r = 1 - v", nullptr, {}, "Wrong type of arguments to -."},
