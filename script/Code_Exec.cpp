@@ -1231,29 +1231,23 @@ bool Machine(REntry& entry) {
 #undef VM_ARITH
 
     // a constant and a register
-#define VM_ARITH_K(name, op)                                                                                           \
+#define VM_ARITH_K(name, op, guard)                                                                                    \
     VM_CASE(name##KR) {                                                                                                \
         const RValue& r = Reg(R, pc->b);                                                                               \
-        if (r.kind == 0) [[likely]] {                                                                                  \
+        if (r.kind == 0 && (guard)) [[likely]] {                                                                       \
             SetReal(Reg(R, pc->a), K[pc->c] op r.val);                                                                 \
             VM_NEXT();                                                                                                 \
         }                                                                                                              \
-        VM_TRY(BinarySlowKL(code, P, R, pc, pc->x));                                                                   \
-        VM_NEXT();                                                                                                     \
+        goto constantLeftSlow;                                                                                         \
     }
-    VM_ARITH_K(Add, +)
-    VM_ARITH_K(Sub, -)
-    VM_ARITH_K(Mul, *)
+    VM_ARITH_K(Add, +, true)
+    VM_ARITH_K(Sub, -, true)
+    VM_ARITH_K(Mul, *, true)
+    VM_ARITH_K(Div, /, r.val != 0)
 #undef VM_ARITH_K
-    VM_CASE(DivKR) {
-        const RValue& r = Reg(R, pc->b);
-        if (r.kind == 0 && r.val != 0) [[likely]] {
-            SetReal(Reg(R, pc->a), K[pc->c] / r.val);
-            VM_NEXT();
-        }
-        VM_TRY(BinarySlowKL(code, P, R, pc, pc->x));
-        VM_NEXT();
-    }
+constantLeftSlow:
+    VM_TRY(BinarySlowKL(code, P, R, pc, pc->x));
+    VM_NEXT();
 
     // div, and with fPair the mod after it from the same quotient
     VM_CASE(IDivRR) {
@@ -1570,20 +1564,19 @@ bool Machine(REntry& entry) {
         RByteScript& site = *reinterpret_cast<RByteScript*>(reinterpret_cast<char*>(P->calls.data()) + pc->b);
         if (site.gen != ScriptGeneration()) [[unlikely]]
             VM_TRY(FindScript(site, pc->x));
-        if (stackLow) [[unlikely]]
-            goto deep;
         const int argc = pc->x;
         if (!site.prog) [[unlikely]] {
             // the general way recurses on the machine's stack
-            if (g_exec.callDepth >= kMaxCallDepth) goto deep;
+            if (stackLow || g_exec.callDepth >= kMaxCallDepth) goto deep;
             VM_EXPOSE();
             // it copies the arguments given and clears the rest of its own
             RValue* args = &Reg(R, pc->c);
             VM_TRY(CallScriptGeneral(site.ref, self, other, argc, args, Reg(R, pc->a)));
             VM_NEXT();
         }
-        if (g_exec.frameTop == g_exec.frameEnd) [[unlikely]] {
-            if (!GrowFrames()) goto deep;
+        // (a low stack takes no script frame either: one test for both)
+        if ((g_exec.frameTop == g_exec.frameEnd) | stackLow) [[unlikely]] {
+            if (stackLow || !GrowFrames()) goto deep;
         }
         const RByteCode* Q = site.prog;
         RValue* nb = &Reg(R, pc->c);
