@@ -42,6 +42,8 @@ constexpr int32_t kSlotBytes = static_cast<int32_t>(sizeof(RValue));
 // Every instruction has three error positions (see RBytePos): p0 its first
 // operand, p1 its second operand, p2 the operation itself.
 // The divisor of DivRK, IDivRK and ModRK is never 0 (BinRK takes that one).
+// AddKR .. DivKR (a constant on the left) hold the constant in c and the
+// right operand in b; the positions stay those of left and right (p0, p1).
 // "(+res)": with f & fResult the stored value also becomes R[16] (the
 // arithmetic never has it: a move after it stores the result).
 #define BYTECODE_OPS(X)                                                                                                \
@@ -60,6 +62,10 @@ constexpr int32_t kSlotBytes = static_cast<int32_t>(sizeof(RValue));
     X(IDivRK) /* R[a] = R[b] div K[c] (f & fPair: also the ModRK after it) */                                          \
     X(ModRR)  /* R[a] = R[b] mod R[c] */                                                                               \
     X(ModRK)  /* R[a] = R[b] mod K[c] */                                                                               \
+    X(AddKR)  /* R[a] = K[c] + R[b] */                                                                                 \
+    X(SubKR)  /* R[a] = K[c] - R[b] */                                                                                 \
+    X(MulKR)  /* R[a] = K[c] * R[b] */                                                                                 \
+    X(DivKR)  /* R[a] = K[c] / R[b] */                                                                                 \
     X(LtRR)   /* R[a] = R[b] < R[c] (1 or 0), x = the operator; the same for <=, >, >=, == and != */                   \
     X(LtRK)   /* R[a] = R[b] < K[c], x = the operator */                                                               \
     X(LeRR)                                                                                                            \

@@ -162,6 +162,10 @@ private:
         case opDivRK:
         case opIDivRK:
         case opModRK:
+        case opAddKR:
+        case opSubKR:
+        case opMulKR:
+        case opDivKR:
         case opBinRK:
         case opLtRK:
         case opLeRK:
@@ -970,9 +974,31 @@ private:
             t = &t->items[0];
         }
         const int saved = c_top;
-        int acc = Expr(*t, -1);
-        int accPos = t->position;
-        int temp = acc >= saved ? acc : -1;  // the left operand's own temporary is reused
+        int acc, accPos, temp;
+        if (const RToken* first = spine.back();
+            IsRealConst(*t) &&
+            (first->ind == opPlus || first->ind == opMinus || first->ind == opMul || first->ind == opDiv) &&
+            first->items[1].kind != tkConst) {
+            // a real constant and an expression: one instruction with the
+            // constant in it (the constant needs no evaluation of its own)
+            const RToken& right = first->items[1];
+            temp = spine.size() == 1 && want >= 0 ? -1 : Temp();
+            const int dst = temp < 0 ? want : temp;
+            const int r = Expr(right, -1);
+            const TByteOp code = first->ind == opPlus    ? opAddKR
+                                 : first->ind == opMinus ? opSubKR
+                                 : first->ind == opMul   ? opMulKR
+                                                         : opDivKR;
+            Emit(code, 0, first->ind, dst, r, Real(t->value.val), {t->position, right.position, right.position});
+            c_top = temp < 0 ? saved : temp + 1;
+            spine.pop_back();
+            acc = dst;
+            accPos = right.position;
+        } else {
+            acc = Expr(*t, -1);
+            accPos = t->position;
+            temp = acc >= saved ? acc : -1;  // the left operand's own temporary is reused
+        }
         for (std::size_t k = spine.size(); k-- > 0;) {
             const RToken& b = *spine[k];
             int dst;

@@ -429,6 +429,16 @@ inline const RBytePos& PosOf(const RByteCode* P, const RByteIns* pc) {
     if (pc->f & fResult) Copy(R[kResultSlot], d);
     return true;
 }
+// R[a] = K[c] op R[b], the general way.
+[[gnu::noinline]] bool BinarySlowKL(const CCode* code, const RByteCode* P, RValue* R, const RByteIns* pc, int op) {
+    const RBytePos& pos = PosOf(P, pc);
+    const RValue* right = Operand(code, P, R, Num(pc->b), pos.p1);
+    if (!right) return false;
+    RValue t(P->k[static_cast<std::size_t>(pc->c)]);
+    if (!Operator_Binary(code, pos.p2, op, *right, t)) return false;
+    Reg(R, pc->a) = std::move(t);
+    return true;
+}
 bool BinarySlowK(const CCode* code, const RByteCode* P, RValue* R, const RByteIns* pc, int op) {
     const RValue right(P->k[static_cast<std::size_t>(pc->c)]);
     return BinarySlow(code, P, R, pc, op, &right);
@@ -1169,6 +1179,12 @@ bool Machine(REntry& entry) {
         VM_NEXT();
     }
     VM_CASE(Move) {
+        if (const RValue& r = Reg(R, pc->b); r.kind == 0) [[likely]] {
+            const double d = r.val;
+            SetReal(Reg(R, pc->a), d);
+            if (pc->f & fResult) SetReal(R[kResultSlot], d);
+            VM_NEXT();
+        }
         const RValue* v = &Reg(R, pc->b);
         if (v->kind == kUndefined) [[unlikely]] {
             v = Unset(code, P, Num(pc->b), PosOf(P, pc).p0);
@@ -1213,6 +1229,25 @@ bool Machine(REntry& entry) {
     VM_ARITH(Div, a / b, b != 0, true)
     VM_ARITH(Mod, a - Operator_IntDivQuotient(a, b) * b, b != 0, true)
 #undef VM_ARITH
+
+    // a constant and a register
+#define VM_ARITH_K(name, op, guard)                                                                                    \
+    VM_CASE(name##KR) {                                                                                                \
+        const RValue& r = Reg(R, pc->b);                                                                               \
+        if (r.kind == 0 && (guard)) [[likely]] {                                                                       \
+            SetReal(Reg(R, pc->a), K[pc->c] op r.val);                                                                 \
+            VM_NEXT();                                                                                                 \
+        }                                                                                                              \
+        goto constantLeftSlow;                                                                                         \
+    }
+    VM_ARITH_K(Add, +, true)
+    VM_ARITH_K(Sub, -, true)
+    VM_ARITH_K(Mul, *, true)
+    VM_ARITH_K(Div, /, r.val != 0)
+#undef VM_ARITH_K
+constantLeftSlow:
+    VM_TRY(BinarySlowKL(code, P, R, pc, pc->x));
+    VM_NEXT();
 
     // div, and with fPair the mod after it from the same quotient
     VM_CASE(IDivRR) {
@@ -1529,20 +1564,19 @@ bool Machine(REntry& entry) {
         RByteScript& site = *reinterpret_cast<RByteScript*>(reinterpret_cast<char*>(P->calls.data()) + pc->b);
         if (site.gen != ScriptGeneration()) [[unlikely]]
             VM_TRY(FindScript(site, pc->x));
-        if (stackLow) [[unlikely]]
-            goto deep;
         const int argc = pc->x;
         if (!site.prog) [[unlikely]] {
             // the general way recurses on the machine's stack
-            if (g_exec.callDepth >= kMaxCallDepth) goto deep;
+            if (stackLow || g_exec.callDepth >= kMaxCallDepth) goto deep;
             VM_EXPOSE();
             // it copies the arguments given and clears the rest of its own
             RValue* args = &Reg(R, pc->c);
             VM_TRY(CallScriptGeneral(site.ref, self, other, argc, args, Reg(R, pc->a)));
             VM_NEXT();
         }
-        if (g_exec.frameTop == g_exec.frameEnd) [[unlikely]] {
-            if (!GrowFrames()) goto deep;
+        // (a low stack takes no script frame either: one test for both)
+        if ((g_exec.frameTop == g_exec.frameEnd) | stackLow) [[unlikely]] {
+            if (stackLow || !GrowFrames()) goto deep;
         }
         const RByteCode* Q = site.prog;
         RValue* nb = &Reg(R, pc->c);
@@ -1901,10 +1935,6 @@ bool Machine(REntry& entry) {
         RValue& d = Reg(f.R, f.ret[-1].a);
         if (value.kind == 0) SetReal(d, value.val);
         else d = std::move(value);
-        const RByteScript& site = *f.site;
-        bool ok = true;
-        if (site.mismatch && GameSettings.argumenterrors) [[unlikely]]
-            ok = ArgumentCountError(*site.ref.name, site.need, site.array, f.ret[-1].x);
         g_exec.stale = true;
         if (locals) [[unlikely]]
             DropLocals(locals);
@@ -1916,7 +1946,11 @@ bool Machine(REntry& entry) {
         dirty = f.dirty;
         K = P->k.data();
         pc = f.ret;
-        if (!ok) goto unwind;  // the call failed, not the instruction after it
+        // (the frame just left stays as it was until the next call)
+        if (const RByteScript& site = *f.site; site.mismatch && GameSettings.argumenterrors) [[unlikely]] {
+            ArgumentCountError(*site.ref.name, site.need, site.array, f.ret[-1].x);
+            goto unwind;  // the call failed, not the instruction after it
+        }
         VM_DISPATCH();
     }
 #if !VM_GOTO

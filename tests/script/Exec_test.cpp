@@ -2,6 +2,8 @@
 // switch, scripts and their arguments, limits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <functional>
 #include <memory>
 
@@ -884,6 +886,62 @@ TEST(Executor, ComparisonsAsValuesAgreeWithConditions) {
         {"var a, b; a = \"x\"; b = 1; r = b && a", nullptr, {}, "Wrong type of arguments for &&."},
         {"var a, b; a = 1; r = a < b", nullptr, {}, "Unknown variable b"},
         {"var a, b; b = 1; r = a || b", nullptr, {}, "Unknown variable a"},
+    };
+    ExpectRunCases(cases);
+}
+
+// A real constant plus, minus, times or divided by an expression is one
+// instruction with the constant in it: it must agree with the same operation on a local that
+// holds the constant (value and its sign, error message and position, which
+// the one-character names keep in place), for reals, -0, a divisor of 0,
+// strings, unset locals, chains of operators and a destination that is the
+// right operand itself.
+TEST(Executor, AConstantOnTheLeftAgreesWithTheSameValueInALocal) {
+    const char* const constants[] = {"1", "0", "7"};
+    const char* const rights[] = {"3", "-0", "0", "0.1", "-7", "1e300", "\"s\"", "u", "-v", "v * 3 - 1"};
+    const char* const forms[] = {"r = K @ v",       "r = K @ v @ 2",     "r = K @ v + 1",   "v = K @ v; r = v",
+                                 "r = K @ (K @ v)", "r = K @ v + \"t\"", "r = (K @ u) * 0", "r = K @ w"};
+    for (const char* c : constants)
+        for (const char* op : {"+", "-", "*", "/"})
+            for (const char* right : rights)
+                for (const char* form : forms) {
+                    std::string body = form, local;
+                    for (std::size_t at; (at = body.find('@')) != std::string::npos;) body.replace(at, 1, op);
+                    local = body;
+                    for (std::size_t at; (at = body.find('K')) != std::string::npos;) body.replace(at, 1, c);
+                    for (std::size_t at; (at = local.find('K')) != std::string::npos;) local.replace(at, 1, "k");
+                    const std::string head = std::string("var k, v, u; k = ") + c + "; v = " + right + "; ";
+                    auto run = [](const std::string& text, RValue& r) {
+                        ScriptWorld w;
+                        CInstance* a = w.Add(0);
+                        auto result = w.Run(text, a);
+                        r = w.Get(a, "r");
+                        return result;
+                    };
+                    RValue gotR, wantR;
+                    auto got = run(head + body, gotR);
+                    auto want = run(head + local, wantR);
+                    const std::string text = head + body;
+                    ASSERT_EQ(got.ok, want.ok) << text << "\n" << got.error << "\n" << want.error;
+                    // the position and message (the line shown is the source's own)
+                    auto tail = [](const std::string& e) {
+                        return e.substr(std::min(e.size(), e.rfind("at position")));
+                    };
+                    EXPECT_EQ(tail(got.error), tail(want.error)) << text;
+                    EXPECT_EQ(gotR.kind, wantR.kind) << text;
+                    EXPECT_EQ(gotR.str, wantR.str) << text;
+                    EXPECT_EQ(std::bit_cast<uint64_t>(gotR.val), std::bit_cast<uint64_t>(wantR.val)) << text;
+                }
+    const RunCase cases[] = {
+        {"var v; v = 4; r = 1 - v", "r", -3.0, nullptr},
+        {"var v; v = 4; r = 1 / v", "r", 0.25, nullptr},
+        {"var v; v = \"s\"; r = 2 + v", nullptr, {}, "Wrong type of arguments to +."},
+        {"var v; v = \"s\"; r = 2 * v", "r", RValue(std::string("ss")), nullptr},
+        {"var v; v = 0.1; r = 0.2 + v * 3", "r", 0.2 + 0.1 * 3, nullptr},
+        {"var v; v = 4; r = 10 - v - 3 / v * 2", "r", 4.5, nullptr},
+        {"var v; v = 0; r = 1 / v", nullptr, {}, "Division by 0."},
+        {"var v; v = \"s\"; r = 1 - v", nullptr, {}, "Wrong type of arguments to -."},
+        {"var v; r = 1 / v", nullptr, {}, "Unknown variable v"},
     };
     ExpectRunCases(cases);
 }
