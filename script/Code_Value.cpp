@@ -58,6 +58,20 @@ inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
+void Value_RealToText(double x, std::string& out) {
+    if (!std::isfinite(x) || x >= 9223372036854775808.0 || x < -9223372036854775808.0) {
+        out.assign("ERROR");
+        return;
+    }
+    if (x == std::nearbyint(x)) {
+        char buf[32];
+        auto r = std::to_chars(buf, buf + sizeof buf, static_cast<int64_t>(x));
+        out.assign(buf, r.ptr);
+        return;
+    }
+    out = Value_RealToString(x);
+}
+
 std::string Value_RealToString(double x) {
     if (!std::isfinite(x) || x >= 9223372036854775808.0 || x < -9223372036854775808.0) return "ERROR";
     if (x == std::nearbyint(x)) {
