@@ -489,6 +489,19 @@ values = [0.125, 0.625, 2.5, -2.5, 1e-3, 9999999999.994, 9999999999.996, 9999999
           -4503599627370495.5, 1e16, 0.1 + 0.2, 1 / 3, -2 / 3, 123.455, 5e-324]
 for i in range(120):
     values.append(rng.choice([1, -1]) * rng.random() * 10.0 ** rng.randint(-6, 22))
+# Values written with two decimals: exact ties (multiples of 1/8), values
+# next to ties and to a ninth digit, and ones at every scale below 10^8.
+values += [0.375, 0.875, 1.125, -1.375, 12345678.125, -12345678.875, 99999999.995, 99999999.994, 99999999.996,
+           0.005, 0.015, 0.025, 1.005, 2.675, -0.005, -0.125, 1e-9, -1e-9, 0.995, 0.994999, 99999999.75,
+           1e8 - 0.005, 9999999.995, 67108863.625, 0.0049999999999999]
+two = pyrandom.Random(4242)
+for i in range(150):
+    x = two.random() * 10.0 ** two.randint(-3, 7)
+    if i % 3 == 0:
+        x = math.floor(x * 8) / 8 + (0.125 if x * 8 == math.floor(x * 8) else 0)
+    elif i % 3 == 1:
+        x = math.nextafter(round(x * 200) / 200, two.choice([0, 1e9]))
+    values.append(two.choice([1, -1]) * x)
 w("struct RTextCase { double x; const char* text; int dec; const char* formatted; };")
 w("static const RTextCase kTextCases[] = {")
 for x in values:
