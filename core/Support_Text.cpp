@@ -129,7 +129,11 @@ std::size_t FindBytes(std::string_view text, std::string_view needle, std::size_
                 _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
             for (; mask; mask &= mask - 1) {
                 const std::size_t at = pos + static_cast<std::size_t>(__builtin_ctz(mask));
-                if (m == 2 || std::memcmp(s + at + 1, w + 1, m - 2) == 0) return at;
+                // The bytes between, compared here: a call would cost the
+                // loop its registers.
+                std::size_t k = 1;
+                while (k < m - 1 && s[at + k] == w[k]) ++k;
+                if (k >= m - 1) return at;
             }
         }
     }
