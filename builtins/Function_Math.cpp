@@ -207,16 +207,46 @@ BUILTIN_ROUTINE(F_Real) {
     }
     r.SetReal(value);
 }
+// The result: a copy of `text` with the given facts, written into the
+// result's own buffer (a result kept in one place across calls allocates
+// only when it grows).
+void SetText(RValue& r, std::string_view text, TTextFacts facts) {
+    r.kind = 1;
+    r.str.assign(text.data(), text.size());
+    r.facts = facts;
+}
+// The result: the one byte c.
+void SetByte(RValue& r, char c, TTextFacts facts) {
+    r.kind = 1;
+    r.str.assign(1, c);
+    r.facts = facts;
+}
 // The result: a string of ASCII only.
+void SetAscii(RValue& r, std::string_view text) { SetText(r, text, Text_AsciiFacts(text.size())); }
 void SetAscii(RValue& r, std::string&& text) {
     const TTextFacts facts = Text_AsciiFacts(text.size());
     r.SetString(std::move(text));
     r.facts = facts;
 }
 // The result: a copy of a string value (the same text, so the same facts).
-void SetCopy(RValue& r, const RValue& v) {
-    r.SetString(v.str);
-    r.facts = v.facts;
+void SetCopy(RValue& r, const RValue& v) { SetText(r, v.str, v.facts); }
+// The result: the empty string.
+void SetEmpty(RValue& r) { SetText(r, {}, 0); }
+
+// Where a result's text is built: the result's own buffer (emptied), or
+// `spare` when the result is one of the arguments a[0 .. argc) that the
+// text is built from.
+std::string& Target(RValue& r, const RValue* a, int argc, std::string& spare) {
+    for (int i = 0; i < argc; ++i)
+        if (&r == &a[i]) return spare;
+    r.str.clear();
+    return r.str;
+}
+// Makes the text built in `out` (from Target) the result, with its facts.
+void Finish(RValue& r, std::string& out, TTextFacts facts) {
+    if (&out != &r.str) r.str = std::move(out);
+    r.kind = 1;
+    r.facts = facts;
 }
 
 BUILTIN_ROUTINE(F_String) {
@@ -224,7 +254,9 @@ BUILTIN_ROUTINE(F_String) {
         SetCopy(r, a[0]);
         return;
     }
-    SetAscii(r, Value_RealToString(a[0].val));
+    r.kind = 1;
+    Value_RealToText(a[0].val, r.str);
+    r.facts = Text_AsciiFacts(r.str.size());
 }
 BUILTIN_ROUTINE(F_StringFormat) {
     if (a[0].kind == 1) {
@@ -245,8 +277,7 @@ BUILTIN_ROUTINE(F_Chr) {
 }
 BUILTIN_ROUTINE(F_AnsiChar) {
     const char c = static_cast<char>(LowByte(a[0]));
-    r.SetString(std::string(1, c));
-    if (static_cast<unsigned char>(c) < 0x80) r.facts = Text_AsciiFacts(1);
+    SetByte(r, c, static_cast<unsigned char>(c) < 0x80 ? Text_AsciiFacts(1) : 0);
 }
 BUILTIN_ROUTINE(F_Ord) {
     const std::string& s = Text(a[0]);
@@ -295,7 +326,7 @@ BUILTIN_ROUTINE(F_StringCopy) {
     int64_t index = std::max<int64_t>(Int64(a[1]), 1);
     int64_t count = Int64(a[2]);
     if (count <= 0) {
-        r.SetString(std::string());
+        SetEmpty(r);
         return;
     }
     int64_t from = index - 1;
@@ -304,31 +335,39 @@ BUILTIN_ROUTINE(F_StringCopy) {
     const int64_t n = static_cast<int64_t>(s.size());
     const auto end = static_cast<std::size_t>(std::min(to, n));
     if (Text_AsciiPrefix(s, a[0].facts, end) >= end) {
-        SetAscii(r, from < n ? s.substr(static_cast<std::size_t>(from), end - static_cast<std::size_t>(from))
-                             : std::string());
+        SetAscii(r, from < n ? std::string_view(s).substr(static_cast<std::size_t>(from),
+                                                          end - static_cast<std::size_t>(from))
+                             : std::string_view());
         return;
     }
-    r.SetString(Text_Utf16Slice(s, from, to, a[0].facts));
+    std::string spare;
+    std::string& out = Target(r, a, 1, spare);
+    Text_Utf16SliceInto(s, from, to, a[0].facts, out);
+    Finish(r, out, 0);
 }
 BUILTIN_ROUTINE(F_StringCharAt) {
     if (a[0].kind != 1) {
-        r.SetString(std::string());
+        SetEmpty(r);
         return;
     }
     int64_t index = Int64(a[1]);
     if (index < 1 || index == INT64_MAX) {
-        r.SetString(std::string());
+        SetEmpty(r);
         return;
     }
     const std::string& s = a[0].str;
     if (index <= static_cast<int64_t>(s.size())) {
+        // Known ASCII up to the character: the character is its byte.
         const auto at = static_cast<std::size_t>(index);
-        if (Text_AsciiPrefix(s, a[0].facts, at) >= at) {
-            SetAscii(r, std::string(1, s[at - 1]));
+        if (Text_FactsShowAscii(s, a[0].facts, at)) {
+            SetByte(r, s[at - 1], Text_AsciiFacts(1));
             return;
         }
     }
-    r.SetString(Text_Utf16Slice(s, index - 1, index, a[0].facts));
+    std::string spare;
+    std::string& out = Target(r, a, 1, spare);
+    Text_Utf16SliceInto(s, index - 1, index, a[0].facts, out);
+    Finish(r, out, out.size() == 1 && static_cast<unsigned char>(out[0]) < 0x80 ? Text_AsciiFacts(1) : 0);
 }
 BUILTIN_ROUTINE(F_StringDelete) {
     const std::string& s = Text(a[0]);
@@ -343,7 +382,8 @@ BUILTIN_ROUTINE(F_StringDelete) {
     const auto from = static_cast<std::size_t>(index - 1);
     const std::size_t ascii = Text_AsciiPrefix(s, a[0].facts, static_cast<std::size_t>(end));
     TAsciiJoin join;
-    std::string out;
+    std::string spare;
+    std::string& out = Target(r, a, 1, spare);
     if (ascii >= static_cast<std::size_t>(end)) {
         // Units are bytes up to the end of the cut.
         out.reserve(s.size() - (static_cast<std::size_t>(end) - from));
@@ -355,8 +395,7 @@ BUILTIN_ROUTINE(F_StringDelete) {
         // What stays in front of the cut is unchanged.
         join.Add(out.size(), std::min(ascii, from));
     }
-    r.SetString(std::move(out));
-    r.facts = join.Facts();
+    Finish(r, out, join.Facts());
 }
 BUILTIN_ROUTINE(F_StringInsert) {
     const std::string& sub = Text(a[0]);
@@ -370,24 +409,29 @@ BUILTIN_ROUTINE(F_StringInsert) {
     join.AddPiece(0, at, ascii);
     join.Add(sub.size(), Text_AsciiPrefix(sub, a[0].facts));
     join.AddPiece(at, s.size(), ascii);
-    std::string out;
+    std::string spare;
+    std::string& out = Target(r, a, 2, spare);
     out.reserve(s.size() + sub.size());
     out.append(s, 0, at).append(sub).append(s, at);
-    r.SetString(std::move(out));
-    r.facts = join.Facts();
+    Finish(r, out, join.Facts());
 }
 // Case changes may lengthen a text (some letters take more bytes in the
 // other case). ASCII letters change into ASCII letters in place.
-void SetCase(const RValue& v, RValue& r, bool upper) {
-    const std::string& s = Text(v);
-    const TTextFacts facts = Text_AsciiFacts(Text_AsciiPrefix(s, v.facts));
-    std::string text = upper ? Text_Upper(s) : Text_Lower(s);
-    if (!Limit_Check(Limit_String, static_cast<int64_t>(text.size()))) return;
-    r.SetString(std::move(text));
-    r.facts = facts;
+void SetCase(const RValue* a, RValue& r, bool upper) {
+    const std::string& s = Text(a[0]);
+    const std::size_t ascii = Text_AsciiPrefix(s, a[0].facts);
+    std::string spare;
+    std::string& out = Target(r, a, 1, spare);
+    Text_CaseInto(s, ascii, upper, out);
+    if (!Limit_Check(Limit_String, static_cast<int64_t>(out.size()))) {
+        out.clear();
+        r.facts = 0;
+        return;
+    }
+    Finish(r, out, Text_AsciiFacts(ascii));
 }
-BUILTIN_ROUTINE(F_StringLower) { SetCase(a[0], r, false); }
-BUILTIN_ROUTINE(F_StringUpper) { SetCase(a[0], r, true); }
+BUILTIN_ROUTINE(F_StringLower) { SetCase(a, r, false); }
+BUILTIN_ROUTINE(F_StringUpper) { SetCase(a, r, true); }
 BUILTIN_ROUTINE(F_StringRepeat) {
     const std::string& s = Text(a[0]);
     const int64_t count = std::max<int64_t>(Int64(a[1]), 0);
@@ -399,64 +443,76 @@ BUILTIN_ROUTINE(F_StringRepeat) {
 }
 
 template <typename Keep>
-void Filter(const RValue& v, RValue& r, Keep keep) {
-    const std::string& s = Text(v);
-    std::string out;
+void Filter(const RValue* a, RValue& r, Keep keep) {
+    const std::string& s = Text(a[0]);
+    std::string spare;
+    std::string& out = Target(r, a, 1, spare);
     for (char c : s)
         if (keep(c)) out += c;
-    SetAscii(r, std::move(out));
+    Finish(r, out, Text_AsciiFacts(out.size()));
 }
 inline bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-BUILTIN_ROUTINE(F_StringLetters) { Filter(a[0], r, IsLetter); }
-BUILTIN_ROUTINE(F_StringDigits) { Filter(a[0], r, IsDigit); }
+BUILTIN_ROUTINE(F_StringLetters) { Filter(a, r, IsLetter); }
+BUILTIN_ROUTINE(F_StringDigits) { Filter(a, r, IsDigit); }
 BUILTIN_ROUTINE(F_StringLettersDigits) {
-    Filter(a[0], r, [](char c) { return IsLetter(c) || IsDigit(c); });
+    Filter(a, r, [](char c) { return IsLetter(c) || IsDigit(c); });
 }
 
-// The text with the first (or every) occurrence of `what` replaced; false
-// after reporting the limit when the result would be too long.
-bool Replace(const RValue& text, const std::string& what, const RValue& withValue, bool all, RValue& r) {
+// The text a[0] with the first (or every) occurrence of a[1] replaced by
+// a[2]; false after reporting the limit when the result would be too long.
+bool Replace(const RValue* a, bool all, RValue& r) {
+    const RValue& text = a[0];
     const std::string& s = Text(text);
+    const std::string& what = Text(a[1]);
     std::size_t at = Text_Find(s, what);
     if (at == std::string::npos) {
         SetCopy(r, text);
         return true;
     }
+    const RValue& withValue = a[2];
     const std::string& with = Text(withValue);
+    // The first occurrences found while counting, kept for the pass that
+    // builds the text.
+    constexpr std::size_t kKept = 256;
+    std::size_t kept[kKept];
+    std::size_t nkept = 0;
+    kept[nkept++] = at;
     int64_t count = 1;
     if (all)
         for (std::size_t k = Text_Find(s, what, at + what.size()); k != std::string::npos;
-             k = Text_Find(s, what, k + what.size()))
+             k = Text_Find(s, what, k + what.size())) {
+            if (nkept < kKept) kept[nkept++] = k;
             ++count;
+        }
     const int64_t grow = static_cast<int64_t>(with.size()) - static_cast<int64_t>(what.size());
     const int64_t size = static_cast<int64_t>(s.size()) + (grow > 0 ? Limit_Product(count, grow) : count * grow);
     if (!Limit_Check(Limit_String, size)) return false;
     const std::size_t ascii = Text_AsciiPrefix(s, text.facts);
     const std::size_t withAscii = Text_AsciiPrefix(with, withValue.facts);
     TAsciiJoin join;
-    std::string out;
+    std::string spare;
+    std::string& out = Target(r, a, 3, spare);
     out.reserve(static_cast<std::size_t>(size));
     std::size_t from = 0;
-    while (at != std::string::npos) {
+    for (int64_t i = 0;;) {
         out.append(s, from, at - from);
         out += with;
         join.AddPiece(from, at, ascii);
         join.Add(with.size(), withAscii);
         from = at + what.size();
-        if (!all) break;
-        at = Text_Find(s, what, from);
+        if (!all || ++i >= count) break;
+        at = static_cast<std::size_t>(i) < nkept ? kept[i] : Text_Find(s, what, from);
     }
     out.append(s, from, std::string::npos);
     join.AddPiece(from, s.size(), ascii);
-    r.SetString(std::move(out));
-    r.facts = join.Facts();
+    Finish(r, out, join.Facts());
     return true;
 }
 
-BUILTIN_ROUTINE(F_StringReplace) { Replace(a[0], Text(a[1]), a[2], false, r); }
-BUILTIN_ROUTINE(F_StringReplaceAll) { Replace(a[0], Text(a[1]), a[2], true, r); }
+BUILTIN_ROUTINE(F_StringReplace) { Replace(a, false, r); }
+BUILTIN_ROUTINE(F_StringReplaceAll) { Replace(a, true, r); }
 BUILTIN_ROUTINE(F_StringCount) {
     const std::string& needle = Text(a[0]);
     const std::string& s = Text(a[1]);

@@ -106,6 +106,41 @@ std::size_t CharStart(const Byte* s, std::size_t n, std::size_t p) {
     return p;
 }
 
+// The first offset at or after `pos` where the bytes of `needle` (not empty)
+// stand in `text`, or npos. Sixteen places are tried at once by their first
+// and last bytes; only places where both match are compared in full.
+std::size_t FindBytes(std::string_view text, std::string_view needle, std::size_t pos) {
+    const std::size_t n = text.size(), m = needle.size();
+    if (pos > n || m > n - pos) return std::string_view::npos;
+    if (m == 1) {
+        const void* hit = std::memchr(text.data() + pos, needle[0], n - pos);
+        return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data()) : std::string_view::npos;
+    }
+#if defined(__SSE2__)
+    {
+        const Byte* s = Bytes(text);
+        const Byte* w = Bytes(needle);
+        const __m128i first = _mm_set1_epi8(static_cast<char>(w[0]));
+        const __m128i last = _mm_set1_epi8(static_cast<char>(w[m - 1]));
+        for (; pos + m - 1 + 16 <= n; pos += 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + pos));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + pos + m - 1));
+            auto mask = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+            for (; mask; mask &= mask - 1) {
+                const std::size_t at = pos + static_cast<std::size_t>(__builtin_ctz(mask));
+                // The bytes between, compared here: a call would cost the
+                // loop its registers.
+                std::size_t k = 1;
+                while (k < m - 1 && s[at + k] == w[k]) ++k;
+                if (k >= m - 1) return at;
+            }
+        }
+    }
+#endif
+    return text.find(needle, pos);
+}
+
 // Whether byte offset p starts a character (or is the end).
 bool IsBoundary(const Byte* s, std::size_t n, std::size_t p) { return p >= n || CharStart(s, n, p) == p; }
 
@@ -266,18 +301,22 @@ TTextEntry& EntryFor(std::string_view text, TTextFacts& facts, std::size_t ascii
 // The position map of a text, built once for a long text while its facts
 // are kept.
 const TUtf16Map& MapOf(std::string_view text, TTextFacts& facts) {
-    const std::size_t ascii = Text_AsciiPrefix(text, facts);
-    if (ascii == text.size() || text.size() < kCacheMinBytes) {
-        TUtf16Map& map = Cache().scratch;
-        map.Build(text, ascii);
-        return map;
+    TTextEntry* e = EntryOf(text, facts);
+    if (!e) {
+        if (facts & kEntryFact) facts = 0;  // the entry is gone
+        const std::size_t ascii = Text_AsciiPrefix(text, facts);
+        if (ascii == text.size() || text.size() < kCacheMinBytes) {
+            TUtf16Map& map = Cache().scratch;
+            map.Build(text, ascii);
+            return map;
+        }
+        e = &EntryFor(text, facts, ascii);
     }
-    TTextEntry& e = EntryFor(text, facts, ascii);
-    if (!e.mapped) {
-        e.map.Build(text, e.ascii);
-        e.mapped = true;
+    if (!e->mapped) {
+        e->map.Build(text, e->ascii);
+        e->mapped = true;
     }
-    return e.map;
+    return e->map;
 }
 
 locale_t CaseLocale() {
@@ -289,17 +328,19 @@ locale_t CaseLocale() {
     return loc;
 }
 
-std::string MapCase(std::string_view text, bool upper) {
+// Appends the text in the other case to out; its first `ascii` bytes are
+// known to be ASCII.
+void MapCase(std::string_view text, std::size_t ascii, bool upper, std::string& out) {
     const Byte* s = Bytes(text);
     std::size_t n = text.size();
-    std::string out;
-    out.reserve(n);
+    out.reserve(out.size() + n);
     locale_t loc = CaseLocale();
     // ASCII letters flip the case bit: a whole run of ASCII at a time.
     const Byte first = upper ? 'a' : 'A';
     std::size_t p = 0;
     while (p < n) {
-        if (const std::size_t run = AsciiPrefix(s + p, n - p)) {
+        const std::size_t known = p == 0 ? std::min(ascii, n) : 0;
+        if (const std::size_t run = known + AsciiPrefix(s + p + known, n - p - known)) {
             const std::size_t at = out.size();
             out.resize(at + run);
             char* d = out.data() + at;
@@ -323,7 +364,6 @@ std::string MapCase(std::string_view text, bool upper) {
         String_AppendUtf8(out, static_cast<char32_t>(mapped));
         p += static_cast<std::size_t>(len);
     }
-    return out;
 }
 
 bool IsKnownCodePage(int cp) {
@@ -381,7 +421,7 @@ bool ConverterOk(iconv_t cd) { return cd != reinterpret_cast<iconv_t>(-1); }
 
 }  // namespace
 
-std::size_t Text_AsciiPrefix(std::string_view text, TTextFacts& facts, std::size_t upTo) {
+std::size_t Text_AsciiPrefixOf(std::string_view text, TTextFacts& facts, std::size_t upTo) {
     const std::size_t n = text.size();
     if (facts & kEntryFact) {
         if (const TTextEntry* e = EntryOf(text, facts)) return e->ascii;
@@ -428,27 +468,33 @@ int64_t Text_CharacterCount(std::string_view text, TTextFacts& facts) {
     return e.characters;
 }
 
-std::string Text_Utf16Slice(std::string_view text, int64_t from, int64_t to, TTextFacts& facts) {
-    // Within a run of ASCII from the start the units are the bytes.
-    if (from >= 0 && from < to && to <= static_cast<int64_t>(text.size())) {
+void Text_Utf16SliceInto(std::string_view text, int64_t from, int64_t to, TTextFacts& facts, std::string& out) {
+    // Within a run of ASCII from the start the units are the bytes (a kept
+    // map knows that run itself).
+    if (from >= 0 && from < to && to <= static_cast<int64_t>(text.size()) && !(facts & kEntryFact)) {
         const auto end = static_cast<std::size_t>(to);
-        if (Text_AsciiPrefix(text, facts, end) >= end)
-            return std::string(text.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)));
+        if (Text_AsciiPrefix(text, facts, end) >= end) {
+            out.append(text.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)));
+            return;
+        }
     }
     const TUtf16Map& map = MapOf(text, facts);
     int64_t length = map.Length();
     from = std::clamp<int64_t>(from, 0, length);
     to = std::clamp<int64_t>(to, 0, length);
-    if (from >= to) return {};
+    if (from >= to) return;
     auto [startByte, startInside] = map.Locate(text, from);
     auto [endByte, endInside] = map.Locate(text, to);
-    std::string out;
     if (startInside) {
         out += kReplacement;
         startByte += 4;
     }
     if (endByte > startByte) out.append(text.substr(startByte, endByte - startByte));
     if (endInside) out += kReplacement;
+}
+std::string Text_Utf16Slice(std::string_view text, int64_t from, int64_t to, TTextFacts& facts) {
+    std::string out;
+    Text_Utf16SliceInto(text, from, to, facts, out);
     return out;
 }
 std::string Text_Utf16Slice(std::string_view text, int64_t from, int64_t to) {
@@ -502,19 +548,34 @@ std::size_t Text_CharStart(std::string_view text, std::size_t byteOffset) {
 }
 
 std::size_t Text_Find(std::string_view text, std::string_view needle, std::size_t start) {
-    if (needle.empty()) return std::string_view::npos;
+    const std::size_t n = text.size(), m = needle.size();
+    if (m == 0 || start > n || m > n - start) return std::string_view::npos;
     const Byte* s = Bytes(text);
-    std::size_t n = text.size();
-    std::size_t pos = text.find(needle, start);
-    while (pos != std::string_view::npos) {
-        if (IsBoundary(s, n, pos) && IsBoundary(s, n, pos + needle.size())) return pos;
-        pos = text.find(needle, pos + 1);
+    // A needle that begins with a byte other than a continuation byte begins
+    // a character wherever it stands; one whose last byte is ASCII ends one.
+    const bool startsChar = !IsContinuation(static_cast<Byte>(needle.front()));
+    const bool endsChar = static_cast<Byte>(needle.back()) < 0x80;
+    for (std::size_t pos = FindBytes(text, needle, start); pos != std::string_view::npos;
+         pos = FindBytes(text, needle, pos + 1)) {
+        if ((startsChar || IsBoundary(s, n, pos)) && (endsChar || IsBoundary(s, n, pos + m))) return pos;
     }
-    return pos;
+    return std::string_view::npos;
 }
 
-std::string Text_Lower(std::string_view text) { return MapCase(text, false); }
-std::string Text_Upper(std::string_view text) { return MapCase(text, true); }
+std::string Text_Lower(std::string_view text) {
+    std::string out;
+    MapCase(text, 0, false, out);
+    return out;
+}
+std::string Text_Upper(std::string_view text) {
+    std::string out;
+    MapCase(text, 0, true, out);
+    return out;
+}
+void Text_CaseInto(std::string_view text, std::size_t ascii, bool upper, std::string& out) {
+    assert(AsciiPrefix(Bytes(text), std::min(ascii, text.size())) == std::min(ascii, text.size()));
+    MapCase(text, ascii, upper, out);
+}
 
 std::string Text_FromCodePage(std::string_view bytes, int codePage) {
     std::string out;

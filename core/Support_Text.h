@@ -16,6 +16,7 @@
 // work, so that walking a text position by position costs no more than
 // reading it. (Comparison by UTF-16 code units is String_CompareUtf16 in
 // core/Support_Various.h.)
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -37,7 +38,21 @@ inline TTextFacts Text_AsciiFacts(std::size_t bytes) {
 // exact length of the leading ASCII run (the whole run when upTo is npos).
 // Reads only bytes the facts do not cover, and not far past upTo; records
 // what it found in the facts.
-std::size_t Text_AsciiPrefix(std::string_view text, TTextFacts& facts, std::size_t upTo = std::string_view::npos);
+std::size_t Text_AsciiPrefixOf(std::string_view text, TTextFacts& facts, std::size_t upTo);
+// Whether the facts by themselves show the first `upTo` bytes to be ASCII.
+inline bool Text_FactsShowAscii(std::string_view text, TTextFacts facts, std::size_t upTo) {
+    return !(facts & 0x80000000u) && facts <= text.size() && facts >= upTo;
+}
+inline std::size_t Text_AsciiPrefix(std::string_view text, TTextFacts& facts,
+                                    std::size_t upTo = std::string_view::npos) {
+#ifdef NDEBUG
+    // Facts that already answer (a count of ASCII bytes, bit 31 clear, that
+    // fits the text and covers upTo or the whole text) need no call; builds
+    // with checks let the call verify them.
+    if (Text_FactsShowAscii(text, facts, std::min(upTo, text.size()))) return facts;
+#endif
+    return Text_AsciiPrefixOf(text, facts, upTo);
+}
 // The facts of a + b from those of a and b. Reads none of a, and of b at most
 // what its facts do not cover.
 TTextFacts Text_ConcatFactsOf(std::string_view a, TTextFacts fa, std::string_view b, TTextFacts fb);
@@ -65,6 +80,8 @@ int64_t Text_CharacterCount(std::string_view text, TTextFacts& facts);
 // 0 .. length, and an empty range gives the empty text).
 std::string Text_Utf16Slice(std::string_view text, int64_t from, int64_t to);
 std::string Text_Utf16Slice(std::string_view text, int64_t from, int64_t to, TTextFacts& facts);
+// The same text appended to `out`, which is not the text itself.
+void Text_Utf16SliceInto(std::string_view text, int64_t from, int64_t to, TTextFacts& facts, std::string& out);
 // The text with the code units [from, to) replaced by `insert` (both clamped
 // to 0 .. length, `to` to at least `from`). Halves of pairs left alone become
 // U+FFFD, except that when nothing is inserted a first half and a second half
@@ -88,6 +105,9 @@ std::size_t Text_Find(std::string_view text, std::string_view needle, std::size_
 // user (no locale-specific rules); bytes outside well-formed sequences stay.
 std::string Text_Lower(std::string_view text);
 std::string Text_Upper(std::string_view text);
+// Appends the text in lower (upper false) or upper case to `out`, which is
+// not the text itself; its first `ascii` bytes are known to be ASCII.
+void Text_CaseInto(std::string_view text, std::size_t ascii, bool upper, std::string& out);
 
 // The system's ANSI code page.
 constexpr int kTextAnsiCodePage = 1252;

@@ -226,7 +226,32 @@ std::string String_Utf16ToUtf8(std::u16string_view text) {
 }
 
 int String_CompareUtf16(std::string_view a, std::string_view b) {
-    std::size_t i = 0, j = 0;
+    // The bytes both texts share from the start decide nothing: find where
+    // they first differ, eight bytes at a time.
+    const std::size_t common = std::min(a.size(), b.size());
+    std::size_t k = 0;
+    for (uint64_t wa, wb; k + 8 <= common; k += 8) {
+        std::memcpy(&wa, a.data() + k, 8);
+        std::memcpy(&wb, b.data() + k, 8);
+        if (wa != wb) break;
+    }
+    while (k < common && a[k] == b[k]) ++k;
+    if (k == common && a.size() == b.size()) return 0;
+    if (k < common) {
+        const auto ca = static_cast<unsigned char>(a[k]), cb = static_cast<unsigned char>(b[k]);
+        // An ASCII byte is a character of its own: when both differing bytes
+        // are, the characters before them are equal. Where a character starts
+        // in both (at the start or after an ASCII byte), an ASCII byte is
+        // below every other character's first unit.
+        if (ca < 0x80 && cb < 0x80) return ca < cb ? -1 : 1;
+        if ((ca < 0x80 || cb < 0x80) && (k == 0 || static_cast<unsigned char>(a[k - 1]) < 0x80))
+            return ca < cb ? -1 : 1;
+    }
+    // Otherwise the texts are read by characters from just after the last
+    // ASCII byte before the difference, where a character starts in both.
+    std::size_t i = k;
+    while (i > 0 && static_cast<unsigned char>(a[i - 1]) >= 0x80) --i;
+    std::size_t j = i;
     while (i < a.size() && j < b.size()) {
         // equal runs of ASCII, eight bytes at a time
         for (uint64_t wa, wb; i + 8 <= a.size() && j + 8 <= b.size(); i += 8, j += 8) {

@@ -53,10 +53,55 @@ void Significant(double x, int digits, std::string& mantissa, int& exponent) {
         if (*p != '.') mantissa += *p;
 }
 
+// A real that is not integral written with two decimals into buf, when its
+// rounded integer part has at most 8 digits (so that two decimals are what
+// the text keeps); the end of the text, or nullptr. The rounding is that of
+// the exact binary value, ties to even: |x| * 100 is p + e exactly (e from a
+// fused multiply-add, at most half a unit of p), and e can only move a p
+// that falls on a half, where the rounding of p itself chose the even side.
+char* TwoDecimals(double x, char* buf) {
+    const double ax = std::fabs(x);
+    if (!(ax < 1e8)) return nullptr;
+    const double p = ax * 100.0;
+    const double e = std::fma(ax, 100.0, -p);
+    double n = std::nearbyint(p);
+    const double f = p - n;  // exact: n lies within a factor of two of p
+    if (f == 0.5 && e > 0) n += 1;
+    else if (f == -0.5 && e < 0) n -= 1;
+    if (!(n < 1e10)) return nullptr;
+    const auto v = static_cast<uint64_t>(n);
+    char* out = buf;
+    if (x < 0 && v != 0) *out++ = '-';
+    out = std::to_chars(out, out + 16, v / 100).ptr;
+    *out++ = '.';
+    *out++ = static_cast<char>('0' + v % 100 / 10);
+    *out++ = static_cast<char>('0' + v % 10);
+    return out;
+}
+
 inline bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
+
+void Value_RealToText(double x, std::string& out) {
+    if (!std::isfinite(x) || x >= 9223372036854775808.0 || x < -9223372036854775808.0) {
+        out.assign("ERROR");
+        return;
+    }
+    if (x == std::nearbyint(x)) {
+        char buf[32];
+        auto r = std::to_chars(buf, buf + sizeof buf, static_cast<int64_t>(x));
+        out.assign(buf, r.ptr);
+        return;
+    }
+    char buf[32];
+    if (const char* end = TwoDecimals(x, buf)) {
+        out.assign(buf, static_cast<std::size_t>(end - buf));
+        return;
+    }
+    out = Value_RealToString(x);
+}
 
 std::string Value_RealToString(double x) {
     if (!std::isfinite(x) || x >= 9223372036854775808.0 || x < -9223372036854775808.0) return "ERROR";
@@ -64,6 +109,10 @@ std::string Value_RealToString(double x) {
         char buf[32];
         auto r = std::to_chars(buf, buf + sizeof buf, static_cast<int64_t>(x));
         return std::string(buf, r.ptr);
+    }
+    {
+        char buf[32];
+        if (const char* end = TwoDecimals(x, buf)) return std::string(buf, static_cast<std::size_t>(end - buf));
     }
     int decimals = 2;
     std::string s = Fixed(x, decimals);

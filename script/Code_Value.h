@@ -12,6 +12,8 @@
 // it has more than 10 digits before the point. NaN, infinities and values
 // outside the 64-bit integer range give "ERROR".
 std::string Value_RealToString(double x);
+// The same text written into `out` (in its own buffer where it fits).
+void Value_RealToText(double x, std::string& out);
 
 // The text of a real in fixed notation with `decimals` decimals (clamped to
 // 0 .. 18), rounded to at most 18 significant digits, padded on the left with

@@ -480,6 +480,58 @@ TEST_F(MathFunctions, StringPositionsMatchPythonUtf16) {
     }
 }
 
+TEST_F(MathFunctions, StringResultsAreRightInAReusedResultAndOverAnArgument) {
+    // The executor hands a function the result slot of an earlier call (its
+    // text emptied, its buffer and its facts left over); and a function
+    // called from elsewhere may be given one of its arguments as the
+    // result of a text. The results stay those of the table either way.
+    const std::string earlier(300, 'q');
+    for (const RStringCase& c : kStringCases) {
+        const std::string fn = c.fn;
+        if (fn[0] == '@') continue;
+        SCOPED_TRACE(fn + " '" + std::string(c.s0, c.n0) + "' '" + std::string(c.s1, c.n1) + "' " +
+                     std::to_string(c.x1) + " " + std::to_string(c.x2));
+        int id = -1;
+        ASSERT_TRUE(Function_Find(fn, id));
+        auto fill = [&](RValue* a) {
+            const RValue s0 = S(c.s0, c.n0), s1 = S(c.s1, c.n1);
+            if (fn == "string_char_at") a[0] = s0, a[1] = c.x1;
+            else if (fn == "string_copy" || fn == "string_delete") a[0] = s0, a[1] = c.x1, a[2] = c.x2;
+            else if (fn == "string_insert") a[0] = s0, a[1] = s1, a[2] = c.x1;
+            else if (fn == "string_pos" || fn == "string_count") a[0] = s0, a[1] = s1;
+            else a[0] = s0, a[1] = s1, a[2] = S("#");
+        };
+        auto check = [&](const RValue& r) {
+            if (c.expected) {
+                EXPECT_EQ(r.kind, 1);
+                EXPECT_EQ(r.str, std::string(c.expected, c.nexp));
+                // The facts the result carries are right for its text.
+                TTextFacts facts = r.facts;
+                EXPECT_EQ(Text_Utf16Length(r.str, facts), Text_Utf16Length(r.str));
+            } else {
+                EXPECT_EQ(r.kind, 0);
+                EXPECT_EQ(r.val, c.number);
+            }
+        };
+        const int argc = c.argc;
+        RValue a[kMaxFunctionArgs];
+        fill(a);
+        RValue reused(earlier);
+        reused.facts = Text_AsciiFacts(earlier.size());
+        reused.SetReal(0);
+        reused.str.clear();
+        Function_Get(id).f_routine(nullptr, nullptr, argc, a, reused);
+        check(reused);
+        // (A number the function leaves unset is the 0 the caller put in
+        // the result first: only text results can be written over an argument.)
+        if (!c.expected) continue;
+        RValue b[kMaxFunctionArgs];
+        fill(b);
+        Function_Get(id).f_routine(nullptr, nullptr, argc, b, b[0]);
+        check(b[0]);
+    }
+}
+
 TEST_F(MathFunctions, ValueEditedStepByStepKeepsItsPositionsRight) {
     // One value, kept from call to call as a variable keeps it, goes through
     // edits that turn ASCII into other text and back, cut pairs in two and

@@ -242,14 +242,23 @@ TEXTS = [b"hello", "\U0001F600\U0001F601\U0001F602".encode(), "h\u00e9llo w\u00f
          "a\U0001F600b\U0001F601c".encode(), "\U0001F600\U0001F600".encode(), b"ab\xffcd\xc3",
          "x\u00e9\xe9y".encode() + b"\xe2\x82z", b"", "\u00e9".encode() * 3 + b"\xc3"]
 STR = []  # (fn, [args], expected bytes or number)
-for t in TEXTS:
+# Longer texts, past the lengths searched sixteen places at a time and from
+# which position maps are kept; one with more occurrences than a replacement
+# keeps the places of. Their positions are sampled.
+LONG = [("The quick brown fox \u00e9t\u00e9 \U0001F600 jumps; " * 5).encode() + b"\xff\xc3 tail lo w\xc3",
+        ("l\u00e9" * 300).encode() + b"cd",
+        b"x" * 40 + "\u00e9".encode() + b"o w" + "\u00f6".encode() + b"y" * 40 + b"\xff" + "\U0001F601".encode() + b"l"]
+for t in TEXTS + LONG:
     u = units(t)
     n = len(u)
+    long = t in LONG
     STR.append(("@utf16_length", [t], n))
     for i in range(-1, n + 3):
+        if long and not (i < 4 or i > n - 3 or i % 11 == 0):
+            continue
         STR.append(("string_char_at", [t, i], text(u[i - 1:i]) if 1 <= i <= n else b""))
-    for i in (-1, 0, 1, 2, 3, n, n + 1, n + 2):
-        for c in (-1, 0, 1, 2, 3, n, 100):
+    for i in ((-1, 0, 1, 2, 3, n, n + 1, n + 2) if not long else (1, 37, n)):
+        for c in ((-1, 0, 1, 2, 3, n, 100) if not long else (0, 1, 2, 100)):
             start = max(i, 1) - 1
             STR.append(("string_copy", [t, i, c], text(u[start:start + c]) if c > 0 else b""))
             if 1 <= i <= n and c > 0:
@@ -265,11 +274,13 @@ for t in TEXTS:
         starts.append(b)
         b += next((k for k in (4, 3, 2) if b + k <= len(t) and ok_utf8(t[b:b + k])), 1)
     for i in range(-1, len(t) + 3):
+        if long and not (i < 4 or i > len(t) - 3 or i % 29 == 0):
+            continue
         at = min(max(i, 1), len(t) + 1) - 1
         at = max(s for s in starts + [len(t)] if s <= at)
         STR.append(("string_insert", [b"XY", t, i], t[:at] + b"XY" + t[at:]))
     for sub in [b"l", b"o w", "\u00e9".encode(), "\U0001F601".encode(), b"\xc3", b"cd", b"", b"zz",
-                "\u8a9e\u306e".encode(), b"\xff"]:
+                "\u8a9e\u306e".encode(), b"\xff", b"\xa9", b"\x82z", b"w\xc3"]:
         su = units(sub)
         p = find(u, su)
         STR.append(("string_pos", [sub, t], p + 1 if p >= 0 else 0))
@@ -478,6 +489,19 @@ values = [0.125, 0.625, 2.5, -2.5, 1e-3, 9999999999.994, 9999999999.996, 9999999
           -4503599627370495.5, 1e16, 0.1 + 0.2, 1 / 3, -2 / 3, 123.455, 5e-324]
 for i in range(120):
     values.append(rng.choice([1, -1]) * rng.random() * 10.0 ** rng.randint(-6, 22))
+# Values written with two decimals: exact ties (multiples of 1/8), values
+# next to ties and to a ninth digit, and ones at every scale below 10^8.
+values += [0.375, 0.875, 1.125, -1.375, 12345678.125, -12345678.875, 99999999.995, 99999999.994, 99999999.996,
+           0.005, 0.015, 0.025, 1.005, 2.675, -0.005, -0.125, 1e-9, -1e-9, 0.995, 0.994999, 99999999.75,
+           1e8 - 0.005, 9999999.995, 67108863.625, 0.0049999999999999]
+two = pyrandom.Random(4242)
+for i in range(150):
+    x = two.random() * 10.0 ** two.randint(-3, 7)
+    if i % 3 == 0:
+        x = math.floor(x * 8) / 8 + (0.125 if x * 8 == math.floor(x * 8) else 0)
+    elif i % 3 == 1:
+        x = math.nextafter(round(x * 200) / 200, two.choice([0, 1e9]))
+    values.append(two.choice([1, -1]) * x)
 w("struct RTextCase { double x; const char* text; int dec; const char* formatted; };")
 w("static const RTextCase kTextCases[] = {")
 for x in values:

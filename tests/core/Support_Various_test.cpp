@@ -61,6 +61,40 @@ TEST(Text, Utf16ComparisonAgreesWithTheWholeConversion) {
     }
 }
 
+TEST(Text, Utf16ComparisonOfBrokenTextsAgreesWithTheWholeConversion) {
+    // Texts with bytes outside well-formed sequences (a lead byte without its
+    // continuation, a stray continuation, a cut sequence) that share
+    // beginnings, so that the first difference falls inside or just after
+    // such bytes; the conversion reads each of them as a unit of its own.
+    std::mt19937 rng(2718);
+    const char* pieces[] = {"a",
+                            "abcdefghij",
+                            "\xC3",
+                            "\xA9",
+                            "\xC3\xA9",
+                            "\xE6\x97",
+                            "\xE6\x97\xA5",
+                            "\xF0\x9F\x98",
+                            "\xF0\x9F\x98\x80",
+                            "\xFF",
+                            "\x7F",
+                            "\xEF\xBC\xA1"};
+    constexpr int kPieces = sizeof pieces / sizeof pieces[0];
+    auto piece = [&] { return std::string(pieces[rng() % kPieces]); };
+    auto sign = [](int v) { return (v > 0) - (v < 0); };
+    for (int round = 0; round < 4000; ++round) {
+        std::string common;
+        for (int k = static_cast<int>(rng() % 6); k > 0; --k) common += piece();
+        std::string a = common, b = common;
+        for (int k = static_cast<int>(rng() % 3); k > 0; --k) a += piece();
+        for (int k = static_cast<int>(rng() % 3); k > 0; --k) b += piece();
+        const std::u16string ua = String_Utf8ToUtf16(a), ub = String_Utf8ToUtf16(b);
+        const int expected = ua < ub ? -1 : ua == ub ? 0 : 1;
+        EXPECT_EQ(sign(String_CompareUtf16(a, b)), expected) << a << " / " << b;
+        EXPECT_EQ(sign(String_CompareUtf16(b, a)), -expected) << b << " / " << a;
+    }
+}
+
 TEST(Clock, WaitReturnsAtOnceForNothingAndWaitsAtLeastTheTime) {
     Clock_Start();
     long long t0 = System_MonotonicMicroseconds();
