@@ -772,7 +772,9 @@ private:
     // Whether every real key is Whole, in numeric order, and the precision
     // below 1: then no two different real keys compare equal, nor a Whole
     // number and a different key.
-    bool Distinct() const { return !i_mixed && i_numeric && i_fractions == 0 && DS_Precision < 1; }
+    bool Distinct() const { return i_wholeInOrder && DS_Precision < 1; }
+    // i_wholeInOrder made anew from what it sums up.
+    void NoteWholeInOrder() { i_wholeInOrder = !i_mixed && i_numeric && i_fractions == 0; }
     // Places the pairs not yet placed into the ordered array.
     void Settle() const;
     std::size_t OrderedSlot(int i) const { return static_cast<std::size_t>(i_spots[std::size_t(i)].slot); }
@@ -850,6 +852,8 @@ private:
     RValue LastKey() const;
 
     int32_t i_numb = 0;
+    // Neither mixed nor out of numeric order, and every real key Whole.
+    bool i_wholeInOrder = true;
     // The ordered array, and the keys and the values of its pairs by slot.
     mutable TDS_Tiered<RSpot> i_spots;
     mutable std::vector<RSpot> i_unplaced;  // real pairs not yet in i_spots, in the order added
