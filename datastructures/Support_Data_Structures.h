@@ -955,9 +955,18 @@ private:
     // The heaps and the real priorities there are, each with its count,
     // kept from the first query of a long queue on. A copy of the queue
     // starts without them.
+    // The reals are kept from the first query that meets a priority that is
+    // not whole, or a precision of 1 or more (before, no two different real
+    // priorities compare equal), with the count of neighbouring ones that
+    // differ but compare equal, known for closePrecision: while none are,
+    // the top of a heap of reals is the answer.
     struct RIndex {
         RHeap least{false}, greatest{true};
+        bool realsKept = false;
         std::map<double, int32_t> reals;  // NaN left out
+        int32_t close = 0;
+        bool closeKnown = false;
+        double closePrecision = 0;
     };
     struct RIndexHolder {
         std::unique_ptr<RIndex> index;
@@ -970,10 +979,12 @@ private:
     };
 
     int FindExtreme(int sign) const;
+    // Whether no two neighbouring real priorities compare equal though they differ.
+    bool NoneClose() const;
     // The entry FindMin (greatest: FindMax) answers, -1 when empty.
     int Extreme(bool greatest) const;
     void RemoveAt(int index);
-    void Count(const RValue& priority, int by);  // NaN and infinities, and the index's reals
+    void Count(const RValue& priority, int by);  // NaN, infinities and fractions, and the index's reals
     void Up(RHeap& heap, std::size_t at) const;
     void Down(RHeap& heap, std::size_t at) const;
     void Push(RHeap& heap, int32_t entry) const;
@@ -985,6 +996,7 @@ private:
     void Renumber(int32_t from, int32_t to) const;
 
     int32_t i_nan = 0, i_minusInf = 0, i_plusInf = 0;
+    int32_t i_fractions = 0;  // real priorities but NaN that are not whole or beyond 2^31
     mutable RIndexHolder i_index;
 };
 
