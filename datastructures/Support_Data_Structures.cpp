@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "core/Support_Limits.h"
@@ -317,6 +319,17 @@ int ExactOrder(const RValue& a, const RValue& b) {
 
 namespace {
 
+// Whether the precision is the one given, bit for bit (NaN included).
+bool SamePrecision(double p) { return std::memcmp(&p, &DS_Precision, sizeof p) == 0; }
+
+// Whether a number is whole and at most 2^31 in size.
+bool WholeNumber(double v) {
+    return v >= -2147483648.0 && v <= 2147483648.0 && v == static_cast<double>(static_cast<int64_t>(v));
+}
+
+// Whether a and b are different numbers that compare equal.
+bool Close(double a, double b) { return a != b && DS_CompareReals(a, b) == 0; }
+
 // Whether priority pa of entry a goes above priority pb of entry b in a heap
 // of the least (greatest) on top.
 [[gnu::always_inline]] inline bool HeapAbove(bool greatest, const RValue& pa, int32_t a, const RValue& pb, int32_t b) {
@@ -405,11 +418,40 @@ void CDS_Priority::Count(const RValue& priority, int by) {
     }
     if (priority.val == HUGE_VAL) i_plusInf += by;
     else if (priority.val == -HUGE_VAL) i_minusInf += by;
-    if (!i_index.index) return;
-    auto& reals = i_index.index->reals;
+    if (!WholeNumber(priority.val)) i_fractions += by;
+    if (!i_index.index || !i_index.index->realsKept) return;
+    RIndex& index = *i_index.index;
+    auto& reals = index.reals;
     // -0 and 0 are one priority.
-    auto it = reals.try_emplace(priority.val == 0 ? 0.0 : priority.val, 0).first;
-    if ((it->second += by) == 0) reals.erase(it);
+    const double v = priority.val == 0 ? 0.0 : priority.val;
+    const auto [it, added] = reals.try_emplace(v, 0);
+    it->second += by;
+    if (!added && it->second != 0) return;
+    // A priority comes or goes between its neighbours.
+    if (index.closeKnown && SamePrecision(index.closePrecision)) {
+        const bool left = it != reals.begin(), right = std::next(it) != reals.end();
+        const double l = left ? std::prev(it)->first : 0, r = right ? std::next(it)->first : 0;
+        const int32_t apart = int(left && right && Close(l, r)),
+                      beside = int(left && Close(l, v)) + int(right && Close(v, r));
+        index.close += added ? beside - apart : apart - beside;
+    } else {
+        index.closeKnown = false;
+    }
+    if (it->second == 0) reals.erase(it);
+}
+
+bool CDS_Priority::NoneClose() const {
+    RIndex& index = *i_index.index;
+    if (!index.closeKnown || !SamePrecision(index.closePrecision)) {
+        index.close = 0;
+        const auto& reals = index.reals;
+        if (!reals.empty())
+            for (auto a = reals.begin(), b = std::next(a); b != reals.end(); a = b++)
+                index.close += Close(a->first, b->first);
+        index.closePrecision = DS_Precision;
+        index.closeKnown = true;
+    }
+    return index.close == 0;
 }
 
 void CDS_Priority::Unindex(int32_t entry) const {
@@ -495,14 +537,7 @@ int CDS_Priority::Extreme(bool greatest) const {
     const int sign = greatest ? 1 : -1;
     if ((!i_index.index && i_numb < kIndexFrom) || i_nan > 0 || (DS_Precision == 0 && i_minusInf > 0 && i_plusInf > 0))
         return FindExtreme(sign);
-    if (!i_index.index) {
-        i_index.index = std::make_unique<RIndex>();
-        auto& reals = i_index.index->reals;
-        for (int32_t i = 0; i < i_numb; ++i) {
-            const RValue& p = i_priority[At(i)];
-            if (p.kind == 0) ++reals[p.val == 0 ? 0.0 : p.val];
-        }
-    }
+    if (!i_index.index) i_index.index = std::make_unique<RIndex>();
     RHeap& heap = greatest ? i_index.index->greatest : i_index.index->least;
     if (!heap.built) {
         heap.built = true;
@@ -511,7 +546,17 @@ int CDS_Priority::Extreme(bool greatest) const {
     }
     const int32_t top = heap.order.front();
     const RValue& p = i_priority[At(top)];
-    if (p.kind != 0) return top;
+    // Different whole numbers up to 2^31 differ by more than any tolerance below 1.
+    if (p.kind != 0 || (i_fractions == 0 && DS_Precision < 1)) return top;
+    if (!i_index.index->realsKept) {
+        i_index.index->realsKept = true;
+        auto& reals = i_index.index->reals;
+        for (int32_t i = 0; i < i_numb; ++i) {
+            const RValue& q = i_priority[At(i)];
+            if (q.kind == 0) ++reals[q.val == 0 ? 0.0 : q.val];
+        }
+    }
+    if (NoneClose()) return top;
     // The nearest other real priority must not be equal to this one.
     const auto& reals = i_index.index->reals;
     auto at = reals.find(p.val == 0 ? 0.0 : p.val);

@@ -772,7 +772,9 @@ private:
     // Whether every real key is Whole, in numeric order, and the precision
     // below 1: then no two different real keys compare equal, nor a Whole
     // number and a different key.
-    bool Distinct() const { return !i_mixed && i_numeric && i_fractions == 0 && DS_Precision < 1; }
+    bool Distinct() const { return i_wholeInOrder && DS_Precision < 1; }
+    // i_wholeInOrder made anew from what it sums up.
+    void NoteWholeInOrder() { i_wholeInOrder = !i_mixed && i_numeric && i_fractions == 0; }
     // Places the pairs not yet placed into the ordered array.
     void Settle() const;
     std::size_t OrderedSlot(int i) const { return static_cast<std::size_t>(i_spots[std::size_t(i)].slot); }
@@ -850,6 +852,8 @@ private:
     RValue LastKey() const;
 
     int32_t i_numb = 0;
+    // Neither mixed nor out of numeric order, and every real key Whole.
+    bool i_wholeInOrder = true;
     // The ordered array, and the keys and the values of its pairs by slot.
     mutable TDS_Tiered<RSpot> i_spots;
     mutable std::vector<RSpot> i_unplaced;  // real pairs not yet in i_spots, in the order added
@@ -951,9 +955,18 @@ private:
     // The heaps and the real priorities there are, each with its count,
     // kept from the first query of a long queue on. A copy of the queue
     // starts without them.
+    // The reals are kept from the first query that meets a priority that is
+    // not whole, or a precision of 1 or more (before, no two different real
+    // priorities compare equal), with the count of neighbouring ones that
+    // differ but compare equal, known for closePrecision: while none are,
+    // the top of a heap of reals is the answer.
     struct RIndex {
         RHeap least{false}, greatest{true};
+        bool realsKept = false;
         std::map<double, int32_t> reals;  // NaN left out
+        int32_t close = 0;
+        bool closeKnown = false;
+        double closePrecision = 0;
     };
     struct RIndexHolder {
         std::unique_ptr<RIndex> index;
@@ -966,10 +979,12 @@ private:
     };
 
     int FindExtreme(int sign) const;
+    // Whether no two neighbouring real priorities compare equal though they differ.
+    bool NoneClose() const;
     // The entry FindMin (greatest: FindMax) answers, -1 when empty.
     int Extreme(bool greatest) const;
     void RemoveAt(int index);
-    void Count(const RValue& priority, int by);  // NaN and infinities, and the index's reals
+    void Count(const RValue& priority, int by);  // NaN, infinities and fractions, and the index's reals
     void Up(RHeap& heap, std::size_t at) const;
     void Down(RHeap& heap, std::size_t at) const;
     void Push(RHeap& heap, int32_t entry) const;
@@ -981,6 +996,7 @@ private:
     void Renumber(int32_t from, int32_t to) const;
 
     int32_t i_nan = 0, i_minusInf = 0, i_plusInf = 0;
+    int32_t i_fractions = 0;  // real priorities but NaN that are not whole or beyond 2^31
     mutable RIndexHolder i_index;
 };
 

@@ -205,11 +205,13 @@ void CDS_Map::CountInfinity(double number, int by) {
 void CDS_Map::NoteInsert(int at, double v, int32_t slot) {
     CountInfinity(v, 1);
     i_fractions += int(!Whole(v));
+    NoteWholeInOrder();
     if (!i_numeric) return;
     const bool left = at > 0, right = at < Ordered();
     const double l = left ? i_spots[At(at - 1)].number : 0, r = right ? i_spots[At(at)].number : 0;
     if (std::isnan(v) || (left && !(l <= v)) || (right && !(v <= r))) {
         i_numeric = false;
+        NoteWholeInOrder();
         i_byNumber.Clear();
         return;
     }
@@ -223,6 +225,7 @@ void CDS_Map::NoteRemove(int at) {
     const double v = i_spots[At(at)].number;
     CountInfinity(v, -1);
     i_fractions -= int(!Whole(v));
+    NoteWholeInOrder();
     if (!i_numeric) return;
     const bool left = at > 0, right = at + 1 < Ordered();
     const double l = left ? i_spots[At(at - 1)].number : 0, r = right ? i_spots[At(at + 1)].number : 0;
@@ -245,6 +248,7 @@ void CDS_Map::RenewNumbers() {
         i_fractions += int(!Whole(v));
         i_numeric = i_numeric && !std::isnan(v) && (i == 0 || i_spots[At(i - 1)].number <= v);
     }
+    NoteWholeInOrder();
     if (!i_numeric) return;
     for (int i = 0; i < Ordered(); ++i)
         if (i == 0 || i_spots[At(i - 1)].number != i_spots[At(i)].number)

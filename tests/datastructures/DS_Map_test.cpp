@@ -133,13 +133,13 @@ RValue DrawKey(RDraw& d) {
     return r;
 }
 
-void ExpectSame(const CDS_Map& m, const RModel& model, RDraw& d, int step) {
+void ExpectSame(const CDS_Map& m, const RModel& model, RDraw& d, int step, RValue (*draw)(RDraw&) = DrawKey) {
     ASSERT_EQ(m.Size(), model.Size()) << "step " << step;
     ASSERT_EQ(ShowMap(m), ShowModel(model)) << "step " << step;
     ASSERT_EQ(ShowAll(m.FindFirst()), ShowAll(model.Size() ? model.key.front() : RValue())) << "step " << step;
     ASSERT_EQ(ShowAll(m.FindLast()), ShowAll(model.Size() ? model.key.back() : RValue())) << "step " << step;
     for (int q = 0; q < 6; ++q) {
-        const RValue k = DrawKey(d);
+        const RValue k = draw(d);
         ASSERT_EQ(m.Exists(k), model.Found(k) >= 0) << "step " << step << " key " << ShowAll(k);
         ASSERT_EQ(ShowAll(m.Find(k)), ShowAll(model.Find(k))) << "step " << step << " key " << ShowAll(k);
         ASSERT_EQ(ShowAll(m.FindPrevious(k)), ShowAll(model.Previous(k))) << "step " << step << " key " << ShowAll(k);
@@ -201,6 +201,92 @@ TEST(DSMapModel, EveryStepAgreesWithTheModel) {
                 }
             }
             ExpectSame(m, model, d, step);
+        }
+    }
+    DS_Precision = saved;
+}
+
+// Keys that are mostly whole, so that the map keeps passing between holding
+// only whole keys in order and not: now and then a fraction, NaN, an
+// infinity, a number past 2^31, or a text; among them ±2^31, numbers within
+// the precision of a whole one, and numbers beyond the direct array of the
+// table.
+RValue DrawMostlyWhole(RDraw& d) {
+    const uint32_t pick = d.Below(40);
+    if (pick == 0) return RValue{std::string(d.Below(2) ? "t" : "u")};
+    if (pick == 1) return RValue{double(d.Below(4)) + (d.Below(2) ? 0.5 : 0.4e-8)};
+    if (pick == 2) {
+        const double odd[] = {std::nan(""), HUGE_VAL, -HUGE_VAL, 4294967296.0, 2147483648.0, -2147483648.0, -0.0};
+        return RValue{odd[d.Below(7)]};
+    }
+    if (pick == 3) return RValue{double(d.Below(3)) * 100000.0 + 70000.0};
+    if (pick == 4) return RValue{-double(d.Below(5))};
+    RValue r{double(d.Below(48))};
+    if (pick == 5) r.str = "stale";
+    return r;
+}
+
+TEST(DSMapModel, WholeKeysAgreeWithTheModelAsTheyStopAndStartBeingWhole) {
+    const double saved = DS_Precision;
+    RDraw d{777};
+    for (int round = 0; round < 4; ++round) {
+        CDS_Map m;
+        RModel model;
+        DS_Precision = 1e-8;
+        for (int step = 0; step < 1500; ++step) {
+            const uint32_t what = d.Below(100);
+            const RValue k = DrawMostlyWhole(d);
+            const RValue v{double(step)};
+            if (what < 45) {
+                m.Add(k, v);
+                model.Add(k, v);
+            } else if (what < 75) {
+                // A fraction or a NaN goes as often as it comes.
+                m.Delete(k);
+                model.Delete(k);
+                if (d.Below(3) == 0)
+                    for (std::size_t i = 0; i < model.key.size(); ++i) {
+                        const RValue& key = model.key[i];
+                        if (key.kind != 0 || key.val == std::floor(key.val)) continue;
+                        const RValue gone = key;
+                        m.Delete(gone);
+                        model.Delete(gone);
+                        break;
+                    }
+            } else if (what < 85) {
+                m.Replace(k, v);
+                model.Replace(k, v);
+            } else if (what < 88) {
+                CDS_Map copy;
+                copy.Assign(&m);
+                m.Clear();
+                CDS_Map other;
+                other.Add(RValue(0.5), RValue(1.0));
+                other.Assign(&copy);
+                m.Assign(&other);
+            } else if (what < 92) {
+                ASSERT_TRUE(m.ReadFromString(MapText(model.key, model.val))) << "step " << step;
+            } else if (what < 94 && model.Size() > 1) {
+                // Two neighbours swapped: a text form out of numeric order.
+                const std::size_t i = d.Below(uint32_t(model.key.size() - 1));
+                std::swap(model.key[i], model.key[i + 1]);
+                std::swap(model.val[i], model.val[i + 1]);
+                ASSERT_TRUE(m.ReadFromString(MapText(model.key, model.val))) << "step " << step;
+            } else if (what < 97) {
+                // At 1 and above, different whole numbers compare equal.
+                const double p[] = {0.0, 1e-8, 1.0, 2.5};
+                DS_Precision = p[d.Below(4)];
+            } else if (what < 98) {
+                m.Clear();
+                model = RModel();
+            } else {
+                while (model.Size() > 0 && d.Below(3) != 0) {
+                    const RValue last = model.key.back();
+                    m.Delete(last);
+                    model.Delete(last);
+                }
+            }
+            ExpectSame(m, model, d, step, DrawMostlyWhole);
         }
     }
     DS_Precision = saved;

@@ -1,8 +1,9 @@
 // The priority queue against a model of it as two plain arrays whose least
 // and greatest priority are found by a scan: long queues (where the heap
 // answers) with many equal priorities, priorities within the precision of
-// each other, NaN, infinities, zero of both signs and texts, through adds,
-// changes, deletes, copies, text forms read back and a changed precision.
+// each other (at times a few of them among whole numbers), NaN, infinities,
+// zero of both signs and texts, through adds, changes, deletes, copies, text
+// forms read back and a changed precision.
 // After every step the stored order must be the same, byte for byte in the
 // text form.
 #include <gtest/gtest.h>
@@ -52,9 +53,11 @@ struct RModel {
 
 // A priority of the given mixture: 0 whole numbers with many ties, 1 also
 // numbers within the precision of each other, 2 also NaN, infinities,
-// signed zeros and texts.
+// signed zeros and texts, 3 whole numbers and now and then one within the
+// precision of a whole one, so that such neighbours come and go.
 RValue DrawPriority(RDraw& d, int style) {
     const uint32_t pick = d.Below(20);
+    if (style == 3) return RValue(double(d.Below(30)) + (pick == 0 ? 0.4e-8 * double(1 + d.Below(2)) : 0.0));
     if (style >= 1 && pick < 4) return RValue(5.0 + 0.4e-8 * double(d.Below(6)));
     if (style >= 2 && pick == 4) {
         const double odd[] = {std::nan(""), HUGE_VAL, -HUGE_VAL, -0.0, 0.0};
@@ -77,8 +80,8 @@ RValue DrawValue(RDraw& d) {
 TEST(DSPriorityModel, EveryStepAgreesWithTheScan) {
     const double saved = DS_Precision;
     RDraw d{77};
-    for (int round = 0; round < 6; ++round) {
-        const int style = round % 3;
+    for (int round = 0; round < 8; ++round) {
+        const int style = round < 6 ? round % 3 : 3;
         DS_Precision = round == 5 ? 0.0 : 1e-8;
         CDS_Priority p;
         RModel model;
@@ -131,7 +134,9 @@ TEST(DSPriorityModel, EveryStepAgreesWithTheScan) {
                 p.Assign(&other);
                 ASSERT_TRUE(p.ReadFromString(model.Text()));
             } else if (what < 99) {
-                DS_Precision = DS_Precision == 1e-8 ? 1e-7 : DS_Precision == 1e-7 ? 1e-8 : 0.0;
+                // Whole numbers compare equal to their neighbours at 1.
+                if (style == 3) DS_Precision = DS_Precision == 1e-8 ? 1.0 : DS_Precision == 1.0 ? 0.0 : 1e-8;
+                else DS_Precision = DS_Precision == 1e-8 ? 1e-7 : DS_Precision == 1e-7 ? 1e-8 : 0.0;
             } else {
                 while (model.val.size() > 10) {
                     got = p.DeleteMin();
