@@ -711,10 +711,10 @@ void TD3DDevice::DrawBatch() {
         auto* pv = reinterpret_cast<RPointVertex*>(d_batch.verts.data());
         RBatchTraits traits = d_batch.traits;
         traits.flat = true;  // a point has one colour
+        // One part to the bit: the uniform takes the first point's.
         traits.onePart = true;
         for (uint32_t i = 1; i < d_batch.count && traits.onePart; ++i)
-            traits.onePart =
-                pv[i].u0 == pv[0].u0 && pv[i].v0 == pv[0].v0 && pv[i].u1 == pv[0].u1 && pv[i].v1 == pv[0].v1;
+            traits.onePart = std::memcmp(&pv[i].u0, &pv[0].u0, 4 * sizeof(float)) == 0;
         // Moved points keep one part where the program can take their
         // shifts from the depth: nothing else reads it with the depth test
         // off, and the depth range is the one the program counts on.
