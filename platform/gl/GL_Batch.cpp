@@ -47,7 +47,6 @@ void RBatch::Clear() {
     verts.clear();
     index.clear();
     count = 0;
-    moved = 0;
     kind = EBatchKind::None;
 }
 
@@ -564,7 +563,7 @@ void TD3DDevice::AddRects(uint32_t count, const TD3DRect* rects) {
         return std::max(x0, x1) < left - 1 || std::min(x0, x1) > right + 1 || std::max(y0, y1) < top - 1 ||
                std::min(y0, y1) > bottom + 1;
     };
-    auto asPoint = [&](const TD3DRect& r, float& size, double& sx, double& sy, int& kx, int& ky) {
+    auto asPoint = [&](const TD3DRect& r, float& size, double& sx, double& sy) {
         // Square to well below the rasteriser's 1/256 of a pixel (the
         // corners' own rounding differs from x to y).
         const double w = static_cast<double>(r.x1) - r.x0, h = static_cast<double>(r.y1) - r.y0;
@@ -576,22 +575,16 @@ void TD3DDevice::AddRects(uint32_t count, const TD3DRect* rects) {
         // ties on pixel centres by the top-left rule for points as for
         // triangles, and places other edges to its own step: a point gives
         // the pixels of the placed quad unless an edge lies within that step
-        // of a centre, off it. Such a point moves clear of the centre by a
-        // whole number of GLPointShift units of its side, and the texture
-        // with it (filtered: the weights stay those of each pixel centre);
-        // where it cannot, a quad goes, placed by the device.
+        // of a centre, off it. Such a point moves clear of the centre, and
+        // the texture with it (filtered: the weights stay those of each
+        // pixel centre); where it cannot, a quad goes, placed by the device.
         const double ex0 = m.xx * r.x0 + m.x0, ey0 = m.yy * r.y0 + m.y0;
         const double edges[4] = {ex0, ex0 + px, ey0, ey0 + px};
         if (GLPixels::AllClearOfSnapping(edges, g_subpixelStep)) {
             sx = sy = 0;  // the common case, in one pass
-            kx = ky = 0;
         } else if (!GLPixels::ClearOfSnapping(edges[0], edges[1], g_subpixelStep, sx) ||
                    !GLPixels::ClearOfSnapping(edges[2], edges[3], g_subpixelStep, sy) ||
-                   (unfiltered && (sx != 0 || sy != 0)) ||
-                   !GLPixels::WholeUnitsShift(ex0, px, g_subpixelStep, GLPointShift::kUnit, GLPointShift::kMost, sx,
-                                              kx) ||
-                   !GLPixels::WholeUnitsShift(ey0, px, g_subpixelStep, GLPointShift::kUnit, GLPointShift::kMost, sy,
-                                              ky)) {
+                   (unfiltered && (sx != 0 || sy != 0))) {
             return false;
         }
         const double cx = m.xx * (0.5 * (static_cast<double>(r.x0) + r.x1)) + m.x0 + sx;
@@ -630,12 +623,11 @@ void TD3DDevice::AddRects(uint32_t count, const TD3DRect* rects) {
         const TD3DRect& r = rects[i];
         float size = 0;
         double sx = 0, sy = 0;
-        int kx = 0, ky = 0;
         if (outside(r)) {
             sendQuads();
             continue;
         }
-        if (!asPoint(r, size, sx, sy, kx, ky)) {
+        if (!asPoint(r, size, sx, sy)) {
             if (!quads) quadsFrom = i;
             ++quads;
             continue;
@@ -648,15 +640,15 @@ void TD3DDevice::AddRects(uint32_t count, const TD3DRect* rects) {
         }
         if (d_batch.traits.exact)
             d_batch.traits.exact = !unfiltered && RectExact(r.x0, r.y0, r.x1, r.y1, r.u0, r.v0, r.u1, r.v1);
-        RPointVertex v{0.5f * (r.x0 + r.x1), 0.5f * (r.y0 + r.y1), r.z, r.color, r.u0, r.v0, r.u1, r.v1, size,
-                       GLPointShift::kNone};
+        RPointVertex v{0.5f * (r.x0 + r.x1), 0.5f * (r.y0 + r.y1), r.z, r.color, r.u0, r.v0, r.u1, r.v1, size};
         if (sx != 0 || sy != 0) {
-            // Moved clear of a pixel centre; the part moves with it when the
-            // batch is drawn.
+            // Moved clear of a pixel centre: the part of the texture moves by
+            // the same fraction of the side.
+            const double du = (static_cast<double>(r.u1) - r.u0) / size, dv = (static_cast<double>(r.v1) - r.v0) / size;
             v.x = static_cast<float>(0.5 * (static_cast<double>(r.x0) + r.x1) + sx / m.xx);
             v.y = static_cast<float>(0.5 * (static_cast<double>(r.y0) + r.y1) + sy / m.yy);
-            v.shift = GLPointShift::Pack(kx, ky);
-            ++d_batch.moved;
+            v.u0 = static_cast<float>(r.u0 + sx * du), v.u1 = static_cast<float>(r.u1 + sx * du);
+            v.v0 = static_cast<float>(r.v0 + sy * dv), v.v1 = static_cast<float>(r.v1 + sy * dv);
         }
         d_pointStage.push_back(v);
     }
@@ -708,34 +700,15 @@ void TD3DDevice::DrawBatch() {
     BeforeWrite(d_rs[D3DRS_ZENABLE] != 0);
     if (d_batch.kind == EBatchKind::RectPoints) {
         // Points that all show one part of the texture take it as a uniform.
-        auto* pv = reinterpret_cast<RPointVertex*>(d_batch.verts.data());
+        const auto* pv = reinterpret_cast<const RPointVertex*>(d_batch.verts.data());
         RBatchTraits traits = d_batch.traits;
         traits.flat = true;  // a point has one colour
         // One part to the bit: the uniform takes the first point's.
         traits.onePart = true;
         for (uint32_t i = 1; i < d_batch.count && traits.onePart; ++i)
             traits.onePart = std::memcmp(&pv[i].u0, &pv[0].u0, 4 * sizeof(float)) == 0;
-        // Moved points keep one part where the program can take their
-        // shifts from the depth: nothing else reads it with the depth test
-        // off, and the depth range is the one the program counts on.
-        traits.shifted =
-            traits.onePart && d_batch.moved > 0 && !d_rs[D3DRS_ZENABLE] && d_viewport.MinZ == 0 && d_viewport.MaxZ == 1;
         MakeCurrent();
-        if (traits.onePart && !PlainProgram(traits, true)) traits.onePart = traits.shifted = false;
-        if (d_batch.moved > 0 && !traits.shifted) {
-            // Elsewhere each moved point's part moves by its shift, and the
-            // points show parts of their own.
-            for (uint32_t i = 0; i < d_batch.count; ++i) {
-                if (pv[i].shift == GLPointShift::kNone) continue;
-                int kx, ky;
-                GLPointShift::Unpack(pv[i].shift, kx, ky);
-                const double du = kx * GLPointShift::kUnit * (static_cast<double>(pv[i].u1) - pv[i].u0);
-                const double dv = ky * GLPointShift::kUnit * (static_cast<double>(pv[i].v1) - pv[i].v0);
-                pv[i].u0 = static_cast<float>(pv[i].u0 + du), pv[i].u1 = static_cast<float>(pv[i].u1 + du);
-                pv[i].v0 = static_cast<float>(pv[i].v0 + dv), pv[i].v1 = static_cast<float>(pv[i].v1 + dv);
-            }
-            traits.onePart = false;
-        }
+        if (traits.onePart && !PlainProgram(traits, true)) traits.onePart = false;
         Apply(traits, true);
         if (traits.onePart) {
             const float part[4] = {pv[0].u0, pv[0].v0, pv[0].u1, pv[0].v1};

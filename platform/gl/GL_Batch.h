@@ -36,21 +36,15 @@ struct RBatchTraits {
     // Every point shows one part of its texture (the plain program takes it
     // as a uniform then).
     bool onePart = false;
-    // With onePart: points that moved clear of pixel centres keep their
-    // part, and the plain program takes their shifts from their depth.
-    bool shifted = false;
 };
 
 // A square drawn as a point: its centre, colour, the texture's part (top-left
-// to bottom-right), its side in target pixels and, where it moved clear of
-// pixel centres, how far it moved (GLPointShift): the part is the one it
-// shows unmoved, and the draw moves it along.
+// to bottom-right) and its side in target pixels.
 struct RPointVertex {
     float x, y, z;
     uint32_t color;
     float u0, v0, u1, v1;
     float size;
-    float shift;
 };
 
 // The states a batch was made under.
@@ -69,8 +63,6 @@ struct RBatch {
     RBatchTraits traits;
     // A batch of points whose texture is not filtered.
     bool unfiltered = false;
-    // The points of the batch that moved clear of pixel centres.
-    uint32_t moved = 0;
     // Vertices as the caller laid them out, and indices that turn strips and
     // fans into lists.
     std::vector<uint8_t> verts;

@@ -84,21 +84,6 @@ bool ClearOfSnapping(double a, double b, double step, double& shift) {
     return true;
 }
 
-bool WholeUnitsShift(double a, double side, double step, double unit, int most, double& shift, int& units) {
-    units = 0;
-    if (shift == 0) return true;
-    const double n = std::ceil(std::abs(shift) / (side * unit));
-    if (!(n <= most)) return false;
-    const double k = shift > 0 ? n : -n, s = k * unit * side;
-    const double edges[2] = {a + s, a + side + s};
-    if (!AllClearOfSnapping(edges, step) || FirstCentre(edges[0]) != FirstCentre(a) ||
-        FirstCentre(edges[1]) != FirstCentre(a + side))
-        return false;
-    shift = s;
-    units = static_cast<int>(k);
-    return true;
-}
-
 int AxisSpans(double pa, double pb, double spa, double spb, bool colours, RSpan out[3]) {
     const double dir = pb > pa ? 1 : -1, length = (spb - spa) * dir;
     auto at = [&](double u) { return spa + u * dir; };

@@ -148,12 +148,6 @@ bool SnapsOntoCentre(double v, double step);
 // the shift would move). A square keeps its size and pixels this way; what
 // it shows moves with it by the same amount.
 bool ClearOfSnapping(double a, double b, double step, double& shift);
-// ClearOfSnapping's `shift` of the span from `a` to `a + side` (target
-// pixels) made a whole number of `unit`s of the side, at least as far the
-// same way: into `shift`, and the number (negative to the left or up) into
-// `units`. False where that takes more than `most` units, or leaves an edge
-// of the span within `step` of a pixel centre or another centre inside it.
-bool WholeUnitsShift(double a, double side, double step, double unit, int most, double& shift, int& units);
 // Whether the N edges at `v` (N even) are all Finite and further than
 // `step` from every pixel centre: ClearOfSnapping then keeps a span between
 // two of them where it is.

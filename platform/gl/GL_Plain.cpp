@@ -21,15 +21,10 @@ const char* Expression(EGLPlainSource s) {
 
 }  // namespace
 
-unsigned TGLPlain::Textured(EGLPlainSource colour, EGLPlainSource alpha, bool points, bool onePart, bool shifted) {
+unsigned TGLPlain::Textured(EGLPlainSource colour, EGLPlainSource alpha, bool points, bool onePart) {
     onePart = points && onePart;
-    shifted = onePart && shifted;
-    const int index = static_cast<int>(colour) * 3 + static_cast<int>(alpha) +
-                      (shifted   ? 28
-                       : onePart ? 19
-                       : points  ? 10
-                                 : 0);
-    return Make(index, true, colour, alpha, points, onePart, shifted);
+    const int index = static_cast<int>(colour) * 3 + static_cast<int>(alpha) + (onePart ? 19 : points ? 10 : 0);
+    return Make(index, true, colour, alpha, points, onePart);
 }
 
 void TGLPlain::SetPart(unsigned program, const float part[4]) {
@@ -43,7 +38,7 @@ void TGLPlain::SetPart(unsigned program, const float part[4]) {
 unsigned TGLPlain::Untextured() { return Make(9, false, EGLPlainSource::Colour, EGLPlainSource::Colour); }
 
 unsigned TGLPlain::Make(int index, bool textured, EGLPlainSource colour, EGLPlainSource alpha, bool points,
-                        bool onePart, bool shifted) {
+                        bool onePart) {
     const auto i = static_cast<std::size_t>(index);
     if (p_tried[i]) return p_programs[i];
     p_tried[i] = true;
@@ -65,14 +60,6 @@ unsigned TGLPlain::Make(int index, bool textured, EGLPlainSource colour, EGLPlai
     // colour still costs the rasteriser its interpolation.
     const bool coloured = !textured || colour != EGLPlainSource::Texture || alpha != EGLPlainSource::Texture;
     vs += "void main() {\n    gl_Position = ftransform();\n";
-    if (shifted) {
-        // The packed shift p as the window depth (p + 1/2) / 2^20 (with the
-        // depth range 0..1): the clip depth (2p + 1) / 2^20 - 1, times w. A
-        // point outside the near or far plane keeps its depth, and is clipped.
-        vs += "    if (abs(gl_Position.z) <= gl_Position.w)\n"
-              "        gl_Position.z = (gl_MultiTexCoord1.t * (2.0 / 1048576.0) + (1.0 / 1048576.0 - 1.0)) * "
-              "gl_Position.w;\n";
-    }
     if (coloured) vs += "    gl_FrontColor = gl_Color;\n";
     if (points && !onePart) vs += "    v_part = gl_MultiTexCoord0;\n";
     if (points) vs += "    gl_PointSize = gl_MultiTexCoord1.s;\n";
@@ -84,16 +71,7 @@ unsigned TGLPlain::Make(int index, bool textured, EGLPlainSource colour, EGLPlai
     } else {
         // A point's coordinate runs 0..1 across it, (0, 0) at the corner
         // that shows the part's first texel.
-        if (shifted) {
-            // The point moved by `shift` of its side: the coordinate across
-            // it is taken where it would be without the move (no shift adds
-            // 0, to the bit the coordinate of the unshifted program).
-            fs += "    float p = floor(gl_FragCoord.z * 1048576.0);\n"
-                  "    float kx = floor(p * (1.0 / 1024.0));\n"
-                  "    vec2 shift = (vec2(kx, p - kx * 1024.0) - 512.0) * (1.0 / 65536.0);\n";
-            fs += std::string("    vec4 t = texture2D(u_texture, mix(") + part + ".st, " + part +
-                  ".pq, gl_PointCoord + shift));\n";
-        } else if (points)
+        if (points)
             fs += std::string("    vec4 t = texture2D(u_texture, mix(") + part + ".st, " + part +
                   ".pq, gl_PointCoord));\n";
         else fs += "    vec4 t = texture2D(u_texture, v_uv);\n";

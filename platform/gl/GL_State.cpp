@@ -256,7 +256,7 @@ unsigned TD3DDevice::PlainProgram(const RBatchTraits& traits, bool points) {
         if (colour == EGLPlainSource::Product) colour = EGLPlainSource::Texture;
         if (alpha == EGLPlainSource::Product) alpha = EGLPlainSource::Texture;
     }
-    return d_plain.Textured(colour, alpha, points, traits.onePart, traits.shifted);
+    return d_plain.Textured(colour, alpha, points, traits.onePart);
 }
 
 void TD3DDevice::UsePlain(unsigned program) {
@@ -448,6 +448,6 @@ void TD3DDevice::SetupPointArrays(const uint8_t* base) {
     glTexCoordPointer(4, GL_FLOAT, st, base + offsetof(RPointVertex, u0));
     glClientActiveTexture(GL_TEXTURE1);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-    glTexCoordPointer(2, GL_FLOAT, st, base + offsetof(RPointVertex, size));
+    glTexCoordPointer(1, GL_FLOAT, st, base + offsetof(RPointVertex, size));
     glClientActiveTexture(GL_TEXTURE0);
 }

@@ -385,9 +385,8 @@ TEST_F(DeviceStateTest, WhiteTintedAndShadedQuadsInOneBatchDrawAsEachAlone) {
 // one side moves clear of them and stays a point; one wholly outside is left
 // out; unfiltered, only squares whose texel edges fall on pixel edges go as
 // points; after quads that they can join, squares join them. Squares of one
-// part that move clear of centres stay in its one batch, with the depth test
-// off (their shifts ride in the depth) and on. Where points are off, every
-// square is a quad of one batch.
+// part that move clear of centres stay points of its one batch. Where points
+// are off, every square is a quad of one batch.
 TEST_F(DeviceStateTest, SquaresDrawnAsPointsMatchTheirQuads) {
     uint32_t texel[16];  // no two alike, no two rows or columns alike
     for (uint32_t i = 0; i < 16; ++i) texel[i] = 0xFF000000u | (i * 16) << 16 | (255 - i * 16) << 8 | ((i * 37) & 255);
@@ -432,13 +431,10 @@ TEST_F(DeviceStateTest, SquaresDrawnAsPointsMatchTheirQuads) {
     onePart.push_back({270.5f, 180.5f, 276.5f, 186.5f, 0, 0xC08040FFu, 0.25f, 0.25f, 0.75f, 0.75f});
     const std::vector<TD3DRect>* set = &rects;
     uint32_t filteredDraws = 9, unfilteredDraws = 2;
-    bool depthTest = false;
     TD3DDevice* dev = GR_D3D_Device.get();
     auto draw = [&](bool asRects, bool filter) {
         const std::vector<TD3DRect>& rects = *set;
         GR_Draw_Clear(0x202020);
-        dev->SetRenderState(D3DRS_ZENABLE, depthTest ? 1 : 0);
-        dev->SetRenderState(D3DRS_ZFUNC, D3DCMP_ALWAYS);
         dev->SetRenderState(D3DRS_ALPHABLENDENABLE, 1);
         dev->SetTexture(0, GR_Texture_Get(tex));
         dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
@@ -474,8 +470,6 @@ TEST_F(DeviceStateTest, SquaresDrawnAsPointsMatchTheirQuads) {
         dev->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
         dev->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
         dev->SetRenderState(D3DRS_ALPHABLENDENABLE, 0);
-        dev->SetRenderState(D3DRS_ZENABLE, 0);
-        dev->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
     };
     // In the window, each drawing is the first of its frame (reading the
     // picture back ends drawing into the window for the frame).
@@ -527,9 +521,6 @@ TEST_F(DeviceStateTest, SquaresDrawnAsPointsMatchTheirQuads) {
     ASSERT_TRUE(GR_Surface_SetTarget(surface));
     compare("surface, one part", [&] { return GR_Surface_GetBitmap(surface); });
     ASSERT_TRUE(GR_Surface_ResetTarget());
-    depthTest = true;
-    compare("back buffer, one part, depth test", [] { return GR_D3D_Capture_Screen(); });
-    depthTest = false;
     GR_Surface_Free(surface);
     EXPECT_NE(dev->DrawRectsUP(1, nullptr), D3D_OK);
 }
