@@ -125,23 +125,32 @@ void TD3DDevice::AddPrimitives(D3DPRIMITIVETYPE type, uint32_t count, const uint
     }
 }
 
+bool TD3DDevice::QuadsMayJoinExact(uint32_t stride) const {
+    return !d_batch.count || d_batch.traits.exact || d_batch.kept || d_batch.kind != EBatchKind::Triangles ||
+           d_batch.stride != stride || d_batch.fvf != d_fvf;
+}
+
 void TD3DDevice::PlaceAndAddQuads(uint32_t quads, const uint8_t* data, uint32_t stride) {
+    // Exact rectangles have their edges half a pixel from pixel centres,
+    // where placing leaves them as they are.
+    if (QuadsMayJoinExact(stride) && QuadsExact(data, quads, stride)) {
+        AddQuads(quads, data, stride, false, true);
+        return;
+    }
     const uint8_t* bytes = PlaceQuads(data, quads, stride);
     if (bytes == d_placed.data())
         quads = static_cast<uint32_t>(d_placed.size() / (4 * static_cast<std::size_t>(stride)));
     AddQuads(quads, bytes, stride, true);
 }
 
-void TD3DDevice::AddQuads(uint32_t quads, const uint8_t* bytes, uint32_t stride, bool checkExact) {
+void TD3DDevice::AddQuads(uint32_t quads, const uint8_t* bytes, uint32_t stride, bool checkExact, bool exact) {
     // Split as the batch would split that many separate fans.
     constexpr uint32_t kRun = 1u << 16;
     // Quads that may join an exact batch (or begin one) are checked.
-    const bool mayJoinExact =
-        checkExact && (!d_batch.count || d_batch.traits.exact || d_batch.kept ||
-                       d_batch.kind != EBatchKind::Triangles || d_batch.stride != stride || d_batch.fvf != d_fvf);
+    const bool mayJoinExact = !exact && checkExact && QuadsMayJoinExact(stride);
     while (quads > 0) {
         const uint32_t run = std::min(quads, kRun);
-        OpenBatch(EBatchKind::Triangles, stride, mayJoinExact && QuadsExact(bytes, run, stride));
+        OpenBatch(EBatchKind::Triangles, stride, exact || (mayJoinExact && QuadsExact(bytes, run, stride)));
         const uint32_t base = d_batch.count;
         const std::size_t size = static_cast<std::size_t>(4 * run) * stride;
         d_batch.verts.insert(d_batch.verts.end(), bytes, bytes + size);
@@ -694,10 +703,10 @@ void TD3DDevice::DrawBatch() {
         const auto* pv = reinterpret_cast<const RPointVertex*>(d_batch.verts.data());
         RBatchTraits traits = d_batch.traits;
         traits.flat = true;  // a point has one colour
+        // One part to the bit: the uniform takes the first point's.
         traits.onePart = true;
         for (uint32_t i = 1; i < d_batch.count && traits.onePart; ++i)
-            traits.onePart =
-                pv[i].u0 == pv[0].u0 && pv[i].v0 == pv[0].v0 && pv[i].u1 == pv[0].u1 && pv[i].v1 == pv[0].v1;
+            traits.onePart = std::memcmp(&pv[i].u0, &pv[0].u0, 4 * sizeof(float)) == 0;
         MakeCurrent();
         if (traits.onePart && !PlainProgram(traits, true)) traits.onePart = false;
         Apply(traits, true);

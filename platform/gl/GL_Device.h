@@ -460,8 +460,12 @@ private:
     void AddPrimitives(D3DPRIMITIVETYPE type, uint32_t count, const uint8_t* bytes, uint32_t stride);
     void PlaceAndAddQuads(uint32_t quads, const uint8_t* bytes, uint32_t stride);
     void AddRects(uint32_t count, const TD3DRect* rects);
-    // Quads into the batch (as DrawQuadsUP), `exact` checked for them.
-    void AddQuads(uint32_t quads, const uint8_t* bytes, uint32_t stride, bool checkExact);
+    // Quads into the batch (as DrawQuadsUP), `exact` checked for them
+    // (`checkExact`) or known (`exact`).
+    void AddQuads(uint32_t quads, const uint8_t* bytes, uint32_t stride, bool checkExact, bool exact = false);
+    // Whether quads of `stride` bytes a vertex could begin a batch or join
+    // an exact one: only then does it pay to check whether they are exact.
+    bool QuadsMayJoinExact(uint32_t stride) const;
     // Where the geometry goes to GL (see GL_Pixels.h). PlaceQuads and
     // PlaceTriangles give the vertices to draw: `bytes` itself, or a copy in
     // d_placed with vertices moved off pixel centres.

@@ -384,7 +384,8 @@ TEST_F(DeviceStateTest, WhiteTintedAndShadedQuadsInOneBatchDrawAsEachAlone) {
 // stay quads, splitting the batch; one with its edges just off centres on
 // one side moves clear of them and stays a point; one wholly outside is left
 // out; unfiltered, only squares whose texel edges fall on pixel edges go as
-// points; after quads that they can join, squares join them. Where points
+// points; after quads that they can join, squares join them. Squares of one
+// part that move clear of centres stay points of its one batch. Where points
 // are off, every square is a quad of one batch.
 TEST_F(DeviceStateTest, SquaresDrawnAsPointsMatchTheirQuads) {
     uint32_t texel[16];  // no two alike, no two rows or columns alike
@@ -422,6 +423,10 @@ TEST_F(DeviceStateTest, SquaresDrawnAsPointsMatchTheirQuads) {
         onePart.push_back({x, y, x + sizes[k % 4], y + sizes[k % 4], 0, k % 3 ? 0xC08040FFu : 0xFFFFFFFFu, 0.25f, 0.25f,
                            0.75f, 0.75f});
     }
+    // Edges just off centres: moving right and down, left, up.
+    onePart.push_back({282.003f, 150.003f, 292.003f, 160.003f, 0, 0xC08040FFu, 0.25f, 0.25f, 0.75f, 0.75f});
+    onePart.push_back({299.997f, 170.4f, 309.997f, 180.4f, 0, 0xFFFFFFFFu, 0.25f, 0.25f, 0.75f, 0.75f});
+    onePart.push_back({220.3f, 99.998f, 237.05f, 116.748f, 0, 0xC08040FFu, 0.25f, 0.25f, 0.75f, 0.75f});
     onePart.push_back({250.5f, 180.5f, 258.5f, 188.5f, 0, 0xFFFFFFFFu, 0.25f, 0.25f, 0.75f, 0.75f});
     onePart.push_back({270.5f, 180.5f, 276.5f, 186.5f, 0, 0xC08040FFu, 0.25f, 0.25f, 0.75f, 0.75f});
     const std::vector<TD3DRect>* set = &rects;
