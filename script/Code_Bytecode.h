@@ -212,6 +212,7 @@ struct RByteScript {
     int32_t named = 0;                       // the argument slots its code may read (cleared at the call)
     bool array = false;                      // it reads `argument` by index
     bool mismatch = false;                   // the site's argument count does not fit the script's
+    const RByteCode* direct = nullptr;       // prog when the count fits (else argumenterrors decides at the call)
     bool bare = false;                       // nothing to clear at the call (no slot past those given, no locals)
 };
 
@@ -234,6 +235,7 @@ struct RByteTable {
 };
 
 struct RByteCode {
+    const CCode* owner = nullptr;  // the code these instructions were built from (it owns them)
     std::vector<RByteIns> code;
     std::vector<RBytePos> pos;  // by instruction
     std::vector<double> k;

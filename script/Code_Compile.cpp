@@ -1123,6 +1123,7 @@ private:
 
 std::unique_ptr<RByteCode> Code_CompileBytecode(const CCode* code, const RToken& root, bool expression) {
     auto p = std::make_unique<RByteCode>();
+    p->owner = code;
     Compiler c(code, *p);
     if (expression) c.Expression(root);
     else c.Program(root);

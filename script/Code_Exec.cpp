@@ -126,17 +126,22 @@ struct RWith {
 // with (a with it leaves by returning kept them).
 // The call instruction (ret[-1]) holds the rest: the caller's register for
 // the result (a, a byte offset) and the number of arguments given (x).
+// The caller's code is the owner of its instructions (P), the call site
+// that of the call instruction.
 struct RFrame {
     const RByteIns* ret;  // the caller's next instruction
     RValue* R;
     const RByteCode* P;
-    const CCode* code;
     CVariableList* locals;
-    const RByteScript* site;
     uint32_t withs;  // the with stack's height at the call
     uint32_t chunk;  // the chunk in use before the call
     int32_t dirty;   // the caller's first argument slot not yet cleared
 };
+
+// The script call site of a frame's call.
+const RByteScript& SiteOfCall(const RFrame& f) {
+    return *reinterpret_cast<const RByteScript*>(reinterpret_cast<const char*>(f.P->calls.data()) + f.ret[-1].b);
+}
 
 // Everything the executor keeps between instructions: the slots of frames,
 // the script frames, the array rows of locals, the with statements and the
@@ -927,6 +932,7 @@ bool CallScriptGeneral(const RScriptRef& script, CInstance* self, CInstance* oth
         site.named = site.array ? kArgSlots : site.need > argc ? site.need : argc;
         site.mismatch = site.array ? argc < site.need : argc != site.need;
         site.bare = site.named <= argc && site.prog->nlocals == 0;
+        if (!site.mismatch) site.direct = site.prog;
     }
     return true;
 }
@@ -1021,7 +1027,7 @@ bool CallScriptGeneral(const RScriptRef& script, CInstance* self, CInstance* oth
         const RFrame& f = g_exec.frameTop[-1];
         g_exec.argumentValues = R;
         g_exec.argumentCount = f.ret[-1].x;
-        g_exec.scriptName = f.site->ref.name;
+        g_exec.scriptName = SiteOfCall(f).ref.name;
     } else {
         g_exec.argumentValues = entryValues;
         g_exec.argumentCount = entryCount;
@@ -1032,9 +1038,9 @@ bool CallScriptGeneral(const RScriptRef& script, CInstance* self, CInstance* oth
 
 // An error unwinds every script frame above `base` (locals that of the
 // innermost): each call's result becomes "ERROR" and each script adds
-// its "In script" line in front of the message (or, called with the wrong
-// number of arguments, puts that error in its place), all lines joined
-// once. The list of local array rows of the frame at `base` is returned.
+// its "In script" line in front of the message, all lines joined once (a
+// call failing by its argument count takes no frame here). The list of local array rows of the frame at `base` is
+// returned.
 [[gnu::noinline]] CVariableList* Unwind(std::size_t base, CVariableList* locals) {
     RFrame* const bottom = g_exec.frames.get() + base;
     std::vector<const std::string*> names;  // the lines to add, innermost first
@@ -1042,16 +1048,10 @@ bool CallScriptGeneral(const RScriptRef& script, CInstance* self, CInstance* oth
     while (g_exec.frameTop > bottom) {
         const RFrame& f = *--g_exec.frameTop;
         PopWithsTo(f.withs);
-        const RByteScript& site = *f.site;
+        const RByteScript& site = SiteOfCall(f);
         Reg(f.R, f.ret[-1].a).SetString("ERROR");
-        if (site.mismatch && GameSettings.argumenterrors) {
-            names.clear();
-            bytes = 0;
-            ArgumentCountError(*site.ref.name, site.need, site.array, f.ret[-1].x);
-        } else {
-            names.push_back(site.ref.name);
-            bytes += site.ref.name->size() + 12;
-        }
+        names.push_back(site.ref.name);
+        bytes += site.ref.name->size() + 12;
         DropLocals(locals);
         RestoreStack(f);
         locals = f.locals;
@@ -1089,7 +1089,8 @@ struct REntry {
 #endif
 
 bool Machine(REntry& entry) {
-    const CCode* code = entry.code;
+    // The code running is always the one its instructions were built from.
+#define VM_CODE (P->owner)
     const RByteCode* P = entry.P;
     RValue* R = entry.R;
     CInstance* self = entry.self;
@@ -1115,7 +1116,7 @@ bool Machine(REntry& entry) {
     const bool stackLow = StackLow();
 
 #define VM_CTX                                                                                                         \
-    RVarCtx { code, P, R, self, other, &locals }
+    RVarCtx { VM_CODE, P, R, self, other, &locals }
 #if VM_GOTO
 #define VM_LABEL(name) &&L_##name,
     static const void* const kLabels[] = {BYTECODE_OPS(VM_LABEL)};
@@ -1187,7 +1188,7 @@ bool Machine(REntry& entry) {
         }
         const RValue* v = &Reg(R, pc->b);
         if (v->kind == kUndefined) [[unlikely]] {
-            v = Unset(code, P, Num(pc->b), PosOf(P, pc).p0);
+            v = Unset(VM_CODE, P, Num(pc->b), PosOf(P, pc).p0);
             if (!v) goto error;
         }
         if (pc->a != pc->b) Copy(Reg(R, pc->a), *v);
@@ -1207,7 +1208,7 @@ bool Machine(REntry& entry) {
                 VM_NEXT();                                                                                             \
             }                                                                                                          \
         }                                                                                                              \
-        VM_TRY(BinarySlow(code, P, R, pc, pc->x, nullptr));                                                            \
+        VM_TRY(BinarySlow(VM_CODE, P, R, pc, pc->x, nullptr));                                                         \
         VM_NEXT();                                                                                                     \
     }                                                                                                                  \
     VM_CASE(name##RK) {                                                                                                \
@@ -1220,7 +1221,7 @@ bool Machine(REntry& entry) {
                 VM_NEXT();                                                                                             \
             }                                                                                                          \
         }                                                                                                              \
-        VM_TRY(BinarySlowK(code, P, R, pc, pc->x));                                                                    \
+        VM_TRY(BinarySlowK(VM_CODE, P, R, pc, pc->x));                                                                 \
         VM_NEXT();                                                                                                     \
     }
     VM_ARITH(Add, a + b, true, true)
@@ -1246,7 +1247,7 @@ bool Machine(REntry& entry) {
     VM_ARITH_K(Div, /, r.val != 0)
 #undef VM_ARITH_K
 constantLeftSlow:
-    VM_TRY(BinarySlowKL(code, P, R, pc, pc->x));
+    VM_TRY(BinarySlowKL(VM_CODE, P, R, pc, pc->x));
     VM_NEXT();
 
     // div, and with fPair the mod after it from the same quotient
@@ -1264,7 +1265,7 @@ constantLeftSlow:
             }
             VM_NEXT();
         }
-        VM_TRY(BinarySlow(code, P, R, pc, pc->x, nullptr));
+        VM_TRY(BinarySlow(VM_CODE, P, R, pc, pc->x, nullptr));
         VM_NEXT();
     }
     VM_CASE(IDivRK) {
@@ -1280,7 +1281,7 @@ constantLeftSlow:
             }
             VM_NEXT();
         }
-        VM_TRY(BinarySlowK(code, P, R, pc, pc->x));
+        VM_TRY(BinarySlowK(VM_CODE, P, R, pc, pc->x));
         VM_NEXT();
     }
 
@@ -1294,7 +1295,7 @@ constantLeftSlow:
             SetReal(Reg(R, pc->a), (test) ? 1.0 : 0.0);                                                                \
             VM_NEXT();                                                                                                 \
         }                                                                                                              \
-        VM_TRY(BinarySlow(code, P, R, pc, pc->x, nullptr));                                                            \
+        VM_TRY(BinarySlow(VM_CODE, P, R, pc, pc->x, nullptr));                                                         \
         VM_NEXT();                                                                                                     \
     }                                                                                                                  \
     VM_CASE(name##RK) {                                                                                                \
@@ -1304,7 +1305,7 @@ constantLeftSlow:
             SetReal(Reg(R, pc->a), (test) ? 1.0 : 0.0);                                                                \
             VM_NEXT();                                                                                                 \
         }                                                                                                              \
-        VM_TRY(BinarySlowK(code, P, R, pc, pc->x));                                                                    \
+        VM_TRY(BinarySlowK(VM_CODE, P, R, pc, pc->x));                                                                 \
         VM_NEXT();                                                                                                     \
     }
     VM_CMPV(Lt, d < -kEps)
@@ -1323,7 +1324,7 @@ constantLeftSlow:
             SetReal(Reg(R, pc->a), (test) ? 1.0 : 0.0);                                                                \
             VM_NEXT();                                                                                                 \
         }                                                                                                              \
-        VM_TRY(BinarySlow(code, P, R, pc, pc->x, nullptr));                                                            \
+        VM_TRY(BinarySlow(VM_CODE, P, R, pc, pc->x, nullptr));                                                         \
         VM_NEXT();                                                                                                     \
     }
     VM_LOGIC(And, a >= 0.5 && b >= 0.5)
@@ -1341,7 +1342,7 @@ constantLeftSlow:
             l.val = v;                                                                                                 \
             VM_NEXT();                                                                                                 \
         }                                                                                                              \
-        VM_TRY(BinarySlow(code, P, R, pc, pc->x, nullptr));                                                            \
+        VM_TRY(BinarySlow(VM_CODE, P, R, pc, pc->x, nullptr));                                                         \
         VM_NEXT();                                                                                                     \
     }
     VM_ACC(Add, a + b)
@@ -1356,7 +1357,7 @@ constantLeftSlow:
             l.val = (expr);                                                                                            \
             VM_NEXT();                                                                                                 \
         }                                                                                                              \
-        VM_TRY(BinarySlowK(code, P, R, pc, pc->x));                                                                    \
+        VM_TRY(BinarySlowK(VM_CODE, P, R, pc, pc->x));                                                                 \
         VM_NEXT();                                                                                                     \
     }
     VM_ACCK(Add, a + b)
@@ -1371,7 +1372,7 @@ constantLeftSlow:
             SetReal(Reg(R, pc->a), v);
             VM_NEXT();
         }
-        VM_TRY(BinarySlow(code, P, R, pc, pc->x, nullptr));
+        VM_TRY(BinarySlow(VM_CODE, P, R, pc, pc->x, nullptr));
         VM_NEXT();
     }
     VM_CASE(BinRK) {
@@ -1381,11 +1382,11 @@ constantLeftSlow:
             SetReal(Reg(R, pc->a), v);
             VM_NEXT();
         }
-        VM_TRY(BinarySlowK(code, P, R, pc, pc->x));
+        VM_TRY(BinarySlowK(VM_CODE, P, R, pc, pc->x));
         VM_NEXT();
     }
     VM_CASE(BinRS) {
-        VM_TRY(BinarySlow(code, P, R, pc, pc->x, &P->s[static_cast<std::size_t>(pc->c)]));
+        VM_TRY(BinarySlow(VM_CODE, P, R, pc, pc->x, &P->s[static_cast<std::size_t>(pc->c)]));
         VM_NEXT();
     }
     VM_CASE(Unary) {
@@ -1405,7 +1406,7 @@ constantLeftSlow:
                 VM_NEXT();
             }
         }
-        VM_TRY(UnarySlow(code, P, R, pc));
+        VM_TRY(UnarySlow(VM_CODE, P, R, pc));
         VM_NEXT();
     }
 
@@ -1418,7 +1419,7 @@ constantLeftSlow:
         const RValue& v = Reg(R, pc->a);
         if (v.kind == 0) [[likely]]
             VM_JUMP((v.val >= 0.5));
-        const int t = Truth(code, P, R, pc);
+        const int t = Truth(VM_CODE, P, R, pc);
         if (t < 0) goto error;
         VM_JUMP(t);
     }
@@ -1426,7 +1427,7 @@ constantLeftSlow:
         const RValue& v = Reg(R, pc->a);
         if (v.kind == 0) [[likely]]
             VM_JUMP(!(v.val >= 0.5));
-        const int t = Truth(code, P, R, pc);
+        const int t = Truth(VM_CODE, P, R, pc);
         if (t < 0) goto error;
         VM_JUMP(!t);
     }
@@ -1440,7 +1441,7 @@ constantLeftSlow:
             if (pc->f) VM_JUMP(test);                                                                                  \
             VM_JUMP(!(test));                                                                                          \
         }                                                                                                              \
-        const int t = Compare(code, P, R, pc, op, false);                                                              \
+        const int t = Compare(VM_CODE, P, R, pc, op, false);                                                           \
         if (t < 0) goto error;                                                                                         \
         VM_JUMP((t != 0) == (pc->f != 0));                                                                             \
     }                                                                                                                  \
@@ -1451,7 +1452,7 @@ constantLeftSlow:
             if (pc->f) VM_JUMP(test);                                                                                  \
             VM_JUMP(!(test));                                                                                          \
         }                                                                                                              \
-        const int t = Compare(code, P, R, pc, op, true);                                                               \
+        const int t = Compare(VM_CODE, P, R, pc, op, true);                                                            \
         if (t < 0) goto error;                                                                                         \
         VM_JUMP((t != 0) == (pc->f != 0));                                                                             \
     }
@@ -1465,10 +1466,10 @@ constantLeftSlow:
 
     VM_CASE(RepInit) {
         const RBytePos& pos = PosOf(P, pc);
-        const RValue* v = Operand(code, P, R, Num(pc->c), pos.p0);
+        const RValue* v = Operand(VM_CODE, P, R, Num(pc->c), pos.p0);
         if (!v) goto error;
         if (v->kind != 0) {
-            Fail(code, pos.p2, "Repeat count must be a number");
+            Fail(VM_CODE, pos.p2, "Repeat count must be a number");
             goto error;
         }
         // A count keeps the low 32 bits of its rounding, as every count does.
@@ -1507,7 +1508,7 @@ constantLeftSlow:
         VM_DISPATCH();
     }
     VM_CASE(WithBegin) {
-        const int r = WithBegin(code, P, R, pc, self, other);
+        const int r = WithBegin(VM_CODE, P, R, pc, self, other);
         if (r < 0) goto error;
         VM_JUMP(r == 0);
     }
@@ -1565,14 +1566,18 @@ constantLeftSlow:
         if (site.gen != ScriptGeneration()) [[unlikely]]
             VM_TRY(FindScript(site, pc->x));
         const int argc = pc->x;
-        if (!site.prog) [[unlikely]] {
-            // the general way recurses on the machine's stack
-            if (stackLow || g_exec.callDepth >= kMaxCallDepth) goto deep;
-            VM_EXPOSE();
-            // it copies the arguments given and clears the rest of its own
-            RValue* args = &Reg(R, pc->c);
-            VM_TRY(CallScriptGeneral(site.ref, self, other, argc, args, Reg(R, pc->a)));
-            VM_NEXT();
+        if (!site.direct) [[unlikely]] {
+            // A call that fails by its argument count when the script ends
+            // goes the general way as well: a frame here never fails on return.
+            if (!site.prog || GameSettings.argumenterrors) {
+                // the general way recurses on the machine's stack
+                if (stackLow || g_exec.callDepth >= kMaxCallDepth) goto deep;
+                VM_EXPOSE();
+                // it copies the arguments given and clears the rest of its own
+                RValue* args = &Reg(R, pc->c);
+                VM_TRY(CallScriptGeneral(site.ref, self, other, argc, args, Reg(R, pc->a)));
+                VM_NEXT();
+            }
         }
         // (a low stack takes no script frame either: one test for both)
         if ((g_exec.frameTop == g_exec.frameEnd) | stackLow) [[unlikely]] {
@@ -1591,9 +1596,7 @@ constantLeftSlow:
         f.ret = pc + 1;
         f.R = R;
         f.P = P;
-        f.code = code;
         f.locals = locals;
-        f.site = &site;
         f.withs = g_exec.withCount;
         f.chunk = chunk;
         f.dirty = dirty;
@@ -1609,7 +1612,6 @@ constantLeftSlow:
         ErrorPending = false;
         R = nb;
         P = Q;
-        code = site.ref.code;
         K = Q->k.data();
         locals = nullptr;
         pc = Q->code.data();
@@ -1695,7 +1697,7 @@ constantLeftSlow:
         if (s.getter(self, 0, Reg(R, pc->a))) [[likely]]
             VM_NEXT();
         if (!GameSettings.undefinedzero) {
-            Fail(code, s.pos, "Unknown variable " + Variable_GetName(s.id));
+            Fail(VM_CODE, s.pos, "Unknown variable " + Variable_GetName(s.id));
             goto error;
         }
         SetReal(Reg(R, pc->a), 0);
@@ -1722,7 +1724,7 @@ constantLeftSlow:
         VM_EXPOSE();
         if (v.kind != kUndefined) [[likely]] {
             if (pc->f & fResult) Copy(R[kResultSlot], v);
-            VM_TRY(StoreBuiltin(code, P, pc, s, self, v));
+            VM_TRY(StoreBuiltin(VM_CODE, P, pc, s, self, v));
             VM_NEXT();
         }
         VM_TRY(SetVar(VM_CTX, pc));
@@ -1861,7 +1863,7 @@ constantLeftSlow:
         RValue& v = Reg(R, pc->b);
         RValue& d = Reg(R, pc->a);
         if (v.kind == kUndefined) [[unlikely]] {
-            const RValue* z = Unset(code, P, Num(pc->b), PosOf(P, pc).p0);
+            const RValue* z = Unset(VM_CODE, P, Num(pc->b), PosOf(P, pc).p0);
             if (!z) goto error;
             Copy(d, *z);
             VM_NEXT();
@@ -1888,7 +1890,7 @@ constantLeftSlow:
         VM_NEXT();
     }
     VM_CASE(Fail) {
-        Fail(code, PosOf(P, pc).p0, Byte_Message(pc->x));
+        Fail(VM_CODE, PosOf(P, pc).p0, Byte_Message(pc->x));
         goto error;
     }
 
@@ -1904,7 +1906,7 @@ constantLeftSlow:
                     locals = nullptr;
                 }
                 if (CInstance* next = entry.each->next(*entry.each)) {
-                    if (code->Bytecode() != P || !code->Compiled()) [[unlikely]] {
+                    if (entry.code->Bytecode() != P || !entry.code->Compiled()) [[unlikely]] {
                         entry.pending = next;
                         entry.locals = nullptr;
                         g_exec.stale = entryStale;
@@ -1941,16 +1943,10 @@ constantLeftSlow:
         RestoreStack(f);
         R = f.R;
         P = f.P;
-        code = f.code;
         locals = f.locals;
         dirty = f.dirty;
         K = P->k.data();
         pc = f.ret;
-        // (the frame just left stays as it was until the next call)
-        if (const RByteScript& site = *f.site; site.mismatch && GameSettings.argumenterrors) [[unlikely]] {
-            ArgumentCountError(*site.ref.name, site.need, site.array, f.ret[-1].x);
-            goto unwind;  // the call failed, not the instruction after it
-        }
         VM_DISPATCH();
     }
 #if !VM_GOTO
@@ -1958,7 +1954,7 @@ default: goto error;
 }
 #endif
 
-deep : Fail(code, PosOf(P, pc).p0, "Script calls nested too deeply.");
+deep : Fail(VM_CODE, PosOf(P, pc).p0, "Script calls nested too deeply.");
 error : if (!P->deferred.empty()) [[unlikely]] CheckDeferred(VM_CTX, pc);
 unwind : if (g_exec.frameTop > g_exec.frames.get() + base) [[unlikely]] locals = Unwind(base, locals);
 g_exec.argumentValues = entryValues;
@@ -1968,6 +1964,7 @@ g_exec.stale = entryStale;
 entry.locals = locals;
 return false;
 #undef VM_CTX
+#undef VM_CODE
 #undef VM_DISPATCH
 #undef VM_CASE
 #undef VM_NEXT

@@ -483,6 +483,46 @@ TEST(Scripts, RecursionIsBoundedByMemory) {
     GameSettings.argumenterrors = false;
 }
 
+// Whether a call with the wrong number of arguments fails is decided at
+// each call by the setting then: the same call site, found once, fails and
+// runs as it changes. Without the check such calls nest as deep as any.
+TEST(Scripts, TheArgumentCountCheckFollowsTheSettingAtEachCall) {
+    ScriptWorld w;
+    ScriptWorld::RegisterArgumentVariables();
+    ASSERT_GE(w.AddScript("add", "return argument0 + argument1"), 0);
+    ASSERT_GE(w.AddScript("many", "return argument_count * 10 + argument[1]"), 0);
+    ASSERT_GE(w.AddScript("caller", "return add(argument0) + many(1, 2, 3) + 100 * add(1, 2)"), 0);
+    ASSERT_GE(w.AddScript("wrap", "return 1 + caller(argument0)"), 0);
+    ASSERT_GE(w.AddScript("deep", "if argument0 <= 0 return 0; return 1 + deep(argument0 - 1, 0)"), 0);
+    const std::string add =
+        "Illegal argument count calling script \"add\".\rScript requires 2 arguments, 1 have been supplied.";
+    const std::string deep =
+        "Illegal argument count calling script \"deep\".\rScript requires 1 arguments, 2 have been supplied.";
+    const struct {
+        bool check;
+        const char* code;
+        double value;  // when it runs
+        std::string error;
+    } cases[] = {
+        {false, "caller(5)", 5 + 32 + 300, ""},
+        {true, "caller(5)", 0, "In script caller:\r" + add},
+        {false, "wrap(5)", 1 + 5 + 32 + 300, ""},
+        {true, "wrap(5)", 0, "In script wrap:\rIn script caller:\r" + add},
+        {false, "caller(5)", 5 + 32 + 300, ""},
+        {false, "deep(100000)", 100000, ""},
+        // each call that does not fit fails: the outermost one's error stands
+        {true, "deep(3)", 0, "In script deep:\r" + deep},
+    };
+    for (const auto& c : cases) {
+        GameSettings.argumenterrors = c.check;
+        auto r = w.Eval(c.code);
+        ASSERT_EQ(r.ok, c.error.empty()) << c.code << " " << c.check << " " << r.error.substr(0, 200);
+        if (r.ok) EXPECT_EQ(r.value.val, c.value) << c.code;
+        else EXPECT_EQ(r.error, c.error) << c.code;
+    }
+    GameSettings.argumenterrors = false;
+}
+
 // Scripts called through a built-in function run in loops of their own,
 // whose frames the calls nested in them move as they grow.
 TEST(Scripts, DeepRecursionThroughBuiltInCalls) {
