@@ -512,6 +512,7 @@ TEST(Scripts, TheArgumentCountCheckFollowsTheSettingAtEachCall) {
         {false, "deep(100000)", 100000, ""},
         // each call that does not fit fails: the outermost one's error stands
         {true, "deep(3)", 0, "In script deep:\r" + deep},
+        {true, "deep(100000)", 0, "In script deep:\r" + deep},  // deeper than the machine stack
     };
     for (const auto& c : cases) {
         GameSettings.argumenterrors = c.check;
