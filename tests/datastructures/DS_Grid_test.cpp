@@ -271,6 +271,39 @@ TEST(DSGrid, ShuffleDrawsFourNumbersPerSwap) {
     EXPECT_EQ(sum, 1 + 2 + 11 + 12 + 21 + 22);
 }
 
+// A grid as plain values worked by DS_ApplyOperation, column by column, for
+// the model tests: regions clipped to the grid with their corners in any
+// order, and a region of another grid (or a snapshot of this one) applied
+// with its first cell at (px, py).
+struct RGridModel {
+    int w, h;
+    std::vector<RValue> cells;
+    RGridModel(int width, int height) : w(width), h(height), cells(std::size_t(width) * std::size_t(height)) {}
+    RValue& At(int x, int y) { return cells[std::size_t(x) * std::size_t(h) + std::size_t(y)]; }
+    const RValue& At(int x, int y) const { return cells[std::size_t(x) * std::size_t(h) + std::size_t(y)]; }
+    bool Inside(int x, int y) const { return x >= 0 && x < w && y >= 0 && y < h; }
+    void Resize(int nw, int nh) {
+        RGridModel n(nw, nh);
+        for (int x = 0; x < std::min(nw, w); ++x)
+            for (int y = 0; y < std::min(nh, h); ++y) n.At(x, y) = At(x, y);
+        *this = n;
+    }
+    void Cell(int op, int x, int y, const RValue& v) {
+        if (Inside(x, y)) DS_ApplyOperation(op, At(x, y), v);
+    }
+    void Region(int op, int x1, int y1, int x2, int y2, const RValue& v) {
+        for (int x = std::max(0, std::min(x1, x2)); x <= std::min(w - 1, std::max(x1, x2)); ++x)
+            for (int y = std::max(0, std::min(y1, y2)); y <= std::min(h - 1, std::max(y1, y2)); ++y)
+                DS_ApplyOperation(op, At(x, y), v);
+    }
+    void FromGrid(int op, const RGridModel& source, int x1, int y1, int x2, int y2, int px, int py) {
+        const int a = std::max(0, std::min(x1, x2)), c = std::max(0, std::min(y1, y2));
+        for (int i = a; i <= std::min(source.w - 1, std::max(x1, x2)); ++i)
+            for (int j = c; j <= std::min(source.h - 1, std::max(y1, y2)); ++j)
+                if (Inside(px + i - a, py + j - c)) DS_ApplyOperation(op, At(px + i - a, py + j - c), source.At(i, j));
+    }
+};
+
 }  // namespace
 
 TEST(DSGrid, CellsAgreeWithPlainValuesThroughEveryOperation) {
@@ -279,11 +312,6 @@ TEST(DSGrid, CellsAgreeWithPlainValuesThroughEveryOperation) {
     // reals (some carrying a stale text), texts and empty texts; regions of
     // the grid applied to itself, resizes, clears and a text form read back;
     // every field of every cell compared, and the text forms.
-    struct RModel {
-        int w, h;
-        std::vector<RValue> cells;
-        RValue& At(int x, int y) { return cells[std::size_t(x) * std::size_t(h) + std::size_t(y)]; }
-    };
     dstest::RDraw d{41};
     auto draw = [&d]() {
         static const char* const texts[] = {"", "a", "bc", "\xC3\xA9", "long text of some length"};
@@ -298,7 +326,7 @@ TEST(DSGrid, CellsAgreeWithPlainValuesThroughEveryOperation) {
     for (int trial = 0; trial < 20; ++trial) {
         int w = 1 + int(d.Below(6)), h = 1 + int(d.Below(6));
         CDS_Grid g(w, h);
-        RModel m{w, h, std::vector<RValue>(std::size_t(w * h))};
+        RGridModel m(w, h);
         for (int step = 0; step < 300; ++step) {
             const int op = 1 + int(d.Below(3));
             const RValue v = draw();
@@ -308,10 +336,7 @@ TEST(DSGrid, CellsAgreeWithPlainValuesThroughEveryOperation) {
             case 0: {
                 const int nw = int(d.Below(7)), nh = int(d.Below(7));
                 g.Resize(nw, nh);
-                RModel n{nw, nh, std::vector<RValue>(std::size_t(nw * nh))};
-                for (int x = 0; x < std::min(nw, m.w); ++x)
-                    for (int y = 0; y < std::min(nh, m.h); ++y) n.At(x, y) = m.At(x, y);
-                m = n;
+                m.Resize(nw, nh);
                 break;
             }
             case 1:
@@ -322,17 +347,8 @@ TEST(DSGrid, CellsAgreeWithPlainValuesThroughEveryOperation) {
                 const int px = int(d.Below(5)) - 1, py = int(d.Below(5)) - 1;
                 g.Grid_Operation(op, g, x1, y1, x2, y2, px, py);
                 // Every source cell is read before it is written: as from a snapshot.
-                int a = std::max(0, std::min(x1, x2)), b = std::min(m.w - 1, std::max(x1, x2));
-                int c = std::max(0, std::min(y1, y2)), e = std::min(m.h - 1, std::max(y1, y2));
-                int tx = px, ty = py;
-                if (tx < 0) a -= tx, tx = 0;
-                if (ty < 0) c -= ty, ty = 0;
-                if (b + tx - a > m.w - 1) b = m.w + a - tx - 1;
-                if (e + ty - c > m.h - 1) e = m.h + c - ty - 1;
-                const RModel before = m;
-                for (int i = a; i <= b && c <= e; ++i)
-                    for (int j = c; j <= e; ++j)
-                        DS_ApplyOperation(op, m.At(tx + i - a, ty + j - c), before.cells[std::size_t(i * m.h + j)]);
+                const RGridModel before = m;
+                m.FromGrid(op, before, x1, y1, x2, y2, px, py);
                 CDS_Grid copy(0, 0);
                 copy.Assign(&g);
                 ASSERT_EQ(copy.WriteToString(), g.WriteToString());
@@ -348,13 +364,9 @@ TEST(DSGrid, CellsAgreeWithPlainValuesThroughEveryOperation) {
             case 4:
             case 5:
                 g.Region_Operation(op, x1, y1, x2, y2, v);
-                for (int x = std::max(0, std::min(x1, x2)); x <= std::min(m.w - 1, std::max(x1, x2)); ++x)
-                    for (int y = std::max(0, std::min(y1, y2)); y <= std::min(m.h - 1, std::max(y1, y2)); ++y)
-                        DS_ApplyOperation(op, m.At(x, y), v);
+                m.Region(op, x1, y1, x2, y2, v);
                 break;
-            default:
-                g.Cell_Operation(op, x1, y1, v);
-                if (x1 >= 0 && x1 < m.w && y1 >= 0 && y1 < m.h) DS_ApplyOperation(op, m.At(x1, y1), v);
+            default: g.Cell_Operation(op, x1, y1, v); m.Cell(op, x1, y1, v);
             }
             ASSERT_EQ(g.Width(), m.w);
             ASSERT_EQ(g.Height(), m.h);
@@ -379,14 +391,7 @@ TEST(DSGrid, CellsKeepEveryFieldAndEveryNumberBitForBit) {
     uint64_t payloadBits = 0xFFF0000000000123u;
     double payloadNan;
     std::memcpy(&payloadNan, &payloadBits, sizeof payloadNan);
-    auto make = [](int32_t kind, double val, const char* str, uint32_t facts) {
-        RValue v;
-        v.kind = kind;
-        v.val = val;
-        v.str = str;
-        v.facts = facts;
-        return v;
-    };
+    using dstest::MakeValue;
     const RValue values[] = {RValue(1.0),
                              RValue(-0.0),
                              RValue(1e308),
@@ -394,26 +399,17 @@ TEST(DSGrid, CellsKeepEveryFieldAndEveryNumberBitForBit) {
                              RValue(-HUGE_VAL),
                              RValue(0.0),
                              RValue(payloadNan),
-                             make(0, 3.0, "stale", 0),
-                             make(0, 2.0, "", 6),
-                             make(1, payloadNan, "", 0),
-                             make(1, 1.0, "t\xC3\xA9", 2),
+                             MakeValue(0, 3.0, "stale", 0),
+                             MakeValue(0, 2.0, "", 6),
+                             MakeValue(1, payloadNan, "", 0),
+                             MakeValue(1, 1.0, "t\xC3\xA9", 2),
                              S("x")};
     const uint32_t n = sizeof values / sizeof values[0];
-    auto fields = [](const RValue& v) {
-        uint64_t bits;
-        std::memcpy(&bits, &v.val, sizeof bits);
-        return std::to_string(v.kind) + "/" + std::to_string(bits) + "/" + v.str + "/" + std::to_string(v.facts);
-    };
-    struct RModel {
-        int w, h;
-        std::vector<RValue> cells;
-        RValue& At(int x, int y) { return cells[std::size_t(x) * std::size_t(h) + std::size_t(y)]; }
-    };
+    using dstest::AllFields;
     dstest::RDraw d{7};
     for (int trial = 0; trial < 12; ++trial) {
         CDS_Grid g(4, 3);
-        RModel m{4, 3, std::vector<RValue>(12)};
+        RGridModel m(4, 3);
         for (int step = 0; step < 200; ++step) {
             const int op = int(d.Below(5));  // 0 and 4 change nothing
             const RValue& v = values[d.Below(n)];
@@ -423,10 +419,7 @@ TEST(DSGrid, CellsKeepEveryFieldAndEveryNumberBitForBit) {
             case 0: {
                 const int nw = int(d.Below(6)), nh = int(d.Below(5));
                 g.Resize(nw, nh);
-                RModel r{nw, nh, std::vector<RValue>(std::size_t(nw * nh))};
-                for (int x = 0; x < std::min(nw, m.w); ++x)
-                    for (int y = 0; y < std::min(nh, m.h); ++y) r.At(x, y) = m.At(x, y);
-                m = r;
+                m.Resize(nw, nh);
                 break;
             }
             case 1:
@@ -448,8 +441,8 @@ TEST(DSGrid, CellsKeepEveryFieldAndEveryNumberBitForBit) {
                 other.Shuffle();
                 for (int x = 0; x < m.w; ++x)
                     for (int y = 0; y < m.h; ++y) {
-                        before.push_back(fields(g.Get_Cell(x, y)));
-                        after.push_back(fields(other.Get_Cell(x, y)));
+                        before.push_back(AllFields(g.Get_Cell(x, y)));
+                        after.push_back(AllFields(other.Get_Cell(x, y)));
                     }
                 std::sort(before.begin(), before.end());
                 std::sort(after.begin(), after.end());
@@ -461,14 +454,8 @@ TEST(DSGrid, CellsKeepEveryFieldAndEveryNumberBitForBit) {
                 source.Assign(&g);
                 const int px = int(d.Below(4)) - 1, py = int(d.Below(4)) - 1;
                 g.Grid_Operation(op, source, x1, y1, x2, y2, px, py);
-                const RModel before = m;
-                for (int i = std::max(0, std::min(x1, x2)); i <= std::min(m.w - 1, std::max(x1, x2)); ++i)
-                    for (int j = std::max(0, std::min(y1, y2)); j <= std::min(m.h - 1, std::max(y1, y2)); ++j) {
-                        const int tx = px + i - std::max(0, std::min(x1, x2)),
-                                  ty = py + j - std::max(0, std::min(y1, y2));
-                        if (tx >= 0 && tx < m.w && ty >= 0 && ty < m.h)
-                            DS_ApplyOperation(op, m.At(tx, ty), before.cells[std::size_t(i * m.h + j)]);
-                    }
+                const RGridModel before = m;
+                m.FromGrid(op, before, x1, y1, x2, y2, px, py);
                 break;
             }
             case 5: {
@@ -482,9 +469,7 @@ TEST(DSGrid, CellsKeepEveryFieldAndEveryNumberBitForBit) {
             case 6:
             case 7:
                 g.Region_Operation(op, x1, y1, x2, y2, v);
-                for (int x = std::max(0, std::min(x1, x2)); x <= std::min(m.w - 1, std::max(x1, x2)); ++x)
-                    for (int y = std::max(0, std::min(y1, y2)); y <= std::min(m.h - 1, std::max(y1, y2)); ++y)
-                        DS_ApplyOperation(op, m.At(x, y), v);
+                m.Region(op, x1, y1, x2, y2, v);
                 break;
             case 8:
                 if (x1 >= 0 && x1 < m.w && y1 >= 0 && y1 < m.h) {
@@ -492,9 +477,7 @@ TEST(DSGrid, CellsKeepEveryFieldAndEveryNumberBitForBit) {
                     m.At(x1, y1) = v;
                 }
                 break;
-            default:
-                g.Cell_Operation(op, x1, y1, v);
-                if (x1 >= 0 && x1 < m.w && y1 >= 0 && y1 < m.h) DS_ApplyOperation(op, m.At(x1, y1), v);
+            default: g.Cell_Operation(op, x1, y1, v); m.Cell(op, x1, y1, v);
             }
             ASSERT_EQ(g.Width(), m.w);
             ASSERT_EQ(g.Height(), m.h);
@@ -502,7 +485,7 @@ TEST(DSGrid, CellsKeepEveryFieldAndEveryNumberBitForBit) {
                 for (int y = 0; y < m.h; ++y) {
                     RValue got = S("before");
                     ASSERT_TRUE(g.CopyCell(x, y, got));
-                    ASSERT_EQ(fields(got), fields(m.At(x, y)))
+                    ASSERT_EQ(AllFields(got), AllFields(m.At(x, y)))
                         << "trial " << trial << " step " << step << " cell " << x << "," << y;
                 }
         }

@@ -502,16 +502,9 @@ TEST(DSMapModel, ValuesOfRealKeysComeBackWithEveryField) {
     // Values kept apart from their texts: a text, a real with a stale text,
     // known facts on an empty text, then plain reals over them, through
     // replacement, deletion and slots taken again; and keys with a stale text.
-    auto make = [](int32_t kind, double val, const char* str, uint32_t facts) {
-        RValue v;
-        v.kind = kind;
-        v.val = val;
-        v.str = str;
-        v.facts = facts;
-        return v;
-    };
-    const RValue values[] = {make(1, 0, "text", 3), make(0, 2.5, "stale", 0), make(0, 4, "", 5), RValue(7.0),
-                             make(1, 9, "", 0)};
+    using dstest::MakeValue;
+    const RValue values[] = {MakeValue(1, 0, "text", 3), MakeValue(0, 2.5, "stale", 0), MakeValue(0, 4, "", 5),
+                             RValue(7.0), MakeValue(1, 9, "", 0)};
     auto show = [](const RValue& v) { return ShowAll(v) + "/" + std::to_string(v.facts); };
     CDS_Map m;
     const int n = int(sizeof values / sizeof values[0]);

@@ -4,6 +4,7 @@
 // running one of the Python readers and models beside them.
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -29,6 +30,23 @@ inline std::string ShowAll(const RValue& v) {
     char num[64];
     std::snprintf(num, sizeof num, "%d/%a/", v.kind, v.val);
     return num + v.str;
+}
+
+// A value with every field given, stale texts and facts included.
+inline RValue MakeValue(int32_t kind, double val, const char* str, uint32_t facts) {
+    RValue v;
+    v.kind = kind;
+    v.val = val;
+    v.str = str;
+    v.facts = facts;
+    return v;
+}
+
+// Every field of a value, the number by its bits (NaN payloads told apart).
+inline std::string AllFields(const RValue& v) {
+    uint64_t bits;
+    std::memcpy(&bits, &v.val, sizeof bits);
+    return std::to_string(v.kind) + "/" + std::to_string(bits) + "/" + v.str + "/" + std::to_string(v.facts);
 }
 
 // The text form of a kind whose content is a count n, n values of one

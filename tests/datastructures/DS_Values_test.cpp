@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "datastructures/Support_Data_Structures.h"
+#include "tests/datastructures/DS_Test_Support.h"
 
 namespace {
 
@@ -102,21 +103,8 @@ TEST(DSValues, CellOperations) {
     }
 }
 
-// Every field of a value, the number by its bits.
-std::string Fields(const RValue& v) {
-    uint64_t bits;
-    std::memcpy(&bits, &v.val, sizeof bits);
-    return std::to_string(v.kind) + "/" + std::to_string(bits) + "/" + v.str + "/" + std::to_string(v.facts);
-}
-
-RValue Make(int32_t kind, double val, const char* str, uint32_t facts) {
-    RValue v;
-    v.kind = kind;
-    v.val = val;
-    v.str = str;
-    v.facts = facts;
-    return v;
-}
+using dstest::AllFields;
+using dstest::MakeValue;
 
 TEST(DSValues, TableOfValuesKeepsEveryFieldAndEveryNumberBitForBit) {
     // Plain reals, minus zero, infinities, NaNs of either sign with any
@@ -131,10 +119,10 @@ TEST(DSValues, TableOfValuesKeepsEveryFieldAndEveryNumberBitForBit) {
                              RValue(std::numeric_limits<double>::quiet_NaN()),
                              RValue(-std::numeric_limits<double>::quiet_NaN()),
                              RValue(payloadNan),
-                             Make(1, 0, "text", 3),
-                             Make(1, payloadNan, "", 0),
-                             Make(0, 2.5, "stale", 0),
-                             Make(0, 4, "", 5)};
+                             MakeValue(1, 0, "text", 3),
+                             MakeValue(1, payloadNan, "", 0),
+                             MakeValue(0, 2.5, "stale", 0),
+                             MakeValue(0, 4, "", 5)};
     const std::size_t n = sizeof values / sizeof values[0];
     TDS_Values table;
     std::vector<RValue> want;
@@ -144,9 +132,9 @@ TEST(DSValues, TableOfValuesKeepsEveryFieldAndEveryNumberBitForBit) {
             table.Set(i, values[(i + round) % n]);
             want[i] = values[(i + round) % n];
             for (std::size_t j = 0; j < n; ++j) {
-                RValue got = Make(1, 7, "before", 9);
+                RValue got = MakeValue(1, 7, "before", 9);
                 table.CopyTo(j, got);
-                ASSERT_EQ(Fields(got), Fields(want[j])) << round << " " << i << " " << j;
+                ASSERT_EQ(AllFields(got), AllFields(want[j])) << round << " " << i << " " << j;
                 ASSERT_EQ(table.Kind(j), want[j].kind);
                 ASSERT_EQ(table.Text(j), want[j].str);
             }
@@ -160,7 +148,7 @@ TEST(DSValues, TableOfValuesKeepsEveryFieldAndEveryNumberBitForBit) {
     table.Set(2, RValue(8.0)), want[2] = RValue(8.0);
     table.push_back(values[9]), want.push_back(values[9]);
     ASSERT_EQ(table.size(), want.size());
-    for (std::size_t j = 0; j < want.size(); ++j) EXPECT_EQ(Fields(table.Get(j)), Fields(want[j])) << j;
+    for (std::size_t j = 0; j < want.size(); ++j) EXPECT_EQ(AllFields(table.Get(j)), AllFields(want[j])) << j;
 }
 
 // Apply in place on a table agrees with DS_ApplyOperation on a value for
@@ -172,13 +160,20 @@ TEST(DSValues, OperationsInPlaceAgreeWithOperationsOnAValue) {
     double payloadNan;
     std::memcpy(&payloadNan, &payloadBits, sizeof payloadNan);
     const double inf = HUGE_VAL;
-    const RValue values[] = {RValue(0.0),           RValue(-0.0),
-                             RValue(2.5),           RValue(-3.0),
-                             RValue(1e308),         RValue(inf),
-                             RValue(-inf),          RValue(std::numeric_limits<double>::quiet_NaN()),
-                             RValue(payloadNan),    Make(0, 2.0, "stale", 0),
-                             Make(0, 4.0, "", 5),   Make(1, 0, "", 0),
-                             Make(1, 7.0, "ab", 3), Make(1, payloadNan, "\xC3\xA9", 0)};
+    const RValue values[] = {RValue(0.0),
+                             RValue(-0.0),
+                             RValue(2.5),
+                             RValue(-3.0),
+                             RValue(1e308),
+                             RValue(inf),
+                             RValue(-inf),
+                             RValue(std::numeric_limits<double>::quiet_NaN()),
+                             RValue(payloadNan),
+                             MakeValue(0, 2.0, "stale", 0),
+                             MakeValue(0, 4.0, "", 5),
+                             MakeValue(1, 0, "", 0),
+                             MakeValue(1, 7.0, "ab", 3),
+                             MakeValue(1, payloadNan, "\xC3\xA9", 0)};
     const std::size_t n = sizeof values / sizeof values[0];
     for (int op = 0; op <= 4; ++op) {
         TDS_Values table;
@@ -196,15 +191,15 @@ TEST(DSValues, OperationsInPlaceAgreeWithOperationsOnAValue) {
             DS_ApplyOperation(op, want[k], values[k % n]);
         }
         for (std::size_t k = 0; k < want.size(); ++k) {
-            ASSERT_EQ(Fields(table.Get(k)), Fields(want[k])) << "op " << op << " at " << k;
+            ASSERT_EQ(AllFields(table.Get(k)), AllFields(want[k])) << "op " << op << " at " << k;
             ASSERT_EQ(table.Kind(k), want[k].kind);
         }
         table.Fill(3, values[12]);
         ASSERT_EQ(table.size(), 3u);
-        for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(Fields(table.Get(k)), Fields(values[12]));
+        for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(AllFields(table.Get(k)), AllFields(values[12]));
         table.Apply(1, 1, RValue(5.0));
-        EXPECT_EQ(Fields(table.Get(1)), Fields(Make(0, 5.0, "ab", 3)));
-        EXPECT_EQ(Fields(table.Get(2)), Fields(values[12]));
+        EXPECT_EQ(AllFields(table.Get(1)), AllFields(MakeValue(0, 5.0, "ab", 3)));
+        EXPECT_EQ(AllFields(table.Get(2)), AllFields(values[12]));
     }
 }
 
