@@ -580,7 +580,8 @@ void TD3DDevice::AddRects(uint32_t count, const TD3DRect* rects) {
         // pixel centre); where it cannot, a quad goes, placed by the device.
         const double ex0 = m.xx * r.x0 + m.x0, ey0 = m.yy * r.y0 + m.y0;
         const double edges[4] = {ex0, ex0 + px, ey0, ey0 + px};
-        if (GLPixels::AllClearOfSnapping(edges, g_subpixelStep)) {
+        const bool clear = GLPixels::AllClearOfSnapping(edges, g_subpixelStep);
+        if (clear) {
             sx = sy = 0;  // the common case, in one pass
         } else if (!GLPixels::ClearOfSnapping(edges[0], edges[1], g_subpixelStep, sx) ||
                    !GLPixels::ClearOfSnapping(edges[2], edges[3], g_subpixelStep, sy) ||
@@ -589,6 +590,19 @@ void TD3DDevice::AddRects(uint32_t count, const TD3DRect* rects) {
         }
         const double cx = m.xx * (0.5 * (static_cast<double>(r.x0) + r.x1)) + m.x0 + sx;
         const double cy = m.yy * (0.5 * (static_cast<double>(r.y0) + r.y1)) + m.y0 + sy;
+        // The rasteriser rounds the centre and the side to its step, each on
+        // its own: an edge clear of centres by more than the step stays on
+        // its side, but one on a centre keeps the rule for ties only where
+        // there is nothing to round but the float error of the transforms
+        // (a moved edge ends clear, so only unmoved ones can lie on centres).
+        if (!clear && (GLPixels::OnCentre(edges[0]) || GLPixels::OnCentre(edges[1]) || GLPixels::OnCentre(edges[2]) ||
+                       GLPixels::OnCentre(edges[3]))) {
+            auto onStep = [](double v) {
+                const double q = v / g_subpixelStep;
+                return std::abs(q - GLPixels::Nearest(q)) < 1.0 / 16;
+            };
+            if (!onStep(cx) || !onStep(cy) || !onStep(0.5 * px)) return false;
+        }
         if (!(cx > left + 1e-3 && cx < right - 1e-3 && cy > top + 1e-3 && cy < bottom - 1e-3)) return false;
         if (unfiltered && !(GLPixels::TexelEdgesOnPixelEdges(ex0, px, r.u0, r.u1, texW) &&
                             GLPixels::TexelEdgesOnPixelEdges(ey0, px, r.v0, r.v1, texH)))

@@ -77,9 +77,12 @@ bool ClearOfSnapping(double a, double b, double step, double& shift) {
     const double sa = away(a), sb = away(b);
     if (sa == 0 && sb == 0) return true;
     if ((sa > 0 && sb < 0) || (sa < 0 && sb > 0)) return false;
+    // Both edges end clear: the far one may have lain just beyond the step
+    // from a centre it now comes near, even onto it, where the rasteriser's
+    // rule for ties would decide a pixel that was plainly in or out.
     const double s = std::abs(sa) >= std::abs(sb) ? sa : sb;
     for (double e : {a, b})
-        if (SnapsOntoCentre(e + s, step) || FirstCentre(e + s) != FirstCentre(e)) return false;
+        if (!(std::abs(e + s - Nearest(e + s)) > step) || FirstCentre(e + s) != FirstCentre(e)) return false;
     shift = s;
     return true;
 }

@@ -142,11 +142,13 @@ bool SnapsOntoCentre(double v, double step);
 // The shift along one axis that takes both edges of an upright span, at `a`
 // and `b` (target pixels), clear of the pixel centres a rasteriser snapping
 // edges to `step` may move across (SnapsOntoCentre), each edge away from the
-// centre it lies near, with the same centres inside the span as before:
-// into `shift` (0 where neither edge is near one). False where no one shift
-// does (edges near centres on opposite sides, or an edge on a centre that
-// the shift would move). A square keeps its size and pixels this way; what
-// it shows moves with it by the same amount.
+// centre it lies near, with the same centres inside the span as before and
+// both edges further than `step` from every centre after it: into `shift`
+// (0 where neither edge is near one). False where no one shift does (edges
+// near centres on opposite sides, an edge on a centre that the shift would
+// move, or one that the shift would bring near a centre). A square keeps
+// its size and pixels this way; what it shows moves with it by the same
+// amount.
 bool ClearOfSnapping(double a, double b, double step, double& shift);
 // Whether the N edges at `v` (N even) are all Finite and further than
 // `step` from every pixel centre: ClearOfSnapping then keeps a span between

@@ -382,7 +382,8 @@ TEST_F(DeviceStateTest, WhiteTintedAndShadedQuadsInOneBatchDrawAsEachAlone) {
 // the viewport, a mirrored one, one with edges just off pixel centres
 // (within the rasteriser's step) on opposite sides of them and an oblong one
 // stay quads, splitting the batch; one with its edges just off centres on
-// one side moves clear of them and stays a point; one wholly outside is left
+// one side moves clear of them and stays a point, unless the move would
+// bring its other edge near a centre (then a quad); one wholly outside is left
 // out; unfiltered, only squares whose texel edges fall on pixel edges go as
 // points; after quads that they can join, squares join them. Squares of one
 // part that move clear of centres stay points of its one batch. Where points
@@ -429,6 +430,30 @@ TEST_F(DeviceStateTest, SquaresDrawnAsPointsMatchTheirQuads) {
     onePart.push_back({220.3f, 99.998f, 237.05f, 116.748f, 0, 0xC08040FFu, 0.25f, 0.25f, 0.75f, 0.75f});
     onePart.push_back({250.5f, 180.5f, 258.5f, 188.5f, 0, 0xFFFFFFFFu, 0.25f, 0.25f, 0.75f, 0.75f});
     onePart.push_back({270.5f, 180.5f, 276.5f, 186.5f, 0, 0xC08040FFu, 0.25f, 0.25f, 0.75f, 0.75f});
+    // Squares whose one edge lies just off a centre (1.5/1024 of a pixel)
+    // and whose other edge lies just beyond the rasteriser's step (1/256)
+    // from another: the shift that takes the first clear would bring the
+    // second near that centre, so they go as quads, across and down, between
+    // squares that stay points. Then squares with an edge on a centre (just
+    // under it, just over it, on it) and centres of every sixteenth of the
+    // step: the rasteriser would round the centre and the side, so they go
+    // as quads too; last squares with whole sides and edges on centres,
+    // which have nothing to round, as points.
+    const float nearOne = 1.5f / 1024, beyondStep = 4.25f / 1024, side = 10 - nearOne - beyondStep;
+    std::vector<TD3DRect> tied = {
+        {20.1f, 20.1f, 30.1f, 30.1f, 0, 0xFFFFFFFFu, 0, 0, 1, 1},
+        {60 + nearOne, 40.3f, 70 - beyondStep, 40.3f + side, 0, 0xC08040FFu, 0, 0, 1, 1},
+        {100.1f, 20.1f, 110.1f, 30.1f, 0, 0xFFFFFFFFu, 0, 0, 1, 1},
+        {140.3f, 60 + nearOne, 140.3f + side, 70 - beyondStep, 0, 0xC08040FFu, 0, 0, 1, 1},
+    };
+    for (int k = 0; k < 16; ++k)
+        for (int e = 0; e < 3; ++e) {
+            const float off[3] = {-0.75f / 1024, 0.5f / 1024, 0};
+            const float x0 = 180.3f + k / 1024.0f + 30 * e, x1 = 190 + 30 * e + off[e], y = 20.3f + 12 * k;
+            tied.push_back({x0, y, x1, y + (x1 - x0), 0, 0xC08040FFu, 0, 0, 1, 1});
+        }
+    tied.push_back({280, 20, 290, 30, 0, 0xFFFFFFFFu, 0, 0, 1, 1});
+    tied.push_back({300, 40, 307, 47, 0, 0xC08040FFu, 0, 0, 1, 1});
     const std::vector<TD3DRect>* set = &rects;
     uint32_t filteredDraws = 9, unfilteredDraws = 2;
     TD3DDevice* dev = GR_D3D_Device.get();
@@ -520,6 +545,15 @@ TEST_F(DeviceStateTest, SquaresDrawnAsPointsMatchTheirQuads) {
         "window, one part", [] { return GR_D3D_Capture_Screen(); }, true);
     ASSERT_TRUE(GR_Surface_SetTarget(surface));
     compare("surface, one part", [&] { return GR_Surface_GetBitmap(surface); });
+    ASSERT_TRUE(GR_Surface_ResetTarget());
+    // Filtered: a point, a quad, a point, quads, points; unfiltered, one
+    // batch of quads.
+    set = &tied;
+    filteredDraws = 5;
+    unfilteredDraws = 1;
+    compare("back buffer, tied", [] { return GR_D3D_Capture_Screen(); });
+    ASSERT_TRUE(GR_Surface_SetTarget(surface));
+    compare("surface, tied", [&] { return GR_Surface_GetBitmap(surface); });
     ASSERT_TRUE(GR_Surface_ResetTarget());
     GR_Surface_Free(surface);
     EXPECT_NE(dev->DrawRectsUP(1, nullptr), D3D_OK);

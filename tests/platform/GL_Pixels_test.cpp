@@ -106,15 +106,30 @@ TEST(GLPixels, SpansMoveClearOfCentresASnappingRasteriserMayCross) {
         double a, b, step;
         bool ok;
     } cases[] = {
-        {10.3, 22.6, 1.0 / 256, true},           {10, 20, 1.0 / 256, true},
-        {10 + 1e-4, 20 - 1e-4, 1.0 / 256, true}, {10.003, 22.6, 1.0 / 256, true},
-        {9.997, 22.6, 1.0 / 256, true},          {10.3, 22.003, 1.0 / 256, true},
-        {10.3, 21.998, 1.0 / 256, true},         {10.003, 22.002, 1.0 / 256, true},
-        {9.998, 21.999, 1.0 / 256, true},        {-3.002, 4.4, 1.0 / 256, true},
-        {10.02, 22.6, 1.0 / 16, true},           {10.003, 21.998, 1.0 / 256, false},
-        {9.997, 22.002, 1.0 / 256, false},       {10.003, 22, 1.0 / 256, false},
-        {10, 21.998, 1.0 / 256, false},          {10.02, 21.97, 1.0 / 16, false},
+        {10.3, 22.6, 1.0 / 256, true},
+        {10, 20, 1.0 / 256, true},
+        {10 + 1e-4, 20 - 1e-4, 1.0 / 256, true},
+        {10.003, 22.6, 1.0 / 256, true},
+        {9.997, 22.6, 1.0 / 256, true},
+        {10.3, 22.003, 1.0 / 256, true},
+        {10.3, 21.998, 1.0 / 256, true},
+        {10.003, 22.002, 1.0 / 256, true},
+        {9.998, 21.999, 1.0 / 256, true},
+        {-3.002, 4.4, 1.0 / 256, true},
+        {10.02, 22.6, 1.0 / 16, true},
+        {10.003, 21.998, 1.0 / 256, false},
+        {9.997, 22.002, 1.0 / 256, false},
+        {10.003, 22, 1.0 / 256, false},
+        {10, 21.998, 1.0 / 256, false},
+        {10.02, 21.97, 1.0 / 16, false},
         {10.3, 10.3 + 1e-3, 1.0 / 256, true},
+        // One edge 1.5/1024 off a centre, the other just beyond the step from
+        // one: the shift would bring it near that centre, from either side;
+        // a little further off, it stays clear.
+        {10 + 1.5 / 1024, 22 - 4.25 / 1024, 1.0 / 256, false},
+        {10 - 1.5 / 1024, 22 + 4.25 / 1024, 1.0 / 256, false},
+        {10 + 1.5 / 1024, 22 - 8.0 / 1024, 1.0 / 256, true},
+        {-3 - 1.5 / 1024, 5 + 8.0 / 1024, 1.0 / 256, true},
     };
     // The centres strictly inside a span or on its first edge, counted one by one.
     auto inside = [](double a, double b) {
@@ -130,8 +145,9 @@ TEST(GLPixels, SpansMoveClearOfCentresASnappingRasteriserMayCross) {
         const double a = c.a + shift, b = c.b + shift;
         EXPECT_EQ(inside(a, b), inside(c.a, c.b)) << c.a << ".." << c.b << " + " << shift;
         for (double e : {a, b}) {
-            // On a centre (as the rounding leaves it) or clear of the step.
-            EXPECT_TRUE(FromCentre(e) < kOnCentre || FromCentre(e) > c.step) << c.a << ".." << c.b << " + " << shift;
+            // On a centre (as the rounding leaves it, unmoved) or clear of the step.
+            EXPECT_TRUE((shift == 0 && FromCentre(e) < kOnCentre) || FromCentre(e) > c.step)
+                << c.a << ".." << c.b << " + " << shift;
             EXPECT_FALSE(SnapsOntoCentre(e, c.step));
         }
         EXPECT_LE(std::abs(shift), 2 * c.step) << c.a << ".." << c.b;
