@@ -610,13 +610,26 @@ void TD3DDevice::AddRects(uint32_t count, const TD3DRect* rects) {
         size = static_cast<float>(px);
         return true;
     };
-    // Each rectangle left out, gathered into a run of quads, or added as a
-    // point, in order.
-    uint32_t quadsFrom = 0, quads = 0;
+    // Each rectangle left out, added as a point, or kept back to go as a
+    // quad. A quad kept back goes after the points that follow it as long as
+    // it overlaps none of them (then the order cannot show), so that a few
+    // squares that must go as quads do not each split the points.
     bool pointsOpen = open && d_batch.kind == EBatchKind::RectPoints;
     // Points gather in d_pointStage and join the batch together, before
-    // any quads that follow them.
+    // the quads kept back.
     d_pointStage.clear();
+    d_rectsBack.clear();
+    struct RBox {
+        double x0, y0, x1, y1;
+    };
+    // Where a rectangle may draw, in target pixels, a pixel wider all round.
+    auto box = [&](const TD3DRect& r) {
+        const double x0 = m.xx * r.x0 + m.x0, x1 = m.xx * r.x1 + m.x0;
+        const double y0 = m.yy * r.y0 + m.y0, y1 = m.yy * r.y1 + m.y0;
+        return RBox{std::min(x0, x1) - 1, std::min(y0, y1) - 1, std::max(x0, x1) + 1, std::max(y0, y1) + 1};
+    };
+    constexpr std::size_t kMostBack = 32;
+    RBox back[kMostBack];
     auto sendPoints = [&] {
         if (d_pointStage.empty()) return;
         const auto* bytes = reinterpret_cast<const uint8_t*>(d_pointStage.data());
@@ -627,26 +640,31 @@ void TD3DDevice::AddRects(uint32_t count, const TD3DRect* rects) {
         d_pointStage.clear();
     };
     auto sendQuads = [&] {
-        if (!quads) return;
+        if (d_rectsBack.empty()) return;
         sendPoints();
-        AddRectQuads(rects + quadsFrom, quads);
-        quads = 0;
+        AddRectQuads(d_rectsBack.data(), static_cast<uint32_t>(d_rectsBack.size()));
+        d_rectsBack.clear();
         pointsOpen = false;
     };
     for (uint32_t i = 0; i < count; ++i) {
         const TD3DRect& r = rects[i];
         float size = 0;
         double sx = 0, sy = 0;
-        if (outside(r)) {
-            sendQuads();
-            continue;
-        }
+        if (outside(r)) continue;
         if (!asPoint(r, size, sx, sy)) {
-            if (!quads) quadsFrom = i;
-            ++quads;
+            if (d_rectsBack.size() == kMostBack) sendQuads();
+            back[d_rectsBack.size()] = box(r);
+            d_rectsBack.push_back(r);
             continue;
         }
-        sendQuads();
+        if (!d_rectsBack.empty()) {
+            const RBox b = box(r);
+            for (std::size_t k = 0; k < d_rectsBack.size(); ++k)
+                if (b.x0 < back[k].x1 && back[k].x0 < b.x1 && b.y0 < back[k].y1 && back[k].y0 < b.y1) {
+                    sendQuads();
+                    break;
+                }
+        }
         if (!pointsOpen) {
             OpenBatch(EBatchKind::RectPoints, sizeof(RPointVertex), d_gl.exactUnfiltered);
             d_batch.unfiltered = unfiltered;

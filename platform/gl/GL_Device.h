@@ -446,6 +446,7 @@ private:
     const RPixelMap& PixelMap();
     std::vector<uint8_t> d_rectQuads;        // rectangles drawn as quads
     std::vector<RPointVertex> d_pointStage;  // rectangles drawn as points, on their way into the batch
+    std::vector<TD3DRect> d_rectsBack;       // rectangles kept back to go as quads after those points
     // Whether the upright rectangle (x0, y0)..(x1, y1) showing texture
     // coordinates (u0, v0)..(u1, v1) is exact (RBatchTraits); d_pixelMap is
     // current.

@@ -454,8 +454,19 @@ TEST_F(DeviceStateTest, SquaresDrawnAsPointsMatchTheirQuads) {
         }
     tied.push_back({280, 20, 290, 30, 0, 0xFFFFFFFFu, 0, 0, 1, 1});
     tied.push_back({300, 40, 307, 47, 0, 0xC08040FFu, 0, 0, 1, 1});
+    // A square that must go as a quad and, after it, points over it and
+    // beside it: the quad goes before the point over it.
+    const std::vector<TD3DRect> overlapping = {
+        {20.1f, 20.1f, 30.1f, 30.1f, 0, 0xFFFFFFFFu, 0, 0, 1, 1},
+        {60 + nearOne, 40.3f, 70 - beyondStep, 40.3f + side, 0, 0xC08040FFu, 0, 0, 1, 1},
+        {100.1f, 20.1f, 110.1f, 30.1f, 0, 0xFFFFFFFFu, 0, 0, 1, 1},
+        {64.1f, 44.1f, 74.1f, 54.1f, 0, 0xFFFFFFFFu, 0, 0, 1, 1},
+        {120.1f, 20.1f, 130.1f, 30.1f, 0, 0xC08040FFu, 0, 0, 1, 1},
+    };
     const std::vector<TD3DRect>* set = &rects;
-    uint32_t filteredDraws = 9, unfilteredDraws = 2;
+    // Filtered: the points, then the quads kept back (they overlap none of
+    // the points after them); unfiltered: the quads, then the two points.
+    uint32_t filteredDraws = 2, unfilteredDraws = 2;
     TD3DDevice* dev = GR_D3D_Device.get();
     auto draw = [&](bool asRects, bool filter) {
         const std::vector<TD3DRect>& rects = *set;
@@ -487,9 +498,6 @@ TEST_F(DeviceStateTest, SquaresDrawnAsPointsMatchTheirQuads) {
             EXPECT_EQ(dev->DrawQuadsUP(static_cast<uint32_t>(rects.size()), quads.data(), sizeof(RV)), D3D_OK);
         }
         dev->Flush();
-        // Filtered: points, a quad, points, a quad, a point, a quad,
-        // points, a quad, points.
-        // Unfiltered: quads, then the two points.
         const bool points = asRects && dev->Caps().squaresAsPoints;
         EXPECT_EQ(dev->DrawCallCount() - before, !points ? 1u : filter ? filteredDraws : unfilteredDraws);
         dev->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
@@ -546,14 +554,22 @@ TEST_F(DeviceStateTest, SquaresDrawnAsPointsMatchTheirQuads) {
     ASSERT_TRUE(GR_Surface_SetTarget(surface));
     compare("surface, one part", [&] { return GR_Surface_GetBitmap(surface); });
     ASSERT_TRUE(GR_Surface_ResetTarget());
-    // Filtered: a point, a quad, a point, quads, points; unfiltered, one
-    // batch of quads.
+    // Filtered: points, the first 32 quads kept back (no more are kept),
+    // points, the rest of the quads; unfiltered, one batch of quads.
     set = &tied;
-    filteredDraws = 5;
+    filteredDraws = 4;
     unfilteredDraws = 1;
     compare("back buffer, tied", [] { return GR_D3D_Capture_Screen(); });
     ASSERT_TRUE(GR_Surface_SetTarget(surface));
     compare("surface, tied", [&] { return GR_Surface_GetBitmap(surface); });
+    ASSERT_TRUE(GR_Surface_ResetTarget());
+    // Filtered: a point, the quad, the point over it and the rest;
+    // unfiltered, one batch of quads.
+    set = &overlapping;
+    filteredDraws = 3;
+    compare("back buffer, overlapping", [] { return GR_D3D_Capture_Screen(); });
+    ASSERT_TRUE(GR_Surface_SetTarget(surface));
+    compare("surface, overlapping", [&] { return GR_Surface_GetBitmap(surface); });
     ASSERT_TRUE(GR_Surface_ResetTarget());
     GR_Surface_Free(surface);
     EXPECT_NE(dev->DrawRectsUP(1, nullptr), D3D_OK);
