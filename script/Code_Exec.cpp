@@ -1039,8 +1039,8 @@ bool CallScriptGeneral(const RScriptRef& script, CInstance* self, CInstance* oth
 // An error unwinds every script frame above `base` (locals that of the
 // innermost): each call's result becomes "ERROR" and each script adds
 // its "In script" line in front of the message, all lines joined once (a
-// call failing by its argument count takes no frame here). The list of local array rows of the frame at `base` is
-// returned.
+// call failing by its argument count takes no frame here). The list of
+// local array rows of the frame at `base` is returned.
 [[gnu::noinline]] CVariableList* Unwind(std::size_t base, CVariableList* locals) {
     RFrame* const bottom = g_exec.frames.get() + base;
     std::vector<const std::string*> names;  // the lines to add, innermost first

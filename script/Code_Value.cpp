@@ -82,38 +82,10 @@ char* TwoDecimals(double x, char* buf) {
 inline bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-}  // namespace
-
-void Value_RealToText(double x, std::string& out) {
-    if (!std::isfinite(x) || x >= 9223372036854775808.0 || x < -9223372036854775808.0) {
-        out.assign("ERROR");
-        return;
-    }
-    if (x == std::nearbyint(x)) {
-        char buf[32];
-        auto r = std::to_chars(buf, buf + sizeof buf, static_cast<int64_t>(x));
-        out.assign(buf, r.ptr);
-        return;
-    }
-    char buf[32];
-    if (const char* end = TwoDecimals(x, buf)) {
-        out.assign(buf, static_cast<std::size_t>(end - buf));
-        return;
-    }
-    out = Value_RealToString(x);
-}
-
-std::string Value_RealToString(double x) {
-    if (!std::isfinite(x) || x >= 9223372036854775808.0 || x < -9223372036854775808.0) return "ERROR";
-    if (x == std::nearbyint(x)) {
-        char buf[32];
-        auto r = std::to_chars(buf, buf + sizeof buf, static_cast<int64_t>(x));
-        return std::string(buf, r.ptr);
-    }
-    {
-        char buf[32];
-        if (const char* end = TwoDecimals(x, buf)) return std::string(buf, static_cast<std::size_t>(end - buf));
-    }
+// The text of a real that is neither whole nor written with two decimals by
+// TwoDecimals: up to ten digits before the point, else ten significant digits
+// with an exponent.
+std::string WideRealText(double x) {
     int decimals = 2;
     std::string s = Fixed(x, decimals);
     while (true) {
@@ -143,6 +115,32 @@ std::string Value_RealToString(double x) {
     if (decimals == 0) s += ".00";
     else if (decimals == 1) s += "0";
     DropNegativeZero(s);
+    return s;
+}
+
+}  // namespace
+
+void Value_RealToText(double x, std::string& out) {
+    if (!std::isfinite(x) || x >= 9223372036854775808.0 || x < -9223372036854775808.0) {
+        out.assign("ERROR");
+        return;
+    }
+    char buf[32];
+    if (x == std::nearbyint(x)) {
+        auto r = std::to_chars(buf, buf + sizeof buf, static_cast<int64_t>(x));
+        out.assign(buf, r.ptr);
+        return;
+    }
+    if (const char* end = TwoDecimals(x, buf)) {
+        out.assign(buf, static_cast<std::size_t>(end - buf));
+        return;
+    }
+    out = WideRealText(x);
+}
+
+std::string Value_RealToString(double x) {
+    std::string s;
+    Value_RealToText(x, s);
     return s;
 }
 
