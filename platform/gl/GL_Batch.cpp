@@ -329,6 +329,26 @@ static EPlaced PlaceQuad(const RPixelMap& m, const uint8_t* const v[4], std::vec
     return EPlaced::Placed;
 }
 
+// What PlaceQuad makes of the quad of corners (x0, y0), (x1, y0), (x1, y1),
+// (x0, y1) where its first checks decide it, with the same arithmetic:
+// Unchanged or Empty; Placed where only PlaceQuad can tell (pieces to make,
+// a map that is not upright, a NaN, no room inside).
+static EPlaced RectFate(const RPixelMap& m, float x0, float y0, float x1, float y1) {
+    // PlaceQuad's upright rectangles (UprightOrder 0).
+    if (!m.upright || !(x0 == x0 && x1 == x1 && y0 == y0 && y1 == y1) || x0 == x1 || y0 == y1) return EPlaced::Placed;
+    const double pa = m.xx * x0 + m.x0, pb = m.xx * x1 + m.x0, qa = m.yy * y0 + m.y0, qb = m.yy * y1 + m.y0;
+    const double edges[4] = {pa, pb, qa, qb};
+    if (!GLPixels::AnyWithin(edges, GLPixels::kSubpixelStep)) {
+        if (GLPixels::NoCentreBetween(pa, pb) || GLPixels::NoCentreBetween(qa, qb)) return EPlaced::Empty;
+        if (pa == pa && pb == pb && qa == qa && qb == qb) return EPlaced::Unchanged;
+    }
+    const double spa = GLPixels::SafeEdge(pa), spb = GLPixels::SafeEdge(pb);
+    const double sqa = GLPixels::SafeEdge(qa), sqb = GLPixels::SafeEdge(qb);
+    if (GLPixels::NoCentreBetween(spa, spb) || GLPixels::NoCentreBetween(sqa, sqb)) return EPlaced::Empty;
+    if (spa == pa && spb == pb && sqa == qa && sqb == qb) return EPlaced::Unchanged;
+    return EPlaced::Placed;
+}
+
 // The quads to draw: `bytes` itself, or d_placed (its size telling how many).
 const uint8_t* TD3DDevice::PlaceQuads(const uint8_t* bytes, uint32_t quads, uint32_t stride) {
     const RPixelMap& m = PixelMap();
@@ -503,36 +523,99 @@ bool TD3DDevice::RectExact(double x0, double y0, double x1, double y1, double u0
            GLPixels::PixelCentresOnTexelCentres(m.yy * y0 + m.y0, (y1 - y0) * m.yy, v0, v1, d_texture->Height());
 }
 
-bool TD3DDevice::QuadsExact(const uint8_t* bytes, uint32_t quads, uint32_t stride) {
+bool TD3DDevice::ExactPossible() {
     if (d_fvf != (D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1) || !d_texture ||
         (FilterMode(d_tss[D3DTSS_MAGFILTER]) != GL_LINEAR && FilterMode(d_tss[D3DTSS_MINFILTER]) != GL_LINEAR))
         return false;
-    if (!d_gl.exactUnfiltered || !PixelMap().square) return false;
-    for (uint32_t q = 0; q < quads; ++q) {
-        RQuadVertex c[4];
-        for (int i = 0; i < 4; ++i)
-            std::memcpy(&c[i], bytes + (4 * static_cast<std::size_t>(q) + i) * stride, sizeof c[i]);
-        // Corners top-left, top-right, bottom-right, bottom-left of an
-        // upright rectangle, the texture upright in it.
-        if (c[0].y != c[1].y || c[2].y != c[3].y || c[0].x != c[3].x || c[1].x != c[2].x || c[0].u != c[3].u ||
-            c[1].u != c[2].u || c[0].v != c[1].v || c[2].v != c[3].v)
-            return false;
-        if (!RectExact(c[0].x, c[0].y, c[2].x, c[2].y, c[0].u, c[0].v, c[2].u, c[2].v)) return false;
-    }
+    return d_gl.exactUnfiltered && PixelMap().square;
+}
+
+bool TD3DDevice::QuadExact(const uint8_t* bytes, uint32_t stride) const {
+    RQuadVertex c[4];
+    for (int i = 0; i < 4; ++i) std::memcpy(&c[i], bytes + i * static_cast<std::size_t>(stride), sizeof c[i]);
+    // Corners top-left, top-right, bottom-right, bottom-left of an upright
+    // rectangle, the texture upright in it.
+    if (c[0].y != c[1].y || c[2].y != c[3].y || c[0].x != c[3].x || c[1].x != c[2].x || c[0].u != c[3].u ||
+        c[1].u != c[2].u || c[0].v != c[1].v || c[2].v != c[3].v)
+        return false;
+    return RectExact(c[0].x, c[0].y, c[2].x, c[2].y, c[0].u, c[0].v, c[2].u, c[2].v);
+}
+
+bool TD3DDevice::QuadsExact(const uint8_t* bytes, uint32_t quads, uint32_t stride) {
+    if (!ExactPossible()) return false;
+    for (uint32_t q = 0; q < quads; ++q)
+        if (!QuadExact(bytes + 4 * static_cast<std::size_t>(q) * stride, stride)) return false;
     return true;
 }
 
 void TD3DDevice::AddRectQuads(const TD3DRect* rects, uint32_t count) {
-    d_rectQuads.resize(static_cast<std::size_t>(count) * 4 * sizeof(RQuadVertex));
-    auto* q = reinterpret_cast<RQuadVertex*>(d_rectQuads.data());
-    for (uint32_t i = 0; i < count; ++i, q += 4) {
-        const TD3DRect& r = rects[i];
-        q[0] = {r.x0, r.y0, r.z, r.color, r.u0, r.v0};
-        q[1] = {r.x1, r.y0, r.z, r.color, r.u1, r.v0};
-        q[2] = {r.x1, r.y1, r.z, r.color, r.u1, r.v1};
-        q[3] = {r.x0, r.y1, r.z, r.color, r.u0, r.v1};
+    // As PlaceAndAddQuads and AddQuads add the quads of the rectangles'
+    // corners, but each quad goes straight into the batch once placed.
+    constexpr uint32_t kStride = sizeof(RQuadVertex);
+    constexpr std::size_t kQuadBytes = 4 * kStride;
+    constexpr uint32_t kRun = 1u << 16;
+    const RPixelMap& m = PixelMap();
+    const RAttribs attribs = AttribsOf(d_fvf);
+    // Quads that may join an exact batch (or begin one) are checked, each as
+    // it goes in, until one is not exact. An exact rectangle has its edges
+    // half a pixel from centres, where placing leaves it as it is.
+    const bool mayJoinExact = QuadsMayJoinExact(kStride) && ExactPossible();
+    while (count > 0) {
+        const uint32_t run = std::min(count, kRun);
+        OpenBatch(EBatchKind::Triangles, kStride, true);
+        bool exact = mayJoinExact;
+        auto& verts = d_batch.verts;
+        auto& index = d_batch.index;
+        // Room for a quad from each rectangle (one of one colour is placed
+        // as one quad), grown where placing makes more.
+        std::size_t at = verts.size(), ix = index.size();
+        verts.resize(at + run * kQuadBytes);
+        index.resize(ix + 6 * static_cast<std::size_t>(run));
+        uint32_t base = d_batch.count, colours = 0xFFFFFFFFu;
+        for (uint32_t i = 0; i < run; ++i) {
+            const TD3DRect& r = rects[i];
+            const RQuadVertex c[4] = {{r.x0, r.y0, r.z, r.color, r.u0, r.v0},
+                                      {r.x1, r.y0, r.z, r.color, r.u1, r.v0},
+                                      {r.x1, r.y1, r.z, r.color, r.u1, r.v1},
+                                      {r.x0, r.y1, r.z, r.color, r.u0, r.v1}};
+            const auto* corners = reinterpret_cast<const uint8_t*>(c);
+            const uint8_t* from = corners;
+            std::size_t quads = 1;
+            // The exact check of the corners' quad, on the rectangle.
+            const bool asIs = exact && RectExact(r.x0, r.y0, r.x1, r.y1, r.u0, r.v0, r.u1, r.v1);
+            const EPlaced fate = asIs || !m.affine ? EPlaced::Unchanged : RectFate(m, r.x0, r.y0, r.x1, r.y1);
+            if (fate == EPlaced::Empty) continue;
+            if (fate == EPlaced::Placed) {
+                const uint8_t* const v[4] = {corners, corners + kStride, corners + 2 * kStride, corners + 3 * kStride};
+                d_placed.clear();
+                const EPlaced placed = PlaceQuad(m, v, d_placed, kStride, attribs);
+                if (placed == EPlaced::Empty) continue;
+                if (placed == EPlaced::Placed) from = d_placed.data(), quads = d_placed.size() / kQuadBytes;
+            }
+            for (std::size_t q = 0; q < quads && exact && !asIs; ++q) exact = QuadExact(from + q * kQuadBytes, kStride);
+            if (at + quads * kQuadBytes > verts.size()) {
+                verts.resize(at + (quads + run - i - 1) * kQuadBytes);
+                index.resize(ix + 6 * (quads + run - i - 1));
+            }
+            if (from == corners) std::memcpy(verts.data() + at, c, sizeof c);
+            else std::memcpy(verts.data() + at, from, quads * kQuadBytes);
+            at += quads * kQuadBytes;
+            uint32_t* out = index.data() + ix;
+            for (std::size_t q = 0; q < quads; ++q, base += 4, out += 6) {
+                out[0] = base + 1, out[1] = base + 2, out[2] = base;
+                out[3] = base + 2, out[4] = base + 3, out[5] = base;
+            }
+            ix += 6 * quads;
+            colours &= r.color;  // every corner of every piece has it
+        }
+        verts.resize(at);
+        index.resize(ix);
+        d_batch.count = base;
+        d_batch.traits.exact = d_batch.traits.exact && exact;
+        d_batch.traits.white = d_batch.traits.white && colours == 0xFFFFFFFFu;
+        rects += run;
+        count -= run;
     }
-    PlaceAndAddQuads(count, d_rectQuads.data(), sizeof(RQuadVertex));
 }
 
 void TD3DDevice::AddRects(uint32_t count, const TD3DRect* rects) {
@@ -553,6 +636,7 @@ void TD3DDevice::AddRects(uint32_t count, const TD3DRect* rects) {
     const double texW = d_texture->Width(), texH = d_texture->Height();
     const double left = d_viewport.X, right = left + d_viewport.Width;
     const double top = d_viewport.Y, bottom = top + d_viewport.Height;
+    const double maxSize = d_gl.maxPointSize;
     // A point is clipped by its centre and then drawn whole (the scissor
     // keeps it in the viewport): one whose centre lies outside goes as a
     // quad, unless none of it is inside (then it draws nothing either way,
@@ -563,13 +647,26 @@ void TD3DDevice::AddRects(uint32_t count, const TD3DRect* rects) {
         return std::max(x0, x1) < left - 1 || std::min(x0, x1) > right + 1 || std::max(y0, y1) < top - 1 ||
                std::min(y0, y1) > bottom + 1;
     };
+    // Whether a square goes as a point: its side in target pixels into
+    // `size`, and how far it moves into (sx, sy).
     auto asPoint = [&](const TD3DRect& r, float& size, double& sx, double& sy) {
         // Square to well below the rasteriser's 1/256 of a pixel (the
         // corners' own rounding differs from x to y).
         const double w = static_cast<double>(r.x1) - r.x0, h = static_cast<double>(r.y1) - r.y0;
         const double px = w * m.xx;
         if (!(w > 0) || std::abs(w - h) * m.xx > 1.0 / 1024) return false;
-        if (!(px >= 1) || px > d_gl.maxPointSize) return false;
+        if (!(px >= 1) || px > maxSize) return false;
+        const double ex0 = m.xx * r.x0 + m.x0, ey0 = m.yy * r.y0 + m.y0;
+        const double edges[4] = {ex0, ex0 + px, ey0, ey0 + px};
+        const bool clear = GLPixels::AllClearOfSnapping(edges, g_subpixelStep);
+        const double cx0 = m.xx * (0.5 * (static_cast<double>(r.x0) + r.x1)) + m.x0;
+        const double cy0 = m.yy * (0.5 * (static_cast<double>(r.y0) + r.y1)) + m.y0;
+        // The common square (edges clear, filtered) needs its centre inside.
+        if (clear && !unfiltered) {
+            sx = sy = 0;
+            size = static_cast<float>(px);
+            return cx0 > left + 1e-3 && cx0 < right - 1e-3 && cy0 > top + 1e-3 && cy0 < bottom - 1e-3;
+        }
         // A point's edges are where its centre and size put them. The
         // binning software rasteriser (the only one points go to) breaks
         // ties on pixel centres by the top-left rule for points as for
@@ -578,18 +675,14 @@ void TD3DDevice::AddRects(uint32_t count, const TD3DRect* rects) {
         // of a centre, off it. Such a point moves clear of the centre, and
         // the texture with it (filtered: the weights stay those of each
         // pixel centre); where it cannot, a quad goes, placed by the device.
-        const double ex0 = m.xx * r.x0 + m.x0, ey0 = m.yy * r.y0 + m.y0;
-        const double edges[4] = {ex0, ex0 + px, ey0, ey0 + px};
-        const bool clear = GLPixels::AllClearOfSnapping(edges, g_subpixelStep);
         if (clear) {
-            sx = sy = 0;  // the common case, in one pass
+            sx = sy = 0;
         } else if (!GLPixels::ClearOfSnapping(edges[0], edges[1], g_subpixelStep, sx) ||
                    !GLPixels::ClearOfSnapping(edges[2], edges[3], g_subpixelStep, sy) ||
                    (unfiltered && (sx != 0 || sy != 0))) {
             return false;
         }
-        const double cx = m.xx * (0.5 * (static_cast<double>(r.x0) + r.x1)) + m.x0 + sx;
-        const double cy = m.yy * (0.5 * (static_cast<double>(r.y0) + r.y1)) + m.y0 + sy;
+        const double cx = cx0 + sx, cy = cy0 + sy;
         // The rasteriser rounds the centre and the side to its step, each on
         // its own: an edge clear of centres by more than the step stays on
         // its side, but one on a centre keeps the rule for ties only where
@@ -615,9 +708,10 @@ void TD3DDevice::AddRects(uint32_t count, const TD3DRect* rects) {
     // it overlaps none of them (then the order cannot show), so that a few
     // squares that must go as quads do not each split the points.
     bool pointsOpen = open && d_batch.kind == EBatchKind::RectPoints;
-    // Points gather in d_pointStage and join the batch together, before
-    // the quads kept back.
-    d_pointStage.clear();
+    // While points are open the batch holds points alone, the last of them
+    // this call's: each goes straight in, with room made for those left.
+    // Their colours join the batch's traits when they end.
+    uint32_t colours = 0xFFFFFFFFu;
     d_rectsBack.clear();
     struct RBox {
         double x0, y0, x1, y1;
@@ -630,18 +724,15 @@ void TD3DDevice::AddRects(uint32_t count, const TD3DRect* rects) {
     };
     constexpr std::size_t kMostBack = 32;
     RBox back[kMostBack];
-    auto sendPoints = [&] {
-        if (d_pointStage.empty()) return;
-        const auto* bytes = reinterpret_cast<const uint8_t*>(d_pointStage.data());
-        const auto n = static_cast<uint32_t>(d_pointStage.size());
-        d_batch.verts.insert(d_batch.verts.end(), bytes, bytes + n * sizeof(RPointVertex));
-        d_batch.NoteColours(bytes, n, sizeof(RPointVertex), 1);
-        d_batch.count += n;
-        d_pointStage.clear();
+    auto endPoints = [&] {
+        if (!pointsOpen) return;
+        d_batch.verts.resize(static_cast<std::size_t>(d_batch.count) * sizeof(RPointVertex));
+        d_batch.traits.white = d_batch.traits.white && colours == 0xFFFFFFFFu;  // a point has one colour
+        colours = 0xFFFFFFFFu;
     };
     auto sendQuads = [&] {
         if (d_rectsBack.empty()) return;
-        sendPoints();
+        endPoints();
         AddRectQuads(d_rectsBack.data(), static_cast<uint32_t>(d_rectsBack.size()));
         d_rectsBack.clear();
         pointsOpen = false;
@@ -650,8 +741,9 @@ void TD3DDevice::AddRects(uint32_t count, const TD3DRect* rects) {
         const TD3DRect& r = rects[i];
         float size = 0;
         double sx = 0, sy = 0;
-        if (outside(r)) continue;
+        // A point's centre lies inside the viewport: it is never outside.
         if (!asPoint(r, size, sx, sy)) {
+            if (outside(r)) continue;
             if (d_rectsBack.size() == kMostBack) sendQuads();
             back[d_rectsBack.size()] = box(r);
             d_rectsBack.push_back(r);
@@ -682,9 +774,13 @@ void TD3DDevice::AddRects(uint32_t count, const TD3DRect* rects) {
             v.u0 = static_cast<float>(r.u0 + sx * du), v.u1 = static_cast<float>(r.u1 + sx * du);
             v.v0 = static_cast<float>(r.v0 + sy * dv), v.v1 = static_cast<float>(r.v1 + sy * dv);
         }
-        d_pointStage.push_back(v);
+        const std::size_t at = static_cast<std::size_t>(d_batch.count) * sizeof v;
+        if (at + sizeof v > d_batch.verts.size()) d_batch.verts.resize(at + (count - i) * sizeof v);
+        std::memcpy(d_batch.verts.data() + at, &v, sizeof v);
+        ++d_batch.count;
+        colours &= r.color;
     }
-    sendPoints();
+    endPoints();
     sendQuads();
 }
 
@@ -792,8 +888,10 @@ void TD3DDevice::StartRun(TD3DTexture* tex) {
 
 void TD3DDevice::GrowRun() { d_run.quads.resize(std::max<std::size_t>(1024, 2 * d_run.quads.size())); }
 
+void TD3DDevice::GrowRunRects() { d_run.rects.resize(std::max<std::size_t>(1024, 2 * d_run.rects.size())); }
+
 void TD3DDevice::SendRun() {
-    if (d_run.used > 0 || !d_run.rects.empty()) {
+    if (d_run.used > 0 || d_run.rectsUsed > 0) {
         SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
         SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
         SetTexture(0, d_run.texture);
@@ -801,8 +899,8 @@ void TD3DDevice::SendRun() {
         if (d_run.used > 0)
             PlaceAndAddQuads(static_cast<uint32_t>(d_run.used / 4),
                              reinterpret_cast<const uint8_t*>(d_run.quads.data()), sizeof(TD3DQuadVertex));
-        else AddRects(static_cast<uint32_t>(d_run.rects.size()), d_run.rects.data());
+        else AddRects(static_cast<uint32_t>(d_run.rectsUsed), d_run.rects.data());
     }
     d_run.used = 0;
-    d_run.rects.clear();
+    d_run.rectsUsed = 0;
 }

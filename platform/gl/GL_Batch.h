@@ -6,6 +6,8 @@
 // that gives the same pixels.
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "platform/gl/D3D_Types.h"
@@ -47,6 +49,28 @@ struct RPointVertex {
     float size;
 };
 
+// An allocator whose vectors grow without filling what they add: the batch
+// writes every vertex and index it takes, so it grows first and writes
+// straight into the room.
+template <class T>
+struct RUnfilledAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = RUnfilledAllocator<U>;
+    };
+    RUnfilledAllocator() = default;
+    template <class U>
+    RUnfilledAllocator(const RUnfilledAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... A>
+    void construct(U* p, A&&... a) {
+        ::new (static_cast<void*>(p)) U(static_cast<A&&>(a)...);
+    }
+};
+
 // The states a batch was made under.
 struct RBatchStates {
     std::array<uint32_t, D3DRS_COUNT> rs{};
@@ -65,8 +89,8 @@ struct RBatch {
     bool unfiltered = false;
     // Vertices as the caller laid them out, and indices that turn strips and
     // fans into lists.
-    std::vector<uint8_t> verts;
-    std::vector<uint32_t> index;
+    std::vector<uint8_t, RUnfilledAllocator<uint8_t>> verts;
+    std::vector<uint32_t, RUnfilledAllocator<uint32_t>> index;
     // The states the batch was made under, kept when a setter changed the
     // current ones since.
     RBatchStates states;

@@ -254,7 +254,7 @@ public:
     bool QuadRunOpen() const { return d_run.open; }
     // The four corners to fill, in order round the quad, of a quad on `tex`.
     TD3DQuadVertex* RunQuad(TD3DTexture* tex) {
-        if (tex != d_run.texture || !d_run.rects.empty()) StartRun(tex);
+        if (tex != d_run.texture || d_run.rectsUsed > 0) StartRun(tex);
         if (d_run.used + 4 > d_run.quads.size()) GrowRun();
         TD3DQuadVertex* q = &d_run.quads[d_run.used];
         d_run.used += 4;
@@ -262,7 +262,8 @@ public:
     }
     void RunRect(TD3DTexture* tex, const TD3DRect& rect) {
         if (tex != d_run.texture || d_run.used > 0) StartRun(tex);
-        d_run.rects.push_back(rect);
+        if (d_run.rectsUsed == d_run.rects.size()) GrowRunRects();
+        d_run.rects[d_run.rectsUsed++] = rect;
     }
     HRESULT SetStreamSource(uint32_t stream, TD3DVertexBuffer* vb, uint32_t stride);
     HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, uint32_t start, uint32_t count);
@@ -431,22 +432,22 @@ private:
         TD3DTexture* texture = nullptr;
         std::vector<TD3DQuadVertex> quads;  // its first `used` vertices
         std::size_t used = 0;
-        std::vector<TD3DRect> rects;  // or its rectangles (one kind at a time, in drawing order)
+        std::vector<TD3DRect> rects;  // or its first `rectsUsed` rectangles (one kind at a time, in drawing order)
+        std::size_t rectsUsed = 0;
     } d_run;
     // Puts the open run's quads or rectangles into the batch.
     void SendRun();
     // Sends the open run and begins one on `tex`.
     void StartRun(TD3DTexture* tex);
-    // Room for another quad in the run.
+    // Room for another quad, or rectangle, in the run.
     void GrowRun();
+    void GrowRunRects();
     // How vertices reach target pixels now (worked out when first needed
     // after the transforms or the viewport change).
     RPixelMap d_pixelMap;
     bool d_pixelMapKnown = false;
     const RPixelMap& PixelMap();
-    std::vector<uint8_t> d_rectQuads;        // rectangles drawn as quads
-    std::vector<RPointVertex> d_pointStage;  // rectangles drawn as points, on their way into the batch
-    std::vector<TD3DRect> d_rectsBack;       // rectangles kept back to go as quads after those points
+    std::vector<TD3DRect> d_rectsBack;  // rectangles kept back to go as quads after those points
     // Whether the upright rectangle (x0, y0)..(x1, y1) showing texture
     // coordinates (u0, v0)..(u1, v1) is exact (RBatchTraits); d_pixelMap is
     // current.
@@ -454,6 +455,9 @@ private:
     // Whether every one of `quads` quads (XYZ | DIFFUSE | TEX1 corners) is
     // such a rectangle of a filtered texture.
     bool QuadsExact(const uint8_t* bytes, uint32_t quads, uint32_t stride);
+    // What QuadsExact asks of the states, and of each quad.
+    bool ExactPossible();
+    bool QuadExact(const uint8_t* bytes, uint32_t stride) const;
     bool PointsPossible(bool& unfiltered);
     void AddRectQuads(const TD3DRect* rects, uint32_t count);
     // The batch's sides of DrawPrimitiveUP, DrawQuadsUP and DrawRectsUP,

@@ -668,11 +668,32 @@ TEST_F(DeviceStateTest, QuadsOnTexelCentresLookTheSameUnfiltered) {
     dev->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
     quads(inexact);
     const auto inexactUnfiltered = end();
-    ASSERT_TRUE(fans && apart && together && exactOnly && unfiltered && inexactUnfiltered);
+    // The same as rectangles, which culling keeps from going as points:
+    // the exact one begins the batch and the rest join it, exact or not.
+    auto rects = [&](const std::vector<std::array<RV, 4>>& set) {
+        std::vector<TD3DRect> r;
+        for (const auto& q : set)
+            r.push_back({q[0].x, q[0].y, q[2].x, q[2].y, 0, q[0].color, q[0].u, q[0].v, q[2].u, q[2].v});
+        dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+        EXPECT_EQ(dev->DrawRectsUP(static_cast<uint32_t>(r.size()), r.data()), D3D_OK);
+        dev->Flush();
+        dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    };
+    begin();
+    rects({exact[0]});
+    rects({mixed.begin() + 1, mixed.end()});
+    const auto rectsTogether = end();
+    begin();
+    rects(exact);
+    const auto rectsExact = end();
+    ASSERT_TRUE(fans && apart && together && exactOnly && unfiltered && inexactUnfiltered && rectsTogether &&
+                rectsExact);
     EXPECT_FALSE(inexactUnfiltered->pixels == fans->pixels);  // the filter shows on them
     EXPECT_TRUE(apart->pixels == fans->pixels);
     EXPECT_TRUE(together->pixels == fans->pixels);
     EXPECT_TRUE(exactOnly->pixels == unfiltered->pixels);
+    EXPECT_TRUE(rectsTogether->pixels == fans->pixels);
+    EXPECT_TRUE(rectsExact->pixels == unfiltered->pixels);
 }
 
 // Stage 0 as the engine and scripts set it, each case drawn once into a
