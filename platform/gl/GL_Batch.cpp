@@ -339,7 +339,7 @@ static EPlaced RectFate(const RPixelMap& m, float x0, float y0, float x1, float 
     const double pa = m.xx * x0 + m.x0, pb = m.xx * x1 + m.x0, qa = m.yy * y0 + m.y0, qb = m.yy * y1 + m.y0;
     const double edges[4] = {pa, pb, qa, qb};
     if (!GLPixels::AnyWithin(edges, GLPixels::kSubpixelStep)) {
-        if (GLPixels::NoCentreBetween(pa, pb) || GLPixels::NoCentreBetween(qa, qb)) return EPlaced::Empty;
+        if (GLPixels::NoCentreBetweenEither(GLPixels::RTwo{pa, qa}, GLPixels::RTwo{pb, qb})) return EPlaced::Empty;
         if (pa == pa && pb == pb && qa == qa && qb == qb) return EPlaced::Unchanged;
     }
     const double spa = GLPixels::SafeEdge(pa), spb = GLPixels::SafeEdge(pb);
@@ -574,6 +574,10 @@ void TD3DDevice::AddRectQuads(const TD3DRect* rects, uint32_t count) {
         uint32_t base = d_batch.count, colours = 0xFFFFFFFFu;
         for (uint32_t i = 0; i < run; ++i) {
             const TD3DRect& r = rects[i];
+            // The exact check of the corners' quad, on the rectangle.
+            const bool asIs = exact && RectExact(r.x0, r.y0, r.x1, r.y1, r.u0, r.v0, r.u1, r.v1);
+            const EPlaced fate = asIs || !m.affine ? EPlaced::Unchanged : RectFate(m, r.x0, r.y0, r.x1, r.y1);
+            if (fate == EPlaced::Empty) continue;
             const RQuadVertex c[4] = {{r.x0, r.y0, r.z, r.color, r.u0, r.v0},
                                       {r.x1, r.y0, r.z, r.color, r.u1, r.v0},
                                       {r.x1, r.y1, r.z, r.color, r.u1, r.v1},
@@ -581,10 +585,6 @@ void TD3DDevice::AddRectQuads(const TD3DRect* rects, uint32_t count) {
             const auto* corners = reinterpret_cast<const uint8_t*>(c);
             const uint8_t* from = corners;
             std::size_t quads = 1;
-            // The exact check of the corners' quad, on the rectangle.
-            const bool asIs = exact && RectExact(r.x0, r.y0, r.x1, r.y1, r.u0, r.v0, r.u1, r.v1);
-            const EPlaced fate = asIs || !m.affine ? EPlaced::Unchanged : RectFate(m, r.x0, r.y0, r.x1, r.y1);
-            if (fate == EPlaced::Empty) continue;
             if (fate == EPlaced::Placed) {
                 const uint8_t* const v[4] = {corners, corners + kStride, corners + 2 * kStride, corners + 3 * kStride};
                 d_placed.clear();

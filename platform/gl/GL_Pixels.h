@@ -165,6 +165,21 @@ inline bool AllClearOfSnapping(const double (&v)[N], double step) {
     return (all[0] & all[1]) != 0;
 }
 
+// NoCentreBetween(a[0], b[0]) || NoCentreBetween(a[1], b[1]), both spans in
+// one pass: the first centre from the lower edge comes from rounding as in
+// TwoFromCentre, exact for Finite coordinates.
+inline bool NoCentreBetweenEither(RTwo a, RTwo b) {
+    const RTwoMask less = a < b;  // as NoCentreBetween orders them, a NaN too
+    const RTwoMask ra = reinterpret_cast<RTwoMask>(a), rb = reinterpret_cast<RTwoMask>(b);
+    const RTwo lo = reinterpret_cast<RTwo>((less & ra) | (~less & rb));
+    const RTwo hi = reinterpret_cast<RTwo>((less & rb) | (~less & ra));
+    const RTwo e = lo - TwoOf(kOnCentre);
+    const RTwo r = (e + TwoOf(6755399441055744.0)) - TwoOf(6755399441055744.0);
+    const RTwo first = r + reinterpret_cast<RTwo>((r < e) & reinterpret_cast<RTwoMask>(TwoOf(1.0)));
+    const RTwoMask none = TwoFinite(lo) & TwoFinite(hi) & ~(first < hi);
+    return (none[0] | none[1]) != 0;
+}
+
 // The pixel of a point at (px, py): Direct3D draws a point as the one-pixel
 // square around it, so its pixel is the first centre of the square's span.
 inline double PointPixel(double p) { return FirstCentre(p - 0.5); }

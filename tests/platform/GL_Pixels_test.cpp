@@ -185,6 +185,9 @@ TEST(GLPixels, OnePassChecksAgreeWithTheChecksOfEachCoordinate) {
                                   7.5,
                                   -8.5,
                                   123456.0625,
+                                  2.2,
+                                  2.8,
+                                  3 - 0.5 / 1024,
                                   1e15 - 0.125,
                                   -1e15 + 0.125,
                                   1e15,
@@ -211,6 +214,14 @@ TEST(GLPixels, OnePassChecksAgreeWithTheChecksOfEachCoordinate) {
                 double shift = 99;
                 if (clear) EXPECT_TRUE(ClearOfSnapping(v, v, step, shift) && shift == 0) << v;
             }
+        }
+    // Both spans at once, each pair of values in either lane beside a span
+    // that holds centres.
+    for (double a : values)
+        for (double b : values) {
+            const bool none = NoCentreBetween(a, b);
+            EXPECT_EQ(NoCentreBetweenEither(RTwo{a, 0.5}, RTwo{b, 10.25}), none) << a << " " << b;
+            EXPECT_EQ(NoCentreBetweenEither(RTwo{-3.75, a}, RTwo{8.5, b}), none) << a << " " << b;
         }
 }
 
