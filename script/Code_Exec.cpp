@@ -901,22 +901,6 @@ template <int N>
     }
     return OpVar(c, pc);
 }
-// The general way of a variable instruction, by its op.
-[[gnu::noinline]] bool VariableSlow(const RVarCtx& c, const RByteIns* pc) {
-    switch (pc->op) {
-    case opGetSelf:
-    case opGetSelfA:
-    case opGetSelfA1:
-    case opGetGlobalA:
-    case opGetGlobal1:
-    case opGetVar: return GetVar(c, pc);
-    case opOpSelf:
-    case opOpSelfA:
-    case opOpVar: return OpVar(c, pc);
-    case opOpBuiltin: return OpBuiltinSlow(c, pc);
-    default: return SetVar(c, pc);
-    }
-}
 
 // R[a] = the qualifier R[b] as an integer.
 [[gnu::noinline]] bool CheckQual(const RVarCtx& c, const RByteIns* pc) {
@@ -939,6 +923,28 @@ template <int N>
         SetReal(Reg(c.R, pc->a + k * kSlotBytes), static_cast<double>(i));
     }
     return true;
+}
+// The general way of a variable instruction and of the checks of a
+// qualifier or index, by its op (the context in parts: the executor keeps
+// none in its frame for it).
+[[gnu::noinline]] bool VariableSlow(const RByteCode* P, RValue* R, CInstance* self, CInstance* other,
+                                    CVariableList** locals, const RByteIns* pc) {
+    const RVarCtx c{P->owner, P, R, self, other, locals};
+    switch (pc->op) {
+    case opGetSelf:
+    case opGetSelfA:
+    case opGetSelfA1:
+    case opGetGlobalA:
+    case opGetGlobal1:
+    case opGetVar: return GetVar(c, pc);
+    case opOpSelf:
+    case opOpSelfA:
+    case opOpVar: return OpVar(c, pc);
+    case opOpBuiltin: return OpBuiltinSlow(c, pc);
+    case opCheckQual: return CheckQual(c, pc);
+    case opCheckIndex: return CheckIndex(c, pc);
+    default: return SetVar(c, pc);
+    }
 }
 
 // R[a] = the result of the script the site finds, the general way (a script
@@ -1145,6 +1151,14 @@ bool Machine(REntry& entry) {
     // as low at every call as it is here.
     const bool stackLow = StackLow();
 
+// The general way of a variable instruction (no context object: the frame
+// keeps no slot for one at each instruction).
+#define VM_VARIABLE_SLOW()                                                                                             \
+    do {                                                                                                               \
+        VM_EXPOSE();                                                                                                   \
+        VM_TRY(VariableSlow(P, R, self, other, &locals, pc));                                                          \
+        VM_NEXT();                                                                                                     \
+    } while (0)
 // Whether both indexes of the element of site s (one: its column in row 0)
 // are reals in range, with its row and column then in row and col; else the
 // general routine checks them and reports. N as OneIndex. (A macro: it takes
@@ -1302,12 +1316,10 @@ constantLeftSlow:
     VM_TRY(BinarySlowKL(VM_CODE, P, R, pc, pc->x));
     VM_NEXT();
 
-    // The general way of the variable instructions (one call for them all:
-    // the executor's frame keeps one context for it).
+    // The general way of the plain variable instructions, shared (the array
+    // ones have theirs in place).
 variableSlow:
-    VM_EXPOSE();
-    VM_TRY(VariableSlow(VM_CTX, pc));
-    VM_NEXT();
+    VM_VARIABLE_SLOW();
 
     // div, and with fPair the mod after it from the same quotient
     VM_CASE(IDivRR) {
@@ -1687,7 +1699,7 @@ variableSlow:
                 VM_NEXT();
             }
         }
-        goto variableSlow;
+        VM_VARIABLE_SLOW();
     }
     VM_CASE(SetSelf) {
         const RByteVar& s = SiteOf(P, pc);
@@ -1698,7 +1710,7 @@ variableSlow:
             if (pc->f & fResult) Copy(R[kResultSlot], v);
             VM_NEXT();
         }
-        goto variableSlow;
+        VM_VARIABLE_SLOW();
     }
     VM_CASE(OpSelf) {
         const RByteVar& s = SiteOf(P, pc);
@@ -1713,7 +1725,7 @@ variableSlow:
                 }
             }
         }
-        goto variableSlow;
+        VM_VARIABLE_SLOW();
     }
     // An element of self's user variable (1 or 2 indexes), its indexes
     // whole reals in range, inline; everything else the general way.
@@ -1726,7 +1738,7 @@ variableSlow:
                 var && ReadHeld(*var, row, col, Reg(R, pc->a))) [[likely]]                                             \
                 VM_NEXT();                                                                                             \
         }                                                                                                              \
-        goto variableSlow;                                                                                             \
+        VM_VARIABLE_SLOW();                                                                                            \
     }                                                                                                                  \
     VM_CASE(Set##name) {                                                                                               \
         const RByteVar& s = SiteOf(P, pc);                                                                             \
@@ -1739,7 +1751,7 @@ variableSlow:
             if (pc->f & fResult) Copy(R[kResultSlot], v);                                                              \
             VM_NEXT();                                                                                                 \
         }                                                                                                              \
-        goto variableSlow;                                                                                             \
+        VM_VARIABLE_SLOW();                                                                                            \
     }
     VM_SELF_ARRAY(SelfA, 2)
     VM_SELF_ARRAY(SelfA1, 1)
@@ -1761,7 +1773,7 @@ variableSlow:
                 }
             }
         }
-        goto variableSlow;
+        VM_VARIABLE_SLOW();
     }
     VM_CASE(GetBuiltin) {
         const RByteVar& s = SiteOf(P, pc);
@@ -1827,7 +1839,7 @@ variableSlow:
             if (const RVariable* var = GlobalOf(s); var && ReadHeld(*var, row, col, Reg(R, pc->a))) [[likely]]         \
                 VM_NEXT();                                                                                             \
         }                                                                                                              \
-        goto variableSlow;                                                                                             \
+        VM_VARIABLE_SLOW();                                                                                            \
     }                                                                                                                  \
     VM_CASE(Set##name) {                                                                                               \
         const RByteVar& s = SiteOf(P, pc);                                                                             \
@@ -1839,7 +1851,7 @@ variableSlow:
             StoreHeld(var ? *var : MakeVariable(GlobalVariables, s), row, col, v);                                     \
             VM_NEXT();                                                                                                 \
         }                                                                                                              \
-        goto variableSlow;                                                                                             \
+        VM_VARIABLE_SLOW();                                                                                            \
     }
     VM_GLOBAL_ARRAY(GlobalA, 2)
     VM_GLOBAL_ARRAY(Global1, 1)
@@ -1900,7 +1912,7 @@ variableSlow:
         goto variableSlow;
     }
     VM_CASE(CheckQual) {
-        VM_TRY(CheckQual(VM_CTX, pc));
+        VM_TRY(VariableSlow(P, R, self, other, &locals, pc));
         VM_NEXT();
     }
     VM_CASE(CheckIndex) {
@@ -1922,7 +1934,7 @@ variableSlow:
                 VM_NEXT();
             }
         }
-        VM_TRY(CheckIndex(VM_CTX, pc));
+        VM_TRY(VariableSlow(P, R, self, other, &locals, pc));
         VM_NEXT();
     }
     VM_CASE(Lend) {
@@ -2031,6 +2043,7 @@ entry.locals = locals;
 return false;
 #undef VM_CTX
 #undef VM_ELEMENT
+#undef VM_VARIABLE_SLOW
 #undef VM_CODE
 #undef VM_DISPATCH
 #undef VM_CASE
