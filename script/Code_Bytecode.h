@@ -118,15 +118,20 @@ constexpr int32_t kSlotBytes = static_cast<int32_t>(sizeof(RValue));
     X(GetSelf)    /* R[a] = self's user variable of site b (f & fUnqualified: a global one when declared) */           \
     X(SetSelf)    /* the variable of site b = R[a] (+res) */                                                           \
     X(OpSelf)     /* the variable of site b op= R[c], x = the operator (+res) */                                       \
-    X(GetSelfA)   /* R[a] = an element of self's user variable of site b (its indexes in the site) */                  \
+    X(GetSelfA)   /* R[a] = an element of self's user variable of site b (its 2 indexes in the site) */                \
     X(SetSelfA)   /* the element of site b = R[a] (+res) */                                                            \
+    X(GetSelfA1)  /* GetSelfA for a site of one index */                                                               \
+    X(SetSelfA1)  /* SetSelfA for a site of one index */                                                               \
+    X(OpSelfA)    /* the element of site b (self's user variable) op= R[c], x = the operator (+res) */                 \
     X(GetBuiltin) /* R[a] = the built-in variable of site b, read from self */                                         \
     X(GetField)   /* R[a] = self's real member at byte offset c (a built-in variable that is a plain member) */        \
     X(GetRoom)    /* R[a] = the current room's member of site b (0 without a room) */                                  \
     X(SetBuiltin) /* the built-in variable of site b of self = R[a] (+res) */                                          \
     X(OpBuiltin)  /* the built-in variable of site b of self op= R[c], x = the operator (+res) */                      \
-    X(GetGlobalA) /* R[a] = an element of the global variable of site b (its indexes in the site) */                   \
+    X(GetGlobalA) /* R[a] = an element of the global variable of site b (its 2 indexes in the site) */                 \
     X(SetGlobalA) /* the element of site b = R[a] (+res) */                                                            \
+    X(GetGlobal1) /* GetGlobalA for a site of one index */                                                             \
+    X(SetGlobal1) /* SetGlobalA for a site of one index */                                                             \
     X(GetVar)     /* R[a] = the variable of site b (any qualifier, its indexes in registers) */                        \
     X(SetVar)     /* the variable of site b = R[a] (+res) */                                                           \
     X(OpVar)      /* the variable of site b op= R[c], x = the operator (+res) */                                       \
@@ -197,6 +202,8 @@ struct RByteVar {
     int32_t CRoom::*room = nullptr;      // GetRoom: the member of the current room the getter reads
     int32_t axis = 0;                    // SetBuiltin, OpBuiltin: 1 the setter moves x, 2 y (see Variable_PositionAxis)
     mutable int32_t cache = -1;
+    mutable const RVariable* global = nullptr;  // the global variable, found under the global list's stamp
+    mutable uint64_t globalStamp = 0;           // (0 none: no list has it)
     mutable uint32_t notGlobal = 0;  // an unqualified variable: the DeclaredGlobalGen it was found not global under
 };
 

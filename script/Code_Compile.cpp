@@ -141,12 +141,16 @@ private:
         case opSetSelf:
         case opGetSelfA:
         case opSetSelfA:
+        case opGetSelfA1:
+        case opSetSelfA1:
         case opGetBuiltin:
         case opGetField:
         case opGetRoom:
         case opSetBuiltin:
         case opGetGlobalA:
         case opSetGlobalA:
+        case opGetGlobal1:
+        case opSetGlobal1:
         case opGetVar:
         case opSetVar: return A;
         case opMove:
@@ -200,6 +204,7 @@ private:
         case opJCase: return i.x == 0 ? A | C : A;
         case opJTable: return A;
         case opOpSelf:
+        case opOpSelfA:
         case opOpBuiltin:
         case opOpVar: return C;
         default:
@@ -246,7 +251,8 @@ private:
     // things: the fused comparisons keep the truth they jump on there).
     static bool TakesResultFlag(uint8_t op) {
         return (op >= opLoadK && op <= opUnary) || op == opSetSelf || op == opOpSelf || op == opSetSelfA ||
-               op == opSetGlobalA || op == opSetVar || op == opOpVar || op == opSetBuiltin || op == opOpBuiltin;
+               op == opSetSelfA1 || op == opOpSelfA || op == opSetGlobalA || op == opSetGlobal1 || op == opSetVar ||
+               op == opOpVar || op == opSetBuiltin || op == opOpBuiltin;
     }
     // The instruction writes the result (its flag, or the result register
     // as its destination).
@@ -254,8 +260,8 @@ private:
         if (TakesResultFlag(i.op) && (i.f & fResult)) return true;
         if (i.a != kResultSlot) return false;
         return (i.op >= opLoadK && i.op <= opUnary) || (i.op >= opCallB && i.op <= opCallX) || i.op == opGetSelf ||
-               i.op == opGetSelfA || i.op == opGetBuiltin || i.op == opGetField || i.op == opGetRoom ||
-               i.op == opGetGlobalA || i.op == opGetVar;
+               i.op == opGetSelfA || i.op == opGetSelfA1 || i.op == opGetBuiltin || i.op == opGetField ||
+               i.op == opGetRoom || i.op == opGetGlobalA || i.op == opGetGlobal1 || i.op == opGetVar;
     }
     // A result that every path writes again before the code ends is never
     // seen (an error ends the code without it): those instructions need not
@@ -296,10 +302,12 @@ private:
         switch (i.op) {
         case opGetSelf:
         case opGetSelfA:
+        case opGetSelfA1:
         case opGetBuiltin:
         case opGetField:
         case opGetRoom:
         case opGetGlobalA:
+        case opGetGlobal1:
         case opGetVar:
         case opCallB:
         case opCallS: return true;
@@ -787,9 +795,15 @@ private:
             c_p.deferred.push_back({from, Here(), site});
         const RBytePos pos{value.position, target.position, n.position};
         if (builtin) Emit(op == 0 ? opSetBuiltin : opOpBuiltin, f, op, op == 0 ? v : 0, site, op == 0 ? 0 : v, pos);
-        else if (op == 0 && s.q == kGlobal && s.nidx > 0) Emit(opSetGlobalA, f, 0, v, site, 0, pos);
-        else if (op == 0) Emit(!self ? opSetVar : s.nidx == 0 ? opSetSelf : opSetSelfA, f, 0, v, site, 0, pos);
-        else Emit(self && s.nidx == 0 ? opOpSelf : opOpVar, f, op, 0, site, v, pos);
+        else if (op == 0 && s.q == kGlobal && s.nidx > 0)
+            Emit(s.nidx == 1 ? opSetGlobal1 : opSetGlobalA, f, 0, v, site, 0, pos);
+        else if (op == 0)
+            Emit(!self         ? opSetVar
+                 : s.nidx == 0 ? opSetSelf
+                 : s.nidx == 1 ? opSetSelfA1
+                               : opSetSelfA,
+                 f, 0, v, site, 0, pos);
+        else Emit(!self ? opOpVar : s.nidx == 0 ? opOpSelf : opOpSelfA, f, op, 0, site, v, pos);
     }
 
     // The instructions from `start` wrote `reg`: the last one also stores the
@@ -908,11 +922,11 @@ private:
         const int saved = c_top;
         const int site = Site(v, false);
         const RByteVar& s = c_p.vars[static_cast<std::size_t>(site)];
-        TByteOp op = s.q == kGlobal && s.nidx > 0 ? opGetGlobalA : opGetVar;
+        TByteOp op = s.q != kGlobal || s.nidx == 0 ? opGetVar : s.nidx == 1 ? opGetGlobal1 : opGetGlobalA;
         uint8_t f = 0;
         if (s.q == kUnqualified || s.q == kSelf) {
             if (s.id >= kBuiltInVariableLimit) {
-                op = s.nidx == 0 ? opGetSelf : opGetSelfA;
+                op = s.nidx == 0 ? opGetSelf : s.nidx == 1 ? opGetSelfA1 : opGetSelfA;
                 if (s.q == kUnqualified) f = fUnqualified;
             } else if (s.nidx == 0 && s.getter) {
                 op = opGetBuiltin;

@@ -329,41 +329,45 @@ bool ScriptEnds(const std::string& name, int need, bool array, bool check, int a
     return Unset(code, P, reg, pos);
 }
 
-// a op b on two reals; false where the general routine must answer (a zero
+// A real computed inline, or none (ok false) where the general routine must
+// answer. (Returned, not stored through a reference: a variable whose address
+// is taken keeps a slot of its own in the executor's frame under the sanitizer.)
+struct RReal {
+    double val;
+    bool ok;
+};
+// a op b on two reals; none where the general routine must answer (a zero
 // divisor, so that it reports the error).
-[[gnu::always_inline]] inline bool ApplyReal(int op, double a, double b, double& out) {
+[[gnu::always_inline]] inline RReal ApplyReal(int op, double a, double b) {
     switch (op) {
-    case opPlus: out = a + b; return true;
-    case opMinus: out = a - b; return true;
-    case opMul: out = a * b; return true;
+    case opPlus: return {a + b, true};
+    case opMinus: return {a - b, true};
+    case opMul: return {a * b, true};
     case opDiv:
-        if (b == 0) return false;
-        out = a / b;
-        return true;
+        if (b == 0) return {0, false};
+        return {a / b, true};
     case opIntDiv:
-        if (b == 0) return false;
-        out = Operator_IntDivQuotient(a, b);
-        return true;
+        if (b == 0) return {0, false};
+        return {Operator_IntDivQuotient(a, b), true};
     case opMod:
-        if (b == 0) return false;
-        out = a - Operator_IntDivQuotient(a, b) * b;
-        return true;
-    case opAnd: out = (a >= 0.5 && b >= 0.5) ? 1.0 : 0.0; return true;
-    case opOr: out = (a >= 0.5 || b >= 0.5) ? 1.0 : 0.0; return true;
-    case opXor: out = ((a >= 0.5) != (b >= 0.5)) ? 1.0 : 0.0; return true;
-    case opBitOr: out = static_cast<double>(Value_RoundInt64(a) | Value_RoundInt64(b)); return true;
-    case opBitAnd: out = static_cast<double>(Value_RoundInt64(a) & Value_RoundInt64(b)); return true;
-    case opBitXor: out = static_cast<double>(Value_RoundInt64(a) ^ Value_RoundInt64(b)); return true;
-    case opShl: out = Operator_Shift(a, b, true); return true;
-    case opShr: out = Operator_Shift(a, b, false); return true;
+        if (b == 0) return {0, false};
+        return {a - Operator_IntDivQuotient(a, b) * b, true};
+    case opAnd: return {(a >= 0.5 && b >= 0.5) ? 1.0 : 0.0, true};
+    case opOr: return {(a >= 0.5 || b >= 0.5) ? 1.0 : 0.0, true};
+    case opXor: return {((a >= 0.5) != (b >= 0.5)) ? 1.0 : 0.0, true};
+    case opBitOr: return {static_cast<double>(Value_RoundInt64(a) | Value_RoundInt64(b)), true};
+    case opBitAnd: return {static_cast<double>(Value_RoundInt64(a) & Value_RoundInt64(b)), true};
+    case opBitXor: return {static_cast<double>(Value_RoundInt64(a) ^ Value_RoundInt64(b)), true};
+    case opShl: return {Operator_Shift(a, b, true), true};
+    case opShr: return {Operator_Shift(a, b, false), true};
     case tkAssign:
     case opLess:
     case opLessEqual:
     case opEqual:
     case opNotEqual:
     case opGreaterEqual:
-    case opGreater: out = Operator_Compare(op, a - b) ? 1.0 : 0.0; return true;
-    default: return false;
+    case opGreater: return {Operator_Compare(op, a - b) ? 1.0 : 0.0, true};
+    default: return {0, false};
     }
 }
 
@@ -378,16 +382,11 @@ bool ScriptEnds(const std::string& name, int need, bool array, bool check, int a
 }
 
 // x op= y: += and -= (most of them) before the switch of the others.
-[[gnu::always_inline]] inline bool ApplyAssign(int op, double a, double b, double& out) {
-    if (op == opPlus) [[likely]] {
-        out = a + b;
-        return true;
-    }
-    if (op == opMinus) {
-        out = a - b;
-        return true;
-    }
-    return ApplyReal(op, a, b, out);
+[[gnu::always_inline]] inline RReal ApplyAssign(int op, double a, double b) {
+    if (op == opPlus) [[likely]]
+        return {a + b, true};
+    if (op == opMinus) return {a - b, true};
+    return ApplyReal(op, a, b);
 }
 
 // The variable site of an instruction that names one (its b: the site's
@@ -717,62 +716,77 @@ bool StoreIndirect(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr, 
     return static_cast<uint32_t>(i) < static_cast<uint32_t>(kArrayDim) ? i : -1;
 }
 
-// The row and column of a site's element when its indexes are reals in
-// range (else the general routine checks them and reports). Indexes checked
-// before (CheckIndex) are whole reals in range and pass as they are.
-[[gnu::always_inline]] inline bool ElementOf(const RValue* R, const RByteVar& s, int32_t& row, int32_t& col) {
-    const RValue& i = *reinterpret_cast<const RValue*>(reinterpret_cast<const char*>(R) + s.ioff[0]);
-    const int32_t a = SmallIndex(i.val);  // a string's val is never read as its index
-    if ((i.kind != 0) | (a < 0)) return false;
-    if (s.nidx == 1) {
-        row = 0;
-        col = a;
-        return true;
-    }
-    const RValue& j = *reinterpret_cast<const RValue*>(reinterpret_cast<const char*>(R) + s.ioff[1]);
-    const int32_t b = SmallIndex(j.val);
-    if ((j.kind != 0) | (b < 0)) return false;
-    row = a;
-    col = b;
-    return true;
+// A site of one index (N 1) or two (N 2); N 0: as the site says.
+template <int N>
+[[gnu::always_inline]] inline bool OneIndex(const RByteVar& s) {
+    return N == 1 || (N == 0 && s.nidx == 1);
+}
+// The row of a variable's array when it exists: the bound in bytes, one
+// compare.
+[[gnu::always_inline]] inline const CArrayRow* RowIfAny(const RVariable& var, uint32_t row) {
+    const char* first = reinterpret_cast<const char*>(var.value.data());
+    const char* last = reinterpret_cast<const char*>(std::to_address(var.value.end()));
+    const std::size_t at = static_cast<std::size_t>(row) * sizeof(CArrayRow);
+    if (at < static_cast<std::size_t>(last - first)) [[likely]]
+        return reinterpret_cast<const CArrayRow*>(first + at);
+    return nullptr;
 }
 // The element at row, column (not both 0) of a variable when it exists.
-[[gnu::always_inline]] inline const RElement* ElementIfAny(const RVariable& var, int32_t row, int32_t col) {
-    const std::size_t r = static_cast<std::size_t>(row), c = static_cast<std::size_t>(col);
-    if (r >= var.value.size() || c >= var.value[r].size()) return nullptr;
-    return &var.value[r][c];
+[[gnu::always_inline]] inline const RElement* ElementIfAny(const RVariable& var, uint32_t row, uint32_t col) {
+    const CArrayRow* line = RowIfAny(var, row);
+    if (line && col < line->size()) [[likely]]
+        return &(*line)[col];
+    return nullptr;
 }
 // The value of a variable at row, column into out, when it is there.
-[[gnu::always_inline]] inline bool ReadHeld(const RVariable& var, int32_t row, int32_t col, RValue& out) {
+[[gnu::always_inline]] inline bool ReadHeld(const RVariable& var, uint32_t row, uint32_t col, RValue& out) {
     if ((row | col) == 0) {
         Copy(out, var.simplevalue);
         return true;
     }
-    const std::size_t r = static_cast<std::size_t>(row), c = static_cast<std::size_t>(col);
-    if (r < var.value.size()) [[likely]] {
-        const CArrayRow& line = var.value[r];
-        if (c < line.size()) [[likely]] {
-            Element_Get(line[c], out);
-            return true;
-        }
+    if (const RElement* e = ElementIfAny(var, row, col)) [[likely]] {
+        Element_Get(*e, out);
+        return true;
     }
     return false;
 }
 // The element at row, column (not both 0), made when missing.
-[[gnu::always_inline]] inline RElement& Element(RVariable& var, int32_t row, int32_t col) {
-    const std::size_t r = static_cast<std::size_t>(row), c = static_cast<std::size_t>(col);
-    if (r < var.value.size()) [[likely]] {
-        CArrayRow& line = var.value[r];
-        if (c < line.size()) [[likely]]
-            return line[c];
+[[gnu::always_inline]] inline RElement& Element(RVariable& var, uint32_t row, uint32_t col) {
+    if (CArrayRow* line = const_cast<CArrayRow*>(RowIfAny(var, row))) [[likely]] {
+        if (col < line->size()) [[likely]]
+            return (*line)[col];
         // the next element of a row that has room for it, within the limit
-        if (c == line.size() && c < line.capacity() && var.elements < Limit_ArrayElements) {
+        if (col == line->size() && col < line->capacity() && var.elements < Limit_ArrayElements) {
             ++var.elements;
-            return line.AppendInPlace();
+            return line->AppendInPlace();
         }
     }
     // Growing the array counts against its element limit.
-    return Variable_Element(var, row * kArrayDim + col);
+    return Variable_Element(var, static_cast<int32_t>(row) * kArrayDim + static_cast<int32_t>(col));
+}
+// Stores v at row, column of a variable (the plain value at 0, 0).
+[[gnu::always_inline]] inline void StoreHeld(RVariable& var, uint32_t row, uint32_t col, const RValue& v) {
+    if ((row | col) == 0) Copy(var.simplevalue, v);
+    else Element_Set(Element(var, row, col), v);
+}
+// The global variable of a site, when it exists: the one it found last
+// while the global list kept its stamp.
+[[gnu::noinline]] RVariable* FindGlobal(const RByteVar& s) {
+    RVariable* var = GlobalVariables.FindVar(s.id, s.cache);
+    if (var) {
+        s.global = var;
+        s.globalStamp = GlobalVariables.Stamp();
+    }
+    return var;
+}
+[[gnu::always_inline]] inline RVariable* GlobalOf(const RByteVar& s) {
+    if (s.globalStamp == GlobalVariables.Stamp()) [[likely]]
+        return const_cast<RVariable*>(s.global);
+    return FindGlobal(s);
+}
+// The variable of a site in a list, when it exists.
+[[gnu::always_inline]] inline RVariable* VariableIn(CVariableList& list, const RByteVar& s) {
+    return &list == &GlobalVariables ? GlobalOf(s) : list.FindVar(s.id, s.cache);
 }
 [[gnu::noinline]] RVariable& MakeVariable(CVariableList& list, const RByteVar& s) { return list.Make(s.id, s.cache); }
 // The list a site with a fixed qualifier reads and writes directly: the
@@ -878,12 +892,12 @@ bool StoreIndirect(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr, 
     const RByteVar& s = SiteOf(c.P, pc);
     const RValue& r = Reg(c.R, pc->c);
     RValue scratch;  // the variable's value between its getter and setter
-    double d;
-    if (r.kind == 0 && (s.field || (s.getter(c.self, 0, scratch) && scratch.kind == 0)) &&
-        ApplyAssign(pc->x, s.field ? c.self->*s.field : scratch.val, r.val, d)) [[likely]] {
-        SetReal(scratch, d);
-        if (pc->f & fResult) SetReal(c.R[kResultSlot], d);
-        return StoreBuiltin(c.code, c.P, pc, s, c.self, scratch);
+    if (r.kind == 0 && (s.field || (s.getter(c.self, 0, scratch) && scratch.kind == 0))) [[likely]] {
+        if (const RReal d = ApplyAssign(pc->x, s.field ? c.self->*s.field : scratch.val, r.val); d.ok) [[likely]] {
+            SetReal(scratch, d.val);
+            if (pc->f & fResult) SetReal(c.R[kResultSlot], d.val);
+            return StoreBuiltin(c.code, c.P, pc, s, c.self, scratch);
+        }
     }
     return OpVar(c, pc);
 }
@@ -909,6 +923,28 @@ bool StoreIndirect(const RVarCtx& c, const RByteVar& s, int32_t q, int32_t arr, 
         SetReal(Reg(c.R, pc->a + k * kSlotBytes), static_cast<double>(i));
     }
     return true;
+}
+// The general way of a variable instruction and of the checks of a
+// qualifier or index, by its op (the context in parts: the executor keeps
+// none in its frame for it).
+[[gnu::noinline]] bool VariableSlow(const RByteCode* P, RValue* R, CInstance* self, CInstance* other,
+                                    CVariableList** locals, const RByteIns* pc) {
+    const RVarCtx c{P->owner, P, R, self, other, locals};
+    switch (pc->op) {
+    case opGetSelf:
+    case opGetSelfA:
+    case opGetSelfA1:
+    case opGetGlobalA:
+    case opGetGlobal1:
+    case opGetVar: return GetVar(c, pc);
+    case opOpSelf:
+    case opOpSelfA:
+    case opOpVar: return OpVar(c, pc);
+    case opOpBuiltin: return OpBuiltinSlow(c, pc);
+    case opCheckQual: return CheckQual(c, pc);
+    case opCheckIndex: return CheckIndex(c, pc);
+    default: return SetVar(c, pc);
+    }
 }
 
 // R[a] = the result of the script the site finds, the general way (a script
@@ -1115,6 +1151,36 @@ bool Machine(REntry& entry) {
     // as low at every call as it is here.
     const bool stackLow = StackLow();
 
+// The general way of a variable instruction (no context object: the frame
+// keeps no slot for one at each instruction).
+#define VM_VARIABLE_SLOW()                                                                                             \
+    do {                                                                                                               \
+        VM_EXPOSE();                                                                                                   \
+        VM_TRY(VariableSlow(P, R, self, other, &locals, pc));                                                          \
+        VM_NEXT();                                                                                                     \
+    } while (0)
+// Whether both indexes of the element of site s (one: its column in row 0)
+// are reals in range, with its row and column then in row and col; else the
+// general routine checks them and reports. N as OneIndex. (A macro: it takes
+// no address of row and col, which would give each a slot of its own in
+// this frame under the sanitizer.)
+#define VM_ELEMENT(N, s, row, col)                                                                                     \
+    ({                                                                                                                 \
+        const RValue& i_ = Reg(R, (s).ioff[0]);                                                                        \
+        const int32_t a_ = SmallIndex(i_.val); /* a string's val is never read as its index */                         \
+        bool ok_ = !((i_.kind != 0) | (a_ < 0));                                                                       \
+        if (ok_ && OneIndex<N>(s)) {                                                                                   \
+            row = 0;                                                                                                   \
+            col = static_cast<uint32_t>(a_);                                                                           \
+        } else if (ok_) {                                                                                              \
+            const RValue& j_ = Reg(R, (s).ioff[1]);                                                                    \
+            const int32_t b_ = SmallIndex(j_.val);                                                                     \
+            ok_ = !((j_.kind != 0) | (b_ < 0));                                                                        \
+            row = static_cast<uint32_t>(a_);                                                                           \
+            col = static_cast<uint32_t>(b_);                                                                           \
+        }                                                                                                              \
+        ok_;                                                                                                           \
+    })
 #define VM_CTX                                                                                                         \
     RVarCtx { VM_CODE, P, R, self, other, &locals }
 #if VM_GOTO
@@ -1250,6 +1316,11 @@ constantLeftSlow:
     VM_TRY(BinarySlowKL(VM_CODE, P, R, pc, pc->x));
     VM_NEXT();
 
+    // The general way of the plain variable instructions, shared (the array
+    // ones have theirs in place).
+variableSlow:
+    VM_VARIABLE_SLOW();
+
     // div, and with fPair the mod after it from the same quotient
     VM_CASE(IDivRR) {
         const RValue& l = Reg(R, pc->b);
@@ -1367,20 +1438,22 @@ constantLeftSlow:
     VM_CASE(BinRR) {
         const RValue& l = Reg(R, pc->b);
         const RValue& r = Reg(R, pc->c);
-        double v;
-        if (l.kind == 0 && r.kind == 0 && ApplyReal(pc->x, l.val, r.val, v)) [[likely]] {
-            SetReal(Reg(R, pc->a), v);
-            VM_NEXT();
+        if (l.kind == 0 && r.kind == 0) [[likely]] {
+            if (const RReal v = ApplyReal(pc->x, l.val, r.val); v.ok) [[likely]] {
+                SetReal(Reg(R, pc->a), v.val);
+                VM_NEXT();
+            }
         }
         VM_TRY(BinarySlow(VM_CODE, P, R, pc, pc->x, nullptr));
         VM_NEXT();
     }
     VM_CASE(BinRK) {
         const RValue& l = Reg(R, pc->b);
-        double v;
-        if (l.kind == 0 && ApplyReal(pc->x, l.val, K[pc->c], v)) [[likely]] {
-            SetReal(Reg(R, pc->a), v);
-            VM_NEXT();
+        if (l.kind == 0) [[likely]] {
+            if (const RReal v = ApplyReal(pc->x, l.val, K[pc->c]); v.ok) [[likely]] {
+                SetReal(Reg(R, pc->a), v.val);
+                VM_NEXT();
+            }
         }
         VM_TRY(BinarySlowK(VM_CODE, P, R, pc, pc->x));
         VM_NEXT();
@@ -1626,9 +1699,7 @@ constantLeftSlow:
                 VM_NEXT();
             }
         }
-        VM_EXPOSE();
-        VM_TRY(GetVar(VM_CTX, pc));
-        VM_NEXT();
+        VM_VARIABLE_SLOW();
     }
     VM_CASE(SetSelf) {
         const RByteVar& s = SiteOf(P, pc);
@@ -1639,53 +1710,70 @@ constantLeftSlow:
             if (pc->f & fResult) Copy(R[kResultSlot], v);
             VM_NEXT();
         }
-        VM_EXPOSE();
-        VM_TRY(SetVar(VM_CTX, pc));
-        VM_NEXT();
+        VM_VARIABLE_SLOW();
     }
     VM_CASE(OpSelf) {
         const RByteVar& s = SiteOf(P, pc);
         const RValue& r = Reg(R, pc->c);
         if (r.kind == 0 && (!(pc->f & fUnqualified) || NotGlobal(s))) [[likely]] {
             RVariable* var = self->i_vars.FindVar(s.id, s.cache);
-            double v;
-            if (var && var->simplevalue.kind == 0 && ApplyAssign(pc->x, var->simplevalue.val, r.val, v)) {
-                var->simplevalue.val = v;
-                if (pc->f & fResult) SetReal(R[kResultSlot], v);
-                VM_NEXT();
+            if (var && var->simplevalue.kind == 0) {
+                if (const RReal v = ApplyAssign(pc->x, var->simplevalue.val, r.val); v.ok) {
+                    var->simplevalue.val = v.val;
+                    if (pc->f & fResult) SetReal(R[kResultSlot], v.val);
+                    VM_NEXT();
+                }
             }
         }
-        VM_EXPOSE();
-        VM_TRY(OpVar(VM_CTX, pc));
-        VM_NEXT();
+        VM_VARIABLE_SLOW();
     }
-    VM_CASE(GetSelfA) {
-        const RByteVar& s = SiteOf(P, pc);
-        int32_t row, col;
-        if (ElementOf(R, s, row, col) && (!(pc->f & fUnqualified) || NotGlobal(s))) [[likely]] {
-            if (const RVariable* var = self->i_vars.FindVar(s.id, s.cache);
-                var && ReadHeld(*var, row, col, Reg(R, pc->a))) [[likely]]
-                VM_NEXT();
-        }
-        VM_EXPOSE();
-        VM_TRY(GetVar(VM_CTX, pc));
-        VM_NEXT();
+    // An element of self's user variable (1 or 2 indexes), its indexes
+    // whole reals in range, inline; everything else the general way.
+#define VM_SELF_ARRAY(name, n)                                                                                         \
+    VM_CASE(Get##name) {                                                                                               \
+        const RByteVar& s = SiteOf(P, pc);                                                                             \
+        uint32_t row, col;                                                                                             \
+        if (VM_ELEMENT(n, s, row, col) && (!(pc->f & fUnqualified) || NotGlobal(s))) [[likely]] {                      \
+            if (const RVariable* var = self->i_vars.FindVar(s.id, s.cache);                                            \
+                var && ReadHeld(*var, row, col, Reg(R, pc->a))) [[likely]]                                             \
+                VM_NEXT();                                                                                             \
+        }                                                                                                              \
+        VM_VARIABLE_SLOW();                                                                                            \
+    }                                                                                                                  \
+    VM_CASE(Set##name) {                                                                                               \
+        const RByteVar& s = SiteOf(P, pc);                                                                             \
+        const RValue& v = Reg(R, pc->a);                                                                               \
+        uint32_t row, col;                                                                                             \
+        if (v.kind != kUndefined && VM_ELEMENT(n, s, row, col) && (!(pc->f & fUnqualified) || NotGlobal(s)))           \
+            [[likely]] {                                                                                               \
+            RVariable* var = self->i_vars.FindVar(s.id, s.cache);                                                      \
+            StoreHeld(var ? *var : MakeVariable(self->i_vars, s), row, col, v);                                        \
+            if (pc->f & fResult) Copy(R[kResultSlot], v);                                                              \
+            VM_NEXT();                                                                                                 \
+        }                                                                                                              \
+        VM_VARIABLE_SLOW();                                                                                            \
     }
-    VM_CASE(SetSelfA) {
+    VM_SELF_ARRAY(SelfA, 2)
+    VM_SELF_ARRAY(SelfA1, 1)
+#undef VM_SELF_ARRAY
+    // self's array element op= a real: an element that holds a real, inline
+    VM_CASE(OpSelfA) {
         const RByteVar& s = SiteOf(P, pc);
-        const RValue& v = Reg(R, pc->a);
-        int32_t row, col;
-        if (v.kind != kUndefined && ElementOf(R, s, row, col) && (!(pc->f & fUnqualified) || NotGlobal(s))) [[likely]] {
-            RVariable* var = self->i_vars.FindVar(s.id, s.cache);
-            if (!var) var = &MakeVariable(self->i_vars, s);
-            if ((row | col) == 0) Copy(var->simplevalue, v);
-            else Element_Set(Element(*var, row, col), v);
-            if (pc->f & fResult) Copy(R[kResultSlot], v);
-            VM_NEXT();
+        const RValue& r = Reg(R, pc->c);
+        uint32_t row, col;
+        if (r.kind == 0 && VM_ELEMENT(0, s, row, col) && (row | col) != 0 && (!(pc->f & fUnqualified) || NotGlobal(s)))
+            [[likely]] {
+            if (const RVariable* var = self->i_vars.FindVar(s.id, s.cache)) [[likely]] {
+                if (RElement* e = const_cast<RElement*>(ElementIfAny(*var, row, col)); e && !e->str) [[likely]] {
+                    if (const RReal d = ApplyAssign(pc->x, e->val, r.val); d.ok) [[likely]] {
+                        e->val = d.val;
+                        if (pc->f & fResult) SetReal(R[kResultSlot], d.val);
+                        VM_NEXT();
+                    }
+                }
+            }
         }
-        VM_EXPOSE();
-        VM_TRY(SetVar(VM_CTX, pc));
-        VM_NEXT();
+        VM_VARIABLE_SLOW();
     }
     VM_CASE(GetBuiltin) {
         const RByteVar& s = SiteOf(P, pc);
@@ -1727,114 +1815,104 @@ constantLeftSlow:
             VM_TRY(StoreBuiltin(VM_CODE, P, pc, s, self, v));
             VM_NEXT();
         }
-        VM_TRY(SetVar(VM_CTX, pc));
-        VM_NEXT();
+        goto variableSlow;
     }
     VM_CASE(OpBuiltin) {
         const RByteVar& s = SiteOf(P, pc);
         const RValue& r = Reg(R, pc->c);
-        double d;
-        if (s.axis && r.kind == 0 && ApplyAssign(pc->x, self->*s.field, r.val, d)) [[likely]] {
-            if (pc->f & fResult) SetReal(R[kResultSlot], d);
-            MoveAxis(self, s.axis, d);
-            VM_NEXT();
-        }
-        VM_EXPOSE();
-        VM_TRY(OpBuiltinSlow(VM_CTX, pc));
-        VM_NEXT();
-    }
-    // An element of a global variable, its indexes whole reals in range,
-    // inline; everything else the general way.
-    VM_CASE(GetGlobalA) {
-        const RByteVar& s = SiteOf(P, pc);
-        int32_t row, col;
-        if (ElementOf(R, s, row, col)) [[likely]] {
-            if (const RVariable* var = GlobalVariables.FindVar(s.id, s.cache);
-                var && ReadHeld(*var, row, col, Reg(R, pc->a))) [[likely]]
+        if (s.axis && r.kind == 0) [[likely]] {
+            if (const RReal d = ApplyAssign(pc->x, self->*s.field, r.val); d.ok) [[likely]] {
+                if (pc->f & fResult) SetReal(R[kResultSlot], d.val);
+                MoveAxis(self, s.axis, d.val);
                 VM_NEXT();
+            }
         }
-        VM_EXPOSE();
-        VM_TRY(GetVar(VM_CTX, pc));
-        VM_NEXT();
+        goto variableSlow;
     }
-    VM_CASE(SetGlobalA) {
-        const RByteVar& s = SiteOf(P, pc);
-        const RValue& v = Reg(R, pc->a);
-        int32_t row, col;
-        if (v.kind != kUndefined && ElementOf(R, s, row, col)) [[likely]] {
-            if (pc->f & fResult) Copy(R[kResultSlot], v);
-            RVariable* var = GlobalVariables.FindVar(s.id, s.cache);
-            if (!var) var = &MakeVariable(GlobalVariables, s);
-            if ((row | col) == 0) Copy(var->simplevalue, v);
-            else Element_Set(Element(*var, row, col), v);
-            VM_NEXT();
-        }
-        VM_EXPOSE();
-        VM_TRY(SetVar(VM_CTX, pc));
-        VM_NEXT();
+    // An element of a global variable (1 or 2 indexes), its indexes whole
+    // reals in range, inline; everything else the general way.
+#define VM_GLOBAL_ARRAY(name, n)                                                                                       \
+    VM_CASE(Get##name) {                                                                                               \
+        const RByteVar& s = SiteOf(P, pc);                                                                             \
+        uint32_t row, col;                                                                                             \
+        if (VM_ELEMENT(n, s, row, col)) [[likely]] {                                                                   \
+            if (const RVariable* var = GlobalOf(s); var && ReadHeld(*var, row, col, Reg(R, pc->a))) [[likely]]         \
+                VM_NEXT();                                                                                             \
+        }                                                                                                              \
+        VM_VARIABLE_SLOW();                                                                                            \
+    }                                                                                                                  \
+    VM_CASE(Set##name) {                                                                                               \
+        const RByteVar& s = SiteOf(P, pc);                                                                             \
+        const RValue& v = Reg(R, pc->a);                                                                               \
+        uint32_t row, col;                                                                                             \
+        if (v.kind != kUndefined && VM_ELEMENT(n, s, row, col)) [[likely]] {                                           \
+            if (pc->f & fResult) Copy(R[kResultSlot], v);                                                              \
+            RVariable* var = GlobalOf(s);                                                                              \
+            StoreHeld(var ? *var : MakeVariable(GlobalVariables, s), row, col, v);                                     \
+            VM_NEXT();                                                                                                 \
+        }                                                                                                              \
+        VM_VARIABLE_SLOW();                                                                                            \
     }
+    VM_GLOBAL_ARRAY(GlobalA, 2)
+    VM_GLOBAL_ARRAY(Global1, 1)
+#undef VM_GLOBAL_ARRAY
     // A global or user variable of self or other, its indexes whole reals
     // in range, inline; everything else the general way.
     VM_CASE(GetVar) {
         const RByteVar& s = SiteOf(P, pc);
-        int32_t row = 0, col = 0;
+        uint32_t row = 0, col = 0;
         if (CVariableList* list = FixedList(s, self, other, R, locals);
-            list && (s.nidx == 0 || ElementOf(R, s, row, col)) && ((row | col) != 0 || s.q != kLocal)) [[likely]] {
-            if (const RVariable* var = list->FindVar(s.id, s.cache); var && ReadHeld(*var, row, col, Reg(R, pc->a)))
-                [[likely]]
+            list && (s.nidx == 0 || VM_ELEMENT(0, s, row, col)) && ((row | col) != 0 || s.q != kLocal)) [[likely]] {
+            if (const RVariable* var = VariableIn(*list, s); var && ReadHeld(*var, row, col, Reg(R, pc->a))) [[likely]]
                 VM_NEXT();
         }
-        VM_EXPOSE();
-        VM_TRY(GetVar(VM_CTX, pc));
-        VM_NEXT();
+        goto variableSlow;
     }
     VM_CASE(SetVar) {
         const RByteVar& s = SiteOf(P, pc);
         const RValue& v = Reg(R, pc->a);
-        int32_t row = 0, col = 0;
+        uint32_t row = 0, col = 0;
         if (CVariableList* list = FixedList(s, self, other, R, locals);
-            list && v.kind != kUndefined && (s.nidx == 0 || ElementOf(R, s, row, col)) &&
+            list && v.kind != kUndefined && (s.nidx == 0 || VM_ELEMENT(0, s, row, col)) &&
             ((row | col) != 0 || s.q != kLocal)) [[likely]] {
             if (pc->f & fResult) Copy(R[kResultSlot], v);
-            RVariable* var = list->FindVar(s.id, s.cache);
+            RVariable* var = VariableIn(*list, s);
             if (!var) var = &MakeVariable(*list, s);
             if ((row | col) == 0) Copy(var->simplevalue, v);
             else Element_Set(Element(*var, row, col), v);
             VM_NEXT();
         }
-        VM_EXPOSE();
-        VM_TRY(SetVar(VM_CTX, pc));
-        VM_NEXT();
+        goto variableSlow;
     }
     VM_CASE(OpVar) {
         const RByteVar& s = SiteOf(P, pc);
         const RValue& r = Reg(R, pc->c);
-        int32_t row = 0, col = 0;
+        uint32_t row = 0, col = 0;
         if (CVariableList* list = FixedList(s, self, other, R, locals);
-            list && r.kind == 0 && (s.nidx == 0 || ElementOf(R, s, row, col)) && ((row | col) != 0 || s.q != kLocal))
+            list && r.kind == 0 && (s.nidx == 0 || VM_ELEMENT(0, s, row, col)) && ((row | col) != 0 || s.q != kLocal))
             [[likely]] {
-            if (RVariable* var = list->FindVar(s.id, s.cache)) [[likely]] {
-                double d;
+            if (RVariable* var = VariableIn(*list, s)) [[likely]] {
                 if ((row | col) == 0) {
-                    if (var->simplevalue.kind == 0 && ApplyAssign(pc->x, var->simplevalue.val, r.val, d)) {
-                        var->simplevalue.val = d;
-                        if (pc->f & fResult) SetReal(R[kResultSlot], d);
+                    if (var->simplevalue.kind == 0) {
+                        if (const RReal d = ApplyAssign(pc->x, var->simplevalue.val, r.val); d.ok) {
+                            var->simplevalue.val = d.val;
+                            if (pc->f & fResult) SetReal(R[kResultSlot], d.val);
+                            VM_NEXT();
+                        }
+                    }
+                } else if (RElement* e = const_cast<RElement*>(ElementIfAny(*var, row, col)); e && !e->str) {
+                    if (const RReal d = ApplyAssign(pc->x, e->val, r.val); d.ok) {
+                        e->val = d.val;
+                        if (pc->f & fResult) SetReal(R[kResultSlot], d.val);
                         VM_NEXT();
                     }
-                } else if (RElement* e = const_cast<RElement*>(ElementIfAny(*var, row, col));
-                           e && !e->str && ApplyAssign(pc->x, e->val, r.val, d)) {
-                    e->val = d;
-                    if (pc->f & fResult) SetReal(R[kResultSlot], d);
-                    VM_NEXT();
                 }
             }
         }
-        VM_EXPOSE();
-        VM_TRY(OpVar(VM_CTX, pc));
-        VM_NEXT();
+        goto variableSlow;
     }
     VM_CASE(CheckQual) {
-        VM_TRY(CheckQual(VM_CTX, pc));
+        VM_TRY(VariableSlow(P, R, self, other, &locals, pc));
         VM_NEXT();
     }
     VM_CASE(CheckIndex) {
@@ -1856,7 +1934,7 @@ constantLeftSlow:
                 VM_NEXT();
             }
         }
-        VM_TRY(CheckIndex(VM_CTX, pc));
+        VM_TRY(VariableSlow(P, R, self, other, &locals, pc));
         VM_NEXT();
     }
     VM_CASE(Lend) {
@@ -1964,6 +2042,8 @@ g_exec.stale = entryStale;
 entry.locals = locals;
 return false;
 #undef VM_CTX
+#undef VM_ELEMENT
+#undef VM_VARIABLE_SLOW
 #undef VM_CODE
 #undef VM_DISPATCH
 #undef VM_CASE

@@ -133,6 +133,8 @@ void Variable_Write(RVariable& var, int arr_ind, RValue&& val) {
     else Element_Set(Variable_Element(var, arr_ind), std::move(val));
 }
 
+std::atomic<uint64_t> Variable_Stamps{0};
+
 int CVariableList::Find(int var_ind) const {
     for (int i = static_cast<int>(v_vars.size()) - 1; i >= 0; --i)
         if (v_vars[static_cast<std::size_t>(i)].ind == var_ind) return i;
@@ -165,6 +167,7 @@ RVariable& CVariableList::Make(int var_ind, int& cache) {
         RVariable v;
         v.ind = var_ind;
         v_vars.push_back(std::move(v));
+        Restamp();
         i = static_cast<int>(v_vars.size()) - 1;
         Remember(cache, i);
     }
@@ -208,6 +211,7 @@ void CVariableList::Init(int var_ind) {
     RVariable v;
     v.ind = var_ind;
     v_vars.push_back(std::move(v));
+    Restamp();
 }
 
 namespace {
@@ -276,6 +280,7 @@ bool CVariableList::LoadFromStream(CStream& s) {
             v.elements += n;
         }
         v_vars.push_back(std::move(v));
+        Restamp();
     }
     return true;
 }

@@ -3,6 +3,7 @@
 // execution's locals. Each variable has a plain value and optional array
 // rows; the combined array index k (0 the plain value, i for a[i],
 // i * 32000 + j for a[i, j]) addresses row k div 32000, column k mod 32000.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -108,13 +109,38 @@ struct RVariable {
     int64_t elements = 0;          // the rows' sizes added up (0 whenever there are no rows)
 };
 
+// The source of the lists' stamps (see CVariableList::Stamp).
+extern std::atomic<uint64_t> Variable_Stamps;
+
 class CVariableList {
 public:
-    std::vector<RVariable> v_vars;  // v_numb is v_vars.size()
+    std::vector<RVariable> v_vars;  // v_numb is v_vars.size(); changed only through the members
+
+    CVariableList() = default;
+    CVariableList(const CVariableList& o) : v_vars(o.v_vars) {}
+    CVariableList(CVariableList&& o) noexcept : v_vars(std::move(o.v_vars)) { o.Restamp(); }
+    CVariableList& operator=(const CVariableList& o) {
+        v_vars = o.v_vars;
+        Restamp();
+        return *this;
+    }
+    CVariableList& operator=(CVariableList&& o) noexcept {
+        v_vars = std::move(o.v_vars);
+        Restamp();
+        o.Restamp();
+        return *this;
+    }
 
     int v_numb() const { return static_cast<int>(v_vars.size()); }
-    void Clear() { v_vars.clear(); }
-    void Assign(const CVariableList& src) { v_vars = src.v_vars; }
+    void Clear() {
+        v_vars.clear();
+        Restamp();
+    }
+    void Assign(const CVariableList& src) { *this = src; }
+    // A number no other list had, and this one keeps while none of its
+    // variables moves or goes away: a variable found under a stamp stays
+    // where it was as long as the stamp is the same.
+    uint64_t Stamp() const { return stamp_; }
 
     // Position of the variable in the list (searching from the last one
     // backwards), -1 when missing. `cache` is a remembered position tried
@@ -162,6 +188,10 @@ public:
     // Clears the list, then reads the record. False (list empty) on a wrong
     // version; the stream's EReadError when the data ends early.
     bool LoadFromStream(CStream& str);
+
+private:
+    void Restamp() { stamp_ = Variable_Stamps.fetch_add(1, std::memory_order_relaxed) + 1; }
+    uint64_t stamp_ = Variable_Stamps.fetch_add(1, std::memory_order_relaxed) + 1;
 };
 
 // The element of combined index arr_ind (> 0) in a variable, created as

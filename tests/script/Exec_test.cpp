@@ -1011,4 +1011,116 @@ TEST(Executor, UnqualifiedVariablesFollowGlobalDeclarations) {
     EXPECT_EQ(w.Get(a, "r").val, 4);
 }
 
+// Elements of self's and the global variables, read, written and operated
+// on through one or two indexes, agree with the same elements reached
+// through a qualifier held in a local (the general way): values, kinds and
+// messages, for indexes in and out of range, strings, unset locals and
+// elements that hold strings.
+TEST(Executor, ElementsOfSelfAndGlobalsAgreeWithTheGeneralWay) {
+    struct RForm {
+        const char* direct;
+        const char* general;
+    };
+    const RForm forms[] = {{"a", "me.a"}, {"self.a", "me.a"}, {"global.g", "gq.g"}};
+    const char* const indexes[] = {"[0]",     "[1]",       "[2]",        "[2.5]",    "[-0.4]", "[-0.6]",
+                                   "[31999]", "[32000]",   "[1e10]",     "[k]",      "[s]",    "[u]",
+                                   "[0, 0]",  "[0, 1]",    "[3, 2]",     "[3, 2.4]", "[3, 3]", "[4, 0]",
+                                   "[1, 0]",  "[-0.6, 1]", "[1, 32000]", "[s, 0]",   "[3, u]", "[k div 2, k mod 2]"};
+    const char* const statements[] = {"r = X",         "X = 5; r = X",      "X += 2; r = X",
+                                      "X -= k; r = X", "X *= 3; r = X",     "X /= 0",
+                                      "X /= 4; r = X", "X += \"t\"; r = X", "X = \"w\"; r = X + X",
+                                      "X = u",         "X |= 6; r = X",     "X = k; X += k; r = X * 2"};
+    for (const RForm& form : forms)
+        for (const char* index : indexes)
+            for (const char* statement : statements) {
+                auto program = [&](const char* array) {
+                    const std::string x = std::string(array) + index;
+                    std::string body = statement;
+                    for (std::size_t at; (at = body.find('X')) != std::string::npos;) body.replace(at, 1, x);
+                    const std::string a = array;
+                    return "var me, gq, k, s, u; me = id; gq = global; k = 3; s = \"s\"; " + a + "[1] = 10; " + a +
+                           "[2] = \"t\"; " + a + "[3, 2] = 6; " + a + " = 4; " + body;
+                };
+                auto run = [](const std::string& text, RValue& r) {
+                    ScriptWorld w;
+                    CInstance* inst = w.Add(0);
+                    auto result = w.Run(text, inst);
+                    r = w.Get(inst, "r");
+                    return result;
+                };
+                RValue gotR, wantR;
+                const std::string text = program(form.direct);
+                auto got = run(text, gotR);
+                auto want = run(program(form.general), wantR);
+                ASSERT_EQ(got.ok, want.ok) << text << "\n" << got.error << "\n" << want.error;
+                EXPECT_EQ(MessageOf(got.error), MessageOf(want.error)) << text;
+                EXPECT_EQ(gotR.kind, wantR.kind) << text;
+                EXPECT_EQ(gotR.str, wantR.str) << text;
+                EXPECT_EQ(std::bit_cast<uint64_t>(gotR.val), std::bit_cast<uint64_t>(wantR.val)) << text;
+            }
+    // the positions of the errors of the inline forms
+    ScriptWorld w;
+    CInstance* a = w.Add(0);
+    const std::pair<const char*, const char*> errors[] = {
+        {"a[1] = 2; a[2] = a[1] * 3; r = a[3]", "51: Unknown variable a or array index out of bounds"},
+        {"a[1] = 2; a[s] = 1", "32: Wrong type of array index"},
+        {"a[1] = 2; a[0, 1] += \"t\"", "30: Wrong type of arguments to +."},
+        {"a[1] = 2; a[1] /= 0", "30: Division by 0."},
+        {"global.g[1] = 2; r = global.g[1, 5]", "48: Unknown variable g or array index out of bounds"},
+        {"global.g[1, 1] = 2; global.g[1, -1] = 1", "52: Negative array index"},
+        {"a[2, 1] = \"x\"; a[2, 1] -= 1", "35: Wrong type of arguments to -."},
+        {"k = 1; r = global.q[k]", "38: Unknown variable q or array index out of bounds"},
+        {"c[5] = 1; c[k] = 2", "32: Unknown variable k"},
+    };
+    for (const auto& [text, tail] : errors) {
+        const std::string e = w.Run(std::string("var s, k; s = \"s\"; ") + text, a).error;
+        EXPECT_EQ(e.substr(std::min(e.size(), e.rfind("at position"))), std::string("at position ") + tail) << text;
+    }
+}
+
+// A site keeps the global variable it found while the global variables
+// stay where they are: it finds it again after more globals, a reset, a
+// load and a list put in their place, and reads the variable of that time.
+TEST(Executor, GlobalElementSitesFollowTheGlobalVariables) {
+    ScriptWorld w;
+    CInstance* a = w.Add(0);
+    ASSERT_GE(w.AddScript("get_g", "return global.g[argument0] + global.h[1, argument0]"), 0);
+    ASSERT_GE(w.AddScript("set_g", "global.g[argument0] = argument1; global.h[1, argument0] = argument1 * 10"), 0);
+    auto get = [&](int k) {
+        auto r = w.Run("r = get_g(" + std::to_string(k) + ")", a);
+        return r.ok ? w.Get(a, "r").val : -1.0;
+    };
+    ASSERT_TRUE(w.Run("set_g(1, 2); set_g(2, 3)", a).ok);
+    EXPECT_EQ(get(1), 22);
+    // many more globals: the list grows and moves
+    std::string more;
+    for (int k = 0; k < 300; ++k) more += "global.v" + std::to_string(k) + " = " + std::to_string(k) + "; ";
+    ASSERT_TRUE(w.Run(more, a).ok);
+    EXPECT_EQ(get(2), 33);
+    ASSERT_TRUE(w.Run("set_g(2, 4)", a).ok);
+    EXPECT_EQ(get(2), 44);
+    EXPECT_EQ(w.Global("g", 2).val, 4);
+    CStream s;
+    Variable_SaveGlobals(s);
+    Variable_ResetGlobals();
+    EXPECT_EQ(get(1), -1.0);
+    EXPECT_NE(w.Run("r = get_g(1)", a).error.find("Unknown variable g or array index out of bounds"),
+              std::string::npos);
+    ASSERT_TRUE(w.Run("set_g(1, 5)", a).ok);
+    EXPECT_EQ(get(1), 55);
+    s.SetPosition(0);
+    ASSERT_TRUE(Variable_LoadGlobals(s));
+    EXPECT_EQ(get(1), 22);
+    EXPECT_EQ(get(2), 44);
+    CVariableList other;
+    other.SetVar(Variable_GetIndex("g"), 1, RValue(7.0));
+    other.SetVar(Variable_GetIndex("h"), 32001, RValue(70.0));
+    GlobalVariables = other;
+    EXPECT_EQ(get(1), 77);
+    GlobalVariables = std::move(other);
+    EXPECT_EQ(get(1), 77);
+    GlobalVariables.Clear();
+    EXPECT_EQ(get(1), -1.0);
+}
+
 }  // namespace
