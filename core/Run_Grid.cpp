@@ -88,6 +88,7 @@ void CInstanceGrid::Build(const CRoom* room) {
     g_version = Room_InstanceListVersion;
     ++g_generation;
     ++g_changes;
+    ++g_boxReads;
     g_valid = true;
     g_dirty.clear();
     const int64_t w = std::max<int32_t>(room->r_width, 1), h = std::max<int32_t>(room->r_height, 1);
@@ -135,6 +136,7 @@ void CInstanceGrid::Sync(const CRoom* room) {
         ++g_generation;
         ++g_changes;
     }
+    if (!g_dirty.empty()) ++g_boxReads;
     for (CInstance* inst : g_dirty) {
         auto it = g_where.find(inst);
         if (it == g_where.end()) continue;

@@ -496,6 +496,7 @@ TEST_F(Commands, IndexedQueriesMatchAPlainWalk) {
             CInstance* expect = walkPlace(obj, x, y);
             hits += expect != nullptr;
             ASSERT_EQ(Instance_Place(m, obj, x, y), expect) << round << " " << q;
+            ASSERT_EQ(Place_Meeting(m, obj, x, y), expect != nullptr) << round << " " << q;
             ASSERT_EQ(Place_Free(m, x, y), walkFree(x, y, false));
             ASSERT_EQ(Place_Empty(m, x, y), walkFree(x, y, true));
             ASSERT_EQ(Instance_CollisionPoint(nullptr, -3, x, y, q % 2, false), walkPoint(x, y, q % 2));
@@ -506,6 +507,12 @@ TEST_F(Commands, IndexedQueriesMatchAPlainWalk) {
             ASSERT_EQ(Instance_Place(m, obj, x, y), walkPlace(obj, x, y)) << round << " " << q;
             ASSERT_EQ(Instance_CollisionPoint(nullptr, -3, x, y, q % 2, false), walkPoint(x, y, q % 2));
         }
+        // After its tests the mover is found where it stands, by the grid
+        // too; then it moves.
+        ASSERT_EQ(Instance_CollisionPoint(nullptr, mover_, m->i_x + 1, m->i_y + 1, false, false), m) << round;
+        m->SetPosition(Random_Below(440) - 20.0, Random_Below(340) - 20.0);
+        ASSERT_EQ(Place_Meeting(m, -3, m->i_x + 3, m->i_y), walkPlace(-3, m->i_x + 3, m->i_y) != nullptr);
+        ASSERT_EQ(Instance_CollisionPoint(nullptr, mover_, m->i_x + 1, m->i_y + 1, false, false), m) << round;
         // Change the room between rounds.
         for (int k = 0; k < 20; ++k) {
             CInstance* i = room_->Instance(static_cast<int>(Random_Below(room_->Number())));
