@@ -147,10 +147,13 @@ CInstance* FirstNear(int obj, int64_t l, int64_t t, int64_t r, int64_t b, F test
     CInstance* bestInst = nullptr;
     std::vector<CInstance*>& hits = g_hits;
     hits.clear();
+    // The first in the active array, which the grid's entries follow, is the
+    // first in the object's list while the lists keep the array's order.
+    const bool byEntry = obj == kAll || room->r_objListsInOrder;
     TInObject in(obj);
     grid->ForEachNear(l, t, r, b, [&](int e, CInstance* inst) {
         if (inst->i_marked || !in(inst->i_objectindex)) return false;
-        if (obj == kAll && best >= 0 && e > best) return false;
+        if (byEntry && best >= 0 && e > best) return false;
         if (!test(inst)) return false;
         hits.push_back(inst);
         if (best < 0 || e < best) {
@@ -159,7 +162,7 @@ CInstance* FirstNear(int obj, int64_t l, int64_t t, int64_t r, int64_t b, F test
         }
         return false;
     });
-    if (hits.size() <= 1 || obj == kAll) return bestInst;
+    if (hits.size() <= 1 || byEntry) return bestInst;
     // Several hits: the object's list decides which comes first.
     const std::vector<CInstance*> found = hits;
     return FirstCandidate(obj,

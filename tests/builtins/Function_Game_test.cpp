@@ -320,7 +320,9 @@ TEST_F(GameFns, FindNumberAndIdReadsFollowTheRoom) {
             const double before = world_->Get(i, "tag").val, value = i->i_id % 1000 + round;
             Run(I + ".tag = " + std::to_string(value), asker);
             ASSERT_EQ(world_->Get(i, "tag").val, i->i_marked ? before : value) << round << " " << i->i_id;
-            if (!i->i_marked) ASSERT_EQ(Eval(I + ".tag", asker), value) << round << " " << i->i_id;
+            if (!i->i_marked) {
+                ASSERT_EQ(Eval(I + ".tag", asker), value) << round << " " << i->i_id;
+            }
         }
         CInstance* some = Room().Instance(static_cast<int>(Random_Below(Room().Number())));
         switch (round % 6) {

@@ -133,6 +133,37 @@ TEST_F(Commands, InstancePlaceFindsTheFirstInListOrderAndSkipsMarked) {
     EXPECT_EQ(m->i_x, 0);
 }
 
+// In a room served by the grid, of several hits the object's list decides,
+// also after a depth sort reordered the active array but not the lists; all
+// follows the array.
+TEST_F(Commands, InstancePlaceKeepsListOrderPastADepthSort) {
+    int parent = AddObject(box10_, false);
+    int child = AddObject(box10_, false, parent);
+    for (int k = 0; k < 60; ++k) Add(ghost_, 300 + 12 * k, 300);
+    CInstance* a = Add(child, 50, 50);
+    CInstance* b = Add(parent, 52, 52);
+    CInstance* m = Add(mover_, 0, 0);
+    b->i_depth = 5;
+    const struct {
+        const char* name;
+        void (*change)(CRoom&);
+        bool listedFirst;  // a before b in the lists
+        bool arrayFirst;   // a before b in the active array
+    } kSteps[] = {
+        {"as added", [](CRoom&) {}, true, true},
+        {"sorted by depth", [](CRoom& r) { r.SortInstances(); }, true, false},
+        {"lists made again", [](CRoom& r) { r.Obj_Update(); }, false, false},
+        {"one more added", [](CRoom& r) { r.AddInstance(-50, -50, 0); }, false, false},
+    };
+    for (const auto& step : kSteps) {
+        step.change(*room_);
+        EXPECT_EQ(Instance_Place(m, parent, 55, 55), step.listedFirst ? a : b) << step.name;
+        EXPECT_EQ(Instance_Place(m, -3, 55, 55), step.arrayFirst ? a : b) << step.name;
+        EXPECT_EQ(Instance_CollisionPoint(nullptr, parent, 56, 56, true, false), step.listedFirst ? a : b) << step.name;
+        EXPECT_TRUE(Place_Meeting(m, parent, 55, 55)) << step.name;
+    }
+}
+
 TEST_F(Commands, ShapeQueriesAndNotme) {
     CInstance* a = Add(wall_, 0, 0);
     CInstance* s = Add(shape_, 20, 0);
