@@ -61,6 +61,13 @@ BUILTIN_ROUTINE(F_InstanceFind) {
         if (n == 0) r.SetReal(IdOf(Instance_FindId(obj)));
         return;
     }
+    // A list without marked instances holds the answer at its place.
+    const std::vector<CInstance*>* list = nullptr;
+    const int unmarked = obj == kAll ? -1 : Instance_UnmarkedCount(obj, list);
+    if (list && unmarked == static_cast<int>(list->size())) {
+        if (n < unmarked) r.SetReal((*list)[static_cast<std::size_t>(n)]->i_id);
+        return;
+    }
     int64_t count = 0;
     auto walk = [&](CInstance* i) {
         if (i->i_marked) return false;

@@ -48,6 +48,7 @@ CInstance::CInstance(double x, double y, int id, int objectind)
 }
 
 void (*Instance_BoxChanging)(CInstance* inst) = nullptr;
+uint64_t Instance_Marks = 0;
 
 void CInstance::Assign(const CInstance& inst) {
     if (&inst == this) return;

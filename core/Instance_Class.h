@@ -30,6 +30,29 @@ class CInstance;
 // with it. nullptr: none.
 extern void (*Instance_BoxChanging)(CInstance* inst);
 
+// Counts the times an instance was marked for removal: what was found
+// unmarked stays so while this and the room's list version
+// (Room_InstanceListVersion) are unchanged.
+extern uint64_t Instance_Marks;
+
+// The mark of an instance to be removed at the end of the step: a bool
+// whose setting is counted in Instance_Marks, however it is set.
+class RRemovalMark {
+public:
+    RRemovalMark() = default;
+    RRemovalMark(const RRemovalMark& m) { *this = m.on_; }
+    RRemovalMark& operator=(const RRemovalMark& m) { return *this = m.on_; }
+    RRemovalMark& operator=(bool on) {
+        if (on && !on_) ++Instance_Marks;
+        on_ = on;
+        return *this;
+    }
+    operator bool() const { return on_; }  // NOLINT(google-explicit-constructor): read as the bool it is
+
+private:
+    bool on_ = false;
+};
+
 struct RBBox {
     int32_t Left = -100000, Top = -100000, Right = -100000, Bottom = -100000;
 };
@@ -60,6 +83,31 @@ public:
         i_x = nx;
         i_y = ny;
         MarkBoxStale();
+    }
+    // A place taken for a collision test and left again (TPlaceAt of
+    // core/Run_Command.cpp): the instance moves to (nx, ny) without telling
+    // Instance_BoxChanging, and PlaceBack puts back its place and box as
+    // they were. Whoever filed the box while the instance stood at the test
+    // place must be told after PlaceBack.
+    struct RTestPlace {
+        double x, y;
+        RBBox box;
+        bool stale;
+    };
+    RTestPlace PlaceForTest(double nx, double ny) {
+        const RTestPlace saved{i_x, i_y, i_box, i_boxstale};
+        if (nx != i_x || ny != i_y) {
+            i_x = nx;
+            i_y = ny;
+            i_boxstale = true;
+        }
+        return saved;
+    }
+    void PlaceBack(const RTestPlace& saved) {
+        i_x = saved.x;
+        i_y = saved.y;
+        i_box = saved.box;
+        i_boxstale = saved.stale;
     }
     // -1 for a number outside 0 to 11; writes outside that range are ignored.
     int GetAlarm(int numb) const;
@@ -145,7 +193,7 @@ public:
     int32_t i_objectindex = 0;
     std::array<int32_t, kAlarmCount> i_timer{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
     CVariableList i_vars;
-    bool i_marked = false;
+    RRemovalMark i_marked;
     bool i_deactivated = false;
     int32_t i_pathindex = -1;
     double i_pathposition = 0;

@@ -158,6 +158,7 @@ void CRoom::ResizeObjLists(int atLeast) {
 }
 
 void CRoom::ClearObjLists() {
+    r_objListsInOrder = true;  // emptied with the array, or made again from it
     ++Room_InstanceListVersion;
     ResizeObjLists(0);
     for (auto& l : r_obj_instance) l.clear();
@@ -233,8 +234,10 @@ void CRoom::UpdateActive() {
 }
 
 void CRoom::SortInstances() {
-    if (StableDepthSort(r_instance, [](const std::unique_ptr<CInstance>& p) { return p->i_depth; }))
+    if (StableDepthSort(r_instance, [](const std::unique_ptr<CInstance>& p) { return p->i_depth; })) {
         ++Room_InstanceListVersion;
+        r_objListsInOrder = false;
+    }
 }
 
 void CRoom::ScrollBackground() {

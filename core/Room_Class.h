@@ -167,6 +167,10 @@ public:
     std::vector<std::unique_ptr<CInstance>> r_instance_deact;  // deactivated
     std::vector<std::vector<CInstance*>> r_obj_instance;
     std::vector<std::vector<CInstance*>> r_obj_instance_recursive;
+    // Whether the object lists hold their instances in the active array's
+    // order: so since they were made from it (instances added go to the end
+    // of both), until a depth sort reorders the array.
+    bool r_objListsInOrder = true;
     std::vector<RTile> r_tile;
     int32_t r_lasttile = -1;  // the tile last found or added
 

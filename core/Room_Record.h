@@ -133,7 +133,11 @@ bool InstanceFields(IO& io, Inst& i) {
     io.Boolean(i.i_persistent);
     io.Integer(i.i_objectindex);
     for (auto& t : i.i_timer) io.Integer(t);
-    io.Boolean(i.i_marked);
+    {
+        bool marked = i.i_marked;
+        io.Boolean(marked);
+        if constexpr (!std::is_const_v<Inst>) i.i_marked = marked;
+    }
     io.Boolean(i.i_deactivated);
     io.Integer(i.i_pathindex);
     for (auto* v : {&i.i_pathposition, &i.i_pathpositionprevious, &i.i_pathspeed, &i.i_pathscale, &i.i_pathorientation})

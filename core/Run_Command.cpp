@@ -11,6 +11,7 @@
 #include "core/Instance_Class.h"
 #include "core/Object_Main.h"
 #include "core/Room_Class.h"
+#include "core/Room_IdPlaces.h"
 #include "core/Room_Main.h"
 #include "core/Run_Global.h"
 #include "core/Run_Grid.h"
@@ -26,41 +27,23 @@ constexpr double kDeg = std::numbers::pi / 180.0;
 
 // --- instance ids -----------------------------------------------------------
 // The first unmarked active instance of each id, by its place in the active
-// array. Rebuilt when the room's lists changed; a hit is checked against the
-// array before it is used, so a reordered array or a marked instance only
-// costs a rebuild.
-struct RIdMap {
-    const CRoom* room = nullptr;
-    uint64_t version = ~uint64_t(0);
-    std::unordered_map<int32_t, int32_t> where;
-
-    void Build(const CRoom* r) {
-        room = r;
-        version = Room_InstanceListVersion;
-        where.clear();
-        const int n = r->Number();
-        for (int i = n - 1; i >= 0; --i) {
-            const CInstance* inst = r->r_instance[static_cast<std::size_t>(i)].get();
-            if (!inst->i_marked) where[inst->i_id] = i;
-        }
-    }
-    CInstance* Lookup(const CRoom* r, int id) const {
-        auto it = where.find(id);
-        if (it == where.end() || it->second >= r->Number()) return nullptr;
-        CInstance* inst = r->r_instance[static_cast<std::size_t>(it->second)].get();
-        return inst->i_id == id && !inst->i_marked ? inst : nullptr;
-    }
-};
-RIdMap g_ids;
+// array; a hit is checked against the array before it is used, so a
+// reordered array or a marked instance only costs a rebuild.
+CRoomIdPlaces g_ids(false, false);
 
 CInstance* FindId(const CRoom* room, int id) {
-    if (g_ids.room != room || g_ids.version != Room_InstanceListVersion) g_ids.Build(room);
-    if (CInstance* inst = g_ids.Lookup(room, id)) return inst;
-    // A stale entry (the array was reordered or the instance marked since):
-    // build again; a miss of a fresh map is final.
-    if (g_ids.where.count(id) == 0) return nullptr;
+    auto at = [room, id](int pos) -> CInstance* {
+        if (pos < 0 || pos >= room->Number()) return nullptr;
+        CInstance* inst = room->r_instance[static_cast<std::size_t>(pos)].get();
+        return inst->i_id == id && !inst->i_marked ? inst : nullptr;
+    };
+    g_ids.Follow(room);
+    const int pos = g_ids.Place(id);
+    if (CInstance* inst = at(pos)) return inst;
+    // A miss of an up-to-date map is final; a stale entry builds it again.
+    if (pos < 0) return nullptr;
     g_ids.Build(room);
-    return g_ids.Lookup(room, id);
+    return at(g_ids.Place(id));
 }
 
 // --- candidates ---------------------------------------------------------------
@@ -129,6 +112,26 @@ bool InObjectList(int object, int obj) {
     return false;
 }
 
+// InObjectList for the candidates of one query: most share a few objects,
+// so the answer for the last object asked is kept.
+class TInObject {
+public:
+    explicit TInObject(int obj) : obj_(obj) {}
+    bool operator()(int object) {
+        if (obj_ == kAll) return true;
+        if (object != last_) {
+            last_ = object;
+            in_ = InObjectList(object, obj_);
+        }
+        return in_;
+    }
+
+private:
+    int obj_;
+    int last_ = -2;  // no object index: -1 is one of an instance without object
+    bool in_ = false;
+};
+
 std::vector<CInstance*> g_hits;
 
 // The first candidate of obj (in the order of FirstCandidate) whose box may
@@ -144,9 +147,13 @@ CInstance* FirstNear(int obj, int64_t l, int64_t t, int64_t r, int64_t b, F test
     CInstance* bestInst = nullptr;
     std::vector<CInstance*>& hits = g_hits;
     hits.clear();
+    // The first in the active array, which the grid's entries follow, is the
+    // first in the object's list while the lists keep the array's order.
+    const bool byEntry = obj == kAll || room->r_objListsInOrder;
+    TInObject in(obj);
     grid->ForEachNear(l, t, r, b, [&](int e, CInstance* inst) {
-        if (inst->i_marked || (obj != kAll && !InObjectList(inst->i_objectindex, obj))) return false;
-        if (obj == kAll && best >= 0 && e > best) return false;
+        if (inst->i_marked || !in(inst->i_objectindex)) return false;
+        if (byEntry && best >= 0 && e > best) return false;
         if (!test(inst)) return false;
         hits.push_back(inst);
         if (best < 0 || e < best) {
@@ -155,26 +162,49 @@ CInstance* FirstNear(int obj, int64_t l, int64_t t, int64_t r, int64_t b, F test
         }
         return false;
     });
-    if (hits.size() <= 1 || obj == kAll) return bestInst;
+    if (hits.size() <= 1 || byEntry) return bestInst;
     // Several hits: the object's list decides which comes first.
     const std::vector<CInstance*> found = hits;
     return FirstCandidate(obj,
                           [&](CInstance* inst) { return std::find(found.begin(), found.end(), inst) != found.end(); });
 }
 
-// Moves self to (x, y) for the duration of a test and back afterwards.
+// Whether a candidate of obj whose box may meet the box (l, t, r, b) passes
+// test: FirstNear for callers that need no order, so that it stops at the
+// first hit the grid gives.
+template <class F>
+bool AnyNear(int obj, int64_t l, int64_t t, int64_t r, int64_t b, F test) {
+    CRoom* room = Run_CurrentRoom;
+    CInstanceGrid* grid = room && obj < kInstanceIdBase && (obj == kAll || obj >= 0) ? GridFor(room) : nullptr;
+    if (!grid) return FirstCandidate(obj, test) != nullptr;
+    bool found = false;
+    TInObject in(obj);
+    grid->ForEachNear(l, t, r, b, [&](int, CInstance* inst) {
+        if (inst->i_marked || !in(inst->i_objectindex)) return false;
+        return found = test(inst);
+    });
+    return found;
+}
+
+// Moves self to (x, y) for the duration of a test and back afterwards. The
+// grid is not told of the moves: the tests never count self, and its entry
+// stays right unless the grid read self's box at the test place (it was out
+// of date there, or the grid was built), when it is told afterwards.
 class TPlaceAt {
 public:
-    TPlaceAt(CInstance* self, double x, double y) : self_(self), x_(self->i_x), y_(self->i_y) {
-        self->SetPosition(x, y);
+    TPlaceAt(CInstance* self, double x, double y)
+        : self_(self), reads_(Run_Grid().BoxReads()), saved_(self->PlaceForTest(x, y)) {}
+    ~TPlaceAt() {
+        self_->PlaceBack(saved_);
+        if (Run_Grid().BoxReads() != reads_ && Instance_BoxChanging) Instance_BoxChanging(self_);
     }
-    ~TPlaceAt() { self_->SetPosition(x_, y_); }
     TPlaceAt(const TPlaceAt&) = delete;
     TPlaceAt& operator=(const TPlaceAt&) = delete;
 
 private:
     CInstance* self_;
-    double x_, y_;
+    uint64_t reads_;
+    CInstance::RTestPlace saved_;
 };
 
 // Whether an active instance other than self collides precisely with self at
@@ -237,7 +267,40 @@ CInstance* Instance_CollisionLine(CInstance* self, int obj, double x1, double y1
                         [&](CInstance* i) { return !(notme && i == self) && i->Collision_Line(x1, y1, x2, y2, prec); });
 }
 
+namespace {
+// Counts of unmarked instances of objects (their lists with descendants),
+// kept while the room's lists and the marks are unchanged: a step that asks
+// for the count, or walks the instances by number, inside a loop over them
+// pays for one walk.
+struct RUnmarkedCount {
+    const CRoom* room = nullptr;
+    int obj = -1;
+    uint64_t version = 0, marks = 0;
+    int count = 0;
+};
+RUnmarkedCount g_counts[4];
+int g_countNext = 0;
+}  // namespace
+
+int Instance_UnmarkedCount(int obj, const std::vector<CInstance*>*& list) {
+    list = nullptr;
+    CRoom* room = Run_CurrentRoom;
+    if (!room || obj < 0 || obj >= kInstanceIdBase) return -1;
+    list = room->Obj_List_Recursive(obj);
+    if (!list) return 0;
+    for (const RUnmarkedCount& c : g_counts)
+        if (c.room == room && c.obj == obj && c.version == Room_InstanceListVersion && c.marks == Instance_Marks)
+            return c.count;
+    int n = 0;
+    for (const CInstance* inst : *list) n += inst->i_marked ? 0 : 1;
+    g_counts[g_countNext] = {room, obj, Room_InstanceListVersion, Instance_Marks, n};
+    g_countNext = (g_countNext + 1) % 4;
+    return n;
+}
+
 int Instance_Number(int obj) {
+    const std::vector<CInstance*>* list;
+    if (const int counted = Instance_UnmarkedCount(obj, list); counted >= 0) return counted;
     int n = 0;
     FirstCandidate(obj, [&](CInstance*) {
         ++n;
@@ -307,7 +370,13 @@ bool Place_Free(CInstance* self, double x, double y) {
     return !Meets(self, false);
 }
 
-bool Place_Meeting(CInstance* self, int obj, double x, double y) { return Instance_Place(self, obj, x, y) != nullptr; }
+bool Place_Meeting(CInstance* self, int obj, double x, double y) {
+    if (!self || !Run_CurrentRoom) return false;
+    TPlaceAt at(self, x, y);
+    const RBBox& b = self->BBox();
+    return AnyNear(obj, b.Left, b.Top, b.Right, b.Bottom,
+                   [&](CInstance* i) { return i->Collision_Instance(self, true); });
+}
 
 bool Place_Test(CInstance* self, bool all, double x, double y) {
     return all ? Place_Empty(self, x, y) : Place_Free(self, x, y);

@@ -5,6 +5,8 @@
 // creating, destroying and changing; and the room and game requests.
 // Every operation works on Run_CurrentRoom; without one the queries find
 // nothing and the commands do nothing.
+#include <vector>
+
 class CInstance;
 
 // Object arguments: -3 all, 100000 and above an instance id, otherwise an
@@ -27,6 +29,11 @@ CInstance* Instance_Place(CInstance* self, int obj, double x, double y);
 bool Place_Empty(CInstance* self, double x, double y);
 bool Place_Free(CInstance* self, double x, double y);
 bool Place_Meeting(CInstance* self, int obj, double x, double y);
+// The number of unmarked instances of object obj and its descendants (-1
+// for all, noone, an instance id or no room) and their list (the room's
+// Obj_List_Recursive, nullptr when none): remembered while the lists and
+// the marks (Instance_Marks) are unchanged.
+int Instance_UnmarkedCount(int obj, const std::vector<CInstance*>*& list);
 bool Place_Test(CInstance* self, bool all, double x, double y);
 void Move_Snap(CInstance* self, double hsnap, double vsnap);
 void Move_Wrap(CInstance* self, bool horizontal, bool vertical);

@@ -88,12 +88,23 @@ void CInstanceGrid::Build(const CRoom* room) {
     g_version = Room_InstanceListVersion;
     ++g_generation;
     ++g_changes;
+    ++g_boxReads;
     g_valid = true;
     g_dirty.clear();
     const int64_t w = std::max<int32_t>(room->r_width, 1), h = std::max<int32_t>(room->r_height, 1);
-    // Cells of 64 pixels, larger in very large rooms.
+    // Cells of 64 pixels, of 32 where the boxes are small (16 pixels or less
+    // on their longer side on average: a cell then holds a quarter of the
+    // instances that a query would pass over), larger in very large rooms.
+    int64_t sides = 0, boxed = 0;
+    for (const auto& p : room->r_instance) {
+        const RBBox& b = p->BBox();
+        if (b.Left == RBBox{}.Left && b.Right == RBBox{}.Right) continue;  // no box
+        sides += std::max<int64_t>(int64_t(b.Right) - b.Left, int64_t(b.Bottom) - b.Top) + 1;
+        ++boxed;
+    }
+    const int64_t cell = boxed > 0 && sides <= 16 * boxed ? 32 : 64;
     g_cell = std::max<int64_t>(
-        {64, (w + kMaxCellsPerSide - 1) / kMaxCellsPerSide, (h + kMaxCellsPerSide - 1) / kMaxCellsPerSide});
+        {cell, (w + kMaxCellsPerSide - 1) / kMaxCellsPerSide, (h + kMaxCellsPerSide - 1) / kMaxCellsPerSide});
     g_nx = static_cast<int>((w + g_cell - 1) / g_cell);
     g_ny = static_cast<int>((h + g_cell - 1) / g_cell);
     g_cells.resize(static_cast<std::size_t>(g_nx) * g_ny);
@@ -135,6 +146,7 @@ void CInstanceGrid::Sync(const CRoom* room) {
         ++g_generation;
         ++g_changes;
     }
+    if (!g_dirty.empty()) ++g_boxReads;
     for (CInstance* inst : g_dirty) {
         auto it = g_where.find(inst);
         if (it == g_where.end()) continue;

@@ -44,6 +44,12 @@ public:
             if (Visit(e, f)) return;
     }
 
+    // Counts the times the grid read boxes: builds and syncs that filed
+    // changed boxes again. An instance whose box changed for a moment
+    // without telling (CInstance::PlaceForTest) is told once the box is
+    // back when this moved meanwhile.
+    uint64_t BoxReads() const { return g_boxReads; }
+
     // Counts the changes of the grid (builds, additions, entries filed
     // again): while it stands still, every answer stands.
     uint64_t Changes() const { return g_changes; }
@@ -82,6 +88,7 @@ private:
     uint64_t g_version = 0;
     uint64_t g_generation = 0;  // counts the list versions and builds seen
     uint64_t g_changes = 0;
+    uint64_t g_boxReads = 0;
     int64_t g_cell = 64;
     int g_nx = 1, g_ny = 1;
     std::vector<std::vector<int>> g_cells;

@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "core/Room_Class.h"
+#include "core/Room_IdPlaces.h"
 #include "core/Support_Numbers.h"
 #include "core/Support_Stream.h"
 #include "platform/Platform_Dialog.h"
@@ -97,6 +98,12 @@ bool Variable_Set(CInstance* inst, int id, int arr, const RValue& val) {
     return true;
 }
 
+namespace {
+// The last instance of each id in the active array, marked ones too.
+CRoomIdPlaces g_idPlaces(true, true);
+constexpr int kIdWalkLimit = 64;
+}  // namespace
+
 CInstance* Variable_FindInstance(int id) {
     CRoom* room = Run_CurrentRoom;
     if (!room) return nullptr;
@@ -108,14 +115,32 @@ CInstance* Variable_FindInstance(int id) {
             return room->r_instance[static_cast<std::size_t>(pos)].get();
         }
     }
-    for (int pos = n - 1; pos >= 0; --pos) {
-        if (room->r_instance[static_cast<std::size_t>(pos)]->i_id == id) {
-            g_remembered[1] = g_remembered[0];
-            g_remembered[0] = pos;
-            return room->r_instance[static_cast<std::size_t>(pos)].get();
-        }
+    auto walk = [&] {
+        for (int pos = n - 1; pos >= 0; --pos)
+            if (room->r_instance[static_cast<std::size_t>(pos)]->i_id == id) {
+                g_remembered[1] = g_remembered[0];
+                g_remembered[0] = pos;
+                return room->r_instance[static_cast<std::size_t>(pos)].get();
+            }
+        return static_cast<CInstance*>(nullptr);
+    };
+    // A short array is walked; a long one looked up in the map.
+    if (n <= kIdWalkLimit) return walk();
+    auto at = [room, n, id](int pos) {
+        return pos >= 0 && pos < n && room->r_instance[static_cast<std::size_t>(pos)]->i_id == id;
+    };
+    g_idPlaces.Follow(room);
+    int pos = g_idPlaces.Place(id);
+    if (!at(pos) && pos >= 0) {
+        // A stale entry: the map is built again.
+        g_idPlaces.Build(room);
+        pos = g_idPlaces.Place(id);
     }
-    return nullptr;
+    // Not there (reads of gone instances fail): a walk makes sure.
+    if (!at(pos)) return walk();
+    g_remembered[1] = g_remembered[0];
+    g_remembered[0] = pos;
+    return room->r_instance[static_cast<std::size_t>(pos)].get();
 }
 
 bool Variable_GetById(int q, int id, int arr, RValue& val) {

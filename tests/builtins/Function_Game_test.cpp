@@ -285,6 +285,69 @@ TEST_F(GameFns, FindExistsAndNumber) {
     EXPECT_EQ(Eval("instance_nearest(0, 0, " + std::to_string(b->i_id) + ")"), -4);
 }
 
+// instance_find and instance_number against a walk of the object's list,
+// and writes and reads through instance ids against the instances, while
+// the room changes under them: marks set directly and by instance_destroy,
+// creation, removal, depth sorting, deactivation and copies.
+TEST_F(GameFns, FindNumberAndIdReadsFollowTheRoom) {
+    int parent = AddObject(-1, false);
+    int child = AddObject(-1, false, "", "", parent);
+    int other = AddObject(-1, false);
+    Random_Seed = 5;
+    for (int k = 0; k < 120; ++k) world_->Add(k % 3 == 0 ? other : (k % 3 == 1 ? parent : child));
+    CInstance* asker = world_->Add(other);
+    auto walk = [&](int obj) {
+        std::vector<int> ids;
+        for (const CInstance* i : *Room().Obj_List_Recursive(obj))
+            if (!i->i_marked) ids.push_back(i->i_id);
+        return ids;
+    };
+    for (int round = 0; round < 24; ++round) {
+        for (int obj : {parent, child, other}) {
+            const std::string O = std::to_string(obj);
+            const std::vector<int> ids = walk(obj);
+            ASSERT_EQ(Eval("instance_number(" + O + ")", asker), ids.size()) << round;
+            for (std::size_t k = 0; k <= ids.size(); ++k)
+                ASSERT_EQ(Eval("instance_find(" + O + ", " + std::to_string(k) + ")", asker),
+                          k < ids.size() ? ids[k] : -4)
+                    << round << " " << obj << " " << k;
+        }
+        // Every instance is written and read through its id; marked ones
+        // are not written.
+        for (int k = 0; k < Room().Number(); ++k) {
+            CInstance* i = Room().Instance(k);
+            const std::string I = "(" + std::to_string(i->i_id) + ")";
+            const double before = world_->Get(i, "tag").val, value = i->i_id % 1000 + round;
+            Run(I + ".tag = " + std::to_string(value), asker);
+            ASSERT_EQ(world_->Get(i, "tag").val, i->i_marked ? before : value) << round << " " << i->i_id;
+            if (!i->i_marked) {
+                ASSERT_EQ(Eval(I + ".tag", asker), value) << round << " " << i->i_id;
+            }
+        }
+        CInstance* some = Room().Instance(static_cast<int>(Random_Below(Room().Number())));
+        switch (round % 6) {
+        case 0: some->i_marked = true; break;
+        case 1:
+            if (some != asker) Run("instance_destroy()", some);
+            break;
+        case 2: Run("instance_create(0, 0, " + std::to_string(round % 4 == 0 ? child : parent) + ")", asker); break;
+        case 3: Room().RemoveMarked(); break;
+        case 4:
+            for (int k = 0; k < 8; ++k) Room().Instance(static_cast<int>(Random_Below(Room().Number())))->i_depth = k;
+            Room().SortInstances();
+            break;
+        case 5:
+            if (some != asker) {
+                // a copy of a marked instance is marked too
+                Room().Instance(0)->i_marked = true;
+                some->Assign(*Room().Instance(0));
+                some->i_id = 200000 + round;
+            }
+            break;
+        }
+    }
+}
+
 TEST_F(GameFns, DeactivateAndActivateKeepTheOrder) {
     int obj = AddObject(box8_, false);  // boxes x .. x + 7
     int bare = AddObject(-1, false);

@@ -133,6 +133,37 @@ TEST_F(Commands, InstancePlaceFindsTheFirstInListOrderAndSkipsMarked) {
     EXPECT_EQ(m->i_x, 0);
 }
 
+// In a room served by the grid, of several hits the object's list decides,
+// also after a depth sort reordered the active array but not the lists; all
+// follows the array.
+TEST_F(Commands, InstancePlaceKeepsListOrderPastADepthSort) {
+    int parent = AddObject(box10_, false);
+    int child = AddObject(box10_, false, parent);
+    for (int k = 0; k < 60; ++k) Add(ghost_, 300 + 12 * k, 300);
+    CInstance* a = Add(child, 50, 50);
+    CInstance* b = Add(parent, 52, 52);
+    CInstance* m = Add(mover_, 0, 0);
+    b->i_depth = 5;
+    const struct {
+        const char* name;
+        void (*change)(CRoom&);
+        bool listedFirst;  // a before b in the lists
+        bool arrayFirst;   // a before b in the active array
+    } kSteps[] = {
+        {"as added", [](CRoom&) {}, true, true},
+        {"sorted by depth", [](CRoom& r) { r.SortInstances(); }, true, false},
+        {"lists made again", [](CRoom& r) { r.Obj_Update(); }, false, false},
+        {"one more added", [](CRoom& r) { r.AddInstance(-50, -50, 0); }, false, false},
+    };
+    for (const auto& step : kSteps) {
+        step.change(*room_);
+        EXPECT_EQ(Instance_Place(m, parent, 55, 55), step.listedFirst ? a : b) << step.name;
+        EXPECT_EQ(Instance_Place(m, -3, 55, 55), step.arrayFirst ? a : b) << step.name;
+        EXPECT_EQ(Instance_CollisionPoint(nullptr, parent, 56, 56, true, false), step.listedFirst ? a : b) << step.name;
+        EXPECT_TRUE(Place_Meeting(m, parent, 55, 55)) << step.name;
+    }
+}
+
 TEST_F(Commands, ShapeQueriesAndNotme) {
     CInstance* a = Add(wall_, 0, 0);
     CInstance* s = Add(shape_, 20, 0);
@@ -496,6 +527,7 @@ TEST_F(Commands, IndexedQueriesMatchAPlainWalk) {
             CInstance* expect = walkPlace(obj, x, y);
             hits += expect != nullptr;
             ASSERT_EQ(Instance_Place(m, obj, x, y), expect) << round << " " << q;
+            ASSERT_EQ(Place_Meeting(m, obj, x, y), expect != nullptr) << round << " " << q;
             ASSERT_EQ(Place_Free(m, x, y), walkFree(x, y, false));
             ASSERT_EQ(Place_Empty(m, x, y), walkFree(x, y, true));
             ASSERT_EQ(Instance_CollisionPoint(nullptr, -3, x, y, q % 2, false), walkPoint(x, y, q % 2));
@@ -506,6 +538,12 @@ TEST_F(Commands, IndexedQueriesMatchAPlainWalk) {
             ASSERT_EQ(Instance_Place(m, obj, x, y), walkPlace(obj, x, y)) << round << " " << q;
             ASSERT_EQ(Instance_CollisionPoint(nullptr, -3, x, y, q % 2, false), walkPoint(x, y, q % 2));
         }
+        // After its tests the mover is found where it stands, by the grid
+        // too; then it moves.
+        ASSERT_EQ(Instance_CollisionPoint(nullptr, mover_, m->i_x + 1, m->i_y + 1, false, false), m) << round;
+        m->SetPosition(Random_Below(440) - 20.0, Random_Below(340) - 20.0);
+        ASSERT_EQ(Place_Meeting(m, -3, m->i_x + 3, m->i_y), walkPlace(-3, m->i_x + 3, m->i_y) != nullptr);
+        ASSERT_EQ(Instance_CollisionPoint(nullptr, mover_, m->i_x + 1, m->i_y + 1, false, false), m) << round;
         // Change the room between rounds.
         for (int k = 0; k < 20; ++k) {
             CInstance* i = room_->Instance(static_cast<int>(Random_Below(room_->Number())));
