@@ -78,6 +78,10 @@ namespace {
 
 const RValue kZero;
 
+// Messages the loop gives as they are (no text built there).
+const std::string kRepeatCountMessage = "Repeat count must be a number";
+const std::string kDeepMessage = "Script calls nested too deeply.";
+
 // The register at a byte offset of the frame (the instructions' register
 // fields), and the number of a register given by its offset.
 [[gnu::always_inline]] inline RValue& Reg(RValue* R, int32_t offset) {
@@ -1597,7 +1601,7 @@ constantLeftSlow:
         const RValue* v = Operand(VM_CODE, P, R, Num(pc->c), pos.p0);
         if (!v) goto error;
         if (v->kind != 0) {
-            Fail(VM_CODE, pos.p2, "Repeat count must be a number");
+            Fail(VM_CODE, pos.p2, kRepeatCountMessage);
             goto error;
         }
         // A count keeps the low 32 bits of its rounding, as every count does.
@@ -2070,7 +2074,7 @@ default: goto error;
 }
 #endif
 
-deep : Fail(VM_CODE, PosOf(P, pc).p0, "Script calls nested too deeply.");
+deep : Fail(VM_CODE, PosOf(P, pc).p0, kDeepMessage);
 error : if (!P->deferred.empty() || shares) [[unlikely]] AtError(VM_CTX, pc, shares);
 unwind : if (g_exec.frameTop > g_exec.frames.get() + base) [[unlikely]] locals = Unwind(base, locals);
 g_exec.argumentValues = entryValues;
