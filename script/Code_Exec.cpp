@@ -180,6 +180,7 @@ struct RExecutor {
     // call or return (they are set where code outside the loop could read them).
     bool stale = false;
     int callDepth = 0;
+    int shares = 0;  // the texts lent to built-in calls that have not returned (see RByteLend)
 };
 RExecutor g_exec;
 
@@ -440,8 +441,16 @@ inline const RBytePos& PosOf(const RByteCode* P, const RByteIns* pc) {
 [[gnu::noinline]] int TextOrder(const std::string& a, const std::string& b) {
     return SameText(a, b) ? 0 : String_CompareUtf16(a, b);
 }
-// SameText out of the loop (a case label).
+// SameText out of the loop (a case label); up to 3 bytes in it.
 [[gnu::noinline]] bool TextsSame(const std::string& a, const std::string& b) { return SameText(a, b); }
+[[gnu::always_inline]] inline bool SameShortText(const std::string& a, const std::string& b) {
+    const std::size_t n = a.size();
+    if (n != b.size()) return false;
+    if (n > 3) return TextsSame(a, b);
+    const char* p = a.data();
+    const char* q = b.data();
+    return n == 0 || (p[0] == q[0] && p[n / 2] == q[n / 2] && p[n - 1] == q[n - 1]);
+}
 
 // A lent text: the slot takes the bytes of the local's value, its text
 // shared, not copied (see RByteLend). What the slot held goes first.
@@ -463,7 +472,10 @@ inline const RBytePos& PosOf(const RByteCode* P, const RByteIns* pc) {
 [[gnu::noinline]] void EndSharesAt(const RByteCode* P, RValue* R, const RByteIns* at) {
     const auto k = static_cast<int32_t>(at - P->code.data());
     for (const RByteLend& l : P->lends)
-        if (l.from < k && k <= l.to && Reg(R, l.slot).kind == 1) EndShare(Reg(R, l.slot), Reg(R, l.local));
+        if (l.from < k && k <= l.to && Reg(R, l.slot).kind == 1) {
+            EndShare(Reg(R, l.slot), Reg(R, l.local));
+            --g_exec.shares;
+        }
 }
 
 // The shares of the texts lent to the call at pc end: how many.
@@ -489,15 +501,6 @@ inline const RBytePos& PosOf(const RByteCode* P, const RByteIns* pc) {
     d.str.swap(t.str);
     if (result) Copy(*result, d);
 }
-// a op b for two texts: 1 true, 0 false; and as a comparison's value in d
-// (1 or 0; always true).
-[[gnu::noinline]] int CompareTexts(int op, const std::string& a, const std::string& b) {
-    return Operator_Compare(op, TextOrder(a, b)) ? 1 : 0;
-}
-[[gnu::noinline]] bool CompareTextsInto(RValue& d, int op, const std::string& a, const std::string& b) {
-    SetReal(d, CompareTexts(op, a, b));
-    return true;
-}
 
 // R[a] = R[b] op right, the general way (strings, unset locals, errors).
 [[gnu::noinline]] bool BinarySlow(const CCode* code, const RByteCode* P, RValue* R, const RByteIns* pc, int op,
@@ -512,7 +515,7 @@ inline const RBytePos& PosOf(const RByteCode* P, const RByteIns* pc) {
     RValue& d = Reg(R, pc->a);
     if (l->kind == 1 && right->kind == 1 && (op == tkAssign || (op >= opLess && op <= opGreater))) {
         // two texts compare without a copy of either
-        SetReal(d, Operator_Compare(op, static_cast<double>(String_CompareUtf16(l->str, right->str))) ? 1.0 : 0.0);
+        SetReal(d, Operator_Compare(op, static_cast<double>(TextOrder(l->str, right->str))) ? 1.0 : 0.0);
         if (pc->f & fResult) Copy(R[kResultSlot], d);
         return true;
     }
@@ -587,7 +590,7 @@ bool BinarySlowK(const CCode* code, const RByteCode* P, RValue* R, const RByteIn
     }
     if (l->kind == 1 && r->kind == 1) {
         // two texts compare in place
-        truth = Operator_Compare(op, static_cast<double>(String_CompareUtf16(l->str, r->str)));
+        truth = Operator_Compare(op, static_cast<double>(TextOrder(l->str, r->str)));
         return true;
     }
     RValue t = *l;
@@ -604,6 +607,12 @@ bool BinarySlowK(const CCode* code, const RByteCode* P, RValue* R, const RByteIn
 }
 [[gnu::noinline]] int Compare(const CCode* code, const RByteCode* P, const RValue* R, const RByteIns* pc, int op,
                               bool constant) {
+    if (!constant) {
+        // two texts: straight to their order
+        const RValue& l = Reg(R, pc->a);
+        const RValue& r = Reg(R, pc->c);
+        if (l.kind == 1 && r.kind == 1) return Operator_Compare(op, TextOrder(l.str, r.str)) ? 1 : 0;
+    }
     bool t = false;
     return CompareSlow(code, P, R, pc, op, constant, t) ? t : -1;
 }
@@ -1168,9 +1177,9 @@ bool CallScriptGeneral(const RScriptRef& script, CInstance* self, CInstance* oth
 
 // An instruction failed: the deferred checks around it, then the texts lent
 // to the calls the frame leaves end their shares (the frames below: Unwind).
-[[gnu::noinline]] void AtError(const RVarCtx& c, const RByteIns* pc, int shares) {
+[[gnu::noinline]] void AtError(const RVarCtx& c, const RByteIns* pc) {
     if (!c.P->deferred.empty()) CheckDeferred(c, pc);
-    if (shares) EndSharesAt(c.P, c.R, pc);
+    if (g_exec.shares) EndSharesAt(c.P, c.R, pc);
 }
 
 // The loop. `locals` is the entry frame's list of local array rows when it
@@ -1208,7 +1217,6 @@ bool Machine(REntry& entry) {
     // caller left there: its code does not read them, and they are cleared
     // before anything else could (a built-in function, a getter or setter).
     int dirty = kArgSlots;
-    int shares = 0;  // the texts lent to built-in calls that have not returned
     const double* K = P->k.data();
     const RByteIns* pc = P->code.data();
     // The frames of the scripts this loop calls start here (an index: the
@@ -1257,7 +1265,7 @@ bool Machine(REntry& entry) {
         if (Code_Interrupt.load(std::memory_order_relaxed)) [[unlikely]] {                                             \
             VM_STATE();                                                                                                \
             if (Code_Interrupted()) {                                                                                  \
-                if (shares) EndSharesAt(P, R, pc);                                                                     \
+                if (g_exec.shares) EndSharesAt(P, R, pc);                                                              \
                 goto unwind;                                                                                           \
             }                                                                                                          \
         }                                                                                                              \
@@ -1419,8 +1427,7 @@ constantLeftSlow:
             SetReal(Reg(R, pc->a), (test) ? 1.0 : 0.0);                                                                \
             VM_NEXT();                                                                                                 \
         }                                                                                                              \
-        VM_TRY(l.kind == 1 && r.kind == 1 ? CompareTextsInto(Reg(R, pc->a), pc->x, l.str, r.str)                       \
-                                          : BinarySlow(VM_CODE, P, R, pc, pc->x, nullptr));                            \
+        VM_TRY(BinarySlow(VM_CODE, P, R, pc, pc->x, nullptr));                                                         \
         VM_NEXT();                                                                                                     \
     }                                                                                                                  \
     VM_CASE(name##RK) {                                                                                                \
@@ -1511,13 +1518,7 @@ constantLeftSlow:
         VM_NEXT();
     }
     VM_CASE(BinRS) {
-        const RValue& l = Reg(R, pc->b);
-        const RValue& k = P->s[static_cast<std::size_t>(pc->c)];
-        // a text compared with a text constant goes straight to the texts
-        VM_TRY(l.kind == 1 && k.kind == 1 && !(pc->f & fResult) &&
-                       (pc->x == tkAssign || (pc->x >= opLess && pc->x <= opGreater))
-                   ? CompareTextsInto(Reg(R, pc->a), pc->x, l.str, k.str)
-                   : BinarySlow(VM_CODE, P, R, pc, pc->x, &k));
+        VM_TRY(BinarySlow(VM_CODE, P, R, pc, pc->x, &P->s[static_cast<std::size_t>(pc->c)]));
         VM_NEXT();
     }
     VM_CASE(Unary) {
@@ -1572,8 +1573,7 @@ constantLeftSlow:
             if (pc->f) VM_JUMP(test);                                                                                  \
             VM_JUMP(!(test));                                                                                          \
         }                                                                                                              \
-        const int t =                                                                                                  \
-            l.kind == 1 && r.kind == 1 ? CompareTexts(op, l.str, r.str) : Compare(VM_CODE, P, R, pc, op, false);       \
+        const int t = Compare(VM_CODE, P, R, pc, op, false);                                                           \
         if (t < 0) goto error;                                                                                         \
         VM_JUMP((t != 0) == (pc->f != 0));                                                                             \
     }                                                                                                                  \
@@ -1621,7 +1621,7 @@ constantLeftSlow:
             match = v.kind == 0 && v.val == K[pc->c];
         } else {
             const RValue& c = pc->x == 2 ? P->s[static_cast<std::size_t>(pc->c)] : Reg(R, pc->c);
-            match = v.kind == c.kind && (v.kind == 0 ? v.val == c.val : TextsSame(v.str, c.str));
+            match = v.kind == c.kind && (v.kind == 0 ? v.val == c.val : SameShortText(v.str, c.str));
         }
         VM_JUMP(match);
     }
@@ -1683,8 +1683,8 @@ constantLeftSlow:
         SetReal(d, 0);
         if (TRoutine routine = Function_Routine(pc->b & 0xffff)) routine(self, other, pc->x, args, d);
         // the slots of the texts lent to this call forget their shares
-        if (pc->f && shares) [[unlikely]]
-            shares -= EndShares(P, R, pc);
+        if (pc->f && g_exec.shares) [[unlikely]]
+            g_exec.shares -= EndShares(P, R, pc);
         VM_NEXT();
     }
     VM_CASE(CallX) {
@@ -1999,7 +1999,7 @@ constantLeftSlow:
         RValue& d = Reg(R, pc->a);
         if (v->kind == 1) {
             Share(d, *v);
-            ++shares;
+            ++g_exec.shares;
             VM_NEXT();
         }
         if (v->kind != 0) [[unlikely]] {
@@ -2075,7 +2075,7 @@ default: goto error;
 #endif
 
 deep : Fail(VM_CODE, PosOf(P, pc).p0, kDeepMessage);
-error : if (!P->deferred.empty() || shares) [[unlikely]] AtError(VM_CTX, pc, shares);
+error : if (!P->deferred.empty() || g_exec.shares) [[unlikely]] AtError(VM_CTX, pc);
 unwind : if (g_exec.frameTop > g_exec.frames.get() + base) [[unlikely]] locals = Unwind(base, locals);
 g_exec.argumentValues = entryValues;
 g_exec.argumentCount = entryCount;
