@@ -9,6 +9,7 @@
 
 #include "core/Support_Stream.h"
 #include "core/Support_Various.h"
+#include "script/Code_Interrupt.h"
 #include "script/Code_Function.h"
 #include "script/Script_Main.h"
 #include "script/Variable_Main.h"
@@ -154,6 +155,36 @@ TEST(Executor, LocalsGivenToBuiltInFunctionsKeepTheirValues) {
               "i, t); x += t",
               a);
     ASSERT_TRUE(r.ok) << r.error;
+}
+
+// An interrupt that stops the code while texts are lent (at the call, or in
+// a script called in a later argument): the texts stay their locals' and the
+// same slots serve the next run.
+TEST(Executor, AnInterruptWhileTextsAreLentLeavesThemWhole) {
+    int id = -1;
+    if (!Function_Find("raise_interrupt", id))
+        Function_Add(
+            "raise_interrupt", [](CInstance*, CInstance*, int, RValue*, RValue&) { Code_Interrupt.store(true); }, 0);
+    if (!Function_Find("join_two", id))
+        Function_Add(
+            "join_two", [](CInstance*, CInstance*, int, RValue* a, RValue& r) { r.SetString(a[0].str + a[1].str); }, 3);
+    ScriptWorld w;
+    CInstance* a = w.Add(0);
+    ASSERT_GE(w.AddScript("stops", "raise_interrupt(); while (1) {} return 1"), 0);
+    Code_InterruptHandler = [] { Code_Stop(); };
+    const char* programs[] = {
+        "var t, u; t = \"a text longer than the short form\"; u = \"ab\"; x = join_two(t, u, raise_interrupt())",
+        "var t, u; t = \"a text longer than the short form\"; u = \"ab\"; x = join_two(t, u, stops())",
+    };
+    for (const char* program : programs) {
+        EXPECT_FALSE(w.Run(program, a).ok) << program;
+        Code_StopEnded();
+        ErrorPending = false;
+        auto r = w.Run("var t, u; t = \"a text longer than the short form\"; u = \"ab\"; x = join_two(t, u, 0) + t", a);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(w.Get(a, "x").str, "a text longer than the short formaba text longer than the short form");
+    }
+    Code_InterruptHandler = nullptr;
 }
 
 // A text compared with a text, by switch (the same bytes) and by the
