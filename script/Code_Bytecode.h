@@ -112,7 +112,7 @@ constexpr int32_t kSlotBytes = static_cast<int32_t>(sizeof(RValue));
     X(WithNext)   /* the next instance of the innermost with: go to b; none left: restore self and other */            \
     X(WithBreak)  /* leave the innermost with; go to b when it ran over several instances */                           \
     X(GlobalVar)  /* declare the c variable ids from G[b] global */                                                    \
-    X(CallB)      /* R[a] = built-in function b (R[c], x arguments) */                                                 \
+    X(CallB)      /* R[a] = built-in function b & 0xffff (R[c], x arguments); f locals lent there (see RByteLend) */   \
     X(CallS)      /* R[a] = the script of call site b (R[c], x arguments) */                                           \
     X(CallX)      /* R[a] = extension function b (R[c], x arguments) */                                                \
     X(GetSelf)    /* R[a] = self's user variable of site b (f & fUnqualified: a global one when declared) */           \
@@ -138,8 +138,7 @@ constexpr int32_t kSlotBytes = static_cast<int32_t>(sizeof(RValue));
     X(CheckQual)  /* R[a] = the qualifier R[b] as an integer (a string fails) */                                       \
     X(CheckIndex) /* R[a] = the array index R[b] as an integer; with x = 2 also R[a + 1] from R[c] */                  \
     X(Fail)       /* fail with message x at p0 */                                                                      \
-    X(Lend)       /* R[a] = the local R[b], its text moved there (an argument a built-in function reads) */            \
-    X(GiveBack)   /* the local R[b] takes back the text it lent R[a] */                                                \
+    X(Lend)       /* R[a] = the local R[b], its text shared (an argument of the built-in function that follows) */     \
     X(Ret)        /* end the code (exit, return, break or continue outside loops, the end) */
 
 enum TByteOp : uint8_t {
@@ -155,6 +154,8 @@ constexpr uint8_t fUnqualified = 2;  // GetSelf/SetSelf/OpSelf: a global when de
 // IDivRR/IDivRK: the next instruction is the mod of the same operands, into
 // another register; both come from one quotient and the pair runs as one.
 constexpr uint8_t fPair = 4;
+// Move: R[b] is a temporary read no more (a call's result): its text moves.
+constexpr uint8_t fTake = 8;
 
 struct RByteIns {
     uint8_t op;
@@ -241,6 +242,18 @@ struct RByteTable {
     std::vector<int32_t> to;
 };
 
+// A local given to a built-in function: its argument slot shares the local's
+// text (the bytes of one std::string, no copy) from its Lend up to the CallB,
+// which then forgets the share and hands the text's facts back. The records of
+// one CallB follow each other, from (b >> 16) - 1 on, f of them. A handler
+// never writes its arguments, and nothing between the two writes a local.
+// `from` and `to` are the indexes of the Lend and the CallB: an error or an
+// interrupt in between forgets the shares of the calls it leaves.
+struct RByteLend {
+    int32_t slot = 0, local = 0;  // registers (byte offsets when the code is finished)
+    int32_t from = 0, to = 0;
+};
+
 struct RByteCode {
     const CCode* owner = nullptr;  // the code these instructions were built from (it owns them)
     std::vector<RByteIns> code;
@@ -252,6 +265,7 @@ struct RByteCode {
     mutable std::vector<RByteScript> calls;  // script call sites
     std::vector<RByteDeferred> deferred;
     std::vector<RByteTable> tables;                        // JTable
+    std::vector<RByteLend> lends;                          // CallB
     std::vector<int32_t> localIds;                         // the variable id of each local (register kLocalBase + k)
     int32_t nregs = kLocalBase;                            // the frame's size
     std::size_t frameBytes = kLocalBase * sizeof(RValue);  // nregs * sizeof(RValue)

@@ -120,6 +120,22 @@ private:
             if (i.op >= opGetSelf && i.op <= opOpVar) i.b *= static_cast<int32_t>(sizeof(RByteVar));
             if (i.op == opCallS) i.b *= static_cast<int32_t>(sizeof(RByteScript));
         }
+        // Each record's Lend and CallB, where the instructions stand now.
+        for (std::size_t k = 0; k < c_p.code.size(); ++k) {
+            const RByteIns& call = c_p.code[k];
+            if (call.op != opCallB || call.f == 0) continue;
+            const std::size_t first = (static_cast<uint32_t>(call.b) >> 16) - 1;
+            for (std::size_t r = first; r < first + call.f; ++r) {
+                RByteLend& l = c_p.lends[r];
+                l.slot *= kSlotBytes;
+                l.local *= kSlotBytes;
+                l.to = static_cast<int32_t>(k);
+                std::size_t j = k;
+                while (c_p.code[--j].op != opLend || c_p.code[j].a != l.slot) {
+                }
+                l.from = static_cast<int32_t>(j);
+            }
+        }
         for (RByteVar& v : c_p.vars) {
             for (int k = 0; k < v.nidx && k < 2; ++k) v.ioff[k] = v.idx[k] * kSlotBytes;
             if (v.slot >= 0) v.soff = v.slot * kSlotBytes;
@@ -155,7 +171,6 @@ private:
         case opSetVar: return A;
         case opMove:
         case opLend:
-        case opGiveBack:
         case opUnary:
         case opCheckQual:
         case opAddRK:
@@ -679,8 +694,16 @@ private:
     }
 
     void Switch(const RToken& n) {
-        const int value = Temp();
-        ExprTo(n.items[0], value);
+        // A plain local is compared where it is (the labels cannot write it):
+        // a move to itself only checks that it is set.
+        const RToken& of = n.items[0];
+        int value = of.kind == tkFixedVar && of.ind2 == kLocal ? LocalRegister(of.ind) : -1;
+        if (value >= 0) {
+            Emit(opMove, 0, 0, value, value, 0, {of.position, 0, 0});
+        } else {
+            value = Temp();
+            ExprTo(of, value);
+        }
         int32_t lo = 0, size = 0;
         if (TableOf(n, lo, size)) {
             SwitchTable(n, value, lo, size);
@@ -1071,25 +1094,31 @@ private:
 
     // call: the arguments into the 16 slots from the first free register
     int Call(const RToken& n, int want) {
-        const int dst = Want(want);
-        const int saved = c_top;
-        const int base = c_top;
         const int argc = n.itemnumb();
         const int id = n.ind;
+        const bool lends = id < kScriptCallableBase && id <= 0xffff;
+        // A local that takes the result of a built-in function given that
+        // local (`t = string_copy(t, ...)`) takes it from a temporary after
+        // the call: the argument is lent, not copied.
+        int into = -1;
+        if (lends && want >= kLocalBase)
+            for (const RToken& arg : n.items)
+                if (arg.kind == tkFixedVar && arg.ind2 == kLocal && LocalRegister(arg.ind) == want) into = want;
+        const int dst = into >= 0 ? Temp() : Want(want);
+        const int saved = c_top;
+        const int base = c_top;
         // A plain local given to a built-in function lends it its text for
-        // the call (no copy) when nothing after it in the call reads the
-        // local and the result does not go there: the function cannot see
-        // the caller's locals.
-        std::vector<std::pair<int, int>> lent;  // (argument register, local register)
+        // the call (no copy) when the result does not go there: the function
+        // only reads its arguments, and no expression writes a local, so the
+        // local holds the same text until the function returns.
+        std::vector<RByteLend> lent;
         for (int k = 0; k < argc; ++k) {
             c_top = base + k + 1;
             if (c_top > c_max) c_max = c_top;
             const RToken& arg = n.items[static_cast<std::size_t>(k)];
-            const int local =
-                id < kScriptCallableBase && arg.kind == tkFixedVar && arg.ind2 == kLocal ? LocalRegister(arg.ind) : -1;
-            if (local >= 0 && local != dst && !ReadsLocal(n, k + 1, arg.ind)) {
-                Emit(opLend, 0, 0, base + k, local, 0, {arg.position, 0, 0});
-                lent.emplace_back(base + k, local);
+            const int local = lends && arg.kind == tkFixedVar && arg.ind2 == kLocal ? LocalRegister(arg.ind) : -1;
+            if (local >= 0 && local != dst) {
+                lent.push_back({base + k, local, Emit(opLend, 0, 0, base + k, local, 0, {arg.position, 0, 0})});
             } else {
                 ExprTo(arg, base + k);
             }
@@ -1104,26 +1133,26 @@ private:
             c_p.calls.push_back(site);
             Emit(opCallS, 0, argc, dst, static_cast<int>(c_p.calls.size()) - 1, base, pos);
         } else {
-            Emit(opCallB, 0, argc, dst, id, base, pos);
-            for (const auto& [arg, local] : lent) Emit(opGiveBack, 0, 0, arg, local, 0);
+            // (the records of calls nested in the arguments come before)
+            // (the table's place must fit the upper half of b: past that, copies)
+            int32_t b = id;
+            if (c_p.lends.size() + 1 >= 0x7fff) {
+                for (const RByteLend& l : lent) c_p.code[static_cast<std::size_t>(l.from)].op = opMove;
+                lent.clear();
+            } else if (!lent.empty()) {
+                b |= static_cast<int32_t>(c_p.lends.size() + 1) << 16;
+                c_p.lends.insert(c_p.lends.end(), lent.begin(), lent.end());
+            }
+            Emit(opCallB, static_cast<uint8_t>(lent.size()), argc, dst, b, base, pos);
         }
         c_top = saved;
+        if (into >= 0) {
+            Emit(opMove, fTake, 0, into, dst, 0, {n.position, 0, 0});
+            c_top = dst;
+            return into;
+        }
         return dst;
     }
-    // Whether the items of a call from `from` on may read the local `id`
-    // (a variable with a computed qualifier may name any).
-    static bool ReadsLocal(const RToken& call, int from, int id) {
-        std::vector<const RToken*> todo;
-        for (std::size_t k = static_cast<std::size_t>(from); k < call.items.size(); ++k) todo.push_back(&call.items[k]);
-        while (!todo.empty()) {
-            const RToken* t = todo.back();
-            todo.pop_back();
-            if (t->kind == tkVar || (t->kind == tkFixedVar && t->ind2 == kLocal && t->ind == id)) return true;
-            for (const RToken& c : t->items) todo.push_back(&c);
-        }
-        return false;
-    }
-
     const CCode* c_code;
     RByteCode& c_p;
     std::vector<Ctx> c_ctx;

@@ -13,7 +13,11 @@
 #endif
 
 #include <array>
+#include <bit>
+#include <cassert>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <utility>
 
 #include "core/Instance_Class.h"
@@ -73,6 +77,10 @@ namespace {
 }
 
 const RValue kZero;
+
+// Messages the loop gives as they are (no text built there).
+const std::string kRepeatCountMessage = "Repeat count must be a number";
+const std::string kDeepMessage = "Script calls nested too deeply.";
 
 // The register at a byte offset of the frame (the instructions' register
 // fields), and the number of a register given by its offset.
@@ -172,6 +180,7 @@ struct RExecutor {
     // call or return (they are set where code outside the loop could read them).
     bool stale = false;
     int callDepth = 0;
+    int shares = 0;  // the texts lent to built-in calls that have not returned (see RByteLend)
 };
 RExecutor g_exec;
 
@@ -399,6 +408,99 @@ inline const RBytePos& PosOf(const RByteCode* P, const RByteIns* pc) {
     return P->pos[static_cast<std::size_t>(pc - P->code.data())];
 }
 
+// Two texts of the same bytes. Up to 16 bytes in two loads of each, which may
+// overlap (never past the end), else memcmp.
+[[gnu::always_inline]] inline bool SameText(const std::string& a, const std::string& b) {
+    const std::size_t n = a.size();
+    if (n != b.size()) return false;
+    const char* p = a.data();
+    const char* q = b.data();
+    auto load8 = [](const char* at) {
+        uint64_t v;
+        std::memcpy(&v, at, 8);
+        return v;
+    };
+    auto load4 = [](const char* at) {
+        uint32_t v;
+        std::memcpy(&v, at, 4);
+        return v;
+    };
+    if (n >= 8) {
+        if (n > 16) return std::memcmp(p, q, n) == 0;
+        return ((load8(p) ^ load8(q)) | (load8(p + n - 8) ^ load8(q + n - 8))) == 0;
+    }
+    if (n >= 4) return ((load4(p) ^ load4(q)) | (load4(p + n - 4) ^ load4(q + n - 4))) == 0;
+    if (n == 0) return true;
+    // 1 to 3 bytes: the first, the middle and the last
+    return p[0] == q[0] && p[n / 2] == q[n / 2] && p[n - 1] == q[n - 1];
+}
+
+// The order of two texts as the comparisons see it (String_CompareUtf16),
+// the same bytes at once.
+[[gnu::noinline]] int TextOrder(const std::string& a, const std::string& b) {
+    return SameText(a, b) ? 0 : String_CompareUtf16(a, b);
+}
+// SameText out of the loop (a case label); up to 3 bytes in it.
+[[gnu::noinline]] bool TextsSame(const std::string& a, const std::string& b) { return SameText(a, b); }
+[[gnu::always_inline]] inline bool SameShortText(const std::string& a, const std::string& b) {
+    const std::size_t n = a.size();
+    if (n != b.size()) return false;
+    if (n > 3) return TextsSame(a, b);
+    const char* p = a.data();
+    const char* q = b.data();
+    return n == 0 || (p[0] == q[0] && p[n / 2] == q[n / 2] && p[n - 1] == q[n - 1]);
+}
+
+// A lent text: the slot takes the bytes of the local's value, its text
+// shared, not copied (see RByteLend). What the slot held goes first.
+[[gnu::always_inline]] inline void Share(RValue& slot, const RValue& v) {
+    slot.str.~basic_string();
+    std::memcpy(static_cast<void*>(&slot), &v, sizeof(RValue));
+}
+// The slot of a shared text forgets the share: an empty text of its own, the
+// local untouched but for what the function found out about the text.
+[[gnu::always_inline]] inline void EndShare(RValue& slot, RValue& local) {
+    // a handler never writes its arguments
+    assert(slot.kind == 1 && local.kind == 1 && slot.str.data() == local.str.data() &&
+           slot.str.size() == local.str.size());
+    local.facts = slot.facts;
+    new (&slot.str) std::string();
+}
+// The shares still open at instruction `at` of a frame (an error or an
+// interrupt leaves the calls there). A lent real is no share.
+[[gnu::noinline]] void EndSharesAt(const RByteCode* P, RValue* R, const RByteIns* at) {
+    const auto k = static_cast<int32_t>(at - P->code.data());
+    for (const RByteLend& l : P->lends)
+        if (l.from < k && k <= l.to && Reg(R, l.slot).kind == 1) {
+            EndShare(Reg(R, l.slot), Reg(R, l.local));
+            --g_exec.shares;
+        }
+}
+
+// The shares of the texts lent to the call at pc end: how many.
+[[gnu::noinline]] int EndShares(const RByteCode* P, RValue* R, const RByteIns* pc) {
+    const RByteLend* l = &P->lends[(static_cast<uint32_t>(pc->b) >> 16) - 1];
+    const RByteLend* const end = l + pc->f;
+    int ended = 0;
+    do {
+        if (RValue& slot = Reg(R, l->slot); slot.kind == 1) {
+            EndShare(slot, Reg(R, l->local));
+            ++ended;
+        }
+    } while (++l != end);
+    return ended;
+}
+// R[a] = the text of the temporary R[b], a call's result read no more: it
+// moves (the temporary takes the old one).
+// (and into `result` as well, unless null)
+[[gnu::noinline]] void TakeText(RValue& d, RValue& t, RValue* result) {
+    d.kind = 1;
+    d.facts = t.facts;
+    d.val = t.val;
+    d.str.swap(t.str);
+    if (result) Copy(*result, d);
+}
+
 // R[a] = R[b] op right, the general way (strings, unset locals, errors).
 [[gnu::noinline]] bool BinarySlow(const CCode* code, const RByteCode* P, RValue* R, const RByteIns* pc, int op,
                                   const RValue* right) {
@@ -412,7 +514,7 @@ inline const RBytePos& PosOf(const RByteCode* P, const RByteIns* pc) {
     RValue& d = Reg(R, pc->a);
     if (l->kind == 1 && right->kind == 1 && (op == tkAssign || (op >= opLess && op <= opGreater))) {
         // two texts compare without a copy of either
-        SetReal(d, Operator_Compare(op, static_cast<double>(String_CompareUtf16(l->str, right->str))) ? 1.0 : 0.0);
+        SetReal(d, Operator_Compare(op, static_cast<double>(TextOrder(l->str, right->str))) ? 1.0 : 0.0);
         if (pc->f & fResult) Copy(R[kResultSlot], d);
         return true;
     }
@@ -487,7 +589,7 @@ bool BinarySlowK(const CCode* code, const RByteCode* P, RValue* R, const RByteIn
     }
     if (l->kind == 1 && r->kind == 1) {
         // two texts compare in place
-        truth = Operator_Compare(op, static_cast<double>(String_CompareUtf16(l->str, r->str)));
+        truth = Operator_Compare(op, static_cast<double>(TextOrder(l->str, r->str)));
         return true;
     }
     RValue t = *l;
@@ -504,6 +606,12 @@ bool BinarySlowK(const CCode* code, const RByteCode* P, RValue* R, const RByteIn
 }
 [[gnu::noinline]] int Compare(const CCode* code, const RByteCode* P, const RValue* R, const RByteIns* pc, int op,
                               bool constant) {
+    if (!constant) {
+        // two texts: straight to their order
+        const RValue& l = Reg(R, pc->a);
+        const RValue& r = Reg(R, pc->c);
+        if (l.kind == 1 && r.kind == 1) return Operator_Compare(op, TextOrder(l.str, r.str)) ? 1 : 0;
+    }
     bool t = false;
     return CompareSlow(code, P, R, pc, op, constant, t) ? t : -1;
 }
@@ -1083,6 +1191,8 @@ bool CallScriptGeneral(const RScriptRef& script, CInstance* self, CInstance* oth
     std::size_t bytes = 0;
     while (g_exec.frameTop > bottom) {
         const RFrame& f = *--g_exec.frameTop;
+        if (!f.P->lends.empty()) [[unlikely]]
+            EndSharesAt(f.P, f.R, f.ret - 1);
         PopWithsTo(f.withs);
         const RByteScript& site = SiteOfCall(f);
         Reg(f.R, f.ret[-1].a).SetString("ERROR");
@@ -1099,6 +1209,13 @@ bool CallScriptGeneral(const RScriptRef& script, CInstance* self, CInstance* oth
         ErrorText = std::move(text.append(ErrorText));
     }
     return locals;
+}
+
+// An instruction failed: the deferred checks around it, then the texts lent
+// to the calls the frame leaves end their shares (the frames below: Unwind).
+[[gnu::noinline]] void AtError(const RVarCtx& c, const RByteIns* pc) {
+    if (!c.P->deferred.empty()) CheckDeferred(c, pc);
+    if (g_exec.shares) EndSharesAt(c.P, c.R, pc);
 }
 
 // The loop. `locals` is the entry frame's list of local array rows when it
@@ -1208,6 +1325,17 @@ bool Machine(REntry& entry) {
             if (Code_Interrupted()) goto unwind;                                                                       \
         }                                                                                                              \
     } while (0)
+// The calls look as well: texts lent in this frame may be open there.
+#define VM_POLL_CALL()                                                                                                 \
+    do {                                                                                                               \
+        if (Code_Interrupt.load(std::memory_order_relaxed)) [[unlikely]] {                                             \
+            VM_STATE();                                                                                                \
+            if (Code_Interrupted()) {                                                                                  \
+                if (g_exec.shares) EndSharesAt(P, R, pc);                                                              \
+                goto unwind;                                                                                           \
+            }                                                                                                          \
+        }                                                                                                              \
+    } while (0)
 // (going on to the next instruction is no jump: only a jump taken looks)
 #define VM_JUMP(cond)                                                                                                  \
     do {                                                                                                               \
@@ -1256,6 +1384,10 @@ bool Machine(REntry& entry) {
         if (v->kind == kUndefined) [[unlikely]] {
             v = Unset(VM_CODE, P, Num(pc->b), PosOf(P, pc).p0);
             if (!v) goto error;
+        }
+        if (pc->f & fTake) {
+            TakeText(Reg(R, pc->a), Reg(R, pc->b), pc->f & fResult ? &R[kResultSlot] : nullptr);
+            VM_NEXT();
         }
         if (pc->a != pc->b) Copy(Reg(R, pc->a), *v);
         if (pc->f & fResult) Copy(R[kResultSlot], *v);
@@ -1542,7 +1674,7 @@ variableSlow:
         const RValue* v = Operand(VM_CODE, P, R, Num(pc->c), pos.p0);
         if (!v) goto error;
         if (v->kind != 0) {
-            Fail(VM_CODE, pos.p2, "Repeat count must be a number");
+            Fail(VM_CODE, pos.p2, kRepeatCountMessage);
             goto error;
         }
         // A count keeps the low 32 bits of its rounding, as every count does.
@@ -1562,7 +1694,7 @@ variableSlow:
             match = v.kind == 0 && v.val == K[pc->c];
         } else {
             const RValue& c = pc->x == 2 ? P->s[static_cast<std::size_t>(pc->c)] : Reg(R, pc->c);
-            match = v.kind == c.kind && (v.kind == 0 ? v.val == c.val : v.str == c.str);
+            match = v.kind == c.kind && (v.kind == 0 ? v.val == c.val : SameShortText(v.str, c.str));
         }
         VM_JUMP(match);
     }
@@ -1615,18 +1747,21 @@ variableSlow:
     }
 
     VM_CASE(CallB) {
-        VM_POLL();
+        VM_POLL_CALL();
         VM_EXPOSE();
         // A handler reads only the arguments it is given: the slots after
         // them keep what they held.
         RValue* args = &Reg(R, pc->c);
         RValue& d = Reg(R, pc->a);
         SetReal(d, 0);
-        if (TRoutine routine = Function_Routine(pc->b)) routine(self, other, pc->x, args, d);
+        if (TRoutine routine = Function_Routine(pc->b & 0xffff)) routine(self, other, pc->x, args, d);
+        // the slots of the texts lent to this call forget their shares
+        if (pc->f && g_exec.shares) [[unlikely]]
+            g_exec.shares -= EndShares(P, R, pc);
         VM_NEXT();
     }
     VM_CASE(CallX) {
-        VM_POLL();
+        VM_POLL_CALL();
         VM_EXPOSE();
         RValue* args = &Reg(R, pc->c);
         if (!Code_ExtensionCall) goto error;
@@ -1634,7 +1769,7 @@ variableSlow:
         VM_NEXT();
     }
     VM_CASE(CallS) {
-        VM_POLL();
+        VM_POLL_CALL();
         RByteScript& site = *reinterpret_cast<RByteScript*>(reinterpret_cast<char*>(P->calls.data()) + pc->b);
         if (site.gen != ScriptGeneration()) [[unlikely]]
             VM_TRY(FindScript(site, pc->x));
@@ -1938,33 +2073,18 @@ variableSlow:
         VM_NEXT();
     }
     VM_CASE(Lend) {
-        RValue& v = Reg(R, pc->b);
+        const RValue* v = &Reg(R, pc->b);
         RValue& d = Reg(R, pc->a);
-        if (v.kind == kUndefined) [[unlikely]] {
-            const RValue* z = Unset(VM_CODE, P, Num(pc->b), PosOf(P, pc).p0);
-            if (!z) goto error;
-            Copy(d, *z);
+        if (v->kind == 1) {
+            Share(d, *v);
+            ++g_exec.shares;
             VM_NEXT();
         }
-        d.kind = v.kind;
-        d.val = v.val;
-        if (v.kind == 0) {
-            if (!d.str.empty()) [[unlikely]]
-                d.str.clear();
-        } else {
-            d.facts = v.facts;
-            d.str = std::move(v.str);
+        if (v->kind != 0) [[unlikely]] {
+            v = Unset(VM_CODE, P, Num(pc->b), PosOf(P, pc).p0);  // (an unset local reads as real 0)
+            if (!v) goto error;
         }
-        VM_NEXT();
-    }
-    VM_CASE(GiveBack) {
-        RValue& d = Reg(R, pc->a);
-        if (d.kind != 0) {
-            // the text comes back with what the function found out about it
-            RValue& v = Reg(R, pc->b);
-            v.facts = d.facts;
-            v.str = std::move(d.str);
-        }
+        SetReal(d, v->val);
         VM_NEXT();
     }
     VM_CASE(Fail) {
@@ -2032,8 +2152,8 @@ default: goto error;
 }
 #endif
 
-deep : Fail(VM_CODE, PosOf(P, pc).p0, "Script calls nested too deeply.");
-error : if (!P->deferred.empty()) [[unlikely]] CheckDeferred(VM_CTX, pc);
+deep : Fail(VM_CODE, PosOf(P, pc).p0, kDeepMessage);
+error : if (!P->deferred.empty() || g_exec.shares) [[unlikely]] AtError(VM_CTX, pc);
 unwind : if (g_exec.frameTop > g_exec.frames.get() + base) [[unlikely]] locals = Unwind(base, locals);
 g_exec.argumentValues = entryValues;
 g_exec.argumentCount = entryCount;
@@ -2050,6 +2170,7 @@ return false;
 #undef VM_NEXT
 #undef VM_JUMP
 #undef VM_POLL
+#undef VM_POLL_CALL
 #undef VM_TRY
 }
 

@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "core/Support_Stream.h"
+#include "core/Support_Various.h"
+#include "script/Code_Interrupt.h"
 #include "script/Code_Function.h"
 #include "script/Script_Main.h"
 #include "script/Variable_Main.h"
@@ -84,6 +86,177 @@ TEST(Executor, LocalsGivenToBuiltInFunctionsKeepTheirValues) {
              const std::string piece = "a text longer than the short formaba text longer than the short formab";
              return piece + piece + piece;
          }()),
+         nullptr},
+        // the local takes the result of a call it is given to, again and again
+        {"var t, i; t = \"a text longer than the short form\"; for (i = 0; i < 3; i += 1) t = join_texts(t, 1, t, "
+         "\"\"); r = t",
+         "r", RValue([] {
+             std::string t = "a text longer than the short form";
+             for (int i = 0; i < 3; ++i) t = t + "1" + t;
+             return t;
+         }()),
+         nullptr},
+        {"var t; t = \"ab\"; t = join_texts(t, text_of(t), 5, t); r = t", "r", RValue(std::string("abab5ab")), nullptr},
+        {"var t; t = 7; t = text_of(t); r = t + t", "r", RValue(std::string("77")), nullptr},
+        // non-ASCII and empty texts
+        {"var t, e; t = \"\u00e9t\u00e9 \u2713\"; e = \"\"; r = join_texts(e, t, e, text_of(t)) + e + t", "r",
+         RValue(std::string("\u00e9t\u00e9 \u2713\u00e9t\u00e9 \u2713\u00e9t\u00e9 \u2713")), nullptr},
+        // a later argument fails while texts are lent: the error stands
+        // and every text is still its local's
+        {"var t, u; t = \"a text longer than the short form\"; u = \"ab\"; r = join_texts(t, u, text_of(t), q)",
+         nullptr,
+         {},
+         "Unknown variable q"},
+        {"var t, u; t = \"a text longer than the short form\"; r = join_texts(t, t, t, u)",
+         nullptr,
+         {},
+         "Unknown variable u"},
+        {"var t, u; t = \"a text longer than the short form\"; r = join_texts(t, text_of(u), t, t)",
+         nullptr,
+         {},
+         "Unknown variable u"},
+        {"var t; t = \"a text longer than the short form\"; r = join_texts(t, t, 1 + t, t)",
+         nullptr,
+         {},
+         "Wrong type of arguments to +."},
+    };
+    ExpectRunCases(cases);
+
+    // Texts lent while a script in a later argument fails (its frame and
+    // the caller's unwind), or while a script called through a built-in
+    // function writes its own copy of the argument.
+    if (!Function_Find("pass_on", id))
+        Function_Add(
+            "pass_on",
+            [](CInstance* self, CInstance* other, int argc, RValue* a, RValue& r) {
+                RScriptRef script;
+                if (Code_ScriptLookup(static_cast<int>(a[0].val), script))
+                    Code_CallScript(script, self, other, argc - 1, a + 1, true, r);
+            },
+            -1);
+    ScriptWorld w;
+    GameSettings.argumenterrors = false;
+    CInstance* a = w.Add(0);
+    ASSERT_GE(w.AddScript("fails", "return zz"), 0);
+    ASSERT_GE(
+        w.AddScript("nested", "var t; t = \"a text longer than the short form\"; return join_texts(t, t, fails(), t)"),
+        0);
+    ASSERT_GE(w.AddScript("writes", "argument0 = \"other\"; return argument0"), 0);
+    auto r =
+        w.Run("var t; t = \"a long text lent to the call of a failing script\"; x = join_texts(t, nested(), t, t)", a);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(MessageOf(r.error), "Unknown variable zz") << r.error;
+    EXPECT_NE(r.error.find("In script nested:"), std::string::npos) << r.error;
+    r = w.Run("var t, s; t = \"a long text given on to a script\"; s = pass_on(writes, t); x = s + \"/\" + t", a);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(w.Get(a, "x").str, "other/a long text given on to a script");
+    // the same frame runs on after an error: its slots hold no share
+    r = w.Run("var t, i; t = \"a text longer than the short form\"; for (i = 0; i < 2; i += 1) x = join_texts(t, t, "
+              "i, t); x += t",
+              a);
+    ASSERT_TRUE(r.ok) << r.error;
+}
+
+// An interrupt that stops the code while texts are lent (at the call, or in
+// a script called in a later argument): the texts stay their locals' and the
+// same slots serve the next run.
+TEST(Executor, AnInterruptWhileTextsAreLentLeavesThemWhole) {
+    int id = -1;
+    if (!Function_Find("raise_interrupt", id))
+        Function_Add(
+            "raise_interrupt", [](CInstance*, CInstance*, int, RValue*, RValue&) { Code_Interrupt.store(true); }, 0);
+    if (!Function_Find("join_two", id))
+        Function_Add(
+            "join_two", [](CInstance*, CInstance*, int, RValue* a, RValue& r) { r.SetString(a[0].str + a[1].str); }, 3);
+    ScriptWorld w;
+    CInstance* a = w.Add(0);
+    ASSERT_GE(w.AddScript("stops", "raise_interrupt(); while (1) {} return 1"), 0);
+    Code_InterruptHandler = [] { Code_Stop(); };
+    const char* programs[] = {
+        "var t, u; t = \"a text longer than the short form\"; u = \"ab\"; x = join_two(t, u, raise_interrupt())",
+        "var t, u; t = \"a text longer than the short form\"; u = \"ab\"; x = join_two(t, u, stops())",
+    };
+    for (const char* program : programs) {
+        EXPECT_FALSE(w.Run(program, a).ok) << program;
+        Code_StopEnded();
+        ErrorPending = false;
+        auto r = w.Run("var t, u; t = \"a text longer than the short form\"; u = \"ab\"; x = join_two(t, u, 0) + t", a);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(w.Get(a, "x").str, "a text longer than the short formaba text longer than the short form");
+    }
+    Code_InterruptHandler = nullptr;
+}
+
+// A text compared with a text, by switch (the same bytes) and by the
+// comparisons (their order as the text functions see it), against the texts
+// themselves: lengths around each way of comparing, a difference at the
+// first, middle and last byte, non-ASCII and broken bytes.
+TEST(Executor, TextsCompareBySwitchAndOperatorsAsTheirBytesAndOrderSay) {
+    std::vector<std::string> texts = {"",     "\u00e9", "\u00e8",       "e\u0301",
+                                      "\xff", "\xfe",   "\xef\xbf\xbd", "\xf0\x9f\x98\x80"};
+    for (std::size_t n : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 33}) {
+        std::string base;
+        for (std::size_t k = 0; k < n; ++k) base += static_cast<char>('a' + k % 26);
+        texts.push_back(base);
+        for (std::size_t at : {std::size_t(0), n / 2, n - 1}) {
+            std::string t = base;
+            t[at] = 'Z';
+            texts.push_back(t);
+        }
+        texts.push_back(base + "\u00e9");
+    }
+    ScriptWorld w;
+    CInstance* inst = w.Add(0);
+    auto sign = [](int v) { return (v > 0) - (v < 0); };
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        w.DefineConstant("text_a", RValue(texts[i]));
+        for (std::size_t j = 0; j < texts.size(); ++j) {
+            w.DefineConstant("text_b", RValue(texts[j]));
+            // the switch on a local, on an expression and on a register
+            // label; the comparisons of two locals, in a condition and as a
+            // value, and with a constant
+            auto r = w.Run(
+                "var s, b; s = text_a; b = text_b; c = 0; d = 0; f = 0;"
+                "switch (s) { case text_b: c = 1 } switch (s + \"\") { case b: d = 1 } switch (b) { case s: f = 1 }"
+                "lt = s < b; le = s <= b; eq = s == b; ne = s != b; ge = s >= b; gt = s > b; eqk = s == text_b;"
+                "ltk = s < text_b; j = 0; if (s < b) j += 1; if (s <= b) j += 10; if (s == b) j += 100;"
+                "if (s != b) j += 1000; if (s >= b) j += 10000; if (s > b) j += 100000",
+                inst);
+            ASSERT_TRUE(r.ok) << r.error;
+            const std::string& a = texts[i];
+            const std::string& b = texts[j];
+            const double same = a == b ? 1 : 0;
+            const int order = sign(String_CompareUtf16(a, b));
+            const std::string what = "'" + a + "' / '" + b + "'";
+            EXPECT_EQ(w.Get(inst, "c").val, same) << what;
+            EXPECT_EQ(w.Get(inst, "d").val, same) << what;
+            EXPECT_EQ(w.Get(inst, "f").val, same) << what;
+            const double truth[] = {order<0, order <= 0, order == 0, order != 0, order >= 0, order> 0};
+            const char* names[] = {"lt", "le", "eq", "ne", "ge", "gt"};
+            double jumps = 0, weight = 1;
+            for (int k = 0; k < 6; ++k, weight *= 10) {
+                EXPECT_EQ(w.Get(inst, names[k]).val, truth[k]) << names[k] << " " << what;
+                jumps += truth[k] * weight;
+            }
+            EXPECT_EQ(w.Get(inst, "eqk").val, truth[2]) << what;
+            EXPECT_EQ(w.Get(inst, "ltk").val, truth[0]) << what;
+            EXPECT_EQ(w.Get(inst, "j").val, jumps) << what;
+        }
+    }
+}
+
+// A switch on a local compares the local itself: an unset one fails at
+// the switch; the cases may change it after the one taken is found.
+TEST(Executor, SwitchOnALocal) {
+    const RunCase cases[] = {
+        {"var c; switch (c) { case 1: r = 1 }", nullptr, {}, "Unknown variable c"},
+        {"var c; c = \"a\"; switch (c) { case \"a\": c = \"b\"; case \"b\": r = c }", "r", RValue(std::string("b")),
+         nullptr},
+        {"var c; c = 3; r = 0; switch (c) { case 1: case 2: r = 2; break; case 3: c = 1; case 4: r += c * 10 }", "r",
+         10.0, nullptr},
+        {"var c, d; c = -0; d = 0; r = 0; switch (c) { case d: r = 1 }", "r", 1.0, nullptr},
+        {"var c; c = \"x\"; r = 0; switch (c) { case 0: r = 1; break; default: r = 2 }", "r", 2.0, nullptr},
+        {"var c; c = 5; r = 0; switch (c) { case 1: case 2: case 3: case 4: r = 4; break; case 5: r = 5 }", "r", 5.0,
          nullptr},
     };
     ExpectRunCases(cases);
