@@ -8,8 +8,9 @@
 // of two triangles, textures sampled with the filter the game set, every
 // frame drawn into the offscreen back buffer and copied into the window when
 // it is presented. The other ways give the same pixels and pay only on a
-// software rasteriser that sets up, bins and shades every primitive itself
-// on the processor; the record turns each on only where that holds.
+// software rasteriser, most of them only on one that sets up, bins and
+// shades every primitive itself on the processor; the record turns each on
+// only where that holds.
 #include <string>
 #include <vector>
 
@@ -20,8 +21,13 @@ struct RGLCaps {
     // and shades them in threads (Mesa's llvmpipe): each primitive costs a
     // set-up and a binning of its own, filtering costs shader work for every
     // pixel, and a copy of the frame costs a pass over all its pixels. The
-    // three ways below exist for it alone.
+    // first two ways below exist for it alone.
     bool binningSoftware = false;
+    // The driver rasterises on the processor: llvmpipe, or Mesa's softpipe,
+    // which shades in the calling thread. Copying a frame into the window
+    // costs a shaded pass over all its pixels there (the copy turns the rows
+    // over, so it is drawn even as a blit).
+    bool softwareRaster = false;
     // Point sprites with their coordinate origin settable (GL 2.0): needed
     // to draw a square as one point.
     bool pointSprites = false;
@@ -48,7 +54,7 @@ struct RGLCaps {
     bool offscreenOnly = false;
     // Frames are drawn straight into the window where the last one was
     // presented unscaled: one pass over the pixels a frame instead of a draw
-    // and a copy. Needs the three above and a binning software rasteriser.
+    // and a copy. Needs the three above and a software rasteriser.
     bool drawIntoWindow = false;
 
     // One line for each decision, for the trace.

@@ -280,7 +280,7 @@ void TD3DDevice::DecideCaps() {
     GL_DecideCaps(c);
     // The window is tried only where drawing into it could be taken: the
     // probe shows three frames.
-    if (c.binningSoftware && c.clipControl && !c.offscreenOnly) {
+    if (c.softwareRaster && c.clipControl && !c.offscreenOnly) {
         c.windowKeepsPicture = ProbeWindowKeeps();
         GL_DecideCaps(c);
     }

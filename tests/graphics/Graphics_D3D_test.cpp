@@ -65,8 +65,9 @@ TEST_F(DeviceTest, ClearCoversOnlyTheViewport) {
 // The device works out what the driver gives it at creation, after every
 // reset and at every switch of full screen, and the trace shows each
 // decision. The ways of drawing that pay only on a binning software
-// rasteriser are off on any other (softpipe among them), and drawing into
-// the window is off while RUNNER_OFFSCREEN_ONLY is set.
+// rasteriser are off on any other (softpipe among them); drawing into the
+// window is taken on softpipe too, never on other drivers, and is off while
+// RUNNER_OFFSCREEN_ONLY is set.
 TEST_F(DeviceTest, CapabilitiesAreDecidedAgainAfterAResetAndAFullScreenSwitch) {
     // A folder of this process's own: the copy of this test on the other
     // rasteriser may run at the same time.
@@ -95,7 +96,9 @@ TEST_F(DeviceTest, CapabilitiesAreDecidedAgainAfterAResetAndAFullScreenSwitch) {
     EXPECT_FALSE(caps.renderer.empty());
     EXPECT_EQ(caps.squaresAsPoints, software);
     EXPECT_EQ(caps.exactUnfiltered, software);
-    if (!software) {
+    const bool anySoftware = software || caps.renderer.find("softpipe") != std::string::npos;
+    EXPECT_EQ(caps.softwareRaster, anySoftware);
+    if (!anySoftware) {
         EXPECT_FALSE(caps.drawIntoWindow);
     }
 
@@ -108,7 +111,7 @@ TEST_F(DeviceTest, CapabilitiesAreDecidedAgainAfterAResetAndAFullScreenSwitch) {
     unsetenv("RUNNER_OFFSCREEN_ONLY");
     ASSERT_TRUE(GR_D3D_Reset());
     EXPECT_FALSE(caps.offscreenOnly);
-    EXPECT_EQ(caps.drawIntoWindow, software && caps.clipControl && caps.windowKeepsPicture);
+    EXPECT_EQ(caps.drawIntoWindow, anySoftware && caps.clipControl && caps.windowKeepsPicture);
     // One line for each decision, each time.
     EXPECT_EQ(lines("GL Caps :: renderer " + caps.renderer).size(), 2u);
     EXPECT_EQ(lines("GL Caps :: squares as points ").size(), 2u);
