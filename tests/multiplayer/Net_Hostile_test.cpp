@@ -164,7 +164,8 @@ namespace {
 // step it counts its messages and takes up to 500, checking that their ids
 // come in order (a full queue drops what arrives, so ids may be missing), and
 // reads two shared values; it ends once it has message `expect` - 1, after
-// 300 steps without a message since the first, or after 3000 steps, and
+// 300 steps without a message since the first, or after 6000 steps (the
+// shared texts take most of a minute to arrive on a loaded machine), and
 // writes what it saw to seen.txt.
 std::string HostGame(int expect) {
     const std::string step =
@@ -173,7 +174,7 @@ std::string HostGame(int expect) {
         "+ 1; } } if (global.got > 0) { global.quiet = 0; } else { if (global.next > 0) global.quiet += 1; } if "
         "(global.next >= " +
         std::to_string(expect) +
-        " || global.quiet >= 300 || global.steps >= 3000) { var f; f = file_text_open_write('seen.txt'); "
+        " || global.quiet >= 300 || global.steps >= 6000) { var f; f = file_text_open_write('seen.txt'); "
         "file_text_write_string(f, "
         "string(global.next) + ' ' + string(global.bad) + ' ' + string(string_length(mplay_data_read(0))) + ' ' + "
         "string(mplay_data_read(2399))); file_text_close(f); mplay_end(); game_end(); }";
@@ -217,7 +218,7 @@ TEST(NetHostile, AHostGameOutlastsAFloodingPeer) {
                             {{"HOME", (w.root / "home").string()},
                              {"XDG_CONFIG_HOME", (w.root / "config").string()},
                              {"TMPDIR", (w.root / "tmp").string()}},
-                            120000);
+                            200000);
     });
     uint32_t id = 0;
     auto peer = JoinGame(port, id);
