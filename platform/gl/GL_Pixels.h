@@ -94,6 +94,20 @@ inline bool AnyWithin(const double (&v)[N], double within) {
     return (any[0] | any[1]) != 0;
 }
 
+// The target pixels of four corners (x, y, z) under `m` into `out`, x of
+// each then y of each: the sums of RPixelMap::X and Y in their order, two
+// corners at a time, so each comes out to the bit as those give it.
+inline void MapCorners(const RPixelMap& m, const float x[4], const float y[4], const float z[4], double out[8]) {
+    const RTwo xx = TwoOf(m.xx), xy = TwoOf(m.xy), xz = TwoOf(m.xz), x0 = TwoOf(m.x0);
+    const RTwo yx = TwoOf(m.yx), yy = TwoOf(m.yy), yz = TwoOf(m.yz), y0 = TwoOf(m.y0);
+    for (int i = 0; i < 4; i += 2) {
+        const RTwo xs{x[i], x[i + 1]}, ys{y[i], y[i + 1]}, zs{z[i], z[i + 1]};
+        const RTwo px = xx * xs + xy * ys + xz * zs + x0, py = yx * xs + yy * ys + yz * zs + y0;
+        __builtin_memcpy(out + i, &px, sizeof px);
+        __builtin_memcpy(out + 4 + i, &py, sizeof py);
+    }
+}
+
 // The first pixel centre at or after `edge` along its axis (a centre on the
 // edge counts).
 inline double FirstCentre(double edge) {
