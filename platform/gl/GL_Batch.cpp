@@ -14,13 +14,7 @@ namespace {
 bool TurnedOffCentres(const RPixelMap& m, const uint8_t* const v[4]);
 }  // namespace
 
-void TD3DDevice::OpenBatch(EBatchKind kind, uint32_t stride, bool exact) {
-    // Most primitives go on with the open batch.
-    if (!d_batch.kept && d_batch.count && d_batch.count <= (1u << 20) && kind == d_batch.kind && d_fvf == d_batch.fvf &&
-        stride == d_batch.stride) {
-        d_batch.traits.exact = d_batch.traits.exact && exact;
-        return;
-    }
+void TD3DDevice::OpenBatchAnew(EBatchKind kind, uint32_t stride, bool exact) {
     if (d_batch.kept) {
         // States changed since the batch began: it goes on when they are
         // back where they were.
@@ -41,15 +35,25 @@ void RBatch::NoteColours(const uint8_t* bytes, uint32_t n, uint32_t stride, uint
     const uint8_t* c = bytes + ((fvf & D3DFVF_NORMAL) ? 24 : 12);
     uint32_t all = 0xFFFFFFFFu;
     bool flat = true;
-    for (uint32_t p = 0; p < n; p += group) {
-        // Each primitive's vertices against its first one.
-        uint32_t first;
-        std::memcpy(&first, c, 4);
-        for (uint32_t k = 0, end = std::min(group, n - p); k < end; ++k, c += stride) {
-            uint32_t v;
-            std::memcpy(&v, c, 4);
-            all &= v;
-            flat &= v == first;
+    if (group == 4 && n % 4 == 0) {
+        // Quads, the corners of each at once.
+        for (uint32_t q = 0; q < n; q += 4, c += 4 * stride) {
+            uint32_t v[4];
+            for (int k = 0; k < 4; ++k) std::memcpy(&v[k], c + k * stride, 4);
+            all &= v[0] & v[1] & v[2] & v[3];
+            flat &= (v[1] == v[0]) & (v[2] == v[0]) & (v[3] == v[0]);
+        }
+    } else {
+        for (uint32_t p = 0; p < n; p += group) {
+            // Each primitive's vertices against its first one.
+            uint32_t first;
+            std::memcpy(&first, c, 4);
+            for (uint32_t k = 0, end = std::min(group, n - p); k < end; ++k, c += stride) {
+                uint32_t v;
+                std::memcpy(&v, c, 4);
+                all &= v;
+                flat &= v == first;
+            }
         }
     }
     traits.white = traits.white && all == 0xFFFFFFFFu;
@@ -87,7 +91,7 @@ void TD3DDevice::AddPrimitives(D3DPRIMITIVETYPE type, uint32_t count, const uint
         if (n == 4 && type == D3DPT_TRIANGLEFAN) {
             const uint8_t* const v[4] = {bytes, bytes + stride, bytes + 2 * stride, bytes + 3 * stride};
             if (TurnedOffCentres(PixelMap(), v)) {
-                AddQuads(1, bytes, stride, false);
+                AddQuad(bytes, stride);
                 return;
             }
         }
@@ -168,6 +172,16 @@ void TD3DDevice::PlaceAndAddQuads(uint32_t quads, const uint8_t* data, uint32_t 
     if (bytes == d_placed.data())
         quads = static_cast<uint32_t>(d_placed.size() / (4 * static_cast<std::size_t>(stride)));
     AddQuads(quads, bytes, stride, true);
+}
+
+void TD3DDevice::AddQuad(const uint8_t* bytes, uint32_t stride) {
+    OpenBatch(EBatchKind::Triangles, stride, false);
+    const uint32_t b = d_batch.count;
+    d_batch.verts.insert(d_batch.verts.end(), bytes, bytes + 4 * static_cast<std::size_t>(stride));
+    d_batch.NoteColours(bytes, 4, stride, 4);
+    d_batch.count += 4;
+    const uint32_t index[6] = {b + 1, b + 2, b, b + 2, b + 3, b};
+    d_batch.index.insert(d_batch.index.end(), index, index + 6);
 }
 
 void TD3DDevice::AddQuads(uint32_t quads, const uint8_t* bytes, uint32_t stride, bool checkExact, bool exact) {
@@ -268,10 +282,7 @@ void LoadCorners(const uint8_t* const v[4], float x[4], float y[4], float z[4]) 
 inline bool TurnedOffCentres(const RPixelMap& m, const uint8_t* const v[4]) {
     float x[4], y[4], z[4];
     LoadCorners(v, x, y, z);
-    if (m.upright && UprightOrder(x, y) >= 0) return false;
-    double c[8];
-    GLPixels::MapCorners(m, x, y, z, c);
-    return !GLPixels::AnyWithin(c, GLPixels::kOnCentre);
+    return !(m.upright && UprightOrder(x, y) >= 0) && GLPixels::CornersOffCentres(m, x, y, z);
 }
 
 }  // namespace
@@ -416,6 +427,9 @@ const uint8_t* TD3DDevice::PlaceTriangles(D3DPRIMITIVETYPE type, const uint8_t* 
         const uint8_t* v = bytes + static_cast<std::size_t>(i) * stride;
         const double x = GetFloat(v, 0), y = GetFloat(v, 4), z = GetFloat(v, 8);
         double px = m.X(x, y, z), py = m.Y(x, y, z);
+        // Few vertices lie on a centre: one test finds out.
+        const double p[2] = {px, py};
+        if (!GLPixels::AnyWithin(p, GLPixels::kOnCentre)) continue;
         const double ox = px, oy = py;
         GLPixels::NudgeVertex(px, py);
         double nx = x, ny = y;

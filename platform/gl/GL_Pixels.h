@@ -108,6 +108,22 @@ inline void MapCorners(const RPixelMap& m, const float x[4], const float y[4], c
     }
 }
 
+// Whether no corner that MapCorners gives for (x, y, z) under `m` lies on a
+// pixel centre in x or y (OnCentre) without a doubt, worked out on the way,
+// without storing the corners and without testing them for Finite: false
+// also for some corners not Finite (then the placing decides).
+inline bool CornersOffCentres(const RPixelMap& m, const float x[4], const float y[4], const float z[4]) {
+    const RTwo xx = TwoOf(m.xx), xy = TwoOf(m.xy), xz = TwoOf(m.xz), x0 = TwoOf(m.x0);
+    const RTwo yx = TwoOf(m.yx), yy = TwoOf(m.yy), yz = TwoOf(m.yz), y0 = TwoOf(m.y0);
+    RTwoMask on{0, 0};
+    for (int i = 0; i < 4; i += 2) {
+        const RTwo xs{x[i], x[i + 1]}, ys{y[i], y[i + 1]}, zs{z[i], z[i + 1]};
+        const RTwo px = xx * xs + xy * ys + xz * zs + x0, py = yx * xs + yy * ys + yz * zs + y0;
+        on |= (TwoFromCentre(px) < TwoOf(kOnCentre)) | (TwoFromCentre(py) < TwoOf(kOnCentre));
+    }
+    return (on[0] | on[1]) == 0;
+}
+
 // The first pixel centre at or after `edge` along its axis (a centre on the
 // edge counts).
 inline double FirstCentre(double edge) {

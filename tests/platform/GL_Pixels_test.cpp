@@ -344,7 +344,7 @@ TEST(GLPixels, CornersMapToTheBitAsOneByOne) {
     // The placement decides on corners mapped four at a time: they must be
     // what X and Y give, or a corner near a centre could be judged apart
     // from where it is moved from. Maps with each term, negative zeros, and
-    // corners past every bound and not finite.
+    // corners near centres, past every bound and not finite.
     const D3DMATRIX id = Identity();
     D3DMATRIX turn{}, tilt = id;
     turn.m[0][0] = 0.8f, turn.m[0][1] = 0.6f, turn.m[1][0] = -0.6f, turn.m[1][1] = 0.8f;
@@ -357,7 +357,21 @@ TEST(GLPixels, CornersMapToTheBitAsOneByOne) {
         GL_PixelMap(tilt, turn, Ortho(300, 700), D3DVIEWPORT8{3, 0, 800, 600, 0, 1}),
     };
     const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
-    const float values[] = {0, -0.0f, 0.5f, 99.75f, -31.2f, 1e7f, -3e38f, 1e30f, inf, -inf, nan};
+    const float values[] = {0,
+                            -0.0f,
+                            0.5f,
+                            99.75f,
+                            -31.2f,
+                            7 + 1.0f / 1024,
+                            7 - 0.99f / 1024,
+                            -1e14f,
+                            1e7f,
+                            -3e38f,
+                            1e30f - 1e23f,
+                            1e30f + 1e23f,
+                            inf,
+                            -inf,
+                            nan};
     const int n = sizeof values / sizeof values[0];
     for (const RPixelMap& m : maps)
         for (int k = 0; k < n * n; ++k) {
@@ -367,6 +381,12 @@ TEST(GLPixels, CornersMapToTheBitAsOneByOne) {
             }
             double c[8];
             MapCorners(m, x, y, z, c);
+            // The quick test says "off" only where the one-by-one test does,
+            // and everywhere it does for corners short of its bound.
+            bool small = true;
+            for (double v : c) small = small && std::abs(v) < 1e15;
+            if (CornersOffCentres(m, x, y, z) || small)
+                EXPECT_EQ(CornersOffCentres(m, x, y, z), !AnyWithin(c, kOnCentre)) << k;
             for (int i = 0; i < 4; ++i) {
                 const double px = m.X(x[i], y[i], z[i]), py = m.Y(x[i], y[i], z[i]);
                 EXPECT_TRUE(std::memcmp(&c[i], &px, sizeof px) == 0 || (px != px && c[i] != c[i]))
