@@ -178,10 +178,9 @@ void TD3DDevice::AddQuad(const uint8_t* bytes, uint32_t stride) {
     OpenBatch(EBatchKind::Triangles, stride, false);
     const uint32_t b = d_batch.count;
     d_batch.verts.insert(d_batch.verts.end(), bytes, bytes + 4 * static_cast<std::size_t>(stride));
-    d_batch.NoteColours(bytes, 4, stride, 4);
+    d_batch.NoteQuadColours(bytes, stride);
     d_batch.count += 4;
-    const uint32_t index[6] = {b + 1, b + 2, b, b + 2, b + 3, b};
-    d_batch.index.insert(d_batch.index.end(), index, index + 6);
+    for (const uint32_t i : {b + 1, b + 2, b, b + 2, b + 3, b}) d_batch.index.push_back(i);
 }
 
 void TD3DDevice::AddQuads(uint32_t quads, const uint8_t* bytes, uint32_t stride, bool checkExact, bool exact) {
@@ -280,9 +279,12 @@ void LoadCorners(const uint8_t* const v[4], float x[4], float y[4], float z[4]) 
 // on a pixel centre: PlaceQuad leaves it as it is. Most quads drawn turned
 // end there, so this comes without the rest of PlaceQuad.
 inline bool TurnedOffCentres(const RPixelMap& m, const uint8_t* const v[4]) {
-    float x[4], y[4], z[4];
-    LoadCorners(v, x, y, z);
-    return !(m.upright && UprightOrder(x, y) >= 0) && GLPixels::CornersOffCentres(m, x, y, z);
+    if (m.upright) {
+        float x[4], y[4];
+        for (int i = 0; i < 4; ++i) x[i] = GetFloat(v[i], 0), y[i] = GetFloat(v[i], 4);
+        if (UprightOrder(x, y) >= 0) return false;
+    }
+    return GLPixels::CornersOffCentres(m, v);
 }
 
 }  // namespace

@@ -108,18 +108,19 @@ inline void MapCorners(const RPixelMap& m, const float x[4], const float y[4], c
     }
 }
 
-// Whether no corner that MapCorners gives for (x, y, z) under `m` lies on a
-// pixel centre in x or y (OnCentre) without a doubt, worked out on the way,
-// without storing the corners and without testing them for Finite: false
-// also for some corners not Finite (then the placing decides).
-inline bool CornersOffCentres(const RPixelMap& m, const float x[4], const float y[4], const float z[4]) {
-    const RTwo xx = TwoOf(m.xx), xy = TwoOf(m.xy), xz = TwoOf(m.xz), x0 = TwoOf(m.x0);
-    const RTwo yx = TwoOf(m.yx), yy = TwoOf(m.yy), yz = TwoOf(m.yz), y0 = TwoOf(m.y0);
+// Whether no corner of the quad `v` (each corner's first bytes its x, y and
+// z as floats) that MapCorners gives under `m` lies on a pixel centre in x
+// or y (OnCentre) without a doubt, worked out on the way, x and y of a
+// corner at once, in the same sums, without testing for Finite: false also
+// for some corners not Finite (then the placing decides).
+inline bool CornersOffCentres(const RPixelMap& m, const uint8_t* const v[4]) {
+    const RTwo cx{m.xx, m.yx}, cy{m.xy, m.yy}, cz{m.xz, m.yz}, c0{m.x0, m.y0};
     RTwoMask on{0, 0};
-    for (int i = 0; i < 4; i += 2) {
-        const RTwo xs{x[i], x[i + 1]}, ys{y[i], y[i + 1]}, zs{z[i], z[i + 1]};
-        const RTwo px = xx * xs + xy * ys + xz * zs + x0, py = yx * xs + yy * ys + yz * zs + y0;
-        on |= (TwoFromCentre(px) < TwoOf(kOnCentre)) | (TwoFromCentre(py) < TwoOf(kOnCentre));
+    for (int i = 0; i < 4; ++i) {
+        float f[3];
+        __builtin_memcpy(f, v[i], sizeof f);
+        const RTwo p = TwoOf(f[0]) * cx + TwoOf(f[1]) * cy + TwoOf(f[2]) * cz + c0;
+        on |= TwoFromCentre(p) < TwoOf(kOnCentre);
     }
     return (on[0] | on[1]) == 0;
 }

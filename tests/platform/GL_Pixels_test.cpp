@@ -383,10 +383,15 @@ TEST(GLPixels, CornersMapToTheBitAsOneByOne) {
             MapCorners(m, x, y, z, c);
             // The quick test says "off" only where the one-by-one test does,
             // and everywhere it does for corners short of its bound.
+            float corners[4][4];
+            const uint8_t* v[4];
+            for (int i = 0; i < 4; ++i) {
+                corners[i][0] = x[i], corners[i][1] = y[i], corners[i][2] = z[i], corners[i][3] = 0;
+                v[i] = reinterpret_cast<const uint8_t*>(corners[i]);
+            }
             bool small = true;
-            for (double v : c) small = small && std::abs(v) < 1e15;
-            if (CornersOffCentres(m, x, y, z) || small)
-                EXPECT_EQ(CornersOffCentres(m, x, y, z), !AnyWithin(c, kOnCentre)) << k;
+            for (double p : c) small = small && std::abs(p) < 1e15;
+            if (CornersOffCentres(m, v) || small) EXPECT_EQ(CornersOffCentres(m, v), !AnyWithin(c, kOnCentre)) << k;
             for (int i = 0; i < 4; ++i) {
                 const double px = m.X(x[i], y[i], z[i]), py = m.Y(x[i], y[i], z[i]);
                 EXPECT_TRUE(std::memcmp(&c[i], &px, sizeof px) == 0 || (px != px && c[i] != c[i]))
