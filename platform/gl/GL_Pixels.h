@@ -111,16 +111,29 @@ inline void MapCorners(const RPixelMap& m, const float x[4], const float y[4], c
 // Whether no corner of the quad `v` (each corner's first bytes its x, y and
 // z as floats) that MapCorners gives under `m` lies on a pixel centre in x
 // or y (OnCentre) without a doubt, worked out on the way, x and y of a
-// corner at once, in the same sums, without testing for Finite: false also
-// for some corners not Finite (then the placing decides).
+// corner at once, without testing for Finite: false also for some corners
+// not Finite (then the placing decides). An upright map leaves out the
+// terms it has as zeros, which give the same sums for finite corners.
 inline bool CornersOffCentres(const RPixelMap& m, const uint8_t* const v[4]) {
-    const RTwo cx{m.xx, m.yx}, cy{m.xy, m.yy}, cz{m.xz, m.yz}, c0{m.x0, m.y0};
+    using RTwoFloats = float __attribute__((vector_size(8)));
     RTwoMask on{0, 0};
-    for (int i = 0; i < 4; ++i) {
-        float f[3];
-        __builtin_memcpy(f, v[i], sizeof f);
-        const RTwo p = TwoOf(f[0]) * cx + TwoOf(f[1]) * cy + TwoOf(f[2]) * cz + c0;
-        on |= TwoFromCentre(p) < TwoOf(kOnCentre);
+    auto test = [&](RTwo p) { on |= TwoFromCentre(p) < TwoOf(kOnCentre); };
+    if (m.upright) {
+        const RTwo c{m.xx, m.yy}, c0{m.x0, m.y0};
+#pragma GCC unroll 4
+        for (int i = 0; i < 4; ++i) {
+            RTwoFloats xy;
+            __builtin_memcpy(&xy, v[i], sizeof xy);
+            test(__builtin_convertvector(xy, RTwo) * c + c0);
+        }
+    } else {
+        const RTwo cx{m.xx, m.yx}, cy{m.xy, m.yy}, cz{m.xz, m.yz}, c0{m.x0, m.y0};
+#pragma GCC unroll 4
+        for (int i = 0; i < 4; ++i) {
+            float f[3];
+            __builtin_memcpy(f, v[i], sizeof f);
+            test(TwoOf(f[0]) * cx + TwoOf(f[1]) * cy + TwoOf(f[2]) * cz + c0);
+        }
     }
     return (on[0] | on[1]) == 0;
 }
