@@ -10,7 +10,11 @@
 
 using namespace GLDevice;
 
-void TD3DDevice::OpenBatch(EBatchKind kind, uint32_t stride, bool exact) {
+namespace {
+bool TurnedOffCentres(const RPixelMap& m, const uint8_t* const v[4]);
+}  // namespace
+
+void TD3DDevice::OpenBatchAnew(EBatchKind kind, uint32_t stride, bool exact) {
     if (d_batch.kept) {
         // States changed since the batch began: it goes on when they are
         // back where they were.
@@ -29,15 +33,28 @@ void TD3DDevice::OpenBatch(EBatchKind kind, uint32_t stride, bool exact) {
 void RBatch::NoteColours(const uint8_t* bytes, uint32_t n, uint32_t stride, uint32_t group) {
     if (!(fvf & D3DFVF_DIFFUSE) || (!traits.white && !traits.flat)) return;  // without colours GL's is white
     const uint8_t* c = bytes + ((fvf & D3DFVF_NORMAL) ? 24 : 12);
-    uint32_t all = 0xFFFFFFFFu, first = 0;
+    uint32_t all = 0xFFFFFFFFu;
     bool flat = true;
-    for (uint32_t i = 0, k = 0; i < n; ++i, c += stride) {
-        uint32_t v;
-        std::memcpy(&v, c, 4);
-        all &= v;
-        if (k == 0) first = v;  // the first vertex of a primitive
-        flat &= v == first;
-        if (++k == group) k = 0;
+    if (group == 4 && n % 4 == 0) {
+        // Quads, the corners of each at once.
+        for (uint32_t q = 0; q < n; q += 4, c += 4 * stride) {
+            uint32_t v[4];
+            for (int k = 0; k < 4; ++k) std::memcpy(&v[k], c + k * stride, 4);
+            all &= v[0] & v[1] & v[2] & v[3];
+            flat &= (v[1] == v[0]) & (v[2] == v[0]) & (v[3] == v[0]);
+        }
+    } else {
+        for (uint32_t p = 0; p < n; p += group) {
+            // Each primitive's vertices against its first one.
+            uint32_t first;
+            std::memcpy(&first, c, 4);
+            for (uint32_t k = 0, end = std::min(group, n - p); k < end; ++k, c += stride) {
+                uint32_t v;
+                std::memcpy(&v, c, 4);
+                all &= v;
+                flat &= v == first;
+            }
+        }
     }
     traits.white = traits.white && all == 0xFFFFFFFFu;
     traits.flat = traits.flat && flat;
@@ -68,10 +85,24 @@ void TD3DDevice::AddPrimitives(D3DPRIMITIVETYPE type, uint32_t count, const uint
             DrawLinesAsQuads(type, bytes, count, stride);
             return;
         }
+        // A fan of two triangles has the indices of a quad. Most drawn
+        // turned have no corner on a centre: they go as they are, found out
+        // before anything else.
+        if (n == 4 && type == D3DPT_TRIANGLEFAN) {
+            const uint8_t* const v[4] = {bytes, bytes + stride, bytes + 2 * stride, bytes + 3 * stride};
+            if (TurnedOffCentres(PixelMap(), v)) {
+                AddQuad(bytes, stride);
+                return;
+            }
+        }
         if (kind == EBatchKind::Triangles) bytes = PlaceTriangles(type, bytes, n, stride);
         if (bytes == d_placed.data() && n == 4 && type != D3DPT_TRIANGLELIST) {
             AddQuads(static_cast<uint32_t>(d_placed.size() / (4 * static_cast<std::size_t>(stride))), bytes, stride,
                      false);
+            return;
+        }
+        if (n == 4 && type == D3DPT_TRIANGLEFAN) {
+            AddQuads(1, bytes, stride, false);
             return;
         }
     }
@@ -141,6 +172,15 @@ void TD3DDevice::PlaceAndAddQuads(uint32_t quads, const uint8_t* data, uint32_t 
     if (bytes == d_placed.data())
         quads = static_cast<uint32_t>(d_placed.size() / (4 * static_cast<std::size_t>(stride)));
     AddQuads(quads, bytes, stride, true);
+}
+
+void TD3DDevice::AddQuad(const uint8_t* bytes, uint32_t stride) {
+    OpenBatch(EBatchKind::Triangles, stride, false);
+    const uint32_t b = d_batch.count;
+    d_batch.verts.insert(d_batch.verts.end(), bytes, bytes + 4 * static_cast<std::size_t>(stride));
+    d_batch.NoteQuadColours(bytes, stride);
+    d_batch.count += 4;
+    for (const uint32_t i : {b + 1, b + 2, b, b + 2, b + 3, b}) d_batch.index.push_back(i);
 }
 
 void TD3DDevice::AddQuads(uint32_t quads, const uint8_t* bytes, uint32_t stride, bool checkExact, bool exact) {
@@ -231,6 +271,22 @@ int UprightOrder(const float x[4], const float y[4]) {
     return -1;
 }
 
+void LoadCorners(const uint8_t* const v[4], float x[4], float y[4], float z[4]) {
+    for (int i = 0; i < 4; ++i) x[i] = GetFloat(v[i], 0), y[i] = GetFloat(v[i], 4), z[i] = GetFloat(v[i], 8);
+}
+
+// Whether the quad of corners `v` is no upright rectangle and has no corner
+// on a pixel centre: PlaceQuad leaves it as it is. Most quads drawn turned
+// end there, so this comes without the rest of PlaceQuad.
+inline bool TurnedOffCentres(const RPixelMap& m, const uint8_t* const v[4]) {
+    if (m.upright) {
+        float x[4], y[4];
+        for (int i = 0; i < 4; ++i) x[i] = GetFloat(v[i], 0), y[i] = GetFloat(v[i], 4);
+        if (UprightOrder(x, y) >= 0) return false;
+    }
+    return GLPixels::CornersOffCentres(m, v);
+}
+
 }  // namespace
 
 // Appends to `dst` the quads to draw for the quad of corners `v` (in order
@@ -247,9 +303,7 @@ enum class EPlaced { Unchanged, Placed, Empty };
 static EPlaced PlaceQuad(const RPixelMap& m, const uint8_t* const v[4], std::vector<uint8_t>& dst, uint32_t stride,
                          RAttribs attribs) {
     float x[4], y[4], z[4];
-    for (int i = 0; i < 4; ++i) {
-        x[i] = GetFloat(v[i], 0), y[i] = GetFloat(v[i], 4), z[i] = GetFloat(v[i], 8);
-    }
+    LoadCorners(v, x, y, z);
     const int order = m.upright ? UprightOrder(x, y) : -1;
     if (order >= 0) {
         const double xa = x[0], xb = x[2], ya = y[0], yb = y[2];
@@ -304,7 +358,7 @@ static EPlaced PlaceQuad(const RPixelMap& m, const uint8_t* const v[4], std::vec
     // Few quads have a corner on a centre: one pass without branches finds
     // out, and the rest go as they are.
     double c[8];  // x then y of each corner in target pixels
-    for (int i = 0; i < 4; ++i) c[i] = m.X(x[i], y[i], z[i]), c[4 + i] = m.Y(x[i], y[i], z[i]);
+    GLPixels::MapCorners(m, x, y, z, c);
     if (!GLPixels::AnyWithin(c, GLPixels::kOnCentre)) return EPlaced::Unchanged;
     const double* cx = c;
     const double* cy = c + 4;
@@ -395,6 +449,9 @@ const uint8_t* TD3DDevice::PlaceTriangles(D3DPRIMITIVETYPE type, const uint8_t* 
         const uint8_t* v = bytes + static_cast<std::size_t>(i) * stride;
         const double x = GetFloat(v, 0), y = GetFloat(v, 4), z = GetFloat(v, 8);
         double px = m.X(x, y, z), py = m.Y(x, y, z);
+        // Few vertices lie on a centre: one test finds out.
+        const double p[2] = {px, py};
+        if (!GLPixels::AnyWithin(p, GLPixels::kOnCentre)) continue;
         const double ox = px, oy = py;
         GLPixels::NudgeVertex(px, py);
         double nx = x, ny = y;

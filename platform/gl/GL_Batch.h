@@ -6,6 +6,7 @@
 // that gives the same pixels.
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -100,6 +101,15 @@ struct RBatch {
     // Adds the colours of `n` vertices at `bytes` (`stride` apart, making
     // primitives of `group` vertices each) to the white and flat traits.
     void NoteColours(const uint8_t* bytes, uint32_t n, uint32_t stride, uint32_t group);
+    // NoteColours for the four corners of one quad, inline.
+    void NoteQuadColours(const uint8_t* bytes, uint32_t stride) {
+        if (!(fvf & D3DFVF_DIFFUSE) || (!traits.white && !traits.flat)) return;
+        const uint8_t* c = bytes + ((fvf & D3DFVF_NORMAL) ? 24 : 12);
+        uint32_t v[4];
+        for (int k = 0; k < 4; ++k) std::memcpy(&v[k], c + k * stride, 4);
+        traits.white = traits.white && (v[0] & v[1] & v[2] & v[3]) == 0xFFFFFFFFu;
+        traits.flat = traits.flat && v[1] == v[0] && v[2] == v[0] && v[3] == v[0];
+    }
     // Empties it after its draw.
     void Clear();
 };

@@ -348,8 +348,17 @@ private:
     void SetupArrays(const uint8_t* base, uint32_t fvf, uint32_t stride);
     // Readies the batch for more primitives of `kind` with the current
     // states, ending it first when they cannot join it; `exact`: they keep
-    // the batch exact (RBatchTraits).
-    void OpenBatch(EBatchKind kind, uint32_t stride, bool exact);
+    // the batch exact (RBatchTraits). Most primitives go on with the open
+    // batch, which one test finds out.
+    void OpenBatch(EBatchKind kind, uint32_t stride, bool exact) {
+        if (!d_batch.kept && d_batch.count && d_batch.count <= (1u << 20) && kind == d_batch.kind &&
+            d_fvf == d_batch.fvf && stride == d_batch.stride) {
+            d_batch.traits.exact = d_batch.traits.exact && exact;
+            return;
+        }
+        OpenBatchAnew(kind, stride, exact);
+    }
+    void OpenBatchAnew(EBatchKind kind, uint32_t stride, bool exact);
     // Drawing into the window (see the top of this file).
     bool CanDrawDirect();
     void BeforeWrite(bool depthTest);
@@ -468,6 +477,8 @@ private:
     // Quads into the batch (as DrawQuadsUP), `exact` checked for them
     // (`checkExact`) or known (`exact`).
     void AddQuads(uint32_t quads, const uint8_t* bytes, uint32_t stride, bool checkExact, bool exact = false);
+    // AddQuads for one quad, not exact.
+    void AddQuad(const uint8_t* bytes, uint32_t stride);
     // Whether quads of `stride` bytes a vertex could begin a batch or join
     // an exact one: only then does it pay to check whether they are exact.
     bool QuadsMayJoinExact(uint32_t stride) const;

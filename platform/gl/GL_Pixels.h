@@ -94,6 +94,50 @@ inline bool AnyWithin(const double (&v)[N], double within) {
     return (any[0] | any[1]) != 0;
 }
 
+// The target pixels of four corners (x, y, z) under `m` into `out`, x of
+// each then y of each: the sums of RPixelMap::X and Y in their order, two
+// corners at a time, so each comes out to the bit as those give it.
+inline void MapCorners(const RPixelMap& m, const float x[4], const float y[4], const float z[4], double out[8]) {
+    const RTwo xx = TwoOf(m.xx), xy = TwoOf(m.xy), xz = TwoOf(m.xz), x0 = TwoOf(m.x0);
+    const RTwo yx = TwoOf(m.yx), yy = TwoOf(m.yy), yz = TwoOf(m.yz), y0 = TwoOf(m.y0);
+    for (int i = 0; i < 4; i += 2) {
+        const RTwo xs{x[i], x[i + 1]}, ys{y[i], y[i + 1]}, zs{z[i], z[i + 1]};
+        const RTwo px = xx * xs + xy * ys + xz * zs + x0, py = yx * xs + yy * ys + yz * zs + y0;
+        __builtin_memcpy(out + i, &px, sizeof px);
+        __builtin_memcpy(out + 4 + i, &py, sizeof py);
+    }
+}
+
+// Whether no corner of the quad `v` (each corner's first bytes its x, y and
+// z as floats) that MapCorners gives under `m` lies on a pixel centre in x
+// or y (OnCentre) without a doubt, worked out on the way, x and y of a
+// corner at once, without testing for Finite: false also for some corners
+// not Finite (then the placing decides). An upright map leaves out the
+// terms it has as zeros, which give the same sums for finite corners.
+inline bool CornersOffCentres(const RPixelMap& m, const uint8_t* const v[4]) {
+    using RTwoFloats = float __attribute__((vector_size(8)));
+    RTwoMask on{0, 0};
+    auto test = [&](RTwo p) { on |= TwoFromCentre(p) < TwoOf(kOnCentre); };
+    if (m.upright) {
+        const RTwo c{m.xx, m.yy}, c0{m.x0, m.y0};
+#pragma GCC unroll 4
+        for (int i = 0; i < 4; ++i) {
+            RTwoFloats xy;
+            __builtin_memcpy(&xy, v[i], sizeof xy);
+            test(__builtin_convertvector(xy, RTwo) * c + c0);
+        }
+    } else {
+        const RTwo cx{m.xx, m.yx}, cy{m.xy, m.yy}, cz{m.xz, m.yz}, c0{m.x0, m.y0};
+#pragma GCC unroll 4
+        for (int i = 0; i < 4; ++i) {
+            float f[3];
+            __builtin_memcpy(f, v[i], sizeof f);
+            test(TwoOf(f[0]) * cx + TwoOf(f[1]) * cy + TwoOf(f[2]) * cz + c0);
+        }
+    }
+    return (on[0] | on[1]) == 0;
+}
+
 // The first pixel centre at or after `edge` along its axis (a centre on the
 // edge counts).
 inline double FirstCentre(double edge) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <set>
 #include <utility>
@@ -348,6 +349,68 @@ TEST(GLPixels, MapsOfTheTransformsAndTheViewport) {
     D3DMATRIX persp = id;
     persp.m[2][3] = 1, persp.m[3][3] = 0;
     EXPECT_FALSE(GL_PixelMap(id, id, persp, D3DVIEWPORT8{0, 0, 640, 480, 0, 1}).affine);
+}
+
+TEST(GLPixels, CornersMapToTheBitAsOneByOne) {
+    // The placement decides on corners mapped four at a time: they must be
+    // what X and Y give, or a corner near a centre could be judged apart
+    // from where it is moved from. Maps with each term, negative zeros, and
+    // corners near centres, past every bound and not finite.
+    const D3DMATRIX id = Identity();
+    D3DMATRIX turn{}, tilt = id;
+    turn.m[0][0] = 0.8f, turn.m[0][1] = 0.6f, turn.m[1][0] = -0.6f, turn.m[1][1] = 0.8f;
+    turn.m[2][2] = 1, turn.m[3][3] = 1;
+    tilt.m[2][0] = 0.25f, tilt.m[2][1] = -0.375f, tilt.m[1][0] = -0.0f;
+    const RPixelMap maps[] = {
+        GL_PixelMap(id, id, Ortho(640, 480), D3DVIEWPORT8{0, 0, 640, 480, 0, 1}),
+        GL_PixelMap(id, id, Ortho(333, 250, 17.3f, -4.1f), D3DVIEWPORT8{7, 9, 640, 480, 0, 1}),
+        GL_PixelMap(turn, id, Ortho(640, 480, 1.5f, 2), D3DVIEWPORT8{0, 0, 640, 480, 0, 1}),
+        GL_PixelMap(tilt, turn, Ortho(300, 700), D3DVIEWPORT8{3, 0, 800, 600, 0, 1}),
+    };
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float values[] = {0,
+                            -0.0f,
+                            0.5f,
+                            99.75f,
+                            -31.2f,
+                            7 + 1.0f / 1024,
+                            7 - 0.99f / 1024,
+                            -1e14f,
+                            1e7f,
+                            -3e38f,
+                            1e30f - 1e23f,
+                            1e30f + 1e23f,
+                            inf,
+                            -inf,
+                            nan};
+    const int n = sizeof values / sizeof values[0];
+    for (const RPixelMap& m : maps)
+        for (int k = 0; k < n * n; ++k) {
+            float x[4], y[4], z[4];
+            for (int i = 0; i < 4; ++i) {
+                x[i] = values[(k + 3 * i) % n], y[i] = values[(k / n + i) % n], z[i] = values[(k + 5 * i) % n];
+            }
+            double c[8];
+            MapCorners(m, x, y, z, c);
+            // The quick test says "off" only where the one-by-one test does,
+            // and everywhere it does for corners short of its bound.
+            float corners[4][4];
+            const uint8_t* v[4];
+            for (int i = 0; i < 4; ++i) {
+                corners[i][0] = x[i], corners[i][1] = y[i], corners[i][2] = z[i], corners[i][3] = 0;
+                v[i] = reinterpret_cast<const uint8_t*>(corners[i]);
+            }
+            bool small = true;
+            for (double p : c) small = small && std::abs(p) < 1e15;
+            if (CornersOffCentres(m, v) || small) EXPECT_EQ(CornersOffCentres(m, v), !AnyWithin(c, kOnCentre)) << k;
+            for (int i = 0; i < 4; ++i) {
+                const double px = m.X(x[i], y[i], z[i]), py = m.Y(x[i], y[i], z[i]);
+                EXPECT_TRUE(std::memcmp(&c[i], &px, sizeof px) == 0 || (px != px && c[i] != c[i]))
+                    << x[i] << "," << y[i] << "," << z[i] << ": " << c[i] << " for " << px;
+                EXPECT_TRUE(std::memcmp(&c[4 + i], &py, sizeof py) == 0 || (py != py && c[4 + i] != c[4 + i]))
+                    << x[i] << "," << y[i] << "," << z[i] << ": " << c[4 + i] << " for " << py;
+            }
+        }
 }
 
 TEST(GLPixels, WholePixelMovesAndTexelsOnPixels) {
