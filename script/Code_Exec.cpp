@@ -902,6 +902,27 @@ template <int N>
 // name declared global is a global one); else nullptr.
 // A local's array rows are in the frame's list once it has one and the
 // local is set; its element [0, 0] is the register itself (not in the list).
+// With an object or instance qualifier (held in a register or fixed):
+// the user variables of the instance it names when that is one instance
+// (a read: also the first of an object); a write to an object's instances
+// goes the general way.
+[[gnu::noinline]] CVariableList* NamedList(const RByteVar& s, const RValue* R, bool read) {
+    int32_t q = s.q;
+    if (q == kComputed) {
+        const RValue& v = R[s.qreg];
+        if (v.kind != 0) return nullptr;
+        q = Value_RoundInt32(v.val);
+    }
+    CInstance* inst = nullptr;
+    if (q >= kInstanceIdBase) {
+        inst = Variable_FindInstance(q);
+        if (inst && inst->i_marked) inst = nullptr;
+    } else if (read && q >= 0) {
+        inst = Variable_InstanceRead(q);
+    }
+    return inst ? &inst->i_vars : nullptr;
+}
+template <bool Read = false>
 [[gnu::always_inline]] inline CVariableList* FixedList(const RByteVar& s, CInstance* self, CInstance* other,
                                                        const RValue* R, CVariableList* locals) {
     if (s.q == kGlobal) return &GlobalVariables;
@@ -912,7 +933,9 @@ template <int N>
     case kUnqualified: return Variable_IsGlobal(s.id) ? &GlobalVariables : &self->i_vars;
     case kSelf: return &self->i_vars;
     case kOther: return &other->i_vars;
-    default: return nullptr;
+    case kNoone:
+    case kAll: return nullptr;
+    default: return NamedList(s, R, Read);
     }
 }
 
@@ -1826,50 +1849,72 @@ variableSlow:
         VM_DISPATCH();
     }
 
-    VM_CASE(GetSelf) {
-        const RByteVar& s = SiteOf(P, pc);
-        if (!(pc->f & fUnqualified) || NotGlobal(s)) [[likely]] {
-            if (const RVariable* v = self->i_vars.FindVar(s.id, s.cache)) [[likely]] {
-                Copy(Reg(R, pc->a), v->simplevalue);
-                VM_NEXT();
-            }
-        }
-        VM_VARIABLE_SLOW();
+    // A user variable of an instance (Name Self, inst self): plain, an
+    // element (1 or 2 indexes, whole reals in range) and op= a real,
+    // inline; everything else the general way.
+#define VM_MEMBER(Name, inst)                                                                                          \
+    VM_CASE(Get##Name) {                                                                                               \
+        const RByteVar& s = SiteOf(P, pc);                                                                             \
+        if (!(pc->f & fUnqualified) || NotGlobal(s)) [[likely]] {                                                      \
+            if (const RVariable* v = (inst)->i_vars.FindVar(s.id, s.cache)) [[likely]] {                               \
+                Copy(Reg(R, pc->a), v->simplevalue);                                                                   \
+                VM_NEXT();                                                                                             \
+            }                                                                                                          \
+        }                                                                                                              \
+        VM_VARIABLE_SLOW();                                                                                            \
+    }                                                                                                                  \
+    VM_CASE(Set##Name) {                                                                                               \
+        const RByteVar& s = SiteOf(P, pc);                                                                             \
+        const RValue& v = Reg(R, pc->a);                                                                               \
+        if (v.kind != kUndefined && (!(pc->f & fUnqualified) || NotGlobal(s))) [[likely]] {                            \
+            RVariable* var = (inst)->i_vars.FindVar(s.id, s.cache);                                                    \
+            Copy(var ? var->simplevalue : MakeVariable((inst)->i_vars, s).simplevalue, v);                             \
+            if (pc->f & fResult) Copy(R[kResultSlot], v);                                                              \
+            VM_NEXT();                                                                                                 \
+        }                                                                                                              \
+        VM_VARIABLE_SLOW();                                                                                            \
+    }                                                                                                                  \
+    VM_CASE(Op##Name) {                                                                                                \
+        const RByteVar& s = SiteOf(P, pc);                                                                             \
+        const RValue& r = Reg(R, pc->c);                                                                               \
+        if (r.kind == 0 && (!(pc->f & fUnqualified) || NotGlobal(s))) [[likely]] {                                     \
+            RVariable* var = (inst)->i_vars.FindVar(s.id, s.cache);                                                    \
+            if (var && var->simplevalue.kind == 0) {                                                                   \
+                if (const RReal d = ApplyAssign(pc->x, var->simplevalue.val, r.val); d.ok) {                           \
+                    var->simplevalue.val = d.val;                                                                      \
+                    if (pc->f & fResult) SetReal(R[kResultSlot], d.val);                                               \
+                    VM_NEXT();                                                                                         \
+                }                                                                                                      \
+            }                                                                                                          \
+        }                                                                                                              \
+        VM_VARIABLE_SLOW();                                                                                            \
+    }                                                                                                                  \
+    VM_MEMBER_ARRAY(Name##A, 2, inst)                                                                                  \
+    VM_MEMBER_ARRAY(Name##A1, 1, inst)                                                                                 \
+    VM_CASE(Op##Name##A) {                                                                                             \
+        const RByteVar& s = SiteOf(P, pc);                                                                             \
+        const RValue& r = Reg(R, pc->c);                                                                               \
+        uint32_t row, col;                                                                                             \
+        if (r.kind == 0 && VM_ELEMENT(0, s, row, col) && (row | col) != 0 &&                                           \
+            (!(pc->f & fUnqualified) || NotGlobal(s))) [[likely]] {                                                    \
+            if (const RVariable* var = (inst)->i_vars.FindVar(s.id, s.cache)) [[likely]] {                             \
+                if (RElement* e = const_cast<RElement*>(ElementIfAny(*var, row, col)); e && !e->str) [[likely]] {      \
+                    if (const RReal d = ApplyAssign(pc->x, e->val, r.val); d.ok) [[likely]] {                          \
+                        e->val = d.val;                                                                                \
+                        if (pc->f & fResult) SetReal(R[kResultSlot], d.val);                                           \
+                        VM_NEXT();                                                                                     \
+                    }                                                                                                  \
+                }                                                                                                      \
+            }                                                                                                          \
+        }                                                                                                              \
+        VM_VARIABLE_SLOW();                                                                                            \
     }
-    VM_CASE(SetSelf) {
-        const RByteVar& s = SiteOf(P, pc);
-        const RValue& v = Reg(R, pc->a);
-        if (v.kind != kUndefined && (!(pc->f & fUnqualified) || NotGlobal(s))) [[likely]] {
-            RVariable* var = self->i_vars.FindVar(s.id, s.cache);
-            Copy(var ? var->simplevalue : MakeVariable(self->i_vars, s).simplevalue, v);
-            if (pc->f & fResult) Copy(R[kResultSlot], v);
-            VM_NEXT();
-        }
-        VM_VARIABLE_SLOW();
-    }
-    VM_CASE(OpSelf) {
-        const RByteVar& s = SiteOf(P, pc);
-        const RValue& r = Reg(R, pc->c);
-        if (r.kind == 0 && (!(pc->f & fUnqualified) || NotGlobal(s))) [[likely]] {
-            RVariable* var = self->i_vars.FindVar(s.id, s.cache);
-            if (var && var->simplevalue.kind == 0) {
-                if (const RReal v = ApplyAssign(pc->x, var->simplevalue.val, r.val); v.ok) {
-                    var->simplevalue.val = v.val;
-                    if (pc->f & fResult) SetReal(R[kResultSlot], v.val);
-                    VM_NEXT();
-                }
-            }
-        }
-        VM_VARIABLE_SLOW();
-    }
-    // An element of self's user variable (1 or 2 indexes), its indexes
-    // whole reals in range, inline; everything else the general way.
-#define VM_SELF_ARRAY(name, n)                                                                                         \
+#define VM_MEMBER_ARRAY(name, n, inst)                                                                                 \
     VM_CASE(Get##name) {                                                                                               \
         const RByteVar& s = SiteOf(P, pc);                                                                             \
         uint32_t row, col;                                                                                             \
         if (VM_ELEMENT(n, s, row, col) && (!(pc->f & fUnqualified) || NotGlobal(s))) [[likely]] {                      \
-            if (const RVariable* var = self->i_vars.FindVar(s.id, s.cache);                                            \
+            if (const RVariable* var = (inst)->i_vars.FindVar(s.id, s.cache);                                          \
                 var && ReadHeld(*var, row, col, Reg(R, pc->a))) [[likely]]                                             \
                 VM_NEXT();                                                                                             \
         }                                                                                                              \
@@ -1881,35 +1926,16 @@ variableSlow:
         uint32_t row, col;                                                                                             \
         if (v.kind != kUndefined && VM_ELEMENT(n, s, row, col) && (!(pc->f & fUnqualified) || NotGlobal(s)))           \
             [[likely]] {                                                                                               \
-            RVariable* var = self->i_vars.FindVar(s.id, s.cache);                                                      \
-            StoreHeld(var ? *var : MakeVariable(self->i_vars, s), row, col, v);                                        \
+            RVariable* var = (inst)->i_vars.FindVar(s.id, s.cache);                                                    \
+            StoreHeld(var ? *var : MakeVariable((inst)->i_vars, s), row, col, v);                                      \
             if (pc->f & fResult) Copy(R[kResultSlot], v);                                                              \
             VM_NEXT();                                                                                                 \
         }                                                                                                              \
         VM_VARIABLE_SLOW();                                                                                            \
     }
-    VM_SELF_ARRAY(SelfA, 2)
-    VM_SELF_ARRAY(SelfA1, 1)
-#undef VM_SELF_ARRAY
-    // self's array element op= a real: an element that holds a real, inline
-    VM_CASE(OpSelfA) {
-        const RByteVar& s = SiteOf(P, pc);
-        const RValue& r = Reg(R, pc->c);
-        uint32_t row, col;
-        if (r.kind == 0 && VM_ELEMENT(0, s, row, col) && (row | col) != 0 && (!(pc->f & fUnqualified) || NotGlobal(s)))
-            [[likely]] {
-            if (const RVariable* var = self->i_vars.FindVar(s.id, s.cache)) [[likely]] {
-                if (RElement* e = const_cast<RElement*>(ElementIfAny(*var, row, col)); e && !e->str) [[likely]] {
-                    if (const RReal d = ApplyAssign(pc->x, e->val, r.val); d.ok) [[likely]] {
-                        e->val = d.val;
-                        if (pc->f & fResult) SetReal(R[kResultSlot], d.val);
-                        VM_NEXT();
-                    }
-                }
-            }
-        }
-        VM_VARIABLE_SLOW();
-    }
+    VM_MEMBER(Self, self)
+#undef VM_MEMBER
+#undef VM_MEMBER_ARRAY
     VM_CASE(GetBuiltin) {
         const RByteVar& s = SiteOf(P, pc);
         if (s.field) {
@@ -1996,7 +2022,7 @@ variableSlow:
     VM_CASE(GetVar) {
         const RByteVar& s = SiteOf(P, pc);
         uint32_t row = 0, col = 0;
-        if (CVariableList* list = FixedList(s, self, other, R, locals);
+        if (CVariableList* list = FixedList<true>(s, self, other, R, locals);
             list && (s.nidx == 0 || VM_ELEMENT(0, s, row, col)) && ((row | col) != 0 || s.q != kLocal)) [[likely]] {
             if (const RVariable* var = VariableIn(*list, s); var && ReadHeld(*var, row, col, Reg(R, pc->a))) [[likely]]
                 VM_NEXT();

@@ -143,9 +143,9 @@ CInstance* Variable_FindInstance(int id) {
     return room->r_instance[static_cast<std::size_t>(pos)].get();
 }
 
-bool Variable_GetById(int q, int id, int arr, RValue& val) {
+CInstance* Variable_InstanceRead(int q) {
     CRoom* room = Run_CurrentRoom;
-    if (!room) return false;
+    if (!room) return nullptr;
     CInstance* inst = nullptr;
     if (q == kAll) {
         for (auto& p : room->r_instance)
@@ -163,8 +163,12 @@ bool Variable_GetById(int q, int id, int arr, RValue& val) {
     } else if (q >= kInstanceIdBase) {
         inst = Variable_FindInstance(q);
     }
-    if (!inst || inst->i_marked) return false;
-    return Variable_Get(inst, id, arr, val);
+    return inst && !inst->i_marked ? inst : nullptr;
+}
+
+bool Variable_GetById(int q, int id, int arr, RValue& val) {
+    CInstance* inst = Variable_InstanceRead(q);
+    return inst && Variable_Get(inst, id, arr, val);
 }
 
 namespace {

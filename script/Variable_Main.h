@@ -76,6 +76,9 @@ bool Variable_Set(CInstance* inst, int id, int arr, const RValue& val);
 // remembered positions, then a search from the end), nullptr when none.
 CInstance* Variable_FindInstance(int id);
 // q = all (-3), an object index (0..99999) or an instance id (100000 on).
+// The instance a read of q.name reads (the first active one of all or of
+// the object), nullptr when none.
+CInstance* Variable_InstanceRead(int q);
 bool Variable_GetById(int q, int id, int arr, RValue& val);
 bool Variable_SetById(int q, int id, int arr, const RValue& val);
 

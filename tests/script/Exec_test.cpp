@@ -1194,11 +1194,17 @@ TEST(Executor, ElementsOfSelfAndGlobalsAgreeWithTheGeneralWay) {
         const char* direct;
         const char* general;
     };
-    const RForm forms[] = {{"a", "me.a"}, {"self.a", "me.a"}, {"global.g", "gq.g"}};
-    const char* const indexes[] = {"[0]",     "[1]",       "[2]",        "[2.5]",    "[-0.4]", "[-0.6]",
-                                   "[31999]", "[32000]",   "[1e10]",     "[k]",      "[s]",    "[u]",
-                                   "[0, 0]",  "[0, 1]",    "[3, 2]",     "[3, 2.4]", "[3, 3]", "[4, 0]",
-                                   "[1, 0]",  "[-0.6, 1]", "[1, 32000]", "[s, 0]",   "[3, u]", "[k div 2, k mod 2]"};
+    // sq, oq and gq hold self, other and global: those qualifiers in a
+    // local go the general way; me, ot and ob (self's id, other's id,
+    // self's object) name the instances themselves.
+    const RForm forms[] = {{"a", "sq.a"},       {"self.a", "sq.a"}, {"me.a", "sq.a"},    {"ob.a", "sq.a"},
+                           {"other.a", "oq.a"}, {"ot.a", "oq.a"},   {"global.g", "gq.g"}};
+    ScriptWorld::RegisterBuiltInVariables();  // id, object_index
+    const char* const indexes[] = {"",          "[0]",        "[1]",     "[2]",     "[2.5]",
+                                   "[-0.4]",    "[-0.6]",     "[31999]", "[32000]", "[1e10]",
+                                   "[k]",       "[s]",        "[u]",     "[0, 0]",  "[0, 1]",
+                                   "[3, 2]",    "[3, 2.4]",   "[3, 3]",  "[4, 0]",  "[1, 0]",
+                                   "[-0.6, 1]", "[1, 32000]", "[s, 0]",  "[3, u]",  "[k div 2, k mod 2]"};
     const char* const statements[] = {"r = X",         "X = 5; r = X",      "X += 2; r = X",
                                       "X -= k; r = X", "X *= 3; r = X",     "X /= 0",
                                       "X /= 4; r = X", "X += \"t\"; r = X", "X = \"w\"; r = X + X",
@@ -1206,30 +1212,38 @@ TEST(Executor, ElementsOfSelfAndGlobalsAgreeWithTheGeneralWay) {
     for (const RForm& form : forms)
         for (const char* index : indexes)
             for (const char* statement : statements) {
+                // set up and read back (t) the general way: the form must
+                // reach the same variable
                 auto program = [&](const char* array) {
                     const std::string x = std::string(array) + index;
                     std::string body = statement;
                     for (std::size_t at; (at = body.find('X')) != std::string::npos;) body.replace(at, 1, x);
-                    const std::string a = array;
-                    return "var me, gq, k, s, u; me = id; gq = global; k = 3; s = \"s\"; " + a + "[1] = 10; " + a +
-                           "[2] = \"t\"; " + a + "[3, 2] = 6; " + a + " = 4; " + body;
+                    body += std::string("; t = ") + form.general + index;
+                    const std::string a = form.general;
+                    return "var me, ot, ob, sq, oq, gq, k, s, u; me = id; ot = other.id; ob = object_index; sq = self; "
+                           "oq = other; gq = global; k = 3; s = \"s\"; " +
+                           a + "[1] = 10; " + a + "[2] = \"t\"; " + a + "[3, 2] = 6; " + a + " = 4; " + body;
                 };
-                auto run = [](const std::string& text, RValue& r) {
+                auto run = [](const std::string& text, RValue(&r)[2]) {
                     ScriptWorld w;
                     CInstance* inst = w.Add(0);
-                    auto result = w.Run(text, inst);
-                    r = w.Get(inst, "r");
+                    auto result = w.Run(text, inst, w.Add(1));
+                    r[0] = w.Get(inst, "r");
+                    r[1] = w.Get(inst, "t");
                     return result;
                 };
-                RValue gotR, wantR;
+                RValue gotR[2], wantR[2];
                 const std::string text = program(form.direct);
                 auto got = run(text, gotR);
                 auto want = run(program(form.general), wantR);
                 ASSERT_EQ(got.ok, want.ok) << text << "\n" << got.error << "\n" << want.error;
+                if (index == indexes[2] && statement == statements[0]) EXPECT_TRUE(got.ok) << got.error;
                 EXPECT_EQ(MessageOf(got.error), MessageOf(want.error)) << text;
-                EXPECT_EQ(gotR.kind, wantR.kind) << text;
-                EXPECT_EQ(gotR.str, wantR.str) << text;
-                EXPECT_EQ(std::bit_cast<uint64_t>(gotR.val), std::bit_cast<uint64_t>(wantR.val)) << text;
+                for (int k = 0; k < 2; ++k) {
+                    EXPECT_EQ(gotR[k].kind, wantR[k].kind) << text;
+                    EXPECT_EQ(gotR[k].str, wantR[k].str) << text;
+                    EXPECT_EQ(std::bit_cast<uint64_t>(gotR[k].val), std::bit_cast<uint64_t>(wantR[k].val)) << text;
+                }
             }
     // the positions of the errors of the inline forms
     ScriptWorld w;
