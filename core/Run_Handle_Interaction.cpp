@@ -80,8 +80,7 @@ void Handle_Mouse() {
     if (!Run_CurrentRoom) return;
     Handle_MouseXPrevious = Handle_MouseX;
     Handle_MouseYPrevious = Handle_MouseY;
-    Handle_MouseX = GR_Window_GetViewsMouseX();
-    Handle_MouseY = GR_Window_GetViewsMouseY();
+    GR_Window_GetViewsMouse(Handle_MouseX, Handle_MouseY);
 
     bool anyHeld = false;
     for (int b = 1; b <= 3; ++b) {
