@@ -1,6 +1,9 @@
 #include "core/IO_Main.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "core/Event_Main.h"
 #include "core/Option_Main.h"
@@ -103,6 +106,31 @@ void IO_SetKeyboardLastKey(int key) {
 bool IO_KeyboardCheck(int key) { return IsKey(key) && g_io.keyHeld[K(key)]; }
 bool IO_KeyboardCheckPressed(int key) { return IsKey(key) && g_io.keyPressed[K(key)]; }
 bool IO_KeyboardCheckReleased(int key) { return IsKey(key) && g_io.keyReleased[K(key)]; }
+
+namespace {
+// The first k from `from` where a[k] or b[k] (b may be a) is set; 256 for
+// none. Whole words of eight flags are passed over while clear.
+int NextSet(const std::array<bool, 256>& a, const std::array<bool, 256>& b, int from) {
+    for (int k = std::max(from, 0); k < 256;) {
+        if (k % 8 == 0) {
+            uint64_t wa, wb;
+            std::memcpy(&wa, &a[K(k)], 8);
+            std::memcpy(&wb, &b[K(k)], 8);
+            if ((wa | wb) == 0) {
+                k += 8;
+                continue;
+            }
+        }
+        if (a[K(k)] || b[K(k)]) return k;
+        ++k;
+    }
+    return 256;
+}
+}  // namespace
+
+int IO_KeyboardNextHeld(int from) { return NextSet(g_io.keyHeld, g_io.keyPressed, from); }
+int IO_KeyboardNextPressed(int from) { return NextSet(g_io.keyPressed, g_io.keyPressed, from); }
+int IO_KeyboardNextReleased(int from) { return NextSet(g_io.keyReleased, g_io.keyReleased, from); }
 void IO_KeyboardClear(int key) {
     if (!IsKey(key)) return;
     g_io.keyHeld[K(key)] = g_io.keyPressed[K(key)] = g_io.keyReleased[K(key)] = false;

@@ -49,6 +49,12 @@ void IO_SetKeyboardLastKey(int key);
 bool IO_KeyboardCheck(int key);
 bool IO_KeyboardCheckPressed(int key);
 bool IO_KeyboardCheckReleased(int key);
+// The first key from `from` (at least 0) to 255 whose flag is set, 256 when
+// none: held or pressed, pressed, released. As the checks above one key
+// after another, at the cost of a few words.
+int IO_KeyboardNextHeld(int from);
+int IO_KeyboardNextPressed(int from);
+int IO_KeyboardNextReleased(int from);
 // Clears the three flags of the key; ignored outside 0 to 255.
 void IO_KeyboardClear(int key);
 

@@ -208,10 +208,46 @@ void CRoom::Obj_Update_Recursive() {
 }
 
 void CRoom::RemoveMarked() {
-    auto it = std::remove_if(r_instance.begin(), r_instance.end(), [](const auto& p) { return p->i_marked; });
-    if (it == r_instance.end()) return;
-    r_instance.erase(it, r_instance.end());
-    Obj_Update_Recursive();
+    auto marked = [](const auto& p) { return p->i_marked; };
+    auto first = std::find_if(r_instance.begin(), r_instance.end(), marked);
+    if (first == r_instance.end()) return;
+    if (!r_objListsInOrder) {
+        // The lists are made again from the array, in its order.
+        r_instance.erase(std::remove_if(first, r_instance.end(), marked), r_instance.end());
+        Obj_Update_Recursive();
+        return;
+    }
+    // The lists follow the array: taking the marked ones out of the lists
+    // that hold them leaves what making them again would give.
+    ++Room_InstanceListVersion;
+    const std::size_t nobj = r_obj_instance.size();
+    std::vector<char>& touched = r_touched;
+    touched.assign(nobj + r_obj_instance_recursive.size(), 0);
+    const int n = static_cast<int>(r_obj_instance_recursive.size());
+    const int registered = Room_ObjectHooks.count ? Room_ObjectHooks.count() : Object_Count();
+    for (auto p = first; p != r_instance.end(); ++p) {
+        if (!(*p)->i_marked) continue;
+        const int obj = (*p)->i_objectindex;
+        if (obj < 0) continue;
+        if (obj < static_cast<int>(nobj)) touched[static_cast<std::size_t>(obj)] = 1;
+        // The chain AddToObjLists walks; from a noted ancestor on it is noted.
+        for (int k = obj, guard = 0; k >= 0 && k < n && guard <= n && (k >= registered || Object_Exists(k)); ++guard) {
+            char& t = touched[nobj + static_cast<std::size_t>(k)];
+            if (t) break;
+            t = 1;
+            if (Room_ObjectHooks.parent) {
+                k = Room_ObjectHooks.parent(k);
+            } else {
+                const CObject* o = Object_Get(k);
+                k = o ? o->o_parent : -1;
+            }
+        }
+    }
+    for (std::size_t k = 0; k < nobj; ++k)
+        if (touched[k]) std::erase_if(r_obj_instance[k], marked);
+    for (std::size_t k = 0; k < r_obj_instance_recursive.size(); ++k)
+        if (touched[nobj + k]) std::erase_if(r_obj_instance_recursive[k], marked);
+    r_instance.erase(std::remove_if(first, r_instance.end(), marked), r_instance.end());
 }
 
 void CRoom::UpdateActive() {

@@ -178,6 +178,7 @@ private:
     void ResizeObjLists(int atLeast);
     void AddToObjLists(CInstance* inst);
     void ClearObjLists();
+    std::vector<char> r_touched;  // lists RemoveMarked takes from
 };
 
 // The room being played (set by the main loop; tests set it directly).

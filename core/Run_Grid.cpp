@@ -75,11 +75,12 @@ void CInstanceGrid::Remove(int e) {
 
 void CInstanceGrid::Add(CInstance* inst) {
     const int e = static_cast<int>(g_entries.size());
-    REntry entry{inst, 0, 0, -1, -1};
+    REntry entry{inst, inst->i_id, 0, 0, -1, -1};
     Place(entry);
     g_entries.push_back(entry);
     g_seen.push_back(0u);
-    g_where.emplace(inst, e);
+    g_where[inst] = e;
+    ++g_live;
     Insert(e);
 }
 
@@ -113,6 +114,7 @@ void CInstanceGrid::Build(const CRoom* room) {
     g_entries.clear();
     g_seen.clear();
     g_where.clear();
+    g_live = 0;
     const int n = room->Number();
     g_entries.reserve(static_cast<std::size_t>(n));
     g_where.reserve(static_cast<std::size_t>(n));
@@ -122,12 +124,32 @@ void CInstanceGrid::Build(const CRoom* room) {
     g_dirtyLimit = std::max<std::size_t>(4096, 8 * static_cast<std::size_t>(n));
 }
 
-// Whether the room's active array is the grid's entries followed by new ones.
-bool CInstanceGrid::Grows(const CRoom* room) const {
-    const std::size_t n = g_entries.size();
-    if (room->r_instance.size() < n) return false;
-    for (std::size_t e = 0; e < n; ++e)
-        if (room->r_instance[e].get() != g_entries[e].inst) return false;
+// Brings the entries to the room's active array without a build: the
+// entries the array no longer holds in their order are taken out, those it
+// holds beyond them are added. False (nothing changed) when the gaps would
+// outnumber the instances: the caller builds.
+bool CInstanceGrid::Follow(const CRoom* room) {
+    const auto& arr = room->r_instance;
+    g_gone.clear();
+    std::size_t j = 0;
+    for (std::size_t e = 0; e < g_entries.size(); ++e) {
+        const REntry& entry = g_entries[e];
+        if (!entry.inst) continue;
+        if (j < arr.size() && arr[j].get() == entry.inst && arr[j]->i_id == entry.id) ++j;
+        else g_gone.push_back(static_cast<int>(e));
+    }
+    const std::size_t gaps = g_entries.size() - g_live + g_gone.size();
+    if (gaps > 64 && gaps > arr.size()) return false;
+    // Out first: a new instance may stand at the address of a gone one.
+    for (int e : g_gone) {
+        Remove(e);
+        REntry& entry = g_entries[static_cast<std::size_t>(e)];
+        auto it = g_where.find(entry.inst);
+        if (it != g_where.end() && it->second == e) g_where.erase(it);
+        entry.inst = nullptr;
+        --g_live;
+    }
+    for (; j < arr.size(); ++j) Add(arr[j].get());
     return true;
 }
 
@@ -136,12 +158,11 @@ void CInstanceGrid::Sync(const CRoom* room) {
         Build(room);
         return;
     }
-    if (g_version != Room_InstanceListVersion || g_entries.size() != room->r_instance.size()) {
-        if (!Grows(room)) {
+    if (g_version != Room_InstanceListVersion || g_live != room->r_instance.size()) {
+        if (!Follow(room)) {
             Build(room);
             return;
         }
-        for (std::size_t e = g_entries.size(); e < room->r_instance.size(); ++e) Add(room->r_instance[e].get());
         g_version = Room_InstanceListVersion;
         ++g_generation;
         ++g_changes;

@@ -8,8 +8,10 @@
 // The grid follows the room by itself: Sync compares the room's list version
 // (Room_InstanceListVersion) and files again the instances whose boxes
 // changed, told through Instance_BoxChanging. Instances created since the
-// last sync are added; any other change of the active array rebuilds the
-// grid. Boxes beyond the room lie in the border cells; a box spanning very
+// last sync are added and those gone from the array are taken out, while
+// the rest keep their order; any other change of the active array (a new
+// order) files again what moved, and the grid is built anew when its gaps
+// outnumber the instances. Boxes beyond the room lie in the border cells; a box spanning very
 // many cells sits in one list seen by every query.
 #include <cstdint>
 #include <unordered_map>
@@ -30,7 +32,8 @@ public:
 
     // Calls f(entry, instance) for each entry whose cells meet the box
     // (l, t, r, b), each once, in no particular order, until f answers true.
-    // The entry is the instance's place in the active array at the last Sync.
+    // Entries follow the order of the active array at the last Sync (the
+    // lower entry comes first there); gone instances leave gaps.
     template <class F>
     void ForEachNear(int64_t l, int64_t t, int64_t r, int64_t b, F f) {
         NextStamp();
@@ -62,7 +65,8 @@ public:
 
 private:
     struct REntry {
-        CInstance* inst;
+        CInstance* inst;     // nullptr: a gap
+        int32_t id;          // the instance's id, so that a new one at a freed address is not taken for it
         int x0, y0, x1, y1;  // x1 < x0: in the wide list
     };
 
@@ -80,7 +84,7 @@ private:
     void Remove(int e);
     void Add(CInstance* inst);
     void Build(const CRoom* room);
-    bool Grows(const CRoom* room) const;
+    bool Follow(const CRoom* room);
     void RankObject(const CRoom* room, int obj);
 
     bool g_valid = false;
@@ -94,6 +98,8 @@ private:
     std::vector<std::vector<int>> g_cells;
     std::vector<int> g_wide;
     std::vector<REntry> g_entries;
+    std::size_t g_live = 0;  // entries that are not gaps
+    std::vector<int> g_gone;
     std::unordered_map<const CInstance*, int> g_where;
     std::vector<CInstance*> g_dirty;
     std::size_t g_dirtyLimit = 4096;

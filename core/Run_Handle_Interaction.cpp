@@ -17,12 +17,12 @@ int Handle_MouseX = 0, Handle_MouseY = 0;
 namespace {
 
 // The keys of one kind (held or pressed, pressed, released) perform their
-// events of `type`, then the no-key (0) or any-key (1) event.
-template <class Check>
-void KeyEvents(int type, Check check) {
+// events of `type`, then the no-key (0) or any-key (1) event. Each key is
+// looked at once the events of the keys before it have run.
+template <class Next>
+void KeyEvents(int type, Next next) {
     bool any = false;
-    for (int code = 8; code <= 255; ++code) {
-        if (!check(code)) continue;
+    for (int code = next(8); code <= 255; code = next(code + 1)) {
         any = true;
         if (code <= 128) Handle_Dispatch(type, code);
         if (Run_RequestPending()) return;
@@ -52,11 +52,11 @@ bool AtOldMouse(const CInstance* inst) {
 }  // namespace
 
 void Handle_Keyboard() {
-    KeyEvents(kEvKeyboard, [](int c) { return IO_KeyboardCheck(c) || IO_KeyboardCheckPressed(c); });
+    KeyEvents(kEvKeyboard, IO_KeyboardNextHeld);
     if (Run_RequestPending()) return;
-    KeyEvents(kEvKeyPress, [](int c) { return IO_KeyboardCheckPressed(c); });
+    KeyEvents(kEvKeyPress, IO_KeyboardNextPressed);
     if (Run_RequestPending()) return;
-    KeyEvents(kEvKeyRelease, [](int c) { return IO_KeyboardCheckReleased(c); });
+    KeyEvents(kEvKeyRelease, IO_KeyboardNextReleased);
 }
 
 void Handle_Joystick() {
@@ -80,8 +80,7 @@ void Handle_Mouse() {
     if (!Run_CurrentRoom) return;
     Handle_MouseXPrevious = Handle_MouseX;
     Handle_MouseYPrevious = Handle_MouseY;
-    Handle_MouseX = GR_Window_GetViewsMouseX();
-    Handle_MouseY = GR_Window_GetViewsMouseY();
+    GR_Window_GetViewsMouse(Handle_MouseX, Handle_MouseY);
 
     bool anyHeld = false;
     for (int b = 1; b <= 3; ++b) {

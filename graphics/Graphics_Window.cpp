@@ -490,17 +490,21 @@ void GR_Window_SetViewMouse(int view, double x, double y) {
     GR_Window_SetMouseRegion(Round(rx), Round(ry));
 }
 
-int GR_Window_GetViewsMouseX() {
-    int mx, my, x, y;
+void GR_Window_GetViewsMouse(int& x, int& y) {
+    int mx, my;
     Display_GetMouse(mx, my);
     GR_Window_ScreenToRoom(mx, my, x, y);
+}
+
+int GR_Window_GetViewsMouseX() {
+    int x, y;
+    GR_Window_GetViewsMouse(x, y);
     return x;
 }
 
 int GR_Window_GetViewsMouseY() {
-    int mx, my, x, y;
-    Display_GetMouse(mx, my);
-    GR_Window_ScreenToRoom(mx, my, x, y);
+    int x, y;
+    GR_Window_GetViewsMouse(x, y);
     return y;
 }
 

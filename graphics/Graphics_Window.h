@@ -81,6 +81,8 @@ int GR_Window_GetViewMouseY(int view);
 void GR_Window_SetViewMouse(int view, double x, double y);
 int GR_Window_GetViewsMouseX();
 int GR_Window_GetViewsMouseY();
+// Both from one reading of the pointer.
+void GR_Window_GetViewsMouse(int& x, int& y);
 void GR_Window_SetViewsMouse(double x, double y);
 
 // The form's event handlers.

@@ -45,6 +45,40 @@ TEST_F(IOTest, KeyHeldOverThreeSteps) {
     EXPECT_TRUE(IO_KeyboardCheckReleased(66));
 }
 
+// The next key of each kind from every start is the one the checks find key
+// by key: keys held from an earlier step, pressed and released within the
+// step (pressed, not held), held and pressed now, at word edges and beyond.
+TEST_F(IOTest, NextKeyAgreesWithTheChecks) {
+    for (int k : {8, 70, 255}) TCallback::FormKeyDown(k, 0);
+    IO_ClearStepState();
+    for (int k : {1, 63, 64, 129}) {
+        TCallback::FormKeyDown(k, 0);
+        TCallback::FormKeyUp(k);
+    }
+    for (int k : {7, 200}) TCallback::FormKeyDown(k, 0);
+    TCallback::FormKeyUp(70);
+    struct Kind {
+        int (*next)(int);
+        bool (*check)(int);
+    };
+    const Kind kinds[] = {
+        {IO_KeyboardNextHeld, [](int k) { return IO_KeyboardCheck(k) || IO_KeyboardCheckPressed(k); }},
+        {IO_KeyboardNextPressed, IO_KeyboardCheckPressed},
+        {IO_KeyboardNextReleased, IO_KeyboardCheckReleased},
+    };
+    int found = 0;
+    for (const Kind& kind : kinds)
+        for (int from = 0; from <= 256; ++from) {
+            int expect = from;
+            while (expect < 256 && !kind.check(expect)) ++expect;
+            ASSERT_EQ(kind.next(from), expect) << from;
+            found += expect < 256;
+        }
+    EXPECT_EQ(IO_KeyboardNextHeld(0), 1);
+    EXPECT_EQ(IO_KeyboardNextReleased(65), 70);
+    EXPECT_GT(found, 500);
+}
+
 TEST_F(IOTest, KeyMapRedirectsTheStoredCode) {
     IO_KeyboardSetMap(65, 37);
     EXPECT_EQ(IO_KeyboardGetMap(65), 37);

@@ -571,4 +571,71 @@ TEST_F(Commands, IndexedQueriesMatchAPlainWalk) {
     EXPECT_GT(hits, 50);
 }
 
+// Removal takes the marked ones out of the lists and the grid without making
+// them again: lists and answers stay those of a room made anew, while new
+// instances (often at a freed one's address) are created between removals.
+TEST_F(Commands, RemovalKeepsListsAndQueriesAsMadeAnew) {
+    const int parent = AddObject(box10_, false);
+    const int child = AddObject(box4_, true, parent);
+    const int grandchild = AddObject(box10_, true, child);
+    const int objs[] = {parent, child, grandchild, wall_};
+    Random_Seed = 7;
+    room_->r_width = 320;
+    room_->r_height = 240;
+    auto place = [&] { return Add(objs[Random_Below(4)], Random_Below(340) - 10.0, Random_Below(260) - 10.0); };
+    for (int k = 0; k < 200; ++k) place();
+    CInstance* m = Add(mover_, 0, 0);
+    auto member = [](const CInstance* i, int obj) {
+        for (int k = i->i_objectindex; k >= 0; k = Object_Get(k)->o_parent)
+            if (k == obj) return true;
+        return false;
+    };
+    auto walkPlace = [&](int obj, double x, double y) -> CInstance* {
+        const double ox = m->i_x, oy = m->i_y;
+        m->SetPosition(x, y);
+        CInstance* found = nullptr;
+        for (int k = 0; k < room_->Number() && !found; ++k) {
+            CInstance* i = room_->Instance(k);
+            if (i != m && !i->i_marked && (obj == -3 || member(i, obj)) && i->Collision_Instance(m, true)) found = i;
+        }
+        m->SetPosition(ox, oy);
+        return found;
+    };
+    // How many each round marks, then creates before the room removes them:
+    // a few, none but creations, and most of the room at once.
+    const int rounds[][2] = {{3, 2}, {1, 0}, {0, 4}, {12, 12}, {150, 5}, {5, 150}, {2, 1}};
+    for (int round = 0; round < 28; ++round) {
+        for (int q = 0; q < 30; ++q) {
+            const double x = Random_Below(330) - 5.0, y = Random_Below(250) - 5.0;
+            const int obj = q % 5 == 0 ? -3 : objs[q % 4];
+            ASSERT_EQ(Instance_Place(m, obj, x, y), walkPlace(obj, x, y)) << round << " " << q;
+        }
+        const auto [marks, creations] = rounds[round % 7];
+        for (int k = 0; k < marks && room_->Number() > 1; ++k) {
+            CInstance* i = room_->Instance(static_cast<int>(Random_Below(room_->Number())));
+            if (i != m) i->i_marked = true;
+        }
+        // The last one too: its memory is the likeliest for the next one made.
+        if (CInstance* last = room_->Instance(room_->Number() - 1); last != m) last->i_marked = true;
+        // Queried while marked, then some move.
+        ASSERT_EQ(Instance_Place(m, -3, 100, 100), walkPlace(-3, 100, 100)) << round;
+        for (int k = 0; k < 10; ++k) {
+            CInstance* i = room_->Instance(static_cast<int>(Random_Below(room_->Number())));
+            if (i != m) i->SetPosition(i->i_x + Random_Below(61) - 30.0, i->i_y);
+        }
+        room_->RemoveMarked();
+        for (int k = 0; k < creations; ++k) {
+            const CInstance* made = place();
+            ASSERT_EQ(Instance_Place(m, -3, made->i_x, made->i_y), walkPlace(-3, made->i_x, made->i_y)) << round;
+        }
+        const auto lists = room_->r_obj_instance;
+        const auto recursive = room_->r_obj_instance_recursive;
+        room_->Obj_Update_Recursive();
+        ASSERT_EQ(lists.size(), room_->r_obj_instance.size());
+        for (std::size_t k = 0; k < lists.size(); ++k) ASSERT_EQ(lists[k], room_->r_obj_instance[k]) << round;
+        for (std::size_t k = 0; k < recursive.size(); ++k)
+            ASSERT_EQ(recursive[k], room_->r_obj_instance_recursive[k]) << round;
+    }
+}
+
 }  // namespace

@@ -158,7 +158,10 @@ TEST_F(WindowTest, SettingTheMouseInRegionAndRoomCoordinates) {
     EXPECT_EQ(GR_Window_GetMouseY(), 120);
     EXPECT_EQ(GR_Window_GetViewsMouseX(), 420);
     EXPECT_EQ(GR_Window_GetViewsMouseY(), 340);
-    int x, y;
+    int x = 0, y = 0;
+    GR_Window_GetViewsMouse(x, y);
+    EXPECT_EQ(x, 420);
+    EXPECT_EQ(y, 340);
     GR_Window_RoomToRegion(0, 420, 340, x, y);
     EXPECT_EQ(x, 160);
     EXPECT_EQ(y, 120);
