@@ -12,6 +12,7 @@
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cassert>
@@ -475,6 +476,40 @@ inline const RBytePos& PosOf(const RByteCode* P, const RByteIns* pc) {
             EndShare(Reg(R, l.slot), Reg(R, l.local));
             --g_exec.shares;
         }
+}
+
+// An exception left the loops with texts still lent: every slot of the
+// chunks that shares another's bytes forgets the share, so that no two slots
+// own one text (the rest of the executor's state is left as it stands). A
+// short text's share points into the local's record, in a chunk; a long
+// one's is a second slot with the same bytes, either of which may keep them.
+[[gnu::noinline]] void ForgetSharesAfterException() {
+    std::vector<std::pair<const char*, RValue*>> owned;
+    auto forget = [](RValue& v) {
+        new (&v.str) std::string();
+        v.facts = 0;
+    };
+    auto inChunk = [](const char* p) {
+        for (const RChunk& c : g_exec.chunks)
+            if (c.slots && p >= reinterpret_cast<const char*>(c.slots.get()) &&
+                p < reinterpret_cast<const char*>(c.slots.get() + c.size))
+                return true;
+        return false;
+    };
+    for (RChunk& c : g_exec.chunks)
+        for (std::size_t k = 0; k < c.size; ++k) {
+            RValue& v = c.slots[k];
+            if (v.kind != 1) continue;
+            const char* p = v.str.data();
+            const char* self = reinterpret_cast<const char*>(&v.str);
+            if (p >= self && p < self + sizeof(std::string)) continue;  // its own short text
+            if (inChunk(p)) forget(v);                                  // a short text lent to it
+            else owned.emplace_back(p, &v);
+        }
+    std::sort(owned.begin(), owned.end());
+    for (std::size_t k = 1; k < owned.size(); ++k)
+        if (owned[k].first == owned[k - 1].first) forget(*owned[k].second);
+    g_exec.shares = 0;
 }
 
 // The shares of the texts lent to the call at pc end: how many.
@@ -1264,7 +1299,7 @@ struct REntry {
 #define VM_GOTO 0
 #endif
 
-bool Machine(REntry& entry) {
+bool MachineLoop(REntry& entry) {
     // The code running is always the one its instructions were built from.
 #define VM_CODE (P->owner)
     const RByteCode* P = entry.P;
@@ -2198,6 +2233,17 @@ return false;
 #undef VM_POLL
 #undef VM_POLL_CALL
 #undef VM_TRY
+}
+
+// The loop; an exception out of a built-in function (memory run out) passes
+// through it with no text left lent.
+bool Machine(REntry& entry) {
+    try {
+        return MachineLoop(entry);
+    } catch (...) {
+        if (g_exec.shares) ForgetSharesAfterException();
+        throw;
+    }
 }
 
 // Runs a program or expression code as the code of an event (not a script):

@@ -6,6 +6,7 @@
 #include <bit>
 #include <functional>
 #include <memory>
+#include <new>
 
 #include "core/Support_Stream.h"
 #include "core/Support_Various.h"
@@ -185,6 +186,36 @@ TEST(Executor, AnInterruptWhileTextsAreLentLeavesThemWhole) {
         EXPECT_EQ(w.Get(a, "x").str, "a text longer than the short formaba text longer than the short form");
     }
     Code_InterruptHandler = nullptr;
+}
+
+// An exception out of a built-in function (memory run out) while texts are
+// lent, to that call, to a call around it or to a call in a script frame
+// below: it passes through the executor, and no slot is left owning a
+// local's text (the sanitizer's check of the memory at exit shows any).
+TEST(Executor, AnExceptionWhileTextsAreLentLeavesNoSlotOwningThem) {
+    int id = -1;
+    if (!Function_Find("run_out", id))
+        Function_Add(
+            "run_out", [](CInstance*, CInstance*, int, RValue*, RValue&) { throw std::bad_alloc(); }, 2);
+    if (!Function_Find("join_two", id))
+        Function_Add(
+            "join_two", [](CInstance*, CInstance*, int, RValue* a, RValue& r) { r.SetString(a[0].str + a[1].str); }, 3);
+    ScriptWorld w;
+    CInstance* a = w.Add(0);
+    ASSERT_GE(w.AddScript("runs_out", "var t, u; t = \"a text longer than the short form\"; u = \"ab\"; "
+                                      "return join_two(t, u, run_out(t, u))"),
+              0);
+    const char* programs[] = {
+        "var t, u; t = \"a text longer than the short form\"; u = \"ab\"; x = run_out(t, u)",
+        "var t, u; t = \"a text longer than the short form\"; u = \"ab\"; x = join_two(t, u, run_out(u, t))",
+        "var t, u; t = \"a text longer than the short form\"; u = \"ab\"; x = join_two(t, u, runs_out())",
+        "var t; t = \"a text longer than the short form\"; t = join_two(t, t, run_out(t, t))",
+    };
+    for (const char* program : programs) EXPECT_THROW(w.Run(program, a), std::bad_alloc) << program;
+    ErrorPending = false;
+    auto r = w.Run("var t, u; t = \"a text longer than the short form\"; u = \"ab\"; x = join_two(t, u, 0) + t", a);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(w.Get(a, "x").str, "a text longer than the short formaba text longer than the short form");
 }
 
 // A text compared with a text, by switch (the same bytes) and by the
