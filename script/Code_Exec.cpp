@@ -1944,13 +1944,15 @@ variableSlow:
         }                                                                                                              \
         VM_VARIABLE_SLOW();                                                                                            \
     }
-#define VM_MEMBER_ARRAY(name, n, inst)                                                                                 \
+// An element of a variable (1 or 2 indexes), its indexes whole reals in
+// range, inline where `fits` holds; everything else the general way. `find`
+// is the variable or null, `list` where a new one goes.
+#define VM_ELEMENT_ACCESS(name, n, fits, find, list)                                                                   \
     VM_CASE(Get##name) {                                                                                               \
         const RByteVar& s = SiteOf(P, pc);                                                                             \
         uint32_t row, col;                                                                                             \
-        if (VM_ELEMENT(n, s, row, col) && (!(pc->f & fUnqualified) || NotGlobal(s))) [[likely]] {                      \
-            if (const RVariable* var = (inst)->i_vars.FindVar(s.id, s.cache);                                          \
-                var && ReadHeld(*var, row, col, Reg(R, pc->a))) [[likely]]                                             \
+        if (VM_ELEMENT(n, s, row, col) && (fits)) [[likely]] {                                                         \
+            if (const RVariable* var = (find); var && ReadHeld(*var, row, col, Reg(R, pc->a))) [[likely]]              \
                 VM_NEXT();                                                                                             \
         }                                                                                                              \
         VM_VARIABLE_SLOW();                                                                                            \
@@ -1959,15 +1961,17 @@ variableSlow:
         const RByteVar& s = SiteOf(P, pc);                                                                             \
         const RValue& v = Reg(R, pc->a);                                                                               \
         uint32_t row, col;                                                                                             \
-        if (v.kind != kUndefined && VM_ELEMENT(n, s, row, col) && (!(pc->f & fUnqualified) || NotGlobal(s)))           \
-            [[likely]] {                                                                                               \
-            RVariable* var = (inst)->i_vars.FindVar(s.id, s.cache);                                                    \
-            StoreHeld(var ? *var : MakeVariable((inst)->i_vars, s), row, col, v);                                      \
+        if (v.kind != kUndefined && VM_ELEMENT(n, s, row, col) && (fits)) [[likely]] {                                 \
+            RVariable* var = (find);                                                                                   \
+            StoreHeld(var ? *var : MakeVariable(list, s), row, col, v);                                                \
             if (pc->f & fResult) Copy(R[kResultSlot], v);                                                              \
             VM_NEXT();                                                                                                 \
         }                                                                                                              \
         VM_VARIABLE_SLOW();                                                                                            \
     }
+#define VM_MEMBER_ARRAY(name, n, inst)                                                                                 \
+    VM_ELEMENT_ACCESS(name, n, !(pc->f & fUnqualified) || NotGlobal(s), (inst)->i_vars.FindVar(s.id, s.cache),         \
+                      (inst)->i_vars)
     VM_MEMBER(Self, self)
 #undef VM_MEMBER
 #undef VM_MEMBER_ARRAY
@@ -2025,33 +2029,12 @@ variableSlow:
         }
         goto variableSlow;
     }
-    // An element of a global variable (1 or 2 indexes), its indexes whole
-    // reals in range, inline; everything else the general way.
-#define VM_GLOBAL_ARRAY(name, n)                                                                                       \
-    VM_CASE(Get##name) {                                                                                               \
-        const RByteVar& s = SiteOf(P, pc);                                                                             \
-        uint32_t row, col;                                                                                             \
-        if (VM_ELEMENT(n, s, row, col)) [[likely]] {                                                                   \
-            if (const RVariable* var = GlobalOf(s); var && ReadHeld(*var, row, col, Reg(R, pc->a))) [[likely]]         \
-                VM_NEXT();                                                                                             \
-        }                                                                                                              \
-        VM_VARIABLE_SLOW();                                                                                            \
-    }                                                                                                                  \
-    VM_CASE(Set##name) {                                                                                               \
-        const RByteVar& s = SiteOf(P, pc);                                                                             \
-        const RValue& v = Reg(R, pc->a);                                                                               \
-        uint32_t row, col;                                                                                             \
-        if (v.kind != kUndefined && VM_ELEMENT(n, s, row, col)) [[likely]] {                                           \
-            if (pc->f & fResult) Copy(R[kResultSlot], v);                                                              \
-            RVariable* var = GlobalOf(s);                                                                              \
-            StoreHeld(var ? *var : MakeVariable(GlobalVariables, s), row, col, v);                                     \
-            VM_NEXT();                                                                                                 \
-        }                                                                                                              \
-        VM_VARIABLE_SLOW();                                                                                            \
-    }
+    // An element of a global variable.
+#define VM_GLOBAL_ARRAY(name, n) VM_ELEMENT_ACCESS(name, n, true, GlobalOf(s), GlobalVariables)
     VM_GLOBAL_ARRAY(GlobalA, 2)
     VM_GLOBAL_ARRAY(Global1, 1)
 #undef VM_GLOBAL_ARRAY
+#undef VM_ELEMENT_ACCESS
     // A global or user variable of self or other, its indexes whole reals
     // in range, inline; everything else the general way.
     VM_CASE(GetVar) {
