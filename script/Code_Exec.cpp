@@ -480,35 +480,44 @@ inline const RBytePos& PosOf(const RByteCode* P, const RByteIns* pc) {
 
 // An exception left the loops with texts still lent: every slot of the
 // chunks that shares another's bytes forgets the share, so that no two slots
-// own one text (the rest of the executor's state is left as it stands). A
-// short text's share points into the local's record, in a chunk; a long
-// one's is a second slot with the same bytes, either of which may keep them.
+// own one text (the frames in the chunks are left as they stand: nothing runs
+// them again). A short text's share points into the local's record, in a
+// chunk; a long one's is a second slot with the same bytes, either of which
+// may keep them. Where memory for the search is short, every text that is not
+// its slot's own short one is forgotten (the memory of the rest is lost).
 [[gnu::noinline]] void ForgetSharesAfterException() {
-    std::vector<std::pair<const char*, RValue*>> owned;
     auto forget = [](RValue& v) {
         new (&v.str) std::string();
         v.facts = 0;
     };
-    auto inChunk = [](const char* p) {
-        for (const RChunk& c : g_exec.chunks)
-            if (c.slots && p >= reinterpret_cast<const char*>(c.slots.get()) &&
-                p < reinterpret_cast<const char*>(c.slots.get() + c.size))
-                return true;
-        return false;
+    auto own = [](const RValue& v) {
+        const char* p = v.str.data();
+        const char* self = reinterpret_cast<const char*>(&v.str);
+        return p >= self && p < self + sizeof(std::string);
     };
-    for (RChunk& c : g_exec.chunks)
-        for (std::size_t k = 0; k < c.size; ++k) {
-            RValue& v = c.slots[k];
-            if (v.kind != 1) continue;
-            const char* p = v.str.data();
-            const char* self = reinterpret_cast<const char*>(&v.str);
-            if (p >= self && p < self + sizeof(std::string)) continue;  // its own short text
-            if (inChunk(p)) forget(v);                                  // a short text lent to it
-            else owned.emplace_back(p, &v);
+    try {
+        std::vector<std::pair<const char*, const char*>> chunks;
+        std::vector<std::pair<const char*, RValue*>> texts;
+        for (RChunk& c : g_exec.chunks) {
+            if (!c.slots) continue;
+            chunks.emplace_back(reinterpret_cast<const char*>(c.slots.get()),
+                                reinterpret_cast<const char*>(c.slots.get() + c.size));
+            for (std::size_t k = 0; k < c.size; ++k)
+                if (RValue& v = c.slots[k]; v.kind == 1 && !own(v)) texts.emplace_back(v.str.data(), &v);
         }
-    std::sort(owned.begin(), owned.end());
-    for (std::size_t k = 1; k < owned.size(); ++k)
-        if (owned[k].first == owned[k - 1].first) forget(*owned[k].second);
+        std::sort(chunks.begin(), chunks.end());
+        std::sort(texts.begin(), texts.end());
+        for (std::size_t k = 0; k < texts.size(); ++k) {
+            const char* p = texts[k].first;
+            auto c = std::upper_bound(chunks.begin(), chunks.end(), std::make_pair(p, p + 1));
+            const bool inChunk = c != chunks.begin() && p < (c - 1)->second;
+            if (inChunk || (k > 0 && p == texts[k - 1].first)) forget(*texts[k].second);
+        }
+    } catch (const std::bad_alloc&) {
+        for (RChunk& c : g_exec.chunks)
+            for (std::size_t k = 0; c.slots && k < c.size; ++k)
+                if (RValue& v = c.slots[k]; v.kind == 1 && !own(v)) forget(v);
+    }
     g_exec.shares = 0;
 }
 
