@@ -228,6 +228,18 @@ TEST(NetHostile, AHostGameOutlastsAFloodingPeer) {
         peer->EnumPlayers([&](uint32_t pid, const std::string&) { h = pid; });
         return h;
     }();
+    // The peer sends as fast as its link takes it: a send that the bound on
+    // what waits at the sender refuses (the host, on a loaded machine, may
+    // take less than it is sent) goes again once what waits has moved on.
+    auto send = [&](uint32_t to, const std::vector<uint8_t>& m) {
+        const auto until = Clock::now() + std::chrono::seconds(120);
+        while (!peer->Send(id, to, true, m.data(), m.size())) {
+            if (Clock::now() > until) return false;
+            peer->Service();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    };
     TMess shared;
     shared.player = 0;
     shared.ismessage = false;
@@ -235,11 +247,11 @@ TEST(NetHostile, AHostGameOutlastsAFloodingPeer) {
     for (int i = 0; i < 2400; ++i) {
         shared.messid = i;
         const std::vector<uint8_t> m = MessagePacket_Encode(shared);
-        ASSERT_TRUE(peer->Send(id, 0, true, m.data(), m.size()));
+        ASSERT_TRUE(send(0, m));
     }
     for (int32_t i = 0; i < kMessages; ++i) {
         const std::vector<uint8_t> m = Numbered(i);
-        ASSERT_TRUE(peer->Send(id, hostId, true, m.data(), m.size()));
+        ASSERT_TRUE(send(hostId, m));
     }
     // The peer goes on sending what waits until the game has ended.
     while (run.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) peer->Service();
