@@ -165,19 +165,16 @@ void CRoom::ClearObjLists() {
     for (auto& l : r_obj_instance_recursive) l.clear();
 }
 
-void CRoom::AddToObjLists(CInstance* inst) {
-    int obj = inst->i_objectindex;
-    if (obj < 0) return;
-    ResizeObjLists(obj + 1);
-    r_obj_instance[static_cast<std::size_t>(obj)].push_back(inst);
-    // The object itself, then each ancestor (the chain has no cycles; the
-    // bound guards against a broken one). The walk stops at an empty slot of
-    // the registry (a deleted object); indexes beyond the registry only occur
-    // in worlds without one.
-    int n = static_cast<int>(r_obj_instance_recursive.size());
-    int registered = Room_ObjectHooks.count ? Room_ObjectHooks.count() : Object_Count();
+namespace {
+// The object obj itself, then each ancestor below n, while f (given each)
+// says go on (the chain has no cycles; the bound guards against a broken
+// one). The walk stops at an empty slot of the registry (a deleted object);
+// indexes beyond the registry only occur in worlds without one.
+template <class F>
+void ForEachInChain(int obj, int n, F f) {
+    const int registered = Room_ObjectHooks.count ? Room_ObjectHooks.count() : Object_Count();
     for (int k = obj, guard = 0; k >= 0 && k < n && guard <= n && (k >= registered || Object_Exists(k)); ++guard) {
-        r_obj_instance_recursive[static_cast<std::size_t>(k)].push_back(inst);
+        if (!f(k)) return;
         if (Room_ObjectHooks.parent) {
             k = Room_ObjectHooks.parent(k);
         } else {
@@ -185,6 +182,18 @@ void CRoom::AddToObjLists(CInstance* inst) {
             k = o ? o->o_parent : -1;
         }
     }
+}
+}  // namespace
+
+void CRoom::AddToObjLists(CInstance* inst) {
+    int obj = inst->i_objectindex;
+    if (obj < 0) return;
+    ResizeObjLists(obj + 1);
+    r_obj_instance[static_cast<std::size_t>(obj)].push_back(inst);
+    ForEachInChain(obj, static_cast<int>(r_obj_instance_recursive.size()), [&](int k) {
+        r_obj_instance_recursive[static_cast<std::size_t>(k)].push_back(inst);
+        return true;
+    });
 }
 
 CInstance* CRoom::AddInstance(double x, double y, int objectind) {
@@ -224,24 +233,18 @@ void CRoom::RemoveMarked() {
     std::vector<char>& touched = r_touched;
     touched.assign(nobj + r_obj_instance_recursive.size(), 0);
     const int n = static_cast<int>(r_obj_instance_recursive.size());
-    const int registered = Room_ObjectHooks.count ? Room_ObjectHooks.count() : Object_Count();
     for (auto p = first; p != r_instance.end(); ++p) {
         if (!(*p)->i_marked) continue;
         const int obj = (*p)->i_objectindex;
         if (obj < 0) continue;
         if (obj < static_cast<int>(nobj)) touched[static_cast<std::size_t>(obj)] = 1;
         // The chain AddToObjLists walks; from a noted ancestor on it is noted.
-        for (int k = obj, guard = 0; k >= 0 && k < n && guard <= n && (k >= registered || Object_Exists(k)); ++guard) {
+        ForEachInChain(obj, n, [&](int k) {
             char& t = touched[nobj + static_cast<std::size_t>(k)];
-            if (t) break;
+            if (t) return false;
             t = 1;
-            if (Room_ObjectHooks.parent) {
-                k = Room_ObjectHooks.parent(k);
-            } else {
-                const CObject* o = Object_Get(k);
-                k = o ? o->o_parent : -1;
-            }
-        }
+            return true;
+        });
     }
     for (std::size_t k = 0; k < nobj; ++k)
         if (touched[k]) std::erase_if(r_obj_instance[k], marked);

@@ -135,10 +135,11 @@ private:
 std::vector<CInstance*> g_hits;
 
 // The first candidate of obj (in the order of FirstCandidate) whose box may
-// meet the box (l, t, r, b) and for which test holds. Uses the grid when it
-// serves the room and obj is all or an object, else walks the candidates.
+// meet the box (l, t, r, b) and for which test holds; with `any`, whichever
+// the grid gives first (for callers that need no order). Uses the grid when
+// it serves the room and obj is all or an object, else walks the candidates.
 template <class F>
-CInstance* FirstNear(int obj, int64_t l, int64_t t, int64_t r, int64_t b, F test) {
+CInstance* FirstNear(int obj, int64_t l, int64_t t, int64_t r, int64_t b, F test, bool any = false) {
     CRoom* room = Run_CurrentRoom;
     CInstanceGrid* grid = room && obj < kInstanceIdBase && (obj == kAll || obj >= 0) ? GridFor(room) : nullptr;
     if (!grid) return FirstCandidate(obj, test);
@@ -155,6 +156,10 @@ CInstance* FirstNear(int obj, int64_t l, int64_t t, int64_t r, int64_t b, F test
         if (inst->i_marked || !in(inst->i_objectindex)) return false;
         if (byEntry && best >= 0 && e > best) return false;
         if (!test(inst)) return false;
+        if (any) {
+            bestInst = inst;
+            return true;
+        }
         hits.push_back(inst);
         if (best < 0 || e < best) {
             best = e;
@@ -162,28 +167,11 @@ CInstance* FirstNear(int obj, int64_t l, int64_t t, int64_t r, int64_t b, F test
         }
         return false;
     });
-    if (hits.size() <= 1 || byEntry) return bestInst;
+    if (any || hits.size() <= 1 || byEntry) return bestInst;
     // Several hits: the object's list decides which comes first.
     const std::vector<CInstance*> found = hits;
     return FirstCandidate(obj,
                           [&](CInstance* inst) { return std::find(found.begin(), found.end(), inst) != found.end(); });
-}
-
-// Whether a candidate of obj whose box may meet the box (l, t, r, b) passes
-// test: FirstNear for callers that need no order, so that it stops at the
-// first hit the grid gives.
-template <class F>
-bool AnyNear(int obj, int64_t l, int64_t t, int64_t r, int64_t b, F test) {
-    CRoom* room = Run_CurrentRoom;
-    CInstanceGrid* grid = room && obj < kInstanceIdBase && (obj == kAll || obj >= 0) ? GridFor(room) : nullptr;
-    if (!grid) return FirstCandidate(obj, test) != nullptr;
-    bool found = false;
-    TInObject in(obj);
-    grid->ForEachNear(l, t, r, b, [&](int, CInstance* inst) {
-        if (inst->i_marked || !in(inst->i_objectindex)) return false;
-        return found = test(inst);
-    });
-    return found;
 }
 
 // Moves self to (x, y) for the duration of a test and back afterwards. The
@@ -350,13 +338,19 @@ CInstance* Instance_Furthest(int obj, double x, double y) {
 
 // --- place tests --------------------------------------------------------------
 
-CInstance* Instance_Place(CInstance* self, int obj, double x, double y) {
+namespace {
+// An instance of obj that self meets at (x, y): the first, or with `any`
+// whichever is found first.
+CInstance* PlaceHit(CInstance* self, int obj, double x, double y, bool any) {
     if (!self || !Run_CurrentRoom) return nullptr;
     TPlaceAt at(self, x, y);
     const RBBox& b = self->BBox();
-    return FirstNear(obj, b.Left, b.Top, b.Right, b.Bottom,
-                     [&](CInstance* i) { return i->Collision_Instance(self, true); });
+    return FirstNear(
+        obj, b.Left, b.Top, b.Right, b.Bottom, [&](CInstance* i) { return i->Collision_Instance(self, true); }, any);
 }
+}  // namespace
+
+CInstance* Instance_Place(CInstance* self, int obj, double x, double y) { return PlaceHit(self, obj, x, y, false); }
 
 bool Place_Empty(CInstance* self, double x, double y) {
     if (!self) return true;
@@ -370,13 +364,7 @@ bool Place_Free(CInstance* self, double x, double y) {
     return !Meets(self, false);
 }
 
-bool Place_Meeting(CInstance* self, int obj, double x, double y) {
-    if (!self || !Run_CurrentRoom) return false;
-    TPlaceAt at(self, x, y);
-    const RBBox& b = self->BBox();
-    return AnyNear(obj, b.Left, b.Top, b.Right, b.Bottom,
-                   [&](CInstance* i) { return i->Collision_Instance(self, true); });
-}
+bool Place_Meeting(CInstance* self, int obj, double x, double y) { return PlaceHit(self, obj, x, y, true); }
 
 bool Place_Test(CInstance* self, bool all, double x, double y) {
     return all ? Place_Empty(self, x, y) : Place_Free(self, x, y);

@@ -12,6 +12,12 @@ using namespace GLDevice;
 
 namespace {
 bool TurnedOffCentres(const RPixelMap& m, const uint8_t* const v[4]);
+
+// The six indices of a quad's two triangles, its corners from b on.
+inline void QuadIndices(uint32_t* out, uint32_t b) {
+    out[0] = b + 1, out[1] = b + 2, out[2] = b;
+    out[3] = b + 2, out[4] = b + 3, out[5] = b;
+}
 }  // namespace
 
 void TD3DDevice::OpenBatchAnew(EBatchKind kind, uint32_t stride, bool exact) {
@@ -180,7 +186,9 @@ void TD3DDevice::AddQuad(const uint8_t* bytes, uint32_t stride) {
     d_batch.verts.insert(d_batch.verts.end(), bytes, bytes + 4 * static_cast<std::size_t>(stride));
     d_batch.NoteQuadColours(bytes, stride);
     d_batch.count += 4;
-    for (const uint32_t i : {b + 1, b + 2, b, b + 2, b + 3, b}) d_batch.index.push_back(i);
+    const std::size_t i0 = d_batch.index.size();
+    d_batch.index.resize(i0 + 6);
+    QuadIndices(d_batch.index.data() + i0, b);
 }
 
 void TD3DDevice::AddQuads(uint32_t quads, const uint8_t* bytes, uint32_t stride, bool checkExact, bool exact) {
@@ -199,12 +207,7 @@ void TD3DDevice::AddQuads(uint32_t quads, const uint8_t* bytes, uint32_t stride,
         const std::size_t i0 = d_batch.index.size();
         d_batch.index.resize(i0 + 6 * static_cast<std::size_t>(run));
         uint32_t* out = d_batch.index.data() + i0;
-        for (uint32_t q = 0; q < run; ++q) {
-            const uint32_t b = base + 4 * q;
-            out[0] = b + 1, out[1] = b + 2, out[2] = b;
-            out[3] = b + 2, out[4] = b + 3, out[5] = b;
-            out += 6;
-        }
+        for (uint32_t q = 0; q < run; ++q, out += 6) QuadIndices(out, base + 4 * q);
         bytes += size;
         quads -= run;
     }
@@ -658,10 +661,7 @@ void TD3DDevice::AddRectQuads(const TD3DRect* rects, uint32_t count) {
             else std::memcpy(verts.data() + at, from, quads * kQuadBytes);
             at += quads * kQuadBytes;
             uint32_t* out = index.data() + ix;
-            for (std::size_t q = 0; q < quads; ++q, base += 4, out += 6) {
-                out[0] = base + 1, out[1] = base + 2, out[2] = base;
-                out[3] = base + 2, out[4] = base + 3, out[5] = base;
-            }
+            for (std::size_t q = 0; q < quads; ++q, base += 4, out += 6) QuadIndices(out, base);
             ix += 6 * quads;
             colours &= r.color;  // every corner of every piece has it
         }
