@@ -345,9 +345,26 @@ namespace {
     return a && PlainCode(a) && a->act_codecode && a->act_codecode->Compiled() ? a : nullptr;
 }
 
+// Where a step's loop takes its instances from: the room's list, in the
+// room's order, or the room's list of one object's own instances. Both are
+// read afresh at every instance (code may create and destroy instances).
+struct RRoomOrder {
+    static std::size_t Size(const CRoom* room, int) { return room->r_instance.size(); }
+    static CInstance* At(const CRoom* room, int, std::size_t j) { return room->r_instance[j].get(); }
+};
+struct RObjectOrder {
+    static std::size_t Size(const CRoom* room, int object) {
+        return static_cast<std::size_t>(room->Obj_Number(object));
+    }
+    static CInstance* At(const CRoom* room, int object, std::size_t j) {
+        return room->Obj_Instance(object, static_cast<int>(j));
+    }
+};
+
 // The instances of a step's loop that perform one lone code action in a row.
 struct REach : RCodeEach {
     CRoom* room;
+    int list;          // the object whose instances the loop takes (RObjectOrder)
     std::size_t i, n;  // the instance that ran last; the loop's end
     CInstance* last;   // that instance
     const CEvent* event;
@@ -360,12 +377,14 @@ struct REach : RCodeEach {
 // After instance i ran the action: the next one to perform, when it is the
 // same action of the same event (as the loop would find it), its context set
 // as the loop would set it; else nullptr, and the loop goes on from after i.
+template <class Order>
 CInstance* NextOfEach(RCodeEach& base) {
     REach& e = static_cast<REach&>(base);
     if (RoomPending()) return nullptr;
-    const std::size_t end = e.n < e.room->r_instance.size() ? e.n : e.room->r_instance.size();
+    const std::size_t size = Order::Size(e.room, e.list);
+    const std::size_t end = e.n < size ? e.n : size;
     for (std::size_t j = e.i + 1; j < end; ++j) {
-        CInstance* inst = e.room->r_instance[j].get();
+        CInstance* inst = Order::At(e.room, e.list, j);
         if (!inst || inst->i_marked) continue;
         int owner = -1;
         const CEvent* ev = FindValid(inst->i_objectindex, e.type, e.number, &owner);
@@ -383,22 +402,24 @@ CInstance* NextOfEach(RCodeEach& base) {
     }
     return nullptr;
 }
-}  // namespace
 
-void Event_PerformAll(int type, int number) {
-    CRoom* room = Run_CurrentRoom;
-    if (!room) return;
-    if (type < 0 || type >= kEventTypeCount || number < 0) return;  // no event has such a type or number
+// For every unmarked instance of the order that is there when the loop
+// starts, its own object's event with the instance as self and other, as
+// Event_Perform would perform it; the common event, one lone code action,
+// runs for the instances after it that perform the same one in one run of
+// its code.
+template <class Order>
+void PerformEach(CRoom* room, int list, int type, int number) {
     // The outer context is put back once at the end: between two instances
     // nothing runs that reads it (a report of too deep nesting gets it back
     // first).
     const RContext outer = Context();
     // Instances the events create are not performed here; the list may
     // also shrink under the loop.
-    const std::size_t n = room->r_instance.size();
-    for (std::size_t i = 0; i < n && i < room->r_instance.size(); ++i) {
+    const std::size_t n = Order::Size(room, list);
+    for (std::size_t i = 0; i < n && i < Order::Size(room, list); ++i) {
         if (RoomPending()) break;
-        CInstance* inst = room->r_instance[i].get();
+        CInstance* inst = Order::At(room, list, i);
         if (!inst || inst->i_marked) continue;
         int owner = -1;
         CEvent* ev = FindValid(inst->i_objectindex, type, number, &owner);
@@ -414,8 +435,9 @@ void Event_PerformAll(int type, int number) {
             // This instance and the ones after it that perform the same
             // action, one after the other in one run of its code.
             REach each;
-            each.next = NextOfEach;
+            each.next = NextOfEach<Order>;
             each.room = room;
+            each.list = list;
             each.i = i;
             each.n = n;
             each.last = inst;
@@ -449,6 +471,21 @@ void Event_PerformAll(int type, int number) {
         PerformActions(inst, inst, ev);
     }
     SetContext(outer);
+}
+}  // namespace
+
+void Event_PerformAll(int type, int number) {
+    CRoom* room = Run_CurrentRoom;
+    if (!room) return;
+    if (type < 0 || type >= kEventTypeCount || number < 0) return;  // no event has such a type or number
+    PerformEach<RRoomOrder>(room, -1, type, number);
+}
+
+void Event_PerformInstancesOf(int object, int type, int number) {
+    CRoom* room = Run_CurrentRoom;
+    if (!room) return;
+    if (type < 0 || type >= kEventTypeCount || number < 0) return;
+    PerformEach<RObjectOrder>(room, object, type, number);
 }
 
 void Event_PerformMoment(CInstance* self, CInstance* other, int timeline, int moment) {

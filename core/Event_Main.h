@@ -61,6 +61,11 @@ void Event_PerformObject(CInstance* self, CInstance* other, int object, int type
 // For every unmarked instance of the current room, in the room's order: its
 // own object's event with the instance as self and other.
 void Event_PerformAll(int type, int number);
+// For every unmarked instance of the room's list of the object's own
+// instances (those in it when this starts, in its order): the instance's own
+// object's event with the instance as self and other, as Event_Perform does;
+// it stops at a room request.
+void Event_PerformInstancesOf(int object, int type, int number);
 // Performs the actions of a time line's moment (by moment index).
 void Event_PerformMoment(CInstance* self, CInstance* other, int timeline, int moment);
 // Performs the actions of an event with the error context already set.

@@ -16,13 +16,8 @@ void Handle_Dispatch(int type, int number) {
     CRoom* room = Run_CurrentRoom;
     if (!room) return;
     for (int obj : ObjectLists_Get(type, number)) {
-        const int n = room->Obj_Number(obj);
-        for (int i = 0; i < n; ++i) {
-            if (Run_RequestPending()) return;
-            CInstance* inst = room->Obj_Instance(obj, i);
-            if (!inst || inst->i_marked) continue;
-            Event_Perform(inst, inst, type, number);
-        }
+        if (Run_RequestPending()) return;
+        Event_PerformInstancesOf(obj, type, number);
     }
 }
 
