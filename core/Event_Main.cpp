@@ -1,5 +1,6 @@
 #include "core/Event_Main.h"
 
+#include <array>
 #include <unordered_map>
 #include <vector>
 
@@ -35,10 +36,20 @@ struct RFound {
 };
 std::unordered_map<uint64_t, RFound> g_cache;
 bool g_cacheValid = true;
-// The last lookup, tried before the map: a step performs the same event for
-// every instance of an object in a row.
-uint64_t g_lastKey = ~uint64_t(0);
-RFound g_last{nullptr, -1};
+// The lookups made last, tried before the map, each in the place its key's
+// hash gives: a step performs the same event for every instance of an object
+// in a row, and the events its code performs meanwhile (create, destroy,
+// alarm, collision) keep theirs. A place holds its key inverted, so that an
+// empty place (0) stands for the key ~0, which no valid lookup has.
+constexpr int kRecentBits = 5;
+struct RRecent {
+    uint64_t inverted;
+    RFound found;
+};
+std::array<RRecent, std::size_t(1) << kRecentBits> g_recent{};
+inline RRecent& RecentPlace(uint64_t key) {
+    return g_recent[static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - kRecentBits))];
+}
 
 // Nested blocks, questions and repeats of an action list deeper than this end
 // the event (a damaged list must not exhaust the stack).
@@ -228,11 +239,11 @@ void Event_InstallHooks() {
 
 void Event_ListsChanged() {
     g_cacheValid = false;
-    g_lastKey = ~uint64_t(0);
+    g_recent.fill(RRecent{});
 }
 
 namespace {
-// Event_Find past its last lookup.
+// Event_Find past the recent lookups.
 [[gnu::noinline]] CEvent* FindRemembered(int object, int type, int number, uint64_t key, int* owner) {
     if (!g_cacheValid) {
         g_cache.clear();
@@ -245,10 +256,9 @@ namespace {
         f.event = FindUncached(Object_Get(object), object, type, number, &f.owner);
         it = g_cache.emplace(key, f).first;
     }
-    g_lastKey = key;
-    g_last = it->second;
-    if (owner) *owner = g_last.owner;
-    return g_last.event;
+    RecentPlace(key) = RRecent{~key, it->second};
+    if (owner) *owner = it->second.owner;
+    return it->second.event;
 }
 }  // namespace
 
@@ -259,9 +269,9 @@ namespace {
     // Only keys of valid arguments are remembered (the object existed when
     // it was found; a change to the registry forgets them all).
     const uint64_t key = (uint64_t(uint32_t(object)) << 36) | (uint64_t(type) << 32) | uint32_t(number);
-    if (key == g_lastKey) [[likely]] {
-        if (owner) *owner = g_last.owner;
-        return g_last.event;
+    if (const RRecent& r = RecentPlace(key); r.inverted == ~key) [[likely]] {
+        if (owner) *owner = r.found.owner;
+        return r.found.event;
     }
     return FindRemembered(object, type, number, key, owner);
 }
@@ -354,10 +364,12 @@ struct RRoomOrder {
 };
 struct RObjectOrder {
     static std::size_t Size(const CRoom* room, int object) {
-        return static_cast<std::size_t>(room->Obj_Number(object));
+        const auto k = static_cast<std::size_t>(object);
+        return k < room->r_obj_instance.size() ? room->r_obj_instance[k].size() : 0;
     }
+    // (j below Size: an object out of range has no instances to ask for)
     static CInstance* At(const CRoom* room, int object, std::size_t j) {
-        return room->Obj_Instance(object, static_cast<int>(j));
+        return room->r_obj_instance[static_cast<std::size_t>(object)][j];
     }
 };
 
