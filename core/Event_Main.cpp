@@ -244,7 +244,7 @@ void Event_ListsChanged() {
 
 namespace {
 // Event_Find past the recent lookups.
-[[gnu::noinline]] CEvent* FindRemembered(int object, int type, int number, uint64_t key, int* owner) {
+[[gnu::noinline]] CEvent* FindRemembered(int object, int type, int number, uint64_t key, RRecent& place, int* owner) {
     if (!g_cacheValid) {
         g_cache.clear();
         g_cacheValid = true;
@@ -256,7 +256,7 @@ namespace {
         f.event = FindUncached(Object_Get(object), object, type, number, &f.owner);
         it = g_cache.emplace(key, f).first;
     }
-    RecentPlace(key) = RRecent{~key, it->second};
+    place = RRecent{~key, it->second};
     if (owner) *owner = it->second.owner;
     return it->second.event;
 }
@@ -269,11 +269,12 @@ namespace {
     // Only keys of valid arguments are remembered (the object existed when
     // it was found; a change to the registry forgets them all).
     const uint64_t key = (uint64_t(uint32_t(object)) << 36) | (uint64_t(type) << 32) | uint32_t(number);
-    if (const RRecent& r = RecentPlace(key); r.inverted == ~key) [[likely]] {
-        if (owner) *owner = r.found.owner;
-        return r.found.event;
+    RRecent& place = RecentPlace(key);
+    if (place.inverted == ~key) [[likely]] {
+        if (owner) *owner = place.found.owner;
+        return place.found.event;
     }
-    return FindRemembered(object, type, number, key, owner);
+    return FindRemembered(object, type, number, key, place, owner);
 }
 }  // namespace
 
