@@ -359,11 +359,17 @@ namespace {
 // Where a step's loop takes its instances from: the room's list, in the
 // room's order, or the room's list of one object's own instances. Both are
 // read afresh at every instance (code may create and destroy instances).
+// Due says whether an instance performs the event at its turn; for the
+// alarms it counts the instance's timer down (Counts), so the loop asks it
+// once per instance and only after everything that does not change state.
 struct RRoomOrder {
+    static constexpr bool Counts = false;
     static std::size_t Size(const CRoom* room, int) { return room->r_instance.size(); }
     static CInstance* At(const CRoom* room, int, std::size_t j) { return room->r_instance[j].get(); }
+    static bool Due(CInstance*, int) { return true; }
 };
 struct RObjectOrder {
+    static constexpr bool Counts = false;
     static std::size_t Size(const CRoom* room, int object) {
         const auto k = static_cast<std::size_t>(object);
         return k < room->r_obj_instance.size() ? room->r_obj_instance[k].size() : 0;
@@ -371,6 +377,20 @@ struct RObjectOrder {
     // (j below Size: an object out of range has no instances to ask for)
     static CInstance* At(const CRoom* room, int object, std::size_t j) {
         return room->r_obj_instance[static_cast<std::size_t>(object)][j];
+    }
+    static bool Due(CInstance*, int) { return true; }
+};
+// An object's own instances for alarm `number`: an instance whose timer is
+// set counts it down, and performs the event when it reaches 0.
+struct RAlarmOrder : RObjectOrder {
+    static constexpr bool Counts = true;
+    static bool Due(CInstance* inst, int number) {
+        int32_t& timer = inst->i_timer[static_cast<std::size_t>(number)];
+        return timer >= 0 && --timer == 0;
+    }
+    // Due would be true (and nothing else changes before it is asked).
+    static bool Fires(const CInstance* inst, int number) {
+        return inst->i_timer[static_cast<std::size_t>(number)] == 1;
     }
 };
 
@@ -399,13 +419,27 @@ CInstance* NextOfEach(RCodeEach& base) {
     for (std::size_t j = e.i + 1; j < end; ++j) {
         CInstance* inst = Order::At(e.room, e.list, j);
         if (!inst || inst->i_marked) continue;
+        if constexpr (Order::Counts) {
+            // a turn that performs nothing is taken without a lookup
+            if (!Order::Fires(inst, e.number)) {
+                Order::Due(inst, e.number);
+                e.i = j;
+                continue;
+            }
+        }
         int owner = -1;
         const CEvent* ev = FindValid(inst->i_objectindex, e.type, e.number, &owner);
-        if (!ev) continue;
+        if (!ev && !Order::Counts) continue;
         // An action stays as it was made (only the event's list changes).
-        if (ev != e.event || owner != e.owner || ev->e_actions.size() != 1 || ev->e_actions[0].get() != e.action ||
-            e.action->act_codecode.get() != e.code)
-            return nullptr;
+        if (ev && (ev != e.event || owner != e.owner || ev->e_actions.size() != 1 ||
+                   ev->e_actions[0].get() != e.action || e.action->act_codecode.get() != e.code))
+            return nullptr;  // (the loop takes this instance from its start)
+        if constexpr (Order::Counts) {
+            // its turn is taken here: the loop goes on after it
+            const bool due = Order::Due(inst, e.number);
+            e.i = j;
+            if (!due || !ev) continue;
+        }
         e.i = j;
         e.last = inst;
         SetContext({owner, e.type, e.number});
@@ -433,7 +467,7 @@ void PerformEach(CRoom* room, int list, int type, int number) {
     for (std::size_t i = 0; i < n && i < Order::Size(room, list); ++i) {
         if (RoomPending()) break;
         CInstance* inst = Order::At(room, list, i);
-        if (!inst || inst->i_marked) continue;
+        if (!inst || inst->i_marked || !Order::Due(inst, number)) continue;
         int owner = -1;
         CEvent* ev = FindValid(inst->i_objectindex, type, number, &owner);
         if (!ev) continue;
@@ -499,6 +533,12 @@ void Event_PerformInstancesOf(int object, int type, int number) {
     if (!room) return;
     if (type < 0 || type >= kEventTypeCount || number < 0) return;
     PerformEach<RObjectOrder>(room, object, type, number);
+}
+
+void Event_PerformAlarmsOf(int object, int alarm) {
+    CRoom* room = Run_CurrentRoom;
+    if (!room || alarm < 0 || alarm >= kAlarmCount) return;
+    PerformEach<RAlarmOrder>(room, object, kEvAlarm, alarm);
 }
 
 void Event_PerformMoment(CInstance* self, CInstance* other, int timeline, int moment) {

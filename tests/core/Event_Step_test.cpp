@@ -188,6 +188,82 @@ TEST_P(EventStepCases, TheMainLoopsDispatchSeesWhatEachInstanceDid) {
 
 INSTANTIATE_TEST_SUITE_P(Each, EventStepCases, ::testing::ValuesIn(kCases));
 
+// What one instance's alarm event does to the others and the event: the
+// trace of two steps' alarms and the timers after them.
+struct AlarmCase {
+    const char* name;
+    const char* code;  // the alarm 0 code of every instance: "#2" is the id of instance 2, "OBJ" the object
+    int timers[4];     // alarm 0 of each instance at the start
+    const char* first;
+    const char* second;
+    const char* after;  // the timers after the second step
+};
+
+const AlarmCase kAlarmCases[] = {
+    {"counted down", "rec(\"a\");", {1, 2, 1, -1}, "a:1 a:3 ", "a:2 ", "-1 0 -1 -1"},
+    {"set again", "rec(\"a\"); alarm[0] = 2;", {1, 0, 2, 1}, "a:1 a:4 ", "a:3 ", "1 -1 2 1"},
+    {"set for one ahead",
+     "rec(\"a\"); if (id == #1) (#2).alarm[0] = 1;",
+     {1, -1, 1, 3},
+     "a:1 a:2 a:3 ",
+     "",
+     "-1 -1 -1 1"},
+    {"set for one behind",
+     "rec(\"a\"); if (id == #3) (#1).alarm[0] = 1;",
+     {-1, 1, 1, 1},
+     "a:2 a:3 a:4 ",
+     "a:1 ",
+     "0 -1 -1 -1"},
+    {"destroyed",
+     "rec(\"a\"); if (id == #1) with (#3) instance_destroy();",
+     {1, 1, 1, 1},
+     "a:1 a:2 a:4 ",
+     "",
+     "-1 -1 1 -1"},
+    {"event cleared", "rec(\"a\"); if (id == #1) object_event_clear(OBJ, 2, 0);", {1, 1, 2, 3}, "a:1 ", "", "0 0 1 2"},
+    {"event replaced",
+     "rec(\"a\"); if (id == #2) { object_event_clear(OBJ, 2, 0); object_event_add(OBJ, 2, 0, \"rec('b')\"); }",
+     {1, 1, 1, 2},
+     "a:1 a:2 b:3 ",
+     "b:4 ",
+     "-1 -1 -1 0"},
+    {"room request", "rec(\"a\"); if (id == #2) go();", {1, 1, 1, 2}, "a:1 a:2 ", "a:3 ", "-1 -1 0 1"},
+};
+
+class EventAlarmCases : public EventStep, public ::testing::WithParamInterface<AlarmCase> {};
+
+TEST_P(EventAlarmCases, EachInstanceCountsAndPerformsInTurn) {
+    const AlarmCase& c = GetParam();
+    const int a = Object("a");
+    Place({a, a, a, a});
+    for (int k = 0; k < 4; ++k) room_.Instance(k)->i_timer[0] = c.timers[k];
+    std::string code = c.code;
+    for (int k = 1; k <= 4; ++k)
+        for (auto at = code.find("#" + std::to_string(k)); at != std::string::npos;
+             at = code.find("#" + std::to_string(k)))
+            code.replace(at, 2, std::to_string(Id(k)));
+    for (auto at = code.find("OBJ"); at != std::string::npos; at = code.find("OBJ")) code.replace(at, 3, "0");
+    CEvent* ev = Object_Get(a)->CreateEvent(kEvAlarm, 0);
+    ev->AddCodeAction(code);
+    ASSERT_TRUE(ev->Compile()) << ErrorText;
+    Event_ListsChanged();
+    ObjectLists_Build();
+    auto alarms = [&] {
+        g_trace.clear();
+        Handle_Alarms();
+        return g_trace;
+    };
+    EXPECT_EQ(alarms(), c.first) << c.name;
+    Run_NewRoom = -1;
+    EXPECT_EQ(alarms(), c.second) << c.name;
+    std::string timers;
+    for (int k = 0; k < 4; ++k) timers += (k ? " " : "") + std::to_string(room_.Instance(k)->i_timer[0]);
+    EXPECT_EQ(timers, c.after) << c.name;
+    EXPECT_EQ(testrun::ReadText(kErrorLogName), "") << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, EventAlarmCases, ::testing::ValuesIn(kAlarmCases));
+
 TEST_F(EventStep, AnErrorIsReportedForItsInstanceAndTheOthersRun) {
     const int a = Object("obj_a");
     Place({a, a, a});
