@@ -36,6 +36,8 @@ struct RFound {
 };
 std::unordered_map<uint64_t, RFound> g_cache;
 bool g_cacheValid = true;
+// Counts the changes of the lists: a lookup's answer holds while it stays.
+uint64_t g_listsChanges = 0;
 // The lookups made last, tried before the map, each in the place its key's
 // hash gives: a step performs the same event for every instance of an object
 // in a row, and the events its code performs meanwhile (create, destroy,
@@ -239,6 +241,7 @@ void Event_InstallHooks() {
 
 void Event_ListsChanged() {
     g_cacheValid = false;
+    ++g_listsChanges;
     g_recent.fill(RRecent{});
 }
 
@@ -405,6 +408,10 @@ struct REach : RCodeEach {
     const CCode* code;
     int owner, type, number;
     bool relative;  // the action's relative setting
+    // an object whose lookup gave event and owner, while the lists stay as
+    // they were then (its next instances need no lookup)
+    int object;
+    uint64_t changes;
 };
 
 // After instance i ran the action: the next one to perform, when it is the
@@ -427,8 +434,16 @@ CInstance* NextOfEach(RCodeEach& base) {
                 continue;
             }
         }
-        int owner = -1;
-        const CEvent* ev = FindValid(inst->i_objectindex, e.type, e.number, &owner);
+        int owner = e.owner;
+        const CEvent* ev = e.event;
+        if (inst->i_objectindex != e.object || e.changes != g_listsChanges) [[unlikely]] {
+            owner = -1;
+            ev = FindValid(inst->i_objectindex, e.type, e.number, &owner);
+            if (ev == e.event && owner == e.owner) {
+                e.object = inst->i_objectindex;
+                e.changes = g_listsChanges;
+            }
+        }
         if (!ev && !Order::Counts) continue;
         // An action stays as it was made (only the event's list changes).
         if (ev && (ev != e.event || owner != e.owner || ev->e_actions.size() != 1 ||
@@ -492,6 +507,8 @@ void PerformEach(CRoom* room, int list, int type, int number) {
             each.action = a;
             each.code = a->act_codecode.get();
             each.owner = owner;
+            each.object = inst->i_objectindex;
+            each.changes = g_listsChanges;
             each.type = type;
             each.number = number;
             each.relative = a->act_userelative ? a->act_relative : false;
