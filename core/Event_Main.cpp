@@ -239,10 +239,35 @@ void Event_InstallHooks() {
     Error_Hooks.timeLineName = &TimeLineNameHook;
 }
 
+namespace {
+// For each object and event type, whether the object or an ancestor has an
+// event of that type: 0 not yet asked, 1 no, 2 yes. Dropped with the lookups.
+std::vector<uint8_t> g_hasType;
+
+[[gnu::noinline]] bool HasTypeAsked(int object, int type) {
+    const CObject* obj = Object_Get(object);
+    const bool has = obj && obj->HasEventRecursive(type);
+    const auto count = static_cast<std::size_t>(Object_Count()) * kEventTypeCount;
+    if (g_hasType.size() < count) g_hasType.resize(count, 0);
+    const std::size_t k = static_cast<std::size_t>(object) * kEventTypeCount + static_cast<std::size_t>(type);
+    if (k < g_hasType.size()) g_hasType[k] = has ? 2 : 1;
+    return has;
+}
+}  // namespace
+
+bool Event_HasType(int object, int type) {
+    if (object < 0 || type < 0 || type >= kEventTypeCount) return false;
+    const std::size_t k = static_cast<std::size_t>(object) * kEventTypeCount + static_cast<std::size_t>(type);
+    if (k < g_hasType.size() && g_hasType[k] != 0) [[likely]]
+        return g_hasType[k] == 2;
+    return HasTypeAsked(object, type);
+}
+
 void Event_ListsChanged() {
     g_cacheValid = false;
     ++g_listsChanges;
     g_recent.fill(RRecent{});
+    g_hasType.clear();
 }
 
 namespace {

@@ -49,6 +49,10 @@ void Event_FreeRetired();
 // along the whole chain). `owner` gets the index of the object where it was
 // found. nullptr when none. Lookups are cached until Event_ListsChanged.
 CEvent* Event_Find(int object, int type, int number, int* owner = nullptr);
+// Whether object (index) or one of its ancestors has an event of that type,
+// of any number (CObject::HasEventRecursive); false for no such object.
+// Answers are kept until Event_ListsChanged.
+bool Event_HasType(int object, int type);
 // The same lookup starting from an object known by reference.
 CEvent* Event_FindFrom(const CObject* obj, int type, int number, int* owner);
 

@@ -94,8 +94,7 @@ void DrawTile(const RTile& t, int left, int top, int right, int bottom) {
 
 void DrawInstance(CInstance* inst) {
     SetDepth(std::min(inst->i_depth, 11000.0));
-    const CObject* obj = Object_Get(inst->i_objectindex);
-    if (obj && obj->HasEventRecursive(kEvDraw)) {
+    if (Event_HasType(inst->i_objectindex, kEvDraw)) {
         Event_Perform(inst, inst, kEvDraw, 0);
         return;
     }

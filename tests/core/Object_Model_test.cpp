@@ -178,9 +178,11 @@ TEST_F(ObjectTree, LookupAlongTheParentChain) {
     EXPECT_FALSE(Event_Find(5, 3, 0));
     EXPECT_FALSE(Event_Find(99, 3, 0));
     EXPECT_FALSE(Event_Find(2, 3, 1));
+    EXPECT_TRUE(Event_HasType(2, 3));
     // deleting the parent cuts the chain
     Object_Delete(1);
     EXPECT_FALSE(Event_Find(2, 3, 0));
+    EXPECT_FALSE(Event_HasType(2, 3));
 }
 
 TEST_F(ObjectTree, CollisionsWithTheOtherObjectsAncestors) {
@@ -219,6 +221,14 @@ TEST_F(ObjectTree, LookupsInTurnAgreeWithTheWalk) {
                             << when << " " << obj << " " << type << " " << number;
                         if (found) EXPECT_EQ(owner, walked == -1 ? obj : walked) << when << " " << obj;
                     }
+        // whether a chain has an event of a type, kept between the asks
+        for (int round = 0; round < 2; ++round)
+            for (int type = -1; type <= kEventTypeCount; ++type)
+                for (int obj = -1; obj < 8; ++obj) {
+                    const CObject* o = Object_Get(obj);
+                    EXPECT_EQ(Event_HasType(obj, type), o && o->HasEventRecursive(type))
+                        << when << " " << obj << " " << type;
+                }
     };
     check("first");
     Add(2, 3, 0);
@@ -235,7 +245,10 @@ TEST_F(ObjectTree, DescendantsAndRegistry) {
     EXPECT_FALSE(Object_Get(0)->IsDecendentOf(2));
     EXPECT_EQ(Object_Find("leaf"), 2);
     EXPECT_EQ(Object_Find("Leaf"), -1);
+    EXPECT_FALSE(Event_HasType(6, 3));
     EXPECT_EQ(Object_Add(), 6);
+    Add(6, 3, 0);
+    EXPECT_TRUE(Event_HasType(6, 3));
     EXPECT_EQ(Object_GetName(6), "__newobject6");
     EXPECT_TRUE(Object_Delete(6));
     EXPECT_FALSE(Object_Delete(6));
