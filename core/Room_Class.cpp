@@ -43,6 +43,10 @@ bool ContainsHalfOpen(const RTile& t, double px, double py) {
     return t.x <= px && px < t.x + t.w * t.xscale && t.y <= py && py < t.y + t.h * t.yscale;
 }
 
+bool SamePlace(const RTile& a, const RTile& b) {
+    return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h && a.xscale == b.xscale && a.yscale == b.yscale;
+}
+
 }  // namespace
 
 void CRoom::Clear() {
@@ -62,6 +66,7 @@ void CRoom::Clear() {
     r_instance_deact.clear();
     r_tile.clear();
     r_lasttile = -1;
+    r_tileIndex.Forget();
     ClearObjLists();
 }
 
@@ -92,6 +97,7 @@ void CRoom::Assign(const CRoom* obj) {
     copy(obj->r_instance, r_instance);
     copy(obj->r_instance_deact, r_instance_deact);
     r_tile = obj->r_tile;
+    r_tileIndex.Forget();
     Obj_Update_Recursive();
 }
 
@@ -320,13 +326,15 @@ RTile CRoom::GetTile(int numb) const {
 
 void CRoom::SetTile(int numb, const RTile& t) {
     if (numb < 0 || numb >= TileNumber()) return;
-    r_tile[static_cast<std::size_t>(numb)] = t;
+    RTile& old = r_tile[static_cast<std::size_t>(numb)];
+    if (!SamePlace(old, t)) r_tileIndex.Forget();
+    old = t;
 }
 
 int CRoom::AddTile(const RTile& val) {
-    if (r_tile.size() == r_tile.capacity()) r_tile.reserve(r_tile.size() + 10);
     r_tile.push_back(val);
     r_tile.back().id = ++Room_LastTileId;
+    r_tileIndex.Appended(r_tile);
     r_lasttile = TileNumber() - 1;
     return r_lasttile;
 }
@@ -334,11 +342,13 @@ int CRoom::AddTile(const RTile& val) {
 void CRoom::ClearTiles() {
     r_tile.clear();
     r_tile.shrink_to_fit();
+    r_tileIndex.Forget();
 }
 
 void CRoom::DeleteTilesAt(int x, int y, bool foreground) {
     std::erase_if(
         r_tile, [&](const RTile& t) { return ContainsClosed(t, x, y) && (foreground ? t.depth <= 0 : t.depth >= 0); });
+    r_tileIndex.Forget();
 }
 
 int CRoom::FindTile(int id) {
@@ -350,20 +360,19 @@ int CRoom::FindTile(int id) {
 }
 
 int CRoom::FindTileAt(int x, int y, bool foreground) {
-    for (int i = 0; i < TileNumber(); ++i) {
-        const RTile& t = r_tile[static_cast<std::size_t>(i)];
-        if (ContainsHalfOpen(t, x, y) && (t.depth < 0) == foreground) return r_lasttile = i;
-    }
-    return -1;
+    const int i = r_tileIndex.Find(r_tile, x, y, [&](const RTile& t) { return (t.depth < 0) == foreground; });
+    if (i >= 0) r_lasttile = i;
+    return i;
 }
 
 void CRoom::DeleteTile(int ind) {
     if (ind < 0 || ind >= TileNumber()) return;
     r_tile.erase(r_tile.begin() + ind);
+    r_tileIndex.Erased(r_tile, ind);
 }
 
 void CRoom::SortTiles() {
-    StableDepthSort(r_tile, [](const RTile& t) { return t.depth; });
+    if (StableDepthSort(r_tile, [](const RTile& t) { return t.depth; })) r_tileIndex.Forget();
 }
 
 void CRoom::HideTilesDepth(double depth) {
@@ -378,6 +387,7 @@ void CRoom::ShowTilesDepth(double depth) {
 
 void CRoom::DeleteTilesDepth(double depth) {
     std::erase_if(r_tile, [&](const RTile& t) { return t.depth == depth; });
+    r_tileIndex.Forget();
 }
 
 void CRoom::ShiftTilesDepth(double depth, double x, double y) {
@@ -386,18 +396,18 @@ void CRoom::ShiftTilesDepth(double depth, double x, double y) {
             t.x += x;
             t.y += y;
         }
+    r_tileIndex.Forget();
 }
 
 int CRoom::FindTileAtDepth(double depth, double x, double y) {
-    for (int i = 0; i < TileNumber(); ++i) {
-        const RTile& t = r_tile[static_cast<std::size_t>(i)];
-        if (t.depth == depth && ContainsHalfOpen(t, x, y)) return r_lasttile = i;
-    }
-    return -1;
+    const int i = r_tileIndex.Find(r_tile, x, y, [&](const RTile& t) { return t.depth == depth; });
+    if (i >= 0) r_lasttile = i;
+    return i;
 }
 
 void CRoom::DeleteTilesAtDepth(double depth, double x, double y) {
     std::erase_if(r_tile, [&](const RTile& t) { return t.depth == depth && ContainsHalfOpen(t, x, y); });
+    r_tileIndex.Forget();
 }
 
 void CRoom::ChangeTilesDepth(double olddepth, double newdepth) {

@@ -4,7 +4,10 @@
 // lists of the active instances, and its tiles. The same class serves the
 // room resources of the game data and the rooms that are played (a deep copy
 // of a resource room). A room owns its instances.
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -69,6 +72,87 @@ struct RTile {
     double alpha = 1;
     bool visible = true;
 };
+
+// Where a room's tiles lie, for finding the first tile (lowest index) that
+// contains a point half-open without walking them all. A grid of square cells
+// holds, per cell, the numbers of the tiles whose area meets it, ascending;
+// tiles meeting many cells (or too far out for the grid) are kept in a list
+// walked on every query. It is built on the first query after a change it was
+// not told of, and follows tiles appended at the end and single erasures. A
+// tile's number is its index when the index was built (or it was appended);
+// erasures since are noted apart, so that one costs no pass over the grid.
+class CTileIndex {
+public:
+    // Forgets everything: built again on the next query.
+    void Forget() { built_ = false; }
+    // The tile at the end of `tiles` was appended.
+    void Appended(const std::vector<RTile>& tiles);
+    // The tile at `ind` was erased from `tiles`.
+    void Erased(const std::vector<RTile>& tiles, int ind);
+    // The lowest index of a tile containing (px, py) for which accept(tile)
+    // holds, -1 for none: the answer of a walk over all tiles in order.
+    template <class Accept>
+    int Find(const std::vector<RTile>& tiles, double px, double py, Accept accept);
+
+private:
+    void Build(const std::vector<RTile>& tiles);
+    void Enter(const RTile& t, int32_t ind);
+    static bool Contains(const RTile& t, double px, double py) {
+        return t.x <= px && px < t.x + t.w * t.xscale && t.y <= py && py < t.y + t.h * t.yscale;
+    }
+    // The present index of a tile's number; false for an erased one.
+    bool Current(int32_t number, int32_t& ind) const {
+        if (erased_.empty()) {
+            ind = number;
+            return true;
+        }
+        const auto it = std::lower_bound(erased_.begin(), erased_.end(), number);
+        if (it != erased_.end() && *it == number) return false;
+        ind = number - static_cast<int32_t>(it - erased_.begin());
+        return true;
+    }
+
+    bool built_ = false;
+    const RTile* data_ = nullptr;  // the array built for, and its size
+    std::size_t count_ = 0;
+    double cell_ = 64;
+    int64_t left_ = 0, top_ = 0, columns_ = 0, rows_ = 0;  // the grid, in cells
+    std::vector<std::vector<int32_t>> cells_;
+    std::vector<int32_t> wide_;    // ascending
+    std::size_t outside_ = 0;      // narrow tiles in wide_ (beyond the grid)
+    std::vector<int32_t> erased_;  // numbers of the tiles erased since, ascending
+};
+
+template <class Accept>
+int CTileIndex::Find(const std::vector<RTile>& tiles, double px, double py, Accept accept) {
+    if (!built_ || data_ != tiles.data() || count_ != tiles.size()) Build(tiles);
+    int best = -1;
+    if (std::isfinite(px) && std::isfinite(py) && columns_ > 0) {
+        const double cx = std::floor(px / cell_) - static_cast<double>(left_);
+        const double cy = std::floor(py / cell_) - static_cast<double>(top_);
+        if (cx >= 0 && cy >= 0 && cx < static_cast<double>(columns_) && cy < static_cast<double>(rows_)) {
+            const std::size_t c =
+                static_cast<std::size_t>(cx) * static_cast<std::size_t>(rows_) + static_cast<std::size_t>(cy);
+            for (int32_t number : cells_[c]) {
+                int32_t i;
+                if (!Current(number, i)) continue;
+                const RTile& t = tiles[static_cast<std::size_t>(i)];
+                if (Contains(t, px, py) && accept(t)) {
+                    best = i;
+                    break;
+                }
+            }
+        }
+    }
+    for (int32_t number : wide_) {
+        int32_t i;
+        if (!Current(number, i)) continue;
+        if (best >= 0 && i > best) break;
+        const RTile& t = tiles[static_cast<std::size_t>(i)];
+        if (Contains(t, px, py) && accept(t)) return i;
+    }
+    return best;
+}
 
 class CRoom {
 public:
@@ -171,14 +255,18 @@ public:
     // order: so since they were made from it (instances added go to the end
     // of both), until a depth sort reorders the array.
     bool r_objListsInOrder = true;
+    // Code that changes tiles' places or order here other than through the
+    // methods above calls TilesChanged() (the finds keep an index of them).
     std::vector<RTile> r_tile;
     int32_t r_lasttile = -1;  // the tile last found or added
+    void TilesChanged() { r_tileIndex.Forget(); }
 
 private:
     void ResizeObjLists(int atLeast);
     void AddToObjLists(CInstance* inst);
     void ClearObjLists();
     std::vector<char> r_touched;  // lists RemoveMarked takes from
+    CTileIndex r_tileIndex;
 };
 
 // The room being played (set by the main loop; tests set it directly).

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "core/Object_Main.h"
 #include "core/Room_Class.h"
@@ -477,6 +479,119 @@ TEST_F(Room, Tiles) {
     r.SetTile(0, tile(1, 1, 1));
     EXPECT_EQ(r.TileNumber(), 0);
     r.ClearTiles();
+}
+
+// The finds keep an index of where tiles lie: after every kind of change
+// (appends before and after queries, single and bulk erasures, moves, sorts,
+// changes written straight into the array) they give what a walk over the
+// tiles in order gives, on tiles of many sizes, scales and places.
+TEST_F(Room, TileFindsAgreeWithAWalk) {
+    auto walk = [](const CRoom& r, double px, double py, auto accept) {
+        for (int i = 0; i < r.TileNumber(); ++i) {
+            const RTile& t = r.r_tile[static_cast<std::size_t>(i)];
+            if (t.x <= px && px < t.x + t.w * t.xscale && t.y <= py && py < t.y + t.h * t.yscale && accept(t)) return i;
+        }
+        return -1;
+    };
+    uint64_t seed = 12345;
+    auto next = [&](int n) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<int>((seed >> 33) % static_cast<uint64_t>(n));
+    };
+    const double depths[] = {1000, 0, -5, 7};
+    auto make = [&]() {
+        RTile t;
+        t.x = next(40) * 16 - 64 + (next(4) == 0 ? 0.5 : 0);
+        t.y = next(30) * 16 - 32;
+        t.w = next(8) == 0 ? 0 : 16;
+        t.h = next(6) == 0 ? 48 : 16;
+        t.xscale = next(10) == 0 ? -1 : next(10) == 0 ? 20 : 1;
+        t.yscale = next(12) == 0 ? 0.25 : 1;
+        if (next(40) == 0) t.x = 1e15;                    // far out
+        if (next(60) == 0) t.x = std::nan("");            // contains nothing
+        if (next(60) == 0) t.xscale = 1e308, t.w = 1000;  // reaches infinity
+        t.depth = depths[next(4)];
+        return t;
+    };
+    auto check = [&](CRoom& r, const char* after, int corners = 0) {
+        // At the corners of every few tiles (each tile is asked for), then at
+        // points of the room and beyond.
+        for (int i = 0; corners > 0 && i < r.TileNumber(); i += corners) {
+            const RTile t = r.GetTile(i);
+            auto atDepth = [&t](const RTile& u) { return u.depth == t.depth; };
+            ASSERT_EQ(r.FindTileAtDepth(t.depth, t.x, t.y), walk(r, t.x, t.y, atDepth)) << after << " tile " << i;
+        }
+        for (int k = 0; k < 60; ++k) {
+            double px = next(700) - 64 + (next(3) == 0 ? 0.75 : 0), py = next(540) - 32;
+            if (k == 0) px = 1e15 + 1;
+            if (k == 1) px = std::numeric_limits<double>::infinity();
+            if (k == 2) py = std::nan("");
+            const double d = depths[next(4)];
+            auto atDepth = [d](const RTile& t) { return t.depth == d; };
+            ASSERT_EQ(r.FindTileAtDepth(d, px, py), walk(r, px, py, atDepth)) << after << " at " << px << "," << py;
+            auto whole = [](double v) { return std::fabs(v) < 1e9 ? static_cast<int>(v) : 0; };  // false for NaN
+            const int ix = whole(px), iy = whole(py);
+            for (bool fg : {false, true})
+                ASSERT_EQ(r.FindTileAt(ix, iy, fg),
+                          walk(r, ix, iy, [fg](const RTile& t) { return (t.depth < 0) == fg; }))
+                    << after;
+        }
+    };
+    CRoom r;
+    check(r, "empty");
+    // A row of tiles, asked for, then erasures next to each other and at
+    // the front between queries.
+    for (int i = 0; i < 12; ++i) {
+        RTile t;
+        t.x = i * 16, t.w = 16, t.h = 16, t.depth = 1000;
+        r.AddTile(t);
+    }
+    check(r, "row", 1);
+    for (int ind : {5, 5, 4, 0, 0, 6}) {
+        r.DeleteTile(ind);
+        check(r, "erasure in the row", 1);
+    }
+    r.ClearTiles();
+    for (int round = 0; round < 30; ++round) {
+        // Appends, some of them between queries (as a level generator asks
+        // whether a cell is taken before adding a tile to it).
+        for (int k = next(200); k > 0; --k) {
+            r.AddTile(make());
+            if (next(10) == 0) check(r, "append");
+        }
+        check(r, "appends");
+        switch (next(8)) {
+        case 0:
+            for (int k = next(100); k > 0 && r.TileNumber() > 0; --k) {
+                r.DeleteTile(next(r.TileNumber()));
+                if (next(8) == 0) check(r, "single erasure", 5);
+            }
+            break;
+        case 1: r.DeleteTilesAtDepth(depths[next(4)], next(640), next(480)); break;
+        case 2: r.DeleteTilesAt(next(640), next(480), next(2) == 0); break;
+        case 3:
+            for (int k = 0; k < 20 && r.TileNumber() > 0; ++k) {
+                RTile t = r.GetTile(next(r.TileNumber()));
+                t.x += 16;
+                r.SetTile(next(r.TileNumber()), next(2) ? t : make());
+            }
+            break;
+        case 4: r.SortTiles(); break;
+        case 5: r.ShiftTilesDepth(depths[next(4)], 8, -16); break;
+        case 6: r.ChangeTilesDepth(depths[next(4)], depths[next(4)]); break;
+        case 7:
+            // Written straight into the array, as a loader does.
+            r.r_tile.push_back(make());
+            r.r_tile.front().x += 3;
+            r.TilesChanged();
+            break;
+        }
+        check(r, "change", 3);
+        if (next(15) == 0) {
+            r.ClearTiles();
+            check(r, "cleared");
+        }
+    }
 }
 
 TEST_F(Room, ScrollBackground) {
