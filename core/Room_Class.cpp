@@ -66,7 +66,7 @@ void CRoom::Clear() {
     r_instance_deact.clear();
     r_tile.clear();
     r_lasttile = -1;
-    r_tileIndex.Forget();
+    TilesChanged();
     ClearObjLists();
 }
 
@@ -97,7 +97,7 @@ void CRoom::Assign(const CRoom* obj) {
     copy(obj->r_instance, r_instance);
     copy(obj->r_instance_deact, r_instance_deact);
     r_tile = obj->r_tile;
-    r_tileIndex.Forget();
+    TilesChanged();
     Obj_Update_Recursive();
 }
 
@@ -328,6 +328,7 @@ void CRoom::SetTile(int numb, const RTile& t) {
     if (numb < 0 || numb >= TileNumber()) return;
     RTile& old = r_tile[static_cast<std::size_t>(numb)];
     if (!SamePlace(old, t)) r_tileIndex.Forget();
+    if (old.id != t.id) r_tileIdsAscending = -1;
     old = t;
 }
 
@@ -335,6 +336,7 @@ int CRoom::AddTile(const RTile& val) {
     r_tile.push_back(val);
     r_tile.back().id = ++Room_LastTileId;
     r_tileIndex.Appended(r_tile);
+    if (r_tile.size() > 1 && !(r_tile[r_tile.size() - 2].id < r_tile.back().id)) r_tileIdsAscending = -1;
     r_lasttile = TileNumber() - 1;
     return r_lasttile;
 }
@@ -342,7 +344,7 @@ int CRoom::AddTile(const RTile& val) {
 void CRoom::ClearTiles() {
     r_tile.clear();
     r_tile.shrink_to_fit();
-    r_tileIndex.Forget();
+    TilesChanged();
 }
 
 void CRoom::DeleteTilesAt(int x, int y, bool foreground) {
@@ -354,6 +356,17 @@ void CRoom::DeleteTilesAt(int x, int y, bool foreground) {
 int CRoom::FindTile(int id) {
     if (r_lasttile >= 0 && r_lasttile < TileNumber() && r_tile[static_cast<std::size_t>(r_lasttile)].id == id)
         return r_lasttile;
+    if (r_tileIdsAscending < 0)
+        r_tileIdsAscending = std::adjacent_find(r_tile.begin(), r_tile.end(), [](const RTile& a, const RTile& b) {
+                                 return !(a.id < b.id);
+                             }) == r_tile.end();
+    if (r_tileIdsAscending) {
+        // Each id at most once, in order: the search finds what the walk would.
+        auto it =
+            std::lower_bound(r_tile.begin(), r_tile.end(), id, [](const RTile& t, int value) { return t.id < value; });
+        if (it == r_tile.end() || it->id != id) return -1;
+        return r_lasttile = static_cast<int>(it - r_tile.begin());
+    }
     for (int i = 0; i < TileNumber(); ++i)
         if (r_tile[static_cast<std::size_t>(i)].id == id) return r_lasttile = i;
     return -1;
@@ -372,7 +385,7 @@ void CRoom::DeleteTile(int ind) {
 }
 
 void CRoom::SortTiles() {
-    if (StableDepthSort(r_tile, [](const RTile& t) { return t.depth; })) r_tileIndex.Forget();
+    if (StableDepthSort(r_tile, [](const RTile& t) { return t.depth; })) TilesChanged();
 }
 
 void CRoom::HideTilesDepth(double depth) {

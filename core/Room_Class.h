@@ -259,7 +259,10 @@ public:
     // methods above calls TilesChanged() (the finds keep an index of them).
     std::vector<RTile> r_tile;
     int32_t r_lasttile = -1;  // the tile last found or added
-    void TilesChanged() { r_tileIndex.Forget(); }
+    void TilesChanged() {
+        r_tileIndex.Forget();
+        r_tileIdsAscending = -1;
+    }
 
 private:
     void ResizeObjLists(int atLeast);
@@ -267,6 +270,9 @@ private:
     void ClearObjLists();
     std::vector<char> r_touched;  // lists RemoveMarked takes from
     CTileIndex r_tileIndex;
+    // Whether the tiles' ids ascend through the array (as tiles added at run
+    // time do), so that FindTile may search by halves: -1 not known yet.
+    int8_t r_tileIdsAscending = -1;
 };
 
 // The room being played (set by the main loop; tests set it directly).

@@ -481,10 +481,11 @@ TEST_F(Room, Tiles) {
     r.ClearTiles();
 }
 
-// The finds keep an index of where tiles lie: after every kind of change
-// (appends before and after queries, single and bulk erasures, moves, sorts,
-// changes written straight into the array) they give what a walk over the
-// tiles in order gives, on tiles of many sizes, scales and places.
+// The finds keep an index of where tiles lie and search ids by halves while
+// they ascend: after every kind of change (appends before and after queries,
+// single and bulk erasures, moves, sorts, changes written straight into the
+// array) they give what a walk over the tiles in order gives, on tiles of
+// many sizes, scales and places.
 TEST_F(Room, TileFindsAgreeWithAWalk) {
     auto walk = [](const CRoom& r, double px, double py, auto accept) {
         for (int i = 0; i < r.TileNumber(); ++i) {
@@ -521,6 +522,17 @@ TEST_F(Room, TileFindsAgreeWithAWalk) {
             auto atDepth = [&t](const RTile& u) { return u.depth == t.depth; };
             ASSERT_EQ(r.FindTileAtDepth(t.depth, t.x, t.y), walk(r, t.x, t.y, atDepth)) << after << " tile " << i;
         }
+        // By id: of tiles there (also after moves, sorts and ids written
+        // over) and of ones gone.
+        for (int k = 0; k < 10; ++k) {
+            const int id = r.TileNumber() > 0 && k < 7 ? r.GetTile(next(r.TileNumber())).id : 10000000 + next(4000);
+            int first = -1;
+            for (int i = 0; i < r.TileNumber() && first < 0; ++i)
+                if (r.GetTile(i).id == id) first = i;
+            const int found = r.FindTile(id);
+            ASSERT_TRUE(found == first || (found >= 0 && r.GetTile(found).id == id && found == r.r_lasttile))
+                << after << " id " << id;
+        }
         for (int k = 0; k < 60; ++k) {
             double px = next(700) - 64 + (next(3) == 0 ? 0.75 : 0), py = next(540) - 32;
             if (k == 0) px = 1e15 + 1;
@@ -547,6 +559,11 @@ TEST_F(Room, TileFindsAgreeWithAWalk) {
         r.AddTile(t);
     }
     check(r, "row", 1);
+    RTile renamed = r.GetTile(9);  // an id written over: the ids no longer ascend
+    renamed.id = 7;
+    r.SetTile(9, renamed);
+    EXPECT_EQ(r.FindTile(r.GetTile(0).id), 0);
+    EXPECT_EQ(r.FindTile(7), 9);
     for (int ind : {5, 5, 4, 0, 0, 6}) {
         r.DeleteTile(ind);
         check(r, "erasure in the row", 1);
