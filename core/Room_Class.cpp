@@ -265,6 +265,9 @@ void CRoom::UpdateActive() {
         std::any_of(r_instance_deact.begin(), r_instance_deact.end(), [](const auto& p) { return !p->i_deactivated; });
     if (!change) return;
     std::vector<std::unique_ptr<CInstance>> active, deact;
+    const std::size_t all = r_instance.size() + r_instance_deact.size();
+    active.reserve(all);
+    deact.reserve(all);
     for (auto& p : r_instance)
         if (!p->i_deactivated) active.push_back(std::move(p));
     for (auto& p : r_instance_deact)
