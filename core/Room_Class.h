@@ -73,22 +73,19 @@ struct RTile {
     bool visible = true;
 };
 
-// Where a room's tiles lie, for finding the first tile (lowest index) that
+// Where a room's tiles lie, for finding the first tile (lowest slot) that
 // contains a point half-open without walking them all. A grid of square cells
-// holds, per cell, the numbers of the tiles whose area meets it, ascending;
+// holds, per cell, the slots of the tiles whose area meets it, ascending;
 // tiles meeting many cells (or too far out for the grid) are kept in a list
 // walked on every query. It is built on the first query after a change it was
-// not told of, and follows tiles appended at the end and single erasures. A
-// tile's number is its index when the index was built (or it was appended);
-// erasures since are noted apart, so that one costs no pass over the grid.
+// not told of, and follows tiles appended at the end. Slots of tiles deleted
+// in place stay in it; the caller's accept() turns them down.
 class CTileIndex {
 public:
     // Forgets everything: built again on the next query.
     void Forget() { built_ = false; }
     // The tile at the end of `tiles` was appended.
     void Appended(const std::vector<RTile>& tiles);
-    // The tile at `ind` was erased from `tiles`.
-    void Erased(const std::vector<RTile>& tiles, int ind);
     // The lowest index of a tile containing (px, py) for which accept(tile)
     // holds, -1 for none: the answer of a walk over all tiles in order.
     template <class Accept>
@@ -100,27 +97,14 @@ private:
     static bool Contains(const RTile& t, double px, double py) {
         return t.x <= px && px < t.x + t.w * t.xscale && t.y <= py && py < t.y + t.h * t.yscale;
     }
-    // The present index of a tile's number; false for an erased one.
-    bool Current(int32_t number, int32_t& ind) const {
-        if (erased_.empty()) {
-            ind = number;
-            return true;
-        }
-        const auto it = std::lower_bound(erased_.begin(), erased_.end(), number);
-        if (it != erased_.end() && *it == number) return false;
-        ind = number - static_cast<int32_t>(it - erased_.begin());
-        return true;
-    }
-
     bool built_ = false;
     const RTile* data_ = nullptr;  // the array built for, and its size
     std::size_t count_ = 0;
     double cell_ = 64;
     int64_t left_ = 0, top_ = 0, columns_ = 0, rows_ = 0;  // the grid, in cells
     std::vector<std::vector<int32_t>> cells_;
-    std::vector<int32_t> wide_;    // ascending
-    std::size_t outside_ = 0;      // narrow tiles in wide_ (beyond the grid)
-    std::vector<int32_t> erased_;  // numbers of the tiles erased since, ascending
+    std::vector<int32_t> wide_;  // ascending
+    std::size_t outside_ = 0;    // narrow tiles in wide_ (beyond the grid)
 };
 
 template <class Accept>
@@ -133,9 +117,7 @@ int CTileIndex::Find(const std::vector<RTile>& tiles, double px, double py, Acce
         if (cx >= 0 && cy >= 0 && cx < static_cast<double>(columns_) && cy < static_cast<double>(rows_)) {
             const std::size_t c =
                 static_cast<std::size_t>(cx) * static_cast<std::size_t>(rows_) + static_cast<std::size_t>(cy);
-            for (int32_t number : cells_[c]) {
-                int32_t i;
-                if (!Current(number, i)) continue;
+            for (int32_t i : cells_[c]) {
                 const RTile& t = tiles[static_cast<std::size_t>(i)];
                 if (Contains(t, px, py) && accept(t)) {
                     best = i;
@@ -144,9 +126,7 @@ int CTileIndex::Find(const std::vector<RTile>& tiles, double px, double py, Acce
             }
         }
     }
-    for (int32_t number : wide_) {
-        int32_t i;
-        if (!Current(number, i)) continue;
+    for (int32_t i : wide_) {
         if (best >= 0 && i > best) break;
         const RTile& t = tiles[static_cast<std::size_t>(i)];
         if (Contains(t, px, py) && accept(t)) return i;
@@ -214,8 +194,14 @@ public:
 
     // Tiles. Positions "contain" a point closed (x <= px <= x + w * xscale)
     // for DeleteTilesAt, half-open (x <= px < x + w * xscale) for the finds
-    // and DeleteTilesAtDepth. Depths compare exactly.
-    int TileNumber() const { return static_cast<int>(r_tile.size()); }
+    // and DeleteTilesAtDepth. Depths compare exactly. Indices count the
+    // tiles in order; DeleteTile leaves a hole in r_tile, and TileNumber()
+    // closes the holes (one pass) before it answers, so r_tile then holds
+    // exactly the tiles in order.
+    int TileNumber() const {
+        if (!r_tileHoles.empty()) CloseTileHoles();
+        return static_cast<int>(r_tile.size());
+    }
     // A copy of tile numb (a default tile outside); writes outside are ignored.
     RTile GetTile(int numb) const;
     void SetTile(int numb, const RTile& t);
@@ -255,9 +241,10 @@ public:
     // order: so since they were made from it (instances added go to the end
     // of both), until a depth sort reorders the array.
     bool r_objListsInOrder = true;
-    // Code that changes tiles' places or order here other than through the
-    // methods above calls TilesChanged() (the finds keep an index of them).
-    std::vector<RTile> r_tile;
+    // Code that reads or writes r_tile other than through the methods above
+    // asks TileNumber() first (closing the holes), and calls TilesChanged()
+    // after changing tiles' places or order (the finds keep an index of them).
+    mutable std::vector<RTile> r_tile;
     int32_t r_lasttile = -1;  // the tile last found or added
     void TilesChanged() {
         r_tileIndex.Forget();
@@ -269,7 +256,20 @@ private:
     void AddToObjLists(CInstance* inst);
     void ClearObjLists();
     std::vector<char> r_touched;  // lists RemoveMarked takes from
-    CTileIndex r_tileIndex;
+    // The tiles in order and their count, holes left in place.
+    int LiveTiles() const { return static_cast<int>(r_tile.size() - r_tileHoles.size()); }
+    // The slot in r_tile of the tile of an index below LiveTiles(), and the
+    // index of a live slot.
+    std::size_t TileSlot(int numb) const;
+    int TileIndexOfSlot(std::size_t slot) const;
+    bool IsTileHole(std::size_t slot) const {
+        return !r_tileHoles.empty() && std::binary_search(r_tileHoles.begin(), r_tileHoles.end(), slot);
+    }
+    // Moves the tiles past the holes down over them, in order.
+    void CloseTileHoles() const;
+    mutable CTileIndex r_tileIndex;
+    // Slots of r_tile whose tiles were deleted, ascending.
+    mutable std::vector<std::size_t> r_tileHoles;
     // Whether the tiles' ids ascend through the array (as tiles added at run
     // time do), so that FindTile may search by halves: -1 not known yet.
     int8_t r_tileIdsAscending = -1;

@@ -32,7 +32,6 @@ void CTileIndex::Build(const std::vector<RTile>& tiles) {
     count_ = tiles.size();
     for (auto& list : cells_) list.clear();  // kept for a grid of the same size
     wide_.clear();
-    erased_.clear();
     outside_ = 0;
     columns_ = rows_ = 0;
 
@@ -104,23 +103,7 @@ void CTileIndex::Appended(const std::vector<RTile>& tiles) {
     }
     data_ = tiles.data();
     count_ = tiles.size();
-    Enter(tiles.back(), static_cast<int32_t>(count_ - 1 + erased_.size()));
+    Enter(tiles.back(), static_cast<int32_t>(count_ - 1));
     // Many tiles beyond the grid: a new one is made on the next query.
     if (outside_ > 64 + count_ / 8) built_ = false;
-}
-
-void CTileIndex::Erased(const std::vector<RTile>& tiles, int ind) {
-    if (!built_ || count_ != tiles.size() + 1) {
-        built_ = false;
-        return;
-    }
-    data_ = tiles.data();
-    count_ = tiles.size();
-    // The number of the tile that was at ind: past every erased number up to it.
-    int32_t number = ind;
-    auto it = erased_.begin();
-    for (; it != erased_.end() && *it <= number; ++it) ++number;
-    erased_.insert(it, number);
-    // Many erased: a new index is made on the next query.
-    if (erased_.size() > 32 + count_ / 16) built_ = false;
 }

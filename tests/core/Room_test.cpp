@@ -611,6 +611,102 @@ TEST_F(Room, TileFindsAgreeWithAWalk) {
     }
 }
 
+// Deleted tiles leave holes in the array until something reads it in
+// order: between those reads, indices, copies, finds by id and by place and
+// the tile last found answer as on a plain list of the tiles kept, and the
+// array read after TileNumber() is exactly that list.
+TEST_F(Room, TileDeletionsAnswerAsAPlainList) {
+    uint64_t seed = 777;
+    auto next = [&](int n) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<int>((seed >> 33) % static_cast<uint64_t>(n));
+    };
+    auto same = [](const RTile& a, const RTile& b) {
+        return a.id == b.id && a.x == b.x && a.y == b.y && a.depth == b.depth && a.alpha == b.alpha;
+    };
+    auto walk = [](const std::vector<RTile>& model, double px, double py, auto accept) {
+        for (std::size_t i = 0; i < model.size(); ++i) {
+            const RTile& t = model[i];
+            if (t.x <= px && px < t.x + t.w * t.xscale && t.y <= py && py < t.y + t.h * t.yscale && accept(t))
+                return static_cast<int>(i);
+        }
+        return -1;
+    };
+    CRoom r;
+    std::vector<RTile> model;
+    auto add = [&]() {
+        RTile t;
+        t.x = next(20) * 16, t.y = next(15) * 16, t.w = 16, t.h = 16;
+        t.depth = next(2) ? 1000 : -10;
+        EXPECT_EQ(r.AddTile(t), static_cast<int>(model.size()));
+        model.push_back(r.GetTile(static_cast<int>(model.size())));
+    };
+    for (int i = 0; i < 400; ++i) add();
+    for (int round = 0; round < 12; ++round) {
+        for (int k = 0; k < 150; ++k) {
+            const int n = static_cast<int>(model.size());
+            switch (next(6)) {
+            case 0:
+            case 1: {
+                const int ind = next(n + 2) - 1;  // also one before and one past
+                r.DeleteTile(ind);
+                if (ind >= 0 && ind < n) model.erase(model.begin() + ind);
+                break;
+            }
+            case 2: add(); break;
+            case 3:
+                if (n > 0) {
+                    const int ind = next(n);
+                    RTile t = model[static_cast<std::size_t>(ind)];
+                    t.alpha = next(100) / 100.0;
+                    if (next(4) == 0) t.x += 16;
+                    r.SetTile(ind, t);
+                    model[static_cast<std::size_t>(ind)] = t;
+                }
+                break;
+            default: break;
+            }
+            // Asked between the changes, without reading the array in order.
+            if (n > 0) {
+                const int ind = next(n + 1);
+                ASSERT_TRUE(same(r.GetTile(ind), ind < static_cast<int>(model.size()) ? model[ind] : RTile{}))
+                    << round << "/" << k;
+            }
+            const int id = model.empty() || next(3) == 0 ? 10000000 + next(3000)
+                                                         : model[static_cast<std::size_t>(next(model.size()))].id;
+            int first = -1;
+            for (std::size_t i = 0; i < model.size() && first < 0; ++i)
+                if (model[i].id == id) first = static_cast<int>(i);
+            ASSERT_EQ(r.FindTile(id), first) << round << "/" << k;
+            if (first >= 0) ASSERT_EQ(r.r_lasttile, first);
+            const double px = next(330), py = next(250), d = next(2) ? 1000 : -10;
+            ASSERT_EQ(r.FindTileAtDepth(d, px, py), walk(model, px, py, [d](const RTile& t) { return t.depth == d; }));
+            const bool fg = next(2);
+            ASSERT_EQ(r.FindTileAt(static_cast<int>(px), static_cast<int>(py), fg),
+                      walk(model, static_cast<int>(px), static_cast<int>(py),
+                           [fg](const RTile& t) { return (t.depth < 0) == fg; }));
+        }
+        ASSERT_EQ(r.TileNumber(), static_cast<int>(model.size()));
+        for (std::size_t i = 0; i < model.size(); ++i) ASSERT_TRUE(same(r.r_tile[i], model[i])) << round << " " << i;
+        // Whole-array changes, after which the holes start again.
+        if (round % 3 == 1) {
+            r.SortTiles();
+            std::stable_sort(model.begin(), model.end(),
+                             [](const RTile& a, const RTile& b) { return a.depth > b.depth; });
+        }
+        if (round % 4 == 2) {
+            r.DeleteTilesDepth(-10);
+            std::erase_if(model, [](const RTile& t) { return t.depth == -10; });
+        }
+    }
+    CRoom copy;
+    r.DeleteTile(0);
+    model.erase(model.begin());
+    copy.Assign(&r);
+    ASSERT_EQ(copy.TileNumber(), static_cast<int>(model.size()));
+    for (std::size_t i = 0; i < model.size(); ++i) ASSERT_TRUE(same(copy.r_tile[i], model[i]));
+}
+
 TEST_F(Room, ScrollBackground) {
     CRoom r;
     r.Back(0)->hspeed = 2;
