@@ -43,6 +43,10 @@ bool ContainsHalfOpen(const RTile& t, double px, double py) {
     return t.x <= px && px < t.x + t.w * t.xscale && t.y <= py && py < t.y + t.h * t.yscale;
 }
 
+bool SamePlace(const RTile& a, const RTile& b) {
+    return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h && a.xscale == b.xscale && a.yscale == b.yscale;
+}
+
 }  // namespace
 
 void CRoom::Clear() {
@@ -61,7 +65,9 @@ void CRoom::Clear() {
     r_instance.clear();
     r_instance_deact.clear();
     r_tile.clear();
+    r_tileHoles.clear();
     r_lasttile = -1;
+    TilesChanged();
     ClearObjLists();
 }
 
@@ -91,7 +97,9 @@ void CRoom::Assign(const CRoom* obj) {
     };
     copy(obj->r_instance, r_instance);
     copy(obj->r_instance_deact, r_instance_deact);
+    obj->TileNumber();  // closes its holes
     r_tile = obj->r_tile;
+    TilesChanged();
     Obj_Update_Recursive();
 }
 
@@ -254,6 +262,9 @@ void CRoom::UpdateActive() {
         std::any_of(r_instance_deact.begin(), r_instance_deact.end(), [](const auto& p) { return !p->i_deactivated; });
     if (!change) return;
     std::vector<std::unique_ptr<CInstance>> active, deact;
+    const std::size_t all = r_instance.size() + r_instance_deact.size();
+    active.reserve(all);
+    deact.reserve(all);
     for (auto& p : r_instance)
         if (!p->i_deactivated) active.push_back(std::move(p));
     for (auto& p : r_instance_deact)
@@ -298,94 +309,166 @@ const std::vector<CInstance*>* CRoom::Obj_List_Recursive(int objind) const {
 
 // --- tiles ---
 
+std::size_t CRoom::TileSlot(int numb) const {
+    const auto n = static_cast<std::size_t>(numb);
+    if (r_tileHoles.empty()) return n;
+    // The holes before the slot: those at h[k] with h[k] - k <= numb (that
+    // difference never falls along the list).
+    std::size_t lo = 0, hi = r_tileHoles.size();
+    while (lo < hi) {
+        const std::size_t mid = (lo + hi) / 2;
+        if (r_tileHoles[mid] - mid <= n) lo = mid + 1;
+        else hi = mid;
+    }
+    return n + lo;
+}
+
+int CRoom::TileIndexOfSlot(std::size_t slot) const {
+    const auto before = std::lower_bound(r_tileHoles.begin(), r_tileHoles.end(), slot) - r_tileHoles.begin();
+    return static_cast<int>(slot - static_cast<std::size_t>(before));
+}
+
+void CRoom::CloseTileHoles() const {
+    std::size_t to = r_tileHoles.front(), hole = 0;
+    for (std::size_t from = to; from < r_tile.size(); ++from) {
+        if (hole < r_tileHoles.size() && r_tileHoles[hole] == from) {
+            ++hole;
+            continue;
+        }
+        r_tile[to++] = r_tile[from];
+    }
+    r_tile.resize(to);
+    r_tileHoles.clear();
+    r_tileIndex.Forget();
+}
+
 RTile CRoom::GetTile(int numb) const {
-    if (numb < 0 || numb >= TileNumber()) return RTile{};
-    return r_tile[static_cast<std::size_t>(numb)];
+    if (numb < 0 || numb >= LiveTiles()) return RTile{};
+    return r_tile[TileSlot(numb)];
 }
 
 void CRoom::SetTile(int numb, const RTile& t) {
-    if (numb < 0 || numb >= TileNumber()) return;
-    r_tile[static_cast<std::size_t>(numb)] = t;
+    if (numb < 0 || numb >= LiveTiles()) return;
+    RTile& old = r_tile[TileSlot(numb)];
+    if (!SamePlace(old, t)) r_tileIndex.Forget();
+    if (old.id != t.id) r_tileIdsAscending = -1;
+    old = t;
 }
 
 int CRoom::AddTile(const RTile& val) {
-    if (r_tile.size() == r_tile.capacity()) r_tile.reserve(r_tile.size() + 10);
     r_tile.push_back(val);
     r_tile.back().id = ++Room_LastTileId;
-    r_lasttile = TileNumber() - 1;
+    r_tileIndex.Appended(r_tile);
+    if (r_tile.size() > 1 && !(r_tile[r_tile.size() - 2].id < r_tile.back().id)) r_tileIdsAscending = -1;
+    r_lasttile = LiveTiles() - 1;
     return r_lasttile;
 }
 
 void CRoom::ClearTiles() {
     r_tile.clear();
+    r_tileHoles.clear();
     r_tile.shrink_to_fit();
+    TilesChanged();
 }
 
 void CRoom::DeleteTilesAt(int x, int y, bool foreground) {
+    TileNumber();  // closes the holes
     std::erase_if(
         r_tile, [&](const RTile& t) { return ContainsClosed(t, x, y) && (foreground ? t.depth <= 0 : t.depth >= 0); });
+    r_tileIndex.Forget();
 }
 
 int CRoom::FindTile(int id) {
-    if (r_lasttile >= 0 && r_lasttile < TileNumber() && r_tile[static_cast<std::size_t>(r_lasttile)].id == id)
-        return r_lasttile;
-    for (int i = 0; i < TileNumber(); ++i)
-        if (r_tile[static_cast<std::size_t>(i)].id == id) return r_lasttile = i;
-    return -1;
-}
-
-int CRoom::FindTileAt(int x, int y, bool foreground) {
-    for (int i = 0; i < TileNumber(); ++i) {
-        const RTile& t = r_tile[static_cast<std::size_t>(i)];
-        if (ContainsHalfOpen(t, x, y) && (t.depth < 0) == foreground) return r_lasttile = i;
+    if (r_lasttile >= 0 && r_lasttile < LiveTiles() && r_tile[TileSlot(r_lasttile)].id == id) return r_lasttile;
+    // The ids of the holes stay in the order checked: the live tiles' ids
+    // ascend when all do.
+    if (r_tileIdsAscending < 0)
+        r_tileIdsAscending = std::adjacent_find(r_tile.begin(), r_tile.end(), [](const RTile& a, const RTile& b) {
+                                 return !(a.id < b.id);
+                             }) == r_tile.end();
+    if (r_tileIdsAscending) {
+        // Each id at most once, in order: the search finds what the walk would.
+        auto it =
+            std::lower_bound(r_tile.begin(), r_tile.end(), id, [](const RTile& t, int value) { return t.id < value; });
+        const auto slot = static_cast<std::size_t>(it - r_tile.begin());
+        if (it == r_tile.end() || it->id != id || IsTileHole(slot)) return -1;
+        return r_lasttile = TileIndexOfSlot(slot);
+    }
+    for (std::size_t i = 0, hole = 0; i < r_tile.size(); ++i) {
+        if (hole < r_tileHoles.size() && r_tileHoles[hole] == i) {
+            ++hole;
+            continue;
+        }
+        if (r_tile[i].id == id) return r_lasttile = TileIndexOfSlot(i);
     }
     return -1;
 }
 
+int CRoom::FindTileAt(int x, int y, bool foreground) {
+    const int slot = r_tileIndex.Find(r_tile, x, y, [&](const RTile& t) {
+        return (t.depth < 0) == foreground && !IsTileHole(static_cast<std::size_t>(&t - r_tile.data()));
+    });
+    if (slot < 0) return -1;
+    return r_lasttile = TileIndexOfSlot(static_cast<std::size_t>(slot));
+}
+
 void CRoom::DeleteTile(int ind) {
-    if (ind < 0 || ind >= TileNumber()) return;
-    r_tile.erase(r_tile.begin() + ind);
+    if (ind < 0 || ind >= LiveTiles()) return;
+    const std::size_t slot = TileSlot(ind);
+    r_tileHoles.insert(std::lower_bound(r_tileHoles.begin(), r_tileHoles.end(), slot), slot);
+    // Mostly holes: closed now, so that walks and finds pass few of them.
+    if (r_tileHoles.size() > 32 + r_tile.size() / 2) CloseTileHoles();
 }
 
 void CRoom::SortTiles() {
-    StableDepthSort(r_tile, [](const RTile& t) { return t.depth; });
+    TileNumber();  // closes the holes
+    if (StableDepthSort(r_tile, [](const RTile& t) { return t.depth; })) TilesChanged();
 }
 
 void CRoom::HideTilesDepth(double depth) {
+    TileNumber();  // closes the holes
     for (RTile& t : r_tile)
         if (t.depth == depth) t.visible = false;
 }
 
 void CRoom::ShowTilesDepth(double depth) {
+    TileNumber();  // closes the holes
     for (RTile& t : r_tile)
         if (t.depth == depth) t.visible = true;
 }
 
 void CRoom::DeleteTilesDepth(double depth) {
+    TileNumber();  // closes the holes
     std::erase_if(r_tile, [&](const RTile& t) { return t.depth == depth; });
+    r_tileIndex.Forget();
 }
 
 void CRoom::ShiftTilesDepth(double depth, double x, double y) {
+    TileNumber();  // closes the holes
     for (RTile& t : r_tile)
         if (t.depth == depth) {
             t.x += x;
             t.y += y;
         }
+    r_tileIndex.Forget();
 }
 
 int CRoom::FindTileAtDepth(double depth, double x, double y) {
-    for (int i = 0; i < TileNumber(); ++i) {
-        const RTile& t = r_tile[static_cast<std::size_t>(i)];
-        if (t.depth == depth && ContainsHalfOpen(t, x, y)) return r_lasttile = i;
-    }
-    return -1;
+    const int slot = r_tileIndex.Find(r_tile, x, y, [&](const RTile& t) {
+        return t.depth == depth && !IsTileHole(static_cast<std::size_t>(&t - r_tile.data()));
+    });
+    if (slot < 0) return -1;
+    return r_lasttile = TileIndexOfSlot(static_cast<std::size_t>(slot));
 }
 
 void CRoom::DeleteTilesAtDepth(double depth, double x, double y) {
+    TileNumber();  // closes the holes
     std::erase_if(r_tile, [&](const RTile& t) { return t.depth == depth && ContainsHalfOpen(t, x, y); });
+    r_tileIndex.Forget();
 }
 
 void CRoom::ChangeTilesDepth(double olddepth, double newdepth) {
+    TileNumber();  // closes the holes
     for (RTile& t : r_tile)
         if (t.depth == olddepth) t.depth = newdepth;
 }

@@ -4,7 +4,10 @@
 // lists of the active instances, and its tiles. The same class serves the
 // room resources of the game data and the rooms that are played (a deep copy
 // of a resource room). A room owns its instances.
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -69,6 +72,67 @@ struct RTile {
     double alpha = 1;
     bool visible = true;
 };
+
+// Where a room's tiles lie, for finding the first tile (lowest slot) that
+// contains a point half-open without walking them all. A grid of square cells
+// holds, per cell, the slots of the tiles whose area meets it, ascending;
+// tiles meeting many cells (or too far out for the grid) are kept in a list
+// walked on every query. It is built on the first query after a change it was
+// not told of, and follows tiles appended at the end. Slots of tiles deleted
+// in place stay in it; the caller's accept() turns them down.
+class CTileIndex {
+public:
+    // Forgets everything: built again on the next query.
+    void Forget() { built_ = false; }
+    // The tile at the end of `tiles` was appended.
+    void Appended(const std::vector<RTile>& tiles);
+    // The lowest index of a tile containing (px, py) for which accept(tile)
+    // holds, -1 for none: the answer of a walk over all tiles in order.
+    template <class Accept>
+    int Find(const std::vector<RTile>& tiles, double px, double py, Accept accept);
+
+private:
+    void Build(const std::vector<RTile>& tiles);
+    void Enter(const RTile& t, int32_t ind);
+    static bool Contains(const RTile& t, double px, double py) {
+        return t.x <= px && px < t.x + t.w * t.xscale && t.y <= py && py < t.y + t.h * t.yscale;
+    }
+    bool built_ = false;
+    const RTile* data_ = nullptr;  // the array built for, and its size
+    std::size_t count_ = 0;
+    double cell_ = 64;
+    int64_t left_ = 0, top_ = 0, columns_ = 0, rows_ = 0;  // the grid, in cells
+    std::vector<std::vector<int32_t>> cells_;
+    std::vector<int32_t> wide_;  // ascending
+    std::size_t outside_ = 0;    // narrow tiles in wide_ (beyond the grid)
+};
+
+template <class Accept>
+int CTileIndex::Find(const std::vector<RTile>& tiles, double px, double py, Accept accept) {
+    if (!built_ || data_ != tiles.data() || count_ != tiles.size()) Build(tiles);
+    int best = -1;
+    if (std::isfinite(px) && std::isfinite(py) && columns_ > 0) {
+        const double cx = std::floor(px / cell_) - static_cast<double>(left_);
+        const double cy = std::floor(py / cell_) - static_cast<double>(top_);
+        if (cx >= 0 && cy >= 0 && cx < static_cast<double>(columns_) && cy < static_cast<double>(rows_)) {
+            const std::size_t c =
+                static_cast<std::size_t>(cx) * static_cast<std::size_t>(rows_) + static_cast<std::size_t>(cy);
+            for (int32_t i : cells_[c]) {
+                const RTile& t = tiles[static_cast<std::size_t>(i)];
+                if (Contains(t, px, py) && accept(t)) {
+                    best = i;
+                    break;
+                }
+            }
+        }
+    }
+    for (int32_t i : wide_) {
+        if (best >= 0 && i > best) break;
+        const RTile& t = tiles[static_cast<std::size_t>(i)];
+        if (Contains(t, px, py) && accept(t)) return i;
+    }
+    return best;
+}
 
 class CRoom {
 public:
@@ -139,8 +203,14 @@ public:
 
     // Tiles. Positions "contain" a point closed (x <= px <= x + w * xscale)
     // for DeleteTilesAt, half-open (x <= px < x + w * xscale) for the finds
-    // and DeleteTilesAtDepth. Depths compare exactly.
-    int TileNumber() const { return static_cast<int>(r_tile.size()); }
+    // and DeleteTilesAtDepth. Depths compare exactly. Indices count the
+    // tiles in order; DeleteTile leaves a hole in r_tile, and TileNumber()
+    // closes the holes (one pass) before it answers, so r_tile then holds
+    // exactly the tiles in order.
+    int TileNumber() const {
+        if (!r_tileHoles.empty()) CloseTileHoles();
+        return static_cast<int>(r_tile.size());
+    }
     // A copy of tile numb (a default tile outside); writes outside are ignored.
     RTile GetTile(int numb) const;
     void SetTile(int numb, const RTile& t);
@@ -180,14 +250,38 @@ public:
     // order: so since they were made from it (instances added go to the end
     // of both), until a depth sort reorders the array.
     bool r_objListsInOrder = true;
-    std::vector<RTile> r_tile;
+    // Code that reads or writes r_tile other than through the methods above
+    // asks TileNumber() first (closing the holes), and calls TilesChanged()
+    // after changing tiles' places or order (the finds keep an index of them).
+    mutable std::vector<RTile> r_tile;
     int32_t r_lasttile = -1;  // the tile last found or added
+    void TilesChanged() {
+        r_tileIndex.Forget();
+        r_tileIdsAscending = -1;
+    }
 
 private:
     void ResizeObjLists(int atLeast);
     void AddToObjLists(CInstance* inst);
     void ClearObjLists();
     std::vector<char> r_touched;  // lists RemoveMarked takes from
+    // The tiles in order and their count, holes left in place.
+    int LiveTiles() const { return static_cast<int>(r_tile.size() - r_tileHoles.size()); }
+    // The slot in r_tile of the tile of an index below LiveTiles(), and the
+    // index of a live slot.
+    std::size_t TileSlot(int numb) const;
+    int TileIndexOfSlot(std::size_t slot) const;
+    bool IsTileHole(std::size_t slot) const {
+        return !r_tileHoles.empty() && std::binary_search(r_tileHoles.begin(), r_tileHoles.end(), slot);
+    }
+    // Moves the tiles past the holes down over them, in order.
+    void CloseTileHoles() const;
+    mutable CTileIndex r_tileIndex;
+    // Slots of r_tile whose tiles were deleted, ascending.
+    mutable std::vector<std::size_t> r_tileHoles;
+    // Whether the tiles' ids ascend through the array (as tiles added at run
+    // time do), so that FindTile may search by halves: -1 not known yet.
+    int8_t r_tileIdsAscending = -1;
 };
 
 // The room being played (set by the main loop; tests set it directly).

@@ -196,5 +196,6 @@ bool RoomFields(IO& io, Room& r, Parts& parts, int version) {
         // Four Integers and a string length each.
         if (!io.Entries(parts.instances, 20, [&](auto& p) { return PlacementFields(io, p); })) return false;
     }
+    r.TileNumber();  // closes the holes deleted tiles leave
     return io.Entries(r.r_tile, saved ? 4 : 36, [&](auto& t) { return TileFields(io, t, saved); });
 }

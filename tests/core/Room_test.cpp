@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "core/Object_Main.h"
 #include "core/Room_Class.h"
@@ -477,6 +479,232 @@ TEST_F(Room, Tiles) {
     r.SetTile(0, tile(1, 1, 1));
     EXPECT_EQ(r.TileNumber(), 0);
     r.ClearTiles();
+}
+
+// The finds keep an index of where tiles lie and search ids by halves while
+// they ascend: after every kind of change (appends before and after queries,
+// single and bulk erasures, moves, sorts, changes written straight into the
+// array) they give what a walk over the tiles in order gives, on tiles of
+// many sizes, scales and places.
+TEST_F(Room, TileFindsAgreeWithAWalk) {
+    auto walk = [](const CRoom& r, double px, double py, auto accept) {
+        for (int i = 0; i < r.TileNumber(); ++i) {
+            const RTile& t = r.r_tile[static_cast<std::size_t>(i)];
+            if (t.x <= px && px < t.x + t.w * t.xscale && t.y <= py && py < t.y + t.h * t.yscale && accept(t)) return i;
+        }
+        return -1;
+    };
+    uint64_t seed = 12345;
+    auto next = [&](int n) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<int>((seed >> 33) % static_cast<uint64_t>(n));
+    };
+    const double depths[] = {1000, 0, -5, 7};
+    auto make = [&]() {
+        RTile t;
+        t.x = next(40) * 16 - 64 + (next(4) == 0 ? 0.5 : 0);
+        t.y = next(30) * 16 - 32;
+        t.w = next(8) == 0 ? 0 : 16;
+        t.h = next(6) == 0 ? 48 : 16;
+        t.xscale = next(10) == 0 ? -1 : next(10) == 0 ? 20 : 1;
+        t.yscale = next(12) == 0 ? 0.25 : 1;
+        if (next(40) == 0) t.x = 1e15;                    // far out
+        if (next(60) == 0) t.x = std::nan("");            // contains nothing
+        if (next(60) == 0) t.xscale = 1e308, t.w = 1000;  // reaches infinity
+        t.depth = depths[next(4)];
+        return t;
+    };
+    auto check = [&](CRoom& r, const char* after, int corners = 0) {
+        // At the corners of every few tiles (each tile is asked for), then at
+        // points of the room and beyond.
+        for (int i = 0; corners > 0 && i < r.TileNumber(); i += corners) {
+            const RTile t = r.GetTile(i);
+            auto atDepth = [&t](const RTile& u) { return u.depth == t.depth; };
+            ASSERT_EQ(r.FindTileAtDepth(t.depth, t.x, t.y), walk(r, t.x, t.y, atDepth)) << after << " tile " << i;
+        }
+        // By id: of tiles there (also after moves, sorts and ids written
+        // over) and of ones gone.
+        for (int k = 0; k < 10; ++k) {
+            const int id = r.TileNumber() > 0 && k < 7 ? r.GetTile(next(r.TileNumber())).id : 10000000 + next(4000);
+            int first = -1;
+            for (int i = 0; i < r.TileNumber() && first < 0; ++i)
+                if (r.GetTile(i).id == id) first = i;
+            const int found = r.FindTile(id);
+            ASSERT_TRUE(found == first || (found >= 0 && r.GetTile(found).id == id && found == r.r_lasttile))
+                << after << " id " << id;
+        }
+        for (int k = 0; k < 60; ++k) {
+            double px = next(700) - 64 + (next(3) == 0 ? 0.75 : 0), py = next(540) - 32;
+            if (k == 0) px = 1e15 + 1;
+            if (k == 1) px = std::numeric_limits<double>::infinity();
+            if (k == 2) py = std::nan("");
+            const double d = depths[next(4)];
+            auto atDepth = [d](const RTile& t) { return t.depth == d; };
+            ASSERT_EQ(r.FindTileAtDepth(d, px, py), walk(r, px, py, atDepth)) << after << " at " << px << "," << py;
+            auto whole = [](double v) { return std::fabs(v) < 1e9 ? static_cast<int>(v) : 0; };  // false for NaN
+            const int ix = whole(px), iy = whole(py);
+            for (bool fg : {false, true})
+                ASSERT_EQ(r.FindTileAt(ix, iy, fg),
+                          walk(r, ix, iy, [fg](const RTile& t) { return (t.depth < 0) == fg; }))
+                    << after;
+        }
+    };
+    CRoom r;
+    check(r, "empty");
+    // A row of tiles, asked for, then erasures next to each other and at
+    // the front between queries.
+    for (int i = 0; i < 12; ++i) {
+        RTile t;
+        t.x = i * 16, t.w = 16, t.h = 16, t.depth = 1000;
+        r.AddTile(t);
+    }
+    check(r, "row", 1);
+    RTile renamed = r.GetTile(9);  // an id written over: the ids no longer ascend
+    renamed.id = 7;
+    r.SetTile(9, renamed);
+    EXPECT_EQ(r.FindTile(r.GetTile(0).id), 0);
+    EXPECT_EQ(r.FindTile(7), 9);
+    for (int ind : {5, 5, 4, 0, 0, 6}) {
+        r.DeleteTile(ind);
+        check(r, "erasure in the row", 1);
+    }
+    r.ClearTiles();
+    for (int round = 0; round < 30; ++round) {
+        // Appends, some of them between queries (as a level generator asks
+        // whether a cell is taken before adding a tile to it).
+        for (int k = next(200); k > 0; --k) {
+            r.AddTile(make());
+            if (next(10) == 0) check(r, "append");
+        }
+        check(r, "appends");
+        switch (next(8)) {
+        case 0:
+            for (int k = next(100); k > 0 && r.TileNumber() > 0; --k) {
+                r.DeleteTile(next(r.TileNumber()));
+                if (next(8) == 0) check(r, "single erasure", 5);
+            }
+            break;
+        case 1: r.DeleteTilesAtDepth(depths[next(4)], next(640), next(480)); break;
+        case 2: r.DeleteTilesAt(next(640), next(480), next(2) == 0); break;
+        case 3:
+            for (int k = 0; k < 20 && r.TileNumber() > 0; ++k) {
+                RTile t = r.GetTile(next(r.TileNumber()));
+                t.x += 16;
+                r.SetTile(next(r.TileNumber()), next(2) ? t : make());
+            }
+            break;
+        case 4: r.SortTiles(); break;
+        case 5: r.ShiftTilesDepth(depths[next(4)], 8, -16); break;
+        case 6: r.ChangeTilesDepth(depths[next(4)], depths[next(4)]); break;
+        case 7:
+            // Written straight into the array, as a loader does.
+            r.r_tile.push_back(make());
+            r.r_tile.front().x += 3;
+            r.TilesChanged();
+            break;
+        }
+        check(r, "change", 3);
+        if (next(15) == 0) {
+            r.ClearTiles();
+            check(r, "cleared");
+        }
+    }
+}
+
+// Deleted tiles leave holes in the array until something reads it in
+// order: between those reads, indices, copies, finds by id and by place and
+// the tile last found answer as on a plain list of the tiles kept, and the
+// array read after TileNumber() is exactly that list.
+TEST_F(Room, TileDeletionsAnswerAsAPlainList) {
+    uint64_t seed = 777;
+    auto next = [&](int n) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<int>((seed >> 33) % static_cast<uint64_t>(n));
+    };
+    auto same = [](const RTile& a, const RTile& b) {
+        return a.id == b.id && a.x == b.x && a.y == b.y && a.depth == b.depth && a.alpha == b.alpha;
+    };
+    auto walk = [](const std::vector<RTile>& model, double px, double py, auto accept) {
+        for (std::size_t i = 0; i < model.size(); ++i) {
+            const RTile& t = model[i];
+            if (t.x <= px && px < t.x + t.w * t.xscale && t.y <= py && py < t.y + t.h * t.yscale && accept(t))
+                return static_cast<int>(i);
+        }
+        return -1;
+    };
+    CRoom r;
+    std::vector<RTile> model;
+    auto add = [&]() {
+        RTile t;
+        t.x = next(20) * 16, t.y = next(15) * 16, t.w = 16, t.h = 16;
+        t.depth = next(2) ? 1000 : -10;
+        EXPECT_EQ(r.AddTile(t), static_cast<int>(model.size()));
+        model.push_back(r.GetTile(static_cast<int>(model.size())));
+    };
+    for (int i = 0; i < 400; ++i) add();
+    for (int round = 0; round < 12; ++round) {
+        for (int k = 0; k < 150; ++k) {
+            const int n = static_cast<int>(model.size());
+            switch (next(6)) {
+            case 0:
+            case 1: {
+                const int ind = next(n + 2) - 1;  // also one before and one past
+                r.DeleteTile(ind);
+                if (ind >= 0 && ind < n) model.erase(model.begin() + ind);
+                break;
+            }
+            case 2: add(); break;
+            case 3:
+                if (n > 0) {
+                    const int ind = next(n);
+                    RTile t = model[static_cast<std::size_t>(ind)];
+                    t.alpha = next(100) / 100.0;
+                    if (next(4) == 0) t.x += 16;
+                    r.SetTile(ind, t);
+                    model[static_cast<std::size_t>(ind)] = t;
+                }
+                break;
+            default: break;
+            }
+            // Asked between the changes, without reading the array in order.
+            if (n > 0) {
+                const int ind = next(n + 1);
+                ASSERT_TRUE(same(r.GetTile(ind), ind < static_cast<int>(model.size()) ? model[ind] : RTile{}))
+                    << round << "/" << k;
+            }
+            const int id = model.empty() || next(3) == 0 ? 10000000 + next(3000)
+                                                         : model[static_cast<std::size_t>(next(model.size()))].id;
+            int first = -1;
+            for (std::size_t i = 0; i < model.size() && first < 0; ++i)
+                if (model[i].id == id) first = static_cast<int>(i);
+            ASSERT_EQ(r.FindTile(id), first) << round << "/" << k;
+            if (first >= 0) ASSERT_EQ(r.r_lasttile, first);
+            const double px = next(330), py = next(250), d = next(2) ? 1000 : -10;
+            ASSERT_EQ(r.FindTileAtDepth(d, px, py), walk(model, px, py, [d](const RTile& t) { return t.depth == d; }));
+            const bool fg = next(2);
+            ASSERT_EQ(r.FindTileAt(static_cast<int>(px), static_cast<int>(py), fg),
+                      walk(model, static_cast<int>(px), static_cast<int>(py),
+                           [fg](const RTile& t) { return (t.depth < 0) == fg; }));
+        }
+        ASSERT_EQ(r.TileNumber(), static_cast<int>(model.size()));
+        for (std::size_t i = 0; i < model.size(); ++i) ASSERT_TRUE(same(r.r_tile[i], model[i])) << round << " " << i;
+        // Whole-array changes, after which the holes start again.
+        if (round % 3 == 1) {
+            r.SortTiles();
+            std::stable_sort(model.begin(), model.end(),
+                             [](const RTile& a, const RTile& b) { return a.depth > b.depth; });
+        }
+        if (round % 4 == 2) {
+            r.DeleteTilesDepth(-10);
+            std::erase_if(model, [](const RTile& t) { return t.depth == -10; });
+        }
+    }
+    CRoom copy;
+    r.DeleteTile(0);
+    model.erase(model.begin());
+    copy.Assign(&r);
+    ASSERT_EQ(copy.TileNumber(), static_cast<int>(model.size()));
+    for (std::size_t i = 0; i < model.size(); ++i) ASSERT_TRUE(same(copy.r_tile[i], model[i]));
 }
 
 TEST_F(Room, ScrollBackground) {
