@@ -46,6 +46,10 @@ constexpr int32_t kSlotBytes = static_cast<int32_t>(sizeof(RValue));
 // right operand in b; the positions stay those of left and right (p0, p1).
 // "(+res)": with f & fResult the stored value also becomes R[16] (the
 // arithmetic never has it: a move after it stores the result).
+// When the code is finished, a few instructions take forms of their own that
+// the executor tests no flag for: JLtRR .. JNeRK with f 0 become JNotLtRR ..
+// JNotNeRK (go to b when the comparison is false; f keeps 0 for the general
+// way) and a Move with fResult becomes MoveRes.
 #define BYTECODE_OPS(X)                                                                                                \
     X(LoadK)  /* R[a] = K[b] */                                                                                        \
     X(LoadS)  /* R[a] = S[b] */                                                                                        \
@@ -92,8 +96,8 @@ constexpr int32_t kSlotBytes = static_cast<int32_t>(sizeof(RValue));
     X(Jmp)     /* go to b */                                                                                           \
     X(JTrue)   /* go to b when R[a] is true; a string fails with message x */                                          \
     X(JFalse)  /* go to b when R[a] is false; a string fails with message x */                                         \
-    X(JLtRR)   /* go to b when (R[a] < R[c]) == f */                                                                   \
-    X(JLtRK)   /* go to b when (R[a] < K[c]) == f */                                                                   \
+    X(JLtRR)   /* go to b when (R[a] < R[c]) == f, x = the operator */                                                 \
+    X(JLtRK)   /* go to b when (R[a] < K[c]) == f, x = the operator */                                                 \
     X(JLeRR)   /* as JLtRR for <=, and JLeRK as JLtRK; the same for >, >=, == and != */                                \
     X(JLeRK)                                                                                                           \
     X(JGtRR)                                                                                                           \
@@ -104,6 +108,19 @@ constexpr int32_t kSlotBytes = static_cast<int32_t>(sizeof(RValue));
     X(JEqRK)                                                                                                           \
     X(JNeRR)                                                                                                           \
     X(JNeRK)                                                                                                           \
+    X(JNotLtRR)                                                                                                        \
+    X(JNotLtRK)                                                                                                        \
+    X(JNotLeRR)                                                                                                        \
+    X(JNotLeRK)                                                                                                        \
+    X(JNotGtRR)                                                                                                        \
+    X(JNotGtRK)                                                                                                        \
+    X(JNotGeRR)                                                                                                        \
+    X(JNotGeRK)                                                                                                        \
+    X(JNotEqRR)                                                                                                        \
+    X(JNotEqRK)                                                                                                        \
+    X(JNotNeRR)                                                                                                        \
+    X(JNotNeRK)                                                                                                        \
+    X(MoveRes)                                                                                                         \
     X(RepInit)    /* R[a] = R[c] rounded (a string fails); go to b when it is not positive */                          \
     X(RepLoop)    /* R[a] -= 1; go to b while it is positive */                                                        \
     X(JCase)      /* go to b when R[a] equals R[c] (x 0), K[c] (x 1) or S[c] (x 2) by kind and exactly */              \

@@ -523,14 +523,25 @@ private:
             const int lr = Expr(l, -1);
             const bool k = IsRealConst(r);
             const int rr = k ? Real(r.value.val) : Expr(r, -1);
-            jumps.push_back(
-                Emit(CompareJump(n.ind, k), when ? 1 : 0, 0, lr, 0, rr, {l.position, r.position, r.position}));
+            jumps.push_back(Emit(CompareJump(n.ind, k), when ? 1 : 0, CompareOperator(n.ind), lr, 0, rr,
+                                 {l.position, r.position, r.position}));
         } else {
             const int reg = Expr(n, -1);
             jumps.push_back(Emit(when ? opJTrue : opJFalse, 0, message, reg, 0, 0, {n.position, 0, n.position}));
         }
         c_top = saved;
         return jumps;
+    }
+    // The operator a comparison jump gives the general way (x).
+    static int CompareOperator(int op) {
+        switch (op) {
+        case opLess:
+        case opLessEqual:
+        case opGreater:
+        case opGreaterEqual:
+        case opNotEqual: return op;
+        default: return opEqual;
+        }
     }
     static TByteOp CompareJump(int op, bool k) {
         switch (op) {
@@ -1192,6 +1203,13 @@ std::unique_ptr<RByteCode> Code_CompileBytecode(const CCode* code, const RToken&
                  std::bit_cast<uint64_t>(p->k[static_cast<std::size_t>(d.c)]) ==
                      std::bit_cast<uint64_t>(p->k[static_cast<std::size_t>(m.c)]))
             d.f |= fPair;
+    }
+    // A comparison that jumps when it is false has its own instruction (the
+    // executor tests no flag for it); f keeps the truth for the general way.
+    // So has a move that also stores the result.
+    for (RByteIns& i : p->code) {
+        if (i.op >= opJLtRR && i.op <= opJNeRK && i.f == 0) i.op = static_cast<uint8_t>(i.op - opJLtRR + opJNotLtRR);
+        else if (i.op == opMove && (i.f & fResult)) i.op = opMoveRes;
     }
     return p;
 }
