@@ -33,7 +33,8 @@ constexpr int32_t kSlotBytes = static_cast<int32_t>(sizeof(RValue));
 
 // The instructions. Fields: a, b, c (32 bits each), x (16 bits), f (flags);
 // R[n] is slot n of the frame, K[n] a real constant, S[n] a value constant;
-// "go to b" jumps by b instructions from the one that jumps. Register fields
+// "go to b" jumps by b instructions from the one that jumps (when the code
+// is finished, b and the jumps of a JTable are held in bytes). Register fields
 // hold byte offsets into the frame (n * kSlotBytes), but for the registers
 // of variable sites.
 // The variable site b of GetSelf .. OpVar and the call site b of CallS are

@@ -1211,5 +1211,25 @@ std::unique_ptr<RByteCode> Code_CompileBytecode(const CCode* code, const RToken&
         if (i.op >= opJLtRR && i.op <= opJNeRK && i.f == 0) i.op = static_cast<uint8_t>(i.op - opJLtRR + opJNotLtRR);
         else if (i.op == opMove && (i.f & fResult)) i.op = opMoveRes;
     }
+    // Jumps go by bytes: the executor adds them to where it stands as they are.
+    constexpr auto kInsBytes = static_cast<int32_t>(sizeof(RByteIns));
+    for (RByteIns& i : p->code) {
+        switch (i.op) {
+        case opJTable: i.c *= kInsBytes; break;
+        case opJmp:
+        case opJTrue:
+        case opJFalse:
+        case opRepInit:
+        case opRepLoop:
+        case opJCase:
+        case opWithBegin:
+        case opWithNext:
+        case opWithBreak: i.b *= kInsBytes; break;
+        default:
+            if ((i.op >= opJLtRR && i.op <= opJNeRK) || (i.op >= opJNotLtRR && i.op <= opJNotNeRK)) i.b *= kInsBytes;
+        }
+    }
+    for (RByteTable& t : p->tables)
+        for (int32_t& to : t.to) to *= kInsBytes;
     return p;
 }

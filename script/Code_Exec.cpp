@@ -92,6 +92,10 @@ const std::string kDeepMessage = "Script calls nested too deeply.";
     return *reinterpret_cast<const RValue*>(reinterpret_cast<const char*>(R) + offset);
 }
 inline int Num(int32_t offset) { return offset / kSlotBytes; }
+// The instruction a jump goes to: its distance is held in bytes.
+[[gnu::always_inline]] inline const RByteIns* JumpBy(const RByteIns* pc, int32_t bytes) {
+    return reinterpret_cast<const RByteIns*>(reinterpret_cast<const char*>(pc) + bytes);
+}
 
 bool Fail(const CCode* code, int pos, const std::string& message) {
     Error_InCode(code, pos, message);
@@ -1422,7 +1426,7 @@ bool MachineLoop(REntry& entry) {
 #define VM_JUMP(cond)                                                                                                  \
     do {                                                                                                               \
         if (cond) {                                                                                                    \
-            pc += pc->b;                                                                                               \
+            pc = JumpBy(pc, pc->b);                                                                                    \
             VM_POLL();                                                                                                 \
             VM_DISPATCH();                                                                                             \
         }                                                                                                              \
@@ -1712,7 +1716,7 @@ arithSlowK:
     }
 
     VM_CASE(Jmp) {
-        pc += pc->b;
+        pc = JumpBy(pc, pc->b);
         VM_POLL();
         VM_DISPATCH();
     }
@@ -1817,7 +1821,7 @@ compareSlowK:
             const auto i = static_cast<int32_t>(v.val);
             if (static_cast<double>(i) == v.val) by = table.to[static_cast<std::size_t>(i - table.lo)];
         }
-        pc += by;
+        pc = JumpBy(pc, by);
         VM_POLL();
         VM_DISPATCH();
     }
@@ -1833,7 +1837,7 @@ compareSlowK:
             if (inst->i_marked || inst->i_deactivated) continue;
             w.next = k + 1;
             self = inst;
-            pc += pc->b;
+            pc = JumpBy(pc, pc->b);
             VM_POLL();
             VM_DISPATCH();
         }
