@@ -288,7 +288,12 @@ struct RByteCode {
     int32_t nregs = kLocalBase;                            // the frame's size
     std::size_t frameBytes = kLocalBase * sizeof(RValue);  // nregs * sizeof(RValue)
     int32_t nlocals = 0;                                   // localIds.size()
-    bool usesArgs = false;                                 // reads or writes argument slots directly
+    // The locals a frame unsets when it begins, unsetFrom .. unsetTo - 1: all
+    // but those at either end the code's first straight instructions assign
+    // before anything reads them (Code_Compile.cpp, EntryUnset).
+    int32_t unsetFrom = 0;
+    int32_t unsetTo = 0;
+    bool usesArgs = false;      // reads or writes argument slots directly
     bool plainProgram = false;  // a program that does not use argument slots (the lean entry of an action)
 
     // The register of a local variable, -1 when it has none.

@@ -112,6 +112,7 @@ private:
             if (i.op >= opCallB && i.op <= opCallX && i.c + kCallWindow > c_p.nregs) c_p.nregs = i.c + kCallWindow;
         c_p.frameBytes = static_cast<std::size_t>(c_p.nregs) * sizeof(RValue);
         DropDeadResults();
+        EntryUnset();
         for (RByteIns& i : c_p.code) {
             const unsigned fields = RegisterFields(i);
             if (fields & 1) i.a *= kSlotBytes;
@@ -144,6 +145,34 @@ private:
 
     // The fields of an instruction that name registers (1 a, 2 b, 4 c): the
     // executor reads them as byte offsets into the frame.
+    // The locals that must be unset when a frame begins. The code runs from
+    // its first instruction on: a local that an instruction of the leading
+    // run of plain register instructions (no jump, call, variable site or
+    // end; one that fails ends the code) writes, with nothing reading it
+    // before, holds a value from then on wherever it is read, as no
+    // instruction makes a local unset again. The range of the others is
+    // unset (those inside it that are assigned first may be as well).
+    void EntryUnset() {
+        const int n = c_p.nlocals;
+        std::vector<char> set(static_cast<std::size_t>(n), 0);
+        const auto unset = [&](int32_t r) {
+            return r >= kLocalBase && r < kLocalBase + n && !set[static_cast<std::size_t>(r - kLocalBase)];
+        };
+        for (const RByteIns& i : c_p.code) {
+            const bool plain = i.op == opLoadK || i.op == opLoadS || i.op == opMove || i.op == opUnary ||
+                               (i.op >= opAddRR && i.op <= opOrRR) || (i.op >= opBinRR && i.op <= opBinRS);
+            if (!plain) break;
+            const unsigned fields = RegisterFields(i);
+            if (((fields & 2) && unset(i.b)) || ((fields & 4) && unset(i.c))) break;
+            if ((fields & 1) && unset(i.a)) set[static_cast<std::size_t>(i.a - kLocalBase)] = 1;
+        }
+        int from = 0, to = n;
+        while (from < to && set[static_cast<std::size_t>(from)]) ++from;
+        while (to > from && set[static_cast<std::size_t>(to - 1)]) --to;
+        c_p.unsetFrom = from;
+        c_p.unsetTo = to;
+    }
+
     static unsigned RegisterFields(const RByteIns& i) {
         constexpr unsigned A = 1, B = 2, C = 4;
         switch (i.op) {

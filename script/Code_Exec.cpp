@@ -261,8 +261,9 @@ std::size_t FrameBytes() { return static_cast<std::size_t>(g_exec.frameEnd - g_e
 
 // A frame's locals start unset; a script frame's arguments after the given
 // ones and its result start as real 0.
+// (those its first instructions assign before any read are left as they are)
 [[gnu::always_inline]] inline void UnsetLocals(RValue* R, const RByteCode* P) {
-    for (int32_t k = 0; k < P->nlocals; ++k) R[kLocalBase + k].kind = kUndefined;
+    for (int32_t k = P->unsetFrom; k < P->unsetTo; ++k) R[kLocalBase + k].kind = kUndefined;
 }
 [[gnu::always_inline]] inline void ClearArguments(RValue* R, int from, int to = kArgSlots) {
     for (int k = from; k < to; ++k) SetReal(R[k], 0);
@@ -1155,7 +1156,7 @@ bool CallScriptGeneral(const RScriptRef& script, CInstance* self, CInstance* oth
         site.array = code->ArgsArray();
         site.named = site.array ? kArgSlots : site.need > argc ? site.need : argc;
         site.mismatch = site.array ? argc < site.need : argc != site.need;
-        site.bare = site.named <= argc && site.prog->nlocals == 0;
+        site.bare = site.named <= argc && site.prog->unsetFrom == site.prog->unsetTo;
         if (!site.mismatch) site.direct = site.prog;
     }
     return true;

@@ -1377,3 +1377,56 @@ TEST(Executor, GlobalElementSitesFollowTheGlobalVariables) {
 }
 
 }  // namespace
+
+// A script's locals that its first instructions assign are not unset when
+// it begins; every other one is, whatever the frames before left in its
+// slots: an earlier call of the same script, of another one in the same
+// place, a recursion, a jump back to the start.
+TEST(Scripts, LocalsReadBeforeTheyAreSetFailWhateverCameBefore) {
+    struct Case {
+        const char* body;
+        const char* program;  // fills the slots first, then calls s
+        const char* unset;    // the local read unset: the last character of the first match of
+        const char* at;       // this in body; nullptr: the program ends with r as value
+        double value;
+    };
+    const Case cases[] = {
+        {"var a, b; a = argument0; if (argument0) b = 5; return a + b", "r = s(1); r = s(0)", "b", "a + b", 0},
+        {"var a, b; a = argument0; if (argument0) b = 5; return a + b", "r = s(2) + s(1)", nullptr, nullptr, 13},
+        {"var a, b; a = b; b = 1; return a", "r = t(); r = s()", "b", "a = b", 0},
+        {"var a, b, c; a = 1; c = a + 2; c = b; return c", "r = t(); r = s()", "b", "c = b", 0},
+        {"var a, b, c; a = -argument0; b = a * 2 + c; return b", "r = t(); r = s(1)", "c", "+ c", 0},
+        {"var a, b; b = \"x\"; a = b + b; return a", "r = t(); r = s() == \"xx\"", nullptr, nullptr, 1},
+        {"var a, b; a = 0; while (a < 3) { a += 1; b = a } return b", "r = t(); r = s()", nullptr, nullptr, 3},
+        {"var a, b; a = 0; do { if (a == 1) return b; b = a + 7; a += 1 } until (a > 3); return 0", "r = s()", nullptr,
+         nullptr, 7},
+        {"var a, b; a = argument0; do { if (a == 1) return b; a += 1 } until (a > 3); return 0", "r = t(); r = s(0)",
+         "b", "return b", 0},
+        {"var n, r; n = argument0; if (n < 2) return n; r = s(n - 1); return r + s(n - 2)", "r = s(12)", nullptr,
+         nullptr, 144},
+        {"var n, r; n = argument0; if (n < 2) return r; r = s(n - 1); return r + s(n - 2)", "r = s(5)", "r", "return r",
+         0},
+        {"var a; exit; a = 1", "r = t(); r = s(); r = 4", nullptr, nullptr, 4},
+    };
+    for (const Case& c : cases) {
+        ScriptWorld w;
+        ScriptWorld::RegisterArgumentVariables();
+        GameSettings.argumenterrors = false;
+        ASSERT_GE(w.AddScript("s", c.body), 0);
+        ASSERT_GE(w.AddScript("t", "var p, q, u; p = 1; q = 2; u = 3; return p + q + u"), 0);
+        CInstance* a = w.Add(0);
+        auto r = w.Run(c.program, a);
+        if (!c.unset) {
+            ASSERT_TRUE(r.ok) << c.body << ": " << r.error;
+            EXPECT_EQ(w.Get(a, "r").val, c.value) << c.body;
+            continue;
+        }
+        const std::string body = c.body;
+        const std::size_t col = body.find(c.at) + std::string(c.at).size();  // (counted from 1)
+        const std::string tail = "Error in code at line 1:\r   " + body + "\r" + std::string(col + 1, ' ') +
+                                 "^\rat position " + std::to_string(col) + ": Unknown variable " + c.unset;
+        EXPECT_FALSE(r.ok) << c.body;
+        EXPECT_EQ(r.error.rfind("In script s:\r", 0), 0u) << r.error;
+        EXPECT_NE(r.error.find(tail), std::string::npos) << r.error << "\n" << tail;
+    }
+}
