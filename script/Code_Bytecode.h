@@ -33,7 +33,8 @@ constexpr int32_t kSlotBytes = static_cast<int32_t>(sizeof(RValue));
 
 // The instructions. Fields: a, b, c (32 bits each), x (16 bits), f (flags);
 // R[n] is slot n of the frame, K[n] a real constant, S[n] a value constant;
-// "go to b" jumps by b instructions from the one that jumps. Register fields
+// "go to b" jumps by b instructions from the one that jumps (when the code
+// is finished, b and the jumps of a JTable are held in bytes). Register fields
 // hold byte offsets into the frame (n * kSlotBytes), but for the registers
 // of variable sites.
 // The variable site b of GetSelf .. OpVar and the call site b of CallS are
@@ -46,6 +47,10 @@ constexpr int32_t kSlotBytes = static_cast<int32_t>(sizeof(RValue));
 // right operand in b; the positions stay those of left and right (p0, p1).
 // "(+res)": with f & fResult the stored value also becomes R[16] (the
 // arithmetic never has it: a move after it stores the result).
+// When the code is finished, a few instructions take forms of their own that
+// the executor tests no flag for: JLtRR .. JNeRK with f 0 become JNotLtRR ..
+// JNotNeRK (go to b when the comparison is false; f keeps 0 for the general
+// way) and a Move with fResult becomes MoveRes.
 #define BYTECODE_OPS(X)                                                                                                \
     X(LoadK)  /* R[a] = K[b] */                                                                                        \
     X(LoadS)  /* R[a] = S[b] */                                                                                        \
@@ -92,8 +97,8 @@ constexpr int32_t kSlotBytes = static_cast<int32_t>(sizeof(RValue));
     X(Jmp)     /* go to b */                                                                                           \
     X(JTrue)   /* go to b when R[a] is true; a string fails with message x */                                          \
     X(JFalse)  /* go to b when R[a] is false; a string fails with message x */                                         \
-    X(JLtRR)   /* go to b when (R[a] < R[c]) == f */                                                                   \
-    X(JLtRK)   /* go to b when (R[a] < K[c]) == f */                                                                   \
+    X(JLtRR)   /* go to b when (R[a] < R[c]) == f, x = the operator */                                                 \
+    X(JLtRK)   /* go to b when (R[a] < K[c]) == f, x = the operator */                                                 \
     X(JLeRR)   /* as JLtRR for <=, and JLeRK as JLtRK; the same for >, >=, == and != */                                \
     X(JLeRK)                                                                                                           \
     X(JGtRR)                                                                                                           \
@@ -104,6 +109,19 @@ constexpr int32_t kSlotBytes = static_cast<int32_t>(sizeof(RValue));
     X(JEqRK)                                                                                                           \
     X(JNeRR)                                                                                                           \
     X(JNeRK)                                                                                                           \
+    X(JNotLtRR)                                                                                                        \
+    X(JNotLtRK)                                                                                                        \
+    X(JNotLeRR)                                                                                                        \
+    X(JNotLeRK)                                                                                                        \
+    X(JNotGtRR)                                                                                                        \
+    X(JNotGtRK)                                                                                                        \
+    X(JNotGeRR)                                                                                                        \
+    X(JNotGeRK)                                                                                                        \
+    X(JNotEqRR)                                                                                                        \
+    X(JNotEqRK)                                                                                                        \
+    X(JNotNeRR)                                                                                                        \
+    X(JNotNeRK)                                                                                                        \
+    X(MoveRes)                                                                                                         \
     X(RepInit)    /* R[a] = R[c] rounded (a string fails); go to b when it is not positive */                          \
     X(RepLoop)    /* R[a] -= 1; go to b while it is positive */                                                        \
     X(JCase)      /* go to b when R[a] equals R[c] (x 0), K[c] (x 1) or S[c] (x 2) by kind and exactly */              \
@@ -270,7 +288,12 @@ struct RByteCode {
     int32_t nregs = kLocalBase;                            // the frame's size
     std::size_t frameBytes = kLocalBase * sizeof(RValue);  // nregs * sizeof(RValue)
     int32_t nlocals = 0;                                   // localIds.size()
-    bool usesArgs = false;                                 // reads or writes argument slots directly
+    // The locals a frame unsets when it begins, unsetFrom .. unsetTo - 1: all
+    // but those at either end the code's first straight instructions assign
+    // before anything reads them (Code_Compile.cpp, EntryUnset).
+    int32_t unsetFrom = 0;
+    int32_t unsetTo = 0;
+    bool usesArgs = false;      // reads or writes argument slots directly
     bool plainProgram = false;  // a program that does not use argument slots (the lean entry of an action)
 
     // The register of a local variable, -1 when it has none.

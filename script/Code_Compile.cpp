@@ -112,6 +112,7 @@ private:
             if (i.op >= opCallB && i.op <= opCallX && i.c + kCallWindow > c_p.nregs) c_p.nregs = i.c + kCallWindow;
         c_p.frameBytes = static_cast<std::size_t>(c_p.nregs) * sizeof(RValue);
         DropDeadResults();
+        EntryUnset();
         for (RByteIns& i : c_p.code) {
             const unsigned fields = RegisterFields(i);
             if (fields & 1) i.a *= kSlotBytes;
@@ -144,6 +145,34 @@ private:
 
     // The fields of an instruction that name registers (1 a, 2 b, 4 c): the
     // executor reads them as byte offsets into the frame.
+    // The locals that must be unset when a frame begins. The code runs from
+    // its first instruction on: a local that an instruction of the leading
+    // run of plain register instructions (no jump, call, variable site or
+    // end; one that fails ends the code) writes, with nothing reading it
+    // before, holds a value from then on wherever it is read, as no
+    // instruction makes a local unset again. The range of the others is
+    // unset (those inside it that are assigned first may be as well).
+    void EntryUnset() {
+        const int n = c_p.nlocals;
+        std::vector<char> set(static_cast<std::size_t>(n), 0);
+        const auto unset = [&](int32_t r) {
+            return r >= kLocalBase && r < kLocalBase + n && !set[static_cast<std::size_t>(r - kLocalBase)];
+        };
+        for (const RByteIns& i : c_p.code) {
+            const bool plain = i.op == opLoadK || i.op == opLoadS || i.op == opMove || i.op == opUnary ||
+                               (i.op >= opAddRR && i.op <= opOrRR) || (i.op >= opBinRR && i.op <= opBinRS);
+            if (!plain) break;
+            const unsigned fields = RegisterFields(i);
+            if (((fields & 2) && unset(i.b)) || ((fields & 4) && unset(i.c))) break;
+            if ((fields & 1) && unset(i.a)) set[static_cast<std::size_t>(i.a - kLocalBase)] = 1;
+        }
+        int from = 0, to = n;
+        while (from < to && set[static_cast<std::size_t>(from)]) ++from;
+        while (to > from && set[static_cast<std::size_t>(to - 1)]) --to;
+        c_p.unsetFrom = from;
+        c_p.unsetTo = to;
+    }
+
     static unsigned RegisterFields(const RByteIns& i) {
         constexpr unsigned A = 1, B = 2, C = 4;
         switch (i.op) {
@@ -523,14 +552,25 @@ private:
             const int lr = Expr(l, -1);
             const bool k = IsRealConst(r);
             const int rr = k ? Real(r.value.val) : Expr(r, -1);
-            jumps.push_back(
-                Emit(CompareJump(n.ind, k), when ? 1 : 0, 0, lr, 0, rr, {l.position, r.position, r.position}));
+            jumps.push_back(Emit(CompareJump(n.ind, k), when ? 1 : 0, CompareOperator(n.ind), lr, 0, rr,
+                                 {l.position, r.position, r.position}));
         } else {
             const int reg = Expr(n, -1);
             jumps.push_back(Emit(when ? opJTrue : opJFalse, 0, message, reg, 0, 0, {n.position, 0, n.position}));
         }
         c_top = saved;
         return jumps;
+    }
+    // The operator a comparison jump gives the general way (x).
+    static int CompareOperator(int op) {
+        switch (op) {
+        case opLess:
+        case opLessEqual:
+        case opGreater:
+        case opGreaterEqual:
+        case opNotEqual: return op;
+        default: return opEqual;
+        }
     }
     static TByteOp CompareJump(int op, bool k) {
         switch (op) {
@@ -1193,5 +1233,32 @@ std::unique_ptr<RByteCode> Code_CompileBytecode(const CCode* code, const RToken&
                      std::bit_cast<uint64_t>(p->k[static_cast<std::size_t>(m.c)]))
             d.f |= fPair;
     }
+    // A comparison that jumps when it is false has its own instruction (the
+    // executor tests no flag for it); f keeps the truth for the general way.
+    // So has a move that also stores the result.
+    for (RByteIns& i : p->code) {
+        if (i.op >= opJLtRR && i.op <= opJNeRK && i.f == 0) i.op = static_cast<uint8_t>(i.op - opJLtRR + opJNotLtRR);
+        else if (i.op == opMove && (i.f & fResult)) i.op = opMoveRes;
+    }
+    // Jumps go by bytes: the executor adds them to where it stands as they are.
+    constexpr auto kInsBytes = static_cast<int32_t>(sizeof(RByteIns));
+    for (RByteIns& i : p->code) {
+        switch (i.op) {
+        case opJTable: i.c *= kInsBytes; break;
+        case opJmp:
+        case opJTrue:
+        case opJFalse:
+        case opRepInit:
+        case opRepLoop:
+        case opJCase:
+        case opWithBegin:
+        case opWithNext:
+        case opWithBreak: i.b *= kInsBytes; break;
+        default:
+            if ((i.op >= opJLtRR && i.op <= opJNeRK) || (i.op >= opJNotLtRR && i.op <= opJNotNeRK)) i.b *= kInsBytes;
+        }
+    }
+    for (RByteTable& t : p->tables)
+        for (int32_t& to : t.to) to *= kInsBytes;
     return p;
 }

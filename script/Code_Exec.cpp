@@ -92,6 +92,10 @@ const std::string kDeepMessage = "Script calls nested too deeply.";
     return *reinterpret_cast<const RValue*>(reinterpret_cast<const char*>(R) + offset);
 }
 inline int Num(int32_t offset) { return offset / kSlotBytes; }
+// The instruction a jump goes to: its distance is held in bytes.
+[[gnu::always_inline]] inline const RByteIns* JumpBy(const RByteIns* pc, int32_t bytes) {
+    return reinterpret_cast<const RByteIns*>(reinterpret_cast<const char*>(pc) + bytes);
+}
 
 bool Fail(const CCode* code, int pos, const std::string& message) {
     Error_InCode(code, pos, message);
@@ -257,8 +261,9 @@ std::size_t FrameBytes() { return static_cast<std::size_t>(g_exec.frameEnd - g_e
 
 // A frame's locals start unset; a script frame's arguments after the given
 // ones and its result start as real 0.
+// (those its first instructions assign before any read are left as they are)
 [[gnu::always_inline]] inline void UnsetLocals(RValue* R, const RByteCode* P) {
-    for (int32_t k = 0; k < P->nlocals; ++k) R[kLocalBase + k].kind = kUndefined;
+    for (int32_t k = P->unsetFrom; k < P->unsetTo; ++k) R[kLocalBase + k].kind = kUndefined;
 }
 [[gnu::always_inline]] inline void ClearArguments(RValue* R, int from, int to = kArgSlots) {
     for (int k = from; k < to; ++k) SetReal(R[k], 0);
@@ -589,7 +594,7 @@ inline const RBytePos& PosOf(const RByteCode* P, const RByteIns* pc) {
     Reg(R, pc->a) = std::move(t);
     return true;
 }
-bool BinarySlowK(const CCode* code, const RByteCode* P, RValue* R, const RByteIns* pc, int op) {
+[[gnu::noinline]] bool BinarySlowK(const CCode* code, const RByteCode* P, RValue* R, const RByteIns* pc, int op) {
     const RValue right(P->k[static_cast<std::size_t>(pc->c)]);
     return BinarySlow(code, P, R, pc, op, &right);
 }
@@ -879,15 +884,21 @@ template <int N>
     const char* first = reinterpret_cast<const char*>(var.value.data());
     const char* last = reinterpret_cast<const char*>(std::to_address(var.value.end()));
     const std::size_t at = static_cast<std::size_t>(row) * sizeof(CArrayRow);
-    if (at < static_cast<std::size_t>(last - first)) [[likely]]
-        return reinterpret_cast<const CArrayRow*>(first + at);
+    if (at < static_cast<std::size_t>(last - first)) [[likely]] {
+        const auto* line = reinterpret_cast<const CArrayRow*>(first + at);
+        if (!line) __builtin_unreachable();  // within the rows: no test of the pointer where it is used
+        return line;
+    }
     return nullptr;
 }
 // The element at row, column (not both 0) of a variable when it exists.
 [[gnu::always_inline]] inline const RElement* ElementIfAny(const RVariable& var, uint32_t row, uint32_t col) {
     const CArrayRow* line = RowIfAny(var, row);
-    if (line && col < line->size()) [[likely]]
-        return &(*line)[col];
+    if (line && col < line->size()) [[likely]] {
+        const RElement* e = &(*line)[col];
+        if (!e) __builtin_unreachable();  // within the row
+        return e;
+    }
     return nullptr;
 }
 // The value of a variable at row, column into out, when it is there.
@@ -932,8 +943,11 @@ template <int N>
     return var;
 }
 [[gnu::always_inline]] inline RVariable* GlobalOf(const RByteVar& s) {
-    if (s.globalStamp == GlobalVariables.Stamp()) [[likely]]
+    if (s.globalStamp == GlobalVariables.Stamp()) [[likely]] {
+        // a site takes a stamp only with the variable it found
+        if (!s.global) __builtin_unreachable();
         return const_cast<RVariable*>(s.global);
+    }
     return FindGlobal(s);
 }
 // The variable of a site in a list, when it exists.
@@ -1142,7 +1156,7 @@ bool CallScriptGeneral(const RScriptRef& script, CInstance* self, CInstance* oth
         site.array = code->ArgsArray();
         site.named = site.array ? kArgSlots : site.need > argc ? site.need : argc;
         site.mismatch = site.array ? argc < site.need : argc != site.need;
-        site.bare = site.named <= argc && site.prog->nlocals == 0;
+        site.bare = site.named <= argc && site.prog->unsetFrom == site.prog->unsetTo;
         if (!site.mismatch) site.direct = site.prog;
     }
     return true;
@@ -1353,7 +1367,13 @@ bool MachineLoop(REntry& entry) {
         const RValue& i_ = Reg(R, (s).ioff[0]);                                                                        \
         const int32_t a_ = SmallIndex(i_.val); /* a string's val is never read as its index */                         \
         bool ok_ = !((i_.kind != 0) | (a_ < 0));                                                                       \
-        if (ok_ && OneIndex<N>(s)) {                                                                                   \
+        if (N == 2) { /* both kinds in one test */                                                                     \
+            const RValue& j_ = Reg(R, (s).ioff[1]);                                                                    \
+            const int32_t b_ = SmallIndex(j_.val);                                                                     \
+            ok_ = !(((i_.kind | j_.kind) != 0) | (a_ < 0) | (b_ < 0));                                                 \
+            row = static_cast<uint32_t>(a_);                                                                           \
+            col = static_cast<uint32_t>(b_);                                                                           \
+        } else if (ok_ && OneIndex<N>(s)) {                                                                            \
             row = 0;                                                                                                   \
             col = static_cast<uint32_t>(a_);                                                                           \
         } else if (ok_) {                                                                                              \
@@ -1407,7 +1427,7 @@ bool MachineLoop(REntry& entry) {
 #define VM_JUMP(cond)                                                                                                  \
     do {                                                                                                               \
         if (cond) {                                                                                                    \
-            pc += pc->b;                                                                                               \
+            pc = JumpBy(pc, pc->b);                                                                                    \
             VM_POLL();                                                                                                 \
             VM_DISPATCH();                                                                                             \
         }                                                                                                              \
@@ -1442,11 +1462,20 @@ bool MachineLoop(REntry& entry) {
     }
     VM_CASE(Move) {
         if (const RValue& r = Reg(R, pc->b); r.kind == 0) [[likely]] {
-            const double d = r.val;
-            SetReal(Reg(R, pc->a), d);
-            if (pc->f & fResult) SetReal(R[kResultSlot], d);
+            SetReal(Reg(R, pc->a), r.val);
             VM_NEXT();
         }
+        goto moveSlow;
+    }
+    VM_CASE(MoveRes) {
+        if (const RValue& r = Reg(R, pc->b); r.kind == 0) [[likely]] {
+            const double d = r.val;
+            SetReal(Reg(R, pc->a), d);
+            SetReal(R[kResultSlot], d);
+            VM_NEXT();
+        }
+        // the general way of both (Move comes here)
+    moveSlow:
         const RValue* v = &Reg(R, pc->b);
         if (v->kind == kUndefined) [[unlikely]] {
             v = Unset(VM_CODE, P, Num(pc->b), PosOf(P, pc).p0);
@@ -1535,8 +1564,7 @@ variableSlow:
             }
             VM_NEXT();
         }
-        VM_TRY(BinarySlow(VM_CODE, P, R, pc, pc->x, nullptr));
-        VM_NEXT();
+        goto arithSlow;
     }
     VM_CASE(IDivRK) {
         const RValue& l = Reg(R, pc->b);
@@ -1551,9 +1579,15 @@ variableSlow:
             }
             VM_NEXT();
         }
-        VM_TRY(BinarySlowK(VM_CODE, P, R, pc, pc->x));
-        VM_NEXT();
+        goto arithSlowK;
     }
+    // the general way of an operator on a register and a register or a constant
+arithSlow:
+    VM_TRY(BinarySlow(VM_CODE, P, R, pc, pc->x, nullptr));
+    VM_NEXT();
+arithSlowK:
+    VM_TRY(BinarySlowK(VM_CODE, P, R, pc, pc->x));
+    VM_NEXT();
 
     // a comparison's value: 1 or 0
 #define VM_CMPV(name, test)                                                                                            \
@@ -1683,7 +1717,7 @@ variableSlow:
     }
 
     VM_CASE(Jmp) {
-        pc += pc->b;
+        pc = JumpBy(pc, pc->b);
         VM_POLL();
         VM_DISPATCH();
     }
@@ -1704,37 +1738,50 @@ variableSlow:
         VM_JUMP(!t);
     }
 
-#define VM_COMPARE(name, op, test)                                                                                     \
+    // (x holds the operator for the general way, shared by all)
+#define VM_COMPARE(name, test)                                                                                         \
     VM_CASE(name##RR) {                                                                                                \
         const RValue& l = Reg(R, pc->a);                                                                               \
         const RValue& r = Reg(R, pc->c);                                                                               \
         if ((l.kind | r.kind) == 0) [[likely]] {                                                                       \
             const double d = l.val - r.val;                                                                            \
-            if (pc->f) VM_JUMP(test);                                                                                  \
-            VM_JUMP(!(test));                                                                                          \
+            VM_JUMP(test);                                                                                             \
         }                                                                                                              \
-        const int t = Compare(VM_CODE, P, R, pc, op, false);                                                           \
-        if (t < 0) goto error;                                                                                         \
-        VM_JUMP((t != 0) == (pc->f != 0));                                                                             \
+        goto compareSlow;                                                                                              \
     }                                                                                                                  \
     VM_CASE(name##RK) {                                                                                                \
         const RValue& l = Reg(R, pc->a);                                                                               \
         if (l.kind == 0) [[likely]] {                                                                                  \
             const double d = l.val - K[pc->c];                                                                         \
-            if (pc->f) VM_JUMP(test);                                                                                  \
-            VM_JUMP(!(test));                                                                                          \
+            VM_JUMP(test);                                                                                             \
         }                                                                                                              \
-        const int t = Compare(VM_CODE, P, R, pc, op, true);                                                            \
+        goto compareSlowK;                                                                                             \
+    }
+    VM_COMPARE(JLt, d < -kEps)
+    VM_COMPARE(JLe, d <= kEps)
+    VM_COMPARE(JGt, d > kEps)
+    VM_COMPARE(JGe, d >= -kEps)
+    VM_COMPARE(JEq, std::fabs(d) < kEps)  // NaN is neither equal nor not equal
+    VM_COMPARE(JNe, std::fabs(d) > kEps)
+    // the same comparisons jumping when false
+    VM_COMPARE(JNotLt, !(d < -kEps))
+    VM_COMPARE(JNotLe, !(d <= kEps))
+    VM_COMPARE(JNotGt, !(d > kEps))
+    VM_COMPARE(JNotGe, !(d >= -kEps))
+    VM_COMPARE(JNotEq, !(std::fabs(d) < kEps))
+    VM_COMPARE(JNotNe, !(std::fabs(d) > kEps))
+#undef VM_COMPARE
+#define VM_COMPARE_SLOW(constant)                                                                                      \
+    do {                                                                                                               \
+        const int t = Compare(VM_CODE, P, R, pc, pc->x, constant);                                                     \
         if (t < 0) goto error;                                                                                         \
         VM_JUMP((t != 0) == (pc->f != 0));                                                                             \
-    }
-    VM_COMPARE(JLt, opLess, d < -kEps)
-    VM_COMPARE(JLe, opLessEqual, d <= kEps)
-    VM_COMPARE(JGt, opGreater, d > kEps)
-    VM_COMPARE(JGe, opGreaterEqual, d >= -kEps)
-    VM_COMPARE(JEq, opEqual, std::fabs(d) < kEps)  // NaN is neither equal nor not equal
-    VM_COMPARE(JNe, opNotEqual, std::fabs(d) > kEps)
-#undef VM_COMPARE
+    } while (0)
+compareSlow:
+    VM_COMPARE_SLOW(false);
+compareSlowK:
+    VM_COMPARE_SLOW(true);
+#undef VM_COMPARE_SLOW
 
     VM_CASE(RepInit) {
         const RBytePos& pos = PosOf(P, pc);
@@ -1775,7 +1822,7 @@ variableSlow:
             const auto i = static_cast<int32_t>(v.val);
             if (static_cast<double>(i) == v.val) by = table.to[static_cast<std::size_t>(i - table.lo)];
         }
-        pc += by;
+        pc = JumpBy(pc, by);
         VM_POLL();
         VM_DISPATCH();
     }
@@ -1791,7 +1838,7 @@ variableSlow:
             if (inst->i_marked || inst->i_deactivated) continue;
             w.next = k + 1;
             self = inst;
-            pc += pc->b;
+            pc = JumpBy(pc, pc->b);
             VM_POLL();
             VM_DISPATCH();
         }

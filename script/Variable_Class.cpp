@@ -10,6 +10,11 @@
 #include "core/Support_Stream.h"
 #include "script/Code_Error.h"
 
+void Element_ReplaceString(RElement& e, double d) {
+    delete e.str;
+    e.str = nullptr;
+    e.val = d;
+}
 void Element_SetString(RElement& e, const RValue& v) {
     e.val = v.val;
     if (e.str) *e.str = v.str;

@@ -48,10 +48,12 @@ inline void Element_Take(RElement& e, RValue& out) {
 }
 void Element_SetString(RElement& e, const RValue& v);
 void Element_SetString(RElement& e, RValue&& v);
+// A string element becomes the real d.
+void Element_ReplaceString(RElement& e, double d);
 inline void Element_SetReal(RElement& e, double d) {
     if (e.str) [[unlikely]] {
-        delete e.str;
-        e.str = nullptr;
+        Element_ReplaceString(e, d);  // d goes along: nothing to keep across the call here
+        return;
     }
     e.val = d;
 }

@@ -1097,11 +1097,16 @@ namespace {
 
 // A comparison or and/or kept as a value answers as the same test in a
 // condition does (which jumps on it without a value), with the rounding
-// allowance, for texts, and with the general errors for mixed kinds.
+// allowance, for texts, and with the general errors for mixed kinds. A
+// condition jumps on its truth (while) or on its falsehood (if, do until):
+// both forms agree, also where the difference of the operands is not a
+// number (infinities).
 TEST(Executor, ComparisonsAsValuesAgreeWithConditions) {
-    const char* const pairs[][2] = {
-        {"1", "2"},  {"2", "1"},         {"1", "1"},         {"1", "1.00000000000001"}, {"0.1 + 0.2", "0.3"},
-        {"-0", "0"}, {"\"a\"", "\"b\""}, {"\"b\"", "\"a\""}, {"\"a\"", "\"a\""},
+    const std::string inf = "1" + std::string(400, '0');  // read as an infinity
+    const std::string pairs[][2] = {
+        {"1", "2"},       {"2", "1"},         {"1", "1"},         {"1", "1.00000000000001"}, {"0.1 + 0.2", "0.3"},
+        {"-0", "0"},      {"\"a\"", "\"b\""}, {"\"b\"", "\"a\""}, {"\"a\"", "\"a\""},        {inf, inf},
+        {"-" + inf, inf}, {inf, "5"},         {"5", "-" + inf},
     };
     const char* const ops[] = {"<", "<=", ">", ">=", "==", "!=", "=", "&&", "||"};
     for (const auto& p : pairs) {
@@ -1112,14 +1117,22 @@ TEST(Executor, ComparisonsAsValuesAgreeWithConditions) {
             // the right operand in a local (two registers) and as a literal
             const std::string text = std::string("var a, b; a = ") + p[0] + "; b = " + p[1] + "; r = a " + op +
                                      " b; k = a " + op + " " + p[1] + "; if a " + op + " b t = 1 else t = 0; if a " +
-                                     op + " " + p[1] + " u = 1 else u = 0";
+                                     op + " " + p[1] + " u = 1 else u = 0; v = 0; while a " + op +
+                                     " b { v = 1; break; } q = 0; while a " + op + " " + p[1] +
+                                     " { q = 1; break; } n = 0; do { n += 1; if n > 1 break; } until a " + op +
+                                     " b; m = 0; do { m += 1; if m > 1 break; } until a " + op + " " + p[1];
             ScriptWorld w;
             CInstance* a = w.Add(0);
             auto run = w.Run(text, a);
             ASSERT_TRUE(run.ok) << text << "\n" << run.error;
-            EXPECT_EQ(w.Get(a, "r").val, w.Get(a, "t").val) << text;
+            const double r = w.Get(a, "r").val;
+            EXPECT_EQ(r, w.Get(a, "t").val) << text;
             EXPECT_EQ(w.Get(a, "k").val, w.Get(a, "u").val) << text;
-            EXPECT_EQ(w.Get(a, "r").val, w.Get(a, "k").val) << text;
+            EXPECT_EQ(r, w.Get(a, "k").val) << text;
+            EXPECT_EQ(r, w.Get(a, "v").val) << text;
+            EXPECT_EQ(r, w.Get(a, "q").val) << text;
+            EXPECT_EQ(r == 1 ? 1 : 2, w.Get(a, "n").val) << text;
+            EXPECT_EQ(r == 1 ? 1 : 2, w.Get(a, "m").val) << text;
         }
     }
     const RunCase cases[] = {
@@ -1133,6 +1146,28 @@ TEST(Executor, ComparisonsAsValuesAgreeWithConditions) {
         {"var a, b; b = 1; r = a || b", nullptr, {}, "Unknown variable a"},
     };
     ExpectRunCases(cases);
+    // the errors of both forms, where they point (at the right operand)
+    const RunCase failing[] = {
+        {"var a, b; a = \"x\"; b = 1; if a < b r = 1", nullptr, {}, "34: Cannot compare arguments."},
+        {"var a, b; a = \"x\"; b = 1; while a >= b break", nullptr, {}, "38: Cannot compare arguments."},
+        {"var a, b; a = \"x\"; b = 1; do r = 1 until a != b", nullptr, {}, "47: Cannot compare arguments."},
+        {"var a, b; a = \"x\"; b = 1; if a == 2 r = 1", nullptr, {}, "35: Cannot compare arguments."},
+        {"var a, b; a = \"x\"; b = 1; while a > 2 break", nullptr, {}, "37: Cannot compare arguments."},
+        {"var a, b; a = \"x\"; b = 1; do r = 1 until a <= 2", nullptr, {}, "47: Cannot compare arguments."},
+        {"var a, b; a = 1; if a < b r = 1", nullptr, {}, "25: Unknown variable b"},
+        {"var a, b; a = 1; while a >= b break", nullptr, {}, "29: Unknown variable b"},
+        {"var a, b; a = 1; do r = 1 until a != b", nullptr, {}, "38: Unknown variable b"},
+        {"var a, b; b = \"x\"; a = 1; if a < b r = 1", nullptr, {}, "34: Cannot compare arguments."},
+        {"var a, b; b = \"x\"; a = 1; while a >= b break", nullptr, {}, "38: Cannot compare arguments."},
+        {"var a, b; b = \"x\"; a = 1; do r = 1 until a != b", nullptr, {}, "47: Cannot compare arguments."},
+    };
+    for (const RunCase& c : failing) {
+        ScriptWorld w;
+        auto run = w.Run(c.program, w.Add(0));
+        EXPECT_FALSE(run.ok) << c.program;
+        EXPECT_NE(run.error.find(std::string("at position ") + c.message), std::string::npos) << c.program << "\n"
+                                                                                              << run.error;
+    }
 }
 
 // A real constant plus, minus, times or divided by an expression is one
@@ -1342,3 +1377,56 @@ TEST(Executor, GlobalElementSitesFollowTheGlobalVariables) {
 }
 
 }  // namespace
+
+// A script's locals that its first instructions assign are not unset when
+// it begins; every other one is, whatever the frames before left in its
+// slots: an earlier call of the same script, of another one in the same
+// place, a recursion, a jump back to the start.
+TEST(Scripts, LocalsReadBeforeTheyAreSetFailWhateverCameBefore) {
+    struct Case {
+        const char* body;
+        const char* program;  // fills the slots first, then calls s
+        const char* unset;    // the local read unset: the last character of the first match of
+        const char* at;       // this in body; nullptr: the program ends with r as value
+        double value;
+    };
+    const Case cases[] = {
+        {"var a, b; a = argument0; if (argument0) b = 5; return a + b", "r = s(1); r = s(0)", "b", "a + b", 0},
+        {"var a, b; a = argument0; if (argument0) b = 5; return a + b", "r = s(2) + s(1)", nullptr, nullptr, 13},
+        {"var a, b; a = b; b = 1; return a", "r = t(); r = s()", "b", "a = b", 0},
+        {"var a, b, c; a = 1; c = a + 2; c = b; return c", "r = t(); r = s()", "b", "c = b", 0},
+        {"var a, b, c; a = -argument0; b = a * 2 + c; return b", "r = t(); r = s(1)", "c", "+ c", 0},
+        {"var a, b; b = \"x\"; a = b + b; return a", "r = t(); r = s() == \"xx\"", nullptr, nullptr, 1},
+        {"var a, b; a = 0; while (a < 3) { a += 1; b = a } return b", "r = t(); r = s()", nullptr, nullptr, 3},
+        {"var a, b; a = 0; do { if (a == 1) return b; b = a + 7; a += 1 } until (a > 3); return 0", "r = s()", nullptr,
+         nullptr, 7},
+        {"var a, b; a = argument0; do { if (a == 1) return b; a += 1 } until (a > 3); return 0", "r = t(); r = s(0)",
+         "b", "return b", 0},
+        {"var n, r; n = argument0; if (n < 2) return n; r = s(n - 1); return r + s(n - 2)", "r = s(12)", nullptr,
+         nullptr, 144},
+        {"var n, r; n = argument0; if (n < 2) return r; r = s(n - 1); return r + s(n - 2)", "r = s(5)", "r", "return r",
+         0},
+        {"var a; exit; a = 1", "r = t(); r = s(); r = 4", nullptr, nullptr, 4},
+    };
+    for (const Case& c : cases) {
+        ScriptWorld w;
+        ScriptWorld::RegisterArgumentVariables();
+        GameSettings.argumenterrors = false;
+        ASSERT_GE(w.AddScript("s", c.body), 0);
+        ASSERT_GE(w.AddScript("t", "var p, q, u; p = 1; q = 2; u = 3; return p + q + u"), 0);
+        CInstance* a = w.Add(0);
+        auto r = w.Run(c.program, a);
+        if (!c.unset) {
+            ASSERT_TRUE(r.ok) << c.body << ": " << r.error;
+            EXPECT_EQ(w.Get(a, "r").val, c.value) << c.body;
+            continue;
+        }
+        const std::string body = c.body;
+        const std::size_t col = body.find(c.at) + std::string(c.at).size();  // (counted from 1)
+        const std::string tail = "Error in code at line 1:\r   " + body + "\r" + std::string(col + 1, ' ') +
+                                 "^\rat position " + std::to_string(col) + ": Unknown variable " + c.unset;
+        EXPECT_FALSE(r.ok) << c.body;
+        EXPECT_EQ(r.error.rfind("In script s:\r", 0), 0u) << r.error;
+        EXPECT_NE(r.error.find(tail), std::string::npos) << r.error << "\n" << tail;
+    }
+}
