@@ -176,16 +176,16 @@ BUILTIN_ROUTINE(F_MapFindValue) {
     if (CDS_Map* c = Get(DS_Maps, a[0])) c->CopyValue(a[1], r);
 }
 BUILTIN_ROUTINE(F_MapFindPrevious) {
-    if (CDS_Map* c = Get(DS_Maps, a[0])) r = c->FindPrevious(a[1]);
+    if (CDS_Map* c = Get(DS_Maps, a[0])) c->FindPrevious(a[1], r);
 }
 BUILTIN_ROUTINE(F_MapFindNext) {
-    if (CDS_Map* c = Get(DS_Maps, a[0])) r = c->FindNext(a[1]);
+    if (CDS_Map* c = Get(DS_Maps, a[0])) c->FindNext(a[1], r);
 }
 BUILTIN_ROUTINE(F_MapFindFirst) {
-    if (CDS_Map* c = Get(DS_Maps, a[0])) r = c->FindFirst();
+    if (CDS_Map* c = Get(DS_Maps, a[0])) c->FindFirst(r);
 }
 BUILTIN_ROUTINE(F_MapFindLast) {
-    if (CDS_Map* c = Get(DS_Maps, a[0])) r = c->FindLast();
+    if (CDS_Map* c = Get(DS_Maps, a[0])) c->FindLast(r);
 }
 
 // --- priority queues ---
