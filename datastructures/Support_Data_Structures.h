@@ -833,11 +833,15 @@ private:
     bool Distinct() const { return i_wholeInOrder && DS_Precision < 1; }
     // i_wholeInOrder made anew from what it sums up.
     void NoteWholeInOrder() { i_wholeInOrder = !i_mixed && i_numeric && i_fractions == 0; }
-    // A real key of a map of Distinct keys inside the direct array of the
-    // table by number: true, slot := the slot of its pair (-1 when missing).
+    // A whole number of a map of Distinct keys, found or missed by the table
+    // by number alone: true, slot := the slot of its pair (-1 when missing).
     // False where the general search decides.
     [[gnu::always_inline]] bool QuickSlot(const RValue& key, int32_t& slot) const {
-        return key.kind == 0 && Distinct() && i_byNumber.FindDirect(key.val, slot);
+        if (key.kind != 0 || !Distinct()) return false;
+        if (i_byNumber.FindDirect(key.val, slot)) return true;
+        if (!Whole(key.val)) return false;
+        slot = i_byNumber.FindHashed(key.val);
+        return true;
     }
     void ReplaceSlow(const RValue& key, const RValue& val);
     bool ExistsSlow(const RValue& key) const;
@@ -878,9 +882,9 @@ private:
     // (towards p + step). A step forward comes to the first pair of a
     // number.
     void WalkTo(int p, int step, RValue& out) const;
-    // The slot of the pair FindOrdered would find, -1 when none.
-    int32_t FindOrderedSlot(const RValue& key) const;
-    int32_t SearchOrderedSlot(const RValue& key) const;  // FindOrderedSlot but for a whole number of Distinct
+    // The slot of the pair FindOrdered would find, -1 when none (for a key
+    // that QuickSlot does not decide).
+    int32_t SearchOrderedSlot(const RValue& key) const;
     // Whether the hash table by number answers as the searches do.
     // (Different Whole numbers never lie within a precision below 1.)
     bool NumbersAnswer() const { return Distinct() || CloseNumbersAnswer(); }

@@ -162,15 +162,6 @@ int CDS_Map::FindOrdered(const RValue& key) const {
     return at;
 }
 
-// Mostly a whole number of a map of whole numbers: a look at the table.
-inline int32_t CDS_Map::FindOrderedSlot(const RValue& key) const {
-    if (key.kind == 0 && Distinct()) [[likely]] {
-        if (int32_t slot; i_byNumber.FindDirect(key.val, slot)) return slot;
-        if (Whole(key.val)) return i_byNumber.FindHashed(key.val);
-    }
-    return SearchOrderedSlot(key);
-}
-
 int32_t CDS_Map::SearchOrderedSlot(const RValue& key) const {
     Settle();
     if (key.kind == 0 && !Remembers(key) && NumbersAnswer())
@@ -587,7 +578,7 @@ void CDS_Map::Add(const RValue& key, const RValue& val) {
 
 void CDS_Map::ReplaceSlow(const RValue& key, const RValue& val) {
     if (InOrdered(key)) {
-        if (const int32_t slot = FindOrderedSlot(key); slot >= 0) i_vals.Set(At(slot), val);
+        if (const int32_t slot = SearchOrderedSlot(key); slot >= 0) i_vals.Set(At(slot), val);
     } else if (const int32_t e = LookText(key.str); e >= 0) {
         DS_CopyValue(i_texts[At(e)].first.val, val);
     }
@@ -604,7 +595,7 @@ void CDS_Map::Delete(const RValue& key) {
 
 bool CDS_Map::ExistsSlow(const RValue& key) const {
     if (InOrdered(key)) {
-        const int32_t slot = FindOrderedSlot(key);
+        const int32_t slot = SearchOrderedSlot(key);
         if (slot < 0) return false;
         __builtin_prefetch(i_vals.Address(At(slot)));
         return true;
@@ -614,7 +605,7 @@ bool CDS_Map::ExistsSlow(const RValue& key) const {
 
 bool CDS_Map::CopyValueSlow(const RValue& key, RValue& out) const {
     if (InOrdered(key)) {
-        const int32_t slot = FindOrderedSlot(key);
+        const int32_t slot = SearchOrderedSlot(key);
         if (slot < 0) return false;
         i_vals.CopyTo(At(slot), out);
         return true;
