@@ -2128,15 +2128,18 @@ variableSlow:
     VM_CASE(Lend) {
         const RValue* v = &Reg(R, pc->b);
         RValue& d = Reg(R, pc->a);
+        // (a real, an id or a number, is what most calls are given)
+        if (v->kind == 0) {
+            SetReal(d, v->val);
+            VM_NEXT();
+        }
         if (v->kind == 1) {
             Share(d, *v);
             ++g_exec.shares;
             VM_NEXT();
         }
-        if (v->kind != 0) [[unlikely]] {
-            v = Unset(VM_CODE, P, Num(pc->b), PosOf(P, pc).p0);  // (an unset local reads as real 0)
-            if (!v) goto error;
-        }
+        v = Unset(VM_CODE, P, Num(pc->b), PosOf(P, pc).p0);  // (an unset local reads as real 0)
+        if (!v) goto error;
         SetReal(d, v->val);
         VM_NEXT();
     }
