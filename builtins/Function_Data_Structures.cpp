@@ -31,8 +31,9 @@ struct TDS_Table {
         return static_cast<int>(slots.size()) - 1;
     }
     T* Find(int32_t id) const {
-        if (id < 0 || static_cast<std::size_t>(id) >= slots.size()) return nullptr;
-        return slots[static_cast<std::size_t>(id)].get();
+        // (a negative id, as an unsigned number, is past every table)
+        const auto k = static_cast<std::size_t>(static_cast<uint32_t>(id));
+        return k < slots.size() ? slots[k].get() : nullptr;
     }
 };
 
