@@ -1821,7 +1821,7 @@ variableSlow:
         RValue* args = &Reg(R, pc->c);
         RValue& d = Reg(R, pc->a);
         SetReal(d, 0);
-        if (TRoutine routine = Function_Routine(pc->b & 0xffff)) routine(self, other, pc->x, args, d);
+        Function_Routine(pc->b & 0xffff)(self, other, pc->x, args, d);
         // the slots of the texts lent to this call forget their shares (no
         // text lent anywhere: nothing to look at)
         if (g_exec.shares && pc->f) [[unlikely]]
