@@ -31,8 +31,9 @@ struct TDS_Table {
         return static_cast<int>(slots.size()) - 1;
     }
     T* Find(int32_t id) const {
-        if (id < 0 || static_cast<std::size_t>(id) >= slots.size()) return nullptr;
-        return slots[static_cast<std::size_t>(id)].get();
+        // (a negative id, as an unsigned number, is past every table)
+        const auto k = static_cast<std::size_t>(static_cast<uint32_t>(id));
+        return k < slots.size() ? slots[k].get() : nullptr;
     }
 };
 
@@ -176,16 +177,16 @@ BUILTIN_ROUTINE(F_MapFindValue) {
     if (CDS_Map* c = Get(DS_Maps, a[0])) c->CopyValue(a[1], r);
 }
 BUILTIN_ROUTINE(F_MapFindPrevious) {
-    if (CDS_Map* c = Get(DS_Maps, a[0])) r = c->FindPrevious(a[1]);
+    if (CDS_Map* c = Get(DS_Maps, a[0])) c->FindPrevious(a[1], r);
 }
 BUILTIN_ROUTINE(F_MapFindNext) {
-    if (CDS_Map* c = Get(DS_Maps, a[0])) r = c->FindNext(a[1]);
+    if (CDS_Map* c = Get(DS_Maps, a[0])) c->FindNext(a[1], r);
 }
 BUILTIN_ROUTINE(F_MapFindFirst) {
-    if (CDS_Map* c = Get(DS_Maps, a[0])) r = c->FindFirst();
+    if (CDS_Map* c = Get(DS_Maps, a[0])) c->FindFirst(r);
 }
 BUILTIN_ROUTINE(F_MapFindLast) {
-    if (CDS_Map* c = Get(DS_Maps, a[0])) r = c->FindLast();
+    if (CDS_Map* c = Get(DS_Maps, a[0])) c->FindLast(r);
 }
 
 // --- priority queues ---

@@ -384,7 +384,16 @@ public:
         }
         if ((--size_ & kMask) == 0) chunks_.pop_back();
     }
-    void PushBack(const T& v) { Insert(size_, v); }
+    void PushBack(const T& v) {
+        // Into a last chunk that is a ring with room: no entry moves.
+        if (const std::size_t in = size_ & kMask; in != 0 && !Small()) {
+            RChunk& c = chunks_.back();
+            c.items[(c.head + in) & kMask] = v;
+            ++size_;
+            return;
+        }
+        Insert(size_, v);
+    }
 
 private:
     static constexpr std::size_t kBits = 10, kChunk = std::size_t(1) << kBits, kMask = kChunk - 1;
@@ -705,16 +714,52 @@ public:
     // Adds the pair after every key that compares equal.
     void Add(const RValue& key, const RValue& val);
     // The first of equal keys; nothing when the key is missing.
-    void Replace(const RValue& key, const RValue& val);
+    void Replace(const RValue& key, const RValue& val) {
+        if (int32_t slot; QuickSlot(key, slot)) [[likely]] {
+            if (slot >= 0) i_vals.Set(static_cast<std::size_t>(slot), val);
+            return;
+        }
+        ReplaceSlow(key, val);
+    }
     void Delete(const RValue& key);
-    bool Exists(const RValue& key) const;
+    bool Exists(const RValue& key) const {
+        if (int32_t slot; QuickSlot(key, slot)) [[likely]] {
+            if (slot < 0) return false;
+            // Scripts mostly read or change the value of a key they found.
+            __builtin_prefetch(i_vals.Address(static_cast<std::size_t>(slot)));
+            return true;
+        }
+        return ExistsSlow(key);
+    }
     RValue Find(const RValue& key) const;  // the value, real 0 when missing
     // out := the value, every field; false (out unchanged) when missing.
-    bool CopyValue(const RValue& key, RValue& out) const;
-    RValue FindPrevious(const RValue& key) const;  // greatest key below key
-    RValue FindNext(const RValue& key) const;      // smallest key above key
-    RValue FindFirst() const;
-    RValue FindLast() const;
+    bool CopyValue(const RValue& key, RValue& out) const {
+        if (int32_t slot; QuickSlot(key, slot)) [[likely]] {
+            if (slot < 0) return false;
+            i_vals.CopyTo(static_cast<std::size_t>(slot), out);
+            return true;
+        }
+        return CopyValueSlow(key, out);
+    }
+    // out := the greatest key below key, the smallest above it, the least
+    // key, the greatest (every field; real 0 when none).
+    void FindPrevious(const RValue& key, RValue& out) const;
+    void FindNext(const RValue& key, RValue& out) const;
+    void FindFirst(RValue& out) const;
+    void FindLast(RValue& out) const;
+    // The same as results.
+    RValue FindPrevious(const RValue& key) const {
+        return Found([&](RValue& v) { FindPrevious(key, v); });
+    }
+    RValue FindNext(const RValue& key) const {
+        return Found([&](RValue& v) { FindNext(key, v); });
+    }
+    RValue FindFirst() const {
+        return Found([&](RValue& v) { FindFirst(v); });
+    }
+    RValue FindLast() const {
+        return Found([&](RValue& v) { FindLast(v); });
+    }
     std::string WriteToString() const;
     bool ReadFromString(std::string_view str);
 
@@ -722,6 +767,19 @@ public:
     std::vector<std::pair<RValue, RValue>> Pairs() const;
 
 private:
+    template <class F>
+    static RValue Found(F find) {
+        RValue v;
+        find(v);
+        return v;
+    }
+    // out := real 0, every field.
+    static void SetNone(RValue& out) {
+        out.kind = 0;
+        out.facts = 0;
+        out.val = 0;
+        out.str.clear();
+    }
     // Calls fn(key, value) for every pair in key order.
     template <class F>
     void ForEachPair(F fn) const;
@@ -775,14 +833,31 @@ private:
     bool Distinct() const { return i_wholeInOrder && DS_Precision < 1; }
     // i_wholeInOrder made anew from what it sums up.
     void NoteWholeInOrder() { i_wholeInOrder = !i_mixed && i_numeric && i_fractions == 0; }
+    // A whole number of a map of Distinct keys, found or missed by the table
+    // by number alone: true, slot := the slot of its pair (-1 when missing).
+    // False where the general search decides.
+    [[gnu::always_inline]] bool QuickSlot(const RValue& key, int32_t& slot) const {
+        if (key.kind != 0 || !Distinct()) return false;
+        if (i_byNumber.FindDirect(key.val, slot)) return true;
+        if (!Whole(key.val)) return false;
+        slot = i_byNumber.FindHashed(key.val);
+        return true;
+    }
+    void ReplaceSlow(const RValue& key, const RValue& val);
+    bool ExistsSlow(const RValue& key) const;
+    bool CopyValueSlow(const RValue& key, RValue& out) const;
     // Places the pairs not yet placed into the ordered array.
     void Settle() const;
     std::size_t OrderedSlot(int i) const { return static_cast<std::size_t>(i_spots[std::size_t(i)].slot); }
     const RValue& OrderedKey(int i) const { return i_keys[OrderedSlot(i)]; }
     // The same, read from the ordered array alone where the key is plain.
-    RValue KeyAt(int i) const {
+    void KeyAt(int i, RValue& out) const {
         const RSpot& s = i_spots[std::size_t(i)];
-        return s.plain ? RValue(s.number) : i_keys[static_cast<std::size_t>(s.slot)];
+        if (!s.plain) return DS_CopyValue(out, i_keys[static_cast<std::size_t>(s.slot)]);
+        out.kind = 0;
+        out.facts = 0;
+        out.val = s.number;
+        out.str.clear();
     }
     // key at ordered index i against key; an index past the ordered array
     // is a text, above every real.
@@ -804,13 +879,16 @@ private:
     int RunStart(int p) const;
     int RunEnd(int p) const;
     // The key at ordered index p, remembered for the next step of a walk
-    // (towards p + step).
-    RValue WalkTo(int p, int step) const;
-    // The slot of the pair FindOrdered would find, -1 when none.
-    int32_t FindOrderedSlot(const RValue& key) const;
-    int32_t SearchOrderedSlot(const RValue& key) const;  // FindOrderedSlot but for a whole number of Distinct
+    // (towards p + step). A step forward comes to the first pair of a
+    // number.
+    void WalkTo(int p, int step, RValue& out) const;
+    // The slot of the pair FindOrdered would find, -1 when none (for a key
+    // that QuickSlot does not decide).
+    int32_t SearchOrderedSlot(const RValue& key) const;
     // Whether the hash table by number answers as the searches do.
-    bool NumbersAnswer() const;
+    // (Different Whole numbers never lie within a precision below 1.)
+    bool NumbersAnswer() const { return Distinct() || CloseNumbersAnswer(); }
+    bool CloseNumbersAnswer() const;  // NumbersAnswer but for Distinct
     // Whether a and b are different numbers that compare equal.
     static bool Close(double a, double b) { return a != b && DS_CompareReals(a, b) == 0; }
     void CountInfinity(double number, int by);
@@ -848,8 +926,8 @@ private:
     // Makes e, whose key is returned, the entry last looked up.
     const RValue& Remember(int32_t e, const RValue& key) const;
     // The key at index p of the whole order (p past the reals: the first text).
-    RValue KeyAfterOrdered(int p) const;
-    RValue LastKey() const;
+    void KeyAfterOrdered(int p, RValue& out) const;
+    void LastKey(RValue& out) const;
 
     int32_t i_numb = 0;
     // Neither mixed nor out of numeric order, and every real key Whole.

@@ -138,18 +138,18 @@ int CDS_Map::RunEnd(int p) const {
     return p;
 }
 
-RValue CDS_Map::WalkTo(int p, int step) const {
+void CDS_Map::WalkTo(int p, int step, RValue& out) const {
     // Where every search agrees (no two different keys compare equal), the
     // first pair of a number is where FindIndexFirst lands for it.
     if (!i_mixed && NumbersAnswer()) {
-        const int first = RunStart(p);
+        const int first = step > 0 ? p : RunStart(p);
         RememberReal(i_spots[At(first)].number, first, first);
     }
     // A walk mostly reads the value of the key, then takes the next step.
     __builtin_prefetch(i_vals.Address(OrderedSlot(p)));
     if (p + step >= 0 && p + step < Ordered() && !i_spots[At(p + step)].plain)
         __builtin_prefetch(&OrderedKey(p + step));
-    return KeyAt(p);
+    KeyAt(p, out);
 }
 
 int CDS_Map::FindOrdered(const RValue& key) const {
@@ -160,15 +160,6 @@ int CDS_Map::FindOrdered(const RValue& key) const {
     const int at = p >= 0 && p < Ordered() && CompareAt(p, key) == 0 ? p : -1;
     if (!i_mixed && key.kind == 0) RememberReal(key.val, at, p);
     return at;
-}
-
-// Mostly a whole number of a map of whole numbers: a look at the table.
-inline int32_t CDS_Map::FindOrderedSlot(const RValue& key) const {
-    if (key.kind == 0 && Distinct()) [[likely]] {
-        if (int32_t slot; i_byNumber.FindDirect(key.val, slot)) return slot;
-        if (Whole(key.val)) return i_byNumber.FindHashed(key.val);
-    }
-    return SearchOrderedSlot(key);
 }
 
 int32_t CDS_Map::SearchOrderedSlot(const RValue& key) const {
@@ -186,7 +177,7 @@ bool SamePrecision(double p) { return std::memcmp(&p, &DS_Precision, sizeof p) =
 
 }  // namespace
 
-bool CDS_Map::NumbersAnswer() const {
+bool CDS_Map::CloseNumbersAnswer() const {
     if (i_mixed || !i_numeric) return false;
     if (!i_closeKnown || !SamePrecision(i_closePrecision)) {
         i_close = 0;
@@ -538,15 +529,17 @@ int32_t CDS_Map::LastText() const {
     return i_sorted[At(PrevLive(static_cast<int>(i_sorted.size()) - 1))];
 }
 
-RValue CDS_Map::KeyAfterOrdered(int p) const {
-    if (p < Ordered()) return WalkTo(p, 1);
+void CDS_Map::KeyAfterOrdered(int p, RValue& out) const {
+    if (p < Ordered()) return WalkTo(p, 1, out);
     const int32_t e = FirstText();
-    return e >= 0 ? Remember(e, i_texts[At(e)].first.key) : RValue();
+    if (e >= 0) DS_CopyValue(out, Remember(e, i_texts[At(e)].first.key));
+    else SetNone(out);
 }
 
-RValue CDS_Map::LastKey() const {
-    if (const int32_t e = LastText(); e >= 0) return Remember(e, i_texts[At(e)].Last().key);
-    return Ordered() > 0 ? WalkTo(Ordered() - 1, -1) : RValue();
+void CDS_Map::LastKey(RValue& out) const {
+    if (const int32_t e = LastText(); e >= 0) return DS_CopyValue(out, Remember(e, i_texts[At(e)].Last().key));
+    if (Ordered() > 0) WalkTo(Ordered() - 1, -1, out);
+    else SetNone(out);
 }
 
 // --- the operations ---
@@ -583,9 +576,9 @@ void CDS_Map::Add(const RValue& key, const RValue& val) {
     i_pending.push_back(e);
 }
 
-void CDS_Map::Replace(const RValue& key, const RValue& val) {
+void CDS_Map::ReplaceSlow(const RValue& key, const RValue& val) {
     if (InOrdered(key)) {
-        if (const int32_t slot = FindOrderedSlot(key); slot >= 0) i_vals.Set(At(slot), val);
+        if (const int32_t slot = SearchOrderedSlot(key); slot >= 0) i_vals.Set(At(slot), val);
     } else if (const int32_t e = LookText(key.str); e >= 0) {
         DS_CopyValue(i_texts[At(e)].first.val, val);
     }
@@ -600,10 +593,9 @@ void CDS_Map::Delete(const RValue& key) {
     }
 }
 
-bool CDS_Map::Exists(const RValue& key) const {
+bool CDS_Map::ExistsSlow(const RValue& key) const {
     if (InOrdered(key)) {
-        // Scripts mostly read or change the value of a key they found.
-        const int32_t slot = FindOrderedSlot(key);
+        const int32_t slot = SearchOrderedSlot(key);
         if (slot < 0) return false;
         __builtin_prefetch(i_vals.Address(At(slot)));
         return true;
@@ -611,9 +603,9 @@ bool CDS_Map::Exists(const RValue& key) const {
     return LookText(key.str) >= 0;
 }
 
-bool CDS_Map::CopyValue(const RValue& key, RValue& out) const {
+bool CDS_Map::CopyValueSlow(const RValue& key, RValue& out) const {
     if (InOrdered(key)) {
-        const int32_t slot = FindOrderedSlot(key);
+        const int32_t slot = SearchOrderedSlot(key);
         if (slot < 0) return false;
         i_vals.CopyTo(At(slot), out);
         return true;
@@ -630,22 +622,24 @@ RValue CDS_Map::Find(const RValue& key) const {
     return v;
 }
 
-RValue CDS_Map::FindPrevious(const RValue& key) const {
+void CDS_Map::FindPrevious(const RValue& key, RValue& out) const {
     Settle();
     if (InOrdered(key)) {
         const int p = Remembers(key) ? i_lastRealFirst : FindIndexFirst(key, 0, i_numb - 1);
-        if (p < 0) return LastKey();
-        return p == 0 ? RValue() : WalkTo(p - 1, -1);
+        if (p < 0) return LastKey(out);
+        if (p == 0) return SetNone(out);
+        return WalkTo(p - 1, -1, out);
     }
     // The greatest text below the key, else the last real.
     SortTexts();
     const int32_t e = LookText(key.str);
     const int p = PrevLive((e >= 0 ? i_texts[At(e)].pos : TextPlace(RTextKey(key.str), false)) - 1);
-    if (p >= 0) return Remember(i_sorted[At(p)], i_texts[At(i_sorted[At(p)])].Last().key);
-    return Ordered() > 0 ? KeyAt(Ordered() - 1) : RValue();
+    if (p >= 0) return DS_CopyValue(out, Remember(i_sorted[At(p)], i_texts[At(i_sorted[At(p)])].Last().key));
+    if (Ordered() > 0) KeyAt(Ordered() - 1, out);
+    else SetNone(out);
 }
 
-RValue CDS_Map::FindNext(const RValue& key) const {
+void CDS_Map::FindNext(const RValue& key, RValue& out) const {
     Settle();
     if (InOrdered(key)) {
         // From the key last walked to (or sought), when it is a number of
@@ -654,24 +648,26 @@ RValue CDS_Map::FindNext(const RValue& key) const {
             Remembers(key) && i_lastRealAt >= 0 && i_spots[At(i_lastRealAt)].number == key.val && NumbersAnswer()
                 ? RunEnd(i_lastRealAt) + 1
                 : FindIndexLast(key, 0, i_numb - 1) + 1;
-        return p < i_numb ? KeyAfterOrdered(p) : RValue();
+        if (p < i_numb) return KeyAfterOrdered(p, out);
+        return SetNone(out);
     }
     // The smallest text above the key.
     SortTexts();
     const int32_t e = LookText(key.str);
     const int p = NextLive(e >= 0 ? i_texts[At(e)].pos + 1 : TextPlace(RTextKey(key.str), true));
-    if (p >= static_cast<int>(i_sorted.size())) return RValue();
-    return Remember(i_sorted[At(p)], i_texts[At(i_sorted[At(p)])].first.key);
+    if (p >= static_cast<int>(i_sorted.size())) return SetNone(out);
+    DS_CopyValue(out, Remember(i_sorted[At(p)], i_texts[At(i_sorted[At(p)])].first.key));
 }
 
-RValue CDS_Map::FindFirst() const {
+void CDS_Map::FindFirst(RValue& out) const {
     Settle();
-    return i_numb > 0 ? KeyAfterOrdered(0) : RValue();
+    if (i_numb > 0) KeyAfterOrdered(0, out);
+    else SetNone(out);
 }
 
-RValue CDS_Map::FindLast() const {
+void CDS_Map::FindLast(RValue& out) const {
     Settle();
-    return LastKey();
+    LastKey(out);
 }
 
 const RValue& CDS_Map::Remember(int32_t e, const RValue& key) const {

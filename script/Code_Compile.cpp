@@ -132,7 +132,7 @@ private:
                 l.local *= kSlotBytes;
                 l.to = static_cast<int32_t>(k);
                 std::size_t j = k;
-                while (c_p.code[--j].op != opLend || c_p.code[j].a != l.slot) {
+                while (!LendsTo(c_p.code[--j], l.slot)) {
                 }
                 l.from = static_cast<int32_t>(j);
             }
@@ -143,6 +143,8 @@ private:
         }
     }
 
+    // The instruction is the Lend (or the Lend2) of a record's slot.
+    static bool LendsTo(const RByteIns& i, int32_t slot) { return (i.op == opLend || i.op == opLend2) && i.a == slot; }
     // The fields of an instruction that name registers (1 a, 2 b, 4 c): the
     // executor reads them as byte offsets into the frame.
     // The locals that must be unset when a frame begins. The code runs from
@@ -240,6 +242,7 @@ private:
         case opNeRR:
         case opAndRR:
         case opOrRR:
+        case opLend2:
         case opCheckIndex: return A | B | C;
         case opRepInit:
         case opCallB:
@@ -1151,13 +1154,27 @@ private:
         // the call (no copy) when the result does not go there: the function
         // only reads its arguments, and no expression writes a local, so the
         // local holds the same text until the function returns.
+        auto lendable = [&](const RToken& arg) {
+            const int local = lends && arg.kind == tkFixedVar && arg.ind2 == kLocal ? LocalRegister(arg.ind) : -1;
+            return local != dst ? local : -1;
+        };
         std::vector<RByteLend> lent;
         for (int k = 0; k < argc; ++k) {
             c_top = base + k + 1;
             if (c_top > c_max) c_max = c_top;
             const RToken& arg = n.items[static_cast<std::size_t>(k)];
-            const int local = lends && arg.kind == tkFixedVar && arg.ind2 == kLocal ? LocalRegister(arg.ind) : -1;
-            if (local >= 0 && local != dst) {
+            const int local = lendable(arg);
+            // Two plain locals in a row: a Lend2 and a Lend (two reals go at once).
+            if (const int next = local >= 0 && k + 1 < argc ? lendable(n.items[static_cast<std::size_t>(k + 1)]) : -1;
+                next >= 0) {
+                const RToken& second = n.items[static_cast<std::size_t>(k + 1)];
+                c_top = base + k + 2;
+                if (c_top > c_max) c_max = c_top;
+                lent.push_back({base + k, local, Emit(opLend2, 0, 0, base + k, local, next, {arg.position, 0, 0})});
+                lent.push_back(
+                    {base + k + 1, next, Emit(opLend, 0, 0, base + k + 1, next, 0, {second.position, 0, 0})});
+                ++k;
+            } else if (local >= 0) {
                 lent.push_back({base + k, local, Emit(opLend, 0, 0, base + k, local, 0, {arg.position, 0, 0})});
             } else {
                 ExprTo(arg, base + k);

@@ -1868,9 +1868,10 @@ compareSlowK:
         RValue* args = &Reg(R, pc->c);
         RValue& d = Reg(R, pc->a);
         SetReal(d, 0);
-        if (TRoutine routine = Function_Routine(pc->b & 0xffff)) routine(self, other, pc->x, args, d);
-        // the slots of the texts lent to this call forget their shares
-        if (pc->f && g_exec.shares) [[unlikely]]
+        Function_Routine(pc->b & 0xffff)(self, other, pc->x, args, d);
+        // the slots of the texts lent to this call forget their shares (no
+        // text lent anywhere: nothing to look at)
+        if (g_exec.shares && pc->f) [[unlikely]]
             g_exec.shares -= EndShares(P, R, pc);
         VM_NEXT();
     }
@@ -2173,19 +2174,39 @@ compareSlowK:
         VM_NEXT();
     }
     VM_CASE(Lend) {
+    lend:
         const RValue* v = &Reg(R, pc->b);
         RValue& d = Reg(R, pc->a);
+        // (a real, an id or a number, is what most calls are given)
+        if (v->kind == 0) {
+            SetReal(d, v->val);
+            VM_NEXT();
+        }
         if (v->kind == 1) {
             Share(d, *v);
             ++g_exec.shares;
             VM_NEXT();
         }
-        if (v->kind != 0) [[unlikely]] {
-            v = Unset(VM_CODE, P, Num(pc->b), PosOf(P, pc).p0);  // (an unset local reads as real 0)
-            if (!v) goto error;
-        }
+        v = Unset(VM_CODE, P, Num(pc->b), PosOf(P, pc).p0);  // (an unset local reads as real 0)
+        if (!v) goto error;
         SetReal(d, v->val);
         VM_NEXT();
+    }
+    VM_CASE(Lend2) {
+        // Two reals into slots without a text: this and the Lend after it at
+        // once. Else this lends as Lend does, and the Lend after it goes on.
+        RValue* const d = &Reg(R, pc->a);
+        const RValue& v = Reg(R, pc->b);
+        const RValue& w = Reg(R, pc->c);
+        if ((v.kind | w.kind) == 0 && d[0].str.empty() && d[1].str.empty()) {
+            d[0].kind = 0;
+            d[0].val = v.val;
+            d[1].kind = 0;
+            d[1].val = w.val;
+            pc += 2;
+            VM_DISPATCH();
+        }
+        goto lend;
     }
     VM_CASE(Fail) {
         Fail(VM_CODE, PosOf(P, pc).p0, Byte_Message(pc->x));

@@ -9,7 +9,9 @@
 namespace {
 std::vector<RFunction> g_rows;
 std::unordered_map<std::string, int> g_byName;  // first row of each name
-std::vector<TRoutine> g_routines;               // f_routine of each row
+std::vector<TRoutine> g_routines;               // f_routine of each row, NoRoutine for none
+// A row without a handler: its calls give the real 0 the executor put in.
+void NoRoutine(CInstance*, CInstance*, int, RValue*, RValue&) {}
 }  // namespace
 
 TRoutine const* Function_Routines = nullptr;
@@ -25,7 +27,7 @@ void Function_Add(std::string_view name, TRoutine routine, int argnumb) {
     row.f_argnumb = argnumb;
     g_byName.emplace(row.f_name, static_cast<int>(g_rows.size()));
     g_rows.push_back(std::move(row));
-    g_routines.push_back(routine);
+    g_routines.push_back(routine ? routine : NoRoutine);
     Function_Routines = g_routines.data();
 }
 

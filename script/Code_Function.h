@@ -45,7 +45,8 @@ int Function_Count();
 const RFunction& Function_Get(int id);  // id must be a valid row
 // The handlers of the rows by id, side by side for the executor's calls.
 extern TRoutine const* Function_Routines;
-// The handler of a row (id must be a valid row); the same as Function_Get's.
+// The handler of a row (id must be a valid row); the same as Function_Get's,
+// but never null (a row without one has a handler that does nothing).
 inline TRoutine Function_Routine(int id) { return Function_Routines[id]; }
 void Function_Clear();
 

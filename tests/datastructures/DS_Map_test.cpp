@@ -10,12 +10,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "datastructures/Support_Data_Structures.h"
 #include "tests/datastructures/DS_Test_Support.h"
+#include "tests/support/Test_Run.h"
 
 namespace {
 
@@ -623,6 +625,124 @@ TEST(DSMapModel, ChunkedArrayInsertsAndErasesAnywhere) {
         ASSERT_EQ(t.Size(), want.size());
         if (step % 97 != 0 && want.size() >= 600) continue;
         for (std::size_t i = 0; i < want.size(); ++i) ASSERT_EQ(t[i], want[i]) << "step " << step << " at " << i;
+    }
+}
+
+// Keys far apart, so that the order is plain: whole numbers around the
+// direct array's range and far out of it, halves (the map stops taking whole
+// numbers by the table alone while one is there), texts; steps in phases
+// that add many keys before a query, so that the keys added wait to be put
+// in order and are then sorted in at once or one by one. Every answer, walk
+// and walk that deletes as it goes against ds_map_model.py.
+std::string ModelKey(const RValue& v) {
+    if (v.kind == 1) return "s" + v.str;
+    return "r" + std::to_string(static_cast<long long>(v.val * 2));
+}
+
+TEST(DSMapModel, FarApartKeysAgreeWithThePythonModel) {
+    DS_SetPrecision(1e-8);
+    RDraw d{4242};
+    auto drawKey = [&](int phase) {
+        const uint32_t pick = d.Below(20);
+        if (phase % 3 == 1 && pick < 3) return RValue(double(d.Below(600)) - 100.5);
+        if (pick < 2) return RValue("k" + std::to_string(d.Below(300)));
+        if (pick < 3) {
+            const double far[] = {2147483647.0, 2147483648.0, -2147483648.0, 1e9, 1099511627776.0, -70000.0};
+            return RValue(far[d.Below(6)] + double(d.Below(3)));
+        }
+        const uint32_t span = phase % 2 == 0 ? 5000 : 300;
+        return RValue(double(d.Below(span)) - (pick < 5 ? 40.0 : 0.0));
+    };
+    auto drawValue = [&](int step) {
+        return d.Below(10) == 0 ? RValue("v" + std::to_string(step)) : RValue(double(step));
+    };
+    std::vector<std::string> steps, got;
+    CDS_Map m;
+    auto walk = [&] {
+        std::string row = "walk " + std::to_string(m.Size());
+        RValue k = m.FindFirst();
+        for (int n = m.Size(); n > 0; --n) {
+            row += " " + ModelKey(k) + "=" + ModelKey(m.Find(k));
+            k = m.FindNext(k);
+        }
+        got.push_back(row);
+        steps.push_back("walk");
+    };
+    for (int phase = 0; phase < 12; ++phase) {
+        const int adds = phase % 4 == 0 ? 3000 : 200;
+        for (int i = 0; i < adds; ++i) {
+            const RValue k = drawKey(phase), v = drawValue(i);
+            m.Add(k, v);
+            steps.push_back("add " + ModelKey(k) + " " + ModelKey(v));
+        }
+        for (int i = 0; i < 1500; ++i) {
+            const RValue k = drawKey(phase);
+            const uint32_t op = d.Below(10);
+            if (op < 4) {
+                RValue v;
+                const bool there = m.Exists(k);
+                const bool copied = m.CopyValue(k, v);
+                got.push_back("find " + std::to_string(int(there)) + " " + ModelKey(v));
+                steps.push_back("find " + ModelKey(k));
+                if (copied != there) got.back() += " (copy disagrees)";
+            } else if (op < 7) {
+                const RValue v = drawValue(i);
+                m.Replace(k, v);
+                steps.push_back("replace " + ModelKey(k) + " " + ModelKey(v));
+            } else if (op < 8) {
+                m.Delete(k);
+                steps.push_back("delete " + ModelKey(k));
+            } else {
+                const RValue v = drawValue(i);
+                m.Add(k, v);
+                steps.push_back("add " + ModelKey(k) + " " + ModelKey(v));
+            }
+            if (i % 500 == 499) walk();
+        }
+        std::string back = "back";
+        RValue k = m.FindLast();
+        for (int n = m.Size(); n > 0; --n) {
+            back += " " + ModelKey(k);
+            k = m.FindPrevious(k);
+        }
+        got.push_back(back);
+        steps.push_back("back");
+        if (phase % 3 == 2) {
+            // Keys below a bound go as a walk passes them.
+            const RValue bound(double(d.Below(400)));
+            std::string row = "strip";
+            k = m.FindFirst();
+            for (int n = m.Size(); n > 0; --n) {
+                row += " " + ModelKey(k);
+                if (k.kind == 0 && k.val < bound.val) m.Delete(k);
+                k = m.FindNext(k);
+            }
+            got.push_back(row);
+            steps.push_back("strip " + ModelKey(bound));
+        }
+        if (phase % 4 == 3) {
+            CDS_Map copy;
+            ASSERT_TRUE(copy.ReadFromString(m.WriteToString()));
+            m.Assign(&copy);
+            steps.push_back("copy");
+        }
+    }
+    const std::filesystem::path file = testrun::ScratchDir("ds_map_model") / "steps.txt";
+    {
+        std::ofstream out(file);
+        for (const std::string& s : steps) out << s << "\n";
+    }
+    std::vector<std::string> want;
+    ASSERT_TRUE(dstest::RunPython("ds_map_model.py", file, want)) << "python3 is needed for this test";
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        if (got[i] == want[i]) continue;
+        // (where the answers part, with what came before)
+        std::size_t at = 0;
+        while (at < got[i].size() && at < want[i].size() && got[i][at] == want[i][at]) ++at;
+        const std::size_t from = at > 60 ? at - 60 : 0;
+        FAIL() << "answer " << i << " parts at " << at << ": got ..." << got[i].substr(from, 120) << "\nwant ..."
+               << want[i].substr(from, 120);
     }
 }
 

@@ -158,6 +158,52 @@ TEST(Executor, LocalsGivenToBuiltInFunctionsKeepTheirValues) {
     ASSERT_TRUE(r.ok) << r.error;
 }
 
+// Locals given side by side are lent together: an unset one fails at its
+// own place in the source, the first unset one in the order written, while
+// the texts lent before it stay their locals' (the run after shows it).
+TEST(Executor, UnsetLocalsGivenSideBySideFailWhereTheyStand) {
+    int id = -1;
+    auto text = [](const RValue& v) { return v.kind == 1 ? v.str : std::to_string(static_cast<int>(v.val)); };
+    static std::string (*const kText)(const RValue&) = text;
+    if (!Function_Find("text_of", id))
+        Function_Add(
+            "text_of", [](CInstance*, CInstance*, int, RValue* a, RValue& r) { r.SetString(kText(a[0])); }, 1);
+    if (!Function_Find("join_texts", id))
+        Function_Add(
+            "join_texts",
+            [](CInstance*, CInstance*, int, RValue* a, RValue& r) {
+                r.SetString(kText(a[0]) + kText(a[1]) + kText(a[2]) + kText(a[3]));
+            },
+            4);
+    const char* const programs[] = {
+        "var t, pp, qq; t = \"a text longer than the short form\"; r = join_texts(t, pp, t, qq)",
+        "var t, pp, qq; t = \"ab\"; r = join_texts(pp, t, qq, t)",
+        "var t, pp; t = 4; r = join_texts(t, t, t, pp)",
+        "var t, pp, qq; t = \"ab\"; r = join_texts(t, 1, pp, qq)",
+        "var t, pp, qq; t = \"ab\"; r = join_texts(t, text_of(pp), qq, t)",
+        "var t, pp, qq; t = \"ab\"; r = join_texts(pp, text_of(qq), t, t)",
+    };
+    ScriptWorld w;
+    CInstance* a = w.Add(0);
+    for (const std::string program : programs) {
+        auto r = w.Run(program.c_str(), a);
+        const std::size_t at = program.find("pp", program.find("join_texts"));
+        EXPECT_FALSE(r.ok) << program;
+        EXPECT_NE(r.error.find("at position " + std::to_string(at + 1) + ": Unknown variable pp"), std::string::npos)
+            << program << "\n"
+            << r.error;
+        r = w.Run("var t, u; t = \"a text longer than the short form\"; u = 2; x = join_texts(t, u, u, t) + t", a);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(w.Get(a, "x").str, "a text longer than the short form22a text longer than the short forma text "
+                                     "longer than the short form");
+    }
+    GameSettings.undefinedzero = true;
+    auto r = w.Run("var t, pp; t = \"ab\"; x = join_texts(t, pp, pp, t)", a);
+    GameSettings.undefinedzero = false;
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(w.Get(a, "x").str, "ab00ab");
+}
+
 // An interrupt that stops the code while texts are lent (at the call, or in
 // a script called in a later argument): the texts stay their locals' and the
 // same slots serve the next run.
