@@ -125,6 +125,7 @@ constexpr int32_t kSlotBytes = static_cast<int32_t>(sizeof(RValue));
     X(OpSelfA)    /* the element of site b (self's user variable) op= R[c], x = the operator (+res) */                 \
     X(GetBuiltin) /* R[a] = the built-in variable of site b, read from self */                                         \
     X(GetField)   /* R[a] = self's real member at byte offset c (a built-in variable that is a plain member) */        \
+    X(OtherField) /* R[a] = other's real member at byte offset c (as GetField) */                                      \
     X(GetRoom)    /* R[a] = the current room's member of site b (0 without a room) */                                  \
     X(SetBuiltin) /* the built-in variable of site b of self = R[a] (+res) */                                          \
     X(OpBuiltin)  /* the built-in variable of site b of self op= R[c], x = the operator (+res) */                      \

@@ -161,6 +161,7 @@ private:
         case opSetSelfA1:
         case opGetBuiltin:
         case opGetField:
+        case opOtherField:
         case opGetRoom:
         case opSetBuiltin:
         case opGetGlobalA:
@@ -276,7 +277,8 @@ private:
         if (i.a != kResultSlot) return false;
         return (i.op >= opLoadK && i.op <= opUnary) || (i.op >= opCallB && i.op <= opCallX) || i.op == opGetSelf ||
                i.op == opGetSelfA || i.op == opGetSelfA1 || i.op == opGetBuiltin || i.op == opGetField ||
-               i.op == opGetRoom || i.op == opGetGlobalA || i.op == opGetGlobal1 || i.op == opGetVar;
+               i.op == opOtherField || i.op == opGetRoom || i.op == opGetGlobalA || i.op == opGetGlobal1 ||
+               i.op == opGetVar;
     }
     // A result that every path writes again before the code ends is never
     // seen (an error ends the code without it): those instructions need not
@@ -320,6 +322,7 @@ private:
         case opGetSelfA1:
         case opGetBuiltin:
         case opGetField:
+        case opOtherField:
         case opGetRoom:
         case opGetGlobalA:
         case opGetGlobal1:
@@ -956,6 +959,14 @@ private:
             }
         }
         int32_t c = 0;
+        if (s.q == kOther && s.nidx == 0 && s.id >= 0 && s.id < kBuiltInVariableLimit &&
+            s.id < Variable_BuiltInCount()) {
+            // a built-in variable of other that is a plain member
+            if (const RBuiltInVariable& row = Variable_BuiltIn(s.id); row.getter && row.field) {
+                op = opOtherField;
+                c = Byte_FieldOffset(row.field);
+            }
+        }
         if (op == opGetBuiltin && s.field) {
             op = opGetField;
             c = Byte_FieldOffset(s.field);

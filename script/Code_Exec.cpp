@@ -2004,6 +2004,10 @@ variableSlow:
         SetReal(Reg(R, pc->a), Field(self, pc->c));
         VM_NEXT();
     }
+    VM_CASE(OtherField) {
+        SetReal(Reg(R, pc->a), Field(other, pc->c));
+        VM_NEXT();
+    }
     VM_CASE(GetRoom) {
         const RByteVar& s = SiteOf(P, pc);
         const CRoom* room = Run_CurrentRoom;

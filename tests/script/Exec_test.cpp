@@ -1296,6 +1296,44 @@ TEST(Executor, ElementsOfSelfAndGlobalsAgreeWithTheGeneralWay) {
     }
 }
 
+// A built-in variable of other read as a plain member (other.x, other.hspeed)
+// gives what the general way (`other` held in a local) gives:
+// in a with-body (other the instance that ran the with), in a script called
+// there, and for rows that are no plain member.
+TEST(Executor, OtherBuiltInsAgreeWithTheGeneralWay) {
+    ScriptWorld::RegisterBuiltInVariables();
+    // (an id differs between the two worlds: object_index stands for the rows that are no plain member)
+    const char* const names[] = {"x",           "y",      "hspeed",       "direction",   "speed",      "depth",
+                                 "image_angle", "xstart", "object_index", "image_alpha", "image_speed"};
+    const char* const places[] = {
+        "global.r = X",       "with (ot) global.r = X",       "with (ot) with (me) global.r = X",
+        "global.r = get_x()", "with (ot) global.r = get_x()", "global.r = X + X * 2; global.r += X"};
+    for (const char* name : names)
+        for (const char* place : places) {
+            auto run = [&](const char* qualifier, RValue& r) {
+                ScriptWorld w;
+                const std::string x = std::string(qualifier) + "." + name;
+                if (w.AddScript("get_x", "var oq; oq = other; return " + x) < 0) return std::string("no script");
+                std::string body = place;
+                for (std::size_t at; (at = body.find('X')) != std::string::npos;) body.replace(at, 1, x);
+                CInstance* a = w.Add(0, 3, 4);
+                CInstance* b = w.Add(1, 40.5, -7.25);
+                const std::string text = "var me, ot, oq; me = id; ot = other.id; oq = other; "
+                                         "oq.hspeed = 2.5; oq.direction = 30; oq.depth = -3; me.depth = 9; " +
+                                         body;
+                auto result = w.Run(text, a, b);
+                r = w.Global("r", 0);
+                return result.ok ? std::string("ok") : MessageOf(result.error);
+            };
+            RValue got, want;
+            const std::string gotError = run("other", got);
+            EXPECT_EQ(gotError, run("oq", want)) << name << " in " << place;
+            EXPECT_EQ(gotError, "ok") << name << " in " << place;
+            EXPECT_EQ(got.kind, want.kind) << name << " in " << place;
+            EXPECT_EQ(std::bit_cast<uint64_t>(got.val), std::bit_cast<uint64_t>(want.val)) << name << " in " << place;
+        }
+}
+
 // A site keeps the global variable it found while the global variables
 // stay where they are: it finds it again after more globals, a reset, a
 // load and a list put in their place, and reads the variable of that time.
