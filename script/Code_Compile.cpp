@@ -168,6 +168,10 @@ private:
         case opSetGlobalA:
         case opGetGlobal1:
         case opSetGlobal1:
+        case opGetLocalA:
+        case opSetLocalA:
+        case opGetLocal1:
+        case opSetLocal1:
         case opGetVar:
         case opSetVar: return A;
         case opMove:
@@ -267,8 +271,8 @@ private:
     // things: the fused comparisons keep the truth they jump on there).
     static bool TakesResultFlag(uint8_t op) {
         return (op >= opLoadK && op <= opUnary) || op == opSetSelf || op == opOpSelf || op == opSetSelfA ||
-               op == opSetSelfA1 || op == opOpSelfA || op == opSetGlobalA || op == opSetGlobal1 || op == opSetVar ||
-               op == opOpVar || op == opSetBuiltin || op == opOpBuiltin;
+               op == opSetSelfA1 || op == opOpSelfA || op == opSetGlobalA || op == opSetGlobal1 || op == opSetLocalA ||
+               op == opSetLocal1 || op == opSetVar || op == opOpVar || op == opSetBuiltin || op == opOpBuiltin;
     }
     // The instruction writes the result (its flag, or the result register
     // as its destination).
@@ -278,7 +282,7 @@ private:
         return (i.op >= opLoadK && i.op <= opUnary) || (i.op >= opCallB && i.op <= opCallX) || i.op == opGetSelf ||
                i.op == opGetSelfA || i.op == opGetSelfA1 || i.op == opGetBuiltin || i.op == opGetField ||
                i.op == opOtherField || i.op == opGetRoom || i.op == opGetGlobalA || i.op == opGetGlobal1 ||
-               i.op == opGetVar;
+               i.op == opGetLocalA || i.op == opGetLocal1 || i.op == opGetVar;
     }
     // A result that every path writes again before the code ends is never
     // seen (an error ends the code without it): those instructions need not
@@ -326,6 +330,8 @@ private:
         case opGetRoom:
         case opGetGlobalA:
         case opGetGlobal1:
+        case opGetLocalA:
+        case opGetLocal1:
         case opGetVar:
         case opCallB:
         case opCallS: return true;
@@ -823,6 +829,8 @@ private:
         if (builtin) Emit(op == 0 ? opSetBuiltin : opOpBuiltin, f, op, op == 0 ? v : 0, site, op == 0 ? 0 : v, pos);
         else if (op == 0 && s.q == kGlobal && s.nidx > 0)
             Emit(s.nidx == 1 ? opSetGlobal1 : opSetGlobalA, f, 0, v, site, 0, pos);
+        else if (op == 0 && s.q == kLocal && s.nidx > 0 && s.slot >= 0)
+            Emit(s.nidx == 1 ? opSetLocal1 : opSetLocalA, f, 0, v, site, 0, pos);
         else if (op == 0)
             Emit(!self         ? opSetVar
                  : s.nidx == 0 ? opSetSelf
@@ -949,6 +957,7 @@ private:
         const int site = Site(v, false);
         const RByteVar& s = c_p.vars[static_cast<std::size_t>(site)];
         TByteOp op = s.q != kGlobal || s.nidx == 0 ? opGetVar : s.nidx == 1 ? opGetGlobal1 : opGetGlobalA;
+        if (s.q == kLocal && s.nidx > 0 && s.slot >= 0) op = s.nidx == 1 ? opGetLocal1 : opGetLocalA;
         uint8_t f = 0;
         if (s.q == kUnqualified || s.q == kSelf) {
             if (s.id >= kBuiltInVariableLimit) {
