@@ -1,5 +1,6 @@
 #include "core/Event_Main.h"
 
+#include <array>
 #include <unordered_map>
 #include <vector>
 
@@ -35,10 +36,22 @@ struct RFound {
 };
 std::unordered_map<uint64_t, RFound> g_cache;
 bool g_cacheValid = true;
-// The last lookup, tried before the map: a step performs the same event for
-// every instance of an object in a row.
-uint64_t g_lastKey = ~uint64_t(0);
-RFound g_last{nullptr, -1};
+// Counts the changes of the lists: a lookup's answer holds while it stays.
+uint64_t g_listsChanges = 0;
+// The lookups made last, tried before the map, each in the place its key's
+// hash gives: a step performs the same event for every instance of an object
+// in a row, and the events its code performs meanwhile (create, destroy,
+// alarm, collision) keep theirs. A place holds its key inverted, so that an
+// empty place (0) stands for the key ~0, which no valid lookup has.
+constexpr int kRecentBits = 5;
+struct RRecent {
+    uint64_t inverted;
+    RFound found;
+};
+std::array<RRecent, std::size_t(1) << kRecentBits> g_recent{};
+inline RRecent& RecentPlace(uint64_t key) {
+    return g_recent[static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - kRecentBits))];
+}
 
 // Nested blocks, questions and repeats of an action list deeper than this end
 // the event (a damaged list must not exhaust the stack).
@@ -228,12 +241,13 @@ void Event_InstallHooks() {
 
 void Event_ListsChanged() {
     g_cacheValid = false;
-    g_lastKey = ~uint64_t(0);
+    ++g_listsChanges;
+    g_recent.fill(RRecent{});
 }
 
 namespace {
-// Event_Find past its last lookup.
-[[gnu::noinline]] CEvent* FindRemembered(int object, int type, int number, uint64_t key, int* owner) {
+// Event_Find past the recent lookups.
+[[gnu::noinline]] CEvent* FindRemembered(int object, int type, int number, uint64_t key, RRecent& place, int* owner) {
     if (!g_cacheValid) {
         g_cache.clear();
         g_cacheValid = true;
@@ -245,10 +259,9 @@ namespace {
         f.event = FindUncached(Object_Get(object), object, type, number, &f.owner);
         it = g_cache.emplace(key, f).first;
     }
-    g_lastKey = key;
-    g_last = it->second;
-    if (owner) *owner = g_last.owner;
-    return g_last.event;
+    place = RRecent{~key, it->second};
+    if (owner) *owner = it->second.owner;
+    return it->second.event;
 }
 }  // namespace
 
@@ -259,11 +272,12 @@ namespace {
     // Only keys of valid arguments are remembered (the object existed when
     // it was found; a change to the registry forgets them all).
     const uint64_t key = (uint64_t(uint32_t(object)) << 36) | (uint64_t(type) << 32) | uint32_t(number);
-    if (key == g_lastKey) [[likely]] {
-        if (owner) *owner = g_last.owner;
-        return g_last.event;
+    RRecent& place = RecentPlace(key);
+    if (place.inverted == ~key) [[likely]] {
+        if (owner) *owner = place.found.owner;
+        return place.found.event;
     }
-    return FindRemembered(object, type, number, key, owner);
+    return FindRemembered(object, type, number, key, place, owner);
 }
 }  // namespace
 
@@ -345,9 +359,48 @@ namespace {
     return a && PlainCode(a) && a->act_codecode && a->act_codecode->Compiled() ? a : nullptr;
 }
 
+// Where a step's loop takes its instances from: the room's list, in the
+// room's order, or the room's list of one object's own instances. Both are
+// read afresh at every instance (code may create and destroy instances).
+// Due says whether an instance performs the event at its turn; for the
+// alarms it counts the instance's timer down (Counts), so the loop asks it
+// once per instance and only after everything that does not change state.
+struct RRoomOrder {
+    static constexpr bool Counts = false;
+    static std::size_t Size(const CRoom* room, int) { return room->r_instance.size(); }
+    static CInstance* At(const CRoom* room, int, std::size_t j) { return room->r_instance[j].get(); }
+    static bool Due(CInstance*, int) { return true; }
+};
+struct RObjectOrder {
+    static constexpr bool Counts = false;
+    static std::size_t Size(const CRoom* room, int object) {
+        const auto k = static_cast<std::size_t>(object);
+        return k < room->r_obj_instance.size() ? room->r_obj_instance[k].size() : 0;
+    }
+    // (j below Size: an object out of range has no instances to ask for)
+    static CInstance* At(const CRoom* room, int object, std::size_t j) {
+        return room->r_obj_instance[static_cast<std::size_t>(object)][j];
+    }
+    static bool Due(CInstance*, int) { return true; }
+};
+// An object's own instances for alarm `number`: an instance whose timer is
+// set counts it down, and performs the event when it reaches 0.
+struct RAlarmOrder : RObjectOrder {
+    static constexpr bool Counts = true;
+    static bool Due(CInstance* inst, int number) {
+        int32_t& timer = inst->i_timer[static_cast<std::size_t>(number)];
+        return timer >= 0 && --timer == 0;
+    }
+    // Due would be true (and nothing else changes before it is asked).
+    static bool Fires(const CInstance* inst, int number) {
+        return inst->i_timer[static_cast<std::size_t>(number)] == 1;
+    }
+};
+
 // The instances of a step's loop that perform one lone code action in a row.
 struct REach : RCodeEach {
     CRoom* room;
+    int list;          // the object whose instances the loop takes (RObjectOrder)
     std::size_t i, n;  // the instance that ran last; the loop's end
     CInstance* last;   // that instance
     const CEvent* event;
@@ -355,25 +408,53 @@ struct REach : RCodeEach {
     const CCode* code;
     int owner, type, number;
     bool relative;  // the action's relative setting
+    // an object whose lookup gave event and owner, while the lists stay as
+    // they were then (its next instances need no lookup)
+    int object;
+    uint64_t changes;
 };
 
 // After instance i ran the action: the next one to perform, when it is the
 // same action of the same event (as the loop would find it), its context set
 // as the loop would set it; else nullptr, and the loop goes on from after i.
+template <class Order>
 CInstance* NextOfEach(RCodeEach& base) {
     REach& e = static_cast<REach&>(base);
     if (RoomPending()) return nullptr;
-    const std::size_t end = e.n < e.room->r_instance.size() ? e.n : e.room->r_instance.size();
+    const std::size_t size = Order::Size(e.room, e.list);
+    const std::size_t end = e.n < size ? e.n : size;
     for (std::size_t j = e.i + 1; j < end; ++j) {
-        CInstance* inst = e.room->r_instance[j].get();
+        CInstance* inst = Order::At(e.room, e.list, j);
         if (!inst || inst->i_marked) continue;
-        int owner = -1;
-        const CEvent* ev = FindValid(inst->i_objectindex, e.type, e.number, &owner);
-        if (!ev) continue;
+        if constexpr (Order::Counts) {
+            // a turn that performs nothing is taken without a lookup
+            if (!Order::Fires(inst, e.number)) {
+                Order::Due(inst, e.number);
+                e.i = j;
+                continue;
+            }
+        }
+        int owner = e.owner;
+        const CEvent* ev = e.event;
+        if (inst->i_objectindex != e.object || e.changes != g_listsChanges) [[unlikely]] {
+            owner = -1;
+            ev = FindValid(inst->i_objectindex, e.type, e.number, &owner);
+            if (ev == e.event && owner == e.owner) {
+                e.object = inst->i_objectindex;
+                e.changes = g_listsChanges;
+            }
+        }
+        if (!ev && !Order::Counts) continue;
         // An action stays as it was made (only the event's list changes).
-        if (ev != e.event || owner != e.owner || ev->e_actions.size() != 1 || ev->e_actions[0].get() != e.action ||
-            e.action->act_codecode.get() != e.code)
-            return nullptr;
+        if (ev && (ev != e.event || owner != e.owner || ev->e_actions.size() != 1 ||
+                   ev->e_actions[0].get() != e.action || e.action->act_codecode.get() != e.code))
+            return nullptr;  // (the loop takes this instance from its start)
+        if constexpr (Order::Counts) {
+            // its turn is taken here: the loop goes on after it
+            const bool due = Order::Due(inst, e.number);
+            e.i = j;
+            if (!due || !ev) continue;
+        }
         e.i = j;
         e.last = inst;
         SetContext({owner, e.type, e.number});
@@ -383,23 +464,25 @@ CInstance* NextOfEach(RCodeEach& base) {
     }
     return nullptr;
 }
-}  // namespace
 
-void Event_PerformAll(int type, int number) {
-    CRoom* room = Run_CurrentRoom;
-    if (!room) return;
-    if (type < 0 || type >= kEventTypeCount || number < 0) return;  // no event has such a type or number
+// For every unmarked instance of the order that is there when the loop
+// starts, its own object's event with the instance as self and other, as
+// Event_Perform would perform it; the common event, one lone code action,
+// runs for the instances after it that perform the same one in one run of
+// its code.
+template <class Order>
+void PerformEach(CRoom* room, int list, int type, int number) {
     // The outer context is put back once at the end: between two instances
     // nothing runs that reads it (a report of too deep nesting gets it back
     // first).
     const RContext outer = Context();
     // Instances the events create are not performed here; the list may
     // also shrink under the loop.
-    const std::size_t n = room->r_instance.size();
-    for (std::size_t i = 0; i < n && i < room->r_instance.size(); ++i) {
+    const std::size_t n = Order::Size(room, list);
+    for (std::size_t i = 0; i < n && i < Order::Size(room, list); ++i) {
         if (RoomPending()) break;
-        CInstance* inst = room->r_instance[i].get();
-        if (!inst || inst->i_marked) continue;
+        CInstance* inst = Order::At(room, list, i);
+        if (!inst || inst->i_marked || !Order::Due(inst, number)) continue;
         int owner = -1;
         CEvent* ev = FindValid(inst->i_objectindex, type, number, &owner);
         if (!ev) continue;
@@ -414,8 +497,9 @@ void Event_PerformAll(int type, int number) {
             // This instance and the ones after it that perform the same
             // action, one after the other in one run of its code.
             REach each;
-            each.next = NextOfEach;
+            each.next = NextOfEach<Order>;
             each.room = room;
+            each.list = list;
             each.i = i;
             each.n = n;
             each.last = inst;
@@ -423,6 +507,8 @@ void Event_PerformAll(int type, int number) {
             each.action = a;
             each.code = a->act_codecode.get();
             each.owner = owner;
+            each.object = inst->i_objectindex;
+            each.changes = g_listsChanges;
             each.type = type;
             each.number = number;
             each.relative = a->act_userelative ? a->act_relative : false;
@@ -449,6 +535,27 @@ void Event_PerformAll(int type, int number) {
         PerformActions(inst, inst, ev);
     }
     SetContext(outer);
+}
+}  // namespace
+
+void Event_PerformAll(int type, int number) {
+    CRoom* room = Run_CurrentRoom;
+    if (!room) return;
+    if (type < 0 || type >= kEventTypeCount || number < 0) return;  // no event has such a type or number
+    PerformEach<RRoomOrder>(room, -1, type, number);
+}
+
+void Event_PerformInstancesOf(int object, int type, int number) {
+    CRoom* room = Run_CurrentRoom;
+    if (!room) return;
+    if (type < 0 || type >= kEventTypeCount || number < 0) return;
+    PerformEach<RObjectOrder>(room, object, type, number);
+}
+
+void Event_PerformAlarmsOf(int object, int alarm) {
+    CRoom* room = Run_CurrentRoom;
+    if (!room || alarm < 0 || alarm >= kAlarmCount) return;
+    PerformEach<RAlarmOrder>(room, object, kEvAlarm, alarm);
 }
 
 void Event_PerformMoment(CInstance* self, CInstance* other, int timeline, int moment) {

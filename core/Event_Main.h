@@ -61,6 +61,15 @@ void Event_PerformObject(CInstance* self, CInstance* other, int object, int type
 // For every unmarked instance of the current room, in the room's order: its
 // own object's event with the instance as self and other.
 void Event_PerformAll(int type, int number);
+// For every unmarked instance of the room's list of the object's own
+// instances (those in it when this starts, in its order): the instance's own
+// object's event with the instance as self and other, as Event_Perform does;
+// it stops at a room request.
+void Event_PerformInstancesOf(int object, int type, int number);
+// The same walk for alarm `alarm` (0 .. kAlarmCount - 1): each unmarked
+// instance whose timer for it is set counts it down and, when it reaches 0,
+// performs its alarm event.
+void Event_PerformAlarmsOf(int object, int alarm);
 // Performs the actions of a time line's moment (by moment index).
 void Event_PerformMoment(CInstance* self, CInstance* other, int timeline, int moment);
 // Performs the actions of an event with the error context already set.

@@ -137,11 +137,6 @@ bool CRoom::LoadGameFromStream(CStream& s) {
     return true;
 }
 
-CInstance* CRoom::Instance(int numb) const {
-    if (numb < 0 || numb >= Number()) return nullptr;
-    return r_instance[static_cast<std::size_t>(numb)].get();
-}
-
 CInstance* CRoom::Instance_Deact(int numb) const {
     if (numb < 0 || numb >= Number_Deact()) return nullptr;
     return r_instance_deact[static_cast<std::size_t>(numb)].get();
@@ -284,16 +279,6 @@ void CRoom::ScrollBackground() {
         b.x += b.hspeed;
         b.y += b.vspeed;
     }
-}
-
-int CRoom::Obj_Number(int objind) const {
-    if (objind < 0 || objind >= static_cast<int>(r_obj_instance.size())) return 0;
-    return static_cast<int>(r_obj_instance[static_cast<std::size_t>(objind)].size());
-}
-
-CInstance* CRoom::Obj_Instance(int objind, int numb) const {
-    if (numb < 0 || numb >= Obj_Number(objind)) return nullptr;
-    return r_obj_instance[static_cast<std::size_t>(objind)][static_cast<std::size_t>(numb)];
 }
 
 int CRoom::Obj_Number_Recursive(int objind) const {

@@ -96,7 +96,9 @@ public:
     int Number() const { return static_cast<int>(r_instance.size()); }
     int Number_Deact() const { return static_cast<int>(r_instance_deact.size()); }
     // The active instance of a number 0..Number()-1, nullptr outside.
-    CInstance* Instance(int numb) const;
+    CInstance* Instance(int numb) const {
+        return numb >= 0 && numb < Number() ? r_instance[static_cast<std::size_t>(numb)].get() : nullptr;
+    }
     CInstance* Instance_Deact(int numb) const;
     // The layer and the view of a number 0 to 7, nullptr outside.
     CBack* Back(int numb);
@@ -120,8 +122,15 @@ public:
 
     // Active instances of exactly that object (count, entry), and of it or any
     // of its descendants; 0 and nullptr outside the lists.
-    int Obj_Number(int objind) const;
-    CInstance* Obj_Instance(int objind, int numb) const;
+    int Obj_Number(int objind) const {
+        const auto k = static_cast<std::size_t>(objind);
+        return k < r_obj_instance.size() ? static_cast<int>(r_obj_instance[k].size()) : 0;
+    }
+    CInstance* Obj_Instance(int objind, int numb) const {
+        return numb >= 0 && numb < Obj_Number(objind)
+                   ? r_obj_instance[static_cast<std::size_t>(objind)][static_cast<std::size_t>(numb)]
+                   : nullptr;
+    }
     int Obj_Number_Recursive(int objind) const;
     CInstance* Obj_Instance_Recursive(int objind, int numb) const;
     const std::vector<CInstance*>* Obj_List_Recursive(int objind) const;

@@ -16,13 +16,8 @@ void Handle_Dispatch(int type, int number) {
     CRoom* room = Run_CurrentRoom;
     if (!room) return;
     for (int obj : ObjectLists_Get(type, number)) {
-        const int n = room->Obj_Number(obj);
-        for (int i = 0; i < n; ++i) {
-            if (Run_RequestPending()) return;
-            CInstance* inst = room->Obj_Instance(obj, i);
-            if (!inst || inst->i_marked) continue;
-            Event_Perform(inst, inst, type, number);
-        }
+        if (Run_RequestPending()) return;
+        Event_PerformInstancesOf(obj, type, number);
     }
 }
 
@@ -68,15 +63,8 @@ void Handle_Alarms() {
     if (!room) return;
     for (int a = 0; a < kAlarmCount; ++a) {
         for (int obj : ObjectLists_Get(kEvAlarm, a)) {
-            const int n = room->Obj_Number(obj);
-            for (int i = 0; i < n; ++i) {
-                if (Run_RequestPending()) return;
-                CInstance* inst = room->Obj_Instance(obj, i);
-                if (!inst || inst->i_marked) continue;
-                int32_t& timer = inst->i_timer[static_cast<std::size_t>(a)];
-                if (timer < 0) continue;
-                if (--timer == 0) Event_Perform(inst, inst, kEvAlarm, a);
-            }
+            if (Run_RequestPending()) return;
+            Event_PerformAlarmsOf(obj, a);
         }
     }
 }

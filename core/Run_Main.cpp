@@ -389,6 +389,9 @@ void Run_Step() {
     if (Run_AutomaticDraw) Room_DrawAll();
     room->ScrollBackground();
 
+    // When no object has an animation end event, none is looked for: no code
+    // runs in the loop then, so none can be added in it.
+    const bool animationEnd = !ObjectLists_Get(kEvOther, kEvAnimationEnd).empty();
     const int k = room->Number();
     for (int i = 0; i < k && i < room->Number(); ++i) {
         CInstance* inst = room->Instance(i);
@@ -396,7 +399,7 @@ void Run_Step() {
         const int images = inst->ImageNumber();
         if (std::floor(inst->i_imageindex) >= images) {
             inst->i_imageindex -= images;
-            Event_Perform(inst, inst, kEvOther, kEvAnimationEnd);
+            if (animationEnd) Event_Perform(inst, inst, kEvOther, kEvAnimationEnd);
         }
     }
 

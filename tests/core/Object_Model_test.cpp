@@ -198,6 +198,36 @@ TEST_F(ObjectTree, CollisionsWithTheOtherObjectsAncestors) {
     EXPECT_FALSE(Event_Find(2, 4, 77));
 }
 
+// Lookups of many events in turn (more than the recent ones kept, so that
+// they displace each other) give what a walk along the chains gives, before
+// and after the lists change.
+TEST_F(ObjectTree, LookupsInTurnAgreeWithTheWalk) {
+    Add(0, 3, 0);
+    Add(1, 2, 1);
+    Add(3, 4, 0);
+    Add(4, 7, 4);
+    const int types[] = {2, 3, 4, 7};
+    auto check = [&](const char* when) {
+        for (int round = 0; round < 3; ++round)
+            for (int number = 0; number < 6; ++number)
+                for (int type : types)
+                    for (int obj = 0; obj < 6; ++obj) {
+                        int owner = -2;
+                        CEvent* found = Event_Find(obj, type, number, &owner);
+                        int walked = -2;
+                        EXPECT_EQ(found, Event_FindFrom(Object_Get(obj), type, number, &walked))
+                            << when << " " << obj << " " << type << " " << number;
+                        if (found) EXPECT_EQ(owner, walked == -1 ? obj : walked) << when << " " << obj;
+                    }
+    };
+    check("first");
+    Add(2, 3, 0);
+    Add(0, 4, 3);
+    Object_Get(5)->o_parent = 4;
+    Event_ListsChanged();
+    check("changed");
+}
+
 TEST_F(ObjectTree, DescendantsAndRegistry) {
     EXPECT_TRUE(Object_Get(2)->IsDecendentOf(0));
     EXPECT_TRUE(Object_Get(2)->IsDecendentOf(1));

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "builtins/Function_Families.h"
 #include "core/Event_Main.h"
 #include "core/IO_Main.h"
 #include "core/Instance_Class.h"
@@ -35,6 +36,7 @@ void SetUpTable() {
     done = true;
     Constant_InstallHooks();
     Object_InstallHooks();
+    Function_Resource_Register();  // object_event_add and the like
     Function_Add(
         "rec",
         [](CInstance* self, CInstance*, int, RValue* args, RValue&) {
@@ -394,6 +396,27 @@ TEST_F(RunTest, AnimationEndEveryStepWithoutSprite) {
     Run_Step();
     std::string id = std::to_string(Run_CurrentRoom->Instance(0)->i_id);
     EXPECT_EQ(Take(), "animend:" + id + " animend:" + id + " ");
+}
+
+// An animation end event added by a step event while the game runs is
+// performed at the end of that very step; one cleared the same way is not.
+TEST_F(RunTest, AnimationEndAddedAndClearedWhileRunning) {
+    int o = Object("obj");
+    On(o, 0, 0, "global.t = 0;");
+    On(o, 3, 0,
+       "if (global.t == 1) object_event_add(obj, 7, 7, \"rec('animend')\"); "
+       "if (global.t == 3) object_event_clear(obj, 7, 7); global.t += 1;");
+    Room({{o, {0, 0}}});
+    Start();
+    Run_Step();
+    EXPECT_EQ(Take(), "");
+    Run_Step();
+    std::string id = std::to_string(Run_CurrentRoom->Instance(0)->i_id);
+    EXPECT_EQ(Take(), "animend:" + id + " ");
+    Run_Step();
+    EXPECT_EQ(Take(), "animend:" + id + " ");
+    Run_Step();
+    EXPECT_EQ(Take(), "");
 }
 
 // The motion phase takes every instance, marked ones included: they follow
