@@ -213,7 +213,7 @@ void CInstance::AddTo_Speed(double dir, double amount) {
     Compute_Direction();
 }
 
-void CInstance::Adapt_Speed() {
+void CInstance::ApplyFrictionGravity() {
     if (i_friction != 0) {
         double s = i_speed;
         double n = s > 0 ? s - i_friction : s + i_friction;
@@ -246,8 +246,7 @@ void CInstance::Assign_Path(int ind, double speed, double scale, double orient, 
     i_pathystart = i_y;
 }
 
-bool CInstance::Adapt_Path() {
-    if (i_pathindex < 0) return false;
+bool CInstance::FollowPath() {
     const CPath* path = Path_Get(i_pathindex);
     if (!path || !(path->PathLength() > 0) || i_pathspeed == 0 || i_pathscale == 0) return false;
     const double len = path->PathLength();

@@ -152,14 +152,16 @@ public:
 
     // Adds a motion vector (degrees, pixels per step).
     void AddTo_Speed(double dir, double amount);
-    // Friction, then gravity, once.
-    void Adapt_Speed();
+    // Friction, then gravity, once (an instance with neither takes no call).
+    void Adapt_Speed() {
+        if (i_friction != 0 || i_gravity != 0) ApplyFrictionGravity();
+    }
     // Starts following path `ind` (negative: none). A missing path, a path of
     // length 0 or a negative scale leave the instance without a path.
     void Assign_Path(int ind, double speed, double scale, double orient, bool relative, int endact);
     // One step along the path; true when an end was reached in this step.
     // A path scale of 0 moves nothing.
-    bool Adapt_Path();
+    bool Adapt_Path() { return i_pathindex >= 0 && FollowPath(); }
 
     // Collision tests: the box first (Right + 1 and Bottom + 1 exclusive),
     // then with prec the mask; a marked instance never collides.
@@ -216,6 +218,9 @@ private:
     }
     void MarkBoxStaleNow();
     void RefreshBox() const;
+    // The work of Adapt_Speed and Adapt_Path past their first tests.
+    void ApplyFrictionGravity();
+    bool FollowPath();
 
     mutable RBBox i_box;
     mutable bool i_boxstale = false;

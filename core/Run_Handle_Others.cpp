@@ -33,9 +33,11 @@ void Handle_TimeLines() {
     if (!room) return;
     const int n = room->Number();
     for (int i = 0; i < n && i < room->Number(); ++i) {
-        if (Run_RequestPending()) return;
+        // An instance whose time line does not run is passed over at once:
+        // whether a request stops the loop before it or after makes no odds.
         CInstance* inst = room->Instance(i);
-        if (inst->i_marked || !inst->i_timelinerunning || inst->i_timelinespeed == 0) continue;
+        if (!inst->i_timelinerunning || inst->i_timelinespeed == 0 || inst->i_marked) continue;
+        if (Run_RequestPending()) return;
         const int index = inst->i_timelineindex;
         const CTimeLine* tl = index >= 0 ? TimeLine_Get(index) : nullptr;
         if (!tl || tl->Count() == 0) continue;

@@ -392,14 +392,26 @@ void Run_Step() {
     // When no object has an animation end event, none is looked for: no code
     // runs in the loop then, so none can be added in it.
     const bool animationEnd = !ObjectLists_Get(kEvOther, kEvAnimationEnd).empty();
+    // The image count is looked up again only for another sprite than the
+    // instance before had, or after an event (its code may change sprites).
+    // floor(index) >= images is index >= images: images is a whole number.
+    bool known = false;
+    int sprite = 0, images = 0;
     const int k = room->Number();
     for (int i = 0; i < k && i < room->Number(); ++i) {
         CInstance* inst = room->Instance(i);
         inst->i_imageindex += inst->i_imagespeed;
-        const int images = inst->ImageNumber();
-        if (std::floor(inst->i_imageindex) >= images) {
+        if (!known || inst->i_spriteindex != sprite) {
+            sprite = inst->i_spriteindex;
+            images = inst->ImageNumber();
+            known = true;
+        }
+        if (inst->i_imageindex >= images) {
             inst->i_imageindex -= images;
-            if (animationEnd) Event_Perform(inst, inst, kEvOther, kEvAnimationEnd);
+            if (animationEnd) {
+                Event_Perform(inst, inst, kEvOther, kEvAnimationEnd);
+                known = false;
+            }
         }
     }
 

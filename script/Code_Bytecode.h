@@ -143,6 +143,7 @@ constexpr int32_t kSlotBytes = static_cast<int32_t>(sizeof(RValue));
     X(OpSelfA)    /* the element of site b (self's user variable) op= R[c], x = the operator (+res) */                 \
     X(GetBuiltin) /* R[a] = the built-in variable of site b, read from self */                                         \
     X(GetField)   /* R[a] = self's real member at byte offset c (a built-in variable that is a plain member) */        \
+    X(OtherField) /* R[a] = other's real member at byte offset c (as GetField) */                                      \
     X(GetRoom)    /* R[a] = the current room's member of site b (0 without a room) */                                  \
     X(SetBuiltin) /* the built-in variable of site b of self = R[a] (+res) */                                          \
     X(OpBuiltin)  /* the built-in variable of site b of self op= R[c], x = the operator (+res) */                      \
@@ -150,6 +151,10 @@ constexpr int32_t kSlotBytes = static_cast<int32_t>(sizeof(RValue));
     X(SetGlobalA) /* the element of site b = R[a] (+res) */                                                            \
     X(GetGlobal1) /* GetGlobalA for a site of one index */                                                             \
     X(SetGlobal1) /* SetGlobalA for a site of one index */                                                             \
+    X(GetLocalA)  /* R[a] = an element (not [0, 0]) of the local of site b, set and with array rows (2 indexes) */     \
+    X(SetLocalA)  /* the element of site b = R[a] (+res) */                                                            \
+    X(GetLocal1)  /* GetLocalA for a site of one index */                                                              \
+    X(SetLocal1)  /* SetLocalA for a site of one index */                                                              \
     X(GetVar)     /* R[a] = the variable of site b (any qualifier, its indexes in registers) */                        \
     X(SetVar)     /* the variable of site b = R[a] (+res) */                                                           \
     X(OpVar)      /* the variable of site b op= R[c], x = the operator (+res) */                                       \

@@ -192,12 +192,17 @@ private:
         case opSetSelfA1:
         case opGetBuiltin:
         case opGetField:
+        case opOtherField:
         case opGetRoom:
         case opSetBuiltin:
         case opGetGlobalA:
         case opSetGlobalA:
         case opGetGlobal1:
         case opSetGlobal1:
+        case opGetLocalA:
+        case opSetLocalA:
+        case opGetLocal1:
+        case opSetLocal1:
         case opGetVar:
         case opSetVar: return A;
         case opMove:
@@ -298,8 +303,8 @@ private:
     // things: the fused comparisons keep the truth they jump on there).
     static bool TakesResultFlag(uint8_t op) {
         return (op >= opLoadK && op <= opUnary) || op == opSetSelf || op == opOpSelf || op == opSetSelfA ||
-               op == opSetSelfA1 || op == opOpSelfA || op == opSetGlobalA || op == opSetGlobal1 || op == opSetVar ||
-               op == opOpVar || op == opSetBuiltin || op == opOpBuiltin;
+               op == opSetSelfA1 || op == opOpSelfA || op == opSetGlobalA || op == opSetGlobal1 || op == opSetLocalA ||
+               op == opSetLocal1 || op == opSetVar || op == opOpVar || op == opSetBuiltin || op == opOpBuiltin;
     }
     // The instruction writes the result (its flag, or the result register
     // as its destination).
@@ -308,7 +313,8 @@ private:
         if (i.a != kResultSlot) return false;
         return (i.op >= opLoadK && i.op <= opUnary) || (i.op >= opCallB && i.op <= opCallX) || i.op == opGetSelf ||
                i.op == opGetSelfA || i.op == opGetSelfA1 || i.op == opGetBuiltin || i.op == opGetField ||
-               i.op == opGetRoom || i.op == opGetGlobalA || i.op == opGetGlobal1 || i.op == opGetVar;
+               i.op == opOtherField || i.op == opGetRoom || i.op == opGetGlobalA || i.op == opGetGlobal1 ||
+               i.op == opGetLocalA || i.op == opGetLocal1 || i.op == opGetVar;
     }
     // A result that every path writes again before the code ends is never
     // seen (an error ends the code without it): those instructions need not
@@ -352,9 +358,12 @@ private:
         case opGetSelfA1:
         case opGetBuiltin:
         case opGetField:
+        case opOtherField:
         case opGetRoom:
         case opGetGlobalA:
         case opGetGlobal1:
+        case opGetLocalA:
+        case opGetLocal1:
         case opGetVar:
         case opCallB:
         case opCallS: return true;
@@ -863,6 +872,8 @@ private:
         if (builtin) Emit(op == 0 ? opSetBuiltin : opOpBuiltin, f, op, op == 0 ? v : 0, site, op == 0 ? 0 : v, pos);
         else if (op == 0 && s.q == kGlobal && s.nidx > 0)
             Emit(s.nidx == 1 ? opSetGlobal1 : opSetGlobalA, f, 0, v, site, 0, pos);
+        else if (op == 0 && s.q == kLocal && s.nidx > 0 && s.slot >= 0)
+            Emit(s.nidx == 1 ? opSetLocal1 : opSetLocalA, f, 0, v, site, 0, pos);
         else if (op == 0)
             Emit(!self         ? opSetVar
                  : s.nidx == 0 ? opSetSelf
@@ -989,6 +1000,7 @@ private:
         const int site = Site(v, false);
         const RByteVar& s = c_p.vars[static_cast<std::size_t>(site)];
         TByteOp op = s.q != kGlobal || s.nidx == 0 ? opGetVar : s.nidx == 1 ? opGetGlobal1 : opGetGlobalA;
+        if (s.q == kLocal && s.nidx > 0 && s.slot >= 0) op = s.nidx == 1 ? opGetLocal1 : opGetLocalA;
         uint8_t f = 0;
         if (s.q == kUnqualified || s.q == kSelf) {
             if (s.id >= kBuiltInVariableLimit) {
@@ -999,6 +1011,14 @@ private:
             }
         }
         int32_t c = 0;
+        if (s.q == kOther && s.nidx == 0 && s.id >= 0 && s.id < kBuiltInVariableLimit &&
+            s.id < Variable_BuiltInCount()) {
+            // a built-in variable of other that is a plain member
+            if (const RBuiltInVariable& row = Variable_BuiltIn(s.id); row.getter && row.field) {
+                op = opOtherField;
+                c = Byte_FieldOffset(row.field);
+            }
+        }
         if (op == opGetBuiltin && s.field) {
             op = opGetField;
             c = Byte_FieldOffset(s.field);

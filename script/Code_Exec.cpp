@@ -1125,6 +1125,8 @@ template <bool Read = false>
     case opGetSelfA1:
     case opGetGlobalA:
     case opGetGlobal1:
+    case opGetLocalA:
+    case opGetLocal1:
     case opGetVar: return GetVar(c, pc);
     case opOpSelf:
     case opOpSelfA:
@@ -2052,6 +2054,10 @@ compareSlowK:
         SetReal(Reg(R, pc->a), Field(self, pc->c));
         VM_NEXT();
     }
+    VM_CASE(OtherField) {
+        SetReal(Reg(R, pc->a), Field(other, pc->c));
+        VM_NEXT();
+    }
     VM_CASE(GetRoom) {
         const RByteVar& s = SiteOf(P, pc);
         const CRoom* room = Run_CurrentRoom;
@@ -2091,6 +2097,14 @@ compareSlowK:
     VM_GLOBAL_ARRAY(GlobalA, 2)
     VM_GLOBAL_ARRAY(Global1, 1)
 #undef VM_GLOBAL_ARRAY
+    // An element of a local that is set, once the frame has array rows; its
+    // element [0, 0] is the register (the general way).
+#define VM_LOCAL_ARRAY(name, n)                                                                                        \
+    VM_ELEMENT_ACCESS(name, n, locals && (row | col) != 0 && Reg(R, s.soff).kind != kUndefined,                        \
+                      locals->FindVar(s.id, s.cache), *locals)
+    VM_LOCAL_ARRAY(LocalA, 2)
+    VM_LOCAL_ARRAY(Local1, 1)
+#undef VM_LOCAL_ARRAY
 #undef VM_ELEMENT_ACCESS
     // A global or user variable of self or other, its indexes whole reals
     // in range, inline; everything else the general way.

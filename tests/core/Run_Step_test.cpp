@@ -3,6 +3,7 @@
 // A test built-in "rec" appends its label and self's id to the trace.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "builtins/Function_Families.h"
@@ -19,9 +20,14 @@
 #include "core/Run_Handle_Others.h"
 #include "core/Run_Main.h"
 #include "core/TimeLine_Main.h"
+#include "graphics/BM32_Bitmap.h"
 #include "graphics/Room_Draw.h"
+#include "graphics/Sprite_Class.h"
+#include "graphics/Sprite_Main.h"
 #include "script/Code_Error.h"
+#include "script/Code_Exec.h"
 #include "script/Code_Function.h"
+#include "script/Code_Main.h"
 #include "script/Constant_Main.h"
 #include "tests/support/Test_Reset.h"
 #include "ui/Help_Main.h"
@@ -491,6 +497,148 @@ TEST_F(RunTest, CaptionShowsScoreOnlyOnceAboveZeroOrSet) {
     Run_ShowHealth = true;
     Run_Health = 42.5;
     EXPECT_EQ(Room_Caption(), "Game Score: 5 Lives: 3 Health: 42");
+}
+
+// Instances of every kind stepped side by side: moving (speed, friction,
+// gravity), on a path, on a time line, with an alarm, animated, wrapped
+// image indices, and none of these. Their built-in variables after each
+// step and the events performed are those the step gave before idle
+// instances were passed over cheaply. An animation end event deletes the
+// sprite: the next instance of that sprite counts no images from then on.
+TEST_F(RunTest, InstancesOfEveryKindSteppedTogether) {
+    Path_ClearAll();
+    Sprite_ClearAll();
+    const int path = Path_Add();
+    Path_Get(path)->SetClosed(false);
+    Path_Get(path)->AddPoint(0, 0, 100);
+    Path_Get(path)->AddPoint(100, 0, 100);
+    const int spr = Sprite_AddEmpty();
+    for (int f = 0; f < 3; ++f) Sprite_Get(spr)->AppendFrame(TBitmap32(4, 4, 0xFF000000u));
+    int o = Object("obj");
+    On(o, 0, 0, "global.n = 0; global.spr = " + std::to_string(spr) + ";");
+    On(o, 2, 0, "alarm[0] = 2; rec(\"al\");");
+    On(o, 7, 7,
+       "rec(\"ae\"); global.n += 1; if (global.n == 7) sprite_delete(global.spr);");  // by #6 in step 5
+    auto tl = std::make_unique<CTimeLine>();
+    for (int step : {1, 3}) {
+        tl->AddMoment(step);
+        tl->Event(tl->Find(step))->AddCodeAction("rec(\"tl" + std::to_string(step) + "\");");
+    }
+    ASSERT_TRUE(tl->Compile());
+    TimeLine_Registry.Append(std::move(tl), "tl");
+    Room({{o, {0, 0}},
+          {o, {10, 10}},
+          {o, {20, 20}},
+          {o, {30, 30}},
+          {o, {40, 40}},
+          {o, {50, 50}},
+          {o, {60, 60}},
+          {o, {70, 70}}});
+    Start();
+    CRoom* room = Run_CurrentRoom;
+    ASSERT_EQ(room->Number(), 8);
+    CInstance* in[8];
+    for (int i = 0; i < 8; ++i) {
+        in[i] = room->Instance(i);
+        in[i]->SetSpriteIndex(spr);
+        in[i]->i_imagespeed = 0;
+    }
+    in[0]->SetSpriteIndex(-1);  // none: no sprite, so its animation ends every step
+    in[1]->SetSpeed(2.5);       // moving
+    in[1]->SetDirection(30);
+    in[1]->i_friction = 0.1;
+    in[1]->i_gravity = 0.2;
+    in[1]->i_gravitydir = 250;
+    in[2]->Assign_Path(path, 30, 1, 0, true, 1);  // on a path, restarting at its end
+    in[3]->i_timelineindex = 0;                   // on a time line, looping
+    in[3]->i_timelinerunning = true;
+    in[3]->i_timelineloop = true;
+    in[3]->i_timelineposition = 0;
+    in[4]->SetAlarm(0, 3);      // an alarm
+    in[5]->i_imageindex = 4.5;  // wraps once
+    in[6]->i_imagespeed = 0.7;  // animated: ends in the fifth step, deleting the sprite
+    in[7]->i_imageindex = 1;    // then counts no images
+    Take();
+    std::string got;
+    for (int step = 1; step <= 6; ++step) {
+        Run_Step();
+        std::string t = Take();
+        for (int i = 0; i < 8; ++i) {
+            const std::string id = ":" + std::to_string(in[i]->i_id) + " ";
+            for (std::size_t p; (p = t.find(id)) != std::string::npos;)
+                t.replace(p, id.size(), "#" + std::to_string(i) + " ");
+        }
+        got += "step " + std::to_string(step) + ": " + t + "\n";
+        for (int i = 0; i < 8; ++i) {
+            const CInstance* a = in[i];
+            char line[400];
+            std::snprintf(
+                line, sizeof line,
+                "%d x%.9g y%.9g xp%.9g yp%.9g s%.9g d%.9g h%.9g v%.9g pp%.9g ppp%.9g pi%d tp%.9g ii%.9g al%d\n", i,
+                a->i_x, a->i_y, a->i_xprevious, a->i_yprevious, a->i_speed, a->i_direction, a->i_hspeed, a->i_vspeed,
+                a->i_pathposition, a->i_pathpositionprevious, a->i_pathindex, a->i_timelineposition, a->i_imageindex,
+                a->GetAlarm(0));
+            got += line;
+        }
+    }
+    // As the step gave before (%.9g of each value).
+    EXPECT_EQ(got, R"(step 1: ae#0 ae#5 
+0 x0 y0 xp0 yp0 s0 d0 h0 v0 pp0 ppp0 pi-1 tp0 ii0 al-1
+1 x12.0100569 y8.98793852 xp10 yp10 s2.25046603 d26.7252048 h2.01005694 v-1.01206148 pp0 ppp0 pi-1 tp0 ii0 al-1
+2 x50 y20 xp20 yp20 s0 d0 h0 v-0 pp0.3 ppp0 pi0 tp0 ii0 al-1
+3 x30 y30 xp30 yp30 s0 d0 h0 v0 pp0 ppp0 pi-1 tp1 ii0 al-1
+4 x40 y40 xp40 yp40 s0 d0 h0 v0 pp0 ppp0 pi-1 tp0 ii0 al2
+5 x50 y50 xp50 yp50 s0 d0 h0 v0 pp0 ppp0 pi-1 tp0 ii1.5 al-1
+6 x60 y60 xp60 yp60 s0 d0 h0 v0 pp0 ppp0 pi-1 tp0 ii0.7 al-1
+7 x70 y70 xp70 yp70 s0 d0 h0 v0 pp0 ppp0 pi-1 tp0 ii1 al-1
+step 2: tl1#3 ae#0 
+0 x0 y0 xp0 yp0 s0 d0 h0 v0 pp0 ppp0 pi-1 tp0 ii0 al-1
+1 x13.8623925 y8.20878677 xp12.0100569 yp8.98793852 s2.00953339 d22.8131839 h1.85233555 v-0.779151756 pp0 ppp0 pi-1 tp0 ii0 al-1
+2 x80 y20 xp50 yp20 s0 d0 h0 v-0 pp0.6 ppp0.3 pi0 tp0 ii0 al-1
+3 x30 y30 xp30 yp30 s0 d0 h0 v0 pp0 ppp0 pi-1 tp2 ii0 al-1
+4 x40 y40 xp40 yp40 s0 d0 h0 v0 pp0 ppp0 pi-1 tp0 ii0 al1
+5 x50 y50 xp50 yp50 s0 d0 h0 v0 pp0 ppp0 pi-1 tp0 ii1.5 al-1
+6 x60 y60 xp60 yp60 s0 d0 h0 v0 pp0 ppp0 pi-1 tp0 ii1.4 al-1
+7 x70 y70 xp70 yp70 s0 d0 h0 v0 pp0 ppp0 pi-1 tp0 ii1 al-1
+step 3: al#4 ae#0 
+0 x0 y0 xp0 yp0 s0 d0 h0 v0 pp0 ppp0 pi-1 tp0 ii0 al-1
+1 x15.5541466 y7.65634631 xp13.8623925 yp8.20878677 s1.7796692 d18.0843927 h1.69175412 v-0.552440462 pp0 ppp0 pi-1 tp0 ii0 al-1
+2 x110 y20 xp80 yp20 s0 d0 h0 v-0 pp0.9 ppp0.6 pi0 tp0 ii0 al-1
+3 x30 y30 xp30 yp30 s0 d0 h0 v0 pp0 ppp0 pi-1 tp3 ii0 al-1
+4 x40 y40 xp40 yp40 s0 d0 h0 v0 pp0 ppp0 pi-1 tp0 ii0 al0
+5 x50 y50 xp50 yp50 s0 d0 h0 v0 pp0 ppp0 pi-1 tp0 ii1.5 al-1
+6 x60 y60 xp60 yp60 s0 d0 h0 v0 pp0 ppp0 pi-1 tp0 ii2.1 al-1
+7 x70 y70 xp70 yp70 s0 d0 h0 v0 pp0 ppp0 pi-1 tp0 ii1 al-1
+step 4: tl3#3 ae#0 
+0 x0 y0 xp0 yp0 s0 d0 h0 v0 pp0 ppp0 pi-1 tp0 ii0 al-1
+1 x17.0824367 y7.32288612 xp15.5541466 yp7.65634631 s1.56424621 d12.3085556 h1.52829006 v-0.333460188 pp0 ppp0 pi-1 tp0 ii0 al-1
+2 x40 y20 xp110 yp20 s0 d180 h-0 v-0 pp0.2 ppp0.9 pi0 tp0 ii0 al-1
+3 x30 y30 xp30 yp30 s0 d0 h0 v0 pp0 ppp0 pi-1 tp0 ii0 al-1
+4 x40 y40 xp40 yp40 s0 d0 h0 v0 pp0 ppp0 pi-1 tp0 ii0 al-1
+5 x50 y50 xp50 yp50 s0 d0 h0 v0 pp0 ppp0 pi-1 tp0 ii1.5 al-1
+6 x60 y60 xp60 yp60 s0 d0 h0 v0 pp0 ppp0 pi-1 tp0 ii2.8 al-1
+7 x70 y70 xp70 yp70 s0 d0 h0 v0 pp0 ppp0 pi-1 tp0 ii1 al-1
+step 5: ae#0 ae#6 ae#7 
+0 x0 y0 xp0 yp0 s0 d0 h0 v0 pp0 ppp0 pi-1 tp0 ii0 al-1
+1 x18.4446213 y7.19868208 xp17.0824367 yp7.32288612 s1.3678354 d5.20982487 h1.36218466 v-0.124204036 pp0 ppp0 pi-1 tp0 ii0 al-1
+2 x70 y20 xp40 yp20 s0 d0 h0 v-0 pp0.5 ppp0.2 pi0 tp0 ii0 al-1
+3 x30 y30 xp30 yp30 s0 d0 h0 v0 pp0 ppp0 pi-1 tp1 ii0 al-1
+4 x40 y40 xp40 yp40 s0 d0 h0 v0 pp0 ppp0 pi-1 tp0 ii0 al-1
+5 x50 y50 xp50 yp50 s0 d0 h0 v0 pp0 ppp0 pi-1 tp0 ii1.5 al-1
+6 x60 y60 xp60 yp60 s0 d0 h0 v0 pp0 ppp0 pi-1 tp0 ii0.5 al-1
+7 x70 y70 xp70 yp70 s0 d0 h0 v0 pp0 ppp0 pi-1 tp0 ii1 al-1
+step 6: tl1#3 ae#0 ae#1 ae#2 ae#3 ae#4 ae#5 ae#6 ae#7 
+0 x0 y0 xp0 yp0 s0 d0 h0 v0 pp0 ppp0 pi-1 tp0 ii0 al-1
+1 x19.6388151 y7.2714969 xp18.4446213 yp7.19868208 s1.19641159 d356.510764 h1.19419374 v0.0728148231 pp0 ppp0 pi-1 tp0 ii0 al-1
+2 x100 y20 xp70 yp20 s0 d0 h0 v-0 pp0.8 ppp0.5 pi0 tp0 ii0 al-1
+3 x30 y30 xp30 yp30 s0 d0 h0 v0 pp0 ppp0 pi-1 tp2 ii0 al-1
+4 x40 y40 xp40 yp40 s0 d0 h0 v0 pp0 ppp0 pi-1 tp0 ii0 al-1
+5 x50 y50 xp50 yp50 s0 d0 h0 v0 pp0 ppp0 pi-1 tp0 ii1.5 al-1
+6 x60 y60 xp60 yp60 s0 d0 h0 v0 pp0 ppp0 pi-1 tp0 ii1.2 al-1
+7 x70 y70 xp70 yp70 s0 d0 h0 v0 pp0 ppp0 pi-1 tp0 ii1 al-1
+)");
+    Path_ClearAll();
+    Sprite_ClearAll();
 }
 
 }  // namespace

@@ -1296,21 +1296,24 @@ TEST(Executor, UnqualifiedVariablesFollowGlobalDeclarations) {
     EXPECT_EQ(w.Get(a, "r").val, 4);
 }
 
-// Elements of self's and the global variables, read, written and operated
-// on through one or two indexes, agree with the same elements reached
-// through a qualifier held in a local (the general way): values, kinds and
-// messages, for indexes in and out of range, strings, unset locals and
-// elements that hold strings.
+// Elements of self's, the global and local variables, read, written and
+// operated on through one or two indexes, agree with the same elements
+// reached through a qualifier held in a local (the general way): values,
+// kinds and messages, for indexes in and out of range, strings, unset locals
+// and elements that hold strings.
 TEST(Executor, ElementsOfSelfAndGlobalsAgreeWithTheGeneralWay) {
     struct RForm {
         const char* direct;
         const char* general;
+        bool unset = false;  // the variable starts unset (no array rows, no value)
     };
-    // sq, oq and gq hold self, other and global: those qualifiers in a
-    // local go the general way; me, ot and ob (self's id, other's id,
-    // self's object) name the instances themselves.
-    const RForm forms[] = {{"a", "sq.a"},       {"self.a", "sq.a"}, {"me.a", "sq.a"},    {"ob.a", "sq.a"},
-                           {"other.a", "oq.a"}, {"ot.a", "oq.a"},   {"global.g", "gq.g"}};
+    // sq, oq, gq and lq hold self, other, global and local: those
+    // qualifiers in a local go the general way; me, ot and ob (self's id,
+    // other's id, self's object) name the instances themselves; la and lu
+    // are locals of the code.
+    const RForm forms[] = {{"a", "sq.a"},        {"self.a", "sq.a"},  {"me.a", "sq.a"},
+                           {"ob.a", "sq.a"},     {"other.a", "oq.a"}, {"ot.a", "oq.a"},
+                           {"global.g", "gq.g"}, {"la", "lq.la"},     {"lu", "lq.lu", true}};
     ScriptWorld::RegisterBuiltInVariables();  // id, object_index
     const char* const indexes[] = {"",          "[0]",        "[1]",     "[2]",     "[2.5]",
                                    "[-0.4]",    "[-0.6]",     "[31999]", "[32000]", "[1e10]",
@@ -1332,9 +1335,12 @@ TEST(Executor, ElementsOfSelfAndGlobalsAgreeWithTheGeneralWay) {
                     for (std::size_t at; (at = body.find('X')) != std::string::npos;) body.replace(at, 1, x);
                     body += std::string("; t = ") + form.general + index;
                     const std::string a = form.general;
-                    return "var me, ot, ob, sq, oq, gq, k, s, u; me = id; ot = other.id; ob = object_index; sq = self; "
-                           "oq = other; gq = global; k = 3; s = \"s\"; " +
-                           a + "[1] = 10; " + a + "[2] = \"t\"; " + a + "[3, 2] = 6; " + a + " = 4; " + body;
+                    const std::string setup =
+                        form.unset ? "" : a + "[1] = 10; " + a + "[2] = \"t\"; " + a + "[3, 2] = 6; " + a + " = 4; ";
+                    return "var me, ot, ob, sq, oq, gq, lq, la, lu, k, s, u; me = id; ot = other.id; ob = "
+                           "object_index; "
+                           "sq = self; oq = other; gq = global; lq = local; k = 3; s = \"s\"; " +
+                           setup + body;
                 };
                 auto run = [](const std::string& text, RValue(&r)[2]) {
                     ScriptWorld w;
@@ -1349,7 +1355,9 @@ TEST(Executor, ElementsOfSelfAndGlobalsAgreeWithTheGeneralWay) {
                 auto got = run(text, gotR);
                 auto want = run(program(form.general), wantR);
                 ASSERT_EQ(got.ok, want.ok) << text << "\n" << got.error << "\n" << want.error;
-                if (index == indexes[2] && statement == statements[0]) EXPECT_TRUE(got.ok) << got.error;
+                if (index == indexes[2] && statement == statements[0] && !form.unset) {
+                    EXPECT_TRUE(got.ok) << got.error;
+                }
                 EXPECT_EQ(MessageOf(got.error), MessageOf(want.error)) << text;
                 for (int k = 0; k < 2; ++k) {
                     EXPECT_EQ(gotR[k].kind, wantR[k].kind) << text;
@@ -1370,11 +1378,54 @@ TEST(Executor, ElementsOfSelfAndGlobalsAgreeWithTheGeneralWay) {
         {"a[2, 1] = \"x\"; a[2, 1] -= 1", "35: Wrong type of arguments to -."},
         {"k = 1; r = global.q[k]", "38: Unknown variable q or array index out of bounds"},
         {"c[5] = 1; c[k] = 2", "32: Unknown variable k"},
+        {"var b; b[1] = 2; r = b[3]", "41: Unknown variable b or array index out of bounds"},
+        {"var b; b[1] = 2; b[s] = 1", "39: Wrong type of array index"},
+        {"var b; b[1, 1] = 2; b[1, -1] = 1", "45: Negative array index"},
+        {"var b; r = b[1]", "31: Unknown variable b or array index out of bounds"},
+        {"var b; b[1] = 2; b[u] = 1", "39: Unknown variable u"},
     };
     for (const auto& [text, tail] : errors) {
         const std::string e = w.Run(std::string("var s, k; s = \"s\"; ") + text, a).error;
         EXPECT_EQ(e.substr(std::min(e.size(), e.rfind("at position"))), std::string("at position ") + tail) << text;
     }
+}
+
+// A built-in variable of other read as a plain member (other.x, other.hspeed)
+// gives what the general way (`other` held in a local) gives:
+// in a with-body (other the instance that ran the with), in a script called
+// there, and for rows that are no plain member.
+TEST(Executor, OtherBuiltInsAgreeWithTheGeneralWay) {
+    ScriptWorld::RegisterBuiltInVariables();
+    // (an id differs between the two worlds: object_index stands for the rows that are no plain member)
+    const char* const names[] = {"x",           "y",      "hspeed",       "direction",   "speed",      "depth",
+                                 "image_angle", "xstart", "object_index", "image_alpha", "image_speed"};
+    const char* const places[] = {
+        "global.r = X",       "with (ot) global.r = X",       "with (ot) with (me) global.r = X",
+        "global.r = get_x()", "with (ot) global.r = get_x()", "global.r = X + X * 2; global.r += X"};
+    for (const char* name : names)
+        for (const char* place : places) {
+            auto run = [&](const char* qualifier, RValue& r) {
+                ScriptWorld w;
+                const std::string x = std::string(qualifier) + "." + name;
+                if (w.AddScript("get_x", "var oq; oq = other; return " + x) < 0) return std::string("no script");
+                std::string body = place;
+                for (std::size_t at; (at = body.find('X')) != std::string::npos;) body.replace(at, 1, x);
+                CInstance* a = w.Add(0, 3, 4);
+                CInstance* b = w.Add(1, 40.5, -7.25);
+                const std::string text = "var me, ot, oq; me = id; ot = other.id; oq = other; "
+                                         "oq.hspeed = 2.5; oq.direction = 30; oq.depth = -3; me.depth = 9; " +
+                                         body;
+                auto result = w.Run(text, a, b);
+                r = w.Global("r", 0);
+                return result.ok ? std::string("ok") : MessageOf(result.error);
+            };
+            RValue got, want;
+            const std::string gotError = run("other", got);
+            EXPECT_EQ(gotError, run("oq", want)) << name << " in " << place;
+            EXPECT_EQ(gotError, "ok") << name << " in " << place;
+            EXPECT_EQ(got.kind, want.kind) << name << " in " << place;
+            EXPECT_EQ(std::bit_cast<uint64_t>(got.val), std::bit_cast<uint64_t>(want.val)) << name << " in " << place;
+        }
 }
 
 // A site keeps the global variable it found while the global variables
