@@ -31,6 +31,22 @@ const char* Byte_Message(int message) {
 
 namespace {
 
+// The instructions that go on to the next one or jump by b (opJmp only jumps,
+// opJTable jumps by its table and c).
+bool Code_JumpsByB(uint8_t op) {
+    switch (op) {
+    case opJTrue:
+    case opJFalse:
+    case opRepInit:
+    case opRepLoop:
+    case opJCase:
+    case opWithBegin:
+    case opWithNext:
+    case opWithBreak: return true;
+    default: return (op >= opJLtRR && op <= opJNeRK) || (op >= opJNotLtRR && op <= opJNotNeRK);
+    }
+}
+
 bool IsRealConst(const RToken& t) { return t.kind == tkConst && t.value.kind == 0; }
 bool IsComparison(int op) { return op == tkAssign || (op >= opLess && op <= opGreater); }
 
@@ -279,24 +295,9 @@ private:
                 visit(k + static_cast<std::size_t>(static_cast<std::ptrdiff_t>(to)));
             visit(k + static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i.c)));
             return;
-        case opJTrue:
-        case opJFalse:
-        case opRepInit:
-        case opRepLoop:
-        case opJCase:
-        case opWithBegin:
-        case opWithNext:
-        case opWithBreak:
-            visit(k + 1);
-            visit(target);
-            return;
         default:
-            if (i.op >= opJLtRR && i.op <= opJNeRK) {
-                visit(k + 1);
-                visit(target);
-            } else {
-                visit(k + 1);
-            }
+            visit(k + 1);
+            if (Code_JumpsByB(i.op)) visit(target);
         }
     }
     // The instructions whose f may hold fResult (elsewhere f means other
@@ -1280,20 +1281,8 @@ std::unique_ptr<RByteCode> Code_CompileBytecode(const CCode* code, const RToken&
     // Jumps go by bytes: the executor adds them to where it stands as they are.
     constexpr auto kInsBytes = static_cast<int32_t>(sizeof(RByteIns));
     for (RByteIns& i : p->code) {
-        switch (i.op) {
-        case opJTable: i.c *= kInsBytes; break;
-        case opJmp:
-        case opJTrue:
-        case opJFalse:
-        case opRepInit:
-        case opRepLoop:
-        case opJCase:
-        case opWithBegin:
-        case opWithNext:
-        case opWithBreak: i.b *= kInsBytes; break;
-        default:
-            if ((i.op >= opJLtRR && i.op <= opJNeRK) || (i.op >= opJNotLtRR && i.op <= opJNotNeRK)) i.b *= kInsBytes;
-        }
+        if (i.op == opJTable) i.c *= kInsBytes;
+        else if (i.op == opJmp || Code_JumpsByB(i.op)) i.b *= kInsBytes;
     }
     for (RByteTable& t : p->tables)
         for (int32_t& to : t.to) to *= kInsBytes;
