@@ -184,7 +184,6 @@ struct RExecutor {
     // The loop running left those three as they were before its last script
     // call or return (they are set where code outside the loop could read them).
     bool stale = false;
-    int callDepth = 0;
     int shares = 0;  // the texts lent to built-in calls that have not returned (see RByteLend)
 };
 RExecutor g_exec;
@@ -286,7 +285,7 @@ inline void DropLocals(CVariableList* l) {
         g_exec.withList.resize(g_exec.withs.back().base);
         g_exec.withs.pop_back();
         --g_exec.withCount;
-        --g_exec.callDepth;
+        --Code_CallDepth;
     }
 }
 [[gnu::always_inline]] inline void PopWithsTo(std::size_t height) {
@@ -1198,7 +1197,7 @@ bool CallScriptGeneral(const RScriptRef& script, CInstance* self, CInstance* oth
         if (q == kLocal) message = "Cannot use local in with statement.";
         else if (q == kGlobal) message = "Cannot use global in with statement.";
         else if (q == kNoone || q < kLocal) return 0;
-        else if (g_exec.callDepth >= kMaxCallDepth || StackLow()) message = "With statements nested too deeply.";
+        else if (Code_CallDepth >= kMaxCallDepth || StackLow()) message = "With statements nested too deeply.";
     }
     if (message) {
         Fail(code, v->kind != 0 ? pos.p0 : pos.p2, message);
@@ -1221,7 +1220,7 @@ bool CallScriptGeneral(const RScriptRef& script, CInstance* self, CInstance* oth
             if (inst->i_marked || inst->i_deactivated) continue;
             g_exec.withs.push_back({base, end, k + 1, self, other, false});
             ++g_exec.withCount;
-            ++g_exec.callDepth;
+            ++Code_CallDepth;
             other = self;
             self = inst;
             return 1;
@@ -1239,7 +1238,7 @@ bool CallScriptGeneral(const RScriptRef& script, CInstance* self, CInstance* oth
     const std::size_t at = g_exec.withList.size();
     g_exec.withs.push_back({at, at, at, self, other, true});
     ++g_exec.withCount;
-    ++g_exec.callDepth;
+    ++Code_CallDepth;
     other = self;
     self = inst;
     return 1;
@@ -1896,7 +1895,7 @@ compareSlowK:
             // goes the general way as well: a frame here never fails on return.
             if (!site.prog || GameSettings.argumenterrors) {
                 // the general way recurses on the machine's stack
-                if (stackLow || g_exec.callDepth >= kMaxCallDepth) goto deep;
+                if (stackLow || Code_CallDepth >= kMaxCallDepth) goto deep;
                 VM_EXPOSE();
                 // it copies the arguments given and clears the rest of its own
                 RValue* args = &Reg(R, pc->c);
@@ -2375,7 +2374,7 @@ bool RunScript(const RScriptRef& script, CInstance* self, CInstance* other, int 
         g_exec.argumentValues = R;
         g_exec.argumentCount = argc;
         g_exec.scriptName = script.name;
-        ++g_exec.callDepth;
+        ++Code_CallDepth;
         ErrorPending = false;
         const std::size_t withs = g_exec.withs.size();
         REntry e{code, P, R, self, other};
@@ -2390,12 +2389,12 @@ bool RunScript(const RScriptRef& script, CInstance* self, CInstance* other, int 
         g_exec.argumentValues = values.data();
         g_exec.argumentCount = argc;
         g_exec.scriptName = script.name;
-        ++g_exec.callDepth;
+        ++Code_CallDepth;
         RValue value;
         ok = Code_Evaluate(self, other, code, value);
         ok = ScriptEnds(*script.name, code->Args(), code->ArgsArray(), check, argc, value, ok, result);
     }
-    --g_exec.callDepth;
+    --Code_CallDepth;
     g_exec.argumentValues = savedValues;
     g_exec.argumentCount = savedCount;
     g_exec.scriptName = savedName;
@@ -2410,6 +2409,7 @@ bool CallScriptGeneral(const RScriptRef& script, CInstance* self, CInstance* oth
 }  // namespace
 
 const char* Code_StackFloor = nullptr;
+int Code_CallDepth = 0;
 bool Code_StackLowFirst() {
     if (!Code_StackFloor) Code_StackFloor = StackLimit();
     return StackLow();
@@ -2435,7 +2435,7 @@ bool Code_Execute(CInstance* self, CInstance* other, const CCode* code, RValue& 
 
 void Code_ResetExecutor() {
     RExecutor& x = g_exec;
-    const bool idle = x.frameTop == x.frames.get() && x.withs.empty() && x.localListsUsed == 0 && x.callDepth == 0 &&
+    const bool idle = x.frameTop == x.frames.get() && x.withs.empty() && x.localListsUsed == 0 && Code_CallDepth == 0 &&
                       x.argumentValues == g_noArguments.data() &&
                       (!x.top || (x.chunk == 0 && x.top == x.chunks[0].slots.get()));
     if (!idle) return;
@@ -2546,19 +2546,11 @@ TArgumentGetter Script_ArgumentGetter(int n) {
 }
 const std::string& Script_CurrentName() { return *g_exec.scriptName; }
 
-bool Code_NestEnter() {
-    if (!Code_StackFloor) Code_StackFloor = StackLimit();
-    if (g_exec.callDepth >= kMaxCallDepth || StackLow()) return false;
-    ++g_exec.callDepth;
-    return true;
-}
-void Code_NestLeave() { --g_exec.callDepth; }
-
 bool Code_CallScript(const RScriptRef& script, CInstance* self, CInstance* other, int argc, const RValue* args,
                      bool check, RValue& result) {
     if (!script.code || !script.name) return false;
     if (!Code_StackFloor) Code_StackFloor = StackLimit();
-    if (g_exec.callDepth >= kMaxCallDepth || StackLow()) {
+    if (Code_CallDepth >= kMaxCallDepth || StackLow()) {
         ErrorPending = true;
         ErrorText = "Script calls nested too deeply.";
         return false;

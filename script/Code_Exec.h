@@ -65,8 +65,16 @@ const char* Code_StackFloorBelow(const char* now);
 // statements take, for the time of the run: Code_NestEnter is false (and
 // takes no step) when the depth is at kMaxCallDepth or the stack is low, and
 // the caller then reports its error instead of running the code.
-bool Code_NestEnter();
-void Code_NestLeave();
+// The depth now: with statements and script calls running, and the runs
+// nested through Code_NestEnter.
+extern int Code_CallDepth;
+inline bool Code_NestEnter() {
+    if (Code_CallDepth >= kMaxCallDepth || Code_StackLow()) [[unlikely]]
+        return false;
+    ++Code_CallDepth;
+    return true;
+}
+inline void Code_NestLeave() { --Code_CallDepth; }
 struct RCodeNesting {
     const bool ok = Code_NestEnter();
     RCodeNesting() = default;

@@ -411,4 +411,64 @@ TEST(EventContext, EndlessNestingStopsWithAnError) {
     Run_CurrentRoom = nullptr;
 }
 
+// Events performed from code share the depth of with statements and script
+// calls: a chain of events stops at the same level whatever takes the steps,
+// reports once with the text of what stopped it, and leaves the depth as it
+// was (the same chain runs again in full).
+int g_chainLimit = 0;
+TEST(EventContext, ChainedEventsShareTheCallDepth) {
+    SetUpTable();
+    Option_SetDefaults();
+    GameSettings.showerrors = false;
+    GameSettings.logerrors = false;
+    Object_ClearAll();
+    Variable_Instance_Register();
+    Function_Add(
+        "perform_next",
+        [](CInstance* self, CInstance*, int, RValue*, RValue&) {
+            if (self->i_xstart < g_chainLimit) Event_Perform(self, self, 7, 10);
+        },
+        0);
+    const struct {
+        const char* code;   // the event's code, performing itself again
+        int limit;          // the levels it asks for
+        int reached;        // the levels that ran
+        const char* error;  // the last line of the error (none when empty)
+    } cases[] = {
+        {"xstart += 1; perform_next();", 999, 999, ""},
+        {"xstart += 1; perform_next();", 1000, 1000, ""},
+        {"xstart += 1; perform_next();", 1001, 1000, "Events nested too deeply."},
+        {"xstart += 1; perform_next();", 5000, 1000, "Events nested too deeply."},
+        {"xstart += 1; with (self) perform_next();", 500, 500, ""},
+        {"xstart += 1; with (self) perform_next();", 501, 500, "Events nested too deeply."},
+        {"with (self) { xstart += 1; with (self) perform_next(); }", 400, 333, "With statements nested too deeply."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.code << " " << c.limit);
+        Object_ClearAll();
+        const int a = Object_Append(std::make_unique<CObject>(), "obj_chain");
+        Object_Get(a)->CreateEvent(7, 10)->AddCodeAction(c.code);
+        ASSERT_TRUE(Object_CompileAll());
+        CRoom room;
+        Run_CurrentRoom = &room;
+        CInstance* inst = room.AddInstance(0, 0, a);
+        g_chainLimit = c.limit;
+        for (int run = 0; run < 2; ++run) {
+            Error_Reset(false);
+            inst->i_xstart = 0;
+            Event_Perform(inst, inst, 7, 10);
+            EXPECT_EQ(inst->i_xstart, c.reached);
+            const std::string tail = c.error;
+            if (tail.empty()) {
+                EXPECT_EQ(Error_Last, "");
+            } else {
+                ASSERT_GE(Error_Last.size(), tail.size()) << Error_Last;
+                EXPECT_EQ(Error_Last.substr(Error_Last.size() - tail.size()), tail) << Error_Last;
+            }
+            EXPECT_EQ(Code_CallDepth, 0);
+        }
+        Run_CurrentRoom = nullptr;
+    }
+}
+
 }  // namespace
