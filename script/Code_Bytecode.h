@@ -162,7 +162,7 @@ constexpr int32_t kSlotBytes = static_cast<int32_t>(sizeof(RValue));
     X(CheckIndex) /* R[a] = the array index R[b] as an integer; with x = 2 also R[a + 1] from R[c] */                  \
     X(Fail)       /* fail with message x at p0 */                                                                      \
     X(Lend)       /* R[a] = the local R[b], its text shared (an argument of the built-in function that follows) */     \
-    X(Lend2)      /* Lend R[a] = R[b]; the Lend after it lends R[c] (two reals: both at once, past that Lend) */       \
+    X(Lend2)      /* Lend R[a] = R[b]; the Lend after it lends R[c] (two reals, a real and a text: at once) */         \
     X(Ret)        /* end the code (exit, return, break or continue outside loops, the end) */
 
 enum TByteOp : uint8_t {

@@ -2206,8 +2206,9 @@ compareSlowK:
         VM_NEXT();
     }
     VM_CASE(Lend2) {
-        // Two reals into slots without a text: this and the Lend after it at
-        // once. Else this lends as Lend does, and the Lend after it goes on.
+        // Two reals into slots without a text, or a real and a text: this and
+        // the Lend after it at once. Else this lends as Lend does, and the
+        // Lend after it goes on.
         RValue* const d = &Reg(R, pc->a);
         const RValue& v = Reg(R, pc->b);
         const RValue& w = Reg(R, pc->c);
@@ -2216,6 +2217,16 @@ compareSlowK:
             d[0].val = v.val;
             d[1].kind = 0;
             d[1].val = w.val;
+            pc += 2;
+            VM_DISPATCH();
+        }
+        // A real and a text (an id and a key, mostly): both at once too. (The
+        // kinds read anew here, so that the test above needs no registers.)
+        asm volatile("" ::: "memory");
+        if (v.kind == 0 && w.kind == 1) {
+            SetReal(d[0], v.val);
+            Share(d[1], w);
+            ++g_exec.shares;
             pc += 2;
             VM_DISPATCH();
         }

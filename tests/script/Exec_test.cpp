@@ -158,10 +158,9 @@ TEST(Executor, LocalsGivenToBuiltInFunctionsKeepTheirValues) {
     ASSERT_TRUE(r.ok) << r.error;
 }
 
-// Locals given side by side are lent together: an unset one fails at its
-// own place in the source, the first unset one in the order written, while
-// the texts lent before it stay their locals' (the run after shows it).
-TEST(Executor, UnsetLocalsGivenSideBySideFailWhereTheyStand) {
+// text_of(v) and join_texts(a, b, c, d): their arguments' texts (a real as
+// a whole number).
+void AddTextFunctions() {
     int id = -1;
     auto text = [](const RValue& v) { return v.kind == 1 ? v.str : std::to_string(static_cast<int>(v.val)); };
     static std::string (*const kText)(const RValue&) = text;
@@ -175,6 +174,13 @@ TEST(Executor, UnsetLocalsGivenSideBySideFailWhereTheyStand) {
                 r.SetString(kText(a[0]) + kText(a[1]) + kText(a[2]) + kText(a[3]));
             },
             4);
+}
+
+// Locals given side by side are lent together: an unset one fails at its
+// own place in the source, the first unset one in the order written, while
+// the texts lent before it stay their locals' (the run after shows it).
+TEST(Executor, UnsetLocalsGivenSideBySideFailWhereTheyStand) {
+    AddTextFunctions();
     const char* const programs[] = {
         "var t, pp, qq; t = \"a text longer than the short form\"; r = join_texts(t, pp, t, qq)",
         "var t, pp, qq; t = \"ab\"; r = join_texts(pp, t, qq, t)",
@@ -182,6 +188,8 @@ TEST(Executor, UnsetLocalsGivenSideBySideFailWhereTheyStand) {
         "var t, pp, qq; t = \"ab\"; r = join_texts(t, 1, pp, qq)",
         "var t, pp, qq; t = \"ab\"; r = join_texts(t, text_of(pp), qq, t)",
         "var t, pp, qq; t = \"ab\"; r = join_texts(pp, text_of(qq), t, t)",
+        "var n, t, pp; n = 3; t = \"a text longer than the short form\"; r = join_texts(n, t, pp, t)",
+        "var n, t, pp; n = 3; t = \"ab\"; r = join_texts(t, n, n, pp)",
     };
     ScriptWorld w;
     CInstance* a = w.Add(0);
@@ -202,6 +210,32 @@ TEST(Executor, UnsetLocalsGivenSideBySideFailWhereTheyStand) {
     GameSettings.undefinedzero = false;
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(w.Get(a, "x").str, "ab00ab");
+}
+
+// A real and a text given side by side, in either order, into slots that
+// held texts or reals before: each argument arrives whole, and the locals
+// keep their texts.
+TEST(Executor, RealsAndTextsGivenSideBySideArriveWhole) {
+    AddTextFunctions();
+    const std::string t = "a text longer than the short form";
+    struct Case {
+        const char* program;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"var n, t, i; n = 1; t = \"a text longer than the short form\"; x = \"\"; for (i = 0; i < 2; i += 1) { x "
+         "+= join_texts(n, t, t, n); x += join_texts(t, n, n, t); } x += t",
+         "1" + t + t + "1" + t + "11" + t + "1" + t + t + "1" + t + "11" + t + t},
+        {"var n, t, u; n = -2; t = \"ab\"; u = 7; x = join_texts(n, t, u, n) + join_texts(t, t, n, t) + t",
+         "-2ab7-2abab-2abab"},
+    };
+    ScriptWorld w;
+    CInstance* a = w.Add(0);
+    for (const Case& c : cases) {
+        auto r = w.Run(c.program, a);
+        ASSERT_TRUE(r.ok) << c.program << "\n" << r.error;
+        EXPECT_EQ(w.Get(a, "x").str, c.expected) << c.program;
+    }
 }
 
 // An interrupt that stops the code while texts are lent (at the call, or in
