@@ -50,29 +50,34 @@ constexpr int32_t kSlotBytes = static_cast<int32_t>(sizeof(RValue));
 // When the code is finished, a few instructions take forms of their own that
 // the executor tests no flag for: JLtRR .. JNeRK with f 0 become JNotLtRR ..
 // JNotNeRK (go to b when the comparison is false; f keeps 0 for the general
-// way) and a Move with fResult becomes MoveRes.
+// way), a Move with fResult becomes MoveRes, and an IDivRR/IDivRK right
+// before the ModRR/ModRK of the same operands into another register becomes
+// IDivModRR/IDivModRK (both from one quotient; the mod stays in place for
+// the general way and for jumps to it).
 #define BYTECODE_OPS(X)                                                                                                \
-    X(LoadK)  /* R[a] = K[b] */                                                                                        \
-    X(LoadS)  /* R[a] = S[b] */                                                                                        \
-    X(Move)   /* R[a] = R[b] (+res) */                                                                                 \
-    X(AddRR)  /* R[a] = R[b] + R[c] */                                                                                 \
-    X(AddRK)  /* R[a] = R[b] + K[c] */                                                                                 \
-    X(SubRR)  /* R[a] = R[b] - R[c] */                                                                                 \
-    X(SubRK)  /* R[a] = R[b] - K[c] */                                                                                 \
-    X(MulRR)  /* R[a] = R[b] * R[c] */                                                                                 \
-    X(MulRK)  /* R[a] = R[b] * K[c] */                                                                                 \
-    X(DivRR)  /* R[a] = R[b] / R[c] */                                                                                 \
-    X(DivRK)  /* R[a] = R[b] / K[c] */                                                                                 \
-    X(IDivRR) /* R[a] = R[b] div R[c] (f & fPair: also the ModRR after it) */                                          \
-    X(IDivRK) /* R[a] = R[b] div K[c] (f & fPair: also the ModRK after it) */                                          \
-    X(ModRR)  /* R[a] = R[b] mod R[c] */                                                                               \
-    X(ModRK)  /* R[a] = R[b] mod K[c] */                                                                               \
-    X(AddKR)  /* R[a] = K[c] + R[b] */                                                                                 \
-    X(SubKR)  /* R[a] = K[c] - R[b] */                                                                                 \
-    X(MulKR)  /* R[a] = K[c] * R[b] */                                                                                 \
-    X(DivKR)  /* R[a] = K[c] / R[b] */                                                                                 \
-    X(LtRR)   /* R[a] = R[b] < R[c] (1 or 0), x = the operator; the same for <=, >, >=, == and != */                   \
-    X(LtRK)   /* R[a] = R[b] < K[c], x = the operator */                                                               \
+    X(LoadK)     /* R[a] = K[b] */                                                                                     \
+    X(LoadS)     /* R[a] = S[b] */                                                                                     \
+    X(Move)      /* R[a] = R[b] (+res) */                                                                              \
+    X(AddRR)     /* R[a] = R[b] + R[c] */                                                                              \
+    X(AddRK)     /* R[a] = R[b] + K[c] */                                                                              \
+    X(SubRR)     /* R[a] = R[b] - R[c] */                                                                              \
+    X(SubRK)     /* R[a] = R[b] - K[c] */                                                                              \
+    X(MulRR)     /* R[a] = R[b] * R[c] */                                                                              \
+    X(MulRK)     /* R[a] = R[b] * K[c] */                                                                              \
+    X(DivRR)     /* R[a] = R[b] / R[c] */                                                                              \
+    X(DivRK)     /* R[a] = R[b] / K[c] */                                                                              \
+    X(IDivRR)    /* R[a] = R[b] div R[c] */                                                                            \
+    X(IDivRK)    /* R[a] = R[b] div K[c] */                                                                            \
+    X(IDivModRR) /* IDivRR, and the ModRR after it from the same quotient */                                           \
+    X(IDivModRK) /* IDivRK, and the ModRK after it from the same quotient */                                           \
+    X(ModRR)     /* R[a] = R[b] mod R[c] */                                                                            \
+    X(ModRK)     /* R[a] = R[b] mod K[c] */                                                                            \
+    X(AddKR)     /* R[a] = K[c] + R[b] */                                                                              \
+    X(SubKR)     /* R[a] = K[c] - R[b] */                                                                              \
+    X(MulKR)     /* R[a] = K[c] * R[b] */                                                                              \
+    X(DivKR)     /* R[a] = K[c] / R[b] */                                                                              \
+    X(LtRR)      /* R[a] = R[b] < R[c] (1 or 0), x = the operator; the same for <=, >, >=, == and != */                \
+    X(LtRK)      /* R[a] = R[b] < K[c], x = the operator */                                                            \
     X(LeRR)                                                                                                            \
     X(LeRK)                                                                                                            \
     X(GtRR)                                                                                                            \
@@ -175,9 +180,6 @@ enum TByteOp : uint8_t {
 // Flags (f).
 constexpr uint8_t fResult = 1;       // the stored value also becomes the result
 constexpr uint8_t fUnqualified = 2;  // GetSelf/SetSelf/OpSelf: a global when declared by globalvar
-// IDivRR/IDivRK: the next instruction is the mod of the same operands, into
-// another register; both come from one quotient and the pair runs as one.
-constexpr uint8_t fPair = 4;
 // Move: R[b] is a temporary read no more (a call's result): its text moves.
 constexpr uint8_t fTake = 8;
 

@@ -1265,11 +1265,11 @@ std::unique_ptr<RByteCode> Code_CompileBytecode(const CCode* code, const RToken&
         RByteIns& d = p->code[k];
         const RByteIns& m = p->code[k + 1];
         if (d.b != m.b || d.a == d.b || d.a == m.a) continue;
-        if (d.op == opIDivRR && m.op == opModRR && m.c == d.c && d.a != d.c) d.f |= fPair;
+        if (d.op == opIDivRR && m.op == opModRR && m.c == d.c && d.a != d.c) d.op = opIDivModRR;
         else if (d.op == opIDivRK && m.op == opModRK &&
                  std::bit_cast<uint64_t>(p->k[static_cast<std::size_t>(d.c)]) ==
                      std::bit_cast<uint64_t>(p->k[static_cast<std::size_t>(m.c)]))
-            d.f |= fPair;
+            d.op = opIDivModRK;
     }
     // A comparison that jumps when it is false has its own instruction (the
     // executor tests no flag for it); f keeps the truth for the general way.

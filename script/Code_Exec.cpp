@@ -1550,38 +1550,32 @@ constantLeftSlow:
 variableSlow:
     VM_VARIABLE_SLOW();
 
-    // div, and with fPair the mod after it from the same quotient
-    VM_CASE(IDivRR) {
-        const RValue& l = Reg(R, pc->b);
-        const RValue& r = Reg(R, pc->c);
-        if ((l.kind | r.kind) == 0 && r.val != 0) [[likely]] {
-            const double a = l.val, b = r.val;
-            const double q = Operator_IntDivQuotient(a, b);
-            SetReal(Reg(R, pc->a), q);
-            if (pc->f & fPair) {
-                SetReal(Reg(R, pc[1].a), a - q * b);
-                pc += 2;
-                VM_DISPATCH();
-            }
-            VM_NEXT();
-        }
-        goto arithSlow;
+    // div, and with IDivMod also the mod after it from the same quotient
+#define VM_IDIV(name, next)                                                                                            \
+    VM_CASE(name##RR) {                                                                                                \
+        const RValue& l = Reg(R, pc->b);                                                                               \
+        const RValue& r = Reg(R, pc->c);                                                                               \
+        if ((l.kind | r.kind) == 0 && r.val != 0) [[likely]] {                                                         \
+            const double a = l.val, b = r.val;                                                                         \
+            const double q = Operator_IntDivQuotient(a, b);                                                            \
+            SetReal(Reg(R, pc->a), q);                                                                                 \
+            next;                                                                                                      \
+        }                                                                                                              \
+        goto arithSlow;                                                                                                \
+    }                                                                                                                  \
+    VM_CASE(name##RK) {                                                                                                \
+        const RValue& l = Reg(R, pc->b);                                                                               \
+        if (l.kind == 0) [[likely]] {                                                                                  \
+            const double a = l.val, b = K[pc->c];                                                                      \
+            const double q = Operator_IntDivQuotient(a, b);                                                            \
+            SetReal(Reg(R, pc->a), q);                                                                                 \
+            next;                                                                                                      \
+        }                                                                                                              \
+        goto arithSlowK;                                                                                               \
     }
-    VM_CASE(IDivRK) {
-        const RValue& l = Reg(R, pc->b);
-        if (l.kind == 0) [[likely]] {
-            const double a = l.val, b = K[pc->c];
-            const double q = Operator_IntDivQuotient(a, b);
-            SetReal(Reg(R, pc->a), q);
-            if (pc->f & fPair) {
-                SetReal(Reg(R, pc[1].a), a - q * b);
-                pc += 2;
-                VM_DISPATCH();
-            }
-            VM_NEXT();
-        }
-        goto arithSlowK;
-    }
+    VM_IDIV(IDiv, VM_NEXT())
+    VM_IDIV(IDivMod, SetReal(Reg(R, pc[1].a), a - q * b); pc += 2; VM_DISPATCH())
+#undef VM_IDIV
     // the general way of an operator on a register and a register or a constant
 arithSlow:
     VM_TRY(BinarySlow(VM_CODE, P, R, pc, pc->x, nullptr));

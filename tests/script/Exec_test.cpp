@@ -981,6 +981,16 @@ TEST(Executor, ArrayElementsAndTheOrderOfTheirChecks) {
         {"var k, a, b; k = 9000000000; a = k div 3; b = k mod 3; r = a * 10 + b", "r", -64771072.0, nullptr},
         {"var k, d, a, b; k = \"s\"; d = 5; a = k div d; b = k mod d", nullptr, {}, "Wrong type of arguments to div."},
         {"var k, d, a, b; k = 5; d = 0; a = k div d; b = k mod d", nullptr, {}, "Division by 0."},
+        {"var k, a, b; k = \"s\"; a = k div 4; b = k mod 4", nullptr, {}, "Wrong type of arguments to div."},
+        {"var k, a, b; k = -6; a = k div 4; b = k mod 4; r = a * 1000 + b", "r", -1002.0, nullptr},
+        // the pair against each alone (an instruction between them)
+        {"var k, d, a, b, x, y; k = -1000000000000 * 1000000000000; d = 7.5; a = k div d; b = k mod d; x = k div d; y "
+         "= 0; y = k mod d;"
+         "r = (a - x) * 1000 + (b - y)",
+         "r", 0.0, nullptr},
+        {"var k, a, b, x, y; k = 123456789.75; a = k div -16; b = k mod -16; x = k div -16; y = 0; y = k mod -16;"
+         "r = (a - x) * 1000 + (b - y)",
+         "r", 0.0, nullptr},
         {"var k, a; k = 5; a = k div 0", nullptr, {}, "Division by 0."},
         {"var k, a; k = 5; a = k mod 0", nullptr, {}, "Modulo by 0."},
         {"var k, a; k = 5; a = k / 0", nullptr, {}, "Division by 0."},
