@@ -39,10 +39,6 @@ bool ContainsClosed(const RTile& t, double px, double py) {
     return t.x <= px && px <= t.x + t.w * t.xscale && t.y <= py && py <= t.y + t.h * t.yscale;
 }
 
-bool ContainsHalfOpen(const RTile& t, double px, double py) {
-    return t.x <= px && px < t.x + t.w * t.xscale && t.y <= py && py < t.y + t.h * t.yscale;
-}
-
 bool SamePlace(const RTile& a, const RTile& b) {
     return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h && a.xscale == b.xscale && a.yscale == b.yscale;
 }
@@ -463,7 +459,7 @@ int CRoom::FindTileAtDepth(double depth, double x, double y) {
 
 void CRoom::DeleteTilesAtDepth(double depth, double x, double y) {
     TileNumber();  // closes the holes
-    std::erase_if(r_tile, [&](const RTile& t) { return t.depth == depth && ContainsHalfOpen(t, x, y); });
+    std::erase_if(r_tile, [&](const RTile& t) { return t.depth == depth && Tile_ContainsHalfOpen(t, x, y); });
     r_tileIndex.Forget();
 }
 

@@ -73,6 +73,12 @@ struct RTile {
     bool visible = true;
 };
 
+// Whether tile t contains (px, py) half-open: x <= px < x + w * xscale, and
+// the same down.
+inline bool Tile_ContainsHalfOpen(const RTile& t, double px, double py) {
+    return t.x <= px && px < t.x + t.w * t.xscale && t.y <= py && py < t.y + t.h * t.yscale;
+}
+
 // Where a room's tiles lie, for finding the first tile (lowest slot) that
 // contains a point half-open without walking them all. A grid of square cells
 // holds, per cell, the slots of the tiles whose area meets it, ascending;
@@ -94,9 +100,6 @@ public:
 private:
     void Build(const std::vector<RTile>& tiles);
     void Enter(const RTile& t, int32_t ind);
-    static bool Contains(const RTile& t, double px, double py) {
-        return t.x <= px && px < t.x + t.w * t.xscale && t.y <= py && py < t.y + t.h * t.yscale;
-    }
     bool built_ = false;
     const RTile* data_ = nullptr;  // the array built for, and its size
     std::size_t count_ = 0;
@@ -119,7 +122,7 @@ int CTileIndex::Find(const std::vector<RTile>& tiles, double px, double py, Acce
                 static_cast<std::size_t>(cx) * static_cast<std::size_t>(rows_) + static_cast<std::size_t>(cy);
             for (int32_t i : cells_[c]) {
                 const RTile& t = tiles[static_cast<std::size_t>(i)];
-                if (Contains(t, px, py) && accept(t)) {
+                if (Tile_ContainsHalfOpen(t, px, py) && accept(t)) {
                     best = i;
                     break;
                 }
@@ -129,7 +132,7 @@ int CTileIndex::Find(const std::vector<RTile>& tiles, double px, double py, Acce
     for (int32_t i : wide_) {
         if (best >= 0 && i > best) break;
         const RTile& t = tiles[static_cast<std::size_t>(i)];
-        if (Contains(t, px, py) && accept(t)) return i;
+        if (Tile_ContainsHalfOpen(t, px, py) && accept(t)) return i;
     }
     return best;
 }

@@ -773,13 +773,14 @@ private:
         find(v);
         return v;
     }
-    // out := real 0, every field.
-    static void SetNone(RValue& out) {
+    // out := the real v, every field.
+    static void SetNumber(RValue& out, double v) {
         out.kind = 0;
         out.facts = 0;
-        out.val = 0;
+        out.val = v;
         out.str.clear();
     }
+    static void SetNone(RValue& out) { SetNumber(out, 0); }
     // Calls fn(key, value) for every pair in key order.
     template <class F>
     void ForEachPair(F fn) const;
@@ -854,10 +855,7 @@ private:
     void KeyAt(int i, RValue& out) const {
         const RSpot& s = i_spots[std::size_t(i)];
         if (!s.plain) return DS_CopyValue(out, i_keys[static_cast<std::size_t>(s.slot)]);
-        out.kind = 0;
-        out.facts = 0;
-        out.val = s.number;
-        out.str.clear();
+        SetNumber(out, s.number);
     }
     // key at ordered index i against key; an index past the ordered array
     // is a text, above every real.

@@ -184,6 +184,9 @@ struct RExecutor {
     // The loop running left those three as they were before its last script
     // call or return (they are set where code outside the loop could read them).
     bool stale = false;
+    // with statements and script calls running, and runs nested through
+    // Code_NestEnter (Code_CallDepth stands for it outside)
+    int callDepth = 0;
     int shares = 0;  // the texts lent to built-in calls that have not returned (see RByteLend)
 };
 RExecutor g_exec;
@@ -285,7 +288,7 @@ inline void DropLocals(CVariableList* l) {
         g_exec.withList.resize(g_exec.withs.back().base);
         g_exec.withs.pop_back();
         --g_exec.withCount;
-        --Code_CallDepth;
+        --g_exec.callDepth;
     }
 }
 [[gnu::always_inline]] inline void PopWithsTo(std::size_t height) {
@@ -1197,7 +1200,7 @@ bool CallScriptGeneral(const RScriptRef& script, CInstance* self, CInstance* oth
         if (q == kLocal) message = "Cannot use local in with statement.";
         else if (q == kGlobal) message = "Cannot use global in with statement.";
         else if (q == kNoone || q < kLocal) return 0;
-        else if (Code_CallDepth >= kMaxCallDepth || StackLow()) message = "With statements nested too deeply.";
+        else if (g_exec.callDepth >= kMaxCallDepth || StackLow()) message = "With statements nested too deeply.";
     }
     if (message) {
         Fail(code, v->kind != 0 ? pos.p0 : pos.p2, message);
@@ -1220,7 +1223,7 @@ bool CallScriptGeneral(const RScriptRef& script, CInstance* self, CInstance* oth
             if (inst->i_marked || inst->i_deactivated) continue;
             g_exec.withs.push_back({base, end, k + 1, self, other, false});
             ++g_exec.withCount;
-            ++Code_CallDepth;
+            ++g_exec.callDepth;
             other = self;
             self = inst;
             return 1;
@@ -1238,7 +1241,7 @@ bool CallScriptGeneral(const RScriptRef& script, CInstance* self, CInstance* oth
     const std::size_t at = g_exec.withList.size();
     g_exec.withs.push_back({at, at, at, self, other, true});
     ++g_exec.withCount;
-    ++Code_CallDepth;
+    ++g_exec.callDepth;
     other = self;
     self = inst;
     return 1;
@@ -1889,7 +1892,7 @@ compareSlowK:
             // goes the general way as well: a frame here never fails on return.
             if (!site.prog || GameSettings.argumenterrors) {
                 // the general way recurses on the machine's stack
-                if (stackLow || Code_CallDepth >= kMaxCallDepth) goto deep;
+                if (stackLow || g_exec.callDepth >= kMaxCallDepth) goto deep;
                 VM_EXPOSE();
                 // it copies the arguments given and clears the rest of its own
                 RValue* args = &Reg(R, pc->c);
@@ -2379,7 +2382,7 @@ bool RunScript(const RScriptRef& script, CInstance* self, CInstance* other, int 
         g_exec.argumentValues = R;
         g_exec.argumentCount = argc;
         g_exec.scriptName = script.name;
-        ++Code_CallDepth;
+        ++g_exec.callDepth;
         ErrorPending = false;
         const std::size_t withs = g_exec.withs.size();
         REntry e{code, P, R, self, other};
@@ -2394,12 +2397,12 @@ bool RunScript(const RScriptRef& script, CInstance* self, CInstance* other, int 
         g_exec.argumentValues = values.data();
         g_exec.argumentCount = argc;
         g_exec.scriptName = script.name;
-        ++Code_CallDepth;
+        ++g_exec.callDepth;
         RValue value;
         ok = Code_Evaluate(self, other, code, value);
         ok = ScriptEnds(*script.name, code->Args(), code->ArgsArray(), check, argc, value, ok, result);
     }
-    --Code_CallDepth;
+    --g_exec.callDepth;
     g_exec.argumentValues = savedValues;
     g_exec.argumentCount = savedCount;
     g_exec.scriptName = savedName;
@@ -2414,7 +2417,7 @@ bool CallScriptGeneral(const RScriptRef& script, CInstance* self, CInstance* oth
 }  // namespace
 
 const char* Code_StackFloor = nullptr;
-int Code_CallDepth = 0;
+int& Code_CallDepth = g_exec.callDepth;
 bool Code_StackLowFirst() {
     if (!Code_StackFloor) Code_StackFloor = StackLimit();
     return StackLow();
@@ -2440,7 +2443,7 @@ bool Code_Execute(CInstance* self, CInstance* other, const CCode* code, RValue& 
 
 void Code_ResetExecutor() {
     RExecutor& x = g_exec;
-    const bool idle = x.frameTop == x.frames.get() && x.withs.empty() && x.localListsUsed == 0 && Code_CallDepth == 0 &&
+    const bool idle = x.frameTop == x.frames.get() && x.withs.empty() && x.localListsUsed == 0 && x.callDepth == 0 &&
                       x.argumentValues == g_noArguments.data() &&
                       (!x.top || (x.chunk == 0 && x.top == x.chunks[0].slots.get()));
     if (!idle) return;
@@ -2555,7 +2558,7 @@ bool Code_CallScript(const RScriptRef& script, CInstance* self, CInstance* other
                      bool check, RValue& result) {
     if (!script.code || !script.name) return false;
     if (!Code_StackFloor) Code_StackFloor = StackLimit();
-    if (Code_CallDepth >= kMaxCallDepth || StackLow()) {
+    if (g_exec.callDepth >= kMaxCallDepth || StackLow()) {
         ErrorPending = true;
         ErrorText = "Script calls nested too deeply.";
         return false;

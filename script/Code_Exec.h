@@ -66,8 +66,8 @@ const char* Code_StackFloorBelow(const char* now);
 // takes no step) when the depth is at kMaxCallDepth or the stack is low, and
 // the caller then reports its error instead of running the code.
 // The depth now: with statements and script calls running, and the runs
-// nested through Code_NestEnter.
-extern int Code_CallDepth;
+// nested through Code_NestEnter (the executor's record holds it).
+extern int& Code_CallDepth;
 inline bool Code_NestEnter() {
     if (Code_CallDepth >= kMaxCallDepth || Code_StackLow()) [[unlikely]]
         return false;
